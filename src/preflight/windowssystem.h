@@ -1,0 +1,21 @@
+#pragma once
+
+#include "systeminterface.h"
+
+namespace Preflight {
+
+// The checker's system calls on Windows.
+class WindowsSystem final : public SystemInterface {
+public:
+    void suppressErrorDialogs() override;
+    std::optional<WindowsVersion> windowsVersion() override;
+    std::uint16_t nativeArchitecture() override;
+    std::wstring systemDirectory() override;
+    void *loadLibrary(const std::wstring &fullPath) override;
+    bool hasFunction(void *library, const char *name) override;
+    void freeLibrary(void *library) override;
+    std::unique_ptr<NewFile> createNewFile(const NativeString &path) override;
+    void writeOutput(std::string_view text) override;
+};
+
+} // namespace Preflight
