@@ -1,0 +1,118 @@
+#include "gerberdocument.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace Gerber {
+
+namespace {
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool isFinitePoint(const QPointF &point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+bool hasValidPointCount(const Primitive &primitive) {
+    const qsizetype count = primitive.points.size();
+    switch (primitive.kind) {
+    case PrimitiveKind::Flash:
+        return count == 1;
+    case PrimitiveKind::Draw:
+        return count >= 2;
+    case PrimitiveKind::Region:
+        return count >= 3;
+    }
+    return true; // other kinds are carried through
+}
+
+} // namespace
+
+const Layer *findGerberLayerById(const Document &document, const QString &id) {
+    for (const Layer &layer : document.layers) {
+        if (layer.id == id)
+            return &layer;
+    }
+    return nullptr;
+}
+
+Layer *findGerberLayerById(Document &document, const QString &id) {
+    for (Layer &layer : document.layers) {
+        if (layer.id == id)
+            return &layer;
+    }
+    return nullptr;
+}
+
+bool validateAperture(const Aperture &aperture, QString *error) {
+    if (aperture.id.trimmed().isEmpty())
+        return fail(error, QStringLiteral("A Gerber aperture has an empty ID."));
+    const double width = aperture.size.width();
+    const double height = aperture.size.height();
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0.0 || height <= 0.0)
+        return fail(error, QStringLiteral("Gerber aperture '%1' has an invalid size.").arg(aperture.id));
+    if (!std::isfinite(aperture.rotationDegrees))
+        return fail(error, QStringLiteral("Gerber aperture '%1' has an invalid rotation.").arg(aperture.id));
+    if (aperture.shape == ApertureShape::Polygon && aperture.vertexCount < 3)
+        return fail(error, QStringLiteral("Polygon aperture '%1' must have at least three vertices.").arg(aperture.id));
+    return true;
+}
+
+bool validateGerberDocument(const Document &document, QString *error) {
+    if (error)
+        error->clear();
+
+    QSet<QString> layerIds;
+    for (const Layer &layer : document.layers) {
+        const QString layerId = layer.id.trimmed();
+        if (layerId.isEmpty())
+            return fail(error, QStringLiteral("A Gerber layer has an empty ID."));
+        if (layerIds.contains(layerId))
+            return fail(error, QStringLiteral("Duplicate Gerber layer ID: ") + layerId);
+        layerIds.insert(layerId);
+
+        if (layer.fileFunction.trimmed().isEmpty())
+            return fail(error, QStringLiteral("Gerber layer '%1' has no file function.").arg(layerId));
+
+        QSet<QString> apertureIds;
+        for (const Aperture &aperture : layer.apertures) {
+            if (!validateAperture(aperture, error))
+                return false;
+            if (apertureIds.contains(aperture.id))
+                return fail(
+                    error,
+                    QStringLiteral("Duplicate aperture ID '%1' in Gerber layer '%2'.").arg(aperture.id, layerId));
+            apertureIds.insert(aperture.id);
+        }
+
+        QSet<QString> primitiveIds;
+        for (const Primitive &primitive : layer.primitives) {
+            const QString primitiveId = primitive.id.trimmed();
+            if (primitiveId.isEmpty())
+                return fail(error, QStringLiteral("A Gerber primitive has an empty ID."));
+            if (primitiveIds.contains(primitiveId))
+                return fail(error, QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId);
+            primitiveIds.insert(primitiveId);
+
+            if (!primitive.apertureId.isEmpty() && !apertureIds.contains(primitive.apertureId))
+                return fail(error,
+                            QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId));
+            if (!hasValidPointCount(primitive))
+                return fail(
+                    error, QStringLiteral("Gerber primitive '%1' has invalid geometry for its type.").arg(primitiveId));
+            for (const QPointF &point : primitive.points) {
+                if (!isFinitePoint(point))
+                    return fail(error,
+                                QStringLiteral("Gerber primitive '%1' contains a non-finite point.").arg(primitiveId));
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace Gerber

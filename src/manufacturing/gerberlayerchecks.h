@@ -1,0 +1,22 @@
+#pragma once
+
+#include "gerberdocument.h"
+
+#include <QString>
+
+namespace Gerber {
+
+// Each check reports its first problem as one English sentence in `error` and stops there.
+
+bool isValidFileFunction(const QString &fileFunction);
+bool checkLayerMetadata(const Layer &layer, QString *error = nullptr);
+bool checkBoardOutlineClosed(const Layer &layer, QString *error = nullptr);
+bool checkLegendMaskOverlap(const Document &document, QString *error = nullptr);
+
+// Whole-set check run before any file is encoded; clears `error` first.
+bool validateManufacturingSet(const Document &document, QString *error = nullptr);
+
+// Re-reads an encoded layer: every selected D-code is defined before use and D10.. are all present.
+bool verifyEncodedApertures(const QString &encoded, int expectedApertureCount, QString *error = nullptr);
+
+} // namespace Gerber

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace Gerber {
+
+// Options of one package build, handed to every writer of the package.
+struct PackageOptions {
+    QString vendor = QStringLiteral("Velmora");
+    QString application = QStringLiteral("Corvane");
+    QString version = QStringLiteral("1.0");
+    QDateTime creationTime; // invalid: the time of the build
+    QString projectGuid;    // empty: no project identity is written
+    QString revision;
+    bool checkManufacturerRules = false;
+};
+
+} // namespace Gerber
