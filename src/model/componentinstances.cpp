@@ -1,0 +1,51 @@
+#include "componentinstances.h"
+
+#include "cadproject.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QSet<QString> layerIds(const CADProject &project) {
+    QSet<QString> ids;
+    for (const ProjectImage &layer : project.layers())
+        ids.insert(layer.id());
+    return ids;
+}
+
+bool isOrphan(const ComponentLibrary::ComponentInstance &instance, const QSet<QString> &layers) {
+    return instance.layer_id.isEmpty() || !layers.contains(instance.layer_id);
+}
+
+} // namespace
+
+OrphanComponentReport findOrphanComponentInstances(const CADProject &project) {
+    const QSet<QString> layers = layerIds(project);
+    OrphanComponentReport report;
+    QSet<QString> missing;
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+        if (!isOrphan(instance, layers))
+            continue;
+        report.instance_ids.append(instance.id);
+        missing.insert(instance.layer_id.isEmpty() ? QStringLiteral("<empty>") : instance.layer_id);
+    }
+    report.missing_layer_ids = QStringList(missing.cbegin(), missing.cend());
+    std::sort(report.missing_layer_ids.begin(), report.missing_layer_ids.end());
+    return report;
+}
+
+int orphanInstanceCount(const OrphanComponentReport &report) {
+    return int(report.instance_ids.size());
+}
+
+int removeOrphanComponentInstances(CADProject &project) {
+    const QSet<QString> layers = layerIds(project);
+    QList<ComponentLibrary::ComponentInstance> instances = project.componentInstances();
+    const qsizetype removed = instances.removeIf(
+        [&layers](const ComponentLibrary::ComponentInstance &instance) { return isOrphan(instance, layers); });
+    if (removed > 0)
+        project.setComponentInstances(instances);
+    return int(removed);
+}
