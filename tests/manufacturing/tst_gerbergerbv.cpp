@@ -1,0 +1,392 @@
+// Files written by the Gerber writer are read back by an independent Gerber viewer (gerbv), rendered, and compared
+// pixel by pixel with the area the layer should cover.
+
+#include "gerberfixtures.h"
+#include "gerbergeometry.h"
+#include "gerberlayerchecks.h"
+#include "gerberwriter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Gerber;
+using namespace GerberFixtures;
+
+namespace {
+
+constexpr double pixelsPerMillimetre = 10.0; // gerbv at 254 dpi
+
+struct Window {
+    QPointF origin; // board millimetres of the lower left corner
+    QSize pixels;
+};
+
+Window windowAround(const QRectF &area) {
+    const QRectF box = area.adjusted(-1, -1, 1, 1);
+    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
+    return {origin, QSize(int(std::ceil((box.right() - origin.x()) * pixelsPerMillimetre)),
+                          int(std::ceil((box.bottom() - origin.y()) * pixelsPerMillimetre)))};
+}
+
+// Board millimetres (Y up) to image pixels (Y down), as gerbv maps them.
+QTransform boardToImage(const Window &window) {
+    QTransform transform;
+    transform.translate(0, window.pixels.height());
+    transform.scale(pixelsPerMillimetre, -pixelsPerMillimetre);
+    transform.translate(-window.origin.x(), -window.origin.y());
+    return transform;
+}
+
+QRectF layerBounds(const Layer &layer) {
+    QRectF bounds;
+    for (const Primitive &primitive : layer.primitives)
+        bounds = bounds.united(primitivePath(layer, primitive).boundingRect());
+    return bounds;
+}
+
+// The layer as it should look: dark primitives add, clear ones remove, in file order.
+QImage expectedImage(const Layer &layer, const Window &window) {
+    QImage image(window.pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setTransform(boardToImage(window));
+    painter.setPen(Qt::NoPen);
+    for (const Primitive &primitive : layer.primitives)
+        painter.fillPath(primitivePath(layer, primitive), primitive.darkPolarity ? Qt::black : Qt::white);
+    return image;
+}
+
+bool isDark(const QImage &image, int x, int y) {
+    const QRgb pixel = image.pixel(x, y);
+    return qAlpha(pixel) > 127 && qGray(pixel) < 128;
+}
+
+// Pixels that differ although the expected picture is the same all around them (two pixels, 0.2 mm): a real
+// difference of shape, not of edge rasterisation.
+int interiorDifferences(const QImage &actual, const QImage &expected, QPoint *first) {
+    int count = 0;
+    for (int y = 2; y < expected.height() - 2; ++y) {
+        for (int x = 2; x < expected.width() - 2; ++x) {
+            const bool want = isDark(expected, x, y);
+            if (isDark(actual, x, y) == want)
+                continue;
+            bool interior = true;
+            for (int dy = -2; dy <= 2 && interior; ++dy)
+                for (int dx = -2; dx <= 2 && interior; ++dx)
+                    interior = isDark(expected, x + dx, y + dy) == want;
+            if (interior && count++ == 0 && first)
+                *first = QPoint(x, y);
+        }
+    }
+    return count;
+}
+
+struct GerbvRun {
+    bool started = false;
+    QStringList unexpectedLines; // anything but the X2 attribute notices
+    int attributeNotices = 0;
+    QImage image;
+};
+
+GerbvRun runGerbv(const QString &gerbv, const QString &file, const Window &window, const QString &png) {
+    GerbvRun run;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(gerbv, {QStringLiteral("--export=png"), QStringLiteral("--dpi=254"), QStringLiteral("--units=mm"),
+                          QStringLiteral("--origin=%1x%2").arg(window.origin.x()).arg(window.origin.y()),
+                          QStringLiteral("--window=%1x%2").arg(window.pixels.width()).arg(window.pixels.height()),
+                          QStringLiteral("--border=0"), QStringLiteral("--background=#ffffff"),
+                          QStringLiteral("--foreground=#000000ff"), QStringLiteral("--output=") + png, file});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000))
+        return run;
+    run.started = true;
+    // gerbv does not know the X2 attribute commands and says so once for each; it exits 0 even on errors, so the
+    // messages are the verdict.
+    static const QRegularExpression notice(QStringLiteral("Unknown RS-274X extension found %T[FADO]% at line"));
+    const QStringList lines = QString::fromUtf8(process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        if (notice.match(line).hasMatch())
+            ++run.attributeNotices;
+        else
+            run.unexpectedLines.append(line);
+    }
+    run.image.load(png);
+    return run;
+}
+
+Primitive withAttribute(Primitive primitive, const QString &key, const QString &value) {
+    primitive.attributes.insert(key, value);
+    return primitive;
+}
+
+Document testBoard() {
+    Document d;
+    d.projectName = QStringLiteral("Reader check, Плата");
+
+    Layer outline = boardOutline(40, 25);
+    outline.primitives.append(draw(QStringLiteral("cutout"), QStringLiteral("edge"),
+                                   {QPointF(30, 5), QPointF(35, 5), QPointF(35, 10), QPointF(30, 10), QPointF(30, 5)}));
+    d.layers.append(outline);
+
+    Layer top = copper(QStringLiteral("top"), 1, QStringLiteral("TOP"));
+    top.attributes.insert(QStringLiteral("SourceLayerId"), QStringLiteral("cad-top"));
+    top.apertures << circle(QStringLiteral("via"), 0.6, QStringLiteral("ViaPad"))
+                  << aperture(QStringLiteral("smd"), ApertureShape::Rectangle, 1.5, 0.8, QStringLiteral("SMDPad,CuDef"))
+                  << aperture(QStringLiteral("smd30"), ApertureShape::Rectangle, 1.5, 0.8,
+                              QStringLiteral("SMDPad,CuDef"), 30)
+                  << aperture(QStringLiteral("oval"), ApertureShape::Obround, 2, 1, QStringLiteral("ComponentPad"))
+                  << aperture(QStringLiteral("octagon"), ApertureShape::Polygon, 1.6, 1.6,
+                              QStringLiteral("ComponentPad"), 22.5, 8)
+                  << circle(QStringLiteral("trace"), 0.25, QStringLiteral("Conductor"));
+    top.primitives << region(QStringLiteral("pour"), {QPointF(2, 2), QPointF(14, 2), QPointF(14, 10), QPointF(2, 10)})
+                   << region(QStringLiteral("antipad"), {QPointF(7, 5), QPointF(9, 5), QPointF(9, 7), QPointF(7, 7)},
+                             false)
+                   << withAttribute(flash(QStringLiteral("v1"), QStringLiteral("via"), QPointF(8, 6)),
+                                    QStringLiteral("NetName"), QStringLiteral("GND"))
+                   << withAttribute(withAttribute(flash(QStringLiteral("p1"), QStringLiteral("smd"), QPointF(20, 5)),
+                                                  QStringLiteral("ReferenceDesignator"), QStringLiteral("R,1")),
+                                    QStringLiteral("PinNumber"), QStringLiteral("1"))
+                   << flash(QStringLiteral("p2"), QStringLiteral("smd30"), QPointF(24, 5))
+                   << withAttribute(flash(QStringLiteral("p3"), QStringLiteral("oval"), QPointF(20, 15)),
+                                    QStringLiteral("NetName"), QStringLiteral("Сеть,1"))
+                   << flash(QStringLiteral("p4"), QStringLiteral("octagon"), QPointF(25, 15))
+                   << withAttribute(draw(QStringLiteral("t1"), QStringLiteral("trace"),
+                                         {QPointF(14, 6), QPointF(18, 6), QPointF(18, 5), QPointF(20, 5)}),
+                                    QStringLiteral("NetName"), QString())
+                   << draw(QStringLiteral("t2"), QStringLiteral("trace"),
+                           {QPointF(20, 15), QPointF(22.5, 17.5), QPointF(25, 15)});
+    d.layers.append(top);
+
+    // Beyond 1000 mm the coordinate format grows to four integer digits.
+    Layer inner = copper(QStringLiteral("inner"), 2, QStringLiteral("INNER"));
+    inner.apertures << circle(QStringLiteral("trace"), 0.5, QStringLiteral("Conductor"));
+    inner.primitives << draw(QStringLiteral("long"), QStringLiteral("trace"),
+                             {QPointF(1195.5, -3), QPointF(1204.25, -3), QPointF(1204.25, 2.125)})
+                     << region(QStringLiteral("plane"), {QPointF(1196, 0), QPointF(1200, 0), QPointF(1198, 3)});
+    d.layers.append(inner);
+
+    Layer bottom = copper(QStringLiteral("bottom"), 3, QStringLiteral("BOTTOM"));
+    bottom.apertures << circle(QStringLiteral("via"), 0.6, QStringLiteral("ViaPad"));
+    bottom.primitives << flash(QStringLiteral("v1"), QStringLiteral("via"), QPointF(8, 6));
+    d.layers.append(bottom);
+
+    Layer mask = layer(QStringLiteral("mask"), QStringLiteral("Soldermask,Bot"), QStringLiteral("BOTTOM"));
+    mask.apertures << circle(QStringLiteral("open"), 0.8, QStringLiteral("OtherPad,MaskOpening"))
+                   << aperture(QStringLiteral("slot"), ApertureShape::Obround, 1, 2.5,
+                               QStringLiteral("OtherPad,MaskOpening"));
+    mask.primitives << flash(QStringLiteral("o1"), QStringLiteral("open"), QPointF(8, 6))
+                    << flash(QStringLiteral("o2"), QStringLiteral("slot"), QPointF(12, 6))
+                    << region(QStringLiteral("window"),
+                              {QPointF(15, 2), QPointF(19, 2), QPointF(19, 4), QPointF(15, 4)});
+    d.layers.append(mask);
+
+    Layer legend = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
+    legend.apertures << circle(QStringLiteral("pen"), 0.15, QStringLiteral("Other,Legend"));
+    legend.primitives << draw(QStringLiteral("L"), QStringLiteral("pen"),
+                              {QPointF(3, 20), QPointF(3, 17), QPointF(5, 17)})
+                      << draw(QStringLiteral("box"), QStringLiteral("pen"),
+                              {QPointF(18, 13), QPointF(27, 13), QPointF(27, 17), QPointF(18, 17), QPointF(18, 13)});
+    d.layers.append(legend);
+
+    // Rounded and rotated pads go through aperture macros.
+    Layer paste = layer(QStringLiteral("paste"), QStringLiteral("Paste,Top"), QStringLiteral("TOP"));
+    paste.apertures << roundedRectangle(QStringLiteral("rr"), 3, 1.6, QStringLiteral("0.4"), 0,
+                                        QStringLiteral("OtherPad,PasteOpening"))
+                    << roundedRectangle(QStringLiteral("rr30"), 3, 1.6, QStringLiteral("0.4"), 30,
+                                        QStringLiteral("OtherPad,PasteOpening"))
+                    << aperture(QStringLiteral("obh"), ApertureShape::Obround, 3, 1.2,
+                                QStringLiteral("OtherPad,PasteOpening"), 60)
+                    << aperture(QStringLiteral("obv"), ApertureShape::Obround, 1.2, 3,
+                                QStringLiteral("OtherPad,PasteOpening"), -20);
+    paste.primitives << flash(QStringLiteral("a"), QStringLiteral("rr"), QPointF(5, 5))
+                     << flash(QStringLiteral("b"), QStringLiteral("rr30"), QPointF(11, 5))
+                     << flash(QStringLiteral("c"), QStringLiteral("obh"), QPointF(17, 5))
+                     << flash(QStringLiteral("d"), QStringLiteral("obv"), QPointF(23, 5));
+    d.layers.append(paste);
+    return d;
+}
+
+// The part of a macro aperture that gerbv draws correctly: the straight body without the round corners or ends,
+// shrunk by the corner radius (rounded rectangle) or the end radius (obround).
+QPainterPath macroCore(const Aperture &aperture) {
+    const double w = aperture.size.width();
+    const double h = aperture.size.height();
+    QPainterPath core;
+    if (aperture.attributes.value(QStringLiteral("GerberMacroShape")) == QLatin1String("RoundedRectangle")) {
+        const double r = aperture.attributes.value(QStringLiteral("CornerRadiusMillimeters")).toDouble();
+        core.addRect(QRectF(-w / 2, -h / 2 + r, w, h - 2 * r));
+        core.addRect(QRectF(-w / 2 + r, -h / 2, w - 2 * r, h));
+        core = core.simplified();
+    } else if (w >= h) {
+        core.addRect(QRectF(-w / 2 + h / 2, -h / 2, w - h, h));
+    } else {
+        core.addRect(QRectF(-w / 2, -h / 2 + w / 2, w, h - w));
+    }
+    QTransform rotation;
+    rotation.rotate(aperture.rotationDegrees);
+    return rotation.map(core);
+}
+
+} // namespace
+
+class TestGerberGerbv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsEveryLayer_data();
+    void readsEveryLayer();
+    void readsMacroApertures();
+
+private:
+    QString m_gerbv;
+    QTemporaryDir m_dir;
+    Document m_board;
+};
+
+void TestGerberGerbv::initTestCase() {
+    m_gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+    if (m_gerbv.isEmpty())
+        QSKIP(
+            "gerbv is not on PATH: the independent Gerber reader check cannot run (install the Debian package gerbv)");
+    QVERIFY(m_dir.isValid());
+    m_board = testBoard();
+    QString error;
+    QVERIFY2(validateManufacturingSet(m_board, &error), qPrintable(error));
+}
+
+void TestGerberGerbv::readsEveryLayer_data() {
+    QTest::addColumn<QString>("layerId");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("outline") << "outline"
+                             << "Board_Outline.gbr";
+    QTest::newRow("top copper") << "top"
+                                << "Top_Copper.gbr";
+    QTest::newRow("inner copper beyond 1000 mm") << "inner"
+                                                 << "Inner_Copper_L2.gbr";
+    QTest::newRow("bottom copper") << "bottom"
+                                   << "Bottom_Copper.gbr";
+    QTest::newRow("bottom mask") << "mask"
+                                 << "Bottom_Solder_Mask.gbr";
+    QTest::newRow("top legend") << "legend"
+                                << "Top_Silkscreen.gbr";
+}
+
+void TestGerberGerbv::readsEveryLayer() {
+    QFETCH(QString, layerId);
+    QFETCH(QString, fileName);
+    const Layer *layer = findGerberLayerById(m_board, layerId);
+    QVERIFY(layer);
+
+    PackageOptions options;
+    options.creationTime = QDateTime(QDate(2026, 1, 2), QTime(9, 30), Qt::UTC);
+    options.projectGuid = QStringLiteral("2c4e6a80-1b3d-4f5a-9e8d-7c6b5a493827");
+    options.revision = QStringLiteral("1767346200000");
+    QString error;
+    const EncodedGerberFile encoded = writeGerberX2(m_board, *layer, options, &error);
+    QVERIFY2(encoded.ok, qPrintable(error));
+    QCOMPARE(encoded.fileName, fileName);
+
+    const QString path = m_dir.filePath(encoded.fileName);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encoded.content);
+    file.close();
+
+    const Window window = windowAround(layerBounds(*layer));
+    const GerbvRun run = runGerbv(m_gerbv, path, window, path + QStringLiteral(".png"));
+    QVERIFY2(run.started, "gerbv did not run");
+    QVERIFY2(run.unexpectedLines.isEmpty(), qPrintable(run.unexpectedLines.join(QLatin1Char('\n'))));
+    // One notice per attribute line proves that gerbv took each one as a whole extended command.
+    const int attributeLines =
+        int(QString::fromUtf8(encoded.content).count(QRegularExpression(QStringLiteral("(?m)^%T"))));
+    QCOMPARE(run.attributeNotices, attributeLines);
+    QVERIFY2(!run.image.isNull(), "gerbv wrote no picture");
+    QCOMPARE(run.image.size(), window.pixels);
+
+    const QImage expected = expectedImage(*layer, window);
+    QPoint first;
+    const int differences = interiorDifferences(run.image, expected, &first);
+    if (differences != 0) {
+        run.image.save(path + QStringLiteral(".actual.png"));
+        expected.save(path + QStringLiteral(".expected.png"));
+        m_dir.setAutoRemove(false);
+    }
+    QVERIFY2(differences == 0, qPrintable(QStringLiteral("%1 pixels differ, first at (%2, %3); pictures kept in %4")
+                                              .arg(differences)
+                                              .arg(first.x())
+                                              .arg(first.y())
+                                              .arg(m_dir.path())));
+}
+
+void TestGerberGerbv::readsMacroApertures() {
+    // gerbv misdraws two constructs of these macros, both valid Gerber: it drops the unary minus in front of a
+    // lone variable ("-$5+$3" evaluates as "$5+$3"), which moves the corner circles of VLM_RRECT, and it ignores
+    // the rotation parameter of the circle primitive, which leaves the end circles of a rotated VLM_OBROUND where
+    // they would be unrotated. So the file must read without errors, and the straight body of each pad, which
+    // gerbv draws right, must be covered; the corners and ends are not compared.
+    const Layer *paste = findGerberLayerById(m_board, QStringLiteral("paste"));
+    QVERIFY(paste);
+    QString error;
+    PackageOptions options;
+    options.creationTime = QDateTime(QDate(2026, 1, 2), QTime(9, 30), Qt::UTC);
+    const EncodedGerberFile encoded = writeGerberX2(m_board, *paste, options, &error);
+    QVERIFY2(encoded.ok, qPrintable(error));
+    const QString text = QString::fromUtf8(encoded.content);
+    for (const char *macro : {"%AMVLM_RRECT*", "%AMVLM_OBROUND_H*", "%AMVLM_OBROUND_V*"})
+        QVERIFY(text.contains(QLatin1String(macro)));
+
+    const QString path = m_dir.filePath(encoded.fileName);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encoded.content);
+    file.close();
+
+    const Window window = windowAround(layerBounds(*paste));
+    const GerbvRun run = runGerbv(m_gerbv, path, window, path + QStringLiteral(".png"));
+    QVERIFY2(run.started, "gerbv did not run");
+    QVERIFY2(run.unexpectedLines.isEmpty(), qPrintable(run.unexpectedLines.join(QLatin1Char('\n'))));
+    QVERIFY(!run.image.isNull());
+
+    Layer cores = *paste;
+    cores.primitives.clear();
+    QImage expected(window.pixels, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setTransform(boardToImage(window));
+        for (const Primitive &primitive : paste->primitives) {
+            const auto aperture = std::find_if(paste->apertures.cbegin(), paste->apertures.cend(),
+                                               [&](const Aperture &a) { return a.id == primitive.apertureId; });
+            QVERIFY(aperture != paste->apertures.cend());
+            painter.fillPath(macroCore(*aperture).translated(primitive.points.first()), Qt::black);
+        }
+    }
+    int covered = 0;
+    int missing = 0;
+    for (int y = 2; y < expected.height() - 2; ++y) {
+        for (int x = 2; x < expected.width() - 2; ++x) {
+            bool interior = true;
+            for (int dy = -2; dy <= 2 && interior; ++dy)
+                for (int dx = -2; dx <= 2 && interior; ++dx)
+                    interior = isDark(expected, x + dx, y + dy);
+            if (!interior)
+                continue;
+            ++(isDark(run.image, x, y) ? covered : missing);
+        }
+    }
+    QVERIFY(covered > 0);
+    QCOMPARE(missing, 0);
+}
+
+QTEST_MAIN(TestGerberGerbv)
+#include "tst_gerbergerbv.moc"
