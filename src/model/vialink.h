@@ -28,6 +28,9 @@ struct ThroughViaStack {
     QString confirmed_net;
 
     bool operator==(const ThroughViaStack &) const = default;
+
+    // Stores a stack into a link's optional stack: over the held stack, or as a new one.
+    static void assign(std::optional<ThroughViaStack> *target, const ThroughViaStack &stack) { *target = stack; }
 };
 
 namespace ViaLinking {
