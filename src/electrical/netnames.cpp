@@ -1,0 +1,137 @@
+#include "netnames.h"
+
+#include "connectionmodel.h"
+#include "networks.h"
+#include "objectidentity.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace Electrical {
+
+namespace {
+
+QString normalizedNetName(const QString &name) {
+    return name.trimmed().toUpper();
+}
+
+QString layerObject(const QString &layerId, const QString &objectId) {
+    return layerId + kKeySeparator + objectId;
+}
+
+struct NetNameLookups {
+    QHash<QString, QString> pins;       // layer, component pad id
+    QHash<QString, QString> areas;      // layer, area id
+    QHash<QString, QString> links;      // link id
+    QHash<QString, QString> memberVias; // layer, VIA id
+};
+
+NetNameLookups buildLookups(const CADProject &project) {
+    NetNameLookups lookups;
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+            const QString name = normalizedNetName(instance.confirmed_pad_nets.value(pad.id));
+            if (!name.isEmpty())
+                lookups.pins.insert(layerObject(instance.layer_id, makeComponentPadId(instance.id, pad.id)), name);
+        }
+    }
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            const QString name = normalizedNetName(area.copper_net);
+            if (!area.copper_void && !name.isEmpty())
+                lookups.areas.insert(layerObject(layer.id(), area.id), name);
+        }
+    }
+    for (const ViaLinking::Link &link : project.viaLinks()) {
+        if (!link.through_stack.has_value())
+            continue;
+        const QString name = normalizedNetName(link.through_stack->confirmed_net);
+        if (name.isEmpty())
+            continue;
+        lookups.links.insert(link.id, name);
+        for (const ViaLinking::Member &member : link.members)
+            lookups.memberVias.insert(layerObject(member.layer_id, member.via_id), name);
+    }
+    return lookups;
+}
+
+// The area id of an island id ("<area>_island_<n>"), or an empty text when the id names no island.
+QString areaOfIsland(const QString &objectId) {
+    static const QString marker = QStringLiteral("_island_");
+    const qsizetype at = objectId.lastIndexOf(marker);
+    if (at <= 0)
+        return QString();
+    const QStringView number = QStringView(objectId).mid(at + marker.size());
+    if (number.isEmpty())
+        return QString();
+    for (const QChar ch : number) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return QString();
+    }
+    return objectId.left(at);
+}
+
+QString nameOfEnd(const NetNameLookups &lookups, const QString &type, const QString &layerId, const QString &objectId) {
+    if (type == kObjectCopperArea) {
+        const QString name = lookups.areas.value(layerObject(layerId, objectId));
+        if (!name.isEmpty())
+            return name;
+        const QString area = areaOfIsland(objectId);
+        return area.isEmpty() ? QString() : lookups.areas.value(layerObject(layerId, area));
+    }
+    if (type == kObjectVia) {
+        return layerId.isEmpty() ? lookups.links.value(objectId)
+                                 : lookups.memberVias.value(layerObject(layerId, objectId));
+    }
+    if (type == kObjectComponentPad)
+        return lookups.pins.value(layerObject(layerId, objectId));
+    return QString();
+}
+
+} // namespace
+
+QStringList netNamesOfNetwork(const CADProject &project, const QString &networkId) {
+    QStringList names;
+    if (networkId.isEmpty())
+        return names;
+    const NetNameLookups lookups = buildLookups(project);
+    for (const ElectricalConnection &c : project.electricalConnections()) {
+        if (c.network_id != networkId)
+            continue;
+        names.append(nameOfEnd(lookups, c.first_object_type, c.first_layer_id, c.first_object_id));
+        names.append(nameOfEnd(lookups, c.second_object_type, c.second_layer_id, c.second_object_id));
+    }
+    names.removeAll(QString());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+QString networkNetLabel(const CADProject &project, const QString &networkId) {
+    const QStringList names = netNamesOfNetwork(project, networkId);
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return names.first();
+    return QStringLiteral("Конфликт цепей: ") + names.join(QStringLiteral(" / "));
+}
+
+QString padNetLabel(const CADProject &project, const QString &layerId, const QString &componentPadId) {
+    const QStringList networks = networksOfObject(project, kObjectComponentPad, layerId, componentPadId);
+    if (networks.size() == 1)
+        return networkNetLabel(project, networks.first());
+    if (networks.size() > 1)
+        return QStringLiteral("Неоднозначная цепь");
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+        if (instance.layer_id != layerId)
+            continue;
+        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+            if (makeComponentPadId(instance.id, pad.id) == componentPadId)
+                return normalizedNetName(instance.confirmed_pad_nets.value(pad.id));
+        }
+    }
+    return QString();
+}
+
+} // namespace Electrical

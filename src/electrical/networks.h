@@ -1,0 +1,41 @@
+#pragma once
+
+#include "cadproject.h"
+#include "electricalconnection.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Networks: sets of copper objects that touch directly or through other objects, named by the objects alone.
+namespace Electrical {
+
+// The objects of one network on one layer.
+struct NetworkObjects {
+    QSet<QString> traces;
+    QSet<QString> pads;
+    QSet<QString> vias;
+    QSet<QString> componentPads;
+    QSet<QString> copperAreas; // area ids or island ids
+
+    bool isEmpty() const;
+};
+
+// Fills network_id of every record from the groups of touching objects and sorts the list by id (stable for
+// equal ids). A record without id or without an object id joins nothing. Returns the number of networks.
+int assignNetworks(QList<ElectricalConnection> &connections);
+
+// "net_" and the first 20 hexadecimal digits of the SHA-256 of the sorted node keys joined by U+001E.
+QString networkIdFor(const QStringList &sortedNodeKeys);
+
+bool hasNetwork(const CADProject &project, const QString &networkId);
+
+// Sorted network ids of the records that name this object on either end.
+QStringList networksOfObject(const CADProject &project, const QString &objectType, const QString &layerId,
+                             const QString &objectId);
+
+// The members of a network that lie on the layer. A VIA end that names a link marks every VIA of that link.
+NetworkObjects objectsOfNetwork(const CADProject &project, const QString &networkId, const ProjectImage &layer);
+
+} // namespace Electrical

@@ -1,0 +1,153 @@
+#include "traceviadetector.h"
+
+#include "connectionmodel.h"
+#include "connectionreplacement.h"
+#include "contactgeometry.h"
+#include "contactplane.h"
+#include "uniformgrid.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Electrical {
+
+namespace {
+
+double nonNegative(double value) {
+    return value > 0.0 ? value : 0.0;
+}
+
+struct ViaCandidate {
+    QString objectId; // VIA id, or link id for a common VIA
+    QString layerId;  // empty for a common VIA
+    CADVia working;   // in the contact plane
+    QPointF centre;
+    double radius = 0.0;
+};
+
+// How far the grid search reaches past the exact box check, so that rounding in either never loses a VIA.
+double searchSlack(const QRectF &box) {
+    const double scale =
+        std::max({std::abs(box.left()), std::abs(box.right()), std::abs(box.top()), std::abs(box.bottom())});
+    return 1.0 + 1e-9 * scale;
+}
+
+// Far VIAs are rejected before any distance is computed; a NaN never rejects.
+bool outsideBox(const QPointF &c, const QRectF &box, double w) {
+    return c.x() < box.left() - w || c.x() > box.right() + w || c.y() < box.top() - w || c.y() > box.bottom() + w;
+}
+
+} // namespace
+
+QString viaLinkKey(const ProjectImage &layer, const CADVia &via) {
+    return layer.synchronizationGroupId() + kKeySeparator + via.inter_layer_link_id;
+}
+
+ElectricalConnection makeTraceViaConnection(const QString &layerId, const QString &traceId, const QString &terminal,
+                                            const QString &viaLayerId, const QString &viaObjectId) {
+    ElectricalConnection c;
+    c.id = connectionIdFor({layerId, traceId, terminal, viaLayerId, viaObjectId});
+    c.kind = kKindTraceVia;
+    c.first_object_type = kObjectTrace;
+    c.first_layer_id = layerId;
+    c.first_object_id = traceId;
+    c.first_terminal = terminal;
+    c.second_object_type = kObjectVia;
+    c.second_layer_id = viaLayerId;
+    c.second_object_id = viaObjectId;
+    c.second_terminal = kTerminalBody;
+    return c;
+}
+
+TraceViaStats detectTraceVia(CADProject &project, double tolerance) {
+    TraceViaStats stats;
+    const QList<ProjectImage> &layers = project.layers();
+
+    // Which (group, link id) pairs are carried on two or more synchronized CAD layers.
+    QHash<QString, QSet<QString>> layersOfLink;
+    for (const ProjectImage &layer : layers) {
+        if (layer.layerKind() != QLatin1String("CAD") || !layer.hasSynchronizationGroup())
+            continue;
+        ++stats.synchronizedCadLayers;
+        for (const CADVia &via : layer.vias()) {
+            if (!via.inter_layer_link_id.isEmpty())
+                layersOfLink[viaLinkKey(layer, via)].insert(layer.id());
+        }
+    }
+    QSet<QString> commonKeys;
+    for (auto it = layersOfLink.cbegin(); it != layersOfLink.cend(); ++it) {
+        if (it.value().size() >= 2)
+            commonKeys.insert(it.key());
+    }
+    stats.commonVias = qint32(commonKeys.size());
+
+    ConnectionCollector found;
+    for (const ProjectImage &layer : layers) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const double tol = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
+        const bool mapped = usesCalibratedPlane(layer);
+        const ProjectImage plane = mapped ? calibratedPlaneLayer(layer) : layer;
+        const QTransform matrix = layer.directionalCalibrationTransform();
+
+        QList<ViaCandidate> vias;
+        QList<QRectF> viaBoxes;
+        for (const CADVia &via : layer.vias()) {
+            const bool common = layer.hasSynchronizationGroup() && !via.inter_layer_link_id.isEmpty() &&
+                                commonKeys.contains(viaLinkKey(layer, via));
+            if (!common && via.id.isEmpty())
+                continue;
+            ViaCandidate candidate;
+            candidate.objectId = common ? via.inter_layer_link_id : via.id;
+            candidate.layerId = common ? QString() : layer.id();
+            candidate.working = mapped ? mapViaToPlane(via, matrix) : via;
+            candidate.centre = viaCentre(candidate.working);
+            candidate.radius = nonNegative(via.radius_px);
+            const double r = candidate.radius + 1e-9;
+            viaBoxes.append(QRectF(candidate.centre - QPointF(r, r), candidate.centre + QPointF(r, r)));
+            vias.append(candidate);
+        }
+        if (vias.isEmpty())
+            continue;
+        const UniformGrid grid(viaBoxes);
+
+        for (const CADTrace &trace : layer.traces()) {
+            if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
+                continue;
+            const CADTrace working = mapped ? mapTraceToPlane(trace, matrix) : trace;
+            const QRectF box = pointsBox(tracePolygon(working));
+            const double baseReach = traceHalfWidthPx(plane, working) + nonNegative(tol);
+            const double search = baseReach + searchSlack(box);
+            QMap<QString, int> viasAtTerminal;
+            for (const int k : grid.candidates(box.adjusted(-search, -search, search, search))) {
+                const ViaCandidate &via = vias.at(k);
+                if (outsideBox(via.centre, box, baseReach + via.radius + 1e-9))
+                    continue;
+                const TerminalContact contact = traceViaTerminalInPlane(plane, working, via.working, tol);
+                if (!contact.found)
+                    continue;
+                // A second VIA named by the same link id gives the same record; it is the same node.
+                if (found.add(
+                        makeTraceViaConnection(layer.id(), trace.id, contact.terminal, via.layerId, via.objectId)))
+                    ++viasAtTerminal[contact.terminal];
+            }
+            for (const int count : std::as_const(viasAtTerminal)) {
+                if (count >= 2)
+                    ++stats.ambiguousTerminals;
+            }
+        }
+    }
+
+    found.sortById();
+    stats.connections = qint32(found.size());
+    const ConnectionReplacement replaced = replaceConnectionsOfKind(project, kKindTraceVia, found.records());
+    stats.networks = replaced.networks;
+    stats.changed = replaced.changed;
+    return stats;
+}
+
+} // namespace Electrical

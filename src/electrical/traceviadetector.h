@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cadobjects.h"
+#include "cadproject.h"
+#include "electricalconnection.h"
+#include "projectimage.h"
+
+#include <QString>
+
+// TRACE_VIA: traces touching VIAs of their own layer. A VIA whose link id is carried on two or more layers of
+// one synchronization group (a common VIA) is named by its link id with an empty layer id, so that all its
+// copies are one node of the network.
+namespace Electrical {
+
+struct TraceViaStats {
+    qint32 synchronizedCadLayers = 0; // CAD layers with a synchronization group
+    qint32 commonVias = 0;            // distinct (group, link id) pairs carried on two or more layers
+    qint32 connections = 0;           // TRACE_VIA records produced
+    qint32 networks = 0;
+    qint32 ambiguousTerminals = 0; // (trace, terminal) pairs touching two or more VIAs
+    bool changed = false;
+};
+
+// Replaces every TRACE_VIA record of the project and reassigns all networks. A negative or NaN tolerance
+// (pixels) selects each layer's default contact tolerance.
+TraceViaStats detectTraceVia(CADProject &project, double tolerance);
+
+// The layer's synchronization group id, U+001F, the VIA's inter-layer link id.
+QString viaLinkKey(const ProjectImage &layer, const CADVia &via);
+
+// The record of one contact; viaLayerId is empty and viaObjectId the link id for a common VIA.
+ElectricalConnection makeTraceViaConnection(const QString &layerId, const QString &traceId, const QString &terminal,
+                                            const QString &viaLayerId, const QString &viaObjectId);
+
+} // namespace Electrical

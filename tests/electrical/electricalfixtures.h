@@ -1,0 +1,66 @@
+#pragma once
+
+// Small builders of layers and CAD objects for the connectivity tests.
+
+#include "cadobjects.h"
+#include "cadproject.h"
+#include "projectimage.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace fixtures {
+
+inline ProjectImage cadLayer(const QString &id, double mmPerPixel = 0.0, const QString &group = QString()) {
+    ProjectImage layer;
+    layer.setId(id);
+    layer.setLayerKind(QStringLiteral("CAD"));
+    if (mmPerPixel > 0.0) {
+        layer.setCalibrationPixels(1000.0);
+        layer.setCalibrationMillimeters(1000.0 * mmPerPixel);
+    }
+    layer.setSynchronizationGroupId(group);
+    return layer;
+}
+
+inline CADTrace trace(const QString &id, std::initializer_list<QPointF> points, double widthMm = 0.1) {
+    CADTrace t;
+    t.id = id;
+    t.width_mm = widthMm;
+    for (const QPointF &p : points) {
+        t.precise_points.append(p);
+        t.points.append(QPoint(int(std::lround(p.x())), int(std::lround(p.y()))));
+    }
+    return t;
+}
+
+inline CADVia via(const QString &id, const QPointF &centre, double radius, const QString &link = QString()) {
+    CADVia v;
+    v.id = id;
+    v.precise_image_center = centre;
+    v.center = QPoint(int(std::lround(centre.x())), int(std::lround(centre.y())));
+    v.radius_px = radius;
+    v.inter_layer_link_id = link;
+    return v;
+}
+
+inline CADPad pad(const QString &id, const QRect &rect, const QString &shape = QStringLiteral("RECT")) {
+    CADPad p;
+    p.id = id;
+    p.rect = rect;
+    p.shape = shape;
+    return p;
+}
+
+inline CADProject projectWith(const QList<ProjectImage> &layers) {
+    CADProject project;
+    project.layers() = layers;
+    return project;
+}
+
+} // namespace fixtures

@@ -1,0 +1,302 @@
+#include "connectionmodel.h"
+#include "contactgeometry.h"
+#include "electricalfixtures.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Electrical;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ProjectImage layerWithMatrix(const QTransform &matrix) {
+    ProjectImage layer = fixtures::cadLayer(QStringLiteral("L1"));
+    if (!layer.setDirectionalCalibration(0.1, matrix))
+        qFatal("directional calibration refused");
+    return layer;
+}
+
+QPainterPath square(double left, double top, double size) {
+    QPainterPath path;
+    path.addRect(QRectF(left, top, size, size));
+    return path;
+}
+
+// A circle drawn as a polygon of many straight edges.
+QPainterPath polygonCircle(const QPointF &centre, double radius, int edges) {
+    QPolygonF polygon;
+    for (int i = 0; i < edges; ++i) {
+        const double a = 2.0 * M_PI * i / edges;
+        polygon.append(centre + QPointF(radius * std::cos(a), radius * std::sin(a)));
+    }
+    QPainterPath path;
+    path.addPolygon(polygon);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+class ContactGeometryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultTolerance_data();
+    void defaultTolerance();
+    void halfWidth_data();
+    void halfWidth();
+    void pointSegment_data();
+    void pointSegment();
+    void keysAndIds();
+    void viaTerminal_data();
+    void viaTerminal();
+    void viaTerminalInCalibratedPlane();
+    void shapeTerminal_data();
+    void shapeTerminal();
+    void grownShapeUnitesSmallOrCurvedShapes();
+    void largePolygonKeepsOutlineApartWithTheSameAnswer();
+    void padTerminalFollowsTheCalibratedOutline();
+};
+
+void ContactGeometryTest::defaultTolerance_data() {
+    QTest::addColumn<double>("mmPerPixel");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("uncalibrated") << 0.0 << 1.0;
+    QTest::newRow("0.05 mm: half a pixel") << 0.05 << 0.5;
+    QTest::newRow("0.01 mm: raised to 0.01 mm") << 0.01 << 1.0;
+    QTest::newRow("0.2 mm: cut to 0.05 mm") << 0.2 << 0.25;
+    QTest::newRow("0.04 mm") << 0.04 << 0.5;
+    QTest::newRow("not a number") << kNaN << 1.0;
+}
+
+void ContactGeometryTest::defaultTolerance() {
+    QFETCH(double, mmPerPixel);
+    QFETCH(double, tolerance);
+    ProjectImage layer = fixtures::cadLayer(QStringLiteral("L"));
+    layer.setCalibrationPixels(1000.0);
+    layer.setCalibrationMillimeters(1000.0 * mmPerPixel);
+    QVERIFY(std::abs(defaultContactTolerance(layer) - tolerance) < 1e-12);
+}
+
+void ContactGeometryTest::halfWidth_data() {
+    QTest::addColumn<double>("mmPerPixel");
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<double>("halfWidth");
+    QTest::newRow("uncalibrated counts 10 px per mm") << 0.0 << 0.5 << 2.5;
+    QTest::newRow("calibrated") << 0.05 << 0.5 << 5.0;
+    QTest::newRow("narrower than a pixel") << 0.1 << 0.01 << 0.5;
+    QTest::newRow("zero width") << 0.1 << 0.0 << 0.5;
+    QTest::newRow("width not a number") << 0.1 << kNaN << 0.5;
+}
+
+void ContactGeometryTest::halfWidth() {
+    QFETCH(double, mmPerPixel);
+    QFETCH(double, widthMm);
+    QFETCH(double, halfWidth);
+    CADTrace trace;
+    trace.width_mm = widthMm;
+    QCOMPARE(traceHalfWidthPx(fixtures::cadLayer(QStringLiteral("L"), mmPerPixel), trace), halfWidth);
+}
+
+void ContactGeometryTest::pointSegment_data() {
+    QTest::addColumn<QPointF>("p");
+    QTest::addColumn<QPointF>("a");
+    QTest::addColumn<QPointF>("b");
+    QTest::addColumn<double>("distance");
+    QTest::newRow("perpendicular") << QPointF(5, 3) << QPointF(0, 0) << QPointF(10, 0) << 3.0;
+    QTest::newRow("before the start") << QPointF(-3, 4) << QPointF(0, 0) << QPointF(10, 0) << 5.0;
+    QTest::newRow("past the end") << QPointF(13, 4) << QPointF(0, 0) << QPointF(10, 0) << 5.0;
+    QTest::newRow("on the segment") << QPointF(4, 0) << QPointF(0, 0) << QPointF(10, 0) << 0.0;
+    QTest::newRow("coincident points") << QPointF(3, 4) << QPointF(0, 0) << QPointF(0, 0) << 5.0;
+    // Squared length 2.5e-7: measured from a, not from the nearest point of the tiny segment.
+    QTest::newRow("almost a point") << QPointF(4, 5) << QPointF(1, 1) << QPointF(1, 1.0005) << 5.0;
+}
+
+void ContactGeometryTest::pointSegment() {
+    QFETCH(QPointF, p);
+    QFETCH(QPointF, a);
+    QFETCH(QPointF, b);
+    QFETCH(double, distance);
+    QVERIFY(std::abs(pointSegmentDistance(p, a, b) - distance) < 1e-12);
+}
+
+void ContactGeometryTest::keysAndIds() {
+    QCOMPARE(objectKey(QStringLiteral("TRACE"), QStringLiteral("L1"), QStringLiteral("t1")),
+             QStringLiteral("TRACE\u001fL1\u001ft1"));
+    QCOMPARE(segmentTerminal(0), QStringLiteral("SEGMENT:0"));
+    QCOMPARE(segmentTerminal(12), QStringLiteral("SEGMENT:12"));
+    // SHA-256 of "TRACE_TRACE␟L1␟t1␟END␟L1␟t2␟START", first 20 hexadecimal digits.
+    QCOMPARE(
+        connectionIdFor({QStringLiteral("TRACE_TRACE"), QStringLiteral("L1"), QStringLiteral("t1"),
+                         QStringLiteral("END"), QStringLiteral("L1"), QStringLiteral("t2"), QStringLiteral("START")}),
+        QStringLiteral("connection_ba88b50a2e6b9ca3ff58"));
+    QCOMPARE(connectionKinds().size(), 9);
+}
+
+void ContactGeometryTest::viaTerminal_data() {
+    QTest::addColumn<CADTrace>("trace");
+    QTest::addColumn<QPointF>("centre");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("tolerance");
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("distance");
+    using fixtures::trace;
+    // Uncalibrated layer, trace width 0.1 mm: half width 0.5 px.
+    QTest::newRow("both ends in reach: START")
+        << trace("t", {{0, 0}, {3, 0}}) << QPointF(1.6, 0) << 2.0 << 0.0 << "START" << 0 << 1.6;
+    QTest::newRow("END") << trace("t", {{0, 0}, {10, 0}, {10, 10}}) << QPointF(10, 12) << 2.0 << 0.0 << "END" << 1
+                         << 2.0;
+    QTest::newRow("end wins over a nearer segment")
+        << trace("t", {{0, 0}, {20, 0}}) << QPointF(2, 1) << 2.0 << 0.0 << "START" << 0 << std::hypot(2.0, 1.0);
+    QTest::newRow("first segment passes through")
+        << trace("t", {{0, 0}, {20, 0}}) << QPointF(10, 1) << 2.0 << 0.0 << "SEGMENT:0" << 0 << 1.0;
+    QTest::newRow("equally near segments: lowest index") << trace("t", {{0, 0}, {20, 0}, {20, 20}}) << QPointF(21, -1)
+                                                         << 2.0 << 0.0 << "SEGMENT:0" << 0 << std::sqrt(2.0);
+    QTest::newRow("nearest segment") << trace("t", {{0, 5}, {30, 5}, {30, -5}, {60, -5}}) << QPointF(45, -4) << 2.0
+                                     << 0.0 << "SEGMENT:2" << 2 << 1.0;
+    QTest::newRow("out of reach") << trace("t", {{0, 0}, {20, 0}}) << QPointF(10, 2.6) << 2.0 << 0.0 << "" << -1 << 0.0;
+    QTest::newRow("tolerance widens the reach")
+        << trace("t", {{0, 0}, {20, 0}}) << QPointF(10, 2.6) << 2.0 << 0.2 << "SEGMENT:0" << 0 << 2.6;
+    QTest::newRow("negative tolerance adds nothing")
+        << trace("t", {{0, 0}, {20, 0}}) << QPointF(10, 2.4) << 2.0 << -5.0 << "SEGMENT:0" << 0 << 2.4;
+    QTest::newRow("NaN tolerance adds nothing")
+        << trace("t", {{0, 0}, {20, 0}}) << QPointF(10, 2.6) << 2.0 << kNaN << "" << -1 << 0.0;
+    QTest::newRow("NaN radius counts 0") << trace("t", {{0, 0}, {20, 0}}) << QPointF(10, 0.4) << kNaN << 0.0
+                                         << "SEGMENT:0" << 0 << 0.4;
+    QTest::newRow("one point touches nothing")
+        << trace("t", {{0, 0}}) << QPointF(0, 0) << 2.0 << 0.0 << "" << -1 << 0.0;
+}
+
+void ContactGeometryTest::viaTerminal() {
+    QFETCH(CADTrace, trace);
+    QFETCH(QPointF, centre);
+    QFETCH(double, radius);
+    QFETCH(double, tolerance);
+    QFETCH(QString, terminal);
+    QFETCH(int, index);
+    QFETCH(double, distance);
+    const TerminalContact contact = traceViaTerminal(fixtures::cadLayer(QStringLiteral("L1")), trace,
+                                                     fixtures::via(QStringLiteral("v"), centre, radius), tolerance);
+    QCOMPARE(contact.found, !terminal.isEmpty());
+    QCOMPARE(contact.terminal, terminal);
+    QCOMPARE(contact.segmentIndex, index);
+    QVERIFY(std::abs(contact.distance - distance) < 1e-9);
+}
+
+void ContactGeometryTest::viaTerminalInCalibratedPlane() {
+    // 0.1 mm per pixel, trace width 0.1 mm: half width 0.5 px, VIA radius 1, tolerance 0: reach 1.5.
+    const CADTrace vertical = fixtures::trace(QStringLiteral("t"), {{0, 0}, {0, 20}});
+    const ProjectImage shrinkX = layerWithMatrix(QTransform(0.5, 0, 0, 1, 0, 0));
+    const ProjectImage stretchX = layerWithMatrix(QTransform(2, 0, 0, 1, 0, 0));
+    const CADVia farInRaw = fixtures::via(QStringLiteral("v"), QPointF(2.5, 10), 1.0);
+    const CADVia nearInRaw = fixtures::via(QStringLiteral("v"), QPointF(1.0, 10), 1.0);
+
+    QVERIFY(!traceViaTerminal(fixtures::cadLayer(QStringLiteral("L1"), 0.1), vertical, farInRaw, 0.0).found);
+    const TerminalContact mapped = traceViaTerminal(shrinkX, vertical, farInRaw, 0.0);
+    QVERIFY(mapped.found);
+    QCOMPARE(mapped.terminal, QStringLiteral("SEGMENT:0"));
+    QCOMPARE(mapped.distance, 1.25);
+
+    QVERIFY(traceViaTerminal(fixtures::cadLayer(QStringLiteral("L1"), 0.1), vertical, nearInRaw, 0.0).found);
+    QVERIFY(!traceViaTerminal(stretchX, vertical, nearInRaw, 0.0).found);
+}
+
+void ContactGeometryTest::shapeTerminal_data() {
+    QTest::addColumn<CADTrace>("trace");
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("distance");
+    using fixtures::trace;
+    // Against the square (0, 0)-(10, 10), centre (5, 5); half width 0.5 px, tolerance 0.
+    QTest::newRow("start inside") << trace("t", {{5, 5}, {30, 5}}) << "START" << 0 << 0.0;
+    QTest::newRow("end inside") << trace("t", {{30, 5}, {20, 5}, {8, 5}}) << "END" << 1 << 3.0;
+    QTest::newRow("start within reach of the edge") << trace("t", {{10.4, 5}, {30, 5}}) << "START" << 0 << 5.4;
+    QTest::newRow("start just out of reach") << trace("t", {{10.6, 5}, {30, 5}}) << "" << -1 << 0.0;
+    QTest::newRow("crossing with both ends outside") << trace("t", {{-10, 5}, {20, 5}}) << "SEGMENT:0" << 0 << 0.0;
+    QTest::newRow("crossing segment nearest the centre")
+        << trace("t", {{-10, 2}, {20, 2}, {20, 6}, {-10, 6}}) << "SEGMENT:2" << 2 << 1.0;
+    QTest::newRow("far away") << trace("t", {{100, 100}, {200, 100}}) << "" << -1 << 0.0;
+    QTest::newRow("one point") << trace("t", {{5, 5}}) << "" << -1 << 0.0;
+}
+
+void ContactGeometryTest::shapeTerminal() {
+    QFETCH(CADTrace, trace);
+    QFETCH(QString, terminal);
+    QFETCH(int, index);
+    QFETCH(double, distance);
+    const ProjectImage layer = fixtures::cadLayer(QStringLiteral("L1"));
+    const TerminalContact contact = traceShapeTerminal(layer, trace, square(0, 0, 10), 0.0);
+    QCOMPARE(contact.terminal, terminal);
+    QCOMPARE(contact.found, !terminal.isEmpty());
+    QCOMPARE(contact.segmentIndex, index);
+    QVERIFY2(std::abs(contact.distance - distance) < 1e-9, qPrintable(QString::number(contact.distance)));
+
+    QVERIFY(!traceShapeTerminal(layer, trace, QPainterPath(), 5.0).found);
+}
+
+void ContactGeometryTest::grownShapeUnitesSmallOrCurvedShapes() {
+    const ContactShape rect = buildContactShape(square(0, 0, 10), 1.0);
+    QVERIFY(rect.stroke.isEmpty());
+    QVERIFY(rect.path.contains(QPointF(10.9, 5)));
+    QVERIFY(!rect.path.contains(QPointF(11.1, 5)));
+    QVERIFY(std::abs(rect.bounds.left() + 1.0) < 1e-6 && std::abs(rect.bounds.right() - 11.0) < 1e-6);
+
+    // 300 straight edges and one curve: still united.
+    QPainterPath curved = polygonCircle(QPointF(0, 0), 50, 300);
+    curved.moveTo(200, 0);
+    curved.cubicTo(210, 10, 220, 10, 230, 0);
+    curved.closeSubpath();
+    QVERIFY(curved.elementCount() > 256);
+    QVERIFY(buildContactShape(curved, 1.0).stroke.isEmpty());
+
+    const ContactShape unchanged = buildContactShape(square(0, 0, 10), 0.0);
+    QCOMPARE(unchanged.path, square(0, 0, 10));
+    QVERIFY(unchanged.stroke.isEmpty());
+    QVERIFY(buildContactShape(QPainterPath(), 2.0).path.isEmpty());
+}
+
+void ContactGeometryTest::largePolygonKeepsOutlineApartWithTheSameAnswer() {
+    const QPainterPath circle = polygonCircle(QPointF(100, 100), 40, 400);
+    QVERIFY(circle.elementCount() > 256);
+    const ContactShape apart = buildContactShape(circle, 2.0);
+    QVERIFY(!apart.stroke.isEmpty());
+    QCOMPARE(apart.path, circle);
+    const QPainterPath united = circle.united(apart.stroke);
+    QVERIFY(std::abs(apart.bounds.left() - 58.0) < 1e-3 && std::abs(apart.bounds.bottom() - 142.0) < 1e-3);
+    for (int k = 0; k < 72; ++k) {
+        const double a = 2.0 * M_PI * k / 72.0;
+        for (const double r : {0.0, 20.0, 39.0, 41.5, 43.0, 60.0}) {
+            const QPointF p(100 + r * std::cos(a), 100 + r * std::sin(a));
+            QCOMPARE(apart.contains(p), united.contains(p));
+        }
+    }
+    // The terminal search gives the same answer as with the united shape.
+    const ProjectImage layer = fixtures::cadLayer(QStringLiteral("L1"));
+    const CADTrace touching = fixtures::trace(QStringLiteral("t"), {{141.2, 100}, {200, 100}});
+    QCOMPARE(traceShapeTerminal(layer, touching, circle, 1.0).terminal, QStringLiteral("START"));
+    const CADTrace away = fixtures::trace(QStringLiteral("t"), {{142.0, 100}, {200, 100}});
+    QVERIFY(!traceShapeTerminal(layer, away, circle, 1.0).found);
+}
+
+void ContactGeometryTest::padTerminalFollowsTheCalibratedOutline() {
+    // 2 x 2 mm at 0.1 mm per pixel; the matrix halves x, so in raw pixels the pad spans x 80..120.
+    const ProjectImage layer = layerWithMatrix(QTransform(0.5, 0, 0, 1, 0, 0));
+    CADPad pad = fixtures::pad(QStringLiteral("p"), QRect(90, 90, 20, 20));
+    pad.width_mm = 2.0;
+    pad.height_mm = 2.0;
+    const TerminalContact inside =
+        tracePadTerminal(layer, fixtures::trace(QStringLiteral("t"), {{118, 100}, {160, 100}}), pad, 0.0);
+    QCOMPARE(inside.terminal, QStringLiteral("START"));
+    QVERIFY(!tracePadTerminal(layer, fixtures::trace(QStringLiteral("t"), {{125, 100}, {160, 100}}), pad, 0.0).found);
+    const TerminalContact crossing =
+        tracePadTerminal(layer, fixtures::trace(QStringLiteral("t"), {{100, 50}, {100, 150}}), pad, 0.0);
+    QCOMPARE(crossing.terminal, QStringLiteral("SEGMENT:0"));
+}
+
+QTEST_GUILESS_MAIN(ContactGeometryTest)
+#include "test_electrical_contactgeometry.moc"
