@@ -1,0 +1,139 @@
+#include "imagecanvastransform.h"
+
+#include "projectimage.h"
+
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+int normalizedCanvasRotation(int degrees) {
+    return ((degrees % 360) + 360) % 360;
+}
+
+QPointF imagePivotAnchor(const QSize &size, int anchor) {
+    const double w = size.width() < 1 ? 0.0 : double(size.width());
+    const double h = size.height() < 1 ? 0.0 : double(size.height());
+    switch (anchor) {
+    case 0:
+        return QPointF(0.0, 0.0);
+    case 1:
+        return QPointF(w, 0.0);
+    case 3:
+        return QPointF(0.0, h);
+    case 4:
+        return QPointF(w, h);
+    default:
+        return QPointF(w / 2.0, h / 2.0);
+    }
+}
+
+QSize rotatedImageSize(const QSize &size, int rotationDegrees) {
+    const int a = normalizedCanvasRotation(rotationDegrees);
+    return (a == 90 || a == 270) ? size.transposed() : size;
+}
+
+QTransform baseCanvasTransform(const QSize &size, int rotationDegrees, bool mirrorHorizontal, bool mirrorVertical) {
+    const int a = normalizedCanvasRotation(rotationDegrees);
+    const QSize target = rotatedImageSize(size, a);
+    const double w = size.width();
+    const double h = size.height();
+
+    const QPolygonF source{QPointF(0.0, 0.0), QPointF(w, 0.0), QPointF(w, h), QPointF(0.0, h)};
+    QPolygonF mapped;
+    for (const QPointF &c : source) {
+        QPointF p = c;
+        if (a == 90)
+            p = QPointF(h - c.y(), c.x());
+        else if (a == 180)
+            p = QPointF(w - c.x(), h - c.y());
+        else if (a == 270)
+            p = QPointF(c.y(), w - c.x());
+        if (mirrorHorizontal)
+            p.setX(target.width() - p.x());
+        if (mirrorVertical)
+            p.setY(target.height() - p.y());
+        mapped.append(p);
+    }
+    QTransform result;
+    if (!QTransform::quadToQuad(source, mapped, result))
+        return QTransform();
+    return result;
+}
+
+QTransform fineCanvasTransform(const QPointF &pivot, double rotationDegrees, double scale, double translationX,
+                               double translationY) {
+    QTransform rotation;
+    rotation.rotate(rotationDegrees);
+    return QTransform::fromTranslate(-pivot.x(), -pivot.y()) * QTransform::fromScale(scale, scale) * rotation *
+           QTransform::fromTranslate(pivot.x() + translationX, pivot.y() + translationY);
+}
+
+QTransform applyFineTransformAfterBase(const QTransform &base, const QPointF &pivot, double rotationDegrees,
+                                       double scale, double translationX, double translationY) {
+    const QPointF basePivot = base.map(pivot);
+    return base * fineCanvasTransform(basePivot, rotationDegrees, scale, translationX, translationY);
+}
+
+QRectF transformedRectBounds(const QTransform &transform, const QRectF &rect) {
+    const QPointF corners[] = {transform.map(rect.topLeft()), transform.map(rect.topRight()),
+                               transform.map(rect.bottomRight()), transform.map(rect.bottomLeft())};
+    double left = corners[0].x();
+    double right = left;
+    double top = corners[0].y();
+    double bottom = top;
+    for (const QPointF &p : corners) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+static bool isFinite(const QTransform &t) {
+    const double entries[] = {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()};
+    for (double v : entries) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+CanvasBoundsCheck checkCadObjectsInsideCanvas(const ProjectImage &layer, const QSize &canvasSize,
+                                              const QTransform &transform) {
+    CanvasBoundsCheck check;
+    if (!isFinite(transform) || !canvasSize.isValid())
+        return check;
+    check.valid = true;
+    const QRectF canvas(0.0, 0.0, canvasSize.width(), canvasSize.height());
+    constexpr double kTolerance = 0.51;
+
+    auto examine = [&](const QRectF &rect) {
+        ++check.objectCount;
+        const QRectF mapped = transformedRectBounds(transform, rect);
+        if (mapped.isValid())
+            check.bounds = check.bounds.united(mapped);
+        if (mapped.left() < canvas.left() - kTolerance || mapped.top() < canvas.top() - kTolerance ||
+            mapped.right() > canvas.right() + kTolerance || mapped.bottom() > canvas.bottom() + kTolerance)
+            ++check.outsideCount;
+    };
+
+    for (const CADTrace &trace : layer.traces()) {
+        if (!trace.points.isEmpty())
+            examine(traceBoundingRect(trace));
+    }
+    for (const CADPad &pad : layer.pads()) {
+        QRectF rect(pad.rect);
+        const QPointF offset = pad.placement_offset_px;
+        if (std::isfinite(offset.x()) && std::isfinite(offset.y()))
+            rect.translate(offset);
+        examine(rect);
+    }
+    for (const CADVia &via : layer.vias()) {
+        const QPointF centre = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+        const double half = std::max(via.radius_px, 0.0);
+        examine(QRectF(centre.x() - half, centre.y() - half, 2.0 * half, 2.0 * half));
+    }
+    return check;
+}

@@ -1,0 +1,242 @@
+#include "imagedecoding.h"
+
+#include <QBuffer>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QTransform>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int kDefaultLimitMegabytes = 2048;
+constexpr int kMinimumLimitMegabytes = 256;
+constexpr int kMaximumLimitMegabytes = 4096;
+
+std::atomic<int> g_limitMegabytes{kDefaultLimitMegabytes};
+std::once_flag g_readerLimitOnce;
+
+// The reader library starts with a lower limit of its own; hand ours on before the first read.
+void ensureReaderLimit() {
+    std::call_once(g_readerLimitOnce, [] { QImageReader::setAllocationLimit(g_limitMegabytes.load()); });
+}
+
+// A reader over an in-memory buffer that only ever uses the decoder of the recognised format: bytes from a
+// project file never reach a plugin that merely claims them.
+class BufferReader {
+public:
+    BufferReader(const QByteArray &bytes, bool autoTransform) {
+        ensureReaderLimit();
+        const QByteArray format = supportedImageFormat(bytes);
+        if (format.isEmpty())
+            return;
+        m_buffer.setData(bytes);
+        if (!m_buffer.open(QIODevice::ReadOnly))
+            return;
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat(format);
+        m_reader.setAutoDetectImageFormat(false);
+        m_reader.setAutoTransform(autoTransform);
+        m_open = true;
+    }
+
+    bool isOpen() const { return m_open; }
+    QImageReader &reader() { return m_reader; }
+
+    // Maps stored pixels onto displayed pixels: mirror, flip, then a clockwise quarter turn, as the reader
+    // applies them.
+    QTransform orientation(const QSize &storedSize) {
+        const QImageIOHandler::Transformations t = m_reader.transformation();
+        const double w = storedSize.width();
+        const double h = storedSize.height();
+        QTransform result;
+        if (t & QImageIOHandler::TransformationMirror)
+            result *= QTransform(-1.0, 0.0, 0.0, 1.0, w, 0.0);
+        if (t & QImageIOHandler::TransformationFlip)
+            result *= QTransform(1.0, 0.0, 0.0, -1.0, 0.0, h);
+        if (t & QImageIOHandler::TransformationRotate90)
+            result *= QTransform(0.0, 1.0, -1.0, 0.0, h, 0.0);
+        return result;
+    }
+
+    bool swapsAxes() { return m_reader.transformation() & QImageIOHandler::TransformationRotate90; }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+    bool m_open = false;
+};
+
+bool startsWith(const QByteArray &bytes, const char *signature, qsizetype length, qsizetype offset = 0) {
+    return bytes.size() >= offset + length && std::memcmp(bytes.constData() + offset, signature, length) == 0;
+}
+
+} // namespace
+
+void setImageAllocationLimit(int megabytes) {
+    const int limit = std::clamp(megabytes, kMinimumLimitMegabytes, kMaximumLimitMegabytes);
+    g_limitMegabytes.store(limit);
+    std::call_once(g_readerLimitOnce, [] {});
+    QImageReader::setAllocationLimit(limit);
+}
+
+int imageAllocationLimitMegabytes() {
+    return g_limitMegabytes.load();
+}
+
+QByteArray supportedImageFormat(const QByteArray &bytes) {
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8))
+        return QByteArrayLiteral("png");
+    if (startsWith(bytes, "\xff\xd8\xff", 3))
+        return QByteArrayLiteral("jpeg");
+    if (startsWith(bytes, "BM", 2))
+        return QByteArrayLiteral("bmp");
+    if (startsWith(bytes, "II*\0", 4) || startsWith(bytes, "MM\0*", 4))
+        return QByteArrayLiteral("tiff");
+    if (startsWith(bytes, "RIFF", 4) && startsWith(bytes, "WEBP", 4, 8))
+        return QByteArrayLiteral("webp");
+    return QByteArray();
+}
+
+bool isHighResolution(const QSize &size) {
+    if (!size.isValid())
+        return false;
+    // Wider than 4096, taller than 6144 or more pixels than 4096 x 6144: a 4096 x 6144 portrait photo is the
+    // largest ordinary picture.
+    const qint64 pixels = qint64(size.width()) * qint64(size.height());
+    return size.width() > 4096 || size.height() > 6144 || pixels > qint64(4096) * 6144;
+}
+
+ImageProbe probeImage(const QByteArray &bytes) {
+    ImageProbe probe;
+    probe.encodedBytes = bytes.size();
+    if (bytes.isEmpty())
+        return probe;
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return probe;
+    QImageReader &reader = source.reader();
+    const bool canRead = reader.canRead();
+    const QSize stored = reader.size();
+    probe.format = reader.format();
+    if (!canRead || !stored.isValid())
+        return probe;
+    probe.readable = true;
+    probe.size = source.swapsAxes() ? stored.transposed() : stored;
+    probe.decodedBytes = qint64(probe.size.height()) * qint64(probe.size.width()) * 4;
+    probe.highResolution = isHighResolution(probe.size);
+    probe.withinMemoryLimit = qint64(imageAllocationLimitMegabytes()) * 1048576 >= probe.decodedBytes;
+    return probe;
+}
+
+QImage decodeImage(const QByteArray &bytes) {
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable || !probe.withinMemoryLimit)
+        return QImage();
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return QImage();
+    return source.reader().read();
+}
+
+QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize) {
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable || !maximumSize.isValid())
+        return QImage();
+    QSize target = probe.size;
+    if (target.width() > maximumSize.width() || target.height() > maximumSize.height()) {
+        target = target.scaled(maximumSize, Qt::KeepAspectRatio);
+        // A very slender picture must not scale to nothing.
+        target = target.expandedTo(QSize(1, 1));
+    }
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return QImage();
+    if (target != probe.size)
+        source.reader().setScaledSize(source.swapsAxes() ? target.transposed() : target);
+    return source.reader().read();
+}
+
+QImage decodeImageRegion(const QByteArray &bytes, const QRect &rect) {
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable)
+        return QImage();
+    const QRect clip = rect.intersected(QRect(QPoint(0, 0), probe.size));
+    if (!clip.isValid() || clip.width() < 1 || clip.height() < 1)
+        return QImage();
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return QImage();
+    QImageReader &reader = source.reader();
+    // The clip is given to the decoder in stored pixels; the orientation is applied after clipping.
+    const QSize stored = source.swapsAxes() ? probe.size.transposed() : probe.size;
+    const QRect storedClip = source.orientation(stored).inverted().mapRect(QRectF(clip)).toRect();
+    reader.setClipRect(storedClip);
+    const QImage image = reader.read();
+    if (image.size() == clip.size())
+        return image;
+    if (image.size() == probe.size)
+        return image.copy(clip);
+    return QImage();
+}
+
+QList<ImageTile> planImageTiles(const QSize &size, int tileEdge, int halo) {
+    QList<ImageTile> plan;
+    if (!size.isValid())
+        return plan;
+    const int edge = std::clamp(tileEdge, 256, 8192);
+    const int margin = std::max(0, std::min(halo, edge / 3));
+    const QRect bounds(QPoint(0, 0), size);
+    for (int y = 0; y < size.height(); y += edge) {
+        for (int x = 0; x < size.width(); x += edge) {
+            ImageTile tile;
+            tile.rect = QRect(x, y, std::min(edge, size.width() - x), std::min(edge, size.height() - y));
+            tile.halo = tile.rect.adjusted(-margin, -margin, margin, margin).intersected(bounds);
+            plan.append(tile);
+        }
+    }
+    return plan;
+}
+
+QImage processImageInTiles(const QByteArray &bytes, const std::function<QImage(const QImage &)> &operation,
+                           int tileEdge, int halo) {
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable || !probe.withinMemoryLimit || !operation)
+        return QImage();
+    QImage result(probe.size, QImage::Format_ARGB32);
+    if (result.isNull())
+        return QImage();
+
+    bool decodesClips = false;
+    {
+        BufferReader source(bytes, false);
+        decodesClips = source.isOpen() && source.reader().supportsOption(QImageIOHandler::ClipRect);
+    }
+    QImage whole;
+    if (!decodesClips) {
+        whole = decodeImage(bytes);
+        if (whole.isNull())
+            return QImage();
+    }
+
+    for (const ImageTile &tile : planImageTiles(probe.size, tileEdge, halo)) {
+        const QImage region = decodesClips ? decodeImageRegion(bytes, tile.halo) : whole.copy(tile.halo);
+        if (region.isNull())
+            return QImage();
+        const QImage processed = operation(region);
+        if (processed.size() != region.size())
+            return QImage();
+        const QImage argb = processed.convertToFormat(QImage::Format_ARGB32);
+        const QPoint from = tile.rect.topLeft() - tile.halo.topLeft();
+        const qsizetype rowBytes = qsizetype(tile.rect.width()) * 4;
+        for (int row = 0; row < tile.rect.height(); ++row) {
+            const uchar *src = argb.constScanLine(from.y() + row) + qsizetype(from.x()) * 4;
+            uchar *dst = result.scanLine(tile.rect.y() + row) + qsizetype(tile.rect.x()) * 4;
+            std::memcpy(dst, src, size_t(rowBytes));
+        }
+    }
+    return result;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QtGlobal>
+
+#include <functional>
+
+// The one place where encoded image bytes become pixels. Every reader here accepts only the formats the
+// program works with (PNG, JPEG, BMP, TIFF, WebP), recognised by their signature, and applies the picture's
+// own orientation: sizes, regions and tiles are all in the orientation the user sees.
+
+// What the header of encoded bytes says, without decoding pixels.
+struct ImageProbe {
+    QSize size = QSize(-1, -1); // as displayed, after the picture's orientation
+    QByteArray format;
+    qint64 encodedBytes = 0;
+    qint64 decodedBytes = 0; // width x height x 4, whatever the real pixel format
+    bool readable = false;
+    bool highResolution = false;
+    bool withinMemoryLimit = false;
+};
+
+// One entry of a tile plan: the tile and the tile grown by the halo, clipped to the picture.
+struct ImageTile {
+    QRect rect;
+    QRect halo;
+};
+
+// Process-wide decoding limit in megabytes, clamped to 256..4096 and handed on to the image reader as its own
+// allocation limit. 2048 until set. Set once at start-up, before any background work.
+void setImageAllocationLimit(int megabytes);
+int imageAllocationLimitMegabytes();
+
+// The short format name of supported bytes ("png", "jpeg", "bmp", "tiff", "webp"), empty for anything else.
+QByteArray supportedImageFormat(const QByteArray &bytes);
+
+ImageProbe probeImage(const QByteArray &bytes);
+
+// Wider than 4096, taller than 6144, or more than 4096 x 6144 pixels.
+bool isHighResolution(const QSize &size);
+
+// Null on any failure, and without decoding when the probe finds the picture unreadable or over the limit.
+QImage decodeImage(const QByteArray &bytes);
+
+// Decoded to fit inside maximumSize, keeping the aspect ratio; never enlarged.
+QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize);
+
+// One rectangle of the picture (clipped to it); null when nothing of it lies inside.
+QImage decodeImageRegion(const QByteArray &bytes, const QRect &rect);
+
+// Tiles of tileEdge (clamped to 256..8192) row by row; the halo is at most a third of the edge.
+QList<ImageTile> planImageTiles(const QSize &size, int tileEdge, int halo);
+
+// Runs operation on each tile's halo region and assembles the tiles into one 32-bit ARGB picture, so that only
+// one region is worked on at a time. The operation must return an image of its input's size.
+QImage processImageInTiles(const QByteArray &bytes, const std::function<QImage(const QImage &)> &operation,
+                           int tileEdge, int halo);
