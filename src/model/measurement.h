@@ -17,4 +17,7 @@ struct Measurement {
     qint32 revision = 1;
 
     bool operator==(const Measurement &) const = default;
+
+    // The mode is not checked, nor is the value compared with the points.
+    bool validateMeasurement(QString *error = nullptr) const;
 };

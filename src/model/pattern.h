@@ -44,6 +44,11 @@ struct Pattern {
     bool enabled = true;
 
     bool operator==(const Pattern &) const = default;
+
+    // The record's own rules; whether its source, targets and generated objects exist is not checked here.
+    bool validatePattern(QString *error = nullptr) const;
+    // element_count for linear, circular and arc arrays, columns x rows for rectangular ones, else 0.
+    qint64 maximumElementCount() const;
 };
 
 } // namespace PatternTools

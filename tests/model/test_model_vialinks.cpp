@@ -221,7 +221,7 @@ void TestModelViaLinks::readViaStack_data() {
     QTest::addColumn<QJsonObject>("object");
     QTest::addColumn<double>("drill");
     QTest::addColumn<QString>("error");
-    const QJsonValue absent;
+    const QJsonValue absent(QJsonValue::Undefined);
 
     QTest::newRow("valid") << stackJson() << 0.3 << QString();
     QTest::newRow("type lower case") << withValue(stackJson(), "type", "through") << 0.3
@@ -304,7 +304,7 @@ void TestModelViaLinks::stackRoundTrip() {
 void TestModelViaLinks::readViaLink_data() {
     QTest::addColumn<QJsonObject>("object");
     QTest::addColumn<QString>("error");
-    const QJsonValue absent;
+    const QJsonValue absent(QJsonValue::Undefined);
     const QJsonObject centre{{"x", 1.5}, {"y", 2.5}};
 
     QTest::newRow("valid legacy") << linkJson() << QString();

@@ -1,0 +1,60 @@
+#include "dimensiontool.h"
+
+#include "objectidentity.h"
+
+namespace {
+
+bool fail(QString *error, const QString &text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+void DimensionTool::resetDimension() {
+    active = false;
+    hasStart = false;
+    start = QPointF(0.0, 0.0);
+    end = QPointF(0.0, 0.0);
+}
+
+bool DimensionTool::begin(MeasurementMode measuringMode, QString *error) {
+    resetDimension();
+    if (error)
+        error->clear();
+    if (!measurements || !layer)
+        return fail(error, QStringLiteral("No working image is active."));
+    if (!(layer->millimetersPerPixel() > 0.0))
+        return fail(error, QStringLiteral("Calibrate this image before placing a dimension."));
+    mode = measuringMode;
+    active = true;
+    return true;
+}
+
+bool DimensionTool::accept(const QPointF &endPoint, const QString &comment, QString *error) {
+    if (error)
+        error->clear();
+    if (!active || !hasStart || !measurements || !layer)
+        return fail(error, QStringLiteral("No dimension is ready to accept."));
+    QPointF measuredEnd = endPoint;
+    if (mode == MeasurementMode::Horizontal)
+        measuredEnd = QPointF(endPoint.x(), start.y());
+    else if (mode == MeasurementMode::Vertical)
+        measuredEnd = QPointF(start.x(), endPoint.y());
+
+    Measurement measurement;
+    measurement.id = makeObjectId(QStringLiteral("measurement"));
+    measurement.layer_id = layer->id();
+    measurement.start = start;
+    measurement.end = endPoint;
+    measurement.mode = mode;
+    measurement.value_mm = layer->distanceMillimeters(start, measuredEnd);
+    measurement.comment = comment.trimmed();
+    measurement.revision = 1;
+    if (!measurement.validateMeasurement(error))
+        return false;
+    measurements->append(measurement);
+    resetDimension();
+    return true;
+}

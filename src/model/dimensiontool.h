@@ -1,0 +1,30 @@
+#pragma once
+
+#include "measurement.h"
+#include "projectimage.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+// The dimension being drawn on a layer, owned by the canvas. The canvas binds the measurement list (the open
+// project's) and the layer; accepted dimensions are appended to that list.
+class DimensionTool {
+public:
+    QList<Measurement> *measurements = nullptr;
+    const ProjectImage *layer = nullptr;
+    bool active = false;
+    bool hasStart = false;
+    MeasurementMode mode = MeasurementMode::Aligned;
+    QPointF start; // layer pixels
+    QPointF end;   // layer pixels
+
+    // Resets the dimension and, on a bound and calibrated layer, arms the tool in the given mode.
+    bool begin(MeasurementMode measuringMode, QString *error = nullptr);
+    // Turns the dimension from the start point to endPoint into a stored measurement and resets the tool; a
+    // failure leaves the tool as it was, so that the user can click again.
+    bool accept(const QPointF &endPoint, const QString &comment, QString *error = nullptr);
+
+private:
+    void resetDimension();
+};
