@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -54,4 +55,28 @@ struct CopperArea {
     // The outline (or, for a copper void, the void outline) plus the finite placement offset, in layer
     // pixels; not closed explicitly.
     static QPolygonF outlinePolygon(const CopperArea &area);
+
+    // A drawn area: trimmed id, at least 3 integer points spanning 2 pixels both ways, no repeated
+    // consecutive point, twice the area at least 2, no crossing edges. A copper void answers isValidVoid.
+    bool isValid() const;
+    // A copper void that is not a GND plane, with an id and a simple void outline of 3 to 4096 finite
+    // vertices enclosing some area.
+    bool isValidVoid() const;
+    // Copper void: its outline polygon enlarged to whole pixels. Other areas: the integer outline without the
+    // offset, both extreme pixels included; null for an empty outline.
+    QRect boundingRect() const;
+    // On the poured copper (an unfilled GND plane also on its outline), or within tolerance of its edge.
+    bool hitTest(const QPointF &point, double tolerance) const;
 };
+
+// Outline (min x, min y), (max x, min y), (max x, max y), (min x, max y) of the two corners.
+CopperArea makeRectangleCopperArea(const QString &id, const QPoint &corner1, const QPoint &corner2);
+// The points as outline, without a closing point that repeats the first.
+CopperArea makePolygonCopperArea(const QString &id, const QList<QPoint> &points);
+
+// The copper an area pours: nothing for a void, the outline minus voids when present, the valid fill of a GND
+// plane, else the closed outline.
+QPainterPath copperAreaPath(const CopperArea &area);
+
+// A closed 64-gon around the centre.
+QPainterPath circlePolygonPath(const QPointF &center, double radius);
