@@ -248,6 +248,10 @@ void TestModelPatterns::readPattern_data() {
     QTest::newRow("element count 2^31") << withValue(v, "element_count", 2147483648.0)
                                         << "Pattern field 'element_count' must be an integer.";
     QTest::newRow("no spacing") << withValue(v, "spacing_mm", absent) << "Pattern field 'spacing_mm' must be numeric.";
+    QTest::newRow("spacing infinite") << withValue(v, "spacing_mm", std::numeric_limits<double>::infinity())
+                                      << "Pattern field 'spacing_mm' must be finite.";
+    QTest::newRow("columns NaN") << withValue(v, "columns", std::numeric_limits<double>::quiet_NaN())
+                                 << "Pattern field 'columns' must be finite.";
     QTest::newRow("no columns, also linear")
         << withValue(v, "columns", absent) << "Pattern field 'columns' must be numeric.";
     QTest::newRow("rows text") << withValue(v, "rows", "1") << "Pattern field 'rows' must be numeric.";
@@ -318,11 +322,8 @@ void TestModelPatterns::requireHelpers() {
     QCOMPARE(array.size(), 1);
     QVERIFY(!requirePatternArray(object, "n", &array, &error));
     QCOMPARE(error, QStringLiteral("Pattern field 'n' must be an array."));
-    const QJsonObject infinite{{"n", std::numeric_limits<double>::infinity()}};
-    if (infinite.value("n").isDouble()) { // a value that only exists in memory
-        QVERIFY(!requirePatternNumber(infinite, "n", &number, &error));
-        QCOMPARE(error, QStringLiteral("Pattern field 'n' must be finite."));
-    }
+    QVERIFY(!requirePatternNumber(QJsonObject{{"n", -std::numeric_limits<double>::infinity()}}, "n", &number, &error));
+    QCOMPARE(error, QStringLiteral("Pattern field 'n' must be finite."));
 }
 
 void TestModelPatterns::roundTrip() {

@@ -329,6 +329,11 @@ void TestModelViaLinks::readViaLink_data() {
                                       << "VIA link board center must contain numeric X and Y.";
     QTest::newRow("centre text x") << withValue(linkJson(), "board_center_mm", QJsonObject{{"x", "1"}, {"y", 1}})
                                    << "VIA link board center must contain numeric X and Y.";
+    QTest::newRow("centre infinite") << withValue(linkJson(), "board_center_mm",
+                                                  QJsonObject{{"x", std::numeric_limits<double>::infinity()}, {"y", 1}})
+                                     << "VIA link board center must be finite.";
+    QTest::newRow("drill NaN") << withValue(linkJson(), "finished_drill_diameter_mm", kNaN)
+                               << "VIA link drill diameter must be finite and non-negative.";
     QTest::newRow("stack without centre") << withValue(linkJson(), "through_stack", stackJson())
                                           << "Through VIA requires a stack object and a common board center.";
     QTest::newRow("stack not object") << withValue(withValue(linkJson(), "board_center_mm", centre), "through_stack",
