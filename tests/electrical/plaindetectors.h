@@ -1,0 +1,196 @@
+#pragma once
+
+// The three detectors written as plain loops over every pair, straight from their rules and the public
+// per-pair functions, without any index or cached geometry: the yardstick for the grid-based detectors.
+
+#include "connectionmodel.h"
+#include "contactgeometry.h"
+#include "contactplane.h"
+#include "networks.h"
+#include "tracepaddetector.h"
+#include "tracetracecontacts.h"
+#include "traceviadetector.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plain {
+
+inline bool usable(const CADTrace &trace) {
+    return !trace.unfinished && !trace.id.isEmpty() && trace.points.size() >= 2;
+}
+
+inline double layerTolerance(double tolerance, const ProjectImage &layer) {
+    return tolerance >= 0.0 ? tolerance : Electrical::defaultContactTolerance(layer);
+}
+
+// Keeps each id once and drops records without id or object id.
+struct Found {
+    QSet<QString> ids;
+    QList<ElectricalConnection> records;
+    bool add(const ElectricalConnection &c) {
+        if (c.id.isEmpty() || c.first_object_id.isEmpty() || c.second_object_id.isEmpty() || ids.contains(c.id))
+            return false;
+        ids.insert(c.id);
+        records.append(c);
+        return true;
+    }
+};
+
+inline std::pair<int, bool> replaceKind(CADProject &project, const QString &kind,
+                                        const QList<ElectricalConnection> &found) {
+    QList<ElectricalConnection> merged;
+    for (const ElectricalConnection &c : project.electricalConnections()) {
+        if (c.kind != kind)
+            merged.append(c);
+    }
+    merged.append(found);
+    const int networks = Electrical::assignNetworks(merged);
+    const bool changed = merged != project.electricalConnections();
+    project.setElectricalConnections(merged);
+    return {networks, changed};
+}
+
+inline void sortById(QList<ElectricalConnection> &list) {
+    std::sort(list.begin(), list.end(),
+              [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; });
+}
+
+inline Electrical::TraceTraceStats traceTrace(CADProject &project, double tolerance) {
+    using namespace Electrical;
+    TraceTraceStats stats;
+    Found found;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const bool mapped = usesCalibratedPlane(layer);
+        const ProjectImage plane = mapped ? calibratedPlaneLayer(layer) : layer;
+        const double tol = layerTolerance(tolerance, plane);
+        QList<CADTrace> traces;
+        QList<QRectF> boxes;
+        for (const CADTrace &t : layer.traces()) {
+            if (!usable(t))
+                continue;
+            const CADTrace w = mapped ? mapTraceToPlane(t, layer.directionalCalibrationTransform()) : t;
+            const double g = traceHalfWidthPx(plane, w) + tol;
+            traces.append(w);
+            boxes.append(traceBoundingRect(w).adjusted(-g, -g, g, g));
+        }
+        stats.traces += qint32(traces.size());
+        for (int i = 0; i < traces.size(); ++i) {
+            for (int j = i + 1; j < traces.size(); ++j) {
+                const QRectF &a = boxes.at(i);
+                const QRectF &b = boxes.at(j);
+                const bool finite = std::isfinite(a.left() + a.right() + a.top() + a.bottom() + b.left() + b.right() +
+                                                  b.top() + b.bottom());
+                if (finite &&
+                    !(a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom()))
+                    continue;
+                const CADTrace &A = traces.at(i);
+                const CADTrace &B = traces.at(j);
+                bool any = false;
+                for (const TraceTraceContact &c :
+                     {traceEndTouchesTrace(plane, A, kTerminalStart, tracePoint(A, 0), B, tol),
+                      traceEndTouchesTrace(plane, A, kTerminalEnd, tracePoint(A, int(A.points.size()) - 1), B, tol),
+                      traceEndTouchesTrace(plane, B, kTerminalStart, tracePoint(B, 0), A, tol),
+                      traceEndTouchesTrace(plane, B, kTerminalEnd, tracePoint(B, int(B.points.size()) - 1), A, tol)}) {
+                    if (c.found) {
+                        any = true;
+                        found.add(makeTraceTraceConnection(c));
+                    }
+                }
+                if (any)
+                    continue;
+                const TraceTraceContact s = traceSegmentContact(plane, A, B, tol);
+                if (s.found && found.add(makeTraceTraceConnection(s)))
+                    ++stats.segmentContacts;
+            }
+        }
+    }
+    stats.connections = qint32(found.records.size());
+    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceTrace, found.records);
+    return stats;
+}
+
+inline Electrical::TraceViaStats traceVia(CADProject &project, double tolerance) {
+    using namespace Electrical;
+    TraceViaStats stats;
+    QHash<QString, QSet<QString>> layersOfLink;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD") || !layer.hasSynchronizationGroup())
+            continue;
+        ++stats.synchronizedCadLayers;
+        for (const CADVia &v : layer.vias()) {
+            if (!v.inter_layer_link_id.isEmpty())
+                layersOfLink[viaLinkKey(layer, v)].insert(layer.id());
+        }
+    }
+    for (const QSet<QString> &layers : std::as_const(layersOfLink))
+        stats.commonVias += layers.size() >= 2 ? 1 : 0;
+
+    Found found;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const double tol = layerTolerance(tolerance, layer);
+        for (const CADTrace &t : layer.traces()) {
+            if (!usable(t))
+                continue;
+            QMap<QString, int> atTerminal;
+            for (const CADVia &v : layer.vias()) {
+                const bool common = layer.hasSynchronizationGroup() && !v.inter_layer_link_id.isEmpty() &&
+                                    layersOfLink.value(viaLinkKey(layer, v)).size() >= 2;
+                if (!common && v.id.isEmpty())
+                    continue;
+                const TerminalContact contact = traceViaTerminal(layer, t, v, tol);
+                if (!contact.found)
+                    continue;
+                if (found.add(makeTraceViaConnection(layer.id(), t.id, contact.terminal,
+                                                     common ? QString() : layer.id(),
+                                                     common ? v.inter_layer_link_id : v.id)))
+                    ++atTerminal[contact.terminal];
+            }
+            for (int n : std::as_const(atTerminal))
+                stats.ambiguousTerminals += n >= 2 ? 1 : 0;
+        }
+    }
+    sortById(found.records);
+    stats.connections = qint32(found.records.size());
+    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceVia, found.records);
+    return stats;
+}
+
+inline Electrical::TracePadStats tracePad(CADProject &project, double tolerance) {
+    using namespace Electrical;
+    TracePadStats stats;
+    Found found;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const double tol = layerTolerance(tolerance, layer);
+        for (const CADTrace &t : layer.traces()) {
+            if (!usable(t))
+                continue;
+            QMap<QString, int> atTerminal;
+            for (const CADPad &p : layer.pads()) {
+                if (p.id.isEmpty())
+                    continue;
+                const TerminalContact contact = tracePadTerminal(layer, t, p, tol);
+                if (contact.found && found.add(makeTracePadConnection(layer.id(), t.id, contact.terminal, p.id)))
+                    ++atTerminal[contact.terminal];
+            }
+            for (int n : std::as_const(atTerminal))
+                stats.ambiguousTerminals += n >= 2 ? 1 : 0;
+        }
+    }
+    sortById(found.records);
+    stats.connections = qint32(found.records.size());
+    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTracePad, found.records);
+    return stats;
+}
+
+} // namespace plain

@@ -1,0 +1,135 @@
+#include "generatedboard.h"
+#include "plaindetectors.h"
+#include "uniformgrid.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace Electrical;
+
+namespace {
+
+fixtures::BoardRecipe testBoard(bool oddities) {
+    fixtures::BoardRecipe recipe;
+    recipe.traceSegments = 3000;
+    recipe.vias = 800;
+    recipe.pads = 400;
+    recipe.sizePx = 1200.0;
+    recipe.oddities = oddities;
+    return recipe;
+}
+
+bool meets(const QRectF &a, const QRectF &b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+} // namespace
+
+class GridMatchesPlainLoopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gridFindsExactlyTheMeetingBoxes();
+    void gridKeepsBoxesThatAreNotFinite();
+    void detectorsMatchPlainLoops_data();
+    void detectorsMatchPlainLoops();
+};
+
+void GridMatchesPlainLoopTest::gridFindsExactlyTheMeetingBoxes() {
+    fixtures::BoardRandom random(7);
+    QList<QRectF> boxes;
+    for (int i = 0; i < 2000; ++i) {
+        const double w = random.chance(0.05) ? random.uniform(100, 900) : random.uniform(0, 20);
+        boxes.append(QRectF(random.uniform(-50, 1000), random.uniform(0, 1000), w, random.uniform(0, 20)));
+    }
+    boxes.append(QRectF(10, 10, 0, 0)); // a point
+    const UniformGrid grid(boxes);
+    for (int q = 0; q < 300; ++q) {
+        QRectF query(random.uniform(-100, 1100), random.uniform(-100, 1100), random.uniform(0, 60),
+                     random.uniform(0, 60));
+        if (q == 0)
+            query = QRectF(10, 10, 5, 5); // touches the point at its corner
+        if (q == 1)
+            query = QRectF(-5000, -5000, 1.0, 1.0); // far outside
+        QList<int> expected;
+        for (int i = 0; i < boxes.size(); ++i) {
+            if (meets(boxes.at(i), query))
+                expected.append(i);
+        }
+        QCOMPARE(grid.candidates(query), expected);
+    }
+}
+
+void GridMatchesPlainLoopTest::gridKeepsBoxesThatAreNotFinite() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QList<QRectF> boxes = {QRectF(0, 0, 1, 1), QRectF(nan, 0, 1, 1), QRectF(100, 100, 1, 1),
+                                 QRectF(0, 0, inf, 1)};
+    const UniformGrid grid(boxes);
+    QCOMPARE(grid.candidates(QRectF(100, 100, 2, 2)), (QList<int>{1, 2, 3}));
+    QCOMPARE(grid.candidates(QRectF(nan, 0, 1, 1)), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(UniformGrid({}).candidates(QRectF(0, 0, 1, 1)), QList<int>{});
+    QCOMPARE(UniformGrid({QRectF(nan, nan, 1, 1)}).candidates(QRectF(0, 0, 1, 1)), QList<int>{0});
+}
+
+void GridMatchesPlainLoopTest::detectorsMatchPlainLoops_data() {
+    QTest::addColumn<bool>("oddities");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("default tolerance") << false << -1.0;
+    QTest::newRow("tolerance 3 px") << false << 3.0;
+    QTest::newRow("odd records") << true << -1.0;
+}
+
+void GridMatchesPlainLoopTest::detectorsMatchPlainLoops() {
+    QFETCH(bool, oddities);
+    QFETCH(double, tolerance);
+    const CADProject board = fixtures::generateBoard(testBoard(oddities));
+    CADProject withGrid = board;
+    CADProject withLoops = board;
+
+    const TraceViaStats gridVia = detectTraceVia(withGrid, tolerance);
+    const TraceViaStats loopVia = plain::traceVia(withLoops, tolerance);
+    QCOMPARE(withGrid.electricalConnections(), withLoops.electricalConnections());
+    QCOMPARE(gridVia.connections, loopVia.connections);
+    QCOMPARE(gridVia.commonVias, loopVia.commonVias);
+    QCOMPARE(gridVia.synchronizedCadLayers, loopVia.synchronizedCadLayers);
+    QCOMPARE(gridVia.ambiguousTerminals, loopVia.ambiguousTerminals);
+    QCOMPARE(gridVia.networks, loopVia.networks);
+    QVERIFY(gridVia.connections > 100);
+    QVERIFY(gridVia.ambiguousTerminals > 0);
+
+    const TracePadStats gridPad = detectTracePad(withGrid, tolerance);
+    const TracePadStats loopPad = plain::tracePad(withLoops, tolerance);
+    QCOMPARE(withGrid.electricalConnections(), withLoops.electricalConnections());
+    QCOMPARE(gridPad.connections, loopPad.connections);
+    QCOMPARE(gridPad.ambiguousTerminals, loopPad.ambiguousTerminals);
+    QCOMPARE(gridPad.networks, loopPad.networks);
+    QVERIFY(gridPad.connections > 50);
+
+    const TraceTraceStats gridTrace = detectTraceTrace(withGrid, tolerance);
+    const TraceTraceStats loopTrace = plain::traceTrace(withLoops, tolerance);
+    QCOMPARE(withGrid.electricalConnections(), withLoops.electricalConnections());
+    QCOMPARE(gridTrace.traces, loopTrace.traces);
+    QCOMPARE(gridTrace.connections, loopTrace.connections);
+    QCOMPARE(gridTrace.segmentContacts, loopTrace.segmentContacts);
+    QCOMPARE(gridTrace.networks, loopTrace.networks);
+    QVERIFY(gridTrace.connections > 200);
+    QVERIFY(gridTrace.segmentContacts > 0);
+
+    // Every record is complete and its id unique; a second pass of each detector changes nothing.
+    QSet<QString> ids;
+    for (const ElectricalConnection &c : withGrid.electricalConnections()) {
+        QVERIFY(!c.first_object_id.isEmpty() && !c.second_object_id.isEmpty() && !c.network_id.isEmpty());
+        QVERIFY(!ids.contains(c.id));
+        ids.insert(c.id);
+    }
+    const QList<ElectricalConnection> settled = withGrid.electricalConnections();
+    QVERIFY(!detectTraceVia(withGrid, tolerance).changed);
+    QVERIFY(!detectTracePad(withGrid, tolerance).changed);
+    QVERIFY(!detectTraceTrace(withGrid, tolerance).changed);
+    QCOMPARE(withGrid.electricalConnections(), settled);
+}
+
+QTEST_GUILESS_MAIN(GridMatchesPlainLoopTest)
+#include "test_electrical_gridmatchesplainloop.moc"
