@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-// The pieces of a trace-to-shape terminal search that do not depend on the other object, kept so that a
+// What a trace-to-shape terminal search needs of each side alone, kept so that a
 // detector builds each of them once per pass instead of once per pair. Both sides must already be in a plane
 // with the identity matrix.
 namespace Electrical {
