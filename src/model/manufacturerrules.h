@@ -13,3 +13,11 @@ struct ManufacturerRules {
 
     bool operator==(const ManufacturerRules &) const = default;
 };
+
+namespace ManufacturingRules {
+
+// A profile must have a name, finite non-negative limits, a minimum drill not above the maximum and at least one
+// limit set before it is stored or written.
+bool validateProfile(const ManufacturerRules &rules, QString *error = nullptr);
+
+} // namespace ManufacturingRules

@@ -14,28 +14,6 @@ bool fail(QString *error, const QString &text) {
     return false;
 }
 
-// The profile rules that the manufacturing checks apply to a profile before it is used or written.
-bool validateProfile(const ManufacturerRules &rules, QString *error) {
-    if (error)
-        error->clear();
-    if (rules.name.trimmed().isEmpty())
-        return fail(error, QStringLiteral("Manufacturer profile needs a name."));
-    const double limits[] = {rules.viaCopperToEdgeMm, rules.viaAnnularRingMm, rules.viaFinishedDrillMinMm,
-                             rules.viaFinishedDrillMaxMm, rules.traceCopperToEdgeMm};
-    for (double limit : limits) {
-        if (!std::isfinite(limit) || limit < 0.0)
-            return fail(error, QStringLiteral("Manufacturer limits must be finite and non-negative."));
-    }
-    if (rules.viaFinishedDrillMaxMm > 0.0 && rules.viaFinishedDrillMaxMm < rules.viaFinishedDrillMinMm)
-        return fail(error, QStringLiteral("Minimum finished VIA drill exceeds maximum."));
-    bool anySet = false;
-    for (double limit : limits)
-        anySet = anySet || limit != 0.0;
-    if (!anySet)
-        return fail(error, QStringLiteral("Set at least one manufacturer limit; zero means unspecified."));
-    return true;
-}
-
 } // namespace
 
 bool readManufacturerRules(const QJsonObject &root, std::optional<ManufacturerRules> *rules, QString *error) {
@@ -74,7 +52,7 @@ bool readManufacturerRules(const QJsonObject &root, std::optional<ManufacturerRu
     profile.viaFinishedDrillMinMm = viaLimits[2];
     profile.viaFinishedDrillMaxMm = viaLimits[3];
     profile.traceCopperToEdgeMm = trace.isDouble() ? trace.toDouble() : 0.0;
-    if (!validateProfile(profile, error))
+    if (!ManufacturingRules::validateProfile(profile, error))
         return false;
     if (rules)
         *rules = profile;
