@@ -1,6 +1,7 @@
 #include "componentjson.h"
 
 #include "componentvalidation.h"
+#include "patternjson.h"
 
 #include <QJsonValue>
 
@@ -94,13 +95,6 @@ bool readBoolField(const QJsonObject &object, const QString &key, const QString 
         return fail(error, fieldMessage(path, key, "must be Boolean."));
     value = field.toBool();
     return true;
-}
-
-QJsonObject pointObject(const QPointF &point) {
-    QJsonObject object;
-    object.insert(QStringLiteral("x"), point.x());
-    object.insert(QStringLiteral("y"), point.y());
-    return object;
 }
 
 // Reads an array of texts; blank elements are refused unless allowed. Elements are stored untrimmed.
@@ -485,7 +479,7 @@ QJsonObject writeFootprintPad(const FootprintPad &pad) {
     object.insert(QStringLiteral("id"), pad.id);
     object.insert(QStringLiteral("pin_number"), pad.pin_number);
     object.insert(QStringLiteral("shape"), enumName(kShapeNames, pad.shape));
-    object.insert(QStringLiteral("center_mm"), pointObject(pad.center_mm));
+    object.insert(QStringLiteral("center_mm"), pointToJson(pad.center_mm));
     object.insert(QStringLiteral("size_mm"), sizeToJson(pad.size_mm));
     object.insert(QStringLiteral("rotation_degrees"), pad.rotation_degrees);
     object.insert(QStringLiteral("drill_diameter_mm"), pad.drill_diameter_mm);
@@ -548,7 +542,7 @@ QJsonObject writeComponentInstance(const ComponentInstance &instance) {
     object.insert(QStringLiteral("layer_id"), instance.layer_id);
     object.insert(QStringLiteral("board_side"), enumName(kSideNames, instance.board_side));
     object.insert(QStringLiteral("placement_content"), enumName(kContentNames, instance.placement_content));
-    object.insert(QStringLiteral("position_mm"), pointObject(instance.position_mm));
+    object.insert(QStringLiteral("position_mm"), pointToJson(instance.position_mm));
     object.insert(QStringLiteral("rotation_degrees"), instance.rotation_degrees);
     object.insert(QStringLiteral("mirrored"), instance.mirrored);
     object.insert(QStringLiteral("value"), instance.value);
