@@ -1,0 +1,186 @@
+#include "projectvalidationstages.h"
+
+#include <QStringList>
+
+namespace ProjectValidation {
+
+namespace {
+
+const QString kBody = QStringLiteral("BODY");
+
+// The eleven strings of a stored connection, named as in the file.
+struct ConnectionFields {
+    QString id;
+    QString networkId;
+    QString kind;
+    QString firstType;
+    QString firstLayer;
+    QString firstObject;
+    QString firstTerminal;
+    QString secondType;
+    QString secondLayer;
+    QString secondObject;
+    QString secondTerminal;
+};
+
+const QStringList &connectionKeys() {
+    static const QStringList keys = {
+        QStringLiteral("id"),
+        QStringLiteral("network_id"),
+        QStringLiteral("kind"),
+        QStringLiteral("first_object_type"),
+        QStringLiteral("first_layer_id"),
+        QStringLiteral("first_object_id"),
+        QStringLiteral("first_terminal"),
+        QStringLiteral("second_object_type"),
+        QStringLiteral("second_layer_id"),
+        QStringLiteral("second_object_id"),
+        QStringLiteral("second_terminal"),
+    };
+    return keys;
+}
+
+// Object ends of a connection, as looked up in the layer indexes.
+class Ends {
+public:
+    explicit Ends(const Indexes &indexes) : m_indexes(indexes) {}
+
+    bool trace(const QString &layer, const QString &id, const QString &terminal) const {
+        const auto traces = m_indexes.traceSegments.constFind(layer);
+        if (traces == m_indexes.traceSegments.cend())
+            return false;
+        const auto trace = traces->constFind(id);
+        return trace != traces->cend() && isValidTraceTerminal(terminal, trace.value());
+    }
+    bool pad(const QString &layer, const QString &id) const { return m_indexes.padIds.value(layer).contains(id); }
+    bool componentPad(const QString &layer, const QString &id) const {
+        return m_indexes.componentPadIds.value(layer).contains(id);
+    }
+    bool copperArea(const QString &layer, const QString &id) const {
+        return isKnownOrIslandId(m_indexes.copperAreaIds, layer, id);
+    }
+    // By the inter-layer link id that its VIAs carry, or on the partner's layer by its own id.
+    bool via(const QString &layer, const QString &id, const QString &partnerLayer) const {
+        if (layer.isEmpty())
+            return m_indexes.linkedViaIds.contains(id);
+        return layer == partnerLayer && m_indexes.viaLinkIds.value(layer).contains(id);
+    }
+
+private:
+    const Indexes &m_indexes;
+};
+
+bool types(const ConnectionFields &c, const char *first, const char *second) {
+    return c.firstType == QLatin1String(first) && c.secondType == QLatin1String(second);
+}
+
+// Whether a connection of one of the known kinds names existing objects that fit it; true for other kinds.
+bool connectionFits(const ConnectionFields &c, const Ends &ends, const Indexes &indexes) {
+    const bool sameLayer = c.firstLayer == c.secondLayer;
+    const QString &kind = c.kind;
+    if (kind == QLatin1String("TRACE_VIA"))
+        return types(c, "TRACE", "VIA") && (c.secondLayer.isEmpty() || sameLayer) &&
+               ends.trace(c.firstLayer, c.firstObject, c.firstTerminal) &&
+               ends.via(c.secondLayer, c.secondObject, c.firstLayer);
+    if (kind == QLatin1String("TRACE_PAD"))
+        return types(c, "TRACE", "PAD") && sameLayer && ends.trace(c.firstLayer, c.firstObject, c.firstTerminal) &&
+               ends.pad(c.secondLayer, c.secondObject);
+    if (kind == QLatin1String("TRACE_COMPONENT_PAD"))
+        return types(c, "TRACE", "COMPONENT_PAD") && sameLayer &&
+               ends.trace(c.firstLayer, c.firstObject, c.firstTerminal) &&
+               ends.componentPad(c.secondLayer, c.secondObject) && !c.secondTerminal.isEmpty();
+    if (kind == QLatin1String("VIA_COMPONENT_PAD"))
+        return types(c, "VIA", "COMPONENT_PAD") && (c.firstLayer.isEmpty() || sameLayer) &&
+               ends.via(c.firstLayer, c.firstObject, c.secondLayer) &&
+               ends.componentPad(c.secondLayer, c.secondObject) && c.firstTerminal == kBody &&
+               !c.secondTerminal.isEmpty();
+    if (kind == QLatin1String("TRACE_TRACE"))
+        return types(c, "TRACE", "TRACE") && ends.trace(c.firstLayer, c.firstObject, c.firstTerminal) &&
+               ends.trace(c.secondLayer, c.secondObject, c.secondTerminal);
+    if (kind == QLatin1String("TRACE_COPPER_AREA"))
+        return types(c, "TRACE", "COPPER_AREA") && sameLayer &&
+               ends.trace(c.firstLayer, c.firstObject, c.firstTerminal) &&
+               ends.copperArea(c.secondLayer, c.secondObject) && c.secondTerminal == kBody;
+    if (kind == QLatin1String("COPPER_AREA_AREA"))
+        return atLeast(indexes, 23) && types(c, "COPPER_AREA", "COPPER_AREA") && !c.firstLayer.isEmpty() && sameLayer &&
+               c.firstObject != c.secondObject && ends.copperArea(c.firstLayer, c.firstObject) &&
+               ends.copperArea(c.firstLayer, c.secondObject) && c.firstTerminal == kBody && c.secondTerminal == kBody;
+    if (kind == QLatin1String("COPPER_AREA_PAD"))
+        return types(c, "COPPER_AREA", "PAD") && sameLayer && ends.copperArea(c.firstLayer, c.firstObject) &&
+               ends.pad(c.secondLayer, c.secondObject) && c.firstTerminal == kBody && c.secondTerminal == kBody;
+    if (kind == QLatin1String("COPPER_AREA_VIA"))
+        return types(c, "COPPER_AREA", "VIA") && (c.secondLayer.isEmpty() || sameLayer) &&
+               ends.copperArea(c.firstLayer, c.firstObject) && ends.via(c.secondLayer, c.secondObject, c.firstLayer) &&
+               c.firstTerminal == kBody && c.secondTerminal == kBody;
+    return true;
+}
+
+} // namespace
+
+bool validateElectricalConnections(const QJsonObject &root, Indexes *indexes, QString *error) {
+    const Ends ends(*indexes);
+    const QJsonArray entries = arrayOf(root, QStringLiteral("electrical_connections"));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString label = QStringLiteral("electrical_connections[%1]").arg(i);
+        if (!entries.at(i).isObject())
+            return fail(error, QStringLiteral("Project record '%1' must be an object.").arg(label));
+        const QJsonObject object = entries.at(i).toObject();
+        QString values[11];
+        for (int k = 0; k < 11; ++k) {
+            const QJsonValue value = object.value(connectionKeys().at(k));
+            if (!value.isString())
+                return fail(
+                    error,
+                    QStringLiteral("Project field '%1.%2' must be a string.").arg(label, connectionKeys().at(k)));
+            values[k] = value.toString();
+        }
+        const ConnectionFields c{values[0], values[1], values[2], values[3], values[4], values[5],
+                                 values[6], values[7], values[8], values[9], values[10]};
+
+        if (c.id.isEmpty() || indexes->connectionIds.contains(c.id))
+            return fail(
+                error,
+                QStringLiteral("Project has an empty or duplicate electrical connection ID at '%1'.").arg(label));
+        indexes->connectionIds.insert(c.id);
+        if (c.networkId.isEmpty())
+            return fail(error, QStringLiteral("Project record '%1' has no network ID.").arg(label));
+
+        if (!connectionFits(c, ends, *indexes)) {
+            if (c.kind == QLatin1String("COPPER_AREA_AREA"))
+                return fail(error, QStringLiteral("Invalid COPPER_AREA_AREA reference or format (requires 0.23)."));
+            return fail(error, QStringLiteral("Project %1 record '%2' references missing or incompatible CAD objects.")
+                                   .arg(c.kind, label));
+        }
+    }
+    return true;
+}
+
+} // namespace ProjectValidation
+
+bool isValidTraceTerminal(const QString &terminal, int segmentCount) {
+    if (terminal == QLatin1String("START") || terminal == QLatin1String("END"))
+        return true;
+    const QString prefix = QStringLiteral("SEGMENT:");
+    if (!terminal.startsWith(prefix))
+        return false;
+    bool ok = false;
+    const int index = terminal.mid(prefix.size()).toInt(&ok, 10);
+    return ok && index >= 0 && index < segmentCount;
+}
+
+bool isKnownOrIslandId(const QHash<QString, QSet<QString>> &idsByLayer, const QString &layerId,
+                       const QString &objectId) {
+    const QSet<QString> ids = idsByLayer.value(layerId);
+    if (ids.contains(objectId))
+        return true;
+    const QString marker = QStringLiteral("_island_");
+    const qsizetype at = objectId.lastIndexOf(marker);
+    if (at <= 0)
+        return false;
+    const QString number = objectId.mid(at + marker.size());
+    bool ok = false;
+    const uint island = number.toUInt(&ok, 10);
+    if (!ok || QString::number(island) != number)
+        return false;
+    return ids.contains(objectId.left(at));
+}

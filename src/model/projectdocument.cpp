@@ -1,0 +1,329 @@
+#include "projectdocument.h"
+
+#include "componentjson.h"
+#include "layerjson.h"
+#include "manufacturerrulesjson.h"
+#include "measurementjson.h"
+#include "patternjson.h"
+#include "projectjsonfields.h"
+#include "projectvalidation.h"
+#include "vialinks.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+const char *const kPassportKeys[7] = {"name",       "category",        "manufacturer",   "model",
+                                      "partNumber", "hardwareVersion", "softwareVersion"};
+
+const char *const kConnectionKeys[11] = {
+    "id",
+    "network_id",
+    "kind",
+    "first_object_type",
+    "first_layer_id",
+    "first_object_id",
+    "first_terminal",
+    "second_object_type",
+    "second_layer_id",
+    "second_object_id",
+    "second_terminal",
+};
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+QStringList passportValues(const CADProject &project) {
+    return {project.name(),       project.category(),        project.manufacturer(),   project.model(),
+            project.partNumber(), project.hardwareVersion(), project.softwareVersion()};
+}
+
+void setPassport(CADProject *project, const QJsonObject &passport) {
+    const auto field = [&passport](int i) { return ProjectJson::text(passport, kPassportKeys[i]); };
+    project->setName(field(0));
+    project->setCategory(field(1));
+    project->setManufacturer(field(2));
+    project->setModel(field(3));
+    project->setPartNumber(field(4));
+    project->setHardwareVersion(field(5));
+    project->setSoftwareVersion(field(6));
+}
+
+QStringList connectionValues(const ElectricalConnection &c) {
+    return {c.id,
+            c.network_id,
+            c.kind,
+            c.first_object_type,
+            c.first_layer_id,
+            c.first_object_id,
+            c.first_terminal,
+            c.second_object_type,
+            c.second_layer_id,
+            c.second_object_id,
+            c.second_terminal};
+}
+
+ElectricalConnection readConnection(const QJsonObject &object) {
+    const auto field = [&object](int i) { return ProjectJson::text(object, kConnectionKeys[i]); };
+    return ElectricalConnection{field(0), field(1), field(2), field(3), field(4), field(5),
+                                field(6), field(7), field(8), field(9), field(10)};
+}
+
+QJsonObject writeConnection(const ElectricalConnection &connection) {
+    const QStringList values = connectionValues(connection);
+    QJsonObject object;
+    for (int i = 0; i < 11; ++i)
+        object.insert(QLatin1String(kConnectionKeys[i]), values.at(i));
+    return object;
+}
+
+QJsonObject writeWorkspace(const CADProject &project) {
+    QJsonObject workspace;
+    workspace.insert(QStringLiteral("active_image_id"), project.activeImageId());
+    workspace.insert(QStringLiteral("active_image_is_layer"), project.activeImageIsLayer());
+    workspace.insert(QStringLiteral("cad_display_mode"), project.cadDisplayMode());
+    workspace.insert(QStringLiteral("has_saved_view"), project.hasSavedView());
+    workspace.insert(QStringLiteral("view_scale"), project.viewScale());
+    workspace.insert(QStringLiteral("view_center_x"), project.viewCenter().x());
+    workspace.insert(QStringLiteral("view_center_y"), project.viewCenter().y());
+    return workspace;
+}
+
+void readWorkspace(const QJsonObject &workspace, CADProject *project) {
+    project->setActiveImageId(ProjectJson::text(workspace, "active_image_id"));
+    project->setActiveImageIsLayer(ProjectJson::flag(workspace, "active_image_is_layer", false));
+    project->setCadDisplayMode(ProjectJson::text(workspace, "cad_display_mode", QStringLiteral("IMAGE_AND_CAD")));
+    if (ProjectJson::flag(workspace, "has_saved_view", false)) {
+        project->setSavedView(ProjectJson::number(workspace, "view_scale", 0.0),
+                              QPointF(ProjectJson::number(workspace, "view_center_x", 0.0),
+                                      ProjectJson::number(workspace, "view_center_y", 0.0)));
+    }
+}
+
+// The record without its image bytes, which go to the output separately.
+template <typename Writer>
+QJsonObject writeImageRecord(const ProjectImage &image, Writer write, const QString &salt, ProjectDocument *document) {
+    if (image.imageData().isEmpty())
+        return write(image);
+    ProjectImage withoutData = image;
+    withoutData.setImageData(QByteArray());
+    QJsonObject object = write(withoutData);
+    // Control characters are escaped in the output, which keeps the placeholder apart from ordinary text.
+    const QString placeholder = embeddedDataPlaceholderPrefix() + salt + QLatin1Char('-') +
+                                QString::number(document->embeddedData.size()) + QChar(0x0001);
+    object.insert(QStringLiteral("data"), placeholder);
+    document->embeddedData.append(ProjectDocument::EmbeddedData{placeholder, image.imageData()});
+    return object;
+}
+
+bool hasAreaContact(const CopperArea &area) {
+    const auto keys = area.overrides.keys();
+    return std::any_of(keys.cbegin(), keys.cend(),
+                       [](const QString &key) { return key.startsWith(QLatin1String("area:")); });
+}
+
+} // namespace
+
+QString projectFormatVersion(const CADProject &project, const QList<ViaLinking::Link> &viaLinks) {
+    int minor = 14;
+    const auto raise = [&minor](int version) { minor = std::max(minor, version); };
+    for (const ViaLinking::Link &link : viaLinks) {
+        if (!link.through_stack.has_value())
+            continue;
+        raise(16);
+        const ThroughViaStack &stack = *link.through_stack;
+        const bool isolated = std::any_of(stack.layers.cbegin(), stack.layers.cend(),
+                                          [](const ThroughViaStackLayer &l) { return l.isolate_from_planes; });
+        if (!stack.confirmed_net.isEmpty() || isolated)
+            raise(20);
+    }
+    if (project.manufacturerRules().has_value())
+        raise(17);
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (area.ground_plane)
+                raise(18);
+            if (area.copper_void)
+                raise(19);
+            if (area.explicit_copper_rules)
+                raise(20);
+            if (area.has_copper_contact_rules) {
+                raise(22);
+                if (hasAreaContact(area))
+                    raise(23);
+            }
+        }
+    }
+    if (!project.solderMaskSettings().isDefault())
+        raise(21);
+    for (const ElectricalConnection &connection : project.electricalConnections()) {
+        if (connection.kind == QLatin1String("COPPER_AREA_AREA"))
+            raise(23);
+    }
+    return QStringLiteral("0.%1").arg(minor);
+}
+
+QString embeddedDataPlaceholderPrefix() {
+    return QChar(0x0001) + QStringLiteral("velmora-embedded-data-");
+}
+
+bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
+                          QString *error) {
+    if (error)
+        error->clear();
+    ProjectDocument result;
+    QJsonObject &root = result.root;
+
+    QJsonObject passport;
+    const QStringList passportTexts = passportValues(project);
+    for (int i = 0; i < 7; ++i)
+        passport.insert(QLatin1String(kPassportKeys[i]), passportTexts.at(i));
+    root.insert(QStringLiteral("format_version"), QStringLiteral("0.14"));
+    root.insert(QStringLiteral("passport"), passport);
+
+    if (project.manufacturerRules().has_value()) {
+        // The profile goes through the same reader that will meet it in the file.
+        const QJsonObject rules = writeManufacturerRules(*project.manufacturerRules());
+        QJsonObject probe;
+        probe.insert(QStringLiteral("format_version"), QStringLiteral("0.17"));
+        probe.insert(QStringLiteral("manufacturer_rules"), rules);
+        std::optional<ManufacturerRules> checked;
+        if (!readManufacturerRules(probe, &checked, error))
+            return false;
+        root.insert(QStringLiteral("manufacturer_rules"), rules);
+    }
+
+    const SolderMaskSettings &mask = project.solderMaskSettings();
+    if (!mask.isDefault()) {
+        if (!mask.validate(error))
+            return false;
+        root.insert(QStringLiteral("solder_mask_settings"), mask.toJson());
+    }
+
+    root.insert(QStringLiteral("workspace"), writeWorkspace(project));
+
+    QJsonArray connections;
+    for (const ElectricalConnection &connection : project.electricalConnections())
+        connections.append(writeConnection(connection));
+    root.insert(QStringLiteral("electrical_connections"), connections);
+
+    QJsonArray instances;
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances())
+        instances.append(ComponentLibrary::writeComponentInstance(instance));
+    root.insert(QStringLiteral("component_instances"), instances);
+
+    QJsonArray patterns;
+    for (const PatternTools::Pattern &pattern : project.patterns())
+        patterns.append(writePattern(pattern));
+    root.insert(QStringLiteral("patterns"), patterns);
+
+    QJsonArray measurements;
+    for (const Measurement &measurement : project.measurements())
+        measurements.append(writeMeasurement(measurement));
+    root.insert(QStringLiteral("measurements"), measurements);
+
+    QJsonArray images;
+    for (const ProjectImage &photo : project.images())
+        images.append(writeImageRecord(photo, writeProjectPhoto, placeholderSalt, &result));
+    root.insert(QStringLiteral("images"), images);
+
+    QJsonArray layers;
+    for (const ProjectImage &layer : project.layers())
+        layers.append(writeImageRecord(layer, writeProjectLayer, placeholderSalt, &result));
+    root.insert(QStringLiteral("layers"), layers);
+
+    const QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+    QJsonArray viaLinks;
+    for (const ViaLinking::Link &link : links)
+        viaLinks.append(writeViaLink(link));
+    root.insert(QStringLiteral("via_links"), viaLinks);
+
+    root.insert(QStringLiteral("format_version"), projectFormatVersion(project, links));
+
+    if (!validateProjectDocument(root, error))
+        return false;
+    if (document)
+        *document = result;
+    return true;
+}
+
+bool readProjectDocument(const QJsonObject &root, CADProject *project, QString *error) {
+    if (error)
+        error->clear();
+    CADProject result;
+
+    std::optional<ManufacturerRules> rules;
+    if (!readManufacturerRules(root, &rules, error))
+        return false;
+    result.setManufacturerRules(rules);
+
+    if (root.contains(QLatin1String("solder_mask_settings"))) {
+        SolderMaskSettings mask;
+        if (!SolderMaskSettings::fromJson(root.value(QLatin1String("solder_mask_settings")).toObject(), &mask, error))
+            return false;
+        result.setSolderMaskSettings(mask);
+    }
+
+    setPassport(&result, root.value(QLatin1String("passport")).toObject());
+    readWorkspace(root.value(QLatin1String("workspace")).toObject(), &result);
+
+    for (const QJsonValue &element : root.value(QLatin1String("images")).toArray()) {
+        if (element.isObject())
+            result.images().append(readProjectPhoto(element.toObject()));
+    }
+    for (const QJsonValue &element : root.value(QLatin1String("layers")).toArray()) {
+        if (element.isObject())
+            result.layers().append(readProjectLayer(element.toObject()));
+    }
+
+    QString recordError;
+    QList<PatternTools::Pattern> patterns;
+    for (const QJsonValue &element : root.value(QLatin1String("patterns")).toArray()) {
+        PatternTools::Pattern pattern;
+        if (!readPattern(element.toObject(), &pattern, &recordError))
+            return fail(error, QStringLiteral("Pattern failed after project validation: ") + recordError);
+        patterns.append(pattern);
+    }
+    result.setPatterns(patterns);
+
+    QList<Measurement> measurements;
+    for (const QJsonValue &element : root.value(QLatin1String("measurements")).toArray()) {
+        Measurement measurement;
+        if (!readMeasurement(element.toObject(), &measurement, &recordError))
+            return fail(error, QStringLiteral("Measurement failed after project validation: ") + recordError);
+        measurements.append(measurement);
+    }
+    result.setMeasurements(measurements);
+
+    QList<ViaLinking::Link> links;
+    for (const QJsonValue &element : root.value(QLatin1String("via_links")).toArray()) {
+        ViaLinking::Link link;
+        if (!readViaLink(element.toObject(), &link, &recordError))
+            return fail(error, QStringLiteral("VIA link failed after project validation: ") + recordError);
+        links.append(link);
+    }
+    result.setViaLinks(rebuildViaLinkIndex(result.layers(), links));
+
+    QList<ComponentLibrary::ComponentInstance> instances;
+    for (const QJsonValue &element : root.value(QLatin1String("component_instances")).toArray()) {
+        ComponentLibrary::ComponentInstance instance;
+        if (!ComponentLibrary::readComponentInstance(element.toObject(), instance, &recordError))
+            return fail(error, QStringLiteral("Component instance failed after project validation: ") + recordError);
+        instances.append(instance);
+    }
+    result.setComponentInstances(instances);
+
+    QList<ElectricalConnection> connections;
+    for (const QJsonValue &element : root.value(QLatin1String("electrical_connections")).toArray())
+        connections.append(readConnection(element.toObject()));
+    result.setElectricalConnections(connections);
+
+    if (project)
+        *project = result;
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cadproject.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// The whole project as one JSON document, without the file around it. The project file reads and writes
+// through these; nothing else should need them.
+
+// The format version a project needs: the lowest one, from "0.14" up, that can hold its features. The VIA
+// links are those that will be written (re-indexed against the layers).
+QString projectFormatVersion(const CADProject &project, const QList<ViaLinking::Link> &viaLinks);
+
+// The document of a project, with every image's "data" left out of the tree: each non-empty "data" holds a
+// placeholder string instead, and embeddedData lists (placeholder, bytes) in the order of the records, so
+// that the bytes can be encoded straight into the output.
+struct ProjectDocument {
+    struct EmbeddedData {
+        QString placeholder;
+        QByteArray bytes;
+    };
+    QJsonObject root;
+    QList<EmbeddedData> embeddedData;
+};
+
+// Every placeholder is this text, the salt, "-", the record's number among the placeholders, and U+0001.
+QString embeddedDataPlaceholderPrefix();
+
+// Builds and validates the document; false (with the first problem) when the project cannot be written.
+// The salt (decimal digits) varies the placeholders, for the rare project whose own texts equal one of them.
+bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
+                          QString *error = nullptr);
+
+// Builds a project from a document that passed validateProjectDocument. *project changes only on success.
+bool readProjectDocument(const QJsonObject &root, CADProject *project, QString *error = nullptr);

@@ -1,0 +1,251 @@
+#include "projectvalidation.h"
+
+#include "formatversion.h"
+#include "layerjson.h"
+#include "manufacturerrulesjson.h"
+#include "projectimage.h"
+#include "projectvalidationstages.h"
+#include "soldermasksettings.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace ProjectValidation {
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+QJsonArray arrayOf(const QJsonObject &object, const QString &key) {
+    return object.value(key).toArray();
+}
+
+QJsonObject objectOf(const QJsonObject &object, const QString &key) {
+    return object.value(key).toObject();
+}
+
+QString textOf(const QJsonObject &object, const QString &key) {
+    return object.value(key).toString();
+}
+
+bool atLeast(const Indexes &indexes, int minor) {
+    return formatVersionAtLeast(indexes.formatVersion, minor);
+}
+
+} // namespace ProjectValidation
+
+using namespace ProjectValidation;
+
+namespace {
+
+const QString kNewestFormatVersion = QStringLiteral("0.23");
+
+// Built once, on first use, and only read afterwards.
+const QSet<QString> &acceptedFormatVersions() {
+    static const QSet<QString> versions = [] {
+        QSet<QString> result;
+        for (int minor = 1; minor <= 23; ++minor)
+            result.insert(QStringLiteral("0.%1").arg(minor));
+        return result;
+    }();
+    return versions;
+}
+
+const QStringList &recordArrayKeys() {
+    static const QStringList keys = {
+        QStringLiteral("detected_components"),
+        QStringLiteral("traces"),
+        QStringLiteral("pads"),
+        QStringLiteral("vias"),
+        QStringLiteral("mechanical_holes"),
+        QStringLiteral("copper_areas"),
+        QStringLiteral("synchronization_points"),
+        QStringLiteral("via_calibration_points"),
+        QStringLiteral("solder_calibration_points"),
+        QStringLiteral("via_calibration_bounds"),
+        QStringLiteral("solder_calibration_bounds"),
+        QStringLiteral("photo_underlay_fit_points"),
+    };
+    return keys;
+}
+
+const QStringList &recordReferenceKeys() {
+    static const QStringList keys = {
+        QStringLiteral("source_image_id"),
+        QStringLiteral("processing_source_layer_id"),
+        QStringLiteral("synchronization_reference_layer_id"),
+        QStringLiteral("photo_underlay_layer_id"),
+    };
+    return keys;
+}
+
+bool validateFormatVersion(const QJsonObject &root, Indexes *indexes, QString *error) {
+    const QJsonValue version = root.value(QLatin1String("format_version"));
+    if (!version.isString())
+        return fail(error, QStringLiteral("Project format version is missing or invalid."));
+    const QString text = version.toString();
+    if (!acceptedFormatVersions().contains(text))
+        return fail(error, QStringLiteral("Unsupported project format version '%1'; supported versions are 0.1 "
+                                          "through %2.")
+                               .arg(text, kNewestFormatVersion));
+    indexes->formatVersion = text;
+    return true;
+}
+
+bool validateSolderMask(const QJsonObject &root, const Indexes &indexes, QString *error) {
+    const QString key = QStringLiteral("solder_mask_settings");
+    if (root.contains(key)) {
+        const QJsonValue value = root.value(key);
+        if (!atLeast(indexes, 21) || !value.isObject())
+            return fail(error, QStringLiteral("Solder-mask settings require project format 0.21 and an object."));
+        SolderMaskSettings scratch;
+        return SolderMaskSettings::fromJson(value.toObject(), &scratch, error);
+    }
+    if (indexes.formatVersion == QLatin1String("0.21"))
+        return fail(error, QStringLiteral("Project format 0.21 requires solder_mask_settings."));
+    return true;
+}
+
+// Below 0.14 a wrong type gets the older wording.
+bool requireOptionalArray(const QJsonObject &root, const Indexes &indexes, const QString &key, QString *error) {
+    if (atLeast(indexes, 14))
+        return requireArrayField(root, key, error);
+    if (root.contains(key) && !root.value(key).isArray())
+        return fail(error, QStringLiteral("Project field '%1' must be an array when present.").arg(key));
+    return true;
+}
+
+bool validateWorkspace(const QJsonObject &root, const Indexes &indexes, QString *error) {
+    if (!root.contains(QLatin1String("workspace")))
+        return true;
+    const QJsonObject workspace = objectOf(root, QStringLiteral("workspace"));
+    const QString activeId = textOf(workspace, QStringLiteral("active_image_id"));
+    if (!activeId.isEmpty() && !indexes.recordIds.contains(activeId))
+        return fail(error, QStringLiteral("Project workspace points to missing active ID '%1'.").arg(activeId));
+    if (workspace.contains(QLatin1String("active_image_is_layer")) &&
+        !workspace.value(QLatin1String("active_image_is_layer")).isBool())
+        return fail(error, QStringLiteral("Workspace field 'active_image_is_layer' must be Boolean."));
+    if (workspace.contains(QLatin1String("cad_display_mode")) &&
+        !workspace.value(QLatin1String("cad_display_mode")).isString())
+        return fail(error, QStringLiteral("Workspace field 'cad_display_mode' must be a string."));
+    for (const char *key : {"view_scale", "view_center_x", "view_center_y"}) {
+        const QString name = QLatin1String(key);
+        if (workspace.contains(name) && !workspace.value(name).isDouble())
+            return fail(error, QStringLiteral("Workspace field '%1' must be numeric.").arg(name));
+    }
+    return true;
+}
+
+} // namespace
+
+bool requireArrayField(const QJsonObject &object, const QString &key, QString *error) {
+    if (error)
+        error->clear();
+    if (object.contains(key) && !object.value(key).isArray())
+        return fail(error, QStringLiteral("Project field '%1' must be an array.").arg(key));
+    return true;
+}
+
+bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey, QSet<QString> *recordIds,
+                              QList<ProjectRecordReference> *references, QString *error) {
+    if (error)
+        error->clear();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString label = QStringLiteral("%1[%2]").arg(arrayKey).arg(i);
+        const QJsonValue entry = records.at(i);
+        if (!entry.isObject())
+            return fail(error, QStringLiteral("Project record '%1' must be an object.").arg(label));
+        const QJsonObject record = entry.toObject();
+
+        if (record.contains(QLatin1String("directional_calibration"))) {
+            const QJsonValue calibration = record.value(QLatin1String("directional_calibration"));
+            ProjectImage scratch;
+            if (!calibration.isObject() || !readDirectionalCalibration(&scratch, calibration.toObject()))
+                return fail(error, QStringLiteral("Invalid directional calibration in ") + label);
+        }
+
+        const QJsonValue idValue = record.value(QLatin1String("id"));
+        if (!idValue.isString() || idValue.toString().trimmed().isEmpty())
+            return fail(error, QStringLiteral("Project record '%1' has no valid ID.").arg(label));
+        const QString id = idValue.toString();
+        if (recordIds->contains(id))
+            return fail(error, QStringLiteral("Project contains duplicate ID '%1'.").arg(id));
+        recordIds->insert(id);
+
+        if (record.contains(QLatin1String("data")) && !record.value(QLatin1String("data")).isString())
+            return fail(error, QStringLiteral("Project field '%1.data' must be a string.").arg(label));
+        for (const QString &key : recordArrayKeys()) {
+            if (record.contains(key) && !record.value(key).isArray())
+                return fail(error, QStringLiteral("Project field '%1.%2' must be an array.").arg(label, key));
+        }
+        for (const QString &key : recordReferenceKeys()) {
+            if (!record.contains(key))
+                continue;
+            const QJsonValue value = record.value(key);
+            if (!value.isString())
+                return fail(error, QStringLiteral("Project field '%1.%2' must be a string.").arg(label, key));
+            if (!value.toString().isEmpty())
+                references->append(ProjectRecordReference{label + QLatin1Char('.') + key, value.toString()});
+        }
+    }
+    return true;
+}
+
+bool validateProjectDocument(const QJsonObject &root, QString *error) {
+    if (error)
+        error->clear();
+    Indexes indexes;
+
+    if (!validateFormatVersion(root, &indexes, error))
+        return false;
+
+    std::optional<ManufacturerRules> rules;
+    if (!readManufacturerRules(root, &rules, error))
+        return false;
+
+    if (!validateSolderMask(root, indexes, error))
+        return false;
+
+    if (!root.value(QLatin1String("passport")).isObject())
+        return fail(error, QStringLiteral("Project passport is missing or invalid."));
+    if (root.contains(QLatin1String("workspace")) && !root.value(QLatin1String("workspace")).isObject())
+        return fail(error, QStringLiteral("Project workspace state must be an object."));
+
+    if (!requireArrayField(root, QStringLiteral("images"), error))
+        return false;
+    if (!requireOptionalArray(root, indexes, QStringLiteral("layers"), error))
+        return false;
+    if (!validateImageRecordArray(arrayOf(root, QStringLiteral("images")), QStringLiteral("images"), &indexes.recordIds,
+                                  &indexes.references, error) ||
+        !validateImageRecordArray(arrayOf(root, QStringLiteral("layers")), QStringLiteral("layers"), &indexes.recordIds,
+                                  &indexes.references, error))
+        return false;
+
+    for (const ProjectRecordReference &reference : std::as_const(indexes.references)) {
+        if (!indexes.recordIds.contains(reference.targetId))
+            return fail(error, QStringLiteral("Project reference '%1' points to missing ID '%2'.")
+                                   .arg(reference.name, reference.targetId));
+    }
+
+    for (const char *key : {"component_instances", "via_links", "patterns", "measurements"}) {
+        if (!requireOptionalArray(root, indexes, QLatin1String(key), error))
+            return false;
+    }
+
+    if (!validateLayerKindsAndUnderlays(root, &indexes, error) || !validateComponentInstances(root, &indexes, error))
+        return false;
+
+    if (root.contains(QLatin1String("electrical_connections")) &&
+        !root.value(QLatin1String("electrical_connections")).isArray())
+        return fail(error, QStringLiteral("Project field 'electrical_connections' must be an array."));
+
+    if (!validateLayerContents(root, &indexes, error) || !validatePatterns(root, &indexes, error) ||
+        !validateMeasurements(root, &indexes, error) || !validateViaLinks(root, &indexes, error) ||
+        !validateElectricalConnections(root, &indexes, error))
+        return false;
+
+    return validateWorkspace(root, indexes, error);
+}

@@ -1,0 +1,217 @@
+#include "componentjson.h"
+#include "measurementjson.h"
+#include "objectidentity.h"
+#include "patternjson.h"
+#include "projectjsonfields.h"
+#include "projectvalidationstages.h"
+#include "vialinks.h"
+
+namespace ProjectValidation {
+
+namespace {
+
+const QChar kKeySeparator(0x001F);
+
+// The common first steps of a record: an object that its own reader accepts.
+template <typename Reader> bool readRecord(const QJsonValue &entry, const QString &label, Reader read, QString *error) {
+    if (!entry.isObject())
+        return fail(error, QStringLiteral("Project record '%1' must be an object.").arg(label));
+    QString readerError;
+    if (!read(entry.toObject(), &readerError))
+        return fail(error, QStringLiteral("Invalid project record '%1': %2").arg(label, readerError));
+    return true;
+}
+
+QString duplicateId(const QString &id) {
+    return QStringLiteral("Project contains duplicate ID '%1'.").arg(id);
+}
+
+bool holdsObject(const Indexes &indexes, PatternTools::PatternSourceType type, const QString &layerId,
+                 const QString &objectId) {
+    if (type == PatternTools::PatternSourceType::Pad)
+        return indexes.padIds.value(layerId).contains(objectId);
+    return indexes.viaLinkIds.value(layerId).contains(objectId);
+}
+
+bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, QSet<QString> *stackLayers,
+                          QString *error) {
+    const ThroughViaStack &stack = *link.through_stack;
+    bool isolated = false;
+    for (const ThroughViaStackLayer &layer : stack.layers)
+        isolated = isolated || layer.isolate_from_planes;
+    if ((!stack.confirmed_net.isEmpty() || isolated) && !atLeast(indexes, 20))
+        return fail(error, QStringLiteral("Confirmed VIA nets require project format 0.20."));
+    if (!atLeast(indexes, 15))
+        return fail(error, QStringLiteral("Explicit through VIA stacks require project format 0.15 or later."));
+
+    const qsizetype count = stack.layers.size();
+    qint32 previousInnerIndex = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString layerId = stack.layers.at(i).layer_id;
+        stackLayers->insert(layerId);
+        if (!indexes.cadLayerIds.contains(layerId) ||
+            indexes.synchronizationGroups.value(layerId) != link.synchronization_group_id)
+            return fail(
+                error,
+                QStringLiteral("Through VIA '%1' references missing or foreign CAD layer '%2'.").arg(link.id, layerId));
+        QString side = QStringLiteral("INNER");
+        if (i == 0)
+            side = QStringLiteral("TOP");
+        else if (i == count - 1)
+            side = QStringLiteral("BOTTOM");
+        const QJsonObject layer = indexes.layerObjects.value(layerId);
+        if (textOf(layer, QStringLiteral("gerber_layer_type")) != QLatin1String("COPPER") ||
+            textOf(layer, QStringLiteral("gerber_layer_side")) != side)
+            return fail(error, QStringLiteral("Through VIA stack must follow TOP, INNER, BOTTOM copper order."));
+        if (side == QLatin1String("INNER")) {
+            const qint32 index = ProjectJson::integer(layer, "gerber_layer_index", 0);
+            if (index <= previousInnerIndex)
+                return fail(error,
+                            QStringLiteral("Through VIA inner copper layers must have increasing physical indices."));
+            previousInnerIndex = index;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error) {
+    const QJsonArray entries = arrayOf(root, QStringLiteral("component_instances"));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString label = QStringLiteral("component_instances[%1]").arg(i);
+        ComponentLibrary::ComponentInstance instance;
+        const auto read = [&instance](const QJsonObject &object, QString *readerError) {
+            return ComponentLibrary::readComponentInstance(object, instance, readerError);
+        };
+        if (!readRecord(entries.at(i), label, read, error))
+            return false;
+
+        if (indexes->recordIds.contains(instance.id) || indexes->componentIds.contains(instance.id))
+            return fail(error, duplicateId(instance.id));
+        indexes->componentIds.insert(instance.id);
+
+        const QString designator = instance.reference_designator.trimmed().toUpper();
+        const bool exempt = instance.placement_content == ComponentLibrary::PlacementContent::FOOTPRINT_ONLY &&
+                            designator == QLatin1String("REF**");
+        if (!exempt) {
+            if (indexes->referenceDesignators.contains(designator))
+                return fail(error, QStringLiteral("Project contains duplicate component reference designator '%1'.")
+                                       .arg(instance.reference_designator));
+            indexes->referenceDesignators.insert(designator);
+        }
+
+        if (!indexes->layerIds.contains(instance.layer_id))
+            return fail(error, QStringLiteral("Project component '%1' references missing layer '%2'.")
+                                   .arg(instance.id, instance.layer_id));
+        if (!indexes->cadLayerIds.contains(instance.layer_id))
+            return fail(error, QStringLiteral("Project component '%1' must reference a CAD layer; '%2' is not CAD.")
+                                   .arg(instance.id, instance.layer_id));
+        QSet<QString> &padIds = indexes->componentPadIds[instance.layer_id];
+        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
+            padIds.insert(makeComponentPadId(instance.id, pad.id));
+    }
+    return true;
+}
+
+bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error) {
+    const QJsonArray entries = arrayOf(root, QStringLiteral("patterns"));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString label = QStringLiteral("patterns[%1]").arg(i);
+        PatternTools::Pattern pattern;
+        const auto read = [&pattern](const QJsonObject &object, QString *readerError) {
+            return readPattern(object, &pattern, readerError);
+        };
+        if (!readRecord(entries.at(i), label, read, error))
+            return false;
+
+        if (indexes->recordIds.contains(pattern.id) || indexes->componentIds.contains(pattern.id) ||
+            indexes->patternIds.contains(pattern.id))
+            return fail(error, duplicateId(pattern.id));
+        indexes->patternIds.insert(pattern.id);
+
+        const QString typeText = patternSourceTypeText(pattern.source_type);
+        if (!indexes->cadLayerIds.contains(pattern.source_layer_id))
+            return fail(error, QStringLiteral("Project pattern '%1' references missing CAD source layer '%2'.")
+                                   .arg(pattern.id, pattern.source_layer_id));
+        if (!holdsObject(*indexes, pattern.source_type, pattern.source_layer_id, pattern.source_object_id))
+            return fail(error, QStringLiteral("Project pattern '%1' references missing %2 source '%3/%4'.")
+                                   .arg(pattern.id, typeText, pattern.source_layer_id, pattern.source_object_id));
+        for (const QString &target : std::as_const(pattern.target_layer_ids)) {
+            if (!indexes->cadLayerIds.contains(target))
+                return fail(error, QStringLiteral("Project pattern '%1' references missing CAD target layer '%2'.")
+                                       .arg(pattern.id, target));
+        }
+        for (const PatternTools::GeneratedObject &generated : std::as_const(pattern.generated_objects)) {
+            if (!holdsObject(*indexes, pattern.source_type, generated.layer_id, generated.object_id))
+                return fail(error, QStringLiteral("Project pattern '%1' references missing generated %2 '%3/%4'.")
+                                       .arg(pattern.id, typeText, generated.layer_id, generated.object_id));
+        }
+    }
+    return true;
+}
+
+bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *error) {
+    const QJsonArray entries = arrayOf(root, QStringLiteral("measurements"));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString label = QStringLiteral("measurements[%1]").arg(i);
+        Measurement measurement;
+        const auto read = [&measurement](const QJsonObject &object, QString *readerError) {
+            return readMeasurement(object, &measurement, readerError);
+        };
+        if (!readRecord(entries.at(i), label, read, error))
+            return false;
+
+        if (indexes->recordIds.contains(measurement.id) || indexes->componentIds.contains(measurement.id) ||
+            indexes->patternIds.contains(measurement.id) || indexes->measurementIds.contains(measurement.id))
+            return fail(error, duplicateId(measurement.id));
+        if (!indexes->layerIds.contains(measurement.layer_id))
+            return fail(error, QStringLiteral("Project measurement '%1' references missing working layer '%2'.")
+                                   .arg(measurement.id, measurement.layer_id));
+        indexes->measurementIds.insert(measurement.id);
+    }
+    return true;
+}
+
+bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error) {
+    const QJsonArray entries = arrayOf(root, QStringLiteral("via_links"));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString label = QStringLiteral("via_links[%1]").arg(i);
+        ViaLinking::Link link;
+        const auto read = [&link](const QJsonObject &object, QString *readerError) {
+            return readViaLink(object, &link, readerError);
+        };
+        if (!readRecord(entries.at(i), label, read, error))
+            return false;
+
+        if (indexes->viaLinkRecordIds.contains(link.id))
+            return fail(error, QStringLiteral("Project contains duplicate VIA link ID '%1'.").arg(link.id));
+        indexes->viaLinkRecordIds.insert(link.id);
+
+        QSet<QString> stackLayers;
+        if (link.through_stack.has_value() && !validateThroughStack(link, *indexes, &stackLayers, error))
+            return false;
+
+        for (const ViaLinking::Member &member : std::as_const(link.members)) {
+            if (link.through_stack.has_value() && !stackLayers.contains(member.layer_id))
+                return fail(error, QStringLiteral("VIA view belongs to a layer outside its physical through stack."));
+            const QString viewKey = member.layer_id + kKeySeparator + member.via_id;
+            if (indexes->viaViewKeys.contains(viewKey))
+                return fail(error, QStringLiteral("CAD VIA '%1/%2' belongs to more than one physical VIA link.")
+                                       .arg(member.layer_id, member.via_id));
+            indexes->viaViewKeys.insert(viewKey);
+            const QHash<QString, QString> vias = indexes->viaLinkIds.value(member.layer_id);
+            if (!indexes->cadLayerIds.contains(member.layer_id) || !vias.contains(member.via_id))
+                return fail(error, QStringLiteral("VIA link '%1' references missing CAD VIA '%2/%3'.")
+                                       .arg(link.id, member.layer_id, member.via_id));
+            if (vias.value(member.via_id) != link.id)
+                return fail(error, QStringLiteral("VIA link '%1' does not match CAD VIA '%2/%3'.")
+                                       .arg(link.id, member.layer_id, member.via_id));
+            if (indexes->synchronizationGroups.value(member.layer_id) != link.synchronization_group_id)
+                return fail(error, QStringLiteral("VIA link '%1' crosses synchronization groups.").arg(link.id));
+        }
+    }
+    return true;
+}
+
+} // namespace ProjectValidation
