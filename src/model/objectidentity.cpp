@@ -78,7 +78,8 @@ double normalizeDegrees360(double degrees)
     double r = std::fmod(degrees, 360.0);
     if (r < 0.0)
         r += 360.0;
-    return r;
+    // A tiny negative remainder rounds up to exactly 360 when 360 is added; that angle is 0.
+    return r < 360.0 ? r : 0.0;
 }
 
 void prefixEach(QStringList &target, const QStringList &source, const QString &prefix)

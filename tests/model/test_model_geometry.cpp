@@ -241,6 +241,9 @@ void TestModelGeometry::smallHelpers()
     QCOMPARE(normalizeDegrees360(720), 0.0);
     QCOMPARE(normalizeDegrees360(kNaN), 0.0);
     QCOMPARE(normalizeDegrees360(-kInf), 0.0);
+    // A negative angle too small to survive adding 360 must not come back as 360.
+    QCOMPARE(normalizeDegrees360(-1e-20), 0.0);
+    QVERIFY(normalizeDegrees360(-1e-14) < 360.0);
     QVERIFY(!isFinitePositiveSize(QSizeF(0, 1)));
     QVERIFY(!isFinitePositiveSize(QSizeF(1, -1)));
     QVERIFY(!isFinitePositiveSize(QSizeF(kInf, 1)));
