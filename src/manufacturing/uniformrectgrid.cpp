@@ -8,6 +8,16 @@ namespace {
 constexpr qint64 maximumCellsPerAxis = 4096;
 constexpr qint64 maximumCellsPerRect = 64;
 
+// Cell index of an offset of `cells` cell widths, clamped to [0, count - 1] before the conversion: a far-out
+// (or NaN) offset does not fit a 64-bit integer, and converting it first is undefined.
+qint64 clampedCell(double cells, qint64 count) {
+    if (!(cells >= 0.0))
+        return 0;
+    if (cells >= double(count - 1))
+        return count - 1;
+    return qint64(std::floor(cells));
+}
+
 } // namespace
 
 UniformRectGrid::UniformRectGrid(const QList<QRectF> &rects) : m_rects(rects) {
@@ -35,8 +45,8 @@ UniformRectGrid::UniformRectGrid(const QList<QRectF> &rects) : m_rects(rects) {
         if (!(cell > 0.0) || !std::isfinite(cell))
             cell = span > 0.0 ? span : 1.0;
         m_cellSize = cell;
-        m_columns = std::clamp<qint64>(qint64(std::floor(m_bounds.width() / cell)) + 1, 1, maximumCellsPerAxis + 1);
-        m_rows = std::clamp<qint64>(qint64(std::floor(m_bounds.height() / cell)) + 1, 1, maximumCellsPerAxis + 1);
+        m_columns = clampedCell(m_bounds.width() / cell, maximumCellsPerAxis + 1) + 1;
+        m_rows = clampedCell(m_bounds.height() / cell, maximumCellsPerAxis + 1) + 1;
     }
 
     for (qsizetype i = 0; i < rects.size(); ++i) {
@@ -58,12 +68,8 @@ UniformRectGrid::CellRange UniformRectGrid::cellRange(const QRectF &rect) const 
     if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) ||
         !std::isfinite(r.bottom()) || m_columns == 0)
         return range;
-    auto column = [&](double x) {
-        return std::clamp<qint64>(qint64(std::floor((x - m_bounds.left()) / m_cellSize)), 0, m_columns - 1);
-    };
-    auto row = [&](double y) {
-        return std::clamp<qint64>(qint64(std::floor((y - m_bounds.top()) / m_cellSize)), 0, m_rows - 1);
-    };
+    auto column = [&](double x) { return clampedCell((x - m_bounds.left()) / m_cellSize, m_columns); };
+    auto row = [&](double y) { return clampedCell((y - m_bounds.top()) / m_cellSize, m_rows); };
     range.x0 = column(r.left());
     range.x1 = column(r.right());
     range.y0 = row(r.top());

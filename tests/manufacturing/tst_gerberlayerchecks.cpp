@@ -243,6 +243,19 @@ void TestGerberLayerChecks::legendMaskOverlap() {
     unresolved.layers << l2 << m2;
     QVERIFY(checkLegendMaskOverlap(unresolved));
     QVERIFY(checkLegendMaskOverlap(Document()));
+
+    // A legend band reaching far beyond every opening on both sides still meets the opening in a far column.
+    Document far;
+    Layer l3 = layer("legend", "Legend,Top", "TOP");
+    l3.primitives.append(region("band", {QPointF(-1e20, -1), QPointF(1e20, -1), QPointF(1e20, 1), QPointF(-1e20, 1)}));
+    Layer m3 = layer("mask", "Soldermask,Top", "TOP");
+    m3.apertures.append(circle("open", 1.0, "OtherPad,MaskOpening"));
+    m3.primitives.append(flash("corner", "open", QPointF(0, 10)));
+    m3.primitives.append(flash("edge", "open", QPointF(100, 0)));
+    far.layers << l3 << m3;
+    QCOMPARE(plainLegendMaskOverlap(far), QStringLiteral("band|edge"));
+    QVERIFY(!checkLegendMaskOverlap(far, &error));
+    QCOMPARE(error, QStringLiteral("Legend primitive 'band' overlaps solder-mask opening 'edge' on the TOP side."));
 }
 
 void TestGerberLayerChecks::legendMaskOverlapMatchesPlainLoop() {
