@@ -1,13 +1,15 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "mainwindowbuilder.h"
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("mainWindow"));
-    window.setWindowTitle(QStringLiteral("Velmora Corvane"));
-    window.resize(1500, 900);
-    window.show();
-    return app.exec();
+#include <QApplication>
+
+// The arguments go to the toolkit only: the program has no options of its own and opens nothing from the
+// command line.
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    prepareApplication(application);
+    std::unique_ptr<MainWindowContext> context = buildMainWindow(application, MainWindowOptions());
+    showMainWindow(*context);
+    const int exitCode = application.exec();
+    context.reset();
+    return exitCode;
 }

@@ -16,8 +16,7 @@ namespace {
 
 Localization::ApplicationMenuTranslator *g_translator = nullptr;
 
-void translateAction(QAction *action, int language)
-{
+void translateAction(QAction *action, int language) {
     if (!action || action->isSeparator()) {
         return;
     }
@@ -31,8 +30,7 @@ void translateAction(QAction *action, int language)
     }
 }
 
-void translateMenu(QMenu *menu, int language)
-{
+void translateMenu(QMenu *menu, int language) {
     if (!menu) {
         return;
     }
@@ -45,8 +43,7 @@ void translateMenu(QMenu *menu, int language)
     }
 }
 
-void translateOneWidget(QWidget *widget, int language)
-{
+void translateOneWidget(QWidget *widget, int language) {
     if (auto *menu = qobject_cast<QMenu *>(widget)) {
         translateMenu(menu, language);
     } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
@@ -81,33 +78,28 @@ void translateOneWidget(QWidget *widget, int language)
 
 namespace Localization {
 
-ApplicationMenuTranslator::ApplicationMenuTranslator(QObject *application) : m_application(application)
-{
+ApplicationMenuTranslator::ApplicationMenuTranslator(QObject *application) : m_application(application) {
     if (m_application) {
         m_application->installEventFilter(this);
     }
     g_translator = this;
 }
 
-ApplicationMenuTranslator::~ApplicationMenuTranslator()
-{
+ApplicationMenuTranslator::~ApplicationMenuTranslator() {
     if (g_translator == this) {
         g_translator = nullptr;
     }
 }
 
-void ApplicationMenuTranslator::setLanguage(int language)
-{
+void ApplicationMenuTranslator::setLanguage(int language) {
     m_language = language == kLanguageRussian ? kLanguageRussian : kLanguageEnglish;
 }
 
-QString ApplicationMenuTranslator::translate(const QString &text) const
-{
+QString ApplicationMenuTranslator::translate(const QString &text) const {
     return translateText(text, m_language);
 }
 
-bool ApplicationMenuTranslator::eventFilter(QObject *watched, QEvent *event)
-{
+bool ApplicationMenuTranslator::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Show) {
         if (auto *menu = qobject_cast<QMenu *>(watched)) {
             translateMenu(menu, m_language);
@@ -120,13 +112,11 @@ bool ApplicationMenuTranslator::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-ApplicationMenuTranslator *installedTranslator()
-{
+ApplicationMenuTranslator *installedTranslator() {
     return g_translator;
 }
 
-QString translateText(const QString &text, int language)
-{
+QString translateText(const QString &text, int language) {
     if (text.isEmpty()) {
         return text;
     }
@@ -139,8 +129,7 @@ QString translateText(const QString &text, int language)
     return text;
 }
 
-void translateWidgetTree(QWidget *root, int language)
-{
+void translateWidgetTree(QWidget *root, int language) {
     if (!root) {
         return;
     }
@@ -151,8 +140,7 @@ void translateWidgetTree(QWidget *root, int language)
     }
 }
 
-void translateApplication(int language)
-{
+void translateApplication(int language) {
     if (g_translator) {
         g_translator->setLanguage(language);
     }

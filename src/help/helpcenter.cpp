@@ -10,8 +10,7 @@ namespace Help {
 
 namespace {
 
-Topic makeTopic(const char *id, int stage, const char *english, const char *russian, const char *path)
-{
+Topic makeTopic(const char *id, int stage, const char *english, const char *russian, const char *path) {
     Topic topic;
     topic.id = QString::fromUtf8(id);
     topic.stage = stage;
@@ -22,15 +21,13 @@ Topic makeTopic(const char *id, int stage, const char *english, const char *russ
     return topic;
 }
 
-QString pick(int language, const char *english, const char *russian)
-{
+QString pick(int language, const char *english, const char *russian) {
     return QString::fromUtf8(language == kLanguageRussian ? russian : english);
 }
 
 } // namespace
 
-const QList<Topic> &helpTopics()
-{
+const QList<Topic> &helpTopics() {
     static const QList<Topic> topics = {
         makeTopic("project", 1, "Create and save a project", "Создать и сохранить проект", "01-start/project.md"),
         makeTopic("ostrel", 1, "Ostrel edition and support", "Острельная версия и поддержка", "01-start/ostrel.md"),
@@ -45,16 +42,14 @@ const QList<Topic> &helpTopics()
                   "03-alignment/photo-fit.md"),
         makeTopic("drawing", 4, "Create CAD and trace the board", "Создать CAD и обвести плату",
                   "04-reconstruction/drawing.md"),
-        makeTopic("outline", 4, "Board outline and holes", "Контур платы и отверстия",
-                  "04-reconstruction/outline.md"),
+        makeTopic("outline", 4, "Board outline and holes", "Контур платы и отверстия", "04-reconstruction/outline.md"),
         makeTopic("gerber", 5, "Validate and export Gerber", "Проверить и экспортировать Gerber",
                   "05-output/gerber.md"),
     };
     return topics;
 }
 
-QString helpStageTitle(int stage, int language)
-{
+QString helpStageTitle(int stage, int language) {
     switch (stage) {
     case 1:
         return pick(language, "Getting started", "Начало работы");
@@ -71,8 +66,7 @@ QString helpStageTitle(int stage, int language)
     }
 }
 
-QString guideStageTitle(int stage, int language)
-{
+QString guideStageTitle(int stage, int language) {
     switch (stage) {
     case 1:
         return pick(language, "Getting started", "Начало работы");
@@ -97,8 +91,8 @@ QString guideStageTitle(int stage, int language)
     }
 }
 
-Center::Center(QMenu *helpMenu, QWidget *mainWindow) : QObject(mainWindow), m_helpMenu(helpMenu), m_mainWindow(mainWindow)
-{
+Center::Center(QMenu *helpMenu, QWidget *mainWindow)
+    : QObject(mainWindow), m_helpMenu(helpMenu), m_mainWindow(mainWindow) {
     if (m_helpMenu) {
         m_fullGuideAction = m_helpMenu->addAction(QString());
         connect(m_fullGuideAction, &QAction::triggered, this, [this] { openGuide(QString()); });
@@ -125,8 +119,7 @@ Center::Center(QMenu *helpMenu, QWidget *mainWindow) : QObject(mainWindow), m_he
     setLanguage(m_language);
 }
 
-void Center::setLanguage(int language)
-{
+void Center::setLanguage(int language) {
     m_language = language;
     const bool russian = language == kLanguageRussian;
     if (m_helpMenu) {
@@ -150,8 +143,7 @@ void Center::setLanguage(int language)
     }
 }
 
-void Center::open(const QString &topicId)
-{
+void Center::open(const QString &topicId) {
     if (!m_mainWindow) {
         return;
     }
@@ -164,8 +156,7 @@ void Center::open(const QString &topicId)
     reportUnavailable(title);
 }
 
-void Center::openGuide(const QString &sectionId)
-{
+void Center::openGuide(const QString &sectionId) {
     Q_UNUSED(sectionId);
     if (!m_mainWindow) {
         return;
@@ -173,21 +164,18 @@ void Center::openGuide(const QString &sectionId)
     reportUnavailable(pick(m_language, "Full user guide", "Полное руководство пользователя"));
 }
 
-void Center::showAbout()
-{
+void Center::showAbout() {
     if (!m_mainWindow) {
         return;
     }
     reportUnavailable(pick(m_language, "About", "О программе"));
 }
 
-void Center::setUnavailableHandler(std::function<void(const QString &feature)> handler)
-{
+void Center::setUnavailableHandler(std::function<void(const QString &feature)> handler) {
     m_unavailable = std::move(handler);
 }
 
-void Center::reportUnavailable(const QString &feature) const
-{
+void Center::reportUnavailable(const QString &feature) const {
     if (m_unavailable) {
         m_unavailable(feature);
     }

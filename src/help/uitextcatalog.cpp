@@ -6,8 +6,10 @@ namespace {
 constexpr UiTextCatalog::Row kRows[] = {
     {0, "ui.app.title", "Velmora Corvane", "Velmora Corvane"},
     {1, "ui.language.button", "ENG/RU", "ENG/RU"},
-    {2, "ui.language.english_active", "Language: English. Click to switch to Russian.", "Язык: английский. Нажмите для переключения на русский."},
-    {3, "ui.language.russian_active", "Language: Russian. Click to switch to English.", "Язык: русский. Нажмите для переключения на английский."},
+    {2, "ui.language.english_active", "Language: English. Click to switch to Russian.",
+     "Язык: английский. Нажмите для переключения на русский."},
+    {3, "ui.language.russian_active", "Language: Russian. Click to switch to English.",
+     "Язык: русский. Нажмите для переключения на английский."},
     {4, "ui.language.changed_english", "Interface language: English", "Язык интерфейса: английский"},
     {5, "ui.language.changed_russian", "Interface language: Russian", "Язык интерфейса: русский"},
     {6, "ui.menu.file", "File", "Файл"},
@@ -101,7 +103,8 @@ constexpr UiTextCatalog::Row kRows[] = {
     {95, "ui.component_library.open", "Open Component Library", "Открыть библиотеку компонентов"},
     {96, "ui.component_library.open_footprints", "Open Footprint Library", "Открыть библиотеку посадочных мест"},
     {97, "ui.component_library.title", "Components and Footprints", "Компоненты и посадочные места"},
-    {98, "ui.component_library.search", "Search by name, package, manufacturer or marking", "Поиск по названию, корпусу, производителю или маркировке"},
+    {98, "ui.component_library.search", "Search by name, package, manufacturer or marking",
+     "Поиск по названию, корпусу, производителю или маркировке"},
     {99, "ui.component_library.all_categories", "All categories", "Все категории"},
     {100, "ui.component_library.all_manufacturers", "All manufacturers", "Все производители"},
     {101, "ui.component_library.all_technologies", "All technologies", "Все технологии"},
@@ -117,7 +120,9 @@ constexpr UiTextCatalog::Row kRows[] = {
     {111, "ui.component_library.images", "Images", "Изображения"},
     {112, "ui.component_library.open_official", "Open official", "Открыть официальный"},
     {113, "ui.component_library.open_local", "Open local PDF", "Открыть локальный PDF"},
-    {114, "ui.component_library.read_only", "Select a component to inspect it or place its footprint on the active CAD layer.", "Выберите компонент для просмотра или установки его посадочного места на активный CAD-слой."},
+    {114, "ui.component_library.read_only",
+     "Select a component to inspect it or place its footprint on the active CAD layer.",
+     "Выберите компонент для просмотра или установки его посадочного места на активный CAD-слой."},
     {115, "ui.component_library.no_results", "No matching records", "Совпадений не найдено"},
     {116, "ui.component_library.no_datasheet", "No datasheet is attached", "Даташит не прикреплён"},
     {117, "ui.component_library.field_id", "Stable ID", "Стабильный ID"},
@@ -137,8 +142,15 @@ constexpr UiTextCatalog::Row kRows[] = {
     {131, "ui.component_library.placement_mirror", "Mirror", "Зеркало"},
     {132, "ui.component_library.placement_accept", "Accept", "Принять"},
     {133, "ui.component_library.placement_cancel", "Cancel", "Отмена"},
-    {134, "ui.component_library.placement_move_hint", "Move the component to the required position, hold the left mouse button on it, drag if needed, then release to fix it before Accept. PIN 1 is highlighted.", "Переместите компонент в нужное место, зажмите на нём левую кнопку мыши, при необходимости перетащите и отпустите для фиксации перед принятием. PIN 1 подсвечен."},
-    {135, "ui.component_library.placement_ready_hint", "Position fixed. Rotate or mirror if needed, then Accept; Cancel leaves the project unchanged.", "Позиция зафиксирована. При необходимости поверните или отразите, затем нажмите «Принять»; «Отмена» не изменит проект."},
+    {134, "ui.component_library.placement_move_hint",
+     "Move the component to the required position, hold the left mouse button on it, drag if needed, then release to "
+     "fix it before Accept. PIN 1 is highlighted.",
+     "Переместите компонент в нужное место, зажмите на нём левую кнопку мыши, при необходимости перетащите и отпустите "
+     "для фиксации перед принятием. PIN 1 подсвечен."},
+    {135, "ui.component_library.placement_ready_hint",
+     "Position fixed. Rotate or mirror if needed, then Accept; Cancel leaves the project unchanged.",
+     "Позиция зафиксирована. При необходимости поверните или отразите, затем нажмите «Принять»; «Отмена» не изменит "
+     "проект."},
     {139, "ui.toolbar.main", "Canvas Tools", "Инструменты канвы"},
     {140, "ui.toolbar.pcb_drawing", "PCB Drawing", "Рисование PCB"},
     {141, "ui.toolbar.select", "Select", "Выбор"},
@@ -147,13 +159,11 @@ constexpr UiTextCatalog::Row kRows[] = {
 
 } // namespace
 
-std::span<const UiTextCatalog::Row> UiTextCatalog::rows()
-{
+std::span<const UiTextCatalog::Row> UiTextCatalog::rows() {
     return std::span<const Row>(kRows);
 }
 
-const UiTextCatalog::Row *UiTextCatalog::find(int id)
-{
+const UiTextCatalog::Row *UiTextCatalog::find(int id) {
     // A linear scan: the table is small and looked up only when texts are (re)applied.
     for (const Row &row : kRows) {
         if (row.id == id) {
@@ -163,8 +173,7 @@ const UiTextCatalog::Row *UiTextCatalog::find(int id)
     return nullptr;
 }
 
-QString uiText(int id, int language)
-{
+QString uiText(int id, int language) {
     const UiTextCatalog::Row *row = UiTextCatalog::find(id);
     if (!row) {
         return QString();
@@ -172,13 +181,11 @@ QString uiText(int id, int language)
     return QString::fromUtf8(language == kLanguageRussian ? row->russian : row->english);
 }
 
-QString languageCode(int language)
-{
+QString languageCode(int language) {
     return language == kLanguageRussian ? QStringLiteral("ru") : QStringLiteral("en");
 }
 
-QList<int> Localization::catalogIds()
-{
+QList<int> Localization::catalogIds() {
     QList<int> ids;
     ids.reserve(static_cast<qsizetype>(std::size(kRows)));
     for (const UiTextCatalog::Row &row : kRows) {

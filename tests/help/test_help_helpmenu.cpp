@@ -19,8 +19,7 @@ private slots:
     void translatorTranslatesMenusWhenShown();
 };
 
-void TestHelpHelpMenu::menuEntries()
-{
+void TestHelpHelpMenu::menuEntries() {
     QMainWindow window;
     QMenu *help = window.menuBar()->addMenu(QStringLiteral("Help"));
     Help::Center center(help, &window);
@@ -47,8 +46,7 @@ void TestHelpHelpMenu::menuEntries()
     QCOMPARE(topics.last()->text(), QStringLiteral("Validate and export Gerber"));
 }
 
-void TestHelpHelpMenu::languageSwitch()
-{
+void TestHelpHelpMenu::languageSwitch() {
     QMainWindow window;
     QMenu *help = window.menuBar()->addMenu(QStringLiteral("Help"));
     Help::Center center(help, &window);
@@ -63,8 +61,7 @@ void TestHelpHelpMenu::languageSwitch()
     QCOMPARE(help->actions()[1]->menu()->actions()[2]->text(), QStringLiteral("3. Calibration and alignment"));
 }
 
-void TestHelpHelpMenu::requestsReportUnavailable()
-{
+void TestHelpHelpMenu::requestsReportUnavailable() {
     QMainWindow window;
     QMenu *help = window.menuBar()->addMenu(QStringLiteral("Help"));
     Help::Center center(help, &window);
@@ -80,8 +77,7 @@ void TestHelpHelpMenu::requestsReportUnavailable()
                                     QStringLiteral("Start point and Crop"), QStringLiteral("About")}));
 }
 
-void TestHelpHelpMenu::translatorKnowsCatalogueBothWays()
-{
+void TestHelpHelpMenu::translatorKnowsCatalogueBothWays() {
     QCOMPARE(Localization::translateText(QStringLiteral("Exit"), 1), QStringLiteral("Выход"));
     QCOMPARE(Localization::translateText(QStringLiteral("Выход"), 0), QStringLiteral("Exit"));
     QCOMPARE(Localization::translateText(QStringLiteral("Exit"), 0), QStringLiteral("Exit"));
@@ -89,8 +85,7 @@ void TestHelpHelpMenu::translatorKnowsCatalogueBothWays()
     QCOMPARE(Localization::translateText(QString(), 1), QString());
 }
 
-void TestHelpHelpMenu::translatorTranslatesMenusWhenShown()
-{
+void TestHelpHelpMenu::translatorTranslatesMenusWhenShown() {
     Localization::ApplicationMenuTranslator translator(qApp);
     QCOMPARE(Localization::installedTranslator(), &translator);
     translator.setLanguage(1);

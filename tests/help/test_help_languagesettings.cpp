@@ -21,14 +21,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestHelpLanguageSettings::init()
-{
+void TestHelpLanguageSettings::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void TestHelpLanguageSettings::storedValue_data()
-{
+void TestHelpLanguageSettings::storedValue_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("language");
     QTest::newRow("ru") << QStringLiteral("ru") << 1;
@@ -40,8 +38,7 @@ void TestHelpLanguageSettings::storedValue_data()
     QTest::newRow("en") << QStringLiteral("en") << 0;
 }
 
-void TestHelpLanguageSettings::storedValue()
-{
+void TestHelpLanguageSettings::storedValue() {
     QFETCH(QString, stored);
     QFETCH(int, language);
     {
@@ -52,14 +49,12 @@ void TestHelpLanguageSettings::storedValue()
     QCOMPARE(languageSettings.language(), language);
 }
 
-void TestHelpLanguageSettings::freshStoreIsEnglish()
-{
+void TestHelpLanguageSettings::freshStoreIsEnglish() {
     const LanguageSettings languageSettings(settingsPath());
     QCOMPARE(languageSettings.language(), 0);
 }
 
-void TestHelpLanguageSettings::toggleStoresAtOnce()
-{
+void TestHelpLanguageSettings::toggleStoresAtOnce() {
     LanguageSettings languageSettings(settingsPath());
     languageSettings.toggleLanguage();
     QCOMPARE(languageSettings.language(), 1);
@@ -73,8 +68,7 @@ void TestHelpLanguageSettings::toggleStoresAtOnce()
              QStringLiteral("en"));
 }
 
-void TestHelpLanguageSettings::textFollowsLanguage()
-{
+void TestHelpLanguageSettings::textFollowsLanguage() {
     LanguageSettings languageSettings(settingsPath());
     QCOMPARE(languageSettings.text(21), QStringLiteral("Exit"));
     languageSettings.toggleLanguage();

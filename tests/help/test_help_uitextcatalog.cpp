@@ -16,8 +16,7 @@ private slots:
     void languageCodes();
 };
 
-void TestHelpUiTextCatalog::tableShape()
-{
+void TestHelpUiTextCatalog::tableShape() {
     const auto rows = UiTextCatalog::rows();
     QCOMPARE(rows.size(), std::size_t(139));
     int previous = -1;
@@ -37,16 +36,14 @@ void TestHelpUiTextCatalog::tableShape()
     }
 }
 
-void TestHelpUiTextCatalog::catalogIds()
-{
+void TestHelpUiTextCatalog::catalogIds() {
     const QList<int> ids = Localization::catalogIds();
     QCOMPARE(ids.size(), 139);
     QCOMPARE(ids.mid(0, 3), QList<int>({0, 1, 2}));
     QCOMPARE(ids.mid(135), QList<int>({139, 140, 141, 142}));
 }
 
-void TestHelpUiTextCatalog::lookup_data()
-{
+void TestHelpUiTextCatalog::lookup_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("expected");
@@ -60,16 +57,14 @@ void TestHelpUiTextCatalog::lookup_data()
     QTest::newRow("retired id") << 14 << 0 << QString();
 }
 
-void TestHelpUiTextCatalog::lookup()
-{
+void TestHelpUiTextCatalog::lookup() {
     QFETCH(int, id);
     QFETCH(int, language);
     QFETCH(QString, expected);
     QCOMPARE(uiText(id, language), expected);
 }
 
-void TestHelpUiTextCatalog::exactTexts_data()
-{
+void TestHelpUiTextCatalog::exactTexts_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("russian");
@@ -84,18 +79,20 @@ void TestHelpUiTextCatalog::exactTexts_data()
                              << QStringLiteral("FREE — свободно за курсором");
     QTest::newRow("86") << 86 << QStringLiteral("Pause trace (keep unfinished)")
                         << QStringLiteral("Приостановить дорожку (оставить незавершённой)");
-    QTest::newRow("93") << 93 << QStringLiteral("Analyze TOP components") << QStringLiteral("Распознать компоненты TOP");
+    QTest::newRow("93") << 93 << QStringLiteral("Analyze TOP components")
+                        << QStringLiteral("Распознать компоненты TOP");
     QTest::newRow("97") << 97 << QStringLiteral("Components and Footprints")
                         << QStringLiteral("Компоненты и посадочные места");
     QTest::newRow("135 guillemets")
-        << 135 << QStringLiteral("Position fixed. Rotate or mirror if needed, then Accept; Cancel leaves the project unchanged.")
+        << 135
+        << QStringLiteral(
+               "Position fixed. Rotate or mirror if needed, then Accept; Cancel leaves the project unchanged.")
         << QStringLiteral("Позиция зафиксирована. При необходимости поверните или отразите, затем нажмите «Принять»; "
                           "«Отмена» не изменит проект.");
     QTest::newRow("142") << 142 << QStringLiteral("Measure") << QStringLiteral("Измерить");
 }
 
-void TestHelpUiTextCatalog::exactTexts()
-{
+void TestHelpUiTextCatalog::exactTexts() {
     QFETCH(int, id);
     QFETCH(QString, english);
     QFETCH(QString, russian);
@@ -103,8 +100,7 @@ void TestHelpUiTextCatalog::exactTexts()
     QCOMPARE(uiText(id, 1), russian);
 }
 
-void TestHelpUiTextCatalog::languageCodes()
-{
+void TestHelpUiTextCatalog::languageCodes() {
     QCOMPARE(languageCode(0), QStringLiteral("en"));
     QCOMPARE(languageCode(1), QStringLiteral("ru"));
     QCOMPARE(languageCode(7), QStringLiteral("en"));

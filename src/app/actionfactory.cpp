@@ -1,0 +1,66 @@
+#include "actionfactory.h"
+
+#include "featureunavailable.h"
+#include "mainwindowcontext.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalBlocker>
+
+void registerCatalogText(MainWindowContext &context, QObject *target, int id) {
+    if (target && id >= 0) {
+        context.catalogTexts.append({QPointer<QObject>(target), id});
+    }
+}
+
+QAction *addMenuAction(MainWindowContext &context, QMenu *menu, const QString &text, int catalogId) {
+    QAction *action = menu->addAction(text);
+    registerCatalogText(context, action, catalogId);
+    return action;
+}
+
+QAction *createWindowAction(MainWindowContext &context, const QString &text, int catalogId) {
+    auto *action = new QAction(text, context.window.get());
+    registerCatalogText(context, action, catalogId);
+    return action;
+}
+
+QMenu *addSubmenu(MainWindowContext &context, QMenu *menu, const QString &title, int catalogId) {
+    QMenu *submenu = menu->addMenu(title);
+    registerCatalogText(context, submenu, catalogId);
+    return submenu;
+}
+
+QIcon resourceIcon(const QString &fileName) {
+    return QIcon(QStringLiteral(":/resources/") + fileName);
+}
+
+void routeToUnavailable(MainWindowContext &context, QAction *action) {
+    MainWindowContext *ctx = &context;
+    QObject::connect(action, &QAction::triggered, context.window.get(),
+                     [ctx, action] { showFeatureUnavailable(*ctx, action->text()); });
+}
+
+void routeToggleToUnavailable(MainWindowContext &context, QAction *action) {
+    MainWindowContext *ctx = &context;
+    QObject::connect(action, &QAction::toggled, context.window.get(), [ctx, action](bool checked) {
+        {
+            const QSignalBlocker blocker(action);
+            action->setChecked(!checked);
+        }
+        showFeatureUnavailable(*ctx, action->text());
+    });
+}
+
+void routeGroupActionToUnavailable(MainWindowContext &context, QAction *action, QAction *restingAction) {
+    MainWindowContext *ctx = &context;
+    QPointer<QAction> resting(restingAction);
+    QObject::connect(action, &QAction::triggered, context.window.get(), [ctx, action, resting] {
+        if (resting && action != resting) {
+            resting->setChecked(true);
+        }
+        showFeatureUnavailable(*ctx, action->text());
+    });
+}

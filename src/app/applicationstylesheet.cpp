@@ -1,0 +1,37 @@
+#include "applicationstylesheet.h"
+
+QString applicationStyleSheet() {
+    return QStringLiteral(
+        "QMainWindow#mainWindow { background: #071014; border-image: "
+        "url(:/resources/Velmora_circuit_background_v1.png) 0 0 0 0 stretch stretch; }"
+        "QWidget { background: transparent; color: #dddddd; }"
+        "QTabWidget#mainTabs::pane { background: transparent; border: 1px solid rgba(70, 90, 98, 150); }"
+        "QTabWidget#mainTabs QTabBar::tab { background: rgba(18, 25, 29, 205); color: #dddddd; padding: 6px 14px; }"
+        "QTabWidget#mainTabs QTabBar::tab:selected { background: rgba(40, 52, 58, 225); }"
+        "QScrollArea#cadCenter, QScrollArea#cadCenter QWidget#qt_scrollarea_viewport { background: #111518; "
+        "border: 1px solid #333b40; }"
+        "QLineEdit { background: rgba(15, 18, 20, 220); color: #dddddd; border: 1px solid #444444; padding: 5px; }"
+        "QPushButton { background: rgba(42, 48, 52, 220); color: #dddddd; border: 1px solid #505050; padding: 6px "
+        "12px; }"
+        "QPushButton:hover { background: rgba(62, 72, 78, 235); }"
+        "QMenuBar { background: rgba(16, 22, 25, 185); color: #dddddd; margin: 0px; padding: 0px; }"
+        "QMenuBar::item { padding: 2px 5px; }"
+        "QMenuBar::item:selected { background: rgba(60, 75, 82, 210); }"
+        "QMenu { background: rgba(22, 29, 33, 238); color: #dddddd; }"
+        "QMenu::item:selected { background: rgba(58, 75, 82, 235); }"
+        "QToolBar { background: rgba(18, 25, 29, 180); border: none; spacing: 2px; margin: 0px; padding: 0px 1px; }"
+        "QToolBar QToolButton { padding: 2px; margin: 0px; }"
+        "QToolButton { color: #dddddd; padding: 6px; }"
+        "QToolButton:hover { background: rgba(58, 75, 82, 220); }"
+        "QDockWidget { background: rgba(12, 18, 21, 155); color: #dddddd; }"
+        "QDockWidget::title { background: rgba(18, 25, 29, 205); padding: 6px; }"
+        "QTreeWidget, QTableWidget, QTextEdit { background: rgba(18, 23, 26, 210); color: #dddddd; border: 1px "
+        "solid #333333; }"
+        "QHeaderView::section { background: rgba(30, 39, 43, 225); color: #dddddd; border: 1px solid #333333; }"
+        "QGraphicsView { background: #111111; border: 1px solid #333333; }"
+        "QLabel { color: #dddddd; }"
+        "QStatusBar { background: rgba(16, 22, 25, 195); color: #aaaaaa; }"
+        // Without these the light text colours above make disabled entries look enabled.
+        "QMenu::item:disabled { color: #6f7a80; }"
+        "QToolButton:disabled { color: #6f7a80; }");
+}

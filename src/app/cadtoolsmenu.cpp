@@ -1,0 +1,154 @@
+#include "actionfactory.h"
+#include "boardoutlinetoolicon.h"
+#include "coppervoidtoolicon.h"
+#include "mainwindowcontext.h"
+#include "menubuilders.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+void buildCadToolsMenu(MainWindowContext &context) {
+    MainWindowActions &a = context.actions;
+    QMenu *menu = context.menus.cadTools;
+
+    a.createCadLayer = addMenuAction(context, menu, QStringLiteral("Create CAD layer..."), 40);
+    a.createCadLayer->setEnabled(false);
+    routeToUnavailable(context, a.createCadLayer);
+
+    a.rebuildOutlineFromPhoto = addMenuAction(context, menu, QStringLiteral("Board Outline — пересоздать по фото…"));
+    routeToUnavailable(context, a.rebuildOutlineFromPhoto);
+
+    a.editBoardOutline = addMenuAction(context, menu, QStringLiteral("Board Outline — редактор контура…"));
+    a.editBoardOutline->setIcon(makeBoardOutlineToolIcon());
+    a.editBoardOutline->setToolTip(QStringLiteral("Контур платы: вершины, скругление, срез угла и размеры"));
+    routeToUnavailable(context, a.editBoardOutline);
+
+    a.silkscreenEditor = addMenuAction(context, menu, QStringLiteral("Шелкография — текст и контуры…"));
+    routeToUnavailable(context, a.silkscreenEditor);
+
+    const QString shovelTip = QStringLiteral("Медный CAD-слой: укажите точки разрыва, Enter завершает, Esc отменяет. "
+                                             "TRACE, площадки и VIA не разрезаются.");
+    const struct {
+        const char *text;
+        const char *objectName;
+        bool shovel;
+    } voids[] = {
+        {"Пустая площадь — круг", nullptr, false},
+        {"Пустая площадь — прямоугольник", nullptr, false},
+        {"Удалить медь по точкам", nullptr, false},
+        {"Лопатка — прямой разрыв", "copperSeparationShovelAction", true},
+        {"Лопатка — сплайн", "copperSeparationSplineShovelAction", true},
+    };
+    for (int kind = 0; kind < 5; ++kind) {
+        QAction *action = addMenuAction(context, menu, QString::fromUtf8(voids[kind].text));
+        action->setIcon(CopperVoid::toolIcon(kind));
+        if (voids[kind].objectName) {
+            action->setObjectName(QString::fromLatin1(voids[kind].objectName));
+        }
+        if (voids[kind].shovel) {
+            action->setToolTip(shovelTip);
+        }
+        routeToUnavailable(context, action);
+        a.copperVoids.append(action);
+    }
+
+    menu->addSeparator();
+
+    a.selectComponent = addMenuAction(context, menu, QStringLiteral("Select component"), 41);
+    routeToUnavailable(context, a.selectComponent);
+    a.controlPoint = addMenuAction(context, menu, QStringLiteral("Control point"), 42);
+    routeToUnavailable(context, a.controlPoint);
+
+    a.horizontalCalibration = addMenuAction(context, menu, QStringLiteral("Horizontal calibration"), 43);
+    a.horizontalCalibration->setIcon(resourceIcon(QStringLiteral("calibration_horizontal.xpm")));
+    a.horizontalCalibration->setToolTip(QStringLiteral("Горизонтальная калибровка"));
+    routeToUnavailable(context, a.horizontalCalibration);
+
+    a.verticalCalibration = addMenuAction(context, menu, QStringLiteral("Vertical calibration"), 44);
+    a.verticalCalibration->setIcon(resourceIcon(QStringLiteral("calibration_vertical.xpm")));
+    a.verticalCalibration->setToolTip(QStringLiteral("Вертикальная калибровка"));
+    routeToUnavailable(context, a.verticalCalibration);
+
+    a.alignmentPoint = addMenuAction(context, menu, QStringLiteral("Alignment reference point"), 45);
+    routeToUnavailable(context, a.alignmentPoint);
+    a.manualComponentFrame = addMenuAction(context, menu, QStringLiteral("Manual component frame"), 46);
+    routeToUnavailable(context, a.manualComponentFrame);
+    a.aiComponentFrame = addMenuAction(context, menu, QStringLiteral("AI component frame"), 47);
+    routeToUnavailable(context, a.aiComponentFrame);
+
+    a.canvasTransform = addSubmenu(context, menu, QStringLiteral("Canvas transform"), 48);
+    QMenu *transform = a.canvasTransform;
+
+    a.rotate90 = addMenuAction(context, transform, QStringLiteral("Rotate canvas 90 degrees clockwise"), 49);
+    a.rotate90->setIcon(resourceIcon(QStringLiteral("rotate_right.xpm")));
+    a.rotate90->setIconText(QStringLiteral("Rotate 90°"));
+    a.rotate90->setToolTip(QStringLiteral("Rotate canvas 90 degrees clockwise"));
+    routeToUnavailable(context, a.rotate90);
+
+    a.fineRotation = addMenuAction(context, transform, QStringLiteral("Точный поворот относительно точки..."), 50);
+    a.fineRotation->setObjectName(QStringLiteral("fineRotateLayerAction"));
+    a.fineRotation->setIcon(resourceIcon(QStringLiteral("rotate_right.xpm")));
+    a.fineRotation->setIconText(QStringLiteral("Rotate"));
+    a.fineRotation->setToolTip(QStringLiteral("Точный поворот слоя вокруг одной из пяти фиксированных точек"));
+    a.fineRotation->setEnabled(false);
+    routeToUnavailable(context, a.fineRotation);
+
+    a.fineCanvasAlignment = addMenuAction(context, transform, QStringLiteral("Точная подгонка канвы..."), 51);
+    a.fineCanvasAlignment->setObjectName(QStringLiteral("fineCanvasAlignmentAction"));
+    a.fineCanvasAlignment->setIcon(resourceIcon(QStringLiteral("draw_move.xpm")));
+    a.fineCanvasAlignment->setIconText(QStringLiteral("Align"));
+    a.fineCanvasAlignment->setToolTip(QStringLiteral("Точная подгонка канвы: масштаб и сдвиг по X/Y"));
+    a.fineCanvasAlignment->setEnabled(false);
+    routeToUnavailable(context, a.fineCanvasAlignment);
+
+    a.assignMaster = addMenuAction(context, transform, QStringLiteral("Назначить активный слой MASTER"));
+    a.assignMaster->setIcon(resourceIcon(QStringLiteral("calibration_master.xpm")));
+    a.assignMaster->setToolTip(QStringLiteral("Назначает активный синхронизированный слой опорной системой "
+                                              "координат. Взаимное совмещение слоёв сохраняется."));
+    a.assignMaster->setEnabled(false);
+    routeToUnavailable(context, a.assignMaster);
+
+    a.centerAndGuides = addMenuAction(context, transform, QStringLiteral("Центр и четыре ориентира"));
+    a.centerAndGuides->setCheckable(true);
+    QIcon centerIcon;
+    centerIcon.addFile(QStringLiteral(":/resources/calibration_center.xpm"), QSize(), QIcon::Normal, QIcon::Off);
+    centerIcon.addFile(QStringLiteral(":/resources/calibration_center_on.xpm"), QSize(), QIcon::Normal, QIcon::On);
+    a.centerAndGuides->setIcon(centerIcon);
+    a.centerAndGuides->setIconText(QStringLiteral("Center +"));
+    a.centerAndGuides->setToolTip(QStringLiteral("Показать или скрыть центр изображения и четыре угловых ориентира"));
+    a.centerAndGuides->setEnabled(false);
+    routeToggleToUnavailable(context, a.centerAndGuides);
+
+    a.mirrorHorizontal = addMenuAction(context, transform, QStringLiteral("Mirror canvas horizontally"), 52);
+    a.mirrorHorizontal->setIcon(resourceIcon(QStringLiteral("mirror_horizontal.xpm")));
+    a.mirrorHorizontal->setIconText(QStringLiteral("Mirror H"));
+    a.mirrorHorizontal->setToolTip(QStringLiteral("Mirror canvas horizontally"));
+    routeToUnavailable(context, a.mirrorHorizontal);
+
+    a.mirrorVertical = addMenuAction(context, transform, QStringLiteral("Mirror canvas vertically"), 53);
+    a.mirrorVertical->setIcon(resourceIcon(QStringLiteral("mirror_vertical.xpm")));
+    a.mirrorVertical->setIconText(QStringLiteral("Mirror V"));
+    a.mirrorVertical->setToolTip(QStringLiteral("Mirror canvas vertically"));
+    routeToUnavailable(context, a.mirrorVertical);
+}
+
+void buildComponentLibraryMenu(MainWindowContext &context) {
+    MainWindowActions &a = context.actions;
+    QMenu *menu = context.menus.componentLibrary;
+
+    a.openLibrary = addMenuAction(context, menu, QStringLiteral("Open Library"), 95);
+    a.openLibrary->setShortcut(QKeySequence::fromString(QStringLiteral("Ctrl+Shift+L"), QKeySequence::NativeText));
+    routeToUnavailable(context, a.openLibrary);
+
+    a.openFootprintLibrary = addMenuAction(context, menu, QStringLiteral("Open Footprint Library"), 96);
+    a.openFootprintLibrary->setShortcut(
+        QKeySequence::fromString(QStringLiteral("Ctrl+Shift+F"), QKeySequence::NativeText));
+    routeToUnavailable(context, a.openFootprintLibrary);
+}
+
+void buildAiMenu(MainWindowContext &context) {
+    MainWindowActions &a = context.actions;
+    a.analyzeTopComponents = addMenuAction(context, context.menus.ai, QStringLiteral("Analyze TOP components"), 93);
+    routeToUnavailable(context, a.analyzeTopComponents);
+}

@@ -1,0 +1,15 @@
+#include "desktopopener.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+
+bool QtDesktopOpener::openUrl(const QUrl &url) {
+    return QDesktopServices::openUrl(url);
+}
+
+void QtDesktopOpener::setClipboardText(const QString &text) {
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(text);
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The desktop's services (a web page, a local file or folder, the mail client, the clipboard) behind one
+// object, so that tests can replace them.
+class DesktopOpener {
+public:
+    virtual ~DesktopOpener() = default;
+    // Opens a web address, a "file:" URL or a "mailto:" link with the desktop's handler; false on failure.
+    virtual bool openUrl(const QUrl &url) = 0;
+    virtual void setClipboardText(const QString &text) = 0;
+};
+
+// The desktop services of the platform.
+class QtDesktopOpener : public DesktopOpener {
+public:
+    bool openUrl(const QUrl &url) override;
+    void setClipboardText(const QString &text) override;
+};

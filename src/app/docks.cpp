@@ -1,0 +1,199 @@
+#include "docks.h"
+
+#include "actionfactory.h"
+#include "mainwindowcontext.h"
+#include "splittoolbutton.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void buildProjectExplorer(MainWindowContext &context) {
+    QMainWindow *window = context.window.get();
+    auto *dock = new QDockWidget(QStringLiteral("Project Explorer"), window);
+    dock->setObjectName(QStringLiteral("projectExplorerDock"));
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+
+    auto *contents = new QWidget(dock);
+    auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tree = new QTreeWidget(contents);
+    tree->setObjectName(QStringLiteral("projectTree"));
+    tree->setHeaderLabel(QStringLiteral("Velmora Project"));
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(tree);
+    auto *workingCopy = new QPushButton(QStringLiteral("Create Working Copy"), contents);
+    workingCopy->setEnabled(false);
+    layout->addWidget(workingCopy);
+    dock->setWidget(contents);
+
+    window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    context.projectExplorerDock = dock;
+    context.projectTree = tree;
+    context.workingCopyButton = workingCopy;
+}
+
+// The Component Library dock. Its panel arrives with the component library; until then the dock holds the
+// hidden quick footprint button and says that the library is not available yet.
+void buildComponentLibrary(MainWindowContext &context) {
+    QMainWindow *window = context.window.get();
+    auto *dock = new QDockWidget(QStringLiteral("Component Library"), window);
+    dock->setObjectName(QStringLiteral("componentLibraryDock"));
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea);
+
+    auto *contents = new QWidget(dock);
+    auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(5);
+    auto *notice = new QLabel(QStringLiteral("Библиотека компонентов пока недоступна в этой сборке.\n"
+                                             "The component library is not available in this build yet."),
+                              contents);
+    notice->setObjectName(QStringLiteral("componentLibraryNotice"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    layout->addWidget(notice, 1);
+    if (QToolButton *quick = context.toolbars.quickFootprintButton) {
+        quick->setParent(contents);
+        quick->setVisible(false);
+        layout->addWidget(quick);
+    }
+    dock->setWidget(contents);
+
+    window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    window->setTabPosition(Qt::LeftDockWidgetArea, QTabWidget::North);
+    window->tabifyDockWidget(context.projectExplorerDock, dock);
+    dock->hide();
+    context.projectExplorerDock->raise();
+    context.componentLibraryDock = dock;
+}
+
+void buildProperties(MainWindowContext &context) {
+    QMainWindow *window = context.window.get();
+    auto *dock = new QDockWidget(QStringLiteral("Properties"), window);
+    dock->setObjectName(QStringLiteral("propertiesDock"));
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+
+    auto *contents = new QWidget(dock);
+    auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *table = new QTableWidget(5, 2, contents);
+    table->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
+    table->horizontalHeader()->setStretchLastSection(true);
+    const char *rows[][2] = {{"Object", "None"}, {"Type", "CAD"}, {"X", "0.000"}, {"Y", "0.000"}, {"Z", "0.000"}};
+    for (int row = 0; row < 5; ++row) {
+        table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(rows[row][0])));
+        table->setItem(row, 1, new QTableWidgetItem(QString::fromLatin1(rows[row][1])));
+    }
+    layout->addWidget(table, 1);
+
+    auto *group = new QGroupBox(QStringLiteral("Выбранный CAD-объект"), contents);
+    group->setEnabled(false);
+    auto *form = new QFormLayout(group);
+    form->addRow(QStringLiteral("ID:"), new QLabel(QStringLiteral("Объект не выбран"), group));
+    form->addRow(QStringLiteral("Тип:"), new QLabel(QStringLiteral("-"), group));
+    form->addRow(QStringLiteral("Слой:"), new QLabel(QStringLiteral("-"), group));
+    form->addRow(QStringLiteral("Геометрия:"), new QLabel(QStringLiteral("-"), group));
+    auto *nets = new QLabel(QStringLiteral("-"), group);
+    nets->setWordWrap(true);
+    form->addRow(QStringLiteral("Электрическая сеть:"), nets);
+    form->addRow(QStringLiteral("Соединения:"), new QLabel(QStringLiteral("-"), group));
+    auto *size = new QDoubleSpinBox(group);
+    size->setRange(0.001, 1000.0);
+    size->setDecimals(3);
+    size->setSuffix(QStringLiteral(" mm"));
+    size->setValue(0.001);
+    form->addRow(QStringLiteral("Ширина / диаметр:"), size);
+    auto *status = new QComboBox(group);
+    status->addItems({QStringLiteral("Recognized"), QStringLiteral("Verified"), QStringLiteral("Corrected"),
+                      QStringLiteral("Manual")});
+    form->addRow(QStringLiteral("Статус:"), status);
+    auto *comment = new QTextEdit(group);
+    comment->setPlaceholderText(QStringLiteral("Комментарий к выбранному CAD-объекту"));
+    comment->setMaximumHeight(90);
+    form->addRow(QStringLiteral("Комментарий:"), comment);
+    form->addRow(new QPushButton(QStringLiteral("Удалить выбранный CAD-объект"), group));
+    layout->addWidget(group, 0);
+    dock->setWidget(contents);
+
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    context.propertiesDock = dock;
+    context.layerInfoTable = table;
+}
+
+void buildTopComponents(MainWindowContext &context) {
+    QMainWindow *window = context.window.get();
+    auto *dock = new QDockWidget(QStringLiteral("TOP Components"), window);
+    dock->setObjectName(QStringLiteral("topComponentsDock"));
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+
+    auto *contents = new QWidget(dock);
+    auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *table = new QTableWidget(0, 9, contents);
+    table->setHorizontalHeaderLabels({QStringLiteral("Ref"), QStringLiteral("Type"), QStringLiteral("Marking"),
+                                      QStringLiteral("Confidence"), QStringLiteral("X"), QStringLiteral("Y"),
+                                      QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("Status")});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+    auto *remove = new QPushButton(QStringLiteral("Delete selected"), contents);
+    remove->setEnabled(false);
+    layout->addWidget(remove);
+    dock->setWidget(contents);
+
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    window->setTabPosition(Qt::RightDockWidgetArea, QTabWidget::North);
+    window->tabifyDockWidget(context.propertiesDock, dock);
+    context.propertiesDock->raise();
+    context.topComponentsDock = dock;
+    context.componentFrameTable = table;
+}
+
+// The quick footprint action names the remembered preset and repeats its placement.
+void connectQuickFootprint(MainWindowContext &context) {
+    QAction *quick = context.toolbars.quickFootprintAction;
+    if (!quick) {
+        return;
+    }
+    if (const FootprintPreset *preset =
+            findFootprintPreset(context.footprintPresets, context.rememberedFootprintPresetId)) {
+        quick->setText(QStringLiteral("FP ") + preset->displayName);
+        quick->setToolTip(QStringLiteral("Repeat footprint placement: %1").arg(preset->name));
+    }
+    routeToUnavailable(context, quick);
+}
+
+} // namespace
+
+void buildDocks(MainWindowContext &context) {
+    buildProjectExplorer(context);
+    buildComponentLibrary(context);
+    buildProperties(context);
+    buildTopComponents(context);
+    connectQuickFootprint(context);
+
+    QMenu *view = context.menus.view;
+    view->addAction(context.componentLibraryDock->toggleViewAction());
+    view->addAction(context.projectExplorerDock->toggleViewAction());
+    view->addAction(context.propertiesDock->toggleViewAction());
+    view->addAction(context.topComponentsDock->toggleViewAction());
+}

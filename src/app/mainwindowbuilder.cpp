@@ -1,0 +1,127 @@
+#include "mainwindowbuilder.h"
+
+#include "applicationmenutranslator.h"
+#include "applicationstylesheet.h"
+#include "asyncconnectivityrebuild.h"
+#include "asyncelectricalaudit.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "docks.h"
+#include "helpcenter.h"
+#include "imagedecoding.h"
+#include "languagesettings.h"
+#include "languageswitch.h"
+#include "mainwindowlanguage.h"
+#include "menubuilders.h"
+#include "pcbboardviewpanel.h"
+#include "qtuserprompts.h"
+#include "recentprojects.h"
+#include "startupoverlay.h"
+#include "statusbarlabels.h"
+#include "uitextcatalog.h"
+#include "workspace.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QToolButton>
+
+// The artwork is compiled into this static library; registering it is idempotent enough to do on every
+// start-up path (the program and the tests).
+static void registerArtwork() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(velmora_app);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+constexpr int kStartupOverlayMs = 4000;
+}
+
+MainWindowContext::MainWindowContext() = default;
+MainWindowContext::~MainWindowContext() = default;
+
+void prepareApplication(QApplication &application) {
+    registerArtwork();
+    application.setWindowIcon(QIcon(QStringLiteral(":/resources/Velmora_CAD_Bright.ico")));
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    setImageAllocationLimit(2048);
+}
+
+std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, const MainWindowOptions &options) {
+    registerArtwork();
+    auto context = std::make_unique<MainWindowContext>();
+    MainWindowContext &ctx = *context;
+    ctx.application = &application;
+    ctx.settingsPath = options.settingsPath;
+    if (options.prompts) {
+        ctx.prompts = options.prompts;
+    } else {
+        ctx.ownPrompts = std::make_unique<QtUserPrompts>();
+        ctx.prompts = ctx.ownPrompts.get();
+    }
+    if (options.opener) {
+        ctx.opener = options.opener;
+    } else {
+        ctx.ownOpener = std::make_unique<QtDesktopOpener>();
+        ctx.opener = ctx.ownOpener.get();
+    }
+
+    ctx.window = std::make_unique<QMainWindow>();
+    ctx.window->setObjectName(QStringLiteral("mainWindow"));
+
+    // Recovery: no project is open, so the snapshot timer waits until one is.
+    ctx.projectPath.clear();
+    ctx.recoveryTimer = new QTimer(ctx.window.get());
+    ctx.recoveryTimer->setSingleShot(true);
+
+    ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(nullptr, AsyncElectricalAudit::AuditFunction());
+    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(nullptr, AsyncConnectivityRebuild::Worker());
+
+    createStatusBarLabels(ctx);
+
+    ctx.project = std::make_unique<CADProject>();
+    CADProject *project = ctx.project.get();
+    ctx.connectivityRebuild->setProjectProvider([project] { return project; });
+    // A finished background result is never applied under an open modal dialog.
+    ctx.connectivityRebuild->setApplyPermission([] { return QApplication::activeModalWidget() == nullptr; });
+
+    ctx.language = std::make_unique<LanguageSettings>(ctx.settingsPath);
+    ctx.translator = std::make_unique<Localization::ApplicationMenuTranslator>(&application);
+
+    ctx.window->setWindowTitle(QStringLiteral("Velmora Corvane"));
+    ctx.window->resize(1500, 900);
+
+    createLanguageCornerWidget(ctx);
+
+    ctx.footprintPresets = footprintPresetList();
+    ctx.rememberedFootprintPresetId = loadRememberedFootprintPreset(ctx.settingsPath);
+    if (!findFootprintPreset(ctx.footprintPresets, ctx.rememberedFootprintPresetId)) {
+        ctx.rememberedFootprintPresetId = QStringLiteral("resistor_0603");
+    }
+    buildMenusAndToolbars(ctx);
+
+    buildDocks(ctx);
+    buildCentralWorkspace(ctx);
+
+    MainWindowContext *raw = &ctx;
+    QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),
+                     [raw] { toggleInterfaceLanguage(*raw); });
+
+    applyMainWindowLanguage(ctx);
+    application.setStyleSheet(applicationStyleSheet());
+    return context;
+}
+
+void showMainWindow(MainWindowContext &context) {
+    context.window->resize(1500, 900);
+    context.window->show();
+    LoadingAnimation::showStartupOverlay(context.window.get(), context.language->language() == kLanguageRussian,
+                                         kStartupOverlayMs);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "actionstates.h"
+#include "desktopopener.h"
+#include "footprintpresetlist.h"
+#include "mainwindowactions.h"
+#include "userprompts.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AsyncConnectivityRebuild;
+class AsyncElectricalAudit;
+class CADCanvas;
+class CADProject;
+class LanguageSettings;
+class QApplication;
+class QDockWidget;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QObject;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+class RecentProjects;
+
+namespace Help {
+class Center;
+}
+namespace Localization {
+class ApplicationMenuTranslator;
+}
+namespace PcbBoardView {
+class Panel;
+}
+
+// How the main window is built: tests point the settings store at an INI file and script the prompts.
+struct MainWindowOptions {
+    QString settingsPath;            // application settings store; empty: the native store
+    UserPrompts *prompts = nullptr;  // not owned; null: the toolkit's dialogs
+    DesktopOpener *opener = nullptr; // not owned; null: the desktop services of the platform
+};
+
+// A text of the window that follows the language from the catalogue: an action's text, a menu's title or
+// the window title of a toolbar or dock.
+struct CatalogText {
+    QPointer<QObject> target;
+    int id = -1;
+};
+
+// The toolbars and buttons built from the menu actions.
+struct ToolbarBuildResult {
+    QToolBar *canvasTools = nullptr;
+    QToolBar *pcbDrawing = nullptr;
+    QToolButton *quickFootprintButton = nullptr;
+    QAction *quickFootprintAction = nullptr;
+};
+
+// Everything the main window's commands work on, owned for the whole run. Members are declared in the
+// order of creation, so they are destroyed in reverse: the background workers go before the window, and
+// the window (with every child widget, timer and watcher) before the prompts it may still use.
+struct MainWindowContext {
+    MainWindowContext();
+    ~MainWindowContext();
+    MainWindowContext(const MainWindowContext &) = delete;
+    MainWindowContext &operator=(const MainWindowContext &) = delete;
+
+    QApplication *application = nullptr;
+    QString settingsPath;
+    std::unique_ptr<UserPrompts> ownPrompts;
+    UserPrompts *prompts = nullptr;
+    std::unique_ptr<DesktopOpener> ownOpener;
+    DesktopOpener *opener = nullptr;
+
+    std::unique_ptr<QMainWindow> window;
+
+    // Recovery: the path of the open project (empty: none) and the snapshot timer, started only once a
+    // project is open.
+    QString projectPath;
+    QTimer *recoveryTimer = nullptr;
+
+    std::unique_ptr<AsyncElectricalAudit> electricalAudit;
+    std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;
+
+    QLabel *interactiveRebuildLabel = nullptr;
+    QLabel *auditLabel = nullptr;
+
+    std::unique_ptr<CADProject> project;
+
+    std::unique_ptr<LanguageSettings> language;
+    std::unique_ptr<Localization::ApplicationMenuTranslator> translator;
+
+    QToolButton *languageButton = nullptr;
+
+    std::unique_ptr<RecentProjects> recentProjects;
+    MainMenus menus;
+    MainWindowActions actions;
+    ToolbarActionSet toolbarActions;
+    LayerActionTable layerActions;
+    ToolbarBuildResult toolbars;
+    QToolBar *photoUnderlayToolbar = nullptr;
+    QToolButton *commutationButton = nullptr;
+    QToolButton *boardOutlineButton = nullptr;
+    Help::Center *helpCenter = nullptr;
+    QList<FootprintPreset> footprintPresets;
+    QString rememberedFootprintPresetId;
+    QList<CatalogText> catalogTexts;
+
+    // Docks.
+    QDockWidget *projectExplorerDock = nullptr;
+    QTreeWidget *projectTree = nullptr;
+    QPushButton *workingCopyButton = nullptr;
+    QDockWidget *componentLibraryDock = nullptr;
+    QDockWidget *propertiesDock = nullptr;
+    QTableWidget *layerInfoTable = nullptr;
+    QDockWidget *topComponentsDock = nullptr;
+    QTableWidget *componentFrameTable = nullptr;
+
+    // Central workspace.
+    CADCanvas *canvas = nullptr;
+    QTabWidget *mainTabs = nullptr;
+    QWidget *cadWorkspace = nullptr;
+    PcbBoardView::Panel *cleanPcbPanel = nullptr;
+    QDockWidget *consoleDock = nullptr;
+    QTextEdit *console = nullptr;
+
+    // The active photo or layer of the open project (by id) and whether a derived layer is on the canvas
+    // for editing; nothing is active and editing is off while no project is open.
+    QString activeImageId;
+    bool activeImageIsLayer = false;
+    bool editing = false;
+
+    // Runs the enabling rules of the layer actions (argument: editing).
+    std::function<void(bool)> refreshActiveLayerActions;
+};

@@ -1,0 +1,116 @@
+#include "mainwindowlanguage.h"
+
+#include "applicationmenutranslator.h"
+#include "cadproject.h"
+#include "helpcenter.h"
+#include "languagesettings.h"
+#include "mainwindowcontext.h"
+#include "recentprojectsmenu.h"
+#include "uitextcatalog.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+void applyCatalogText(QObject *target, const QString &text) {
+    if (auto *action = qobject_cast<QAction *>(target)) {
+        action->setText(text);
+    } else if (auto *menu = qobject_cast<QMenu *>(target)) {
+        menu->setTitle(text);
+    } else if (auto *widget = qobject_cast<QWidget *>(target)) {
+        widget->setWindowTitle(text);
+    }
+}
+
+// Tree items that name things of the program (not photos or layers) follow the language.
+bool translatableTreeItem(const QTreeWidgetItem *item) {
+    const QString kind = item->data(0, Qt::UserRole + 1).toString();
+    static const QStringList actionKinds = {QStringLiteral("pcb_clean_view_action"),
+                                            QStringLiteral("gerber_validate_action"),
+                                            QStringLiteral("gerber_manufacturer_rules_action"),
+                                            QStringLiteral("gerber_solder_mask_action"),
+                                            QStringLiteral("gerber_export_action"),
+                                            QStringLiteral("gerber_export_zip_action"),
+                                            QStringLiteral("gerber_open_export_action"),
+                                            QStringLiteral("gerber_layer_entry")};
+    if (kind.endsWith(QStringLiteral("_root")) || actionKinds.contains(kind)) {
+        return true;
+    }
+    return item->isDisabled() && item->text(0).startsWith(QLatin1Char('('));
+}
+
+void applyProjectTreeLanguage(MainWindowContext &context) {
+    if (!context.projectTree || !context.translator) {
+        return;
+    }
+    for (QTreeWidgetItemIterator it(context.projectTree); *it; ++it) {
+        QTreeWidgetItem *item = *it;
+        if (item->data(0, Qt::UserRole + 1).toString() == QLatin1String("component_library")) {
+            item->setText(0, context.language->text(97));
+        } else if (translatableTreeItem(item)) {
+            item->setText(0, context.translator->translate(item->text(0)));
+        }
+        item->setToolTip(0, context.translator->translate(item->toolTip(0)));
+    }
+}
+
+} // namespace
+
+void updateWindowTitle(MainWindowContext &context) {
+    QString title = context.language->text(0);
+    const QString name = context.project ? context.project->name().trimmed() : QString();
+    if (!name.isEmpty()) {
+        title += QStringLiteral(" — ") + name;
+    }
+    context.window->setWindowTitle(title);
+}
+
+void applyMainWindowLanguage(MainWindowContext &context) {
+    const int language = context.language->language();
+    const bool russian = language == kLanguageRussian;
+
+    Localization::translateApplication(language);
+    if (context.helpCenter) {
+        context.helpCenter->setLanguage(language);
+    }
+    if (context.actions.about) {
+        context.actions.about->setText(russian ? QStringLiteral("О программе") : QStringLiteral("About"));
+    }
+
+    for (const CatalogText &entry : std::as_const(context.catalogTexts)) {
+        if (entry.target) {
+            applyCatalogText(entry.target, context.language->text(entry.id));
+        }
+    }
+
+    if (context.actions.recoverySettings) {
+        context.actions.recoverySettings->setText(russian ? QStringLiteral("Сохранение и восстановление проекта...")
+                                                          : QStringLiteral("Project recovery..."));
+    }
+    if (context.actions.dimension) {
+        context.actions.dimension->setToolTip(
+            russian ? QStringLiteral("Положительный размер между двумя точками в любом направлении")
+                    : QStringLiteral("Positive point-to-point dimension in any direction"));
+    }
+    if (context.componentLibraryDock) {
+        context.componentLibraryDock->setWindowTitle(context.language->text(97));
+    }
+
+    applyProjectTreeLanguage(context);
+
+    if (context.languageButton) {
+        context.languageButton->setText(context.language->text(1));
+        context.languageButton->setToolTip(context.language->text(russian ? 3 : 2));
+    }
+    rebuildRecentProjectsMenu(context);
+    updateWindowTitle(context);
+    context.window->menuBar()->update();
+}

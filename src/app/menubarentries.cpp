@@ -1,0 +1,61 @@
+#include "actionfactory.h"
+#include "featureunavailable.h"
+#include "helpcenter.h"
+#include "libraryactionicons.h"
+#include "mainwindowcontext.h"
+#include "menubuilders.h"
+#include "programmerlaunch.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+void buildMenuBarEntries(MainWindowContext &context) {
+    QMainWindow *window = context.window.get();
+    MainWindowContext *ctx = &context;
+
+    context.menus.help = window->menuBar()->addMenu(QStringLiteral("Help"));
+    context.helpCenter = new Help::Center(context.menus.help, window);
+    context.helpCenter->setUnavailableHandler([ctx](const QString &feature) { showFeatureUnavailable(*ctx, feature); });
+
+    MainWindowActions &a = context.actions;
+    a.about = new QAction(QStringLiteral("О программе"), window);
+    a.about->setObjectName(QStringLiteral("aboutProgramAction"));
+    window->menuBar()->addAction(a.about);
+    Help::Center *center = context.helpCenter;
+    QObject::connect(a.about, &QAction::triggered, center, [center] { center->showAbout(); });
+
+    a.programmer = new QAction(QStringLiteral("Velmora-Prog"), window);
+    a.programmer->setToolTip(QStringLiteral("Open the external Velmora ECU Programmer application"));
+    window->menuBar()->addAction(a.programmer);
+    QObject::connect(a.programmer, &QAction::triggered, window, [ctx] { launchProgrammerTool(*ctx); });
+}
+
+void addFootprintEditorAction(MainWindowContext &context) {
+    MainWindowActions &a = context.actions;
+    a.footprintEditor = createWindowAction(context, QStringLiteral("Генератор / редактор футпринтов…"));
+    a.footprintEditor->setObjectName(QStringLiteral("footprintEditorAction"));
+    a.footprintEditor->setIcon(footprintEditorIcon());
+    a.footprintEditor->setToolTip(QStringLiteral("Создать SMD-футпринт и сохранить в библиотеку"));
+    routeToUnavailable(context, a.footprintEditor);
+    if (context.toolbars.pcbDrawing) {
+        context.toolbars.pcbDrawing->addAction(a.footprintEditor);
+    }
+    context.menus.drawTools->addAction(a.footprintEditor);
+}
+
+void addRegionSnapshotAction(MainWindowContext &context) {
+    MainWindowActions &a = context.actions;
+    a.photoCapture = createWindowAction(context, QStringLiteral("Снимок участка / поиск компонента…"));
+    a.photoCapture->setObjectName(QStringLiteral("photoCaptureAction"));
+    a.photoCapture->setIcon(photoCaptureIcon());
+    a.photoCapture->setToolTip(QStringLiteral("Выделить участок мышью: снимок в буфер, PNG или поиск по фото"));
+    a.photoCapture->setEnabled(false);
+    routeToUnavailable(context, a.photoCapture);
+    if (context.photoUnderlayToolbar) {
+        context.photoUnderlayToolbar->addAction(a.photoCapture);
+    }
+    context.menus.drawTools->addAction(a.photoCapture);
+}

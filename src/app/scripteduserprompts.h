@@ -1,0 +1,51 @@
+#pragma once
+
+#include "userprompts.h"
+
+#include <QList>
+#include <QVariant>
+
+// Answers prompts from a script and records every prompt, for tests. Without a scripted answer a prompt is
+// cancelled: questions answer their default button, pickers and input dialogs answer nothing.
+class ScriptedUserPrompts : public UserPrompts {
+public:
+    struct Prompt {
+        QString kind; // "information", "warning", "critical", "question", "openFile", "saveFile", "directory",
+                      // "double", "int", "text", "item"
+        QString title;
+        QString text; // message text or input label
+    };
+
+    // Queues the answer to the next question (a QMessageBox::StandardButton), picker (a path) or input
+    // dialog (the value); an invalid QVariant cancels.
+    void addAnswer(const QVariant &answer) { m_answers.append(answer); }
+
+    const QList<Prompt> &prompts() const { return m_prompts; }
+    void clearPrompts() { m_prompts.clear(); }
+
+    void information(QWidget *parent, const QString &title, const QString &text) override;
+    void warning(QWidget *parent, const QString &title, const QString &text) override;
+    void critical(QWidget *parent, const QString &title, const QString &text) override;
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                         const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &directory) override;
+    std::optional<double> askDouble(QWidget *parent, const QString &title, const QString &label, double value,
+                                    double minimum, double maximum, int decimals, double step) override;
+    std::optional<int> askInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
+                              int maximum, int step) override;
+    std::optional<QString> askText(QWidget *parent, const QString &title, const QString &label,
+                                   const QString &text) override;
+    std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
+                                   const QStringList &items, int current, bool editable) override;
+
+private:
+    QVariant takeAnswer();
+
+    QList<QVariant> m_answers;
+    QList<Prompt> m_prompts;
+};

@@ -1,0 +1,51 @@
+#include "splittoolbutton.h"
+
+#include <QAction>
+#include <QActionEvent>
+
+SplitToolButton::SplitToolButton(QWidget *parent) : QToolButton(parent) {}
+
+void SplitToolButton::setFixedText(const QString &text) {
+    m_fixedText = text;
+    reapply();
+}
+
+void SplitToolButton::setFixedToolTip(const QString &tip) {
+    m_fixedTip = tip;
+    m_tipSource = TipSource::Fixed;
+    reapply();
+}
+
+void SplitToolButton::setToolTipSource(TipSource source) {
+    m_tipSource = source;
+    reapply();
+}
+
+void SplitToolButton::actionEvent(QActionEvent *event) {
+    QToolButton::actionEvent(event);
+    if (event->type() == QEvent::ActionChanged && event->action() == defaultAction()) {
+        reapply();
+    }
+}
+
+void SplitToolButton::reapply() {
+    if (!m_fixedText.isEmpty()) {
+        setText(m_fixedText);
+    }
+    QAction *action = defaultAction();
+    switch (m_tipSource) {
+    case TipSource::Fixed:
+        setToolTip(m_fixedTip);
+        break;
+    case TipSource::ActionText:
+        if (action) {
+            setToolTip(action->text());
+        }
+        break;
+    case TipSource::ActionToolTip:
+        if (action) {
+            setToolTip(action->toolTip());
+        }
+        break;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// Every modal question and message of the main window goes through this interface, so that tests can answer
+// them from a script instead of clicking through dialogs.
+class UserPrompts {
+public:
+    virtual ~UserPrompts() = default;
+
+    virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
+    virtual void warning(QWidget *parent, const QString &title, const QString &text) = 0;
+    virtual void critical(QWidget *parent, const QString &title, const QString &text) = 0;
+    virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) = 0;
+
+    // Empty when the user cancels.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filter) = 0;
+    virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &directory) = 0;
+
+    // No value when the user cancels.
+    virtual std::optional<double> askDouble(QWidget *parent, const QString &title, const QString &label, double value,
+                                            double minimum, double maximum, int decimals, double step) = 0;
+    virtual std::optional<int> askInt(QWidget *parent, const QString &title, const QString &label, int value,
+                                      int minimum, int maximum, int step) = 0;
+    virtual std::optional<QString> askText(QWidget *parent, const QString &title, const QString &label,
+                                           const QString &text) = 0;
+    virtual std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
+                                           const QStringList &items, int current, bool editable) = 0;
+};

@@ -1,0 +1,207 @@
+#include "workspace.h"
+
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "featureunavailable.h"
+#include "mainwindowcontext.h"
+#include "pcbboardviewpanel.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *makePreviewBar(const QString &objectName, const QString &styleSheet) {
+    auto *bar = new QWidget;
+    bar->setObjectName(objectName);
+    bar->setStyleSheet(styleSheet);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(10, 4, 10, 4);
+    bar->setVisible(false);
+    return bar;
+}
+
+QWidget *buildOverlayRow() {
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("synchronizationOverlayContents"));
+    auto *contentsLayout = new QHBoxLayout(contents);
+    contentsLayout->setContentsMargins(8, 2, 8, 2);
+    contentsLayout->setSpacing(10);
+
+    auto *row = new QScrollArea;
+    row->setObjectName(QStringLiteral("synchronizationOverlayBar"));
+    row->setWidget(contents);
+    row->setWidgetResizable(true);
+    row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    row->setMaximumHeight(34);
+    row->setFrameShape(QFrame::NoFrame);
+    row->setStyleSheet(QStringLiteral(
+        "QScrollArea#synchronizationOverlayBar { background: #11191d; border: 1px solid #2c5961; }"
+        "QWidget#synchronizationOverlayContents { background: #11191d; }"
+        "QLabel { color: #72e8f4; }"
+        "QCheckBox { color: #dddddd; spacing: 2px; }"
+        "QCheckBox::indicator { width: 13px; height: 13px; background-color: #ffffff; border: 1px solid #9aa6aa; }"
+        "QCheckBox::indicator:disabled { background-color: #ffffff; border-color: #68757a; }"
+        "QCheckBox::indicator:checked { image: url(:/resources/checkbox_check.xpm); }"
+        "QToolButton { color: #d8e1e4; border: none; padding: 1px 3px; background: transparent; font-weight: 600; }"
+        "QToolButton:hover { color: #72e8f4; }"
+        "QToolButton:checked { color: #00d9f5; background: #18343b; border-bottom: 2px solid #00d9f5; }"
+        "QToolButton::menu-indicator { image: none; width: 0px; }"));
+    row->setVisible(false);
+    return row;
+}
+
+QWidget *buildCropBar() {
+    QWidget *bar = makePreviewBar(QStringLiteral("cropPreviewBar"),
+                                  QStringLiteral("QWidget#cropPreviewBar { background: #11191d; border: 1px solid "
+                                                 "#d4aa00; }QLabel { color: #f0d650; }QPushButton { min-width: 90px; "
+                                                 "padding: 5px 10px; }"));
+    auto *layout = static_cast<QHBoxLayout *>(bar->layout());
+    layout->addWidget(new QLabel(QStringLiteral("Crop preview"), bar));
+    layout->addStretch();
+    layout->addWidget(new QPushButton(QStringLiteral("Accept"), bar));
+    layout->addWidget(new QPushButton(QStringLiteral("Cancel"), bar));
+    return bar;
+}
+
+QWidget *buildImageProcessingBar() {
+    QWidget *bar = makePreviewBar(
+        QStringLiteral("imageProcessingPreviewBar"),
+        QStringLiteral("QWidget#imageProcessingPreviewBar { background: #11191d; border: 1px solid #6fbf73; }QLabel { "
+                       "color: #b9e9bd; }QPushButton { min-width: 90px; padding: 5px 10px; }QSlider { min-width: "
+                       "150px; }"));
+    auto *layout = static_cast<QHBoxLayout *>(bar->layout());
+    layout->addWidget(new QLabel(QStringLiteral("Предпросмотр обработки"), bar));
+    layout->addSpacing(8);
+    layout->addWidget(new QLabel(QStringLiteral("Сила: 60%"), bar));
+    auto *slider = new QSlider(Qt::Horizontal, bar);
+    slider->setRange(0, 100);
+    slider->setValue(60);
+    slider->setMaximumWidth(190);
+    layout->addWidget(slider);
+    layout->addWidget(new QLabel(QString(), bar));
+    layout->addStretch();
+    auto *accept = new QPushButton(QStringLiteral("Принять"), bar);
+    accept->setEnabled(false);
+    layout->addWidget(accept);
+    layout->addWidget(new QPushButton(QStringLiteral("Отмена"), bar));
+    return bar;
+}
+
+QWidget *buildSynchronizationBar() {
+    QWidget *bar = makePreviewBar(QStringLiteral("synchronizationPreviewBar"),
+                                  QStringLiteral("QWidget#synchronizationPreviewBar { background: #11191d; border: 1px "
+                                                 "solid #00b8d4; }QLabel { color: #72e8f4; }QPushButton { min-width: "
+                                                 "90px; padding: 5px 10px; }"));
+    auto *layout = static_cast<QHBoxLayout *>(bar->layout());
+    layout->addWidget(new QLabel(QStringLiteral("Synchronization preview"), bar));
+    layout->addStretch();
+    layout->addWidget(new QPushButton(QStringLiteral("Accept"), bar));
+    layout->addWidget(new QPushButton(QStringLiteral("Cancel"), bar));
+    return bar;
+}
+
+} // namespace
+
+void buildCentralWorkspace(MainWindowContext &context) {
+    QMainWindow *window = context.window.get();
+
+    auto *canvas = new CADCanvas;
+    canvas->setGridSettings(loadCanvasGridSettings(context.settingsPath));
+    canvas->setProjectData(&context.project->layers(), nullptr);
+    canvas->layerEditor().setThroughViaPlacement(true);
+    context.canvas = canvas;
+
+    auto *workspace = new QWidget;
+    workspace->setObjectName(QStringLiteral("cadWorkspace"));
+    auto *layout = new QVBoxLayout(workspace);
+    auto *topRow = new QHBoxLayout;
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->addStretch();
+    if (context.boardOutlineButton) {
+        topRow->addWidget(context.boardOutlineButton);
+    }
+    layout->addLayout(topRow);
+    layout->addWidget(buildOverlayRow());
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("cadCenter"));
+    scroll->setWidget(canvas);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(buildCropBar());
+    layout->addWidget(buildImageProcessingBar());
+    layout->addWidget(buildSynchronizationBar());
+    context.cadWorkspace = workspace;
+
+    auto *tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("mainTabs"));
+    tabs->addTab(workspace, QStringLiteral("CAD"));
+
+    auto *clean = new PcbBoardView::Panel;
+    clean->setBackgroundMode(canvas->gridSettings().backgroundMode);
+    clean->setObjectName(QStringLiteral("cleanPcbPanel"));
+    clean->setProject(context.project.get());
+    clean->setShowElectricalPath(context.actions.resistorPath->isChecked());
+    tabs->addTab(clean, QStringLiteral("Чистая PCB"));
+    context.mainTabs = tabs;
+    context.cleanPcbPanel = clean;
+
+    MainWindowContext *ctx = &context;
+    // Showing the net of a pin is the electrical subsystem's; the clean view keeps the switch meanwhile.
+    QObject::connect(context.actions.resistorPath, &QAction::toggled, window,
+                     [ctx](bool) { showFeatureUnavailable(*ctx, ctx->actions.resistorPath->text()); });
+    QObject::connect(context.actions.resistorPath, &QAction::toggled, clean,
+                     [clean](bool on) { clean->setShowElectricalPath(on); });
+
+    context.actions.cleanPcbView = context.menus.view->addAction(QStringLiteral("Чистая PCB"));
+    QObject::connect(context.actions.cleanPcbView, &QAction::triggered, tabs,
+                     [tabs, clean] { tabs->setCurrentWidget(clean); });
+    QObject::connect(tabs, &QTabWidget::currentChanged, clean, [tabs, clean](int index) {
+        if (tabs->widget(index) == clean) {
+            clean->refreshIssues();
+        }
+    });
+
+    window->setCentralWidget(tabs);
+
+    auto *console = new QDockWidget(QStringLiteral("Engineering Console"), window);
+    console->setObjectName(QStringLiteral("engineeringConsoleDock"));
+    console->setAllowedAreas(Qt::BottomDockWidgetArea);
+    auto *log = new QTextEdit(console);
+    log->setReadOnly(true);
+    console->setWidget(log);
+    window->addDockWidget(Qt::BottomDockWidgetArea, console);
+    context.consoleDock = console;
+    context.console = log;
+    appendConsoleLine(context, QStringLiteral("[Velmora] Corvane initialized."));
+    appendConsoleLine(context, QStringLiteral("[System] Qt GUI initialized."));
+    context.menus.view->addAction(console->toggleViewAction());
+}
+
+void appendConsoleLine(MainWindowContext &context, const QString &line) {
+    if (!context.console) {
+        return;
+    }
+    context.consoleDock->show();
+    // Lines are plain text: a line that looks like markup is shown as written.
+    QTextCursor cursor(context.console->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!context.console->document()->isEmpty()) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(line);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "mainwindowbuilder.h"
+#include "scripteduserprompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Builds the main window the way main does, with a settings file of its own and scripted prompts.
+struct MainWindowFixture {
+    MainWindowFixture() { QStandardPaths::setTestModeEnabled(true); }
+
+    QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
+
+    void setSetting(const QString &key, const QVariant &value) const {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(key, value);
+    }
+
+    MainWindowContext &build() {
+        MainWindowOptions options;
+        options.settingsPath = settingsPath();
+        options.prompts = &prompts;
+        context = buildMainWindow(*qApp, options);
+        return *context;
+    }
+
+    QTemporaryDir dir;
+    ScriptedUserPrompts prompts;
+    std::unique_ptr<MainWindowContext> context;
+};
+
+// The entries of a menu as text: "-" for a separator, "> title" for a submenu.
+inline QStringList menuEntries(const QMenu *menu) {
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            entries.append(QStringLiteral("-"));
+        } else if (action->menu()) {
+            entries.append(QStringLiteral("> ") + action->text());
+        } else {
+            entries.append(action->text());
+        }
+    }
+    return entries;
+}

@@ -1,0 +1,322 @@
+#include "mainwindowfixture.h"
+
+#include "featureunavailable.h"
+#include "pcbboardviewpanel.h"
+#include "recentprojects.h"
+
+#include <QActionGroup>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSet>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QtTest>
+
+// What the menu commands do in this build: each one either works or says that it is not available yet.
+class TestAppCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyEnabledCommandAnswers();
+    void unavailableMessageNamesTheCommand();
+    void saveWithoutProjectDoesNothing();
+    void unavailableToolLeavesSelectionChecked();
+    void unavailableToggleStaysOff();
+    void resistorPathSwitch();
+    void cleanPcbTab();
+    void exitClosesWindow();
+    void programmerLaunch();
+    void recentProjectsMenu();
+    void imageToolsLayoutRoundTrip();
+    void splitButtonsKeepTheirLabels();
+};
+
+void TestAppCommands::everyEnabledCommandAnswers() {
+    qputenv("VELMORA_PROG_PATH", "/nonexistent/velmora-prog");
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    QMainWindow *window = context.window.get();
+
+    // Commands that do their own visible work, checked elsewhere.
+    QSet<QAction *> ownWork = {context.actions.exit, context.actions.cleanPcbView};
+    for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
+        ownWork.insert(dock->toggleViewAction());
+    }
+    for (QToolBar *toolbar : window->findChildren<QToolBar *>()) {
+        ownWork.insert(toolbar->toggleViewAction());
+    }
+
+    int checked = 0;
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (!action->isEnabled() || action->isSeparator() || action->menu() || qobject_cast<QWidgetAction *>(action) ||
+            ownWork.contains(action)) {
+            continue;
+        }
+        fixture.prompts.clearPrompts();
+        action->trigger();
+        QVERIFY2(fixture.prompts.prompts().size() == 1, qPrintable(action->text()));
+        const ScriptedUserPrompts::Prompt prompt = fixture.prompts.prompts().first();
+        if (action == context.actions.programmer) {
+            QCOMPARE(prompt.kind, QStringLiteral("warning"));
+        } else {
+            QCOMPARE(prompt.kind, QStringLiteral("information"));
+            QCOMPARE(prompt.text, featureUnavailableText(0));
+        }
+        ++checked;
+    }
+    QVERIFY(checked >= 30);
+    qunsetenv("VELMORA_PROG_PATH");
+}
+
+void TestAppCommands::unavailableMessageNamesTheCommand() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    context.actions.openProject->trigger();
+    context.actions.silkscreenEditor->trigger();
+    context.actions.about->trigger();
+    const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
+    QCOMPARE(prompts.size(), 3);
+    QCOMPARE(prompts[0].title, QStringLiteral("Open Project"));
+    QCOMPARE(prompts[1].title, QStringLiteral("Шелкография — текст и контуры"));
+    QCOMPARE(prompts[2].title, QStringLiteral("About"));
+
+    context.languageButton->click();
+    fixture.prompts.clearPrompts();
+    context.actions.openProject->trigger();
+    QCOMPARE(fixture.prompts.prompts().first().title, QStringLiteral("Открыть проект"));
+    QCOMPARE(fixture.prompts.prompts().first().text, featureUnavailableText(1));
+}
+
+void TestAppCommands::saveWithoutProjectDoesNothing() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    context.actions.saveProject->setEnabled(true);
+    context.actions.saveProject->trigger();
+    QVERIFY(fixture.prompts.prompts().isEmpty());
+
+    context.projectPath = fixture.dir.filePath(QStringLiteral("board.vlm"));
+    context.actions.saveProject->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+}
+
+void TestAppCommands::unavailableToolLeavesSelectionChecked() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    const MainWindowActions &a = context.actions;
+    for (QAction *action : {a.drawTrace, a.ovalPad, a.routing90, a.cadOnly, a.footprintPresets.last()}) {
+        action->setEnabled(true);
+        fixture.prompts.clearPrompts();
+        action->trigger();
+        QCOMPARE(fixture.prompts.prompts().size(), 1);
+        QVERIFY2(!action->isChecked(), qPrintable(action->text()));
+    }
+    QVERIFY(a.selectObject->isChecked());
+    QVERIFY(a.routingFree->isChecked());
+    QVERIFY(a.imageAndCad->isChecked());
+    QCOMPARE(a.footprintPresetGroup->checkedAction()->property("smdPresetCode").toString(),
+             QStringLiteral("resistor_0603"));
+}
+
+void TestAppCommands::unavailableToggleStaysOff() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    for (QAction *action : {context.actions.viaLoupe, context.actions.traceOverlay, context.actions.showElectricalState,
+                            context.actions.centerAndGuides}) {
+        action->setEnabled(true);
+        fixture.prompts.clearPrompts();
+        action->trigger();
+        QCOMPARE(fixture.prompts.prompts().size(), 1);
+        QVERIFY2(!action->isChecked(), qPrintable(action->text()));
+    }
+}
+
+void TestAppCommands::resistorPathSwitch() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    QCOMPARE(context.commutationButton->toolTip(),
+             QStringLiteral("Путь через элементы: резисторы доступны, другие элементы в разработке."));
+    context.actions.resistorPath->trigger();
+    QVERIFY(context.actions.resistorPath->isChecked());
+    QVERIFY(context.cleanPcbPanel->showElectricalPath());
+    QCOMPARE(context.commutationButton->toolTip(),
+             QStringLiteral("Путь через двухвыводные резисторы включён. Другие элементы в разработке."));
+    // The net of a pin cannot be shown yet, and the user is told so.
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(context.commutationButton->menu()->actions().first(), context.actions.resistorPath);
+}
+
+void TestAppCommands::cleanPcbTab() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    context.actions.cleanPcbView->trigger();
+    QCOMPARE(context.mainTabs->currentWidget(), context.cleanPcbPanel);
+    QCOMPARE(context.cleanPcbPanel->objectName(), QStringLiteral("cleanPcbPanel"));
+    QVERIFY(fixture.prompts.prompts().isEmpty());
+}
+
+void TestAppCommands::exitClosesWindow() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    context.window->show();
+    QVERIFY(context.window->isVisible());
+    context.actions.exit->trigger();
+    QVERIFY(!context.window->isVisible());
+    QVERIFY(fixture.prompts.prompts().isEmpty());
+}
+
+void TestAppCommands::programmerLaunch() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+
+    const QString missing = fixture.dir.filePath(QStringLiteral("missing/velmora-prog"));
+    qputenv("VELMORA_PROG_PATH", missing.toLocal8Bit());
+    context.actions.programmer->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("warning"));
+    QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Velmora-Prog"));
+    QCOMPARE(fixture.prompts.prompts()[0].text,
+             QStringLiteral("Velmora ECU Programmer executable was not found.\nConfigured path:\n") + missing);
+
+    // A folder exists but cannot be started.
+    const QString folder = fixture.dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder));
+    qputenv("VELMORA_PROG_PATH", folder.toLocal8Bit());
+    fixture.prompts.clearPrompts();
+    context.actions.programmer->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("critical"));
+    QCOMPARE(fixture.prompts.prompts()[0].text, QStringLiteral("Failed to start:\n") + folder);
+
+    // An executable starts detached and nothing is reported.
+    const QString script = fixture.dir.filePath(QStringLiteral("prog/velmora-prog.sh"));
+    QVERIFY(QDir().mkpath(QFileInfo(script).absolutePath()));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\npwd > started.txt\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("VELMORA_PROG_PATH", script.toLocal8Bit());
+    fixture.prompts.clearPrompts();
+    context.actions.programmer->trigger();
+    QVERIFY(fixture.prompts.prompts().isEmpty());
+    const QString marker = fixture.dir.filePath(QStringLiteral("prog/started.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 5000);
+    qunsetenv("VELMORA_PROG_PATH");
+}
+
+void TestAppCommands::recentProjectsMenu() {
+    MainWindowFixture fixture;
+    const QString existing = fixture.dir.filePath(QStringLiteral("boards/board.rev.vlm"));
+    QVERIFY(QDir().mkpath(QFileInfo(existing).absolutePath()));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString missing = fixture.dir.filePath(QStringLiteral("old/gone.vlm"));
+    {
+        RecentProjects recent(fixture.settingsPath(), 10);
+        recent.add(missing);
+        recent.add(existing);
+    }
+    MainWindowContext &context = fixture.build();
+    QMenu *menu = context.actions.openRecent;
+    QCOMPARE(menuEntries(menu), QStringList({"&1 board.rev — boards", "&2 gone — old", "-", "Clear Recent Projects"}));
+    QCOMPARE(menu->actions()[1]->toolTip(), RecentProjects::normalizePath(missing));
+
+    // Choosing a file that is gone drops it and says why.
+    menu->actions()[1]->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("warning"));
+    QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Open Recent"));
+    QCOMPARE(fixture.prompts.prompts()[0].text,
+             QStringLiteral("Project file no longer exists:\n") + RecentProjects::normalizePath(missing));
+    QCOMPARE(menuEntries(menu), QStringList({"&1 board.rev — boards", "-", "Clear Recent Projects"}));
+
+    // Opening is not available yet; the entry stays.
+    fixture.prompts.clearPrompts();
+    menu->actions()[0]->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(fixture.prompts.prompts()[0].text, featureUnavailableText(0));
+    QCOMPARE(context.recentProjects->list().size(), 1);
+
+    // The clear entry follows the language; clearing leaves the placeholder.
+    context.languageButton->click();
+    QCOMPARE(menu->actions().last()->text(), QStringLiteral("Очистить список"));
+    menu->actions().last()->trigger();
+    QCOMPARE(menuEntries(menu), QStringList({"(Нет недавних проектов)"}));
+    QVERIFY(context.recentProjects->list().isEmpty());
+}
+
+void TestAppCommands::imageToolsLayoutRoundTrip() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    QToolBar *toolbar = context.toolbars.canvasTools;
+    auto *layoutButton = toolbar->findChild<QToolButton *>(QStringLiteral("imageToolsLayoutButton"));
+    auto *menuButton = toolbar->findChild<QToolButton *>(QStringLiteral("imageToolsMenuButton"));
+    QVERIFY(layoutButton && menuButton);
+    QCOMPARE(menuButton->menu()->objectName(), QStringLiteral("imageToolsPopupMenu"));
+    const QList<QAction *> before = toolbar->actions();
+
+    layoutButton->click();
+    // Nine tools and two separators.
+    QCOMPARE(toolbar->actions().size(), before.size() + 11);
+    QVERIFY(toolbar->actions().contains(context.actions.rotate90));
+    QCOMPARE(layoutButton->toolTip(), QStringLiteral("Свернуть инструменты изображения в меню"));
+    bool menuButtonShown = false;
+    for (QAction *action : toolbar->actions()) {
+        if (toolbar->widgetForAction(action) == menuButton) {
+            menuButtonShown = action->isVisible();
+        }
+    }
+    QVERIFY(!menuButtonShown);
+
+    layoutButton->click();
+    QCOMPARE(toolbar->actions(), before);
+    QCOMPARE(layoutButton->toolTip(), QStringLiteral("Показать инструменты изображения на панели"));
+    // The tools are still in their menus.
+    QVERIFY(context.actions.canvasTransform->actions().contains(context.actions.rotate90));
+}
+
+void TestAppCommands::splitButtonsKeepTheirLabels() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    auto *padButton = context.window->findChild<QToolButton *>(QStringLiteral("smdPadButton"));
+    auto *arrayButton = context.window->findChild<QToolButton *>(QStringLiteral("viaPatternButton"));
+    QVERIFY(padButton && arrayButton);
+    const QString padTip = QStringLiteral("SMD PAD: основная часть повторяет последнюю форму, стрелка открывает "
+                                          "прямоугольный, скруглённый, овальный и круглый PAD.");
+    QCOMPARE(padButton->toolTip(), padTip);
+    QCOMPARE(padButton->defaultAction(), context.actions.rectanglePad);
+    // A change of the default action (enabled, language) keeps the button's own tool tip.
+    context.actions.rectanglePad->setEnabled(true);
+    QCOMPARE(padButton->toolTip(), padTip);
+
+    context.actions.ovalPad->setEnabled(true);
+    context.actions.ovalPad->trigger();
+    QCOMPARE(padButton->defaultAction(), context.actions.ovalPad);
+    QCOMPARE(padButton->toolTip(), QStringLiteral("Oval..."));
+
+    context.actions.circularArray->setEnabled(true);
+    context.actions.circularArray->trigger();
+    QCOMPARE(arrayButton->defaultAction(), context.actions.circularArray);
+    QCOMPARE(arrayButton->toolTip(), QStringLiteral("Создать полный круг или дугу от выбранной исходной VIA."));
+
+    QToolButton *outline = context.boardOutlineButton;
+    QCOMPARE(outline->text(), QStringLiteral("Контур / вырезы / NPTH"));
+    context.actions.editBoardOutline->setEnabled(true);
+    QCOMPARE(outline->text(), QStringLiteral("Контур / вырезы / NPTH"));
+    QCOMPARE(outline->menu()->actions(),
+             QList<QAction *>({context.actions.editBoardOutline, context.actions.rebuildOutlineFromPhoto}));
+
+    auto *viaField = context.window->findChild<QToolButton *>(QStringLiteral("viaFieldToolbarButton"));
+    QVERIFY(viaField);
+    QCOMPARE(viaField->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+}
+
+QTEST_MAIN(TestAppCommands)
+#include "test_app_commands.moc"
