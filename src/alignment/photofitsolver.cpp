@@ -169,11 +169,7 @@ bool solveFit(const QList<FitPair> &pairs, Result *result, QString *error) {
         return solvePerspective(pairs, result, error);
     if (error)
         error->clear();
-    if (!result) {
-        setError(error, kResultRequired);
-        return false;
-    }
-    if (pairs.size() < kMinimumPairs) {
+    if (!result || pairs.size() < kMinimumPairs) {
         setError(error, kTooFewPairs);
         return false;
     }

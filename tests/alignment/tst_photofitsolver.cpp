@@ -144,8 +144,11 @@ void PhotoFitSolverTest::resultRecordIsRequired() {
     QString error;
     QVERIFY(!Fit::solvePerspective(pairs, nullptr, &error));
     QCOMPARE(error, QString("A fit result is required."));
-    QVERIFY(!Fit::solveFit(pairs.mid(0, 4), nullptr, &error));
+    QVERIFY(!Fit::solveFit(pairs, nullptr, &error));
     QCOMPARE(error, QString("A fit result is required."));
+    // The affine fit reports a missing record with the pair-count message.
+    QVERIFY(!Fit::solveFit(pairs.mid(0, 4), nullptr, &error));
+    QCOMPARE(error, kTooFew);
 }
 
 void PhotoFitSolverTest::exactSimilarityIsReproducedByAffineFit() {
