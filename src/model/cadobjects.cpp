@@ -1,12 +1,10 @@
 #include "cadobjects.h"
 
-#include <cmath>
+#include "pointhelpers.h"
 
 QPointF finiteOffsetOrZero(const QPointF &offset)
 {
-    if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
-        return QPointF(0.0, 0.0);
-    return offset;
+    return finitePointOrZero(offset);
 }
 
 static bool usesPrecisePoints(const CADTrace &trace)

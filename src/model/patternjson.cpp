@@ -1,5 +1,7 @@
 #include "patternjson.h"
 
+#include "projectjsonfields.h"
+
 #include <QJsonValue>
 
 #include <cmath>
@@ -150,10 +152,7 @@ bool requirePatternArray(const QJsonObject &object, const QString &key, QJsonArr
 }
 
 QJsonObject pointToJson(const QPointF &point) {
-    QJsonObject object;
-    object.insert(QStringLiteral("x"), point.x());
-    object.insert(QStringLiteral("y"), point.y());
-    return object;
+    return ProjectJson::realPointObject(point);
 }
 
 bool readPattern(const QJsonObject &object, Pattern *pattern, QString *error) {
