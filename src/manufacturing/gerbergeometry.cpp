@@ -20,7 +20,8 @@ QPainterPath aperturePath(const Aperture &aperture) {
     if (aperture.attributes.value(QStringLiteral("GerberMacroShape")) == QLatin1String("RoundedRectangle")) {
         bool ok = false;
         const double radius = aperture.attributes.value(QStringLiteral("CornerRadiusMillimeters")).toDouble(&ok);
-        if (ok)
+        // "nan" converts, but is no number; the painter path would round it up to a stadium.
+        if (ok && !std::isnan(radius))
             path.addRoundedRect(rect, radius, radius, Qt::AbsoluteSize);
         else
             path.addRect(rect);

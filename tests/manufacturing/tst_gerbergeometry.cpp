@@ -79,6 +79,9 @@ void TestGerberGeometry::roundedRectangleOutline() {
     QVERIFY(aperturePath(missing).contains(QPointF(1.95, 0.95)));
     const Aperture zero = roundedRectangle(QStringLiteral("r"), 4, 2, QStringLiteral("0"));
     QVERIFY(aperturePath(zero).contains(QPointF(1.95, 0.95)));
+    // "nan" reads as a double but is no number: the plain rectangle, not the fully rounded one.
+    const Aperture nanRadius = roundedRectangle(QStringLiteral("r"), 4, 2, QStringLiteral("nan"));
+    QVERIFY(aperturePath(nanRadius).contains(QPointF(1.95, 0.95)));
 }
 
 void TestGerberGeometry::rotation() {
