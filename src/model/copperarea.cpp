@@ -134,6 +134,11 @@ bool CopperArea::hitTest(const QPointF &point, double tolerance) const {
         return true;
     if (!(tolerance > 0.0))
         return false;
+    // The stroke never reaches further than the tolerance beyond the path's bounds (square caps, bevel joins),
+    // so a point outside twice that needs no stroke built.
+    const double reach = 2.0 * tolerance;
+    if (!path.boundingRect().adjusted(-reach, -reach, reach, reach).contains(point))
+        return false;
     QPainterPathStroker stroker;
     stroker.setWidth(2.0 * tolerance);
     return stroker.createStroke(path).contains(point);

@@ -3,6 +3,7 @@
 #include "polygonedgecrossing.h"
 
 #include <QLineF>
+#include <QPainterPathStroker>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -249,6 +250,37 @@ void TestModelCopperArea::pathsAndHits() {
     const CopperArea v = copperVoid({QPointF(0, 0), QPointF(20, 0), QPointF(0, 20)});
     QVERIFY(copperAreaPath(v).isEmpty());
     QVERIFY(!v.hitTest(QPointF(2, 2), 10));
+
+    // Near and far from sharp corners, curves and open fill pieces, the hit test answers exactly what the
+    // stroke of the poured copper says.
+    CopperArea spike = area({QPoint(0, 0), QPoint(100, 1), QPoint(0, 2)});
+    CopperArea curved = square;
+    curved.ground_plane = true;
+    curved.fill_valid = true;
+    curved.fill_path.addEllipse(QPointF(10, 10), 8, 5);
+    curved.fill_path.moveTo(30, 0);
+    curved.fill_path.lineTo(40, 3);
+    for (const CopperArea &subject : {square, spike, curved, plane}) {
+        QPainterPath poured = copperAreaPath(subject);
+        if (subject.ground_plane && !subject.fill_valid)
+            poured.addPath(copperAreaPath(area(subject.outline)));
+        for (const double tolerance : {0.5, 3.0, 7.25}) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(2.0 * tolerance);
+            const QPainterPath stroke = stroker.createStroke(poured);
+            for (double x = -15.0; x <= 120.0; x += 0.75) {
+                for (double y = -15.0; y <= 30.0; y += 0.75) {
+                    const QPointF p(x, y);
+                    const bool expected = poured.contains(p) || stroke.contains(p);
+                    if (subject.hitTest(p, tolerance) != expected)
+                        QFAIL(qPrintable(QStringLiteral("hit test differs at (%1, %2), tolerance %3")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(tolerance)));
+                }
+            }
+        }
+    }
 }
 
 void TestModelCopperArea::vertexPicks() {
