@@ -78,7 +78,11 @@ UniformGrid::UniformGrid(const QList<QRectF> &boxes) : m_boxes(boxes), m_seen(bo
         cell = std::isfinite(span) && span > 0.0 ? span : 1.0;
     // A few items spread far apart need no million empty cells either.
     const double cellBudget = 4.0 * finiteCount + 64.0;
-    for (;;) {
+    m_columns = 1;
+    m_rows = 1;
+    // Boxes further apart than a double can measure share one cell: a cell count of that span would not fit
+    // an int.
+    while (std::isfinite(span)) {
         m_columns = std::clamp(int(std::floor((right - left) / cell)) + 1, 1, kMaximumCellsPerSide + 1);
         m_rows = std::clamp(int(std::floor((bottom - top) / cell)) + 1, 1, kMaximumCellsPerSide + 1);
         if (double(m_columns) * m_rows <= cellBudget)

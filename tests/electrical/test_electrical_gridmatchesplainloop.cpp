@@ -71,6 +71,15 @@ void GridMatchesPlainLoopTest::gridKeepsBoxesThatAreNotFinite() {
     QCOMPARE(grid.candidates(QRectF(nan, 0, 1, 1)), (QList<int>{0, 1, 2, 3}));
     QCOMPARE(UniformGrid({}).candidates(QRectF(0, 0, 1, 1)), QList<int>{});
     QCOMPARE(UniformGrid({QRectF(nan, nan, 1, 1)}).candidates(QRectF(0, 0, 1, 1)), QList<int>{0});
+
+    // Finite boxes spread wider than a double can measure: the cell counts must not come from that infinite
+    // span.
+    const QList<QRectF> far = {QRectF(QPointF(-1e308, 0), QPointF(-9e307, 1)),
+                               QRectF(QPointF(1e308, 0), QPointF(1e308, 1)), QRectF(0, 0, 1, 1)};
+    const UniformGrid farGrid(far);
+    QCOMPARE(farGrid.candidates(QRectF(0, 0, 2, 2)), (QList<int>{2}));
+    QCOMPARE(farGrid.candidates(QRectF(QPointF(1e308, 0), QPointF(1e308, 0))), (QList<int>{1}));
+    QCOMPARE(farGrid.candidates(QRectF(QPointF(-1e308, 0), QPointF(-1e308, 0))), (QList<int>{0}));
 }
 
 void GridMatchesPlainLoopTest::detectorsMatchPlainLoops_data() {
