@@ -28,7 +28,8 @@ bool containsFilterText(const QString &field, const QString &filter) {
 }
 
 bool matchesAllWords(const QString &haystack, const LibrarySearchQuery &query) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    // Unicode white space too: words pasted from a data sheet are often split by a no-break space.
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList words = query.text.split(whiteSpace, Qt::SkipEmptyParts);
     return std::all_of(words.cbegin(), words.cend(),
                        [&haystack](const QString &word) { return haystack.contains(word, Qt::CaseInsensitive); });

@@ -199,6 +199,11 @@ void TestLibrarySearch::textMatching() {
     QVERIFY(matchesAllWords(QStringLiteral("Диод Schottky"), q) == false);
     q.text = QStringLiteral("sch ДИОД");
     QVERIFY(matchesAllWords(QStringLiteral("Диод Schottky"), q));
+    // Words pasted with a no-break or an ideographic space are still two words.
+    q.text = QStringLiteral("sch\u00a0диод\u3000SCHOTTKY");
+    QVERIFY(matchesAllWords(QStringLiteral("Диод Schottky"), q));
+    q.text = QStringLiteral("\u00a0\u2003");
+    QVERIFY(matchesAllWords(QStringLiteral("anything"), q));
 }
 
 QTEST_GUILESS_MAIN(TestLibrarySearch)
