@@ -273,10 +273,8 @@ void TestModelCopperArea::pathsAndHits() {
                     const QPointF p(x, y);
                     const bool expected = poured.contains(p) || stroke.contains(p);
                     if (subject.hitTest(p, tolerance) != expected)
-                        QFAIL(qPrintable(QStringLiteral("hit test differs at (%1, %2), tolerance %3")
-                                             .arg(x)
-                                             .arg(y)
-                                             .arg(tolerance)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("hit test differs at (%1, %2), tolerance %3").arg(x).arg(y).arg(tolerance)));
                 }
             }
         }
