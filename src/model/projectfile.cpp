@@ -74,17 +74,26 @@ public:
     explicit OutputFile(const QString &path) : m_file(path) {}
 
     bool open(QString *error) {
-        if (m_file.open(QIODevice::WriteOnly))
+        // Unbuffered: a buffered device reports a short final flush as a successful commit, which would
+        // publish a cut file; written straight through, every short write shows at once.
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return true;
         return fail(error, QStringLiteral("Cannot open project for writing: %1").arg(m_file.errorString()));
     }
 
+    // A short write is retried with the rest, so that a lasting failure reports the system's reason.
     bool write(const char *data, qsizetype size, QString *error) {
-        if (size == 0 || m_file.write(data, size) == size)
-            return true;
-        const QString reason = m_file.errorString();
-        m_file.cancelWriting();
-        return fail(error, QStringLiteral("Cannot write complete project data: %1").arg(reason));
+        while (size > 0) {
+            const qint64 written = m_file.write(data, size);
+            if (written <= 0) {
+                const QString reason = m_file.errorString();
+                m_file.cancelWriting();
+                return fail(error, QStringLiteral("Cannot write complete project data: %1").arg(reason));
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
     }
 
     bool writeBase64String(const QByteArray &bytes, QString *error) {
