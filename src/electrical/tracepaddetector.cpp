@@ -22,13 +22,6 @@ struct PadCandidate {
     ShapeContactTarget outline; // in the contact plane
 };
 
-// How far the grid search reaches past the terminal search's own box checks, so that rounding never loses a pad.
-double searchSlack(const QRectF &box) {
-    const double scale =
-        std::max({std::abs(box.left()), std::abs(box.right()), std::abs(box.top()), std::abs(box.bottom())});
-    return 1.0 + 1e-9 * scale;
-}
-
 } // namespace
 
 ElectricalConnection makeTracePadConnection(const QString &layerId, const QString &traceId, const QString &terminal,
@@ -79,7 +72,7 @@ TracePadStats detectTracePad(CADProject &project, double tolerance) {
             TraceContactProbe probe(plane, mapped ? mapTraceToPlane(trace, matrix) : trace, tol);
             // A pad can touch only where the trace's box, grown by the search's own margin, meets the pad's box.
             const QRectF box = pointsBox(probe.points());
-            const double search = probe.reach() + 0.001 + searchSlack(box);
+            const double search = probe.reach() + 0.001 + gridSearchSlack(box);
             QMap<QString, int> padsAtTerminal;
             for (const int k : grid.candidates(box.adjusted(-search, -search, search, search))) {
                 PadCandidate &pad = pads[size_t(k)];

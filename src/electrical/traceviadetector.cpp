@@ -29,13 +29,6 @@ struct ViaCandidate {
     double radius = 0.0;
 };
 
-// How far the grid search reaches past the exact box check, so that rounding in either never loses a VIA.
-double searchSlack(const QRectF &box) {
-    const double scale =
-        std::max({std::abs(box.left()), std::abs(box.right()), std::abs(box.top()), std::abs(box.bottom())});
-    return 1.0 + 1e-9 * scale;
-}
-
 // Far VIAs are rejected before any distance is computed; a NaN never rejects.
 bool outsideBox(const QPointF &c, const QRectF &box, double w) {
     return c.x() < box.left() - w || c.x() > box.right() + w || c.y() < box.top() - w || c.y() > box.bottom() + w;
@@ -121,7 +114,7 @@ TraceViaStats detectTraceVia(CADProject &project, double tolerance) {
             const CADTrace working = mapped ? mapTraceToPlane(trace, matrix) : trace;
             const QRectF box = pointsBox(tracePolygon(working));
             const double baseReach = traceHalfWidthPx(plane, working) + nonNegative(tol);
-            const double search = baseReach + searchSlack(box);
+            const double search = baseReach + gridSearchSlack(box);
             QMap<QString, int> viasAtTerminal;
             for (const int k : grid.candidates(box.adjusted(-search, -search, search, search))) {
                 const ViaCandidate &via = vias.at(k);

@@ -22,6 +22,12 @@ bool isFiniteBox(const QRectF &r) {
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
 }
 
+double gridSearchSlack(const QRectF &box) {
+    const double scale =
+        std::max({std::abs(box.left()), std::abs(box.right()), std::abs(box.top()), std::abs(box.bottom())});
+    return 1.0 + 1e-9 * scale;
+}
+
 QRectF pointsBox(const QPolygonF &points) {
     if (points.isEmpty())
         return QRectF();

@@ -46,4 +46,8 @@ QRectF pointsBox(const QPolygonF &points);
 // True when no coordinate of the box is infinite or NaN.
 bool isFiniteBox(const QRectF &box);
 
+// How far a grid search around the box reaches past a detector's own exact box check, so that rounding in
+// either never loses an item: one pixel plus a relative part for large coordinates.
+double gridSearchSlack(const QRectF &box);
+
 } // namespace Electrical
