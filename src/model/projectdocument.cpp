@@ -6,7 +6,6 @@
 #include "measurementjson.h"
 #include "patternjson.h"
 #include "projectjsonfields.h"
-#include "projectvalidation.h"
 #include "vialinks.h"
 
 #include <QJsonArray>
@@ -244,9 +243,6 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
     root.insert(QStringLiteral("via_links"), viaLinks);
 
     root.insert(QStringLiteral("format_version"), projectFormatVersion(project, links));
-
-    if (!validateProjectDocument(root, error))
-        return false;
     if (document)
         *document = result;
     return true;

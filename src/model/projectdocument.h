@@ -29,7 +29,8 @@ struct ProjectDocument {
 // Every placeholder is this text, the salt, "-", the record's number among the placeholders, and U+0001.
 QString embeddedDataPlaceholderPrefix();
 
-// Builds and validates the document; false (with the first problem) when the project cannot be written.
+// Builds the document, checking the manufacturer profile and the solder-mask settings on the way; false with
+// the first problem. The caller validates what it finally writes.
 // The salt (decimal digits) varies the placeholders, for the rare project whose own texts equal one of them.
 bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
                           QString *error = nullptr);

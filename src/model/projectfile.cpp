@@ -182,6 +182,11 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
         if (!findSplices(text, document, &splices))
             return fail(error, QStringLiteral("Cannot prepare the embedded image data for writing."));
     }
+    document.root = QJsonObject();
+
+    // Validated as the reader will see it: a number that is not finite is written as null.
+    if (!validateProjectDocument(QJsonDocument::fromJson(text).object(), error))
+        return false;
 
     OutputFile file(path);
     if (!file.open(error))

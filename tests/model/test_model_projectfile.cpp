@@ -523,6 +523,10 @@ void TestModelProjectFile::invalidProjectWritesNothing_data() {
     QList<ComponentLibrary::ComponentInstance> instances = orphan.componentInstances();
     instances[0].layer_id = "gone";
     orphan.setComponentInstances(instances);
+    // Written as null, which the reader would refuse: refused before anything is written.
+    CADProject infiniteView = fullProject();
+    infiniteView.setSavedView(qInf(), QPointF(0, 0));
+    QTest::newRow("view scale not finite") << infiniteView << "Workspace field 'view_scale' must be numeric.";
     QTest::newRow("component on a missing layer")
         << orphan << QStringLiteral("Project component '%1' references missing layer 'gone'.").arg(instances[0].id);
 }
