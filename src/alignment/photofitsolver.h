@@ -1,5 +1,7 @@
 #pragma once
 
+#include "projectimage.h"
+
 #include <QList>
 #include <QPointF>
 #include <QSize>
@@ -8,13 +10,9 @@
 
 namespace PhotoUnderlay {
 
-// One control point pair: a point on the replacement photo and the same board feature on the CAD layer.
-struct FitPair {
-    double photoX = 0.0;
-    double photoY = 0.0;
-    double cadX = 0.0;
-    double cadY = 0.0;
-};
+// One control point pair: a point on the replacement photo and the same board feature on the CAD layer, in
+// pixels of each, as the layer record stores it.
+using FitPair = PhotoUnderlayFitPoint;
 
 namespace Fit {
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "manufacturerrules.h"
+
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace Gerber {
 
@@ -14,6 +18,7 @@ struct PackageOptions {
     QString projectGuid;    // empty: no project identity is written
     QString revision;
     bool checkManufacturerRules = false;
+    std::optional<ManufacturerRules> manufacturerRules;
 };
 
 } // namespace Gerber
