@@ -186,15 +186,9 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
     root.insert(QStringLiteral("passport"), passport);
 
     if (project.manufacturerRules().has_value()) {
-        // The profile goes through the same reader that will meet it in the file.
-        const QJsonObject rules = writeManufacturerRules(*project.manufacturerRules());
-        QJsonObject probe;
-        probe.insert(QStringLiteral("format_version"), QStringLiteral("0.17"));
-        probe.insert(QStringLiteral("manufacturer_rules"), rules);
-        std::optional<ManufacturerRules> checked;
-        if (!readManufacturerRules(probe, &checked, error))
+        if (!ManufacturingRules::validateProfile(*project.manufacturerRules(), error))
             return false;
-        root.insert(QStringLiteral("manufacturer_rules"), rules);
+        root.insert(QStringLiteral("manufacturer_rules"), writeManufacturerRules(*project.manufacturerRules()));
     }
 
     const SolderMaskSettings &mask = project.solderMaskSettings();
