@@ -371,6 +371,11 @@ void TestBoardOutlineContours::viaInsideBoard_data() {
         << QPointF(35, 50) << 5.5
         << "VIA copper/hole is outside board material or crosses Board Outline 'cut' (edge distance 5.0000 mm, "
            "radius 5.5000 mm).";
+    // The outer left edge and the cutout's left edge are equally near: the first contour keeps the name.
+    QTest::newRow("equally near edges of two contours")
+        << QPointF(20, 50) << 25.0
+        << "VIA copper/hole is outside board material or crosses Board Outline 'outer' (edge distance 20.0000 mm, "
+           "radius 25.0000 mm).";
     QTest::newRow("negative radius") << QPointF(10, 10) << -1.0 << "Invalid VIA center or radius.";
     QTest::newRow("NaN centre") << QPointF(kNaN, 10) << 1.0 << "Invalid VIA center or radius.";
 }
@@ -403,6 +408,9 @@ void TestBoardOutlineContours::traceInsideBoard_data() {
     QTest::newRow("too close to the outer edge")
         << QPolygonF({QPointF(10, 3), QPointF(30, 3)}) << 3.5
         << "TRACE copper crosses or approaches Board Outline 'outer' (edge distance 3.0000 mm, required 3.5000 mm).";
+    QTest::newRow("equally near edges of two contours")
+        << QPolygonF({QPointF(20, 45), QPointF(20, 55)}) << 25.0
+        << "TRACE copper crosses or approaches Board Outline 'outer' (edge distance 20.0000 mm, required 25.0000 mm).";
     QTest::newRow("point in the cutout") << QPolygonF({QPointF(10, 10), QPointF(50, 41)}) << 0.0
                                          << "TRACE centerline leaves board material or enters a cutout.";
     QTest::newRow("point outside") << QPolygonF({QPointF(10, 10), QPointF(-1, 10)}) << 0.0

@@ -45,6 +45,7 @@ private slots:
     void sharpSquare();
     void roundCorner();
     void chamferCorner();
+    void zeroSizeCornerIsSharp();
     void cornerStyleErrors_data();
     void cornerStyleErrors();
     void outputPointLimit();
@@ -116,6 +117,21 @@ void TestOutlineGeometry::chamferCorner() {
     QVERIFY(applyCornerStyles(calibratedLayer(0.1), controls, &trace));
     QCOMPARE(trace.points, (QList<QPoint>{QPoint(0, 0), QPoint(100, 0), QPoint(100, 80), QPoint(80, 100),
                                           QPoint(0, 100), QPoint(0, 0)}));
+}
+
+void TestOutlineGeometry::zeroSizeCornerIsSharp() {
+    // A treated vertex of size 0 cuts nothing, so a straight run through it needs no angle.
+    for (const char *style : {"ROUND", "CHAMFER"}) {
+        const QList<OutlineControl> controls{control(0, 0), control(50, 0, style, 0.0), control(100, 0),
+                                             control(0, 100)};
+        CADTrace trace;
+        QString error = QStringLiteral("stale");
+        QVERIFY2(applyCornerStyles(calibratedLayer(0.1), controls, &trace, &error), style);
+        QCOMPARE(error, QString());
+        QCOMPARE(trace.points,
+                 (QList<QPoint>{QPoint(0, 0), QPoint(50, 0), QPoint(100, 0), QPoint(0, 100), QPoint(0, 0)}));
+        QCOMPARE(trace.outline_controls, controls);
+    }
 }
 
 void TestOutlineGeometry::cornerStyleErrors_data() {
@@ -319,6 +335,13 @@ void TestOutlineGeometry::notchFromTwoPoints_data() {
                                << QList<QPointF>{QPointF(0, 0),  QPointF(100, 0), QPointF(100, 100), QPointF(0, 100),
                                                  QPointF(0, 30), QPointF(15, 30), QPointF(15, 20),   QPointF(0, 20)}
                                << QString();
+    // The start lies as far from the bottom edge as from the top one: the later edge is cut.
+    QTest::newRow("equal distances, later edge")
+        << QList<OutlineControl>{control(0, 0), control(100, 0), control(100, 1), control(0, 1)} << QPointF(50, 0.5)
+        << QPointF(60, 0.2) << 1.0
+        << QList<QPointF>{QPointF(0, 0),    QPointF(100, 0),  QPointF(100, 1), QPointF(60, 1),
+                          QPointF(60, 0.2), QPointF(50, 0.2), QPointF(50, 1),  QPointF(0, 1)}
+        << QString();
     const QString bad = QStringLiteral("Некорректные точки выемки или внешний контур.");
     QTest::newRow("two vertices") << outer.mid(0, 2) << QPointF(50, 0) << QPointF(60, 10) << 1.0 << QList<QPointF>()
                                   << bad;
