@@ -225,9 +225,52 @@ bool checkViaInsideBoard(const QList<OutlineContour> &contours, const QPointF &c
     return false;
 }
 
+// The plain scan: one call costs less than building an edge index for it. Callers with many traces use
+// BoardOutlineMaterial, which gives the same answers.
 bool checkTraceInsideBoard(const QList<OutlineContour> &contours, const QPolygonF &centerline, double requiredDistance,
                            QString *error) {
-    return BoardOutlineMaterial(contours).checkTraceInside(centerline, requiredDistance, error);
+    if (error)
+        error->clear();
+    if (centerline.size() < 2 || !std::isfinite(requiredDistance) || requiredDistance < 0.0) {
+        setError(error, QStringLiteral("Invalid TRACE centerline or width."));
+        return false;
+    }
+    for (const QPointF &point : centerline) {
+        if (!isFinite(point)) {
+            setError(error, QStringLiteral("Invalid TRACE coordinate."));
+            return false;
+        }
+        bool inside = false;
+        for (const OutlineContour &contour : contours) {
+            if (pointInPolygon(contour.points, point))
+                inside = !inside;
+        }
+        if (!inside) {
+            setError(error, QStringLiteral("TRACE centerline leaves board material or enters a cutout."));
+            return false;
+        }
+    }
+    double nearest = std::numeric_limits<double>::infinity();
+    QString nearestTrace;
+    for (qsizetype i = 0; i + 1 < centerline.size(); ++i) {
+        for (const OutlineContour &contour : contours) {
+            for (qsizetype k = 0; k + 1 < contour.points.size(); ++k) {
+                const double distance = segmentSegmentDistance(centerline.at(i), centerline.at(i + 1),
+                                                               contour.points.at(k), contour.points.at(k + 1));
+                if (distance < nearest) {
+                    nearest = distance;
+                    nearestTrace = contour.traceId;
+                }
+            }
+        }
+    }
+    if (requiredDistance <= nearest + kOutlineTolerance)
+        return true;
+    setError(error,
+             QStringLiteral("TRACE copper crosses or approaches Board Outline '%1' (edge distance %2 mm, "
+                            "required %3 mm).")
+                 .arg(nearestTrace, QString::number(nearest, 'f', 4), QString::number(requiredDistance, 'f', 4)));
+    return false;
 }
 
 } // namespace Gerber

@@ -429,6 +429,9 @@ void TestBoardOutlineContours::traceInsideBoard() {
     QString actual = QStringLiteral("stale");
     QCOMPARE(checkTraceInsideBoard(contours, line, required, &actual), error.isEmpty());
     QCOMPARE(actual, error);
+    actual = QStringLiteral("stale");
+    QCOMPARE(BoardOutlineMaterial(contours).checkTraceInside(line, required, &actual), error.isEmpty());
+    QCOMPARE(actual, error);
     QString reference;
     QCOMPARE(plainTraceCheck(contours, line, required, &reference), error.isEmpty());
     QCOMPARE(reference, error);
