@@ -6,31 +6,45 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
-#include <QDockWidget>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
 
 Localization::ApplicationMenuTranslator *g_translator = nullptr;
 
-void translateAction(QAction *action, int language) {
-    if (!action || action->isSeparator()) {
-        return;
-    }
-    const QString text = Localization::translateText(action->text(), language);
-    if (text != action->text()) {
-        action->setText(text);
-    }
-    const QString tip = Localization::translateText(action->toolTip(), language);
-    if (tip != action->toolTip()) {
-        action->setToolTip(tip);
+// The controls a widget action shows inside a menu (a label beside a spin box, a combo box, tool buttons).
+void translateWidgetActionControls(QWidget *widget, int language) {
+    const QList<QWidget *> controls = widget->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            const QString text = Localization::translateText(label->text(), language);
+            if (text != label->text()) {
+                label->setText(text);
+            }
+        } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+            combo->setToolTip(Localization::translateText(combo->toolTip(), language));
+            for (int i = 0; i < combo->count(); ++i) {
+                combo->setItemText(i, Localization::translateText(combo->itemText(i), language));
+            }
+        } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(control)) {
+            spin->setToolTip(Localization::translateText(spin->toolTip(), language));
+        } else if (auto *button = qobject_cast<QToolButton *>(control)) {
+            Localization::translateAction(button->defaultAction(), language);
+            button->setToolTip(Localization::translateText(button->toolTip(), language));
+        }
     }
 }
 
-void translateMenu(QMenu *menu, int language) {
+void translateMenuIn(QMenu *menu, int language) {
     if (!menu) {
         return;
     }
@@ -38,39 +52,21 @@ void translateMenu(QMenu *menu, int language) {
     if (title != menu->title()) {
         menu->setTitle(title);
     }
-    for (QAction *action : menu->actions()) {
-        translateAction(action, language);
+    const QString tip = Localization::translateText(menu->toolTip(), language);
+    if (tip != menu->toolTip()) {
+        menu->setToolTip(tip);
     }
-}
-
-void translateOneWidget(QWidget *widget, int language) {
-    if (auto *menu = qobject_cast<QMenu *>(widget)) {
-        translateMenu(menu, language);
-    } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-        const QString text = Localization::translateText(button->text(), language);
-        if (text != button->text()) {
-            button->setText(text);
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        Localization::translateAction(action, language);
+        if (action->menu()) {
+            translateMenuIn(action->menu(), language);
         }
-    } else if (auto *label = qobject_cast<QLabel *>(widget)) {
-        // Rich text is never matched: only plain labels are known texts.
-        if (label->textFormat() != Qt::RichText) {
-            const QString text = Localization::translateText(label->text(), language);
-            if (text != label->text()) {
-                label->setText(text);
+        if (auto *widgetAction = qobject_cast<QWidgetAction *>(action)) {
+            if (QWidget *widget = widgetAction->defaultWidget()) {
+                translateWidgetActionControls(widget, language);
             }
         }
-    } else if (qobject_cast<QDockWidget *>(widget) || qobject_cast<QToolBar *>(widget)) {
-        const QString title = Localization::translateText(widget->windowTitle(), language);
-        if (title != widget->windowTitle()) {
-            widget->setWindowTitle(title);
-        }
-    }
-    const QString tip = Localization::translateText(widget->toolTip(), language);
-    if (tip != widget->toolTip()) {
-        widget->setToolTip(tip);
-    }
-    for (QAction *action : widget->actions()) {
-        translateAction(action, language);
     }
 }
 
@@ -102,7 +98,7 @@ QString ApplicationMenuTranslator::translate(const QString &text) const {
 bool ApplicationMenuTranslator::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Show) {
         if (auto *menu = qobject_cast<QMenu *>(watched)) {
-            translateMenu(menu, m_language);
+            translateMenu(this, menu);
         }
     } else if (event->type() == QEvent::ActionAdded) {
         if (qobject_cast<QMenu *>(watched)) {
@@ -129,25 +125,97 @@ QString translateText(const QString &text, int language) {
     return text;
 }
 
+void translateAction(QAction *action, int language) {
+    if (!action || action->isSeparator()) {
+        return;
+    }
+    const QString text = translateText(action->text(), language);
+    if (text != action->text()) {
+        action->setText(text);
+    }
+    const QString tip = translateText(action->toolTip(), language);
+    if (tip != action->toolTip()) {
+        action->setToolTip(tip);
+    }
+}
+
+void translateMenu(const ApplicationMenuTranslator *translator, QMenu *menu) {
+    if (translator) {
+        translateMenuIn(menu, translator->language());
+    }
+}
+
+void translateWidget(int language, QWidget *widget) {
+    if (!widget) {
+        return;
+    }
+    widget->setWindowTitle(translateText(widget->windowTitle(), language));
+    widget->setToolTip(translateText(widget->toolTip(), language));
+    // Kind texts are set only when they change: setting a label's text drops a picture it shows.
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        const QString text = translateText(label->text(), language);
+        if (text != label->text()) {
+            label->setText(text);
+        }
+    } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        const QString text = translateText(button->text(), language);
+        if (text != button->text()) {
+            button->setText(text);
+        }
+    } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
+        const QString title = translateText(group->title(), language);
+        if (title != group->title()) {
+            group->setTitle(title);
+        }
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString text = translateText(tabs->tabText(i), language);
+            if (text != tabs->tabText(i)) {
+                tabs->setTabText(i, text);
+            }
+        }
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = translateText(combo->itemText(i), language);
+            if (text != combo->itemText(i)) {
+                combo->setItemText(i, text);
+            }
+        }
+    }
+}
+
 void translateWidgetTree(QWidget *root, int language) {
     if (!root) {
         return;
     }
-    translateOneWidget(root, language);
+    translateWidget(language, root);
     const QList<QWidget *> children = root->findChildren<QWidget *>();
     for (QWidget *child : children) {
-        translateOneWidget(child, language);
+        translateWidget(language, child);
+    }
+}
+
+void translateApplication(ApplicationMenuTranslator *translator, int language) {
+    if (translator) {
+        translator->setLanguage(language);
+    }
+    const int target = translator ? translator->language() : language;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
+        if (auto *menu = qobject_cast<QMenu *>(widget)) {
+            translateMenuIn(menu, target);
+        } else if (auto *toolbar = qobject_cast<QToolBar *>(widget)) {
+            toolbar->setWindowTitle(translateText(toolbar->windowTitle(), target));
+            translateAction(toolbar->toggleViewAction(), target);
+        } else if (auto *button = qobject_cast<QToolButton *>(widget)) {
+            button->setText(translateText(button->text(), target));
+            button->setToolTip(translateText(button->toolTip(), target));
+        }
     }
 }
 
 void translateApplication(int language) {
-    if (g_translator) {
-        g_translator->setLanguage(language);
-    }
-    const QWidgetList topLevels = QApplication::topLevelWidgets();
-    for (QWidget *widget : topLevels) {
-        translateWidgetTree(widget, language);
-    }
+    translateApplication(g_translator, language);
 }
 
 } // namespace Localization

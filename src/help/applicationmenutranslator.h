@@ -40,11 +40,26 @@ ApplicationMenuTranslator *installedTranslator();
 // One text into the given language; the text itself when it is not known.
 QString translateText(const QString &text, int language);
 
-// Translates a widget and all its descendants: menus and their actions, buttons, labels, window titles of
-// docks and toolbars, and tool tips.
+// An action's text and tool tip. A tool tip is set only when its translation differs, so that an action
+// without a tool tip of its own keeps showing its text. Null actions and separators are left alone.
+void translateAction(QAction *action, int language);
+
+// A menu's title and tool tip, its actions, its submenus and the controls of its widget actions, in the
+// translator's language. Null menus or translators do nothing.
+void translateMenu(const ApplicationMenuTranslator *translator, QMenu *menu);
+
+// The texts one widget carries itself: window title, tool tip, and by kind the text of a label or button,
+// the title of a group box, the tab texts of a tab widget, the item texts of a combo box.
+void translateWidget(int language, QWidget *widget);
+
+// translateWidget on the widget and on every widget below it. Null does nothing.
 void translateWidgetTree(QWidget *root, int language);
 
-// Sets the installed translator's language and translates every top-level widget of the application.
+// Stores the language in the translator (when there is one), then translates every menu, the titles and
+// toggle actions of the toolbars, and the texts and tool tips of the tool buttons of the application.
+// Other widgets are left to their owners.
+void translateApplication(ApplicationMenuTranslator *translator, int language);
+// The same with the installed translator.
 void translateApplication(int language);
 
 } // namespace Localization

@@ -49,7 +49,7 @@ const QList<Topic> &helpTopics() {
     return topics;
 }
 
-QString helpStageTitle(int stage, int language) {
+QString helpStageTitles(int stage, int language) {
     switch (stage) {
     case 1:
         return pick(language, "Getting started", "Начало работы");
@@ -66,7 +66,7 @@ QString helpStageTitle(int stage, int language) {
     }
 }
 
-QString guideStageTitle(int stage, int language) {
+QString guideStageTitles(int stage, int language) {
     switch (stage) {
     case 1:
         return pick(language, "Getting started", "Начало работы");
@@ -135,7 +135,7 @@ void Center::setLanguage(int language) {
         m_quickHelpMenu->setTitle(pick(language, "Quick help (English)", "Краткая справка"));
     }
     for (int i = 0; i < m_stageActions.size(); ++i) {
-        m_stageActions[i]->setText(QStringLiteral("%1. %2").arg(i + 1).arg(guideStageTitle(i + 1, language)));
+        m_stageActions[i]->setText(QStringLiteral("%1. %2").arg(i + 1).arg(guideStageTitles(i + 1, language)));
     }
     const QList<Topic> &topics = helpTopics();
     for (int i = 0; i < m_topicActions.size() && i < topics.size(); ++i) {

@@ -26,9 +26,9 @@ struct Topic {
 // The help topics, in menu order.
 const QList<Topic> &helpTopics();
 // Title of help stage 1..5 in the language; empty for any other stage.
-QString helpStageTitle(int stage, int language);
+QString helpStageTitles(int stage, int language);
 // Title of user-guide stage 1..9 in the language; empty for any other stage.
-QString guideStageTitle(int stage, int language);
+QString guideStageTitles(int stage, int language);
 
 // Controller of the Help menu. It fills the menu and keeps its texts in the interface language. The help
 // centre, the user guide and the About dialog are not part of this build yet: asking for one of them goes

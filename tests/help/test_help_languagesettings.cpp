@@ -1,6 +1,7 @@
 #include "languagesettings.h"
 #include "uitextcatalog.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,7 @@ private slots:
     void storedValue();
     void freshStoreIsEnglish();
     void toggleStoresAtOnce();
+    void toggleSwitchesWhenStoreCannotBeWritten();
     void textFollowsLanguage();
 
 private:
@@ -66,6 +68,20 @@ void TestHelpLanguageSettings::toggleStoresAtOnce() {
     QCOMPARE(languageSettings.language(), 0);
     QCOMPARE(QSettings(settingsPath(), QSettings::IniFormat).value(QStringLiteral("ui/language")).toString(),
              QStringLiteral("en"));
+}
+
+void TestHelpLanguageSettings::toggleSwitchesWhenStoreCannotBeWritten() {
+    // A plain file stands where the settings folder would have to be.
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    LanguageSettings languageSettings(blocker + QStringLiteral("/settings.ini"));
+    QCOMPARE(languageSettings.language(), 0);
+    languageSettings.toggleLanguage();
+    QCOMPARE(languageSettings.language(), 1);
+    QCOMPARE(languageSettings.text(6), QStringLiteral("Файл"));
 }
 
 void TestHelpLanguageSettings::textFollowsLanguage() {

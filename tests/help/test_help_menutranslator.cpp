@@ -1,0 +1,201 @@
+#include "applicationmenutranslator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <QtTest>
+
+class TestHelpMenuTranslator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void translateText_data();
+    void translateText();
+    void shownMenuTranslatesSubmenusAndToolTip();
+    void shownMenuTranslatesWidgetActionControls();
+    void actionWithoutOwnToolTipKeepsFollowingText();
+    void applicationPassTouchesMenusToolbarsAndToolButtonsOnly();
+    void widgetTreeTranslatesTitlesTabsGroupsAndItems();
+};
+
+void TestHelpMenuTranslator::translateText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QString() << 1 << QString();
+    QTest::newRow("case matters") << QStringLiteral("file") << 1 << QStringLiteral("file");
+    QTest::newRow("already russian") << QStringLiteral("Файл") << 1 << QStringLiteral("Файл");
+    QTest::newRow("any other code is english") << QStringLiteral("Файл") << 2 << QStringLiteral("File");
+    QTest::newRow("russian back to english") << QStringLiteral("Отмена") << 0 << QStringLiteral("Cancel");
+    QTest::newRow("no surrounding space tolerated") << QStringLiteral(" File") << 1 << QStringLiteral(" File");
+}
+
+void TestHelpMenuTranslator::translateText() {
+    QFETCH(QString, text);
+    QFETCH(int, language);
+    QFETCH(QString, expected);
+    QCOMPARE(Localization::translateText(text, language), expected);
+}
+
+void TestHelpMenuTranslator::shownMenuTranslatesSubmenusAndToolTip() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    QMenu menu(QStringLiteral("File"));
+    menu.setToolTip(QStringLiteral("Exit"));
+    QMenu *recent = menu.addMenu(QStringLiteral("Open Recent"));
+    QMenu *nested = recent->addMenu(QStringLiteral("Draw Tools"));
+    QAction *deep = nested->addAction(QStringLiteral("Undo CAD edit"));
+    QAction *clear = recent->addAction(QStringLiteral("Clear Recent Projects"));
+
+    // The entries were added in English; the switch happens before the menu is shown.
+    translator.setLanguage(1);
+    menu.popup(QPoint(0, 0));
+    QCOMPARE(menu.title(), QStringLiteral("Файл"));
+    QCOMPARE(menu.toolTip(), QStringLiteral("Выход"));
+    QCOMPARE(recent->title(), QStringLiteral("Недавние проекты"));
+    QCOMPARE(clear->text(), QStringLiteral("Очистить список"));
+    QCOMPARE(nested->title(), QStringLiteral("Рисование"));
+    QCOMPARE(deep->text(), QStringLiteral("Отменить изменение CAD"));
+    menu.hide();
+}
+
+void TestHelpMenuTranslator::shownMenuTranslatesWidgetActionControls() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    QMenu menu;
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    auto *label = new QLabel(QStringLiteral("Mirror"));
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("Image Only"), QStringLiteral("CAD Only")});
+    combo->setToolTip(QStringLiteral("Select"));
+    auto *spin = new QDoubleSpinBox;
+    spin->setToolTip(QStringLiteral("Measure"));
+    auto *button = new QToolButton;
+    QAction undo(QStringLiteral("Undo CAD edit"));
+    button->setDefaultAction(&undo);
+    auto *plainButton = new QToolButton;
+    plainButton->setToolTip(QStringLiteral("Redo CAD edit"));
+    for (QWidget *control : {static_cast<QWidget *>(label), static_cast<QWidget *>(combo), static_cast<QWidget *>(spin),
+                             static_cast<QWidget *>(button), static_cast<QWidget *>(plainButton)}) {
+        layout->addWidget(control);
+    }
+    auto *widgetAction = new QWidgetAction(&menu);
+    widgetAction->setDefaultWidget(panel);
+    menu.addAction(widgetAction);
+
+    translator.setLanguage(1);
+    menu.popup(QPoint(0, 0));
+    QCOMPARE(label->text(), QStringLiteral("Зеркало"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("Только изображение"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("Только CAD"));
+    QCOMPARE(combo->toolTip(), QStringLiteral("Выбор"));
+    QCOMPARE(spin->toolTip(), QStringLiteral("Измерить"));
+    QCOMPARE(undo.text(), QStringLiteral("Отменить изменение CAD"));
+    QCOMPARE(plainButton->toolTip(), QStringLiteral("Повторить изменение CAD"));
+    menu.hide();
+}
+
+void TestHelpMenuTranslator::actionWithoutOwnToolTipKeepsFollowingText() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    translator.setLanguage(1);
+    QMenu menu;
+    QAction *action = menu.addAction(QStringLiteral("Undo CAD edit"));
+    QCOMPARE(action->text(), QStringLiteral("Отменить изменение CAD"));
+    Localization::translateMenu(&translator, &menu);
+    // The tool tip was never set, so it still reports whatever the text becomes.
+    action->setText(QStringLiteral("Something else"));
+    QCOMPARE(action->toolTip(), QStringLiteral("Something else"));
+}
+
+void TestHelpMenuTranslator::applicationPassTouchesMenusToolbarsAndToolButtonsOnly() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *toolbar = new QToolBar(QStringLiteral("Canvas Tools"));
+    auto *toolButton = new QToolButton;
+    toolButton->setText(QStringLiteral("Measure"));
+    toolButton->setToolTip(QStringLiteral("Select"));
+    // Labels and push buttons often show names from the project; their owners translate them.
+    auto *label = new QLabel(QStringLiteral("Images"));
+    auto *pushButton = new QPushButton(QStringLiteral("Accept"));
+    layout->addWidget(toolbar);
+    layout->addWidget(toolButton);
+    layout->addWidget(label);
+    layout->addWidget(pushButton);
+    auto *menu = new QMenu(QStringLiteral("View"), &window);
+    QAction *entry = menu->addAction(QStringLiteral("Dimension"));
+
+    Localization::translateApplication(&translator, 1);
+    QCOMPARE(translator.language(), 1);
+    QCOMPARE(menu->title(), QStringLiteral("Вид"));
+    QCOMPARE(entry->text(), QStringLiteral("Размер"));
+    QCOMPARE(toolbar->windowTitle(), QStringLiteral("Инструменты канвы"));
+    QCOMPARE(toolbar->toggleViewAction()->text(), QStringLiteral("Инструменты канвы"));
+    QCOMPARE(toolButton->text(), QStringLiteral("Измерить"));
+    QCOMPARE(toolButton->toolTip(), QStringLiteral("Выбор"));
+    QCOMPARE(label->text(), QStringLiteral("Images"));
+    QCOMPARE(pushButton->text(), QStringLiteral("Accept"));
+
+    // The one-argument form works through the installed translator.
+    QCOMPARE(Localization::installedTranslator(), &translator);
+    Localization::translateApplication(0);
+    QCOMPARE(translator.language(), 0);
+    QCOMPARE(menu->title(), QStringLiteral("View"));
+}
+
+void TestHelpMenuTranslator::widgetTreeTranslatesTitlesTabsGroupsAndItems() {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Details"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *group = new QGroupBox(QStringLiteral("Images"));
+    auto *tabs = new QTabWidget;
+    tabs->addTab(new QWidget, QStringLiteral("Components"));
+    tabs->addTab(new QWidget, QStringLiteral("Footprints"));
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("Mixed"), QStringLiteral("All categories")});
+    combo->setToolTip(QStringLiteral("Select"));
+    auto *label = new QLabel(QStringLiteral("Version"));
+    auto *picture = new QLabel;
+    QPixmap pixmap(4, 4);
+    pixmap.fill(Qt::red);
+    picture->setPixmap(pixmap);
+    auto *button = new QPushButton(QStringLiteral("Cancel"));
+    for (QWidget *widget :
+         {static_cast<QWidget *>(group), static_cast<QWidget *>(tabs), static_cast<QWidget *>(combo),
+          static_cast<QWidget *>(label), static_cast<QWidget *>(picture), static_cast<QWidget *>(button)}) {
+        layout->addWidget(widget);
+    }
+
+    Localization::translateWidgetTree(&dialog, 1);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Параметры"));
+    QCOMPARE(group->title(), QStringLiteral("Изображения"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Компоненты"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Посадочные места"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("Смешанный"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("Все категории"));
+    QCOMPARE(combo->toolTip(), QStringLiteral("Выбор"));
+    QCOMPARE(label->text(), QStringLiteral("Версия"));
+    QCOMPARE(button->text(), QStringLiteral("Отмена"));
+    QVERIFY(!picture->pixmap().isNull());
+
+    Localization::translateWidgetTree(&dialog, 0);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Details"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Footprints"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("Mixed"));
+
+    Localization::translateWidgetTree(nullptr, 1);
+}
+
+QTEST_MAIN(TestHelpMenuTranslator)
+#include "test_help_menutranslator.moc"
