@@ -1,16 +1,42 @@
 #include "actionfactory.h"
 #include "actionstates.h"
-#include "featureunavailable.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
+#include "newprojectdialog.h"
+#include "projectcommands.h"
 #include "recentprojects.h"
 #include "recentprojectsmenu.h"
+#include "recoverytimer.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+
+namespace {
+
+// Closing the window ends the program: unsaved work of the open project is asked about first.
+class UnsavedWorkGuard : public QObject {
+public:
+    UnsavedWorkGuard(MainWindowContext &context, QObject *parent) : QObject(parent), m_context(context) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_context.window.get() && event->type() == QEvent::Close &&
+            !confirmProjectMayBeReplaced(m_context, QStringLiteral("Exit"))) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MainWindowContext &m_context;
+};
+
+} // namespace
 
 void buildFileMenu(MainWindowContext &context) {
     MainWindowActions &a = context.actions;
@@ -18,13 +44,14 @@ void buildFileMenu(MainWindowContext &context) {
     registerCatalogText(context, file, 6);
     context.menus.file = file;
 
+    MainWindowContext *ctx = &context;
     a.newProject = addMenuAction(context, file, QStringLiteral("New Project"), 15);
     a.newProject->setShortcuts(QKeySequence::New);
-    routeToUnavailable(context, a.newProject);
+    QObject::connect(a.newProject, &QAction::triggered, context.window.get(), [ctx] { showCreateProjectDialog(*ctx); });
 
     a.openProject = addMenuAction(context, file, QStringLiteral("Open Project..."), 16);
     a.openProject->setShortcuts(QKeySequence::Open);
-    routeToUnavailable(context, a.openProject);
+    QObject::connect(a.openProject, &QAction::triggered, context.window.get(), [ctx] { openProjectFile(*ctx); });
 
     a.openRecent = addSubmenu(context, file, QStringLiteral("Open Recent"), 17);
 
@@ -32,21 +59,20 @@ void buildFileMenu(MainWindowContext &context) {
 
     a.saveProject = addMenuAction(context, file, QStringLiteral("Save Project"), 18);
     a.saveProject->setShortcuts(QKeySequence::Save);
-    MainWindowContext *ctx = &context;
     QObject::connect(a.saveProject, &QAction::triggered, context.window.get(), [ctx] {
         // Saving needs a file to save to; without an open project there is nothing to do.
         if (!ctx->projectPath.isEmpty()) {
-            showFeatureUnavailable(*ctx, ctx->actions.saveProject->text());
+            saveProject(*ctx, ctx->projectPath, QStringLiteral("Save Project"));
         }
     });
 
     a.saveProjectAs = addMenuAction(context, file, QStringLiteral("Save Project As..."), 19);
     a.saveProjectAs->setShortcuts(QKeySequence::SaveAs);
-    routeToUnavailable(context, a.saveProjectAs);
+    QObject::connect(a.saveProjectAs, &QAction::triggered, context.window.get(), [ctx] { saveProjectAs(*ctx); });
 
     a.closeProject = addMenuAction(context, file, QStringLiteral("Close Project"), 20);
     a.closeProject->setShortcuts(QKeySequence::Close);
-    routeToUnavailable(context, a.closeProject);
+    QObject::connect(a.closeProject, &QAction::triggered, context.window.get(), [ctx] { closeProject(*ctx); });
 
     file->addSeparator();
 
@@ -57,4 +83,7 @@ void buildFileMenu(MainWindowContext &context) {
 
     context.recentProjects = std::make_unique<RecentProjects>(context.settingsPath, 10);
     rebuildRecentProjectsMenu(context);
+
+    connectRecoveryTimer(context);
+    context.window->installEventFilter(new UnsavedWorkGuard(context, context.window.get()));
 }

@@ -4,6 +4,7 @@
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
+#include "recoverytimer.h"
 #include "toolbarcompletion.h"
 
 #include <QAction>
@@ -64,7 +65,9 @@ void buildSettingsMenu(MainWindowContext &context) {
 
     // Its text follows the language from a pair of its own, not from the catalogue.
     a.recoverySettings = addMenuAction(context, settings, QStringLiteral("Project recovery..."));
-    routeToUnavailable(context, a.recoverySettings);
+    MainWindowContext *ctx = &context;
+    QObject::connect(a.recoverySettings, &QAction::triggered, context.window.get(),
+                     [ctx] { showRecoverySettingsDialog(*ctx); });
 }
 
 void buildMenusAndToolbars(MainWindowContext &context) {

@@ -14,6 +14,7 @@
 #include "mainwindowlanguage.h"
 #include "menubuilders.h"
 #include "pcbboardviewpanel.h"
+#include "projectbackgroundwork.h"
 #include "qtuserprompts.h"
 #include "recentprojects.h"
 #include "startupoverlay.h"
@@ -22,6 +23,7 @@
 #include "workspace.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QIcon>
 #include <QMainWindow>
 #include <QStyleFactory>
@@ -78,11 +80,15 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     // Recovery: no project is open, so the snapshot timer waits until one is.
     ctx.projectPath.clear();
+    ctx.recoverySettingsPath = options.recoverySettingsPath;
+    ctx.recoveryFolder = options.recoveryFolder;
+    ctx.recoverySettings = ProjectRecovery::loadSettings(ctx.recoverySettingsPath);
     ctx.recoveryTimer = new QTimer(ctx.window.get());
     ctx.recoveryTimer->setSingleShot(true);
+    ctx.snapshotWatcher = new QFutureWatcher<ProjectRecovery::SnapshotResult>(ctx.window.get());
 
     ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(nullptr, AsyncElectricalAudit::AuditFunction());
-    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(nullptr, AsyncConnectivityRebuild::Worker());
+    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(nullptr, rebuildProjectConnectivity);
 
     createStatusBarLabels(ctx);
 

@@ -4,10 +4,12 @@
 #include "desktopopener.h"
 #include "footprintpresetlist.h"
 #include "mainwindowactions.h"
+#include "projectrecovery.h"
 #include "userprompts.h"
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -23,6 +25,7 @@ class QDockWidget;
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QMessageBox;
 class QObject;
 class QPushButton;
 class QTabWidget;
@@ -34,6 +37,7 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 class RecentProjects;
+template <typename T> class QFutureWatcher;
 
 namespace Help {
 class Center;
@@ -50,6 +54,8 @@ struct MainWindowOptions {
     QString settingsPath;            // application settings store; empty: the native store
     UserPrompts *prompts = nullptr;  // not owned; null: the toolkit's dialogs
     DesktopOpener *opener = nullptr; // not owned; null: the desktop services of the platform
+    QString recoverySettingsPath;    // recovery settings store; empty: the INI store "Velmora"/"CAD"
+    QString recoveryFolder;          // snapshot folder; empty: "recovery" in the local application data
 };
 
 // A text of the window that follows the language from the catalogue: an action's text, a menu's title or
@@ -85,10 +91,24 @@ struct MainWindowContext {
 
     std::unique_ptr<QMainWindow> window;
 
-    // Recovery: the path of the open project (empty: none) and the snapshot timer, started only once a
-    // project is open.
+    // The open project's file (absolute; empty: no project open). The generation rises on every open,
+    // create, save and close, the workspace generation on every return to the no-project state.
     QString projectPath;
+    int projectGeneration = 0;
+    int workspaceGeneration = 0;
+
+    // Recovery: the settings, the snapshot timer (started only while a project is open), the running snapshot
+    // job with the project path and generation it was started for, the paths whose finished snapshot is to
+    // be deleted, and the open prompt that offers to save.
+    QString recoverySettingsPath;
+    QString recoveryFolder;
+    ProjectRecovery::Settings recoverySettings;
     QTimer *recoveryTimer = nullptr;
+    QFutureWatcher<ProjectRecovery::SnapshotResult> *snapshotWatcher = nullptr;
+    QString snapshotProjectPath;
+    int snapshotGeneration = 0;
+    QSet<QString> discardedSnapshotPaths;
+    QPointer<QMessageBox> recoveryPrompt;
 
     std::unique_ptr<AsyncElectricalAudit> electricalAudit;
     std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;
@@ -140,6 +160,9 @@ struct MainWindowContext {
     QString activeImageId;
     bool activeImageIsLayer = false;
     bool editing = false;
+
+    // MASTER VIAs waiting for VIAs on the other copper layers of their group: layer id, U+001F, VIA id.
+    QSet<QString> waitingMasterVias;
 
     // Runs the enabling rules of the layer actions (argument: editing).
     std::function<void(bool)> refreshActiveLayerActions;

@@ -1,25 +1,58 @@
 #include "qtuserprompts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Messages often carry names and texts from a project file or a path: they are shown as written, never as
+// markup.
+QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    const int answer = box.exec();
+    return box.clickedButton() ? box.standardButton(box.clickedButton())
+                               : static_cast<QMessageBox::StandardButton>(answer);
+}
+
+} // namespace
 
 void QtUserPrompts::information(QWidget *parent, const QString &title, const QString &text) {
-    QMessageBox::information(parent, title, text);
+    showMessage(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void QtUserPrompts::warning(QWidget *parent, const QString &title, const QString &text) {
-    QMessageBox::warning(parent, title, text);
+    showMessage(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void QtUserPrompts::critical(QWidget *parent, const QString &title, const QString &text) {
-    QMessageBox::critical(parent, title, text);
+    showMessage(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 QMessageBox::StandardButton QtUserPrompts::question(QWidget *parent, const QString &title, const QString &text,
                                                     QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton) {
-    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    return showMessage(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+int QtUserPrompts::choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                          const QString &informativeText, const QList<ChoiceButton> &buttons) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informativeText);
+    QList<QAbstractButton *> added;
+    for (const ChoiceButton &button : buttons) {
+        added.append(box.addButton(button.text, button.role));
+    }
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 QString QtUserPrompts::openFileName(QWidget *parent, const QString &caption, const QString &directory,

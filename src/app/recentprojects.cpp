@@ -1,6 +1,7 @@
 #include "recentprojects.h"
 
 #include "applicationsettings.h"
+#include "filepathcase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ void RecentProjects::add(const QString &path) {
     }
     QStringList entries = list();
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        if (entries.at(i).compare(normalized, Qt::CaseInsensitive) == 0) {
+        if (entries.at(i).compare(normalized, filePathCaseSensitivity()) == 0) {
             entries.removeAt(i);
         }
     }
@@ -40,7 +41,7 @@ void RecentProjects::remove(const QString &path) {
     const QString normalized = normalizePath(path);
     QStringList entries = list();
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        if (entries.at(i).compare(normalized, Qt::CaseInsensitive) == 0) {
+        if (entries.at(i).compare(normalized, filePathCaseSensitivity()) == 0) {
             entries.removeAt(i);
         }
     }

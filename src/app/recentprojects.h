@@ -19,9 +19,10 @@ public:
 
     int capacity() const { return m_capacity; }
     QStringList list() const;
-    // Puts the normalised path at the front, dropping entries equal to it regardless of letter case.
+    // Puts the normalised path at the front, dropping entries equal to it (regardless of letter case where
+    // the file system ignores case).
     void add(const QString &path);
-    // Removes every entry equal to the normalised path regardless of letter case.
+    // Removes every entry equal to the normalised path (compared as in add).
     void remove(const QString &path);
     void clear();
 

@@ -1,8 +1,8 @@
 #include "recentprojectsmenu.h"
 
-#include "featureunavailable.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
+#include "projectcommands.h"
 #include "recentprojects.h"
 
 #include <QAction>
@@ -44,8 +44,11 @@ void rebuildRecentProjectsMenu(MainWindowContext &context) {
 
 void openRecentProjectEntry(MainWindowContext &context, const QString &path) {
     if (QFileInfo::exists(path)) {
-        // Opening a project file is not part of this build yet; the entry stays in the list.
-        showFeatureUnavailable(context, context.actions.openProject ? context.actions.openProject->text() : path);
+        // A failed open keeps the entry.
+        if (confirmProjectMayBeReplaced(context, QStringLiteral("Open Recent")) && openProjectFromPath(context, path)) {
+            context.recentProjects->add(path);
+            rebuildRecentProjectsMenu(context);
+        }
         return;
     }
     context.recentProjects->remove(path);

@@ -32,18 +32,31 @@ QMessageBox::StandardButton ScriptedUserPrompts::question(QWidget *, const QStri
     return defaultButton;
 }
 
-QString ScriptedUserPrompts::openFileName(QWidget *, const QString &caption, const QString &, const QString &) {
-    m_prompts.append({QStringLiteral("openFile"), caption, QString()});
+int ScriptedUserPrompts::choose(QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
+                                const QString &, const QList<ChoiceButton> &buttons) {
+    m_prompts.append({QStringLiteral("choice"), title, text});
+    const QVariant answer = takeAnswer();
+    if (!answer.isValid()) {
+        return -1;
+    }
+    const int index = answer.toInt();
+    return index >= 0 && index < buttons.size() ? index : -1;
+}
+
+QString ScriptedUserPrompts::openFileName(QWidget *, const QString &caption, const QString &directory,
+                                          const QString &) {
+    m_prompts.append({QStringLiteral("openFile"), caption, directory});
     return takeAnswer().toString();
 }
 
-QString ScriptedUserPrompts::saveFileName(QWidget *, const QString &caption, const QString &, const QString &) {
-    m_prompts.append({QStringLiteral("saveFile"), caption, QString()});
+QString ScriptedUserPrompts::saveFileName(QWidget *, const QString &caption, const QString &directory,
+                                          const QString &) {
+    m_prompts.append({QStringLiteral("saveFile"), caption, directory});
     return takeAnswer().toString();
 }
 
-QString ScriptedUserPrompts::existingDirectory(QWidget *, const QString &caption, const QString &) {
-    m_prompts.append({QStringLiteral("directory"), caption, QString()});
+QString ScriptedUserPrompts::existingDirectory(QWidget *, const QString &caption, const QString &directory) {
+    m_prompts.append({QStringLiteral("directory"), caption, directory});
     return takeAnswer().toString();
 }
 

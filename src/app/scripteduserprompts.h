@@ -10,14 +10,14 @@
 class ScriptedUserPrompts : public UserPrompts {
 public:
     struct Prompt {
-        QString kind; // "information", "warning", "critical", "question", "openFile", "saveFile", "directory",
-                      // "double", "int", "text", "item"
+        QString kind; // "information", "warning", "critical", "question", "choice", "openFile", "saveFile",
+                      // "directory", "double", "int", "text", "item"
         QString title;
-        QString text; // message text or input label
+        QString text; // message text, input label, or the start folder or proposal of a picker
     };
 
-    // Queues the answer to the next question (a QMessageBox::StandardButton), picker (a path) or input
-    // dialog (the value); an invalid QVariant cancels.
+    // Queues the answer to the next question (a QMessageBox::StandardButton), choice (the button index),
+    // picker (a path) or input dialog (the value); an invalid QVariant cancels.
     void addAnswer(const QVariant &answer) { m_answers.append(answer); }
 
     const QList<Prompt> &prompts() const { return m_prompts; }
@@ -29,6 +29,8 @@ public:
     QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
+    int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+               const QString &informativeText, const QList<ChoiceButton> &buttons) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,

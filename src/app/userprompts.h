@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,15 @@ public:
     virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) = 0;
+
+    // A message box with buttons of its own followed by the standard Cancel button. Answers the index of the
+    // chosen button, or -1 for Cancel, Escape and closing the box.
+    struct ChoiceButton {
+        QString text;
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+    };
+    virtual int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                       const QString &informativeText, const QList<ChoiceButton> &buttons) = 0;
 
     // Empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &directory,

@@ -43,7 +43,8 @@ void TestAppCommands::everyEnabledCommandAnswers() {
     QMainWindow *window = context.window.get();
 
     // Commands that do their own visible work, checked elsewhere.
-    QSet<QAction *> ownWork = {context.actions.exit, context.actions.cleanPcbView};
+    QSet<QAction *> ownWork = {context.actions.exit, context.actions.cleanPcbView, context.actions.newProject,
+                               context.actions.openProject, context.actions.recoverySettings};
     for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
         ownWork.insert(dock->toggleViewAction());
     }
@@ -77,19 +78,21 @@ void TestAppCommands::everyEnabledCommandAnswers() {
 void TestAppCommands::unavailableMessageNamesTheCommand() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    context.actions.openProject->trigger();
+    context.actions.coordinateOrigin->setEnabled(true);
+    context.actions.coordinateOrigin->trigger();
     context.actions.silkscreenEditor->trigger();
     context.actions.about->trigger();
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     QCOMPARE(prompts.size(), 3);
-    QCOMPARE(prompts[0].title, QStringLiteral("Open Project"));
+    QCOMPARE(prompts[0].title, QStringLiteral("Set Coordinate Origin"));
     QCOMPARE(prompts[1].title, QStringLiteral("Шелкография — текст и контуры"));
     QCOMPARE(prompts[2].title, QStringLiteral("About"));
 
     context.languageButton->click();
     fixture.prompts.clearPrompts();
-    context.actions.openProject->trigger();
-    QCOMPARE(fixture.prompts.prompts().first().title, QStringLiteral("Открыть проект"));
+    context.actions.coordinateOrigin->setEnabled(true);
+    context.actions.coordinateOrigin->trigger();
+    QCOMPARE(fixture.prompts.prompts().first().title, QStringLiteral("Установить начало координат"));
     QCOMPARE(fixture.prompts.prompts().first().text, featureUnavailableText(1));
 }
 
@@ -99,10 +102,7 @@ void TestAppCommands::saveWithoutProjectDoesNothing() {
     context.actions.saveProject->setEnabled(true);
     context.actions.saveProject->trigger();
     QVERIFY(fixture.prompts.prompts().isEmpty());
-
-    context.projectPath = fixture.dir.filePath(QStringLiteral("board.vlm"));
-    context.actions.saveProject->trigger();
-    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QVERIFY(!QFileInfo::exists(fixture.dir.filePath(QStringLiteral("board.vlm"))));
 }
 
 void TestAppCommands::unavailableToolLeavesSelectionChecked() {
@@ -237,11 +237,12 @@ void TestAppCommands::recentProjectsMenu() {
              QStringLiteral("Project file no longer exists:\n") + RecentProjects::normalizePath(missing));
     QCOMPARE(menuEntries(menu), QStringList({"&1 board.rev — boards", "-", "Clear Recent Projects"}));
 
-    // Opening is not available yet; the entry stays.
+    // The file is not a project: opening fails and the entry stays.
     fixture.prompts.clearPrompts();
     menu->actions()[0]->trigger();
     QCOMPARE(fixture.prompts.prompts().size(), 1);
-    QCOMPARE(fixture.prompts.prompts()[0].text, featureUnavailableText(0));
+    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("critical"));
+    QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Open Project"));
     QCOMPARE(context.recentProjects->list().size(), 1);
 
     // The clear entry follows the language; clearing leaves the placeholder.

@@ -1,3 +1,4 @@
+#include "filepathcase.h"
 #include "recentprojects.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@ private slots:
     void init();
     void normalizePath();
     void addPutsNewestFirstOnce();
+    void letterCaseFollowsTheFileSystem();
     void capacity_data();
     void capacity();
     void blankPathChangesNothing();
@@ -40,15 +42,31 @@ void TestAppRecentProjects::addPutsNewestFirstOnce() {
     const QString second = m_dir->filePath(QStringLiteral("two/board.vlm"));
     recent.add(first);
     recent.add(second);
-    // The same file again, in other letter case and by a detour, moves to the front once.
-    recent.add(m_dir->filePath(QStringLiteral("one/x/../BOARD.vlm")));
-    QCOMPARE(recent.list(),
-             QStringList({RecentProjects::normalizePath(m_dir->filePath(QStringLiteral("one/BOARD.vlm"))),
-                          RecentProjects::normalizePath(second)}));
+    // The same file again, by a detour, moves to the front once.
+    recent.add(m_dir->filePath(QStringLiteral("one/x/../Board.vlm")));
+    QCOMPARE(recent.list(), QStringList({RecentProjects::normalizePath(first), RecentProjects::normalizePath(second)}));
     // Written at once.
     QCOMPARE(
         QSettings(settingsPath(), QSettings::IniFormat).value(QStringLiteral("projects/recentFiles")).toStringList(),
         recent.list());
+}
+
+void TestAppRecentProjects::letterCaseFollowsTheFileSystem() {
+    RecentProjects recent(settingsPath(), 10);
+    const QString lower = m_dir->filePath(QStringLiteral("one/board.vlm"));
+    const QString upper = m_dir->filePath(QStringLiteral("one/BOARD.vlm"));
+    recent.add(lower);
+    recent.add(upper);
+    if (filePathCaseSensitivity() == Qt::CaseInsensitive) {
+        // One file in two spellings: one entry, in the newest spelling.
+        QCOMPARE(recent.list(), QStringList({RecentProjects::normalizePath(upper)}));
+    } else {
+        // Two files: two entries, and removing one leaves the other.
+        QCOMPARE(recent.list(),
+                 QStringList({RecentProjects::normalizePath(upper), RecentProjects::normalizePath(lower)}));
+        recent.remove(upper);
+        QCOMPARE(recent.list(), QStringList({RecentProjects::normalizePath(lower)}));
+    }
 }
 
 void TestAppRecentProjects::capacity_data() {
@@ -88,7 +106,7 @@ void TestAppRecentProjects::removeAndClear() {
     RecentProjects recent(settingsPath(), 10);
     recent.add(m_dir->filePath(QStringLiteral("a.vlm")));
     recent.add(m_dir->filePath(QStringLiteral("b.vlm")));
-    recent.remove(m_dir->filePath(QStringLiteral("A.VLM")));
+    recent.remove(m_dir->filePath(QStringLiteral("sub/../a.vlm")));
     QCOMPARE(recent.list(), QStringList({RecentProjects::normalizePath(m_dir->filePath(QStringLiteral("b.vlm")))}));
     recent.clear();
     QVERIFY(recent.list().isEmpty());

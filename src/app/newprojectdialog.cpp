@@ -1,0 +1,266 @@
+#include "newprojectdialog.h"
+
+#include "cadproject.h"
+#include "imagedecoding.h"
+#include "mainwindowcontext.h"
+#include "mainwindowlanguage.h"
+#include "projectcommands.h"
+#include "projectfile.h"
+#include "projectsfolder.h"
+#include "projectworkspace.h"
+#include "recentprojects.h"
+#include "recentprojectsmenu.h"
+#include "recoverytimer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCreateTitle = QStringLiteral("Create Project");
+const QString kPhotoTitle = QStringLiteral("Photo");
+constexpr int kMaximumPhotos = 10;
+
+struct SlotChoice {
+    const char *label;
+    const char *slot;
+    const char *content;
+};
+
+const SlotChoice kSlotChoices[] = {
+    {"TOP WITH COMPONENTS", "TOP", "WITH_COMPONENTS"},
+    {"TOP WITHOUT COMPONENTS", "TOP", "WITHOUT_COMPONENTS"},
+    {"BOTTOM WITH COMPONENTS", "BOTTOM", "WITH_COMPONENTS"},
+    {"BOTTOM WITHOUT COMPONENTS", "BOTTOM", "WITHOUT_COMPONENTS"},
+    {"MIDDLE 1", "MIDDLE_1", "WITH_COMPONENTS"},
+    {"MIDDLE 2", "MIDDLE_2", "WITH_COMPONENTS"},
+    {"MIDDLE 3", "MIDDLE_3", "WITH_COMPONENTS"},
+};
+
+QLineEdit *addLineEdit(QVBoxLayout *layout, QWidget *parent, const QString &label, const QString &placeholder,
+                       const QString &objectName) {
+    layout->addWidget(new QLabel(label, parent));
+    auto *edit = new QLineEdit(parent);
+    edit->setPlaceholderText(placeholder);
+    edit->setObjectName(objectName);
+    layout->addWidget(edit);
+    return edit;
+}
+
+} // namespace
+
+NewProjectDialog::NewProjectDialog(MainWindowContext &context, QWidget *parent) : QDialog(parent), m_context(context) {
+    setObjectName(QStringLiteral("createProjectDialog"));
+    setWindowTitle(kCreateTitle);
+    auto *layout = new QVBoxLayout(this);
+
+    m_name = addLineEdit(layout, this, QStringLiteral("Project Name:"), QStringLiteral("Project name"),
+                         QStringLiteral("projectNameEdit"));
+    layout->addWidget(new QLabel(QStringLiteral("Category:"), this));
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("projectCategoryCombo"));
+    m_category->addItems(
+        {QStringLiteral("ECU"), QStringLiteral("TCM"), QStringLiteral("AIRBAG"), QStringLiteral("BODY")});
+    m_category->setEditable(false);
+    layout->addWidget(m_category);
+    m_manufacturer = addLineEdit(layout, this, QStringLiteral("Manufacturer:"), QStringLiteral("Manufacturer"),
+                                 QStringLiteral("projectManufacturerEdit"));
+    m_model = addLineEdit(layout, this, QStringLiteral("Model / Family:"), QStringLiteral("Model / Family"),
+                          QStringLiteral("projectModelEdit"));
+    m_partNumber = addLineEdit(layout, this, QStringLiteral("Part Number:"), QStringLiteral("Part Number"),
+                               QStringLiteral("projectPartNumberEdit"));
+    m_hardwareVersion = addLineEdit(layout, this, QStringLiteral("Hardware Version:"),
+                                    QStringLiteral("Hardware Version"), QStringLiteral("projectHardwareVersionEdit"));
+    m_softwareVersion = addLineEdit(layout, this, QStringLiteral("Software Version:"),
+                                    QStringLiteral("Software Version"), QStringLiteral("projectSoftwareVersionEdit"));
+
+    auto *photos = new QGroupBox(QStringLiteral("Photos (max 10)"), this);
+    auto *photoLayout = new QVBoxLayout(photos);
+    auto *addPhoto = new QPushButton(QStringLiteral("Add Photo"), photos);
+    addPhoto->setObjectName(QStringLiteral("addPhotoButton"));
+    photoLayout->addWidget(addPhoto);
+    m_preview = new QLabel(QStringLiteral("No photo selected"), photos);
+    m_preview->setObjectName(QStringLiteral("photoPreview"));
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setMinimumHeight(180);
+    m_preview->setStyleSheet(
+        QStringLiteral("QLabel { background: #151a1e; border: 1px solid #46515a; color: #aeb8bf; }"));
+    photoLayout->addWidget(m_preview);
+    layout->addWidget(photos);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *create = new QPushButton(QStringLiteral("Create"), this);
+    create->setObjectName(QStringLiteral("createProjectButton"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelProjectButton"));
+    buttons->addWidget(create);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(addPhoto, &QPushButton::clicked, this, [this] { choosePhotoForSlot(); });
+    connect(create, &QPushButton::clicked, this, [this] { createProject(); });
+}
+
+QString NewProjectDialog::projectFileName(const QString &name) {
+    QString fileName = name.trimmed();
+    for (const QChar character : QStringLiteral("/\\:*?\"<>|"))
+        fileName.replace(character, QLatin1Char('_'));
+    return fileName + QStringLiteral(".vlm");
+}
+
+void NewProjectDialog::choosePhotoForSlot() {
+    UserPrompts *prompts = m_context.prompts;
+    // The project holds at most ten photos; an eleventh could never be used.
+    if (m_photos.size() >= kMaximumPhotos) {
+        prompts->warning(this, kPhotoTitle, QStringLiteral("A project holds at most 10 photos."));
+        return;
+    }
+    const QString path = prompts->openFileName(this, QStringLiteral("Select Image"), QString(),
+                                               QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty())
+        return;
+    QStringList labels;
+    for (const SlotChoice &choice : kSlotChoices)
+        labels.append(QString::fromLatin1(choice.label));
+    const std::optional<QString> label = prompts->askItem(
+        this, QStringLiteral("Photo type"), QStringLiteral("Select where this photo belongs:"), labels, 0, false);
+    if (!label)
+        return;
+    const qsizetype choiceIndex = labels.indexOf(*label);
+    if (choiceIndex < 0)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompts->warning(this, kPhotoTitle, QStringLiteral("Failed to read image."));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable) {
+        prompts->warning(this, kPhotoTitle, QStringLiteral("The selected file is not a supported image."));
+        return;
+    }
+    if (!probe.withinMemoryLimit) {
+        prompts->warning(this, QStringLiteral("High Resolution"),
+                         QStringLiteral("The image is %1 x %2 pixels and needs approximately %3 MB when decoded. The "
+                                        "current safe limit is %4 MB.")
+                             .arg(probe.size.width())
+                             .arg(probe.size.height())
+                             .arg(probe.decodedBytes / 1048576)
+                             .arg(imageAllocationLimitMegabytes()));
+        return;
+    }
+    for (const ProjectImage &photo : std::as_const(m_photos)) {
+        if (photo.imageData() == bytes) {
+            prompts->warning(this, QStringLiteral("Duplicate photo"),
+                             QStringLiteral("This exact image is already stored as %1 / %2 (%3).\nSelect a different "
+                                            "photo for the new layer.")
+                                 .arg(photo.slot(), photo.content(), photo.originalFilename()));
+            return;
+        }
+    }
+
+    const QImage preview = decodeImageScaled(bytes, QSize(640, 260));
+    if (!preview.isNull())
+        m_preview->setPixmap(QPixmap::fromImage(preview));
+
+    const SlotChoice &choice = kSlotChoices[choiceIndex];
+    const QFileInfo info(path);
+    ProjectImage photo;
+    photo.setSlot(QString::fromLatin1(choice.slot));
+    photo.setContent(QString::fromLatin1(choice.content));
+    photo.setId(QStringLiteral("image_%1").arg(m_photos.size() + 1));
+    photo.setOriginalFilename(info.fileName());
+    photo.setImageData(bytes);
+    photo.setImageWidth(probe.size.width());
+    photo.setImageHeight(probe.size.height());
+    photo.setImageFormat(info.suffix().toLower());
+    m_photos.append(photo);
+}
+
+CADProject NewProjectDialog::buildProject() const {
+    CADProject project;
+    project.setName(m_name->text());
+    project.setCategory(m_category->currentText());
+    project.setManufacturer(m_manufacturer->text());
+    project.setModel(m_model->text());
+    project.setPartNumber(m_partNumber->text());
+    project.setHardwareVersion(m_hardwareVersion->text());
+    project.setSoftwareVersion(m_softwareVersion->text());
+    project.images() = m_photos;
+    return project;
+}
+
+bool NewProjectDialog::createProject() {
+    UserPrompts *prompts = m_context.prompts;
+    CADProject project = buildProject();
+    if (project.name().trimmed().isEmpty()) {
+        prompts->warning(this, kCreateTitle, QStringLiteral("Project name is required."));
+        return false;
+    }
+    const QString folder = projectsFolder(m_context.settingsPath);
+    const QString path = folder + QLatin1Char('/') + projectFileName(project.name());
+    QString error;
+    if (!ensureProjectsFolder(folder, &error)) {
+        prompts->critical(this, kCreateTitle, QStringLiteral("Failed to save project.\n\n") + error);
+        return false;
+    }
+    // Another project of this name must not disappear without the user's word.
+    if (QFileInfo::exists(path) &&
+        prompts->question(this, kCreateTitle,
+                          QStringLiteral("A project file with this name already exists:\n%1\n\nReplace it?")
+                              .arg(QDir::toNativeSeparators(path)),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+
+    // The photo that is shown first is the project's active image in the file as well, so that the file
+    // matches the project as it opens.
+    for (const ProjectImage &photo : std::as_const(m_photos)) {
+        if (photo.slot() == QLatin1String("TOP") && photo.content() == QLatin1String("WITH_COMPONENTS")) {
+            project.setActiveImageId(photo.id());
+            break;
+        }
+    }
+    if (project.activeImageId().isEmpty() && !m_photos.isEmpty())
+        project.setActiveImageId(m_photos.first().id());
+
+    if (!writeProjectFile(path, project, &error)) {
+        prompts->critical(this, kCreateTitle, QStringLiteral("Failed to save project.\n\n") + error);
+        return false;
+    }
+
+    MainWindowContext &context = m_context;
+    resetWorkspaceToNoProject(context);
+    *context.project = std::move(project);
+    context.projectPath = QFileInfo(path).absoluteFilePath();
+    ++context.projectGeneration;
+    closeRecoveryPrompt(context);
+    restartRecoveryTimer(context);
+    context.recentProjects->add(context.projectPath);
+    rebuildRecentProjectsMenu(context);
+    setProjectActionsEnabled(context, true);
+    updateWindowTitle(context);
+    ProjectWorkspace::refreshProjectTree(context);
+    ProjectWorkspace::activateFirstPhoto(context);
+    accept();
+    return true;
+}
+
+void showCreateProjectDialog(MainWindowContext &context) {
+    if (!confirmProjectMayBeReplaced(context, kCreateTitle))
+        return;
+    NewProjectDialog dialog(context, context.window.get());
+    dialog.exec();
+}

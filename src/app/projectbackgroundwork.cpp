@@ -1,0 +1,114 @@
+#include "projectbackgroundwork.h"
+
+#include "cadproject.h"
+#include "electricalrebuild.h"
+#include "imagedecoding.h"
+#include "layerrepairs.h"
+#include "projectprogressdialogs.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
+
+namespace {
+
+// Runs the task on the global pool while the dialog's modal loop keeps the window painting; the dialog is
+// accepted when the task finishes, and the result is taken once the future is done.
+template <typename T> T runBehindDialog(QDialog &dialog, std::function<T()> task) {
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &dialog, &QDialog::accept);
+    watcher.setFuture(QtConcurrent::run(std::move(task)));
+    dialog.exec();
+    watcher.waitForFinished();
+    return watcher.result();
+}
+
+} // namespace
+
+void rebuildProjectConnectivity(CADProject &project) {
+    Electrical::rebuildAll(project);
+}
+
+namespace ProjectSave {
+
+Result runWithProgress(QWidget *parent, const QString &path, const CADProject &project, bool russian) {
+    SaveProgress dialog(parent);
+    dialog.setObjectName(QStringLiteral("projectSaveProgress"));
+    dialog.setWindowTitle(russian ? QStringLiteral("Сохранение проекта") : QStringLiteral("Saving project"));
+    dialog.phaseLabel()->setText(russian ? QStringLiteral("Проверка связей и заливки…")
+                                         : QStringLiteral("Checking connectivity and copper fill…"));
+    dialog.noteLabel()->setText(russian ? QStringLiteral("Дождитесь завершения. Проект записывается безопасно; "
+                                                         "повторное сохранение и редактирование временно недоступны.")
+                                        : QStringLiteral("Please wait. The project is written safely; editing and "
+                                                         "another save are temporarily unavailable."));
+    dialog.resize(480, 170);
+
+    const ProjectTaskPhase phase = std::make_shared<std::atomic_int>(0);
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, phase, russian] {
+        if (phase->load() == 1)
+            dialog.phaseLabel()->setText(russian ? QStringLiteral("Подготовка и запись файла…")
+                                                 : QStringLiteral("Preparing and writing the file…"));
+    });
+    poll.start();
+
+    CADProject copy = project;
+    return runBehindDialog<Result>(dialog, [path, copy = std::move(copy), phase]() mutable {
+        return runTask(path, std::move(copy), phase, rebuildProjectConnectivity);
+    });
+}
+
+} // namespace ProjectSave
+
+namespace ProjectLoad {
+
+Steps programSteps() {
+    Steps steps;
+    steps.probeImageSize = [](const QByteArray &bytes) {
+        const ImageProbe probe = probeImage(bytes);
+        return probe.readable ? probe.size : QSize();
+    };
+    steps.finishBoardOutlineTraces = [](QList<ProjectImage> &layers) {
+        LayerRepairs::markBoardOutlineTracesFinished(layers);
+    };
+    steps.rebuild = rebuildProjectConnectivity;
+    return steps;
+}
+
+Result runWithAnimation(QWidget *parent, const QString &path, bool russian) {
+    LoadingAnimation::ProjectProgress dialog(parent, QFileInfo(path).fileName(), russian);
+
+    const ProjectTaskPhase phase = std::make_shared<std::atomic_int>(0);
+    QTimer poll;
+    poll.setInterval(80);
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, phase] { dialog.setPhase(phase->load()); });
+    poll.start();
+
+    const Steps steps = programSteps();
+    return runBehindDialog<Result>(dialog, [path, phase, steps] { return runTask(path, phase, steps); });
+}
+
+} // namespace ProjectLoad
+
+UnsavedChanges::Comparison compareWithSavedFileWithProgress(QWidget *parent, const QString &path,
+                                                            const CADProject &project, bool russian) {
+    SaveProgress dialog(parent);
+    dialog.setObjectName(QStringLiteral("projectChangeCheckProgress"));
+    dialog.setWindowTitle(russian ? QStringLiteral("Проверка изменений") : QStringLiteral("Checking for changes"));
+    dialog.phaseLabel()->setText(russian ? QStringLiteral("Сравнение проекта с сохранённым файлом…")
+                                         : QStringLiteral("Comparing the project with its saved file…"));
+    dialog.noteLabel()->setText(russian ? QStringLiteral("Дождитесь завершения.") : QStringLiteral("Please wait."));
+    dialog.resize(480, 170);
+
+    // Compared as a save would write it, outlines closed as the save closes them.
+    CADProject copy = project;
+    LayerRepairs::markBoardOutlineTracesFinished(copy.layers());
+    return runBehindDialog<UnsavedChanges::Comparison>(dialog, [path, copy = std::move(copy)]() mutable {
+        return UnsavedChanges::compareWithSavedFile(path, std::move(copy), rebuildProjectConnectivity);
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "projectsaveload.h"
+#include "unsavedchanges.h"
+
+#include <QString>
+
+class CADProject;
+class QWidget;
+
+// Saving and opening as the program runs them: the work on the global thread pool, a modal progress dialog
+// that the user cannot close on the GUI thread. Each call blocks its caller until the task is done and shows
+// no error itself. The Russian flag picks the dialog texts.
+
+namespace ProjectSave {
+// Saves a copy of the project: edits made later to the open project do not reach the file.
+Result runWithProgress(QWidget *parent, const QString &path, const CADProject &project, bool russian);
+} // namespace ProjectSave
+
+namespace ProjectLoad {
+Result runWithAnimation(QWidget *parent, const QString &path, bool russian);
+// The program's steps after reading a file: image sizes from the image bytes, unfinished board outlines
+// closed, and the connectivity rebuild.
+Steps programSteps();
+} // namespace ProjectLoad
+
+// The connectivity rebuild of a whole project, as saving, opening and the recovery snapshot run it.
+void rebuildProjectConnectivity(CADProject &project);
+
+// Writes a copy of the project the way a save would and compares it with the file at path, behind a progress
+// dialog like the save's.
+UnsavedChanges::Comparison compareWithSavedFileWithProgress(QWidget *parent, const QString &path,
+                                                            const CADProject &project, bool russian);

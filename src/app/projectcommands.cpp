@@ -1,0 +1,308 @@
+#include "projectcommands.h"
+
+#include "asyncconnectivityrebuild.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "componentinstances.h"
+#include "languagesettings.h"
+#include "layerrepairs.h"
+#include "mainwindowcontext.h"
+#include "mainwindowlanguage.h"
+#include "pcbboardviewpanel.h"
+#include "projectbackgroundwork.h"
+#include "projectrecovery.h"
+#include "projectsfolder.h"
+#include "projectworkspace.h"
+#include "recentprojects.h"
+#include "recentprojectsmenu.h"
+#include "recoverytimer.h"
+#include "uitextcatalog.h"
+#include "waitingmastervias.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kOpenTitle = QStringLiteral("Open Project");
+const QString kSaveTitle = QStringLiteral("Save Project");
+const QString kSaveAsTitle = QStringLiteral("Save Project As");
+const QString kCloseTitle = QStringLiteral("Close Project");
+
+QString replaceQuestion(const QString &path) {
+    return QStringLiteral("A project file with this name already exists:\n%1\n\nReplace it?").arg(path);
+}
+
+QString unsavedChangesText(bool russian) {
+    return russian ? QStringLiteral("В открытом проекте есть изменения, не сохранённые в его файле.\n\n"
+                                    "Сохранить их перед продолжением?")
+                   : QStringLiteral("The open project has changes that are not saved in its file.\n\n"
+                                    "Save them before continuing?");
+}
+
+// The folder the open dialog starts in: that of the first recent project that still exists, else the
+// projects folder.
+QString openStartFolder(MainWindowContext &context) {
+    if (context.recentProjects) {
+        for (const QString &entry : context.recentProjects->list()) {
+            const QFileInfo info(entry);
+            if (info.exists())
+                return info.absolutePath();
+        }
+    }
+    const QString folder = projectsFolder(context.settingsPath);
+    ensureProjectsFolder(folder);
+    return folder;
+}
+
+} // namespace
+
+bool interfaceIsRussian(const MainWindowContext &context) {
+    return context.language && context.language->language() == kLanguageRussian;
+}
+
+QString projectFileFilter() {
+    return QStringLiteral("Velmora Project (*.vlm)");
+}
+
+void showProjectStatus(MainWindowContext &context, const QString &text, int milliseconds) {
+    if (context.window)
+        context.window->statusBar()->showMessage(text, milliseconds);
+}
+
+void setProjectActionsEnabled(MainWindowContext &context, bool enabled) {
+    setThreeActionsEnabled(context.actions.saveProject, context.actions.saveProjectAs, context.actions.closeProject,
+                           enabled);
+}
+
+bool confirmProjectMayBeReplaced(MainWindowContext &context, const QString &title) {
+    if (!context.project)
+        return true;
+    bool differs = false;
+    if (context.projectPath.isEmpty()) {
+        differs = !UnsavedChanges::isBlankProject(*context.project);
+    } else {
+        ProjectWorkspace::storeInProject(context);
+        differs = compareWithSavedFileWithProgress(context.window.get(), context.projectPath, *context.project,
+                                                   interfaceIsRussian(context))
+                      .differs;
+    }
+    if (!differs)
+        return true;
+    const QMessageBox::StandardButton answer =
+        context.prompts->question(context.window.get(), title, unsavedChangesText(interfaceIsRussian(context)),
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    if (context.projectPath.isEmpty())
+        return saveProjectAs(context);
+    return saveProject(context, context.projectPath, kSaveTitle);
+}
+
+void openProjectFile(MainWindowContext &context) {
+    if (!confirmProjectMayBeReplaced(context, kOpenTitle))
+        return;
+    const QString path =
+        context.prompts->openFileName(context.window.get(), kOpenTitle, openStartFolder(context), projectFileFilter());
+    if (path.isEmpty())
+        return;
+    if (openProjectFromPath(context, path)) {
+        context.recentProjects->add(path);
+        rebuildRecentProjectsMenu(context);
+    }
+}
+
+bool openProjectFromPath(MainWindowContext &context, const QString &path) {
+    const ProjectRecovery::SnapshotCheck check = ProjectRecovery::checkForNewerSnapshot(path, context.recoveryFolder);
+    QString fileToLoad = path;
+    bool fromSnapshot = false;
+    if (check.available) {
+        const int choice = context.prompts->choose(
+            context.window.get(), QMessageBox::Question, QStringLiteral("Восстановление проекта"),
+            QStringLiteral("Найдена более новая восстановительная копия проекта."),
+            QStringLiteral("Восстановить несохранённую работу или открыть последний сохранённый файл? Исходный файл "
+                           "не будет перезаписан."),
+            {{QStringLiteral("Восстановить копию"), QMessageBox::AcceptRole},
+             {QStringLiteral("Открыть сохранённый"), QMessageBox::ActionRole}});
+        if (choice == 0) {
+            fileToLoad = check.snapshotFilePath;
+            fromSnapshot = true;
+        } else if (choice != 1) {
+            return false;
+        }
+    } else if (!check.error.isEmpty()) {
+        showProjectStatus(context, QStringLiteral("Восстановительная копия недоступна: ") + check.error, 10000);
+    }
+
+    ProjectLoad::Result result =
+        ProjectLoad::runWithAnimation(context.window.get(), fileToLoad, interfaceIsRussian(context));
+    if (!result.ok) {
+        context.prompts->critical(context.window.get(), kOpenTitle,
+                                  QStringLiteral("Failed to open project.\n\n") + result.errorText);
+        return false;
+    }
+
+    ProjectWorkspace::storeInProject(context);
+    resetWorkspaceToNoProject(context);
+    *context.project = std::move(result.project);
+    context.waitingMasterVias = findWaitingMasterVias(*context.project);
+    context.projectPath = QFileInfo(path).absoluteFilePath();
+    ++context.projectGeneration;
+    closeRecoveryPrompt(context);
+    restartRecoveryTimer(context);
+    setProjectActionsEnabled(context, true);
+    updateWindowTitle(context);
+    ProjectWorkspace::refreshProjectTree(context);
+    ProjectWorkspace::restoreFromProject(context);
+    if (context.projectTree) {
+        context.projectTree->collapseAll();
+        if (QTreeWidgetItem *first = context.projectTree->topLevelItem(0))
+            first->setExpanded(true);
+    }
+    if (fromSnapshot) {
+        showProjectStatus(context,
+                          QStringLiteral("Восстановительная копия открыта. Сохраните проект, чтобы подтвердить "
+                                         "изменения."),
+                          12000);
+    } else {
+        context.prompts->information(context.window.get(), kOpenTitle,
+                                     QStringLiteral("Project opened:\n") + context.project->name());
+    }
+    return true;
+}
+
+bool saveProject(MainWindowContext &context, const QString &path, const QString &title) {
+    const QString oldPath = context.projectPath;
+    if (!removeLostComponentInstances(context))
+        return false;
+    LayerRepairs::markBoardOutlineTracesFinished(context.project->layers());
+    ProjectWorkspace::storeInProject(context);
+    AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
+    const bool commitWaiting = rebuild && rebuild->commitOutstanding();
+    if (rebuild)
+        rebuild->cancel();
+
+    const ProjectSave::Result result =
+        ProjectSave::runWithProgress(context.window.get(), path, *context.project, interfaceIsRussian(context));
+    if (!result.ok) {
+        if (commitWaiting)
+            rebuild->enqueueCommit(*context.project);
+        context.prompts->critical(context.window.get(), title,
+                                  QStringLiteral("Failed to save project.\n\n") + result.errorText);
+        return false;
+    }
+
+    context.project->setElectricalConnections(result.electricalConnections);
+    if (commitWaiting)
+        rebuild->enqueueCommit(*context.project);
+    context.projectPath = QFileInfo(path).absoluteFilePath();
+    ++context.projectGeneration;
+    if (context.snapshotWatcher && context.snapshotWatcher->isRunning() &&
+        (context.snapshotProjectPath == oldPath || context.snapshotProjectPath == context.projectPath))
+        context.discardedSnapshotPaths.insert(context.snapshotProjectPath);
+    ProjectRecovery::removeSnapshot(oldPath, context.recoveryFolder);
+    ProjectRecovery::removeSnapshot(context.projectPath, context.recoveryFolder);
+    closeRecoveryPrompt(context);
+    restartRecoveryTimer(context);
+    context.recentProjects->add(context.projectPath);
+    rebuildRecentProjectsMenu(context);
+    setProjectActionsEnabled(context, true);
+    updateWindowTitle(context);
+    context.prompts->information(context.window.get(), title, QStringLiteral("Project saved:\n") + context.projectPath);
+    return true;
+}
+
+bool saveProjectAs(MainWindowContext &context) {
+    QString proposal = context.projectPath;
+    if (proposal.isEmpty()) {
+        const QString folder = projectsFolder(context.settingsPath);
+        ensureProjectsFolder(folder);
+        proposal = folder + QLatin1Char('/') + context.project->name().trimmed() + QStringLiteral(".vlm");
+    }
+    QString path = context.prompts->saveFileName(context.window.get(), kSaveAsTitle, proposal, projectFileFilter());
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("vlm"), Qt::CaseInsensitive) != 0) {
+        path += QStringLiteral(".vlm");
+        // The file dialog asked about the name it was given, not about this one.
+        if (QFileInfo::exists(path) &&
+            context.prompts->question(context.window.get(), kSaveAsTitle, replaceQuestion(path),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    }
+    return saveProject(context, path, kSaveAsTitle);
+}
+
+void closeProject(MainWindowContext &context) {
+    if (context.prompts->question(context.window.get(), kCloseTitle, QStringLiteral("Close the current project?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!confirmProjectMayBeReplaced(context, kCloseTitle))
+        return;
+    resetWorkspaceToNoProject(context);
+    *context.project = CADProject();
+    context.projectPath.clear();
+    ++context.projectGeneration;
+    if (context.recoveryTimer)
+        context.recoveryTimer->stop();
+    closeRecoveryPrompt(context);
+    setProjectActionsEnabled(context, false);
+    updateWindowTitle(context);
+    showProjectStatus(context, QStringLiteral("Project closed"), 5000);
+}
+
+void resetWorkspaceToNoProject(MainWindowContext &context) {
+    if (context.connectivityRebuild)
+        context.connectivityRebuild->cancel();
+    if (context.interactiveRebuildLabel)
+        context.interactiveRebuildLabel->hide();
+    ++context.workspaceGeneration;
+
+    context.activeImageId.clear();
+    context.activeImageIsLayer = false;
+    context.editing = false;
+    context.waitingMasterVias.clear();
+
+    if (context.canvas) {
+        context.canvas->setActiveLayer(nullptr);
+        context.canvas->setShowingOriginal(true);
+        context.canvas->clearImages();
+    }
+    if (context.cleanPcbPanel)
+        context.cleanPcbPanel->clear();
+    if (context.refreshActiveLayerActions)
+        context.refreshActiveLayerActions(false);
+    if (context.componentFrameTable)
+        context.componentFrameTable->setRowCount(0);
+    ProjectWorkspace::showNoProjectTree(context);
+}
+
+bool removeLostComponentInstances(MainWindowContext &context) {
+    const OrphanComponentReport report = findOrphanComponentInstances(*context.project);
+    const int count = orphanInstanceCount(report);
+    if (count == 0)
+        return true;
+    const QString listing = report.instance_ids.mid(0, 4).join(QLatin1Char('\n'));
+    const QString more = count > 4 ? QStringLiteral("\n…и ещё %1").arg(count - 4) : QString();
+    const QString text = QStringLiteral("Найдено компонентов без существующего CAD-слоя: %1.\nОтсутствующие слои: "
+                                        "%2\n\nЭкземпляры:\n%3%4\n\nУдалить только эти потерянные экземпляры и "
+                                        "продолжить?")
+                             .arg(count)
+                             .arg(report.missing_layer_ids.join(QStringLiteral(", ")), listing, more);
+    // A warning with Yes and Cancel, Yes by default.
+    if (context.prompts->question(context.window.get(), QStringLiteral("Восстановление проекта"), text,
+                                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) != QMessageBox::Yes)
+        return false;
+    removeOrphanComponentInstances(*context.project);
+    if (context.canvas)
+        context.canvas->update();
+    return true;
+}

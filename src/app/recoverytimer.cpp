@@ -1,0 +1,206 @@
+#include "recoverytimer.h"
+
+#include "asyncconnectivityrebuild.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "mainwindowcontext.h"
+#include "projectbackgroundwork.h"
+#include "projectcommands.h"
+#include "projectworkspace.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+constexpr int kRetryMs = 60000;
+const QString kSaveButtonText = QStringLiteral("Сохранить");
+
+bool snapshotRunning(const MainWindowContext &context) {
+    return context.snapshotWatcher && context.snapshotWatcher->isRunning();
+}
+
+bool busyForSnapshot(const MainWindowContext &context) {
+    return snapshotRunning(context) ||
+           (context.connectivityRebuild && context.connectivityRebuild->commitOutstanding()) ||
+           QApplication::activeModalWidget() != nullptr || (context.canvas && context.canvas->hasPendingDrawing());
+}
+
+// A copy that shares no list with the open project, so that nothing the GUI thread does can reach the task.
+CADProject detachedCopy(const CADProject &project) {
+    CADProject copy = project;
+    copy.layers().detach();
+    copy.images().detach();
+    QList<ComponentLibrary::ComponentInstance> instances = project.componentInstances();
+    instances.detach();
+    copy.setComponentInstances(instances);
+    QList<ViaLinking::Link> links = project.viaLinks();
+    links.detach();
+    copy.setViaLinks(links);
+    QList<PatternTools::Pattern> patterns = project.patterns();
+    patterns.detach();
+    copy.setPatterns(patterns);
+    QList<Measurement> measurements = project.measurements();
+    measurements.detach();
+    copy.setMeasurements(measurements);
+    return copy;
+}
+
+void showRecoveryPrompt(MainWindowContext &context) {
+    auto *box = new QMessageBox(context.window.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("recoveryPrompt"));
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(QStringLiteral("Сохранение проекта"));
+    box->setText(QStringLiteral("Создана восстановительная копия изменений."));
+    box->setInformativeText(QStringLiteral("Сохранить основной файл проекта сейчас?"));
+    box->addButton(kSaveButtonText, QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Позже"), QMessageBox::RejectRole);
+    box->setWindowModality(Qt::NonModal);
+    MainWindowContext *ctx = &context;
+    const QString promptPath = context.projectPath;
+    QObject::connect(box, &QMessageBox::buttonClicked, context.window.get(),
+                     [ctx, promptPath](QAbstractButton *clicked) { onRecoveryPromptSave(*ctx, clicked, promptPath); });
+    context.recoveryPrompt = box;
+    box->show();
+}
+
+} // namespace
+
+void connectRecoveryTimer(MainWindowContext &context) {
+    MainWindowContext *ctx = &context;
+    QObject::connect(context.recoveryTimer, &QTimer::timeout, context.window.get(),
+                     [ctx] { startRecoverySnapshot(*ctx); });
+    QObject::connect(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished,
+                     context.window.get(), [ctx] { onRecoverySnapshotFinished(*ctx); });
+}
+
+void restartRecoveryTimer(MainWindowContext &context) {
+    if (!context.recoveryTimer)
+        return;
+    context.recoveryTimer->stop();
+    if (context.recoverySettings.enabled && !context.projectPath.isEmpty())
+        context.recoveryTimer->start(context.recoverySettings.intervalMinutes * 60000);
+}
+
+void startRecoverySnapshot(MainWindowContext &context) {
+    if (!context.recoverySettings.enabled || context.projectPath.isEmpty() || !context.project)
+        return;
+    if (busyForSnapshot(context)) {
+        context.recoveryTimer->start(kRetryMs);
+        return;
+    }
+    ProjectWorkspace::storeInProject(context);
+    CADProject copy = detachedCopy(*context.project);
+    context.snapshotProjectPath = context.projectPath;
+    context.snapshotGeneration = context.projectGeneration;
+    const QString path = context.projectPath;
+    const QString folder = context.recoveryFolder;
+    context.snapshotWatcher->setFuture(QtConcurrent::run([copy = std::move(copy), path, folder]() mutable {
+        return runRecoverySnapshotTask(std::move(copy), path, folder);
+    }));
+    restartRecoveryTimer(context);
+}
+
+ProjectRecovery::SnapshotResult runRecoverySnapshotTask(CADProject project, const QString &projectPath,
+                                                        const QString &folder) {
+    return ProjectRecovery::runSnapshotTask(projectPath, std::move(project), rebuildProjectConnectivity, folder);
+}
+
+void onRecoverySnapshotFinished(MainWindowContext &context) {
+    const QFuture<ProjectRecovery::SnapshotResult> future = context.snapshotWatcher->future();
+    if (future.isCanceled() || future.resultCount() < 1)
+        return;
+    const ProjectRecovery::SnapshotResult result = future.result();
+    if (context.discardedSnapshotPaths.contains(result.projectFilePath)) {
+        context.discardedSnapshotPaths.remove(result.projectFilePath);
+        ProjectRecovery::removeSnapshot(result.projectFilePath, context.recoveryFolder);
+        return;
+    }
+    if (context.snapshotGeneration != context.projectGeneration || context.projectPath != result.projectFilePath)
+        return;
+    if (!result.error.isEmpty()) {
+        showProjectStatus(context, QStringLiteral("Восстановительная копия не создана: ") + result.error, 10000);
+        return;
+    }
+    if (result.differsFromSaved && context.recoverySettings.enabled && context.recoverySettings.remindToSave &&
+        !context.recoveryPrompt)
+        showRecoveryPrompt(context);
+}
+
+void onRecoveryPromptSave(MainWindowContext &context, QAbstractButton *clicked, const QString &promptProjectPath) {
+    if (!clicked || clicked->text() != kSaveButtonText)
+        return;
+    if (context.projectPath.isEmpty() || context.projectPath != promptProjectPath)
+        return;
+    saveProject(context, context.projectPath, QStringLiteral("Save Project"));
+}
+
+void closeRecoveryPrompt(MainWindowContext &context) {
+    if (context.recoveryPrompt)
+        context.recoveryPrompt->close();
+    context.recoveryPrompt = nullptr;
+}
+
+void showRecoverySettingsDialog(MainWindowContext &context) {
+    QDialog dialog(context.window.get());
+    dialog.setObjectName(QStringLiteral("recoverySettingsDialog"));
+    dialog.setWindowTitle(QStringLiteral("Сохранение и восстановление проекта"));
+    auto *layout = new QVBoxLayout(&dialog);
+
+    auto *explanation = new QLabel(
+        QStringLiteral("Копия создаётся отдельно от основного .vlm и не перезаписывает его без вашего решения."),
+        &dialog);
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+
+    auto *enabled = new QCheckBox(QStringLiteral("Создавать восстановительные копии"), &dialog);
+    enabled->setObjectName(QStringLiteral("recoveryEnabled"));
+    enabled->setChecked(context.recoverySettings.enabled);
+    layout->addWidget(enabled);
+
+    auto *form = new QFormLayout;
+    auto *interval = new QSpinBox(&dialog);
+    interval->setObjectName(QStringLiteral("recoveryInterval"));
+    interval->setRange(1, 120);
+    interval->setSuffix(QStringLiteral(" мин"));
+    interval->setValue(context.recoverySettings.intervalMinutes);
+    form->addRow(QStringLiteral("Интервал:"), interval);
+    layout->addLayout(form);
+
+    auto *remind = new QCheckBox(QStringLiteral("Предлагать сохранить основной проект"), &dialog);
+    remind->setObjectName(QStringLiteral("recoveryRemindToSave"));
+    remind->setChecked(context.recoverySettings.remindToSave);
+    layout->addWidget(remind);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    interval->setEnabled(enabled->isChecked());
+    remind->setEnabled(enabled->isChecked());
+    QObject::connect(enabled, &QCheckBox::toggled, interval, &QWidget::setEnabled);
+    QObject::connect(enabled, &QCheckBox::toggled, remind, &QWidget::setEnabled);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    context.recoverySettings.enabled = enabled->isChecked();
+    context.recoverySettings.intervalMinutes = ProjectRecovery::clampIntervalMinutes(interval->value());
+    context.recoverySettings.remindToSave = remind->isChecked();
+    ProjectRecovery::saveSettings(context.recoverySettingsPath, context.recoverySettings);
+    restartRecoveryTimer(context);
+}

@@ -1,0 +1,83 @@
+#include "projectsaveload.h"
+
+#include "projectfile.h"
+
+#include <exception>
+
+namespace {
+
+void setPhase(const ProjectTaskPhase &phase, int value) {
+    if (phase)
+        phase->store(value);
+}
+
+} // namespace
+
+namespace ProjectSave {
+
+Result runTask(const QString &path, CADProject project, const ProjectTaskPhase &phase, const ProjectRebuild &rebuild) {
+    Result result;
+    try {
+        if (rebuild)
+            rebuild(project);
+        setPhase(phase, 1);
+        result.ok = writeProjectFile(path, project, &result.errorText);
+        if (result.ok)
+            result.electricalConnections = project.electricalConnections();
+    } catch (const std::exception &exception) {
+        result = Result();
+        result.errorText = QString::fromUtf8(exception.what());
+    } catch (...) {
+        result = Result();
+        result.errorText = QStringLiteral("Unexpected error while saving the project.");
+    }
+    return result;
+}
+
+} // namespace ProjectSave
+
+namespace ProjectLoad {
+
+void probeImageSizes(QList<ProjectImage> &images, const std::function<QSize(const QByteArray &)> &probe) {
+    if (!probe)
+        return;
+    for (ProjectImage &image : images) {
+        if (image.imageWidth() >= 1 && image.imageHeight() >= 1)
+            continue;
+        const QSize size = probe(image.imageData());
+        if (!size.isValid() || size.isEmpty())
+            continue;
+        image.setImageWidth(size.width());
+        image.setImageHeight(size.height());
+    }
+}
+
+Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &steps) {
+    Result result;
+    try {
+        CADProject project;
+        if (!readProjectFile(path, &project, &result.errorText))
+            return result;
+        setPhase(phase, 1);
+        probeImageSizes(project.images(), steps.probeImageSize);
+        probeImageSizes(project.layers(), steps.probeImageSize);
+        if (steps.finishBoardOutlineTraces)
+            steps.finishBoardOutlineTraces(project.layers());
+        if (steps.synchronizeTechnologicalLayers)
+            steps.synchronizeTechnologicalLayers(project.layers());
+        setPhase(phase, 2);
+        if (steps.rebuild)
+            steps.rebuild(project);
+        result.project = std::move(project);
+        result.ok = true;
+    } catch (const std::exception &exception) {
+        result = Result();
+        result.errorText = QString::fromUtf8(exception.what());
+    } catch (...) {
+        result = Result();
+        result.errorText = QStringLiteral("Unexpected error while opening the project.");
+    }
+    return result;
+}
+
+} // namespace ProjectLoad

@@ -1,0 +1,50 @@
+#include "unsavedchanges.h"
+
+#include "projectfile.h"
+#include "projectrecovery.h"
+
+#include <QTemporaryDir>
+
+#include <exception>
+
+namespace UnsavedChanges {
+
+bool isBlankProject(const CADProject &project) {
+    const QString passport[] = {project.name(),           project.manufacturer(), project.category(),
+                                project.model(),          project.partNumber(),   project.hardwareVersion(),
+                                project.softwareVersion()};
+    for (const QString &text : passport) {
+        if (!text.isEmpty())
+            return false;
+    }
+    return project.images().isEmpty() && project.layers().isEmpty() && project.electricalConnections().isEmpty() &&
+           project.componentInstances().isEmpty() && project.viaLinks().isEmpty() && project.patterns().isEmpty() &&
+           project.measurements().isEmpty() && !project.manufacturerRules().has_value() &&
+           project.solderMaskSettings().isDefault();
+}
+
+Comparison compareWithSavedFile(const QString &projectPath, CADProject project, const ProjectRebuild &rebuild) {
+    Comparison comparison;
+    try {
+        if (rebuild)
+            rebuild(project);
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            comparison.error = QStringLiteral("Cannot create a temporary folder: %1").arg(scratch.errorString());
+            return comparison;
+        }
+        const QString path = scratch.filePath(QStringLiteral("project.vlm"));
+        if (!writeProjectFile(path, project, &comparison.error))
+            return comparison;
+        comparison.differs = ProjectRecovery::filesDiffer(path, projectPath, &comparison.error);
+    } catch (const std::exception &exception) {
+        comparison = Comparison();
+        comparison.error = QString::fromUtf8(exception.what());
+    } catch (...) {
+        comparison = Comparison();
+        comparison.error = QStringLiteral("Unexpected error while comparing the project with its file.");
+    }
+    return comparison;
+}
+
+} // namespace UnsavedChanges
