@@ -15,7 +15,7 @@ namespace ProjectValidation {
 struct Indexes {
     QString formatVersion;
 
-    QSet<QString> recordIds; // photos and layers, then also components, patterns and measurements
+    QSet<QString> recordIds; // photos and layers only: components, patterns and measurements have sets of their own
     QList<ProjectRecordReference> references;
 
     QSet<QString> layerIds;

@@ -175,6 +175,8 @@ void TestModelProjectValidation::messages_data() {
     // Workspace fields.
     row("active object id", full({{P{"workspace", "active_image_id"}, "trace_1"}}),
         "Project workspace points to missing active ID 'trace_1'.");
+    row("active measurement id", full({{P{"workspace", "active_image_id"}, "measurement_1"}}),
+        "Project workspace points to missing active ID 'measurement_1'.");
     row("active flag", full({{P{"workspace", "active_image_is_layer"}, "true"}}),
         "Workspace field 'active_image_is_layer' must be Boolean.");
     row("display mode", full({{P{"workspace", "cad_display_mode"}, 2}}),
