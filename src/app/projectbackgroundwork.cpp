@@ -37,23 +37,14 @@ namespace ProjectSave {
 
 Result runWithProgress(QWidget *parent, const QString &path, const CADProject &project, bool russian) {
     SaveProgress dialog(parent);
-    dialog.setObjectName(QStringLiteral("projectSaveProgress"));
-    dialog.setWindowTitle(russian ? QStringLiteral("Сохранение проекта") : QStringLiteral("Saving project"));
-    dialog.phaseLabel()->setText(russian ? QStringLiteral("Проверка связей и заливки…")
-                                         : QStringLiteral("Checking connectivity and copper fill…"));
-    dialog.noteLabel()->setText(russian ? QStringLiteral("Дождитесь завершения. Проект записывается безопасно; "
-                                                         "повторное сохранение и редактирование временно недоступны.")
-                                        : QStringLiteral("Please wait. The project is written safely; editing and "
-                                                         "another save are temporarily unavailable."));
-    dialog.resize(480, 170);
+    prepareSaveProgress(dialog, russian);
 
     const ProjectTaskPhase phase = std::make_shared<std::atomic_int>(0);
     QTimer poll;
     poll.setInterval(100);
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, phase, russian] {
         if (phase->load() == 1)
-            dialog.phaseLabel()->setText(russian ? QStringLiteral("Подготовка и запись файла…")
-                                                 : QStringLiteral("Preparing and writing the file…"));
+            showSavePhase(dialog, 1, russian);
     });
     poll.start();
 

@@ -36,6 +36,26 @@ void SaveProgress::closeEvent(QCloseEvent *event) {
     event->ignore();
 }
 
+void prepareSaveProgress(SaveProgress &dialog, bool russian) {
+    dialog.setObjectName(QStringLiteral("projectSaveProgress"));
+    dialog.setWindowTitle(russian ? QStringLiteral("Сохранение проекта") : QStringLiteral("Saving project"));
+    dialog.noteLabel()->setText(russian ? QStringLiteral("Дождитесь завершения. Проект записывается безопасно; "
+                                                         "повторное сохранение и редактирование временно недоступны.")
+                                        : QStringLiteral("Please wait. The project is written safely; editing and "
+                                                         "another save are temporarily unavailable."));
+    showSavePhase(dialog, 0, russian);
+    dialog.resize(480, 170);
+}
+
+void showSavePhase(SaveProgress &dialog, int phase, bool russian) {
+    if (phase == 1)
+        dialog.phaseLabel()->setText(russian ? QStringLiteral("Подготовка и запись файла…")
+                                             : QStringLiteral("Preparing and writing the file…"));
+    else
+        dialog.phaseLabel()->setText(russian ? QStringLiteral("Проверка связей и заливки…")
+                                             : QStringLiteral("Checking connectivity and copper fill…"));
+}
+
 namespace LoadingAnimation {
 
 ProjectProgress::ProjectProgress(QWidget *parent, const QString &fileName, bool russian)

@@ -29,6 +29,11 @@ private:
     QLabel *m_note = nullptr;
 };
 
+// The save dialog as the background save shows it: object name, title, note and size in the chosen language,
+// and the text of the phase (0 checking, 1 writing).
+void prepareSaveProgress(SaveProgress &dialog, bool russian);
+void showSavePhase(SaveProgress &dialog, int phase, bool russian);
+
 namespace LoadingAnimation {
 
 // The opening dialog: a heading, the file name, the animated circuit board and the phase of the load.

@@ -23,10 +23,20 @@ struct MainWindowFixture {
         settings.setValue(key, value);
     }
 
+    // The recovery store and snapshots, and the projects folder, stay inside the temporary folder too.
+    QString recoverySettingsPath() const { return dir.filePath(QStringLiteral("recovery.ini")); }
+    QString recoveryFolder() const { return dir.filePath(QStringLiteral("snapshots")); }
+    QString projectsFolder() const { return dir.filePath(QStringLiteral("projects")); }
+
     MainWindowContext &build() {
+        if (!QSettings(settingsPath(), QSettings::IniFormat).contains(QStringLiteral("projects/folder"))) {
+            setSetting(QStringLiteral("projects/folder"), projectsFolder());
+        }
         MainWindowOptions options;
         options.settingsPath = settingsPath();
         options.prompts = &prompts;
+        options.recoverySettingsPath = recoverySettingsPath();
+        options.recoveryFolder = recoveryFolder();
         context = buildMainWindow(*qApp, options);
         return *context;
     }

@@ -1,0 +1,139 @@
+#include "projectbackgroundwork.h"
+#include "projectfilefixtures.h"
+#include "projectprogressdialogs.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The save and opening dialogs: their texts, their phases, and that the user cannot close them.
+class TestAppProgressDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openingPhases_data();
+    void openingPhases();
+    void openingDialog();
+    void saveDialog();
+    void userCannotClose();
+    void backgroundRunsReturnTheirResults();
+};
+
+void TestAppProgressDialogs::openingPhases_data() {
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("below") << -1 << false << QStringLiteral("Reading and validating file…");
+    QTest::newRow("0") << 0 << true << QStringLiteral("Читаем файл и проверяем структуру…");
+    QTest::newRow("1") << 1 << false << QStringLiteral("Preparing images and layers…");
+    QTest::newRow("1 ru") << 1 << true << QStringLiteral("Подготавливаем изображения и слои…");
+    QTest::newRow("2") << 2 << false << QStringLiteral("Rebuilding copper and electrical connections…");
+    QTest::newRow("above") << 7 << true << QStringLiteral("Пересчитываем медь и электрические связи…");
+}
+
+void TestAppProgressDialogs::openingPhases() {
+    QFETCH(int, phase);
+    QFETCH(bool, russian);
+    QFETCH(QString, text);
+    LoadingAnimation::ProjectProgress dialog(nullptr, QStringLiteral("board.vlm"), russian);
+    dialog.setPhase(phase);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("projectLoadingPhase"))->text(), text);
+}
+
+void TestAppProgressDialogs::openingDialog() {
+    LoadingAnimation::ProjectProgress english(nullptr, QStringLiteral("<b>board</b>.vlm"), false);
+    QCOMPARE(english.objectName(), QStringLiteral("projectLoadingAnimation"));
+    QCOMPARE(english.windowTitle(), QStringLiteral("Opening project"));
+    QCOMPARE(english.windowModality(), Qt::ApplicationModal);
+    QVERIFY(!(english.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(english.size(), QSize(610, 350));
+    QCOMPARE(english.phaseText(), QStringLiteral("Reading and validating file…"));
+    QStringList texts;
+    for (const QLabel *label : english.findChildren<QLabel *>())
+        texts.append(label->text());
+    QVERIFY(texts.contains(QStringLiteral("Assembling your project layers")));
+    // The file name is shown as written.
+    for (const QLabel *label : english.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("<b>board</b>.vlm"))
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    LoadingAnimation::ProjectProgress russian(nullptr, QStringLiteral("board.vlm"), true);
+    QCOMPARE(russian.windowTitle(), QStringLiteral("Открытие проекта"));
+
+    // The circuit view paints without trouble at its smallest height.
+    english.show();
+    const QImage picture = english.grab().toImage();
+    QVERIFY(!picture.isNull());
+}
+
+void TestAppProgressDialogs::saveDialog() {
+    SaveProgress dialog;
+    prepareSaveProgress(dialog, false);
+    QCOMPARE(dialog.objectName(), QStringLiteral("projectSaveProgress"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Saving project"));
+    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(dialog.size(), QSize(480, 170));
+    QCOMPARE(dialog.phaseLabel()->text(), QStringLiteral("Checking connectivity and copper fill…"));
+    QVERIFY(dialog.phaseLabel()->wordWrap());
+    QCOMPARE(dialog.noteLabel()->text(), QStringLiteral("Please wait. The project is written safely; editing and "
+                                                        "another save are temporarily unavailable."));
+    const QProgressBar *bar = dialog.findChild<QProgressBar *>();
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 0);
+    showSavePhase(dialog, 1, false);
+    QCOMPARE(dialog.phaseLabel()->text(), QStringLiteral("Preparing and writing the file…"));
+
+    SaveProgress russian;
+    prepareSaveProgress(russian, true);
+    QCOMPARE(russian.windowTitle(), QStringLiteral("Сохранение проекта"));
+    QCOMPARE(russian.phaseLabel()->text(), QStringLiteral("Проверка связей и заливки…"));
+    showSavePhase(russian, 1, true);
+    QCOMPARE(russian.phaseLabel()->text(), QStringLiteral("Подготовка и запись файла…"));
+}
+
+void TestAppProgressDialogs::userCannotClose() {
+    SaveProgress save;
+    LoadingAnimation::ProjectProgress load(nullptr, QStringLiteral("board.vlm"), false);
+    for (QDialog *dialog : {static_cast<QDialog *>(&save), static_cast<QDialog *>(&load)}) {
+        dialog->show();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        dialog->reject();
+        QVERIFY(dialog->isVisible());
+        // Only the owner ends it.
+        dialog->accept();
+        QVERIFY(!dialog->isVisible());
+    }
+}
+
+void TestAppProgressDialogs::backgroundRunsReturnTheirResults() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board.vlm"));
+    CADProject project = ProjectFileFixtures::board(QStringLiteral("Board"));
+    const ProjectSave::Result saved = ProjectSave::runWithProgress(nullptr, path, project, false);
+    QVERIFY2(saved.ok, qPrintable(saved.errorText));
+    QCOMPARE(saved.electricalConnections.size(), 1);
+    // The open project itself is not touched by the save.
+    QVERIFY(project.electricalConnections().isEmpty());
+
+    ProjectLoad::Result loaded = ProjectLoad::runWithAnimation(nullptr, path, true);
+    QVERIFY2(loaded.ok, qPrintable(loaded.errorText));
+    QCOMPARE(loaded.project.name(), QStringLiteral("Board"));
+    QCOMPARE(loaded.project.electricalConnections().size(), 1);
+
+    const ProjectLoad::Result missing =
+        ProjectLoad::runWithAnimation(nullptr, dir.filePath(QStringLiteral("missing.vlm")), false);
+    QVERIFY(!missing.ok);
+    QVERIFY(missing.errorText.startsWith(QStringLiteral("Cannot open project for reading")));
+
+    QVERIFY(!compareWithSavedFileWithProgress(nullptr, path, loaded.project, false).differs);
+    loaded.project.setModel(QStringLiteral("M"));
+    QVERIFY(compareWithSavedFileWithProgress(nullptr, path, loaded.project, false).differs);
+}
+
+QTEST_MAIN(TestAppProgressDialogs)
+#include "test_app_progressdialogs.moc"

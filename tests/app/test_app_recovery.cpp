@@ -1,0 +1,307 @@
+#include "mainwindowfixture.h"
+#include "projectfilefixtures.h"
+
+#include "cadproject.h"
+#include "mainwindowcontext.h"
+#include "projectrecovery.h"
+#include "recoverytimer.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+using namespace ProjectFileFixtures;
+
+// The recovery timer of the main window: when snapshots are taken, what their results do, the prompt that
+// offers to save and the settings dialog.
+class TestAppRecovery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timerFollowsTheSettings();
+    void settingsDialog();
+    void busyProgramRetriesEveryMinute();
+    void differingSnapshotPromptsOnce();
+    void equalSnapshotIsDeleted();
+    void saveDuringSnapshotDeletesIt();
+    void closeDuringSnapshotKeepsIt();
+    void failedSnapshotIsReported();
+    void promptAfterAnotherProjectDoesNothing();
+
+private:
+    // Builds the window and opens a fresh project file.
+    static MainWindowContext &openBoard(MainWindowFixture &fixture, const QString &name = QStringLiteral("alpha"));
+    // Takes one snapshot and lets its result arrive.
+    static void snapshot(MainWindowContext &context);
+    static int openPrompts(const MainWindowContext &context);
+    static QString snapshotOf(const MainWindowFixture &fixture, const MainWindowContext &context) {
+        return ProjectRecovery::snapshotPath(context.projectPath, fixture.recoveryFolder());
+    }
+};
+
+MainWindowContext &TestAppRecovery::openBoard(MainWindowFixture &fixture, const QString &name) {
+    if (!fixture.context)
+        fixture.build();
+    const QString path = fixture.dir.filePath(name + QStringLiteral(".vlm"));
+    write(path, board(name));
+    fixture.prompts.addAnswer(path);
+    fixture.context->actions.openProject->trigger();
+    return *fixture.context;
+}
+
+void TestAppRecovery::snapshot(MainWindowContext &context) {
+    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
+    startRecoverySnapshot(context);
+    QVERIFY(context.snapshotWatcher->isRunning() || finished.count() > 0 || finished.wait(10000));
+    if (finished.count() == 0)
+        QVERIFY(finished.wait(10000));
+}
+
+int TestAppRecovery::openPrompts(const MainWindowContext &context) {
+    int count = 0;
+    for (QMessageBox *box : context.window->findChildren<QMessageBox *>(QStringLiteral("recoveryPrompt"))) {
+        if (box->isVisible())
+            ++count;
+    }
+    return count;
+}
+
+void TestAppRecovery::timerFollowsTheSettings() {
+    MainWindowFixture fixture;
+    ProjectRecovery::Settings disabled;
+    disabled.enabled = false;
+    ProjectRecovery::saveSettings(fixture.recoverySettingsPath(), disabled);
+    MainWindowContext &context = fixture.build();
+    QVERIFY(!context.recoverySettings.enabled);
+    openBoard(fixture);
+    QVERIFY(!context.projectPath.isEmpty());
+    QVERIFY(!context.recoveryTimer->isActive());
+    // A timeout that comes anyway does nothing.
+    startRecoverySnapshot(context);
+    QVERIFY(!context.snapshotWatcher->isRunning());
+    QVERIFY(!context.recoveryTimer->isActive());
+
+    context.recoverySettings.enabled = true;
+    context.recoverySettings.intervalMinutes = 3;
+    restartRecoveryTimer(context);
+    QVERIFY(context.recoveryTimer->isActive());
+    QVERIFY(context.recoveryTimer->isSingleShot());
+    QCOMPARE(context.recoveryTimer->interval(), 3 * 60000);
+}
+
+void TestAppRecovery::settingsDialog() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    context.recoverySettings.enabled = false;
+    restartRecoveryTimer(context);
+
+    bool checked = false;
+    QTimer::singleShot(0, context.window.get(), [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("recoverySettingsDialog"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Сохранение и восстановление проекта"));
+        auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("recoveryEnabled"));
+        auto *interval = dialog->findChild<QSpinBox *>(QStringLiteral("recoveryInterval"));
+        auto *remind = dialog->findChild<QCheckBox *>(QStringLiteral("recoveryRemindToSave"));
+        QVERIFY(enabled && interval && remind);
+        QVERIFY(!enabled->isChecked());
+        QVERIFY(!interval->isEnabled());
+        QVERIFY(!remind->isEnabled());
+        QCOMPARE(interval->minimum(), 1);
+        QCOMPARE(interval->maximum(), 120);
+        QCOMPARE(interval->suffix(), QStringLiteral(" мин"));
+        enabled->setChecked(true);
+        QVERIFY(interval->isEnabled());
+        QVERIFY(remind->isEnabled());
+        interval->setValue(500);
+        QCOMPARE(interval->value(), 120);
+        interval->setValue(7);
+        remind->setChecked(false);
+        checked = true;
+        dialog->accept();
+    });
+    context.actions.recoverySettings->trigger();
+    QVERIFY(checked);
+    // Enabled with a project open: the timer starts at once with the chosen interval, and the store has it.
+    QVERIFY(context.recoveryTimer->isActive());
+    QCOMPARE(context.recoveryTimer->interval(), 7 * 60000);
+    const ProjectRecovery::Settings stored = ProjectRecovery::loadSettings(fixture.recoverySettingsPath());
+    QVERIFY(stored.enabled);
+    QCOMPARE(stored.intervalMinutes, 7);
+    QVERIFY(!stored.remindToSave);
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, context.window.get(), [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QCheckBox *>(QStringLiteral("recoveryEnabled"))->setChecked(false);
+        dialog->reject();
+    });
+    context.actions.recoverySettings->trigger();
+    QVERIFY(context.recoverySettings.enabled);
+    QVERIFY(context.recoveryTimer->isActive());
+    QVERIFY(ProjectRecovery::loadSettings(fixture.recoverySettingsPath()).enabled);
+}
+
+void TestAppRecovery::busyProgramRetriesEveryMinute() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    context.project->setModel(QStringLiteral("changed"));
+    {
+        QDialog modal(context.window.get());
+        modal.setModal(true);
+        modal.show();
+        QCOMPARE(QApplication::activeModalWidget(), &modal);
+        startRecoverySnapshot(context);
+        QVERIFY(!context.snapshotWatcher->isRunning());
+        QVERIFY(context.recoveryTimer->isActive());
+        QCOMPARE(context.recoveryTimer->interval(), 60000);
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    snapshot(context);
+    QVERIFY(QFileInfo::exists(snapshotOf(fixture, context)));
+    // The next regular attempt follows the interval again.
+    QCOMPARE(context.recoveryTimer->interval(), 20 * 60000);
+}
+
+void TestAppRecovery::differingSnapshotPromptsOnce() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    const QString path = context.projectPath;
+    context.project->setModel(QStringLiteral("changed"));
+    snapshot(context);
+    const QString file = snapshotOf(fixture, context);
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(read(file).model(), QStringLiteral("changed"));
+    // Connections are current in the snapshot.
+    QCOMPARE(read(file).electricalConnections().size(), 1);
+    QVERIFY(context.recoveryPrompt);
+    QCOMPARE(context.recoveryPrompt->windowTitle(), QStringLiteral("Сохранение проекта"));
+    QCOMPARE(context.recoveryPrompt->text(), QStringLiteral("Создана восстановительная копия изменений."));
+    QCOMPARE(context.recoveryPrompt->informativeText(), QStringLiteral("Сохранить основной файл проекта сейчас?"));
+    QVERIFY(!context.recoveryPrompt->isModal());
+    QCOMPARE(openPrompts(context), 1);
+
+    snapshot(context);
+    QCOMPARE(openPrompts(context), 1);
+
+    // "Позже" only closes the box; the snapshot stays.
+    QPointer<QMessageBox> prompt = context.recoveryPrompt;
+    for (QAbstractButton *button : prompt->buttons()) {
+        if (button->text() == QStringLiteral("Позже"))
+            button->click();
+    }
+    QTRY_VERIFY(!prompt);
+    QVERIFY(QFileInfo::exists(file));
+
+    // "Сохранить" saves the project file and the snapshot goes.
+    snapshot(context);
+    QVERIFY(context.recoveryPrompt);
+    fixture.prompts.clearPrompts();
+    for (QAbstractButton *button : context.recoveryPrompt->buttons()) {
+        if (button->text() == QStringLiteral("Сохранить"))
+            button->click();
+    }
+    QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Project saved:\n") + path);
+    QCOMPARE(read(path).model(), QStringLiteral("changed"));
+    QVERIFY(!QFileInfo::exists(file));
+    QTRY_COMPARE(openPrompts(context), 0);
+}
+
+void TestAppRecovery::equalSnapshotIsDeleted() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    snapshot(context);
+    QVERIFY(!QFileInfo::exists(snapshotOf(fixture, context)));
+    QVERIFY(!context.recoveryPrompt);
+    QVERIFY(!context.window->statusBar()->currentMessage().startsWith(QStringLiteral("Восстановительная копия")));
+}
+
+void TestAppRecovery::saveDuringSnapshotDeletesIt() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    context.project->setModel(QStringLiteral("changed"));
+    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
+    startRecoverySnapshot(context);
+    context.actions.saveProject->trigger();
+    QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QCoreApplication::processEvents();
+    QVERIFY(!QFileInfo::exists(snapshotOf(fixture, context)));
+    QCOMPARE(openPrompts(context), 0);
+    QVERIFY(context.discardedSnapshotPaths.isEmpty());
+}
+
+void TestAppRecovery::closeDuringSnapshotKeepsIt() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    const QString file = snapshotOf(fixture, context);
+    context.project->setModel(QStringLiteral("changed"));
+    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
+    startRecoverySnapshot(context);
+    fixture.prompts.addAnswer(int(QMessageBox::Yes));
+    fixture.prompts.addAnswer(int(QMessageBox::Discard));
+    context.actions.closeProject->trigger();
+    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QCoreApplication::processEvents();
+    // Offered again when the project is opened next.
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(openPrompts(context), 0);
+}
+
+void TestAppRecovery::failedSnapshotIsReported() {
+    MainWindowFixture fixture;
+    QFile blocker(fixture.recoveryFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // Snapshots would go into a folder inside a plain file.
+    MainWindowOptions options;
+    options.settingsPath = fixture.settingsPath();
+    options.prompts = &fixture.prompts;
+    options.recoverySettingsPath = fixture.recoverySettingsPath();
+    options.recoveryFolder = fixture.recoveryFolder() + QStringLiteral("/inside");
+    fixture.setSetting(QStringLiteral("projects/folder"), fixture.projectsFolder());
+    fixture.context = buildMainWindow(*qApp, options);
+    MainWindowContext &context = openBoard(fixture);
+    context.project->setModel(QStringLiteral("changed"));
+    snapshot(context);
+    QCOMPARE(context.window->statusBar()->currentMessage(),
+             QStringLiteral("Восстановительная копия не создана: Cannot create the recovery directory."));
+    QVERIFY(!context.recoveryPrompt);
+    QVERIFY(context.recoveryTimer->isActive());
+}
+
+void TestAppRecovery::promptAfterAnotherProjectDoesNothing() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture, QStringLiteral("alpha"));
+    const QString alpha = context.projectPath;
+    const QByteArray alphaBytes = bytesOf(alpha);
+    context.project->setModel(QStringLiteral("changed"));
+    snapshot(context);
+    QVERIFY(context.recoveryPrompt);
+
+    fixture.prompts.addAnswer(int(QMessageBox::Discard));
+    openBoard(fixture, QStringLiteral("beta"));
+    QVERIFY(context.projectPath != alpha);
+    // Opening closed the prompt; its Save would no longer belong to the open project.
+    QTRY_COMPARE(openPrompts(context), 0);
+    const QByteArray betaBytes = bytesOf(context.projectPath);
+    QPushButton save(QStringLiteral("Сохранить"));
+    fixture.prompts.clearPrompts();
+    onRecoveryPromptSave(context, &save, alpha);
+    QVERIFY(fixture.prompts.prompts().isEmpty());
+    QCOMPARE(bytesOf(alpha), alphaBytes);
+    QCOMPARE(bytesOf(context.projectPath), betaBytes);
+}
+
+QTEST_MAIN(TestAppRecovery)
+#include "test_app_recovery.moc"
