@@ -9,6 +9,7 @@
 #include "waitingmastervias.h"
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -25,6 +26,7 @@ class TestAppProjectCommands : public QObject {
 private slots:
     void openAndSave();
     void openStartFolder();
+    void openRecentEntry();
     void failedOpenKeepsTheOpenProject();
     void failedSaveKeepsTheOldFile();
     void saveAsNames_data();
@@ -111,6 +113,25 @@ void TestAppProjectCommands::openStartFolder() {
     // The folder of the first listed project that still exists.
     QCOMPARE(fixture.prompts.prompts()[0].text, QFileInfo(existing).absolutePath());
     QVERIFY(context.projectPath.isEmpty());
+}
+
+void TestAppProjectCommands::openRecentEntry() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    const QString alpha = fixture.dir.filePath(QStringLiteral("one/alpha.vlm"));
+    const QString beta = fixture.dir.filePath(QStringLiteral("two/beta.vlm"));
+    QVERIFY(write(alpha, board(QStringLiteral("Alpha"))));
+    QVERIFY(write(beta, board(QStringLiteral("Beta"))));
+    QVERIFY(open(fixture, alpha));
+    QVERIFY(open(fixture, beta));
+    QMenu *menu = context.actions.openRecent;
+    QCOMPARE(menuEntries(menu), QStringList({"&1 beta — two", "&2 alpha — one", "-", "Clear Recent Projects"}));
+
+    fixture.prompts.clearPrompts();
+    menu->actions()[1]->trigger();
+    QCOMPARE(context.project->name(), QStringLiteral("Alpha"));
+    QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Project opened:\nAlpha"));
+    QCOMPARE(menuEntries(menu), QStringList({"&1 alpha — one", "&2 beta — two", "-", "Clear Recent Projects"}));
 }
 
 void TestAppProjectCommands::failedOpenKeepsTheOpenProject() {
