@@ -45,7 +45,14 @@ constexpr int kStartupOverlayMs = 4000;
 }
 
 MainWindowContext::MainWindowContext() = default;
-MainWindowContext::~MainWindowContext() = default;
+MainWindowContext::~MainWindowContext() {
+    // The project, the language holders and the recent list are created after the window, but widgets of the
+    // window (the canvas, the clean view, the menus) keep pointers to them until they are gone: the workers
+    // and the window go first, then the rest in reverse order of creation.
+    connectivityRebuild.reset();
+    electricalAudit.reset();
+    window.reset();
+}
 
 void prepareApplication(QApplication &application) {
     registerArtwork();

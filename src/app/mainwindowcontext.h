@@ -74,8 +74,8 @@ struct ToolbarBuildResult {
 };
 
 // Everything the main window's commands work on, owned for the whole run. Members are declared in the
-// order of creation, so they are destroyed in reverse: the background workers go before the window, and
-// the window (with every child widget, timer and watcher) before the prompts it may still use.
+// order of creation; the destructor releases the background workers and then the window (with every child
+// widget, timer and watcher) first, since those widgets point at members created after the window.
 struct MainWindowContext {
     MainWindowContext();
     ~MainWindowContext();
