@@ -428,7 +428,7 @@ void CADCanvas::rotateView90() {
     // The original photo turns only its own view; the layer's stored rotation
     // stays.
     m_activeLayer->sourceViewRotationDegrees =
-        ((m_activeLayer->sourceViewRotationDegrees + 90) % 360 + 360) % 360;
+        normalizedCanvasRotation(m_activeLayer->sourceViewRotationDegrees + 90);
     fitToWindow();
   }
   update();

@@ -36,24 +36,9 @@ CanvasViewPlacement canvasViewPlacement(const ProjectImage *layer, const QSize &
 QPointF canvasBasePoint(const CanvasViewPlacement &placement, const QPointF &point) {
     if (!placement.hasLayer)
         return point;
-    const double w = std::max(0, placement.pictureSize.width());
-    const double h = std::max(0, placement.pictureSize.height());
-    const int a = normalizedCanvasRotation(placement.rotationDegrees);
-    QPointF p = point;
-    if (a == 90)
-        p = QPointF(h - point.y(), point.x());
-    else if (a == 180)
-        p = QPointF(w - point.x(), h - point.y());
-    else if (a == 270)
-        p = QPointF(point.y(), w - point.x());
-    const bool swapped = a == 90 || a == 270;
-    const double rotatedWidth = swapped ? h : w;
-    const double rotatedHeight = swapped ? w : h;
-    if (placement.mirrorHorizontal)
-        p.setX(rotatedWidth - p.x());
-    if (placement.mirrorVertical)
-        p.setY(rotatedHeight - p.y());
-    return p;
+    // Without a picture the turn works on a 0 x 0 size.
+    return baseCanvasPoint(placement.pictureSize.expandedTo(QSize(0, 0)), placement.rotationDegrees,
+                           placement.mirrorHorizontal, placement.mirrorVertical, point);
 }
 
 QTransform canvasFineTransform(const CanvasViewPlacement &placement) {

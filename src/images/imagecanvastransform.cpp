@@ -33,28 +33,33 @@ QSize rotatedImageSize(const QSize &size, int rotationDegrees) {
     return (a == 90 || a == 270) ? size.transposed() : size;
 }
 
-QTransform baseCanvasTransform(const QSize &size, int rotationDegrees, bool mirrorHorizontal, bool mirrorVertical) {
+QPointF baseCanvasPoint(const QSize &size, int rotationDegrees, bool mirrorHorizontal, bool mirrorVertical,
+                        const QPointF &point) {
     const int a = normalizedCanvasRotation(rotationDegrees);
     const QSize target = rotatedImageSize(size, a);
     const double w = size.width();
     const double h = size.height();
+    QPointF p = point;
+    if (a == 90)
+        p = QPointF(h - point.y(), point.x());
+    else if (a == 180)
+        p = QPointF(w - point.x(), h - point.y());
+    else if (a == 270)
+        p = QPointF(point.y(), w - point.x());
+    if (mirrorHorizontal)
+        p.setX(target.width() - p.x());
+    if (mirrorVertical)
+        p.setY(target.height() - p.y());
+    return p;
+}
 
+QTransform baseCanvasTransform(const QSize &size, int rotationDegrees, bool mirrorHorizontal, bool mirrorVertical) {
+    const double w = size.width();
+    const double h = size.height();
     const QPolygonF source{QPointF(0.0, 0.0), QPointF(w, 0.0), QPointF(w, h), QPointF(0.0, h)};
     QPolygonF mapped;
-    for (const QPointF &c : source) {
-        QPointF p = c;
-        if (a == 90)
-            p = QPointF(h - c.y(), c.x());
-        else if (a == 180)
-            p = QPointF(w - c.x(), h - c.y());
-        else if (a == 270)
-            p = QPointF(c.y(), w - c.x());
-        if (mirrorHorizontal)
-            p.setX(target.width() - p.x());
-        if (mirrorVertical)
-            p.setY(target.height() - p.y());
-        mapped.append(p);
-    }
+    for (const QPointF &c : source)
+        mapped.append(baseCanvasPoint(size, rotationDegrees, mirrorHorizontal, mirrorVertical, c));
     QTransform result;
     if (!QTransform::quadToQuad(source, mapped, result))
         return QTransform();

@@ -32,6 +32,11 @@ QPointF imagePivotAnchor(const QSize &size, int anchor);
 // Width and height swapped for a quarter or three-quarter turn.
 QSize rotatedImageSize(const QSize &size, int rotationDegrees);
 
+// One point of a W x H picture through the base stage: the quarter turn (other angles do not rotate), then the
+// mirrors within the rotated size.
+QPointF baseCanvasPoint(const QSize &size, int rotationDegrees, bool mirrorHorizontal, bool mirrorVertical,
+                        const QPointF &point);
+
 // Quarter turn (other angles do not rotate), then the mirrors, mapping the W x H picture onto its rotated size.
 QTransform baseCanvasTransform(const QSize &size, int rotationDegrees, bool mirrorHorizontal, bool mirrorVertical);
 
