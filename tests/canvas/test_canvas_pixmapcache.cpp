@@ -17,6 +17,26 @@ QByteArray pngOf(int width, int height, QRgb colour) {
     return bytes;
 }
 
+// A small PNG whose header is rewritten to claim width x height, far above the decoding limit.
+QByteArray pngClaiming(quint32 width, quint32 height) {
+    QByteArray bytes = pngOf(4, 4, qRgb(0, 0, 0));
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(width >> (24 - 8 * i));
+        bytes[20 + i] = char(height >> (24 - 8 * i));
+    }
+    // CRC-32 of the IHDR type and data, as PNG requires.
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
+    return bytes;
+}
+
 QPixmap pixmapOf(int width, int height) {
     QPixmap pixmap(width, height);
     pixmap.fill(Qt::gray);
@@ -174,6 +194,18 @@ void CanvasPixmapCacheTest::unreadableOrOversizedGiveNull() {
     QVERIFY(cache.pixmapFor(QByteArray()).isNull());
     QVERIFY(cache.pixmapFor("not a picture").isNull());
     QCOMPARE(cache.entryCount(), 0);
+
+    // A header claiming 30000 x 20000 is refused by its probe, before any room is made for it.
+    const QByteArray kept = pngOf(16, 16, qRgb(5, 6, 7));
+    QVERIFY(!cache.pixmapFor(kept).isNull());
+    const QByteArray huge = pngClaiming(30000, 20000);
+    const ImageProbe probe = probeImage(huge);
+    QVERIFY(probe.readable);
+    QCOMPARE(probe.size, QSize(30000, 20000));
+    QVERIFY(!probe.withinMemoryLimit);
+    QVERIFY(cache.pixmapFor(huge).isNull());
+    QCOMPARE(cache.entryCount(), 1);
+    QVERIFY(!cache.find(kept).isNull());
 }
 
 void CanvasPixmapCacheTest::negativeBudgetIsZero() {

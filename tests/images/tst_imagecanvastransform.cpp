@@ -163,7 +163,7 @@ void ImageCanvasTransformTest::boundsCheckCountsEveryObjectKind() {
     QVERIFY(qAbs(check.bounds.left() - 10) < 1e-9);
     QVERIFY(qAbs(check.bounds.right() - 105) < 1e-9);
 
-    // Shifting everything right by 50 px pushes the trace end and both pads off the canvas.
+    // Shifting everything right by 50 px pushes both pads off the canvas; the trace (now 60..90) stays on it.
     const CanvasBoundsCheck shifted =
         checkCadObjectsInsideCanvas(layer, QSize(100, 100), QTransform::fromTranslate(50, 0));
     QCOMPARE(shifted.outsideCount, 2);
