@@ -1,6 +1,5 @@
 #include "cadcanvas.h"
 
-#include "backgroundscene.h"
 #include "imagecanvastransform.h"
 #include "imagedecoding.h"
 #include "perftrace.h"
@@ -435,6 +434,7 @@ void CADCanvas::rotateView90() {
 }
 
 void CADCanvas::clearImages() {
+  m_backgroundCache.reset();
   m_tracePathCache.clear();
   m_pixmapCache.clear();
   m_overlayPixmap = QPixmap();
@@ -535,5 +535,5 @@ void CADCanvas::paintEvent(QPaintEvent *event) {
   scene.cadLayer = cadLayer;
   scene.showingOriginal = m_showingOriginal;
   scene.fitMode = m_fitMode;
-  paintBackgroundScene(painter, scene);
+  m_backgroundCache.paint(painter, scene);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadlayereditor.h"
+#include "canvasbackgroundcache.h"
 #include "canvasgridsettings.h"
 #include "canvaspixmapcache.h"
 #include "canvasviewtransform.h"
@@ -134,6 +135,9 @@ public:
   QPixmap cachedLayerPixmap(const QByteArray &bytes);
   QPixmap cacheLayerPixmap(const QByteArray &bytes, const QImage &image);
   QPixmap layerPixmap() const { return m_layerPixmap; }
+  const CanvasBackgroundCache &backgroundCache() const {
+    return m_backgroundCache;
+  }
   bool isFitMode() const { return m_fitMode; }
 
   // Pictures handed in by the owner.
@@ -251,6 +255,7 @@ private:
   PlainCallback m_openComponentLibraryCallback;
   PlainCallback m_openFootprintLibraryCallback;
   CanvasPixmapCache m_pixmapCache;
+  CanvasBackgroundCache m_backgroundCache;
   TracePathCache m_tracePathCache;
   bool m_notifyingViaPlacement = false;
   bool m_notifyingPadPlacement = false;

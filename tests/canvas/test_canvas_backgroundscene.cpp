@@ -1,4 +1,5 @@
 #include "backgroundscene.h"
+#include "canvasbackgroundcache.h"
 
 #include <QImage>
 #include <QPainter>
@@ -30,6 +31,15 @@ QImage render(const BackgroundScene &scene) {
     return image;
 }
 
+QImage renderCached(CanvasBackgroundCache &cache, const BackgroundScene &scene, qreal ratio = 1.0) {
+    QImage image(int(100 * ratio), int(100 * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    cache.paint(painter, scene);
+    return image;
+}
+
 QColor at(const QImage &image, int x, int y) {
     return QColor(image.pixel(x, y));
 }
@@ -46,6 +56,10 @@ private slots:
     void replacementPhotoTakesThePlaceOfThePicture();
     void loadingReplacementHidesThePicture();
     void synchronizedOverlayInCadOnlyMode();
+    void cacheIsReusedUntilAnInputChanges();
+    void pixelRatioChangeRebuildsTheCache();
+    void ineligiblePaintersBypassTheCache();
+    void cachedPathLeavesSmoothTransformationOn();
 };
 
 void BackgroundSceneTest::backgroundModes_data() {
@@ -105,6 +119,89 @@ void BackgroundSceneTest::synchronizedOverlayInCadOnlyMode() {
     QCOMPARE(at(render(scene), 45, 45), QColor(Qt::yellow));
     scene.showingOriginal = true;
     QCOMPARE(at(render(scene), 45, 45), QColor(Qt::black));
+}
+
+void BackgroundSceneTest::cacheIsReusedUntilAnInputChanges() {
+    CanvasBackgroundCache cache;
+    BackgroundScene scene = sceneWithPicture();
+    scene.backgroundMode = 1;
+    const QImage first = renderCached(cache, scene);
+    QCOMPARE(first, render(scene));
+    const qint64 key = cache.cachedPixmap().cacheKey();
+    QVERIFY(!cache.cachedPixmap().isNull());
+
+    // A repaint with the same inputs draws the stored picture.
+    QCOMPARE(renderCached(cache, scene), first);
+    QCOMPARE(cache.cachedPixmap().cacheKey(), key);
+
+    // A pan moves the picture.
+    scene.viewTransform = QTransform::fromTranslate(50, 10);
+    const QImage panned = renderCached(cache, scene);
+    QVERIFY(cache.cachedPixmap().cacheKey() != key);
+    QCOMPARE(at(panned, 30, 30), QColor(Qt::black));
+    QCOMPARE(at(panned, 70, 30), QColor(Qt::red));
+
+    // Another layer picture of the same size counts as a change too.
+    const qint64 pannedKey = cache.cachedPixmap().cacheKey();
+    scene.layerPicture = filled(40, 40, Qt::blue);
+    QCOMPARE(at(renderCached(cache, scene), 70, 30), QColor(Qt::blue));
+    QVERIFY(cache.cachedPixmap().cacheKey() != pannedKey);
+
+    cache.reset();
+    QVERIFY(cache.cachedPixmap().isNull());
+}
+
+void BackgroundSceneTest::pixelRatioChangeRebuildsTheCache() {
+    CanvasBackgroundCache cache;
+    BackgroundScene scene = sceneWithPicture();
+    scene.backgroundMode = 2;
+    renderCached(cache, scene);
+    QCOMPARE(cache.cachedPixmap().size(), QSize(100, 100));
+    const QImage sharp = renderCached(cache, scene, 2.0);
+    QCOMPARE(cache.cachedPixmap().size(), QSize(200, 200));
+    QCOMPARE(cache.cachedPixmap().devicePixelRatio(), 2.0);
+    QCOMPARE(at(sharp, 60, 60), QColor(Qt::red)); // logical (30, 30)
+    QCOMPARE(at(sharp, 150, 150), QColor(0x55, 0x55, 0x55));
+}
+
+void BackgroundSceneTest::ineligiblePaintersBypassTheCache() {
+    BackgroundScene scene = sceneWithPicture();
+    scene.backgroundMode = 1;
+    CanvasBackgroundCache cache;
+    renderCached(cache, scene);
+    QVERIFY(!cache.cachedPixmap().isNull());
+
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setOpacity(0.5);
+        cache.paint(painter, scene);
+    }
+    QVERIFY(cache.cachedPixmap().isNull());
+    QVERIFY(at(image, 30, 30) != QColor(Qt::white));
+
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.translate(5, 5);
+        cache.paint(painter, scene);
+    }
+    QVERIFY(cache.cachedPixmap().isNull());
+    QCOMPARE(at(image, 30, 30), QColor(Qt::red));
+    QCOMPARE(at(image, 3, 3), QColor(Qt::white)); // the scene is moved with the painter
+}
+
+void BackgroundSceneTest::cachedPathLeavesSmoothTransformationOn() {
+    BackgroundScene scene = sceneWithPicture();
+    scene.backgroundPicture = filled(4, 4, Qt::green);
+    CanvasBackgroundCache cache;
+    QImage image(100, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    cache.paint(painter, scene);
+    QVERIFY(painter.testRenderHint(QPainter::SmoothPixmapTransform));
+    QVERIFY(!cache.cachedPixmap().isNull());
 }
 
 QTEST_MAIN(BackgroundSceneTest)

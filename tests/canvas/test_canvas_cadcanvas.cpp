@@ -307,7 +307,10 @@ void CADCanvasTest::clearImagesResetsTheView() {
   canvas.setActiveLayer(&layer);
   QVERIFY(canvas.loadLayerPixmap(&layer));
   canvas.setOverlayPixmap(QPixmap(10, 10), QTransform());
+  canvas.grab();
+  QVERIFY(!canvas.backgroundCache().cachedPixmap().isNull());
   canvas.clearImages();
+  QVERIFY(canvas.backgroundCache().cachedPixmap().isNull());
   QVERIFY(canvas.layerPixmap().isNull());
   QVERIFY(!canvas.hasOverlayPixmap());
   QVERIFY(canvas.isFitMode());

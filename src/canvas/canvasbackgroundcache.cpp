@@ -1,0 +1,73 @@
+#include "canvasbackgroundcache.h"
+
+#include <QPaintDevice>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMaximumCacheBytes = 67108864;
+
+} // namespace
+
+void CanvasBackgroundCache::reset() {
+    m_pixmap = QPixmap();
+    m_scene = BackgroundScene();
+    m_devicePixelRatio = 0.0;
+    m_renderHints = QPainter::RenderHints();
+}
+
+bool CanvasBackgroundCache::matches(const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints) const {
+    const BackgroundScene &s = m_scene;
+    return m_devicePixelRatio == ratio && m_renderHints == hints && s.rectangle == scene.rectangle &&
+           s.backgroundMode == scene.backgroundMode &&
+           s.backgroundPicture.cacheKey() == scene.backgroundPicture.cacheKey() &&
+           s.layerPicture.cacheKey() == scene.layerPicture.cacheKey() &&
+           s.overlayPixmap.cacheKey() == scene.overlayPixmap.cacheKey() &&
+           s.synchronizedOverlay.cacheKey() == scene.synchronizedOverlay.cacheKey() &&
+           s.viewTransform == scene.viewTransform && s.overlayTransform == scene.overlayTransform &&
+           s.drawBase == scene.drawBase && s.overlayLoading == scene.overlayLoading && s.cadLayer == scene.cadLayer &&
+           s.showingOriginal == scene.showingOriginal && s.fitMode == scene.fitMode;
+}
+
+void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scene) {
+    const QPaintDevice *device = painter.device();
+    const qreal ratio = device ? device->devicePixelRatio() : 1.0;
+    const QSize deviceSize(int(std::ceil(scene.rectangle.width() * ratio)),
+                           int(std::ceil(scene.rectangle.height() * ratio)));
+    const bool eligible = scene.rectangle.topLeft() == QPoint(0, 0) && !deviceSize.isEmpty() &&
+                          qint64(deviceSize.width()) * deviceSize.height() * 4 <= kMaximumCacheBytes &&
+                          painter.worldTransform().isIdentity() && painter.opacity() == 1.0 &&
+                          painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!eligible) {
+        reset();
+        paintBackgroundScene(painter, scene);
+        return;
+    }
+
+    const QPainter::RenderHints hints = painter.renderHints();
+    if (m_pixmap.isNull() || !matches(scene, ratio, hints)) {
+        QPixmap pixmap(deviceSize);
+        if (pixmap.isNull()) {
+            reset();
+            paintBackgroundScene(painter, scene);
+            return;
+        }
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter cachePainter(&pixmap);
+            cachePainter.setRenderHints(hints);
+            paintBackgroundScene(cachePainter, scene);
+        }
+        m_pixmap = pixmap;
+        m_scene = scene;
+        m_devicePixelRatio = ratio;
+        m_renderHints = hints;
+    }
+
+    painter.drawPixmap(QPointF(0.0, 0.0), m_pixmap);
+    // The direct path leaves smooth transformation on after the circuit picture; so does this one.
+    if (scene.backgroundMode != 1 && scene.backgroundMode != 2 && !scene.backgroundPicture.isNull())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "backgroundscene.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+// The last base picture of the canvas as one device-resolution pixmap, reused while none of its inputs
+// changed: cursor moves, blinking and previews repaint the widget without redrawing the large layer picture.
+class CanvasBackgroundCache {
+public:
+    // Paints the scene, from the cache when the painter allows it (unscaled, opaque, source-over, at the
+    // widget's origin, at most 64 MiB of device pixels); otherwise directly, leaving the cache empty.
+    void paint(QPainter &painter, const BackgroundScene &scene);
+    void reset();
+
+    const QPixmap &cachedPixmap() const { return m_pixmap; }
+
+private:
+    bool matches(const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints) const;
+
+    QPixmap m_pixmap;
+    BackgroundScene m_scene;
+    qreal m_devicePixelRatio = 0.0;
+    QPainter::RenderHints m_renderHints;
+};
