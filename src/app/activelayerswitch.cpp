@@ -37,7 +37,7 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
     QByteArray bytes = record->imageData();
     const ProjectImage *background = nullptr;
     if (isCad) {
-        for (const ProjectImage &layer : context.project->layers()) {
+        for (const ProjectImage &layer : std::as_const(context.project->layers())) {
             if (layer.id() == record->processingSourceLayerId() && layer.layerKind() == QLatin1String("CROP")) {
                 background = &layer;
                 bytes = layer.imageData();
