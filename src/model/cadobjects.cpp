@@ -2,24 +2,20 @@
 
 #include "pointhelpers.h"
 
-QPointF finiteOffsetOrZero(const QPointF &offset)
-{
+QPointF finiteOffsetOrZero(const QPointF &offset) {
     return finitePointOrZero(offset);
 }
 
-static bool usesPrecisePoints(const CADTrace &trace)
-{
+static bool usesPrecisePoints(const CADTrace &trace) {
     return trace.precise_points.size() == trace.points.size();
 }
 
-QPointF tracePoint(const CADTrace &trace, int index)
-{
+QPointF tracePoint(const CADTrace &trace, int index) {
     const QPointF base = usesPrecisePoints(trace) ? trace.precise_points.at(index) : QPointF(trace.points.at(index));
     return base + finiteOffsetOrZero(trace.placement_offset_px);
 }
 
-QPolygonF tracePolygon(const CADTrace &trace)
-{
+QPolygonF tracePolygon(const CADTrace &trace) {
     QPolygonF polygon;
     polygon.reserve(trace.points.size());
     const bool precise = usesPrecisePoints(trace);
@@ -29,8 +25,7 @@ QPolygonF tracePolygon(const CADTrace &trace)
     return polygon;
 }
 
-QRectF traceBoundingRect(const CADTrace &trace)
-{
+QRectF traceBoundingRect(const CADTrace &trace) {
     if (trace.points.isEmpty())
         return QRectF();
     const QPolygonF polygon = tracePolygon(trace);

@@ -4,8 +4,7 @@
 
 namespace {
 
-bool fail(QString *error, const QString &text)
-{
+bool fail(QString *error, const QString &text) {
     if (error)
         *error = text;
     return false;
@@ -13,8 +12,7 @@ bool fail(QString *error, const QString &text)
 
 } // namespace
 
-bool ManufacturingRules::validateProfile(const ManufacturerRules &rules, QString *error)
-{
+bool ManufacturingRules::validateProfile(const ManufacturerRules &rules, QString *error) {
     if (error)
         error->clear();
     if (rules.name.trimmed().isEmpty())
@@ -34,4 +32,3 @@ bool ManufacturingRules::validateProfile(const ManufacturerRules &rules, QString
         return fail(error, QStringLiteral("Set at least one manufacturer limit; zero means unspecified."));
     return true;
 }
-

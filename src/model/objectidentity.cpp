@@ -6,18 +6,15 @@
 #include <cmath>
 #include <numbers>
 
-QString makeUuidText()
-{
+QString makeUuidText() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString makeObjectId(const QString &kind)
-{
+QString makeObjectId(const QString &kind) {
     return kind + QLatin1Char('_') + makeUuidText();
 }
 
-QString makeStableObjectId(const QString &prefix, const QString &a, const QString &b)
-{
+QString makeStableObjectId(const QString &prefix, const QString &a, const QString &b) {
     if (a.trimmed().isEmpty() || b.trimmed().isEmpty())
         return QString();
     const QChar separator(0x001F);
@@ -26,21 +23,18 @@ QString makeStableObjectId(const QString &prefix, const QString &a, const QStrin
     return prefix + QLatin1Char('_') + QString::fromLatin1(digest.left(20));
 }
 
-QString makeComponentPadId(const QString &instanceId, const QString &padId)
-{
+QString makeComponentPadId(const QString &instanceId, const QString &padId) {
     return makeStableObjectId(QStringLiteral("component_pad"), instanceId, padId);
 }
 
-static QPointF rotated(const QPointF &p, double degrees)
-{
+static QPointF rotated(const QPointF &p, double degrees) {
     const double theta = degrees * std::numbers::pi / 180.0;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
     return QPointF(p.x() * c - p.y() * s, p.x() * s + p.y() * c);
 }
 
-QPointF mapComponentPointToBoard(const ComponentLibrary::ComponentInstance &component, const QPointF &point)
-{
+QPointF mapComponentPointToBoard(const ComponentLibrary::ComponentInstance &component, const QPointF &point) {
     double x = point.x();
     double y = point.y();
     if (component.board_side == ComponentLibrary::BoardSide::BOTTOM) {
@@ -53,14 +47,12 @@ QPointF mapComponentPointToBoard(const ComponentLibrary::ComponentInstance &comp
 }
 
 QPointF mapFootprintPadCenterToBoard(const ComponentLibrary::ComponentInstance &component,
-                                     const ComponentLibrary::FootprintPad &pad)
-{
+                                     const ComponentLibrary::FootprintPad &pad) {
     return mapComponentPointToBoard(component, pad.center_mm);
 }
 
 QPolygonF footprintPadBoardPolygon(const ComponentLibrary::ComponentInstance &component,
-                                   const ComponentLibrary::FootprintPad &pad)
-{
+                                   const ComponentLibrary::FootprintPad &pad) {
     const double w = pad.size_mm.width() / 2.0;
     const double h = pad.size_mm.height() / 2.0;
     const QPointF corners[] = {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)};
@@ -71,8 +63,7 @@ QPolygonF footprintPadBoardPolygon(const ComponentLibrary::ComponentInstance &co
     return polygon;
 }
 
-double normalizeDegrees360(double degrees)
-{
+double normalizeDegrees360(double degrees) {
     if (!std::isfinite(degrees))
         return 0.0;
     double r = std::fmod(degrees, 360.0);
@@ -82,15 +73,12 @@ double normalizeDegrees360(double degrees)
     return r < 360.0 ? r : 0.0;
 }
 
-void prefixEach(QStringList &target, const QStringList &source, const QString &prefix)
-{
+void prefixEach(QStringList &target, const QStringList &source, const QString &prefix) {
     target.reserve(target.size() + source.size());
     for (const QString &entry : source)
         target.append(prefix + entry);
 }
 
-bool isFinitePositiveSize(const QSizeF &size)
-{
-    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0.0 &&
-           size.height() > 0.0;
+bool isFinitePositiveSize(const QSizeF &size) {
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0.0 && size.height() > 0.0;
 }

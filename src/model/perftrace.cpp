@@ -9,8 +9,7 @@
 
 namespace {
 
-bool perfConsoleEnabled()
-{
+bool perfConsoleEnabled() {
     static const bool enabled = [] {
         bool ok = false;
         const int value = qEnvironmentVariable("VELMORA_PERF").toInt(&ok);
@@ -19,8 +18,7 @@ bool perfConsoleEnabled()
     return enabled;
 }
 
-bool perfLogEnabled()
-{
+bool perfLogEnabled() {
     static const bool enabled = !qEnvironmentVariable("VELMORA_PERF_LOG").isEmpty();
     return enabled;
 }
@@ -31,8 +29,7 @@ struct PerfLogState {
     QFile file;
 };
 
-PerfLogState &perfLogState()
-{
+PerfLogState &perfLogState() {
     static PerfLogState state;
     return state;
 }
@@ -40,14 +37,12 @@ PerfLogState &perfLogState()
 } // namespace
 
 PerfTrace::PerfTrace(const char *name, double thresholdMs)
-    : m_name(name), m_thresholdMs(thresholdMs), m_console(perfConsoleEnabled()), m_log(perfLogEnabled())
-{
+    : m_name(name), m_thresholdMs(thresholdMs), m_console(perfConsoleEnabled()), m_log(perfLogEnabled()) {
     if (m_console || m_log)
         m_timer.start();
 }
 
-void PerfTrace::finish() noexcept
-{
+void PerfTrace::finish() noexcept {
     if (!m_console && !m_log)
         return;
     try {
@@ -63,8 +58,7 @@ void PerfTrace::finish() noexcept
     }
 }
 
-void PerfTrace::appendLog(const char *name, double elapsedMs)
-{
+void PerfTrace::appendLog(const char *name, double elapsedMs) {
     PerfLogState &state = perfLogState();
     QMutexLocker locker(&state.mutex);
     if (!state.file.isOpen()) {

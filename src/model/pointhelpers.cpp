@@ -2,15 +2,13 @@
 
 #include <cmath>
 
-QPointF finitePointOrZero(const QPointF &point)
-{
+QPointF finitePointOrZero(const QPointF &point) {
     if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
         return QPointF(0.0, 0.0);
     return point;
 }
 
-static int roundClamped(double v)
-{
+static int roundClamped(double v) {
     double r = (v >= 0.0) ? v + 0.5 : v - 0.5;
     if (r > 2147483647.0)
         r = 2147483647.0;
@@ -19,7 +17,6 @@ static int roundClamped(double v)
     return static_cast<int>(r);
 }
 
-QPoint roundPointClamped(const QPointF &point)
-{
+QPoint roundPointClamped(const QPointF &point) {
     return QPoint(roundClamped(point.x()), roundClamped(point.y()));
 }

@@ -7,20 +7,17 @@
 namespace {
 
 // max(min(x, upper), lower) with NaN storing the lower bound.
-double clampOrLower(double value, double lower, double upper)
-{
+double clampOrLower(double value, double lower, double upper) {
     if (std::isnan(value))
         return lower;
     return value < lower ? lower : (value > upper ? upper : value);
 }
 
-QTransform linearPart(const QTransform &t)
-{
+QTransform linearPart(const QTransform &t) {
     return QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0.0, 0.0);
 }
 
-QTransform invertedOrIdentity(const QTransform &t)
-{
+QTransform invertedOrIdentity(const QTransform &t) {
     bool invertible = false;
     const QTransform inverse = t.inverted(&invertible);
     return invertible ? inverse : QTransform();
@@ -28,8 +25,7 @@ QTransform invertedOrIdentity(const QTransform &t)
 
 } // namespace
 
-void ProjectImage::setPhotoUnderlayLayerId(const QString &id)
-{
+void ProjectImage::setPhotoUnderlayLayerId(const QString &id) {
     if (id != m_photoUnderlayLayerId) {
         // The previous replacement-photo fit no longer applies to another photo.
         m_photoUnderlayFitPoints.clear();
@@ -40,8 +36,7 @@ void ProjectImage::setPhotoUnderlayLayerId(const QString &id)
     m_photoUnderlayLayerId = id;
 }
 
-void ProjectImage::setLayerKind(const QString &kind)
-{
+void ProjectImage::setLayerKind(const QString &kind) {
     const QString normalized = kind.trimmed().toUpper();
     if (normalized == QLatin1String("CROP") || normalized == QLatin1String("CAD"))
         m_layerKind = normalized;
@@ -49,26 +44,22 @@ void ProjectImage::setLayerKind(const QString &kind)
         m_layerKind = QStringLiteral("WORKING_COPY");
 }
 
-void ProjectImage::setColor(const QString &color)
-{
+void ProjectImage::setColor(const QString &color) {
     const QString trimmed = color.trimmed();
     m_color = trimmed.isEmpty() ? QStringLiteral("#ffdc00") : trimmed;
 }
 
-void ProjectImage::setOpacity(double opacity)
-{
+void ProjectImage::setOpacity(double opacity) {
     m_opacity = clampOrLower(opacity, 0.0, 1.0);
 }
 
-QString ProjectImage::gerberLayerType() const
-{
+QString ProjectImage::gerberLayerType() const {
     if (!m_gerberLayerType.isEmpty())
         return m_gerberLayerType;
     return m_layerKind == QLatin1String("CAD") ? QStringLiteral("COPPER") : QString();
 }
 
-QString ProjectImage::gerberLayerSide() const
-{
+QString ProjectImage::gerberLayerSide() const {
     if (!m_gerberLayerSide.isEmpty())
         return m_gerberLayerSide;
     if (m_layerKind != QLatin1String("CAD"))
@@ -85,8 +76,7 @@ QString ProjectImage::gerberLayerSide() const
     return QString();
 }
 
-int ProjectImage::gerberLayerIndex() const
-{
+int ProjectImage::gerberLayerIndex() const {
     if (m_gerberLayerIndex >= 1)
         return m_gerberLayerIndex;
     if (gerberLayerSide() != QLatin1String("INNER"))
@@ -99,8 +89,7 @@ int ProjectImage::gerberLayerIndex() const
     return (!ok || n < 1) ? 1 : n;
 }
 
-void ProjectImage::setGerberLayerType(const QString &type)
-{
+void ProjectImage::setGerberLayerType(const QString &type) {
     static const QStringList kTypes = {QStringLiteral("COPPER"), QStringLiteral("SOLDER_MASK"),
                                        QStringLiteral("SILKSCREEN"), QStringLiteral("SOLDER_PASTE"),
                                        QStringLiteral("BOARD_OUTLINE")};
@@ -108,21 +97,18 @@ void ProjectImage::setGerberLayerType(const QString &type)
     m_gerberLayerType = kTypes.contains(normalized) ? normalized : QString();
 }
 
-void ProjectImage::setGerberLayerSide(const QString &side)
-{
+void ProjectImage::setGerberLayerSide(const QString &side) {
     static const QStringList kSides = {QStringLiteral("TOP"), QStringLiteral("BOTTOM"), QStringLiteral("INNER"),
                                        QStringLiteral("BOARD")};
     const QString normalized = side.trimmed().toUpper();
     m_gerberLayerSide = kSides.contains(normalized) ? normalized : QString();
 }
 
-void ProjectImage::setGerberLayerIndex(int index)
-{
+void ProjectImage::setGerberLayerIndex(int index) {
     m_gerberLayerIndex = index < 1 ? 0 : index;
 }
 
-bool ProjectImage::setDirectionalCalibration(double base, const QTransform &matrix)
-{
+bool ProjectImage::setDirectionalCalibration(double base, const QTransform &matrix) {
     if (!std::isfinite(base) || base < 0.0)
         return false;
     if (!matrix.isAffine())
@@ -142,72 +128,59 @@ bool ProjectImage::setDirectionalCalibration(double base, const QTransform &matr
     return true;
 }
 
-void ProjectImage::setControlPoint(const QPoint &point)
-{
+void ProjectImage::setControlPoint(const QPoint &point) {
     m_controlPoint = point;
     m_hasControlPoint = true;
 }
 
-void ProjectImage::setAlignmentPoint(const QPoint &point)
-{
+void ProjectImage::setAlignmentPoint(const QPoint &point) {
     m_alignmentPoint = point;
     m_hasAlignmentPoint = true;
 }
 
-void ProjectImage::clearAlignmentPoint()
-{
+void ProjectImage::clearAlignmentPoint() {
     m_alignmentPoint = QPoint(0, 0);
     m_hasAlignmentPoint = false;
 }
 
-void ProjectImage::setTraceWidthCalibrationLine(const QPoint &start, const QPoint &end)
-{
+void ProjectImage::setTraceWidthCalibrationLine(const QPoint &start, const QPoint &end) {
     m_traceWidthCalibrationStart = start;
     m_traceWidthCalibrationEnd = end;
 }
 
-int ProjectImage::normalizeRotationDegrees(int degrees)
-{
+int ProjectImage::normalizeRotationDegrees(int degrees) {
     return ((degrees % 360) + 360) % 360;
 }
 
-void ProjectImage::setCanvasRotationDegrees(int degrees)
-{
+void ProjectImage::setCanvasRotationDegrees(int degrees) {
     m_canvasRotationDegrees = normalizeRotationDegrees(degrees);
 }
 
-void ProjectImage::setCanvasFineRotationDegrees(double degrees)
-{
+void ProjectImage::setCanvasFineRotationDegrees(double degrees) {
     m_canvasFineRotationDegrees = clampOrLower(degrees, -180.0, 180.0);
 }
 
-void ProjectImage::setCanvasFineScale(double scale)
-{
+void ProjectImage::setCanvasFineScale(double scale) {
     m_canvasFineScale = clampOrLower(scale, 0.01, 10.0);
 }
 
-void ProjectImage::setCanvasFineTranslationX(double x)
-{
+void ProjectImage::setCanvasFineTranslationX(double x) {
     m_canvasFineTranslationX = clampOrLower(x, -1000000.0, 1000000.0);
 }
 
-void ProjectImage::setCanvasFineTranslationY(double y)
-{
+void ProjectImage::setCanvasFineTranslationY(double y) {
     m_canvasFineTranslationY = clampOrLower(y, -1000000.0, 1000000.0);
 }
 
-void ProjectImage::setRotationPivotAnchor(int anchor)
-{
+void ProjectImage::setRotationPivotAnchor(int anchor) {
     m_rotationPivotAnchor = anchor < 1 ? 0 : (anchor > 4 ? 4 : anchor);
 }
 
-bool ProjectImage::isCalibrated() const
-{
+bool ProjectImage::isCalibrated() const {
     return m_calibrationPixels > 0.0 && m_calibrationMillimeters > 0.0 && m_calibrationStart != m_calibrationEnd;
 }
 
-double ProjectImage::millimetersPerPixel() const
-{
+double ProjectImage::millimetersPerPixel() const {
     if (m_directionalCalibrationBase > 0.0)
         return m_directionalCalibrationBase;
     if (m_synchronizedMillimetersPerPixel > 0.0)
@@ -217,39 +190,33 @@ double ProjectImage::millimetersPerPixel() const
     return 0.0;
 }
 
-QTransform ProjectImage::pixelToMillimeterTransform() const
-{
+QTransform ProjectImage::pixelToMillimeterTransform() const {
     const QPointF c = m_hasControlPoint ? QPointF(m_controlPoint) : QPointF(0.0, 0.0);
     const QTransform directional = hasDirectionalCalibration() ? m_directionalCalibrationTransform : QTransform();
     const double s = millimetersPerPixel();
     return QTransform::fromTranslate(-c.x(), -c.y()) * directional * QTransform::fromScale(s, s);
 }
 
-QPointF ProjectImage::mapPixelToMillimeters(const QPointF &pixel) const
-{
+QPointF ProjectImage::mapPixelToMillimeters(const QPointF &pixel) const {
     return pixelToMillimeterTransform().map(pixel);
 }
 
-QPointF ProjectImage::mapMillimetersToPixel(const QPointF &millimeters) const
-{
+QPointF ProjectImage::mapMillimetersToPixel(const QPointF &millimeters) const {
     return invertedOrIdentity(pixelToMillimeterTransform()).map(millimeters);
 }
 
-double ProjectImage::distanceMillimeters(const QPointF &a, const QPointF &b) const
-{
+double ProjectImage::distanceMillimeters(const QPointF &a, const QPointF &b) const {
     const QTransform t = pixelToMillimeterTransform();
     return QLineF(t.map(a), t.map(b)).length();
 }
 
-QTransform ProjectImage::synchronizedDirectionalCalibration() const
-{
+QTransform ProjectImage::synchronizedDirectionalCalibration() const {
     const QTransform linear = linearPart(m_synchronizationTransform);
     const QTransform directional = hasDirectionalCalibration() ? m_directionalCalibrationTransform : QTransform();
     return invertedOrIdentity(linear) * directional * linear;
 }
 
-QPointF ProjectImage::synchronizedOffsetMillimeters(const QPointF &pixel) const
-{
+QPointF ProjectImage::synchronizedOffsetMillimeters(const QPointF &pixel) const {
     const QTransform &s = m_synchronizationTransform;
     const double e = QLineF(s.map(QPointF(0.0, 0.0)), s.map(QPointF(1.0, 0.0))).length();
     const double f = e > 0.0 ? millimetersPerPixel() / e : 0.0;

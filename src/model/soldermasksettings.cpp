@@ -8,23 +8,19 @@
 
 namespace {
 
-void setError(QString *error, const QString &text)
-{
+void setError(QString *error, const QString &text) {
     if (error)
         *error = text;
 }
 
 } // namespace
 
-bool SolderMaskSettings::operator==(const SolderMaskSettings &other) const
-{
-    return expansionMillimeters == other.expansionMillimeters &&
-           minimumWebMillimeters == other.minimumWebMillimeters && viaOpeningMode == other.viaOpeningMode &&
-           openedViaLinkIds == other.openedViaLinkIds;
+bool SolderMaskSettings::operator==(const SolderMaskSettings &other) const {
+    return expansionMillimeters == other.expansionMillimeters && minimumWebMillimeters == other.minimumWebMillimeters &&
+           viaOpeningMode == other.viaOpeningMode && openedViaLinkIds == other.openedViaLinkIds;
 }
 
-bool SolderMaskSettings::validate(QString *error) const
-{
+bool SolderMaskSettings::validate(QString *error) const {
     if (error)
         error->clear();
     if (!std::isfinite(expansionMillimeters) || expansionMillimeters < -1.0 || expansionMillimeters > 1.0) {
@@ -44,14 +40,12 @@ bool SolderMaskSettings::validate(QString *error) const
     return true;
 }
 
-bool SolderMaskSettings::isDefault() const
-{
+bool SolderMaskSettings::isDefault() const {
     return expansionMillimeters == 0.0 && minimumWebMillimeters == 0.1 && viaOpeningMode == TENT_ALL &&
            openedViaLinkIds.isEmpty();
 }
 
-bool SolderMaskSettings::parseViaOpeningMode(const QString &text, ViaOpeningMode *mode)
-{
+bool SolderMaskSettings::parseViaOpeningMode(const QString &text, ViaOpeningMode *mode) {
     const QString normalized = text.trimmed().toUpper();
     ViaOpeningMode parsed;
     if (normalized == QLatin1String("TENT_ALL"))
@@ -67,8 +61,7 @@ bool SolderMaskSettings::parseViaOpeningMode(const QString &text, ViaOpeningMode
     return true;
 }
 
-QString SolderMaskSettings::viaOpeningModeText(ViaOpeningMode mode)
-{
+QString SolderMaskSettings::viaOpeningModeText(ViaOpeningMode mode) {
     switch (mode) {
     case OPEN_ALL:
         return QStringLiteral("OPEN_ALL");
@@ -80,8 +73,7 @@ QString SolderMaskSettings::viaOpeningModeText(ViaOpeningMode mode)
     return QStringLiteral("TENT_ALL");
 }
 
-QJsonObject SolderMaskSettings::toJson() const
-{
+QJsonObject SolderMaskSettings::toJson() const {
     QStringList ids(openedViaLinkIds.cbegin(), openedViaLinkIds.cend());
     std::sort(ids.begin(), ids.end()); // UTF-16 code unit order, case-sensitive
     QJsonObject object;
@@ -92,8 +84,7 @@ QJsonObject SolderMaskSettings::toJson() const
     return object;
 }
 
-bool SolderMaskSettings::fromJson(const QJsonObject &object, SolderMaskSettings *settings, QString *error)
-{
+bool SolderMaskSettings::fromJson(const QJsonObject &object, SolderMaskSettings *settings, QString *error) {
     if (error)
         error->clear();
     SolderMaskSettings result;

@@ -27,8 +27,7 @@ private slots:
     void pairedPoints();
 };
 
-void TestModelDocument::defaultProject()
-{
+void TestModelDocument::defaultProject() {
     const CADProject project;
     QVERIFY(project.name().isEmpty());
     QVERIFY(project.softwareVersion().isEmpty());
@@ -44,20 +43,24 @@ void TestModelDocument::defaultProject()
     QCOMPARE(project.viewCenter(), QPointF(0, 0));
 }
 
-void TestModelDocument::cadDisplayMode_data()
-{
+void TestModelDocument::cadDisplayMode_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("lower case with blanks") << " cad_only " << "CAD_ONLY";
-    QTest::newRow("image only lower") << "image_only" << "IMAGE_ONLY";
-    QTest::newRow("hyphen") << "IMAGE-ONLY" << "IMAGE_AND_CAD";
-    QTest::newRow("blank inside") << "IMAGE ONLY" << "IMAGE_AND_CAD";
-    QTest::newRow("empty") << "" << "IMAGE_AND_CAD";
-    QTest::newRow("other word") << "photos" << "IMAGE_AND_CAD";
+    QTest::newRow("lower case with blanks") << " cad_only "
+                                            << "CAD_ONLY";
+    QTest::newRow("image only lower") << "image_only"
+                                      << "IMAGE_ONLY";
+    QTest::newRow("hyphen") << "IMAGE-ONLY"
+                            << "IMAGE_AND_CAD";
+    QTest::newRow("blank inside") << "IMAGE ONLY"
+                                  << "IMAGE_AND_CAD";
+    QTest::newRow("empty") << ""
+                           << "IMAGE_AND_CAD";
+    QTest::newRow("other word") << "photos"
+                                << "IMAGE_AND_CAD";
 }
 
-void TestModelDocument::cadDisplayMode()
-{
+void TestModelDocument::cadDisplayMode() {
     QFETCH(QString, input);
     QFETCH(QString, stored);
     CADProject project;
@@ -66,8 +69,7 @@ void TestModelDocument::cadDisplayMode()
     QCOMPARE(project.cadDisplayMode(), stored);
 }
 
-void TestModelDocument::savedView()
-{
+void TestModelDocument::savedView() {
     CADProject project;
     project.setSavedView(0.0, QPointF(3, 4));
     QVERIFY(!project.hasSavedView());
@@ -83,8 +85,7 @@ void TestModelDocument::savedView()
     QCOMPARE(project.viewCenter(), QPointF(0, 0));
 }
 
-void TestModelDocument::manufacturerRules()
-{
+void TestModelDocument::manufacturerRules() {
     CADProject project;
     project.setManufacturerRules(std::nullopt);
     QVERIFY(!project.manufacturerRules().has_value());
@@ -97,8 +98,7 @@ void TestModelDocument::manufacturerRules()
     QVERIFY(!project.manufacturerRules().has_value());
 }
 
-void TestModelDocument::copiesAreIndependent()
-{
+void TestModelDocument::copiesAreIndependent() {
     CADProject source;
     ProjectImage layer;
     layer.setId(QStringLiteral("cad_layer_1"));
@@ -121,8 +121,7 @@ void TestModelDocument::copiesAreIndependent()
     QCOMPARE(copy.layers().size(), 2);
 }
 
-void TestModelDocument::defaultImage()
-{
+void TestModelDocument::defaultImage() {
     const ProjectImage image;
     QCOMPARE(image.layerKind(), QStringLiteral("WORKING_COPY"));
     QVERIFY(image.isVisible());
@@ -143,25 +142,43 @@ void TestModelDocument::defaultImage()
     QVERIFY(!image.hasTraceWidthCalibrationLine());
 }
 
-void TestModelDocument::textNormalisers_data()
-{
+void TestModelDocument::textNormalisers_data() {
     QTest::addColumn<QString>("setter");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("kind cad") << "kind" << "  cad " << "CAD";
-    QTest::newRow("kind crop") << "kind" << "Crop" << "CROP";
-    QTest::newRow("kind other") << "kind" << "LAYER" << "WORKING_COPY";
-    QTest::newRow("color blanks") << "color" << "   " << "#ffdc00";
-    QTest::newRow("color case kept") << "color" << "#00FF00 " << "#00FF00";
-    QTest::newRow("type silkscreen") << "type" << "silkscreen" << "SILKSCREEN";
-    QTest::newRow("type outline") << "type" << " board_outline" << "BOARD_OUTLINE";
-    QTest::newRow("type unknown") << "type" << "SILK" << "";
-    QTest::newRow("side board") << "side" << "board" << "BOARD";
-    QTest::newRow("side unknown") << "side" << "INNER_1" << "";
+    QTest::newRow("kind cad") << "kind"
+                              << "  cad "
+                              << "CAD";
+    QTest::newRow("kind crop") << "kind"
+                               << "Crop"
+                               << "CROP";
+    QTest::newRow("kind other") << "kind"
+                                << "LAYER"
+                                << "WORKING_COPY";
+    QTest::newRow("color blanks") << "color"
+                                  << "   "
+                                  << "#ffdc00";
+    QTest::newRow("color case kept") << "color"
+                                     << "#00FF00 "
+                                     << "#00FF00";
+    QTest::newRow("type silkscreen") << "type"
+                                     << "silkscreen"
+                                     << "SILKSCREEN";
+    QTest::newRow("type outline") << "type"
+                                  << " board_outline"
+                                  << "BOARD_OUTLINE";
+    QTest::newRow("type unknown") << "type"
+                                  << "SILK"
+                                  << "";
+    QTest::newRow("side board") << "side"
+                                << "board"
+                                << "BOARD";
+    QTest::newRow("side unknown") << "side"
+                                  << "INNER_1"
+                                  << "";
 }
 
-void TestModelDocument::textNormalisers()
-{
+void TestModelDocument::textNormalisers() {
     QFETCH(QString, setter);
     QFETCH(QString, input);
     QFETCH(QString, stored);
@@ -181,8 +198,7 @@ void TestModelDocument::textNormalisers()
     }
 }
 
-void TestModelDocument::clampingSetters_data()
-{
+void TestModelDocument::clampingSetters_data() {
     QTest::addColumn<QString>("setter");
     QTest::addColumn<double>("input");
     QTest::addColumn<double>("stored");
@@ -201,8 +217,7 @@ void TestModelDocument::clampingSetters_data()
     QTest::newRow("shift y nan") << "y" << nan << -1000000.0;
 }
 
-void TestModelDocument::clampingSetters()
-{
+void TestModelDocument::clampingSetters() {
     QFETCH(QString, setter);
     QFETCH(double, input);
     QFETCH(double, stored);
@@ -227,8 +242,7 @@ void TestModelDocument::clampingSetters()
     QCOMPARE(actual, stored);
 }
 
-void TestModelDocument::integerNormalisers()
-{
+void TestModelDocument::integerNormalisers() {
     ProjectImage image;
     const QList<QPair<int, int>> rotations = {{-90, 270}, {360, 0}, {725, 5}, {-450, 270}, {0, 0}};
     for (const auto &[input, stored] : rotations) {
@@ -247,8 +261,7 @@ void TestModelDocument::integerNormalisers()
     QCOMPARE(image.storedGerberLayerIndex(), 2);
 }
 
-void TestModelDocument::derivedManufacturingRole_data()
-{
+void TestModelDocument::derivedManufacturingRole_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("storedType");
@@ -256,18 +269,57 @@ void TestModelDocument::derivedManufacturingRole_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("side");
     QTest::addColumn<int>("index");
-    QTest::newRow("inner 3") << "CAD" << "MIDDLE_3" << "" << "" << "COPPER" << "INNER" << 3;
-    QTest::newRow("inner no number") << "CAD" << "MIDDLE" << "" << "" << "COPPER" << "INNER" << 1;
-    QTest::newRow("bottom") << "CAD" << "BOTTOM" << "" << "" << "COPPER" << "BOTTOM" << 0;
-    QTest::newRow("top lower case") << "CAD" << " top " << "" << "" << "COPPER" << "TOP" << 0;
-    QTest::newRow("board outline") << "CAD" << "" << "BOARD_OUTLINE" << "" << "BOARD_OUTLINE" << "BOARD" << 0;
-    QTest::newRow("crop on top") << "CROP" << "TOP" << "" << "" << "" << "" << 0;
-    QTest::newRow("stored inner, slot top") << "CAD" << "TOP" << "" << "INNER" << "COPPER" << "INNER" << 1;
-    QTest::newRow("unknown type falls back") << "CAD" << "TOP" << "SILK" << "" << "COPPER" << "TOP" << 0;
+    QTest::newRow("inner 3") << "CAD"
+                             << "MIDDLE_3"
+                             << ""
+                             << ""
+                             << "COPPER"
+                             << "INNER" << 3;
+    QTest::newRow("inner no number") << "CAD"
+                                     << "MIDDLE"
+                                     << ""
+                                     << ""
+                                     << "COPPER"
+                                     << "INNER" << 1;
+    QTest::newRow("bottom") << "CAD"
+                            << "BOTTOM"
+                            << ""
+                            << ""
+                            << "COPPER"
+                            << "BOTTOM" << 0;
+    QTest::newRow("top lower case") << "CAD"
+                                    << " top "
+                                    << ""
+                                    << ""
+                                    << "COPPER"
+                                    << "TOP" << 0;
+    QTest::newRow("board outline") << "CAD"
+                                   << ""
+                                   << "BOARD_OUTLINE"
+                                   << ""
+                                   << "BOARD_OUTLINE"
+                                   << "BOARD" << 0;
+    QTest::newRow("crop on top") << "CROP"
+                                 << "TOP"
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "" << 0;
+    QTest::newRow("stored inner, slot top") << "CAD"
+                                            << "TOP"
+                                            << ""
+                                            << "INNER"
+                                            << "COPPER"
+                                            << "INNER" << 1;
+    QTest::newRow("unknown type falls back") << "CAD"
+                                             << "TOP"
+                                             << "SILK"
+                                             << ""
+                                             << "COPPER"
+                                             << "TOP" << 0;
 }
 
-void TestModelDocument::derivedManufacturingRole()
-{
+void TestModelDocument::derivedManufacturingRole() {
     QFETCH(QString, kind);
     QFETCH(QString, slot);
     QFETCH(QString, storedType);
@@ -282,8 +334,7 @@ void TestModelDocument::derivedManufacturingRole()
     QTEST(image.gerberLayerIndex(), "index");
 }
 
-void TestModelDocument::photoUnderlayIdResetsFit()
-{
+void TestModelDocument::photoUnderlayIdResetsFit() {
     ProjectImage image;
     image.setPhotoUnderlayLayerId(QStringLiteral("layer_1"));
     image.setPhotoUnderlayFitPoints(QList<PhotoUnderlayFitPoint>(4, PhotoUnderlayFitPoint{1, 2, 3, 4}));
@@ -303,8 +354,7 @@ void TestModelDocument::photoUnderlayIdResetsFit()
     QCOMPARE(image.photoUnderlayRotationPivot(), 0);
 }
 
-void TestModelDocument::pairedPoints()
-{
+void TestModelDocument::pairedPoints() {
     ProjectImage image;
     image.setControlPoint(QPoint(0, 0));
     QVERIFY(image.hasControlPoint());

@@ -16,8 +16,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-bool fuzzyPoint(const QPointF &a, const QPointF &b)
-{
+bool fuzzyPoint(const QPointF &a, const QPointF &b) {
     return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9;
 }
 
@@ -50,8 +49,7 @@ private slots:
     void finitePointOrZero();
 };
 
-void TestModelGeometry::traceEffectiveVertices()
-{
+void TestModelGeometry::traceEffectiveVertices() {
     CADTrace trace;
     trace.points = {QPoint(0, 0), QPoint(10, 0)};
     trace.precise_points = {QPointF(0.25, 0.5), QPointF(9.75, 0.5)};
@@ -70,8 +68,7 @@ void TestModelGeometry::traceEffectiveVertices()
     QVERIFY(tracePolygon(CADTrace()).isEmpty());
 }
 
-void TestModelGeometry::traceBoundingRect()
-{
+void TestModelGeometry::traceBoundingRect() {
     QVERIFY(::traceBoundingRect(CADTrace()).isNull());
     CADTrace single;
     single.points = {QPoint(5, 5)};
@@ -85,8 +82,7 @@ void TestModelGeometry::traceBoundingRect()
     QVERIFY(std::abs(bounds.height() - 0.01) < 1e-12);
 }
 
-void TestModelGeometry::copperAreaOutline()
-{
+void TestModelGeometry::copperAreaOutline() {
     CopperArea area;
     area.outline = {QPoint(0, 0), QPoint(4, 0), QPoint(4, 4)};
     area.placement_offset_px = QPointF(1, 1);
@@ -98,8 +94,7 @@ void TestModelGeometry::copperAreaOutline()
     QCOMPARE(CopperArea::outlinePolygon(area), QPolygonF(area.void_points));
 }
 
-void TestModelGeometry::recordDefaults()
-{
+void TestModelGeometry::recordDefaults() {
     const CADVia via;
     QCOMPARE(via.radius_px, 3.0);
     QCOMPARE(via.confidence, 1.0);
@@ -137,19 +132,26 @@ void TestModelGeometry::recordDefaults()
     QCOMPARE(first.definition_snapshot.footprint.pads.size(), 1);
 }
 
-void TestModelGeometry::stableIds_data()
-{
+void TestModelGeometry::stableIds_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("component pad U1/1") << "component_pad" << "U1" << "1" << "component_pad_d316c812026f3e8ffc4a";
-    QTest::newRow("blank key") << "component_pad" << "   " << "1" << "";
-    QTest::newRow("empty second key") << "component_pad" << "U1" << "" << "";
+    QTest::newRow("component pad U1/1") << "component_pad"
+                                        << "U1"
+                                        << "1"
+                                        << "component_pad_d316c812026f3e8ffc4a";
+    QTest::newRow("blank key") << "component_pad"
+                               << "   "
+                               << "1"
+                               << "";
+    QTest::newRow("empty second key") << "component_pad"
+                                      << "U1"
+                                      << ""
+                                      << "";
 }
 
-void TestModelGeometry::stableIds()
-{
+void TestModelGeometry::stableIds() {
     QFETCH(QString, prefix);
     QFETCH(QString, a);
     QFETCH(QString, b);
@@ -159,8 +161,7 @@ void TestModelGeometry::stableIds()
         QCOMPARE(makeComponentPadId(a, b), expected);
 }
 
-void TestModelGeometry::userActionIds()
-{
+void TestModelGeometry::userActionIds() {
     // Keys are hashed untrimmed: a leading blank is another id.
     QVERIFY(makeComponentPadId(QStringLiteral(" U1"), QStringLiteral("1")) !=
             makeComponentPadId(QStringLiteral("U1"), QStringLiteral("1")));
@@ -173,8 +174,7 @@ void TestModelGeometry::userActionIds()
     QVERIFY(id != makeObjectId(QStringLiteral("trace")));
 }
 
-void TestModelGeometry::placementMapping_data()
-{
+void TestModelGeometry::placementMapping_data() {
     QTest::addColumn<int>("side");
     QTest::addColumn<bool>("mirrored");
     QTest::addColumn<double>("rotation");
@@ -188,14 +188,12 @@ void TestModelGeometry::placementMapping_data()
     QTest::newRow("bottom") << bottom << false << 0.0 << QPointF(0, 0) << QPointF(1, 2) << QPointF(1, -2);
     QTest::newRow("bottom mirrored") << bottom << true << 0.0 << QPointF(0, 0) << QPointF(1, 2) << QPointF(1, 2);
     QTest::newRow("top 90 at 10,5") << top << false << 90.0 << QPointF(10, 5) << QPointF(1, 0) << QPointF(10, 6);
-    QTest::newRow("top 90 at 10,5 mirrored") << top << true << 90.0 << QPointF(10, 5) << QPointF(1, 0)
-                                             << QPointF(10, 4);
-    QTest::newRow("bottom 90 at 10,5") << bottom << false << 90.0 << QPointF(10, 5) << QPointF(0, 1)
-                                       << QPointF(11, 5);
+    QTest::newRow("top 90 at 10,5 mirrored")
+        << top << true << 90.0 << QPointF(10, 5) << QPointF(1, 0) << QPointF(10, 4);
+    QTest::newRow("bottom 90 at 10,5") << bottom << false << 90.0 << QPointF(10, 5) << QPointF(0, 1) << QPointF(11, 5);
 }
 
-void TestModelGeometry::placementMapping()
-{
+void TestModelGeometry::placementMapping() {
     QFETCH(int, side);
     QFETCH(bool, mirrored);
     QFETCH(double, rotation);
@@ -208,15 +206,13 @@ void TestModelGeometry::placementMapping()
     component.rotation_degrees = rotation;
     component.position_mm = position;
     const QPointF mapped = mapComponentPointToBoard(component, point);
-    QVERIFY2(fuzzyPoint(mapped, expected),
-             qPrintable(QStringLiteral("got (%1, %2)").arg(mapped.x()).arg(mapped.y())));
+    QVERIFY2(fuzzyPoint(mapped, expected), qPrintable(QStringLiteral("got (%1, %2)").arg(mapped.x()).arg(mapped.y())));
     ComponentLibrary::FootprintPad pad;
     pad.center_mm = point;
     QVERIFY(fuzzyPoint(mapFootprintPadCenterToBoard(component, pad), expected));
 }
 
-void TestModelGeometry::padPolygon()
-{
+void TestModelGeometry::padPolygon() {
     ComponentLibrary::ComponentInstance component;
     component.board_side = ComponentLibrary::BoardSide::TOP;
     component.position_mm = QPointF(5, 5);
@@ -235,8 +231,7 @@ void TestModelGeometry::padPolygon()
     QVERIFY(fuzzyPoint(turned.at(0), QPointF(6.5, 4)));
 }
 
-void TestModelGeometry::smallHelpers()
-{
+void TestModelGeometry::smallHelpers() {
     QCOMPARE(normalizeDegrees360(-90), 270.0);
     QCOMPARE(normalizeDegrees360(720), 0.0);
     QCOMPARE(normalizeDegrees360(kNaN), 0.0);
@@ -253,8 +248,7 @@ void TestModelGeometry::smallHelpers()
     QCOMPARE(target, QStringList({QStringLiteral("x"), QStringLiteral("p:a"), QStringLiteral("p:b")}));
 }
 
-void TestModelGeometry::calibration()
-{
+void TestModelGeometry::calibration() {
     ProjectImage image;
     QVERIFY(!image.isCalibrated());
     QCOMPARE(image.millimetersPerPixel(), 0.0);
@@ -286,8 +280,7 @@ void TestModelGeometry::calibration()
     QCOMPARE(image.millimetersPerPixel(), 0.2);
 }
 
-void TestModelGeometry::directionalCalibration_data()
-{
+void TestModelGeometry::directionalCalibration_data() {
     QTest::addColumn<double>("base");
     QTest::addColumn<QTransform>("matrix");
     QTest::addColumn<bool>("accepted");
@@ -302,8 +295,7 @@ void TestModelGeometry::directionalCalibration_data()
     QTest::newRow("zero base clears") << 0.0 << QTransform(1.5, 0, 0, 1.2, 0, 0) << true;
 }
 
-void TestModelGeometry::directionalCalibration()
-{
+void TestModelGeometry::directionalCalibration() {
     QFETCH(double, base);
     QFETCH(QTransform, matrix);
     QFETCH(bool, accepted);
@@ -326,8 +318,7 @@ void TestModelGeometry::directionalCalibration()
     }
 }
 
-void TestModelGeometry::synchronizedOffset()
-{
+void TestModelGeometry::synchronizedOffset() {
     ProjectImage image;
     image.setSynchronizationTransform(QTransform(2, 0, 0, 2, 30, 40));
     image.setSynchronizedMillimetersPerPixel(0.1);
@@ -340,8 +331,7 @@ void TestModelGeometry::synchronizedOffset()
     QVERIFY(fuzzyPoint(image.synchronizedOffsetMillimeters(QPointF(60, 50)), QPointF(0, 1)));
 }
 
-void TestModelGeometry::roundPointClamped_data()
-{
+void TestModelGeometry::roundPointClamped_data() {
     QTest::addColumn<QPointF>("input");
     QTest::addColumn<QPoint>("expected");
     QTest::newRow("below half") << QPointF(0.49, -0.49) << QPoint(0, 0);
@@ -353,15 +343,13 @@ void TestModelGeometry::roundPointClamped_data()
     QTest::newRow("largest double below half") << QPointF(0.49999999999999994, 0) << QPoint(1, 0);
 }
 
-void TestModelGeometry::roundPointClamped()
-{
+void TestModelGeometry::roundPointClamped() {
     QFETCH(QPointF, input);
     QFETCH(QPoint, expected);
     QCOMPARE(::roundPointClamped(input), expected);
 }
 
-void TestModelGeometry::finitePointOrZero()
-{
+void TestModelGeometry::finitePointOrZero() {
     QCOMPARE(::finitePointOrZero(QPointF(1.5, kInf)), QPointF(0, 0));
     QCOMPARE(::finitePointOrZero(QPointF(kNaN, 2.0)), QPointF(0, 0));
     const QPointF tiny(-0.0, 1e-310);

@@ -12,8 +12,7 @@ private slots:
     void validateProfile();
 };
 
-void TestModelManufacturerRules::validateProfile_data()
-{
+void TestModelManufacturerRules::validateProfile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QList<double>>("limits");
     QTest::addColumn<QString>("message");
@@ -32,8 +31,7 @@ void TestModelManufacturerRules::validateProfile_data()
                               << "Set at least one manufacturer limit; zero means unspecified.";
 }
 
-void TestModelManufacturerRules::validateProfile()
-{
+void TestModelManufacturerRules::validateProfile() {
     QFETCH(QString, name);
     QFETCH(QList<double>, limits);
     QFETCH(QString, message);

@@ -10,19 +10,12 @@
 // The switches are read once per process, so each case runs this executable again as a child with its own
 // environment. The child runs three scopes: one under threshold 0, one that cannot reach 1e9 ms, and one
 // after changing the variables (which must have no effect).
-static int runChild()
-{
-    {
-        PerfTrace trace("layer.switch", 0.0);
-    }
-    {
-        PerfTrace trace("canvas.paint.slow", 1e9);
-    }
+static int runChild() {
+    { PerfTrace trace("layer.switch", 0.0); }
+    { PerfTrace trace("canvas.paint.slow", 1e9); }
     qputenv("VELMORA_PERF", "0");
     qunsetenv("VELMORA_PERF_LOG");
-    {
-        PerfTrace trace("cad.move.commit", 0.0);
-    }
+    { PerfTrace trace("cad.move.commit", 0.0); }
     return 0;
 }
 
@@ -43,8 +36,7 @@ private:
     ChildResult runWith(const QString &perf, const QString &logPath);
 };
 
-TestModelPerfTrace::ChildResult TestModelPerfTrace::runWith(const QString &perf, const QString &logPath)
-{
+TestModelPerfTrace::ChildResult TestModelPerfTrace::runWith(const QString &perf, const QString &logPath) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VELMORA_PERF"));
@@ -69,8 +61,7 @@ TestModelPerfTrace::ChildResult TestModelPerfTrace::runWith(const QString &perf,
     return result;
 }
 
-void TestModelPerfTrace::lines_data()
-{
+void TestModelPerfTrace::lines_data() {
     QTest::addColumn<QString>("perf");
     QTest::addColumn<bool>("withLog");
     QTest::addColumn<bool>("expectConsole");
@@ -83,8 +74,7 @@ void TestModelPerfTrace::lines_data()
     QTest::newRow("both") << "2" << true << true;
 }
 
-void TestModelPerfTrace::lines()
-{
+void TestModelPerfTrace::lines() {
     QFETCH(QString, perf);
     QFETCH(bool, withLog);
     QFETCH(bool, expectConsole);
@@ -107,15 +97,14 @@ void TestModelPerfTrace::lines()
     const QStringList lines = QString::fromUtf8(result.log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The variables were changed before the third scope; the switches were already fixed.
     QCOMPARE(lines.size(), 2);
-    const QRegularExpression logLine(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z,(layer\\.switch|cad\\.move\\.commit),\\d+\\.\\d{3}$"));
+    const QRegularExpression logLine(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z,(layer\\.switch|cad\\.move\\.commit),\\d+\\.\\d{3}$"));
     for (const QString &line : lines)
         QVERIFY2(logLine.match(line).hasMatch(), qPrintable(line));
     QVERIFY(result.log.endsWith('\n'));
 }
 
-void TestModelPerfTrace::logInMissingFolder()
-{
+void TestModelPerfTrace::logInMissingFolder() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString logPath = dir.filePath(QStringLiteral("missing/perf.log"));
@@ -124,8 +113,7 @@ void TestModelPerfTrace::logInMissingFolder()
     QVERIFY(result.console.contains(QStringLiteral("[CAD PERF] layer.switch ")));
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--perf-child") == 0)
         return runChild();

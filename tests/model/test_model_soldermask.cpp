@@ -19,8 +19,7 @@ private slots:
     void roundTrip();
 };
 
-void TestModelSolderMask::defaults()
-{
+void TestModelSolderMask::defaults() {
     SolderMaskSettings settings;
     QVERIFY(settings.isDefault());
     QCOMPARE(settings.expansionMillimeters, 0.0);
@@ -30,8 +29,7 @@ void TestModelSolderMask::defaults()
     QVERIFY(!settings.isDefault());
 }
 
-void TestModelSolderMask::validate_data()
-{
+void TestModelSolderMask::validate_data() {
     QTest::addColumn<double>("expansion");
     QTest::addColumn<double>("web");
     QTest::addColumn<QString>("key");
@@ -39,18 +37,20 @@ void TestModelSolderMask::validate_data()
     const QString expansion = QStringLiteral("Solder-mask expansion must be between -1.000 and 1.000 mm.");
     const QString web = QStringLiteral("Minimum solder-mask web must be between 0.000 and 5.000 mm.");
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("limits low") << -1.0 << 0.0 << "a" << "";
-    QTest::newRow("limits high") << 1.0 << 5.0 << "a" << "";
+    QTest::newRow("limits low") << -1.0 << 0.0 << "a"
+                                << "";
+    QTest::newRow("limits high") << 1.0 << 5.0 << "a"
+                                 << "";
     QTest::newRow("expansion above") << 1.0001 << 0.1 << "a" << expansion;
     QTest::newRow("expansion nan") << nan << 0.1 << "a" << expansion;
     QTest::newRow("expansion before web") << 2.0 << 6.0 << "a" << expansion;
     QTest::newRow("web above") << 0.0 << 6.0 << "a" << web;
     QTest::newRow("web below") << 0.0 << -0.1 << "a" << web;
-    QTest::newRow("blank key") << 0.0 << 0.1 << "  " << "Selected solder-mask VIA identifier cannot be empty.";
+    QTest::newRow("blank key") << 0.0 << 0.1 << "  "
+                               << "Selected solder-mask VIA identifier cannot be empty.";
 }
 
-void TestModelSolderMask::validate()
-{
+void TestModelSolderMask::validate() {
     QFETCH(double, expansion);
     QFETCH(double, web);
     QFETCH(QString, key);
@@ -64,8 +64,7 @@ void TestModelSolderMask::validate()
     QCOMPARE(error, message);
 }
 
-void TestModelSolderMask::toJsonSortsKeys()
-{
+void TestModelSolderMask::toJsonSortsKeys() {
     SolderMaskSettings settings;
     settings.viaOpeningMode = SolderMaskSettings::OPEN_SELECTED;
     settings.openedViaLinkIds = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B")};
@@ -76,18 +75,19 @@ void TestModelSolderMask::toJsonSortsKeys()
     QCOMPARE(object.value(QStringLiteral("minimum_web_mm")).toDouble(), 0.1);
 }
 
-void TestModelSolderMask::fromJson_data()
-{
+void TestModelSolderMask::fromJson_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
     const QString incomplete = QStringLiteral("Project solder_mask_settings record is incomplete or invalid.");
     const QString badMode = QStringLiteral("Project solder-mask VIA opening mode is invalid.");
     const QString badList = QStringLiteral("Project solder-mask selected VIA list is invalid.");
     QTest::newRow("mixed case mode")
-        << QByteArray(R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":" Open_Selected ","opened_via_link_ids":[" k "]})")
+        << QByteArray(
+               R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":" Open_Selected ","opened_via_link_ids":[" k "]})")
         << "";
     QTest::newRow("expansion as string")
-        << QByteArray(R"({"expansion_mm":"0","minimum_web_mm":0.1,"via_opening_mode":"TENT_ALL","opened_via_link_ids":[]})")
+        << QByteArray(
+               R"({"expansion_mm":"0","minimum_web_mm":0.1,"via_opening_mode":"TENT_ALL","opened_via_link_ids":[]})")
         << incomplete;
     QTest::newRow("no list") << QByteArray(R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":"TENT_ALL"})")
                              << incomplete;
@@ -95,18 +95,19 @@ void TestModelSolderMask::fromJson_data()
         << QByteArray(R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":"OPEN","opened_via_link_ids":[]})")
         << badMode;
     QTest::newRow("blank key")
-        << QByteArray(R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":"OPEN_ALL","opened_via_link_ids":["  "]})")
+        << QByteArray(
+               R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":"OPEN_ALL","opened_via_link_ids":["  "]})")
         << badList;
     QTest::newRow("number in list")
-        << QByteArray(R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":"OPEN_ALL","opened_via_link_ids":[3]})")
+        << QByteArray(
+               R"({"expansion_mm":0,"minimum_web_mm":0.1,"via_opening_mode":"OPEN_ALL","opened_via_link_ids":[3]})")
         << badList;
     QTest::newRow("web 6")
         << QByteArray(R"({"expansion_mm":0,"minimum_web_mm":6,"via_opening_mode":"OPEN_ALL","opened_via_link_ids":[]})")
         << "Minimum solder-mask web must be between 0.000 and 5.000 mm.";
 }
 
-void TestModelSolderMask::fromJson()
-{
+void TestModelSolderMask::fromJson() {
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
     SolderMaskSettings out;
@@ -124,8 +125,7 @@ void TestModelSolderMask::fromJson()
     }
 }
 
-void TestModelSolderMask::roundTrip()
-{
+void TestModelSolderMask::roundTrip() {
     SolderMaskSettings settings;
     settings.expansionMillimeters = -0.05;
     settings.minimumWebMillimeters = 0.25;
