@@ -17,6 +17,7 @@
 #include "projectbackgroundwork.h"
 #include "qtuserprompts.h"
 #include "recentprojects.h"
+#include "recoverytimer.h"
 #include "startupoverlay.h"
 #include "statusbarlabels.h"
 #include "uitextcatalog.h"
@@ -49,6 +50,7 @@ MainWindowContext::~MainWindowContext() {
     // The project, the language holders and the recent list are created after the window, but widgets of the
     // window (the canvas, the clean view, the menus) keep pointers to them until they are gone: the workers
     // and the window go first, then the rest in reverse order of creation.
+    settleRecoverySnapshotOnExit(*this);
     connectivityRebuild.reset();
     electricalAudit.reset();
     window.reset();

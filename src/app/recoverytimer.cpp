@@ -141,6 +141,18 @@ void onRecoverySnapshotFinished(MainWindowContext &context) {
         showRecoveryPrompt(context);
 }
 
+void settleRecoverySnapshotOnExit(MainWindowContext &context) {
+    if (!context.snapshotWatcher || context.discardedSnapshotPaths.isEmpty())
+        return;
+    QFuture<ProjectRecovery::SnapshotResult> future = context.snapshotWatcher->future();
+    future.waitForFinished();
+    if (future.isCanceled() || future.resultCount() < 1)
+        return;
+    const QString path = future.result().projectFilePath;
+    if (context.discardedSnapshotPaths.remove(path))
+        ProjectRecovery::removeSnapshot(path, context.recoveryFolder);
+}
+
 void onRecoveryPromptSave(MainWindowContext &context, QAbstractButton *clicked, const QString &promptProjectPath) {
     if (!clicked || clicked->text() != kSaveButtonText)
         return;

@@ -12,10 +12,12 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 using namespace ProjectFileFixtures;
@@ -33,6 +35,7 @@ private slots:
     void equalSnapshotIsDeleted();
     void saveDuringSnapshotDeletesIt();
     void closeDuringSnapshotKeepsIt();
+    void quitAfterSaveDuringSnapshotDeletesIt();
     void failedSnapshotIsReported();
     void promptAfterAnotherProjectDoesNothing();
 
@@ -256,6 +259,36 @@ void TestAppRecovery::closeDuringSnapshotKeepsIt() {
     // Offered again when the project is opened next.
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(openPrompts(context), 0);
+}
+
+void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    const QString path = context.projectPath;
+    const QString file = snapshotOf(fixture, context);
+    const QString folder = fixture.recoveryFolder();
+    context.project->setModel(QStringLiteral("snapshot"));
+    const CADProject copy = *context.project;
+    // A snapshot job that is still writing when the save ends, and ends itself only as the program quits.
+    QSemaphore proceed;
+    QFuture<ProjectRecovery::SnapshotResult> job = QtConcurrent::run([&proceed, copy, path, folder] {
+        proceed.acquire();
+        return runRecoverySnapshotTask(copy, path, folder);
+    });
+    context.snapshotWatcher->setFuture(job);
+    context.snapshotProjectPath = path;
+    context.snapshotGeneration = context.projectGeneration;
+    context.project->setModel(QStringLiteral("saved"));
+    context.actions.saveProject->trigger();
+    QVERIFY(context.discardedSnapshotPaths.contains(path));
+    proceed.release();
+    job.waitForFinished();
+    QVERIFY(QFileInfo::exists(file));
+
+    fixture.context.reset();
+    // The snapshot predates the save: it must not be offered as newer work at the next opening.
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!ProjectRecovery::checkForNewerSnapshot(path, folder).available);
 }
 
 void TestAppRecovery::failedSnapshotIsReported() {
