@@ -246,6 +246,8 @@ bool NewProjectDialog::createProject() {
     *context.project = std::move(project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
+    // The file may have replaced another project's: a snapshot of that project is not newer work of this one.
+    discardRecoverySnapshot(context, context.projectPath);
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
     context.recentProjects->add(context.projectPath);

@@ -21,7 +21,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -205,11 +204,8 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
         rebuild->enqueueCommit(*context.project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
-    if (context.snapshotWatcher && context.snapshotWatcher->isRunning() &&
-        (context.snapshotProjectPath == oldPath || context.snapshotProjectPath == context.projectPath))
-        context.discardedSnapshotPaths.insert(context.snapshotProjectPath);
-    ProjectRecovery::removeSnapshot(oldPath, context.recoveryFolder);
-    ProjectRecovery::removeSnapshot(context.projectPath, context.recoveryFolder);
+    discardRecoverySnapshot(context, oldPath);
+    discardRecoverySnapshot(context, context.projectPath);
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
     context.recentProjects->add(context.projectPath);

@@ -141,6 +141,12 @@ void onRecoverySnapshotFinished(MainWindowContext &context) {
         showRecoveryPrompt(context);
 }
 
+void discardRecoverySnapshot(MainWindowContext &context, const QString &projectPath) {
+    if (snapshotRunning(context) && context.snapshotProjectPath == projectPath)
+        context.discardedSnapshotPaths.insert(context.snapshotProjectPath);
+    ProjectRecovery::removeSnapshot(projectPath, context.recoveryFolder);
+}
+
 void settleRecoverySnapshotOnExit(MainWindowContext &context) {
     if (!context.snapshotWatcher || context.discardedSnapshotPaths.isEmpty())
         return;

@@ -30,6 +30,10 @@ void onRecoverySnapshotFinished(MainWindowContext &context);
 // The prompt's Save button: saves when the project of the prompt is still open.
 void onRecoveryPromptSave(MainWindowContext &context, QAbstractButton *clicked, const QString &promptProjectPath);
 
+// A project file was written under projectPath: a snapshot job running for that path is marked so that its
+// file is deleted when it finishes, and the snapshot on disk is deleted now.
+void discardRecoverySnapshot(MainWindowContext &context, const QString &projectPath);
+
 // As the window goes: a snapshot job whose file a save has marked for deletion is waited for and its file
 // deleted, since its finished signal will not be handled any more.
 void settleRecoverySnapshotOnExit(MainWindowContext &context);

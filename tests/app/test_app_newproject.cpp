@@ -4,8 +4,10 @@
 #include "cadproject.h"
 #include "mainwindowcontext.h"
 #include "newprojectdialog.h"
+#include "projectrecovery.h"
 #include "projectsfolder.h"
 #include "recentprojects.h"
+#include "recoverytimer.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,7 +15,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 using namespace ProjectFileFixtures;
@@ -28,6 +33,7 @@ private slots:
     void createWritesIntoTheProjectsFolder();
     void nameIsRequired();
     void existingFileIsNotReplacedSilently();
+    void replacedProjectLeavesNoSnapshotToOffer();
     void unwritableFolderKeepsTheDialogOpen();
     void photos();
     void projectWithoutPhotosHasNoActiveImage();
@@ -182,6 +188,42 @@ void TestAppNewProject::existingFileIsNotReplacedSilently() {
     QVERIFY(dialog.createProject());
     QVERIFY(read(file).images().isEmpty());
     QCOMPARE(context.projectPath, QFileInfo(file).absoluteFilePath());
+}
+
+void TestAppNewProject::replacedProjectLeavesNoSnapshotToOffer() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    const QString file = QFileInfo(fixture.projectsFolder() + QStringLiteral("/Board.vlm")).absoluteFilePath();
+    const QString folder = fixture.recoveryFolder();
+    QVERIFY(write(file, board(QStringLiteral("Board"))));
+    fixture.prompts.addAnswer(file);
+    context.actions.openProject->trigger();
+    QCOMPARE(context.projectPath, file);
+
+    // A snapshot of the open project is still being written when a new project replaces its file.
+    context.project->setModel(QStringLiteral("old work"));
+    const CADProject copy = *context.project;
+    QSemaphore proceed;
+    QFuture<ProjectRecovery::SnapshotResult> job = QtConcurrent::run([&proceed, copy, file, folder] {
+        proceed.acquire();
+        return runRecoverySnapshotTask(copy, file, folder);
+    });
+    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
+    context.snapshotWatcher->setFuture(job);
+    context.snapshotProjectPath = file;
+    context.snapshotGeneration = context.projectGeneration;
+
+    NewProjectDialog dialog(context, context.window.get());
+    dialog.findChild<QLineEdit *>(QStringLiteral("projectNameEdit"))->setText(QStringLiteral("Board"));
+    fixture.prompts.addAnswer(int(QMessageBox::Yes));
+    QVERIFY(dialog.createProject());
+    proceed.release();
+    QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QCoreApplication::processEvents();
+    // The replaced project's work is not offered as newer work of the new one.
+    QVERIFY(!ProjectRecovery::checkForNewerSnapshot(file, folder).available);
+    QVERIFY(!QFileInfo::exists(ProjectRecovery::snapshotPath(file, folder)));
+    QVERIFY(context.discardedSnapshotPaths.isEmpty());
 }
 
 void TestAppNewProject::unwritableFolderKeepsTheDialogOpen() {
