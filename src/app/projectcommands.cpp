@@ -293,9 +293,8 @@ bool removeLostComponentInstances(MainWindowContext &context) {
                                         "продолжить?")
                              .arg(count)
                              .arg(report.missing_layer_ids.join(QStringLiteral(", ")), listing, more);
-    // A warning with Yes and Cancel, Yes by default.
-    if (context.prompts->question(context.window.get(), QStringLiteral("Восстановление проекта"), text,
-                                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) != QMessageBox::Yes)
+    if (context.prompts->warningQuestion(context.window.get(), QStringLiteral("Восстановление проекта"), text,
+                                         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) != QMessageBox::Yes)
         return false;
     removeOrphanComponentInstances(*context.project);
     if (context.canvas)

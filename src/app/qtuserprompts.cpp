@@ -41,6 +41,12 @@ QMessageBox::StandardButton QtUserPrompts::question(QWidget *parent, const QStri
     return showMessage(parent, QMessageBox::Question, title, text, buttons, defaultButton);
 }
 
+QMessageBox::StandardButton QtUserPrompts::warningQuestion(QWidget *parent, const QString &title, const QString &text,
+                                                           QMessageBox::StandardButtons buttons,
+                                                           QMessageBox::StandardButton defaultButton) {
+    return showMessage(parent, QMessageBox::Warning, title, text, buttons, defaultButton);
+}
+
 int QtUserPrompts::choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                           const QString &informativeText, const QList<ChoiceButton> &buttons) {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);

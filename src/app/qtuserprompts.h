@@ -11,6 +11,9 @@ public:
     QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton warningQuestion(QWidget *parent, const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) override;
     int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                const QString &informativeText, const QList<ChoiceButton> &buttons) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &directory,

@@ -21,7 +21,20 @@ void ScriptedUserPrompts::critical(QWidget *, const QString &title, const QStrin
 QMessageBox::StandardButton ScriptedUserPrompts::question(QWidget *, const QString &title, const QString &text,
                                                           QMessageBox::StandardButtons buttons,
                                                           QMessageBox::StandardButton defaultButton) {
-    m_prompts.append({QStringLiteral("question"), title, text});
+    return answerQuestion(QStringLiteral("question"), title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton ScriptedUserPrompts::warningQuestion(QWidget *, const QString &title, const QString &text,
+                                                                 QMessageBox::StandardButtons buttons,
+                                                                 QMessageBox::StandardButton defaultButton) {
+    return answerQuestion(QStringLiteral("warningQuestion"), title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton ScriptedUserPrompts::answerQuestion(const QString &kind, const QString &title,
+                                                                const QString &text,
+                                                                QMessageBox::StandardButtons buttons,
+                                                                QMessageBox::StandardButton defaultButton) {
+    m_prompts.append({kind, title, text});
     const QVariant answer = takeAnswer();
     if (answer.isValid()) {
         const auto button = static_cast<QMessageBox::StandardButton>(answer.toInt());

@@ -10,8 +10,8 @@
 class ScriptedUserPrompts : public UserPrompts {
 public:
     struct Prompt {
-        QString kind; // "information", "warning", "critical", "question", "choice", "openFile", "saveFile",
-                      // "directory", "double", "int", "text", "item"
+        QString kind; // "information", "warning", "critical", "question", "warningQuestion", "choice", "openFile",
+                      // "saveFile", "directory", "double", "int", "text", "item"
         QString title;
         QString text; // message text, input label, or the start folder or proposal of a picker
     };
@@ -29,6 +29,9 @@ public:
     QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton warningQuestion(QWidget *parent, const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) override;
     int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                const QString &informativeText, const QList<ChoiceButton> &buttons) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
@@ -47,6 +50,9 @@ public:
 
 private:
     QVariant takeAnswer();
+    QMessageBox::StandardButton answerQuestion(const QString &kind, const QString &title, const QString &text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton);
 
     QList<QVariant> m_answers;
     QList<Prompt> m_prompts;

@@ -21,6 +21,10 @@ public:
     virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) = 0;
+    // The same with the warning icon: a question whose Yes gives up part of the user's work.
+    virtual QMessageBox::StandardButton warningQuestion(QWidget *parent, const QString &title, const QString &text,
+                                                        QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton) = 0;
 
     // A message box with buttons of its own followed by the standard Cancel button. Answers the index of the
     // chosen button, or -1 for Cancel, Escape and closing the box.

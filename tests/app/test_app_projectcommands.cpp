@@ -431,6 +431,7 @@ void TestAppProjectCommands::lostComponentInstances() {
     fixture.prompts.addAnswer(int(QMessageBox::Cancel));
     context.actions.saveProject->trigger();
     QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("warningQuestion"));
     QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Восстановление проекта"));
     QCOMPARE(fixture.prompts.prompts()[0].text,
              QStringLiteral("Найдено компонентов без существующего CAD-слоя: 5.\nОтсутствующие слои: <empty>, "
