@@ -13,7 +13,6 @@
 #include "recoverytimer.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -219,10 +218,8 @@ bool NewProjectDialog::createProject() {
     }
     // Another project of this name must not disappear without the user's word.
     if (QFileInfo::exists(path) &&
-        prompts->question(this, kCreateTitle,
-                          QStringLiteral("A project file with this name already exists:\n%1\n\nReplace it?")
-                              .arg(QDir::toNativeSeparators(path)),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        prompts->question(this, kCreateTitle, replaceExistingProjectQuestion(path), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) != QMessageBox::Yes)
         return false;
 
     // The photo that is shown first is the project's active image in the file as well, so that the file

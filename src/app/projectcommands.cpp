@@ -20,6 +20,7 @@
 #include "waitingmastervias.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -33,10 +34,6 @@ const QString kOpenTitle = QStringLiteral("Open Project");
 const QString kSaveTitle = QStringLiteral("Save Project");
 const QString kSaveAsTitle = QStringLiteral("Save Project As");
 const QString kCloseTitle = QStringLiteral("Close Project");
-
-QString replaceQuestion(const QString &path) {
-    return QStringLiteral("A project file with this name already exists:\n%1\n\nReplace it?").arg(path);
-}
 
 QString unsavedChangesText(bool russian) {
     return russian ? QStringLiteral("В открытом проекте есть изменения, не сохранённые в его файле.\n\n"
@@ -64,6 +61,11 @@ QString openStartFolder(MainWindowContext &context) {
 
 bool interfaceIsRussian(const MainWindowContext &context) {
     return context.language && context.language->language() == kLanguageRussian;
+}
+
+QString replaceExistingProjectQuestion(const QString &path) {
+    return QStringLiteral("A project file with this name already exists:\n%1\n\nReplace it?")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString projectFileFilter() {
@@ -230,7 +232,7 @@ bool saveProjectAs(MainWindowContext &context) {
         path += QStringLiteral(".vlm");
         // The file dialog asked about the name it was given, not about this one.
         if (QFileInfo::exists(path) &&
-            context.prompts->question(context.window.get(), kSaveAsTitle, replaceQuestion(path),
+            context.prompts->question(context.window.get(), kSaveAsTitle, replaceExistingProjectQuestion(path),
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return false;
     }

@@ -37,5 +37,8 @@ void showProjectStatus(MainWindowContext &context, const QString &text, int mill
 
 bool interfaceIsRussian(const MainWindowContext &context);
 
+// The question before a project file is written over another one of the same name.
+QString replaceExistingProjectQuestion(const QString &path);
+
 // The open-file filter and the project file suffix.
 QString projectFileFilter();
