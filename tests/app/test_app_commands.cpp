@@ -3,6 +3,7 @@
 #include "featureunavailable.h"
 #include "pcbboardviewpanel.h"
 #include "recentprojects.h"
+#include "recentprojectsmenu.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -32,6 +33,7 @@ private slots:
     void exitClosesWindow();
     void programmerLaunch();
     void recentProjectsMenu();
+    void recentProjectsMenuKeepsTen();
     void imageToolsLayoutRoundTrip();
     void splitButtonsKeepTheirLabels();
 };
@@ -251,6 +253,20 @@ void TestAppCommands::recentProjectsMenu() {
     menu->actions().last()->trigger();
     QCOMPARE(menuEntries(menu), QStringList({"(Нет недавних проектов)"}));
     QVERIFY(context.recentProjects->list().isEmpty());
+}
+
+void TestAppCommands::recentProjectsMenuKeepsTen() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    for (int i = 1; i <= 11; ++i)
+        context.recentProjects->add(fixture.dir.filePath(QStringLiteral("p%1/board%1.vlm").arg(i)));
+    rebuildRecentProjectsMenu(context);
+    const QStringList entries = menuEntries(context.actions.openRecent);
+    // Newest first; the oldest of eleven went; the tenth has the mnemonic 1 of "&10".
+    QCOMPARE(entries.size(), 12);
+    QCOMPARE(entries.first(), QStringLiteral("&1 board11 — p11"));
+    QCOMPARE(entries.at(9), QStringLiteral("&10 board2 — p2"));
+    QCOMPARE(entries.mid(10), QStringList({"-", "Clear Recent Projects"}));
 }
 
 void TestAppCommands::imageToolsLayoutRoundTrip() {
