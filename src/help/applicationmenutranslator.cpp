@@ -1,5 +1,6 @@
 #include "applicationmenutranslator.h"
 
+#include "phrasepairs.h"
 #include "uitextcatalog.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -70,6 +72,109 @@ void translateMenuIn(QMenu *menu, int language) {
     }
 }
 
+const Localization::PhrasePair *findExactPair(std::span<const Localization::PhrasePair> pairs, const QByteArray &utf8) {
+    for (const Localization::PhrasePair &pair : pairs) {
+        if (utf8 == pair.english || utf8 == pair.russian) {
+            return &pair;
+        }
+    }
+    return nullptr;
+}
+
+QString pairMember(const Localization::PhrasePair &pair, int language) {
+    return QString::fromUtf8(language == kLanguageRussian ? pair.russian : pair.english);
+}
+
+const QRegularExpression kPlaceholder(QStringLiteral("%([1-9])"));
+
+bool hasPlaceholder(const char *member) {
+    return kPlaceholder.match(QString::fromUtf8(member)).hasMatch();
+}
+
+// A member with placeholders as an anchored pattern; the captures are numbered in the order the
+// placeholders appear, and placeholderOrder gives each capture's placeholder number.
+QRegularExpression placeholderPattern(const QString &member, QList<int> *placeholderOrder) {
+    QString pattern = QStringLiteral("\\A");
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator it = kPlaceholder.globalMatch(member);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        pattern += QRegularExpression::escape(member.mid(from, match.capturedStart() - from));
+        pattern += QStringLiteral("(.+?)");
+        placeholderOrder->append(match.captured(1).toInt());
+        from = match.capturedEnd();
+    }
+    pattern += QRegularExpression::escape(member.mid(from)) + QStringLiteral("\\z");
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption);
+}
+
+struct PlaceholderRule {
+    QRegularExpression english;
+    QList<int> englishOrder;
+    QRegularExpression russian;
+    QList<int> russianOrder;
+    QString englishText;
+    QString russianText;
+};
+
+// Built once on first use from the constant tables (the GUI thread is the only caller).
+const QList<PlaceholderRule> &placeholderRules() {
+    static const QList<PlaceholderRule> rules = [] {
+        QList<PlaceholderRule> built;
+        auto add = [&built](std::span<const Localization::PhrasePair> pairs) {
+            for (const Localization::PhrasePair &pair : pairs) {
+                if (!hasPlaceholder(pair.english) && !hasPlaceholder(pair.russian)) {
+                    continue;
+                }
+                PlaceholderRule rule;
+                rule.englishText = QString::fromUtf8(pair.english);
+                rule.russianText = QString::fromUtf8(pair.russian);
+                rule.english = placeholderPattern(rule.englishText, &rule.englishOrder);
+                rule.russian = placeholderPattern(rule.russianText, &rule.russianOrder);
+                built.append(rule);
+            }
+        };
+        add(Localization::phrasePairs());
+        for (const auto table : Localization::subsystemPhraseTables()) {
+            add(table());
+        }
+        return built;
+    }();
+    return rules;
+}
+
+QString fillPlaceholders(const QString &target, const QList<int> &order, const QRegularExpressionMatch &match) {
+    QString result;
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator it = kPlaceholder.globalMatch(target);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch placeholder = it.next();
+        result += target.mid(from, placeholder.capturedStart() - from);
+        const qsizetype capture = order.indexOf(placeholder.captured(1).toInt());
+        result += capture >= 0 ? match.captured(int(capture) + 1) : placeholder.captured(0);
+        from = placeholder.capturedEnd();
+    }
+    result += target.mid(from);
+    return result;
+}
+
+bool translatePlaceholderText(const QString &text, int language, QString *result) {
+    for (const PlaceholderRule &rule : placeholderRules()) {
+        const QString &target = language == kLanguageRussian ? rule.russianText : rule.englishText;
+        QRegularExpressionMatch match = rule.english.match(text);
+        if (match.hasMatch()) {
+            *result = fillPlaceholders(target, rule.englishOrder, match);
+            return true;
+        }
+        match = rule.russian.match(text);
+        if (match.hasMatch()) {
+            *result = fillPlaceholders(target, rule.russianOrder, match);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 namespace Localization {
@@ -99,6 +204,10 @@ bool ApplicationMenuTranslator::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Show) {
         if (auto *menu = qobject_cast<QMenu *>(watched)) {
             translateMenu(this, menu);
+        } else if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow()) {
+            // Dialogs and other windows are built with the texts written where they are built; they are
+            // brought into the interface language each time they are shown.
+            translateWidgetTree(widget, m_language);
         }
     } else if (event->type() == QEvent::ActionAdded) {
         if (qobject_cast<QMenu *>(watched)) {
@@ -121,6 +230,18 @@ QString translateText(const QString &text, int language) {
         if (utf8 == row.english || utf8 == row.russian) {
             return QString::fromUtf8(language == kLanguageRussian ? row.russian : row.english);
         }
+    }
+    if (const PhrasePair *pair = findExactPair(phrasePairs(), utf8)) {
+        return pairMember(*pair, language);
+    }
+    for (const auto table : subsystemPhraseTables()) {
+        if (const PhrasePair *pair = findExactPair(table(), utf8)) {
+            return pairMember(*pair, language);
+        }
+    }
+    QString composed;
+    if (translatePlaceholderText(text, language, &composed)) {
+        return composed;
     }
     return text;
 }

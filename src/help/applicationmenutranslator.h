@@ -9,8 +9,8 @@ class QWidget;
 
 namespace Localization {
 
-// Brings texts that are not set from the catalogue into the interface language. This version knows the
-// texts of the built-in catalogue (both directions); texts it does not know stay as they are.
+// Brings texts that are not set from the catalogue into the interface language. It knows the texts of the
+// built-in catalogue and of the phrase tables (both directions); texts it does not know stay as they are.
 class ApplicationMenuTranslator : public QObject {
     Q_OBJECT
 
@@ -26,7 +26,8 @@ public:
     QString translate(const QString &text) const;
 
 protected:
-    // Translates a menu when it is shown and an action when it is added to a menu.
+    // Translates a menu or a window (a dialog and its controls) when it is shown, and an action when it is
+    // added to a menu.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

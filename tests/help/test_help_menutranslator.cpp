@@ -1,4 +1,5 @@
 #include "applicationmenutranslator.h"
+#include "phrasepairs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,7 @@ private slots:
     void actionWithoutOwnToolTipKeepsFollowingText();
     void applicationPassTouchesMenusToolbarsAndToolButtonsOnly();
     void widgetTreeTranslatesTitlesTabsGroupsAndItems();
+    void shownDialogFollowsLanguage();
 };
 
 void TestHelpMenuTranslator::translateText_data() {
@@ -40,6 +42,15 @@ void TestHelpMenuTranslator::translateText_data() {
     QTest::newRow("any other code is english") << QStringLiteral("Файл") << 2 << QStringLiteral("File");
     QTest::newRow("russian back to english") << QStringLiteral("Отмена") << 0 << QStringLiteral("Cancel");
     QTest::newRow("no surrounding space tolerated") << QStringLiteral(" File") << 1 << QStringLiteral(" File");
+    QTest::newRow("subsystem table") << QStringLiteral("Close the current project?") << 1
+                                     << QStringLiteral("Закрыть текущий проект?");
+    QTest::newRow("placeholder carries a path over") << QStringLiteral("Project saved:\nC:/boards/ecu %1.vlm") << 1
+                                                     << QStringLiteral("Проект сохранён:\nC:/boards/ecu %1.vlm");
+    QTest::newRow("placeholder across lines, back to english")
+        << QStringLiteral("Не удалось открыть проект.\n\nline one\nline two") << 0
+        << QStringLiteral("Failed to open project.\n\nline one\nline two");
+    QTest::newRow("placeholder needs its text")
+        << QStringLiteral("Project saved:\n") << 1 << QStringLiteral("Project saved:\n");
 }
 
 void TestHelpMenuTranslator::translateText() {
@@ -195,6 +206,21 @@ void TestHelpMenuTranslator::widgetTreeTranslatesTitlesTabsGroupsAndItems() {
     QCOMPARE(combo->itemText(0), QStringLiteral("Mixed"));
 
     Localization::translateWidgetTree(nullptr, 1);
+}
+
+void TestHelpMenuTranslator::shownDialogFollowsLanguage() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    translator.setLanguage(1);
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Details"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *button = new QPushButton(QStringLiteral("Cancel"));
+    layout->addWidget(button);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Параметры"));
+    QCOMPARE(button->text(), QStringLiteral("Отмена"));
+    QCOMPARE(Localization::currentLanguage(), 1);
+    QCOMPARE(Localization::pick("Yes", "Да"), QStringLiteral("Да"));
 }
 
 QTEST_MAIN(TestHelpMenuTranslator)
