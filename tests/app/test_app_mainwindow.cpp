@@ -113,8 +113,8 @@ void TestAppMainWindow::menus_data() {
     QTest::newRow("View") << "View"
                           << QStringList({"Set Coordinate Origin", "Horizontal Calibration Line", "Dimension",
                                           "Vertical Calibration Line", "VIA loupe", "Canvas Tools", "PCB Drawing",
-                                          "Фото под CAD", "Components and Footprints", "Project Explorer", "Properties",
-                                          "TOP Components", "Чистая PCB", "Engineering Console"});
+                                          "Photo under CAD", "Components and Footprints", "Project Explorer",
+                                          "Properties", "TOP Components", "Чистая PCB", "Engineering Console"});
     QTest::newRow("Settings") << "Settings" << QStringList({"Canvas and cursor...", "Project recovery..."});
     QTest::newRow("Image Processing") << "Image Processing"
                                       << QStringList({"Заменить фото под CAD...", "-", "Set START CORNER (0,0)",
