@@ -18,6 +18,8 @@ namespace PhotoUnderlay::Fit {
 // optional half-transparent overlay and picking. With source bytes every pick is refined in a full-resolution
 // fragment of the source picture before it is reported.
 class PointView : public QWidget {
+    Q_OBJECT
+
 public:
     using PickHandler = std::function<void(const QPointF &logicalPoint)>;
 

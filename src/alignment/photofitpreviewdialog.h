@@ -20,6 +20,8 @@ class PointView;
 // (left, CAD pixels) and the same feature on the new photo (right, photo pixels). The fit is recomputed after
 // every change; the dialog returns only its pairs and changes nothing else.
 class PreviewDialog : public QDialog {
+    Q_OBJECT
+
 public:
     // synchronization maps new-photo pixels to CAD pixels; the previews are drawn stretched over the CAD size and
     // the new photo's size.

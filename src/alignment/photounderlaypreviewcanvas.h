@@ -13,6 +13,8 @@ namespace PhotoUnderlay {
 // The old photo stretched over the CAD canvas frame with the replacement photo half-transparent over it. A left
 // drag on the replacement reports the shift in CAD pixels; the owner decides what moves.
 class PreviewCanvas : public QWidget {
+    Q_OBJECT
+
 public:
     using DragHandler = std::function<void(const QPointF &shiftCadPixels)>;
 

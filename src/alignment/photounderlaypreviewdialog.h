@@ -24,6 +24,8 @@ class PreviewCanvas;
 // shifted by hand and refined by point pairs. The dialog works on its own copies of the layer and the layer
 // list and never writes the project; the caller reads the three results after Accepted.
 class PreviewDialog : public QDialog {
+    Q_OBJECT
+
 public:
     PreviewDialog(const ProjectImage &cadLayer, const QList<ProjectImage> &layers, const QByteArray &oldPhotoBytes,
                   QWidget *parent = nullptr);
