@@ -16,6 +16,9 @@ WHITE = "#e8f3f5"
 DARK = "#13232b"
 GREEN = "#6fbf73"
 RED = "#ff6b5a"
+FRAME = "#DCE5EB"
+PHOTO_CYAN = "#00D8FF"
+PHOTO_YELLOW = "#FFDC00"
 
 
 def icon(name, commands, size=24):
@@ -171,6 +174,27 @@ def draw_icons():
         (COPPER, none, 1, "line 10,19 19,10"),
     ])
     icon("checkbox_check", [("#0a7d8c", none, 2, "polyline 2,7 5,10 11,3")], size=13)
+    # The photo under a CAD layer: a light photo frame with the drawing's strokes inside.
+    frame = (FRAME, none, 1, "rectangle 0,0 15,15")
+    icon("photo_underlay", [
+        frame,
+        (PHOTO_YELLOW, none, 1, "polyline 3,12 6,7 9,9 12,4"),
+        (PHOTO_CYAN, none, 1, "line 1,12 5,12"),
+        (PHOTO_CYAN, none, 1, "line 3,10 3,14"),
+        (PHOTO_CYAN, none, 1, "line 10,4 14,4"),
+        (PHOTO_CYAN, none, 1, "line 12,2 12,6"),
+    ], size=16)
+    icon("photo_nudge", [
+        frame,
+        (PHOTO_CYAN, none, 1, "line 6,2 6,10"),
+        (PHOTO_CYAN, none, 1, "line 2,6 10,6"),
+        (PHOTO_CYAN, none, 1, "polyline 4,4 6,2 8,4"),
+        (PHOTO_CYAN, none, 1, "polyline 4,8 6,10 8,8"),
+        (PHOTO_CYAN, none, 1, "polyline 4,4 2,6 4,8"),
+        (PHOTO_CYAN, none, 1, "polyline 8,4 10,6 8,8"),
+        (PHOTO_YELLOW, none, 1, "line 9,13 13,9"),
+        (PHOTO_YELLOW, none, 1, "polyline 10,9 13,9 13,12"),
+    ], size=16)
 
 
 def draw_window_icon():

@@ -149,13 +149,8 @@ void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
     }
 
     // Photo-underlay controls: choosing a photo needs an unlocked CAD layer.
-    if (context.photoUnderlayToolbar) {
-        const bool unlockedCad = layer && layer->layerKind() == QLatin1String("CAD") && !layer->isLocked();
-        for (QAction *action : context.photoUnderlayToolbar->actions()) {
-            if (action->objectName() == QLatin1String("photoUnderlayChoosePhoto")) {
-                action->setEnabled(unlockedCad);
-            }
-        }
+    if (QAction *choose = context.photoUnderlayControls.choosePhoto) {
+        choose->setEnabled(layer && layer->layerKind() == QLatin1String("CAD") && !layer->isLocked());
     }
 
     LayerActionState state;

@@ -4,6 +4,7 @@
 #include "desktopopener.h"
 #include "footprintpresetlist.h"
 #include "mainwindowactions.h"
+#include "photounderlaytoolbar.h"
 #include "projectrecovery.h"
 #include "userprompts.h"
 
@@ -130,6 +131,7 @@ struct MainWindowContext {
     LayerActionTable layerActions;
     ToolbarBuildResult toolbars;
     QToolBar *photoUnderlayToolbar = nullptr;
+    PhotoUnderlayToolbarControls photoUnderlayControls;
     QToolButton *commutationButton = nullptr;
     QToolButton *boardOutlineButton = nullptr;
     Help::Center *helpCenter = nullptr;

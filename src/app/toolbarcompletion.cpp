@@ -4,6 +4,7 @@
 #include "featureunavailable.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
+#include "photounderlaytoolbar.h"
 #include "splittoolbutton.h"
 
 #include <QAbstractButton>
@@ -106,23 +107,18 @@ void buildBoardOutlineButton(MainWindowContext &context) {
     context.boardOutlineButton = button;
 }
 
-// The "Фото под CAD" toolbar of the alignment subsystem, as far as this build has it: the choose-photo
-// action (which triggers "Заменить фото под CAD...") and its View menu toggle. The shift and rotation
-// controls arrive with the alignment subsystem.
-void buildPhotoUnderlayToolBar(MainWindowContext &context) {
-    QToolBar *toolbar = context.window->addToolBar(QStringLiteral("Фото под CAD"));
-    toolbar->setObjectName(QStringLiteral("photoUnderlayToolbar"));
-    toolbar->setIconSize(QSize(22, 22));
-    auto *choose = new QAction(QStringLiteral("Выбрать или заменить фото…"), toolbar);
-    choose->setObjectName(QStringLiteral("photoUnderlayChoosePhoto"));
-    choose->setEnabled(false);
-    QAction *replace = context.actions.replacePhotoUnderCad;
-    QObject::connect(choose, &QAction::triggered, replace, &QAction::trigger);
-    toolbar->addAction(choose);
-    if (context.menus.view) {
-        context.menus.view->addAction(toolbar->toggleViewAction());
+// The "Фото под CAD" toolbar; its choose entry runs "Заменить фото под CAD...". Nothing moves or turns the photo
+// in this build yet, so the moves, turns and their submenus stay disabled; the choose entry follows the active layer.
+void addPhotoUnderlayToolbar(MainWindowContext &context) {
+    const PhotoUnderlayToolbarControls controls =
+        buildPhotoUnderlayToolbar(context.window.get(), context.menus.view, context.actions.replacePhotoUnderCad);
+    for (QAction *action :
+         {controls.choosePhoto, controls.moveMenu->menuAction(), controls.rotationMenu->menuAction(), controls.moveUp,
+          controls.moveDown, controls.moveLeft, controls.moveRight, controls.rotateLeft, controls.rotateRight}) {
+        action->setEnabled(false);
     }
-    context.photoUnderlayToolbar = toolbar;
+    context.photoUnderlayControls = controls;
+    context.photoUnderlayToolbar = controls.toolbar;
 }
 
 } // namespace
@@ -144,6 +140,6 @@ void completeToolBars(MainWindowContext &context) {
     addFootprintEditorAction(context);
     addCopperVoidTools(context);
     buildBoardOutlineButton(context);
-    buildPhotoUnderlayToolBar(context);
+    addPhotoUnderlayToolbar(context);
     addRegionSnapshotAction(context);
 }

@@ -5,7 +5,101 @@ namespace Localization {
 // Texts shown by the alignment subsystem, English first. Add a pair for every text a user sees that is neither in the
 // catalogue nor in the translator's own table.
 std::span<const PhrasePair> alignmentPhrasePairs() {
-    return {};
+    static constexpr PhrasePair pairs[] = {
+        // The photo-underlay toolbar.
+        {"Photo under CAD", "Фото под CAD"},
+        {"Photo under CAD: choose, move and rotate", "Фото под CAD: выбор, смещение и поворот"},
+        {"Choose or replace photo...", "Выбрать или заменить фото…"},
+        {"Choose or align the replacement photo with the active CAD layer",
+         "Выбрать или подогнать сменное фото под активный CAD-слой"},
+        {"Offset and step...", "Смещение и шаг…"},
+        {"Step, px", "Шаг, px"},
+        {"Move only the replacement photo under CAD by the specified pixels",
+         "Сдвинуть только сменное фото под CAD на заданное число пикселей"},
+        {"Precise replacement-photo offset in CAD canvas pixels", "Точное смещение сменного фото в пикселях CAD-канвы"},
+        {"Rotate around five points...", "Поворот по пяти точкам…"},
+        {"Pivot point", "Опорная точка"},
+        {"Center", "Центр"},
+        {"Top left", "Левый верх"},
+        {"Top right", "Правый верх"},
+        {"Bottom right", "Правый низ"},
+        {"Bottom left", "Левый низ"},
+        {"Photo pivot: center or one of four CAD canvas corners",
+         "Точка поворота фото: центр или один из четырёх углов CAD-канвы"},
+        {"Step, °", "Шаг, °"},
+        {"Rotate replacement photo counterclockwise around selected point",
+         "Повернуть сменное фото против часовой стрелки вокруг выбранной точки"},
+        {"Rotate replacement photo clockwise around selected point",
+         "Повернуть сменное фото по часовой стрелке вокруг выбранной точки"},
+
+        // The photo-underlay preview.
+        {"CAD photo underlay — preview", "Фото-подложка CAD — предпросмотр"},
+        {"Choose a synchronized Crop. CAD objects and their coordinates do not change. The original photo stays in "
+         "the project. The yellow frame shows the bounds of the old photo, not the Board Outline.",
+         "Выберите синхронизированный Crop. CAD-объекты и их координаты не изменяются. Исходное фото остаётся в "
+         "проекте. Жёлтая рамка показывает границы старого фото, а не Board Outline."},
+        {"Original photo (no replacement)", "Исходное фото (без замены)"},
+        {"The new photo is not aligned with CAD yet. Open “Synchronization → Synchronize layers by points…”: the "
+         "fixed layer is the existing CAD layer, the layer to align is the new Crop. Once the points are accepted, the "
+         "Crop appears in this list.",
+         "Новое фото пока не совмещено с CAD. Откройте «Синхронизация → Synchronize layers by points…»: фиксированный "
+         "слой — существующий CAD, выравниваемый — новый Crop. После принятия точек он появится в этом списке."},
+        {"Photo shift over CAD (px): X", "Сдвиг фото по CAD (px): X"},
+        {"Or drag the photo with the mouse. CAD stays fixed.", "Или перетащите фото мышью. CAD неподвижен."},
+        {"New photo opacity:", "Прозрачность нового фото:"},
+        {"Refine by points…", "Уточнить по точкам…"},
+        {"Reset fit", "Сбросить подгонку"},
+        {"The original photo is shown. Accept removes the replacement underlay.",
+         "Показано исходное фото. Принять — убрать сменную подложку."},
+        {"The preview of the new Crop could not be decoded.", "Предпросмотр нового Crop не удалось декодировать."},
+        {"Perspective fit", "Перспективная подгонка"},
+        {"Linear fit", "Линейная подгонка"},
+        {"%1 from %2 pairs: mean deviation %3 px, maximum %4 px. Manual shift X=%5, Y=%6 px. Check the areas between "
+         "the points as well. CAD does not change.",
+         "%1 по %2 парам: среднее отклонение %3 px, максимальное %4 px. Ручной сдвиг X=%5, Y=%6 px. Проверьте также "
+         "участки между точками. CAD не меняется."},
+        {"Alignment: %1/%2 control points; scale %3, rotation %4°, total shift (%5, %6) px; manual shift X=%7, Y=%8 "
+         "px. Check the match on the overlay before accepting.",
+         "Совмещение: %1/%2 контрольных точек; масштаб %3, поворот %4°, общий сдвиг (%5, %6) px; ручной сдвиг X=%7, "
+         "Y=%8 px. Проверьте совпадение на наложении перед принятием."},
+
+        // The photo fit by control points.
+        {"Fit photo to CAD — control points", "Подгонка фото под CAD — контрольные точки"},
+        {"On the “Points” tab pick pairs: on the left a point on the old photo/CAD, on the right the same point on the "
+         "new photo. 4–5 pairs give a linear fit; from 6 pairs a perspective fit is available. Spread the points over "
+         "the whole board. After a pick on the left, the orange cross on the right shows the expected partner. Every "
+         "click opens a full-resolution fragment for an exact centre. CAD and Gerber do not change.",
+         "На вкладке «Точки» выбирайте попарно: слева точку на старом фото/CAD, справа ту же точку на новом фото. 4–5 "
+         "пар дают линейную подгонку; с 6 пар доступна перспектива. Распределите точки по всей плате. После выбора "
+         "слева оранжевый прицел справа показывает ожидаемую пару. Каждый клик открывает фрагмент полного разрешения "
+         "для точного центра. CAD и Gerber не меняются."},
+        {"CAD / old photo", "CAD / старое фото"},
+        {"New photo (CAD orientation)", "Новое фото (ориентация CAD)"},
+        {"Points", "Точки"},
+        {"Overlay 50%", "Наложение 50%"},
+        {"Delete last pair", "Удалить последнюю пару"},
+        {"Accept fit", "Принять подгонку"},
+        {"First pick the matching point on the left (CAD).", "Сначала выберите соответствующую точку слева (CAD)."},
+        {"CAD point chosen. Now click the same point on the new photo on the right.",
+         "Точка CAD выбрана. Теперь нажмите ту же точку на новом фото справа."},
+        {"perspective", "перспектива"},
+        {"linear fit", "линейная подгонка"},
+        {"Pairs: %1 (%2). Mean deviation: %3 px; maximum: %4 px. Check the areas of the board far from the points on "
+         "the “Overlay” tab. Errors by point: %5 px.",
+         "Пар: %1 (%2). Среднее отклонение: %3 px; максимальное: %4 px. Проверьте удалённые от точек области платы на "
+         "вкладке «Наложение». Ошибки по точкам: %5 px."},
+        {"Fit blocked: %1 Remove the wrong pair or pick points further apart.",
+         "Подгонка заблокирована: %1 Удалите неверную пару или выберите точки шире."},
+        {"Add at least 4 pairs.", "Добавьте минимум 4 пары."},
+        {"Pairs: %1. %2", "Пар: %1. %2"},
+        {"Exact pick", "Точный выбор точки"},
+        {"Could not open a fragment of the source photo. The point was not added.",
+         "Не удалось открыть фрагмент исходного фото. Точка не добавлена."},
+        {"Exact centre — click the point you need", "Точный центр — нажмите на нужную точку"},
+        {"Full-resolution fragment. Mark the centre of a hole or the same distinctive point on both photos.",
+         "Фрагмент исходного разрешения. Укажите центр отверстия или одну и ту же характерную точку на обоих фото."},
+    };
+    return pairs;
 }
 
 } // namespace Localization

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -113,8 +114,8 @@ void TestAppMainWindow::menus_data() {
     QTest::newRow("View") << "View"
                           << QStringList({"Set Coordinate Origin", "Horizontal Calibration Line", "Dimension",
                                           "Vertical Calibration Line", "VIA loupe", "Canvas Tools", "PCB Drawing",
-                                          "Фото под CAD", "Components and Footprints", "Project Explorer", "Properties",
-                                          "TOP Components", "Чистая PCB", "Engineering Console"});
+                                          "Photo under CAD", "Components and Footprints", "Project Explorer",
+                                          "Properties", "TOP Components", "Чистая PCB", "Engineering Console"});
     QTest::newRow("Settings") << "Settings" << QStringList({"Canvas and cursor...", "Project recovery..."});
     QTest::newRow("Image Processing") << "Image Processing"
                                       << QStringList({"Заменить фото под CAD...", "-", "Set START CORNER (0,0)",
@@ -535,7 +536,18 @@ void TestAppMainWindow::toolbarsAndDocks() {
     QCOMPARE(canvasTools->iconSize(), QSize(22, 22));
     // The commutation button stands first on "Canvas Tools".
     QCOMPARE(canvasTools->widgetForAction(canvasTools->actions().first()), m_context->commutationButton);
-    QVERIFY(m_context->window->findChild<QToolBar *>(QStringLiteral("photoUnderlayToolbar")));
+    // The photo-underlay toolbar: its menu button first, the region snapshot after it; the choose entry runs the
+    // window's own "Заменить фото под CAD..." once.
+    const PhotoUnderlayToolbarControls &underlay = m_context->photoUnderlayControls;
+    QCOMPARE(m_context->window->findChild<QToolBar *>(QStringLiteral("photoUnderlayToolbar")), underlay.toolbar);
+    QCOMPARE(m_context->photoUnderlayToolbar, underlay.toolbar);
+    QCOMPARE(underlay.toolbar->widgetForAction(underlay.toolbar->actions().first()), underlay.menuButton);
+    QCOMPARE(underlay.toolbar->actions().last(), m_context->actions.photoCapture);
+    QVERIFY(!underlay.menuButton->icon().isNull());
+    QSignalSpy replace(m_context->actions.replacePhotoUnderCad, &QAction::triggered);
+    underlay.choosePhoto->setEnabled(true);
+    underlay.choosePhoto->trigger();
+    QCOMPARE(replace.count(), 1);
 
     auto *tabs = m_context->window->findChild<QTabWidget *>(QStringLiteral("mainTabs"));
     QVERIFY(tabs);
