@@ -53,26 +53,34 @@ std::optional<PendingMasterViaProjection> nearestViaProjectionGuide(const CADPro
                                                                     const ProjectImage &target,
                                                                     const QPointF &layerPixel,
                                                                     const QSet<QString> &pending) {
-    QList<PendingMasterViaProjection> candidates;
-    for (const PendingMasterViaProjection &projection : viaProjectionGuides(project, target, pending)) {
-        if (!projection.linkedOnLayer && projection.masterLayerId != target.id())
-            candidates.append(projection);
-    }
+    const QList<PendingMasterViaProjection> projections = viaProjectionGuides(project, target, pending);
+    QList<int> candidates;
     QList<QPointF> centres;
-    centres.reserve(candidates.size());
-    for (const PendingMasterViaProjection &projection : std::as_const(candidates))
-        centres.append(projection.guide.center);
-
-    const double scale = target.millimetersPerPixel();
-    std::optional<PendingMasterViaProjection> nearest;
-    for (int index : NearestPointGrid(centres).nearestCandidates(layerPixel)) {
-        double distance = QLineF(candidates.at(index).guide.center, layerPixel).length();
-        if (scale > 0.0)
-            distance *= scale;
-        if (!nearest.has_value() || distance < nearest->distance) {
-            nearest = candidates.at(index);
-            nearest->distance = distance;
+    candidates.reserve(projections.size());
+    centres.reserve(projections.size());
+    for (int i = 0; i < projections.size(); ++i) {
+        const PendingMasterViaProjection &projection = projections.at(i);
+        if (!projection.linkedOnLayer && projection.masterLayerId != target.id()) {
+            candidates.append(i);
+            centres.append(projection.guide.center);
         }
     }
+
+    const double scale = target.millimetersPerPixel();
+    int best = -1;
+    double bestDistance = 0.0;
+    for (int index : NearestPointGrid(centres).nearestCandidates(layerPixel)) {
+        double distance = QLineF(centres.at(index), layerPixel).length();
+        if (scale > 0.0)
+            distance *= scale;
+        if (best < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    if (best < 0)
+        return std::nullopt;
+    PendingMasterViaProjection nearest = projections.at(candidates.at(best));
+    nearest.distance = bestDistance;
     return nearest;
 }
