@@ -73,13 +73,13 @@ void TestAutomaticBottomVia::radiusOfTheNewVia_data() {
     QTest::addColumn<QPointF>("masterCentre");
     QTest::addColumn<double>("expectedRadius");
     QTest::addColumn<QPoint>("expectedCentre");
-    QTest::newRow("copper from the MASTER radius") << 0.02 << 0.025 << 0.3 << QPointF(100.0, 200.0) << 8.0
-                                                   << QPoint(100, 200);
-    QTest::newRow("ring grown to hold the drill") << 0.02 << 0.025 << 0.5 << QPointF(100.0, 200.0) << 11.0
-                                                  << QPoint(100, 200);
+    QTest::newRow("copper from the MASTER radius")
+        << 0.02 << 0.025 << 0.3 << QPointF(100.0, 200.0) << 8.0 << QPoint(100, 200);
+    QTest::newRow("ring grown to hold the drill")
+        << 0.02 << 0.025 << 0.5 << QPointF(100.0, 200.0) << 11.0 << QPoint(100, 200);
     QTest::newRow("halves away from zero") << 0.02 << 0.025 << 0.3 << QPointF(10.5, -3.5) << 8.0 << QPoint(11, -4);
-    QTest::newRow("uncalibrated Bottom keeps the MASTER radius") << 0.02 << 0.0 << 0.3 << QPointF(100.0, 200.0)
-                                                                 << 10.0 << QPoint(100, 200);
+    QTest::newRow("uncalibrated Bottom keeps the MASTER radius")
+        << 0.02 << 0.0 << 0.3 << QPointF(100.0, 200.0) << 10.0 << QPoint(100, 200);
 }
 
 void TestAutomaticBottomVia::radiusOfTheNewVia() {
@@ -115,7 +115,8 @@ void TestAutomaticBottomVia::refusals_data() {
     QTest::newRow("no such layer") << 0 << QStringLiteral("gone") << notMaster << QString() << false;
     QTest::newRow("no such VIA") << 1 << kTop << notMaster << QString() << false;
     QTest::newRow("not the MASTER layer") << 2 << kInner << notMaster << QString() << false;
-    QTest::newRow("no Bottom Copper") << 3 << kTop << QStringLiteral("No synchronized Bottom Copper layer is available.")
+    QTest::newRow("no Bottom Copper") << 3 << kTop
+                                      << QStringLiteral("No synchronized Bottom Copper layer is available.")
                                       << QString() << false;
     QTest::newRow("two Bottom Copper layers")
         << 4 << kTop << QStringLiteral("Automatic Bottom VIA requires exactly one Bottom Copper layer.") << QString()
@@ -248,10 +249,11 @@ void TestAutomaticBottomVia::orphanRemoval() {
     lookAlike.id = QStringLiteral("auto_3");
     lookAlike.comment = QStringLiteral("auto_bottom_from:cad_top:m1");
     addVia(project, kBottom, lookAlike);
-    ViaLinking::Link orphan = link(QStringLiteral("L"), {{kTop, QStringLiteral("m1")},
-                                                         {kInner, QStringLiteral("i1")},
-                                                         {kBottom, QStringLiteral("auto_1")}});
-    project.setViaLinks({orphan, link(QStringLiteral("K"), {{kTop, QStringLiteral("m2")}, {kBottom, QStringLiteral("auto_2")}})});
+    ViaLinking::Link orphan =
+        link(QStringLiteral("L"),
+             {{kTop, QStringLiteral("m1")}, {kInner, QStringLiteral("i1")}, {kBottom, QStringLiteral("auto_1")}});
+    project.setViaLinks(
+        {orphan, link(QStringLiteral("K"), {{kTop, QStringLiteral("m2")}, {kBottom, QStringLiteral("auto_2")}})});
 
     QCOMPARE(removeOrphanAutomaticBottomVias(project), 1);
     QStringList bottomIds;

@@ -99,12 +99,12 @@ void TestViaAlignmentEvaluation::decomposition_data() {
     QTest::addColumn<bool>("mirrored");
     QTest::addColumn<QPointF>("translation");
     QTest::newRow("identity") << QTransform() << true << 1.0 << 0.0 << false << QPointF(0.0, 0.0);
-    QTest::newRow("turned, scaled, shifted") << QTransform(0.0, 2.0, -2.0, 0.0, 5.0, -7.0) << true << 2.0 << 90.0
-                                             << false << QPointF(5.0, -7.0);
+    QTest::newRow("turned, scaled, shifted")
+        << QTransform(0.0, 2.0, -2.0, 0.0, 5.0, -7.0) << true << 2.0 << 90.0 << false << QPointF(5.0, -7.0);
     QTest::newRow("reflection") << QTransform::fromScale(-1.0, 1.0) << true << 1.0 << 180.0 << true
                                 << QPointF(0.0, 0.0);
-    QTest::newRow("everything onto one point") << QTransform::fromScale(0.0, 0.0) << false << 0.0 << 0.0 << false
-                                               << QPointF(0.0, 0.0);
+    QTest::newRow("everything onto one point")
+        << QTransform::fromScale(0.0, 0.0) << false << 0.0 << 0.0 << false << QPointF(0.0, 0.0);
 }
 
 void TestViaAlignmentEvaluation::decomposition() {
@@ -189,20 +189,21 @@ void TestViaAlignmentEvaluation::crossLinks() {
 
     // Two pairs pointing in opposite directions, no relation known.
     const QList<ViaPair> opposite{pair({0, 0}, {0, 0}), pair({100, 10}, {-100, -8})};
-    QVERIFY(evaluateViaAlignment(referenceLayer(), target, opposite, QTransform(), QTransform(), false).suspiciousPairs);
+    QVERIFY(
+        evaluateViaAlignment(referenceLayer(), target, opposite, QTransform(), QTransform(), false).suspiciousPairs);
     const QList<ViaPair> same{pair({0, 0}, {0, 0}), pair({100, 10}, {100, 8})};
     QVERIFY(!evaluateViaAlignment(referenceLayer(), target, same, QTransform(), QTransform(), false).suspiciousPairs);
-    QVERIFY(!evaluateViaAlignment(referenceLayer(), target, {pair({0, 0}, {500, 500})}, QTransform(), QTransform(),
-                                  false)
-                 .suspiciousPairs);
+    QVERIFY(
+        !evaluateViaAlignment(referenceLayer(), target, {pair({0, 0}, {500, 500})}, QTransform(), QTransform(), false)
+             .suspiciousPairs);
 }
 
 void TestViaAlignmentEvaluation::crossLinksMatchThePlainLoop() {
     const ProjectImage target = copperLayer(QStringLiteral("cad_bottom"), QStringLiteral("BOTTOM"));
     QRandomGenerator random(5);
     for (int round = 0; round < 200; ++round) {
-        const QTransform relation = QTransform().translate(random.bounded(-20, 20), random.bounded(-20, 20)).rotate(
-            random.bounded(-3, 4));
+        const QTransform relation =
+            QTransform().translate(random.bounded(-20, 20), random.bounded(-20, 20)).rotate(random.bounded(-3, 4));
         QList<ViaPair> pairs;
         const int n = 2 + int(random.bounded(60));
         for (int i = 0; i < n; ++i) {

@@ -65,7 +65,8 @@ void TestViaProjection::projectionRefusals_data() {
     QTest::newRow("not a CAD layer") << 2 << QStringLiteral("VIA projection is available only between CAD layers.");
     QTest::newRow("other group") << 3 << QStringLiteral("The CAD layers are not in the same synchronization group.");
     QTest::newRow("no group") << 4 << QStringLiteral("The CAD layers are not in the same synchronization group.");
-    QTest::newRow("target scales by 0") << 5 << QStringLiteral("The target synchronization transform is not invertible.");
+    QTest::newRow("target scales by 0") << 5
+                                        << QStringLiteral("The target synchronization transform is not invertible.");
     QTest::newRow("centre overflows") << 6 << QStringLiteral("The projected VIA centre is invalid.");
 }
 
@@ -193,9 +194,10 @@ void TestViaProjection::guidesOfPendingMasters() {
     other.setSynchronizationReferenceLayerId(QStringLiteral("cad_other"));
     other.setVias({via(QStringLiteral("o1"), QPointF(5.0, 5.0))});
     project.layers().append(other);
-    const QSet<QString> pending{key(kTop, QStringLiteral("m2")), key(kTop, QStringLiteral("m1")),
-                                key(kTop, QStringLiteral("m3")), key(QStringLiteral("cad_other"), QStringLiteral("o1")),
-                                key(kTop, QStringLiteral("gone")), QStringLiteral("\u001Fm1")};
+    const QSet<QString> pending{
+        key(kTop, QStringLiteral("m2")),   key(kTop, QStringLiteral("m1")),
+        key(kTop, QStringLiteral("m3")),   key(QStringLiteral("cad_other"), QStringLiteral("o1")),
+        key(kTop, QStringLiteral("gone")), QStringLiteral("\u001Fm1")};
 
     const QList<PendingMasterViaProjection> onBottom = viaProjectionGuides(project, layer(project, kBottom), pending);
     QCOMPARE(onBottom.size(), 2); // m3 is complete, o1 is of another group
@@ -230,7 +232,8 @@ void TestViaProjection::nearestGuide() {
     const ProjectImage &bottom = layer(project, kBottom);
 
     // Equally near to a and b: the earlier guide (in key order) wins.
-    std::optional<PendingMasterViaProjection> nearest = nearestViaProjectionGuide(project, bottom, QPointF(20.0, 10.0), pending);
+    std::optional<PendingMasterViaProjection> nearest =
+        nearestViaProjectionGuide(project, bottom, QPointF(20.0, 10.0), pending);
     QVERIFY(nearest.has_value());
     QCOMPARE(nearest->masterViaId, QStringLiteral("a"));
     QCOMPARE(nearest->distance, 1.0); // 10 px at 0.1 mm per pixel
@@ -264,9 +267,9 @@ void TestViaProjection::nearestGuideMatchesThePlainLoop() {
     layer(project, kBottom).setSynchronizationTransform(QTransform::fromScale(1.0 / 3.0, 1.0 / 3.0));
     const ProjectImage &bottom = layer(project, kBottom);
     for (int q = 0; q < 300; ++q) {
-        const QPointF point = q % 3 == 0 ? QPointF(random.bounded(600) * 0.5, random.bounded(360) * 0.5)
-                                         : QPointF(random.generateDouble() * 400.0 - 50.0,
-                                                   random.generateDouble() * 250.0 - 40.0);
+        const QPointF point =
+            q % 3 == 0 ? QPointF(random.bounded(600) * 0.5, random.bounded(360) * 0.5)
+                       : QPointF(random.generateDouble() * 400.0 - 50.0, random.generateDouble() * 250.0 - 40.0);
         const auto indexed = nearestViaProjectionGuide(project, bottom, point, pending);
         const auto plain = plainNearest(project, bottom, point, pending);
         QCOMPARE(indexed.has_value(), plain.has_value());

@@ -135,10 +135,9 @@ void TestViaSearchWidget::entriesOfALayer() {
     const ProjectImage layer = layerWithVias();
     widget.setLayer(&layer);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(itemTexts(widget.resultList()),
-             QStringList({QStringLiteral("VIA 1 — (10.000, 20.500) px [без связи]"),
-                          QStringLiteral("VIA 2 — (30.000, 40.000) px [link_7]"),
-                          QStringLiteral("VIA 3 — (-1.250, 7.125) px [link_7]")}));
+    QCOMPARE(itemTexts(widget.resultList()), QStringList({QStringLiteral("VIA 1 — (10.000, 20.500) px [без связи]"),
+                                                          QStringLiteral("VIA 2 — (30.000, 40.000) px [link_7]"),
+                                                          QStringLiteral("VIA 3 — (-1.250, 7.125) px [link_7]")}));
     QCOMPARE(widget.resultList()->itemData(1, Qt::UserRole).toInt(), 1);
     QCOMPARE(widget.resultList()->itemData(1, Qt::ToolTipRole).toString(),
              QStringLiteral("VIA 2 — (30.000, 40.000) px [link_7] via_b near U3"));
@@ -167,8 +166,10 @@ void TestViaSearchWidget::searching_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QList<int>>("found");
     QTest::addColumn<QString>("count");
-    QTest::newRow("comment, any case") << QStringLiteral("abc") << QList<int>{0} << QStringLiteral("Найдено VIA: 1 из 3.");
-    QTest::newRow("link id") << QStringLiteral("  LINK_7 ") << QList<int>{1, 2} << QStringLiteral("Найдено VIA: 2 из 3.");
+    QTest::newRow("comment, any case") << QStringLiteral("abc") << QList<int>{0}
+                                       << QStringLiteral("Найдено VIA: 1 из 3.");
+    QTest::newRow("link id") << QStringLiteral("  LINK_7 ") << QList<int>{1, 2}
+                             << QStringLiteral("Найдено VIA: 2 из 3.");
     QTest::newRow("VIA id") << QStringLiteral("via_c") << QList<int>{2} << QStringLiteral("Найдено VIA: 1 из 3.");
     QTest::newRow("number") << QStringLiteral("VIA 2 ") << QList<int>{1} << QStringLiteral("Найдено VIA: 1 из 3.");
     QTest::newRow("coordinates") << QStringLiteral("(30.000") << QList<int>{1}

@@ -157,8 +157,8 @@ void TestViaAlignmentMarks::statusColour_data() {
         QTest::newRow(style + "preflight 0.03 mm") << compact << true << false << 0.03 << true << QString() << kAmber;
         QTest::newRow(style + "preflight 0.051 mm") << compact << true << false << 0.051 << true << QString() << kRed;
         // Measured at paint time: 6 px at 0.01 mm per pixel.
-        QTest::newRow(style + "live VIA measured") << compact << true << false << 0.0 << true << QStringLiteral("live")
-                                                   << kRed;
+        QTest::newRow(style + "live VIA measured")
+            << compact << true << false << 0.0 << true << QStringLiteral("live") << kRed;
     }
 }
 
