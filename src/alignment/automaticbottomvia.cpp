@@ -117,6 +117,7 @@ AutomaticBottomViaResult placeAutomaticBottomVia(CADProject &project, const QStr
 
     const CADVia created = buildBottomVia(*master, storedMaster, bottom, projection.center, masterLayerId);
     const QString bottomLayerId = bottom.id();
+    // Writing may detach the layer list: `master` and `bottom` are not used past this point.
     ProjectImage &writableBottom = project.layers()[bottomIndex];
     QList<CADVia> bottomVias = writableBottom.vias();
     bottomVias.append(created);
