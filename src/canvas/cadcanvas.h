@@ -25,6 +25,8 @@
 #include <functional>
 
 class ProjectImage;
+class QPainter;
+struct ViaProjectionGuide;
 
 // The central editing widget: shows the active layer (a photo or a derived
 // layer of the open project) under the view transform, and reports every change
@@ -161,6 +163,11 @@ public:
     void fitToWindow();
     void rotateView90();
     void clearImages();
+
+    // Paints one projected VIA mark over the shown layer: `view` maps layer pixels to the widget, `clip` is the
+    // widget rectangle. Paints nothing without a layer picture, or when the mark measures a VIA that is gone.
+    static void drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QPixmap &layerPixmap,
+                                      const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip);
 
     // State queries of the main window.
     PCBDrawingTool drawingTool() const { return static_cast<PCBDrawingTool>(m_editor.tool()); }

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,6 +39,7 @@ private slots:
     void recoverySnapshotIsOffered();
     void lostComponentInstances();
     void waitingMasterViasAfterOpen();
+    void realBoardOpensWithNothingWaiting();
 
 private:
     static bool open(MainWindowFixture &fixture, const QString &path);
@@ -480,6 +482,53 @@ void TestAppProjectCommands::waitingMasterViasAfterOpen() {
     QVERIFY(write(linkedPath, project));
     QVERIFY(open(fixture, linkedPath));
     QVERIFY(context.waitingMasterVias.isEmpty());
+}
+
+// The converted KiCad demo board kept beside the repository (../shared/boards), unpacked into the folder.
+static QString unpackRealBoard(const QString &folder) {
+    const QString packed = QStringLiteral("shared/boards/video.vlm.xz");
+    QString source;
+    for (const QString &root :
+         {QStringLiteral(VELMORA_SOURCE_DIR "/.."), QStringLiteral(VELMORA_SOURCE_DIR "/../..")}) {
+        if (QFileInfo::exists(root + QLatin1Char('/') + packed)) {
+            source = root + QLatin1Char('/') + packed;
+            break;
+        }
+    }
+    if (source.isEmpty())
+        return QString();
+    const QString target = folder + QStringLiteral("/video.vlm");
+    QProcess xz;
+    xz.setStandardOutputFile(target);
+    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), source});
+    return xz.waitForFinished(120000) && xz.exitStatus() == QProcess::NormalExit && xz.exitCode() == 0 ? target
+                                                                                                       : QString();
+}
+
+void TestAppProjectCommands::realBoardOpensWithNothingWaiting() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    const QString path = unpackRealBoard(fixture.dir.path());
+    if (path.isEmpty())
+        QSKIP("The real board ../shared/boards/video.vlm.xz is not available here.");
+    context.waitingMasterVias.insert(QStringLiteral("left over"));
+    QVERIFY(open(fixture, path));
+    QVERIFY(context.project->viaLinks().size() > 100);
+    // Every link of the board is a through VIA: none waits for a copper layer.
+    QVERIFY(context.waitingMasterVias.isEmpty());
+
+    // Also not one that only passes an inner layer, without a VIA record there.
+    CADProject passage = *context.project;
+    const ViaLinking::Link &through = passage.viaLinks().first();
+    QVERIFY(through.through_stack.has_value());
+    for (ProjectImage &layer : passage.layers()) {
+        if (layer.id() == through.master_layer_id)
+            continue;
+        QList<CADVia> vias = layer.vias();
+        vias.removeIf([&through](const CADVia &via) { return via.inter_layer_link_id == through.id; });
+        layer.setVias(vias);
+    }
+    QVERIFY(findWaitingMasterVias(passage).isEmpty());
 }
 
 QTEST_MAIN(TestAppProjectCommands)
