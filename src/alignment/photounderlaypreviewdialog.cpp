@@ -1,5 +1,6 @@
 #include "photounderlaypreviewdialog.h"
 
+#include "applicationmenutranslator.h"
 #include "imagedecoding.h"
 #include "photofitpreviewdialog.h"
 #include "photounderlaypreviewcanvas.h"
@@ -60,8 +61,10 @@ PreviewDialog::PreviewDialog(const ProjectImage &cadLayer, const QList<ProjectIm
     layout->addWidget(m_intro);
 
     m_photoCombo = new QComboBox(this);
+    Localization::keepUserTexts(m_photoCombo); // layer names
     m_photoCombo->setObjectName(QStringLiteral("photoUnderlayPhotoChoice"));
-    m_photoCombo->addItem(QStringLiteral("Исходное фото (без замены)"), QString());
+    m_photoCombo->addItem(Localization::pick("Original photo (no replacement)", "Исходное фото (без замены)"),
+                          QString());
     const QString ownSource = m_cadLayer.processingSourceLayerId();
     for (const ProjectImage &layer : std::as_const(m_layers)) {
         if (layer.id() == ownSource) {

@@ -1,5 +1,6 @@
 #include "viasearchwidget.h"
 
+#include "applicationmenutranslator.h"
 #include "phrasepairs.h"
 #include "projectimage.h"
 
@@ -76,6 +77,7 @@ ViaSearchWidget::ViaSearchWidget(QWidget *parent) : QWidget(parent) {
     m_model = new ViaSearchResultModel(this);
     m_model->setParent(this);
     m_resultList = new QComboBox(this);
+    Localization::keepUserTexts(m_resultList); // VIA ids, numbers and comments
     m_resultList->setObjectName(QStringLiteral("viaSearchResults"));
     m_resultList->setModel(m_model);
     m_resultList->setMaxVisibleItems(16);

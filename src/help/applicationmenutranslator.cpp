@@ -23,6 +23,8 @@ namespace {
 
 Localization::ApplicationMenuTranslator *g_translator = nullptr;
 
+constexpr char kKeepUserTexts[] = "velmoraKeepUserTexts";
+
 // The controls a widget action shows inside a menu (a label beside a spin box, a combo box, tool buttons).
 void translateWidgetActionControls(QWidget *widget, int language) {
     const QList<QWidget *> controls = widget->findChildren<QWidget *>();
@@ -32,7 +34,7 @@ void translateWidgetActionControls(QWidget *widget, int language) {
             if (text != label->text()) {
                 label->setText(text);
             }
-        } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        } else if (auto *combo = qobject_cast<QComboBox *>(control); combo && !Localization::keepsUserTexts(combo)) {
             combo->setToolTip(Localization::translateText(combo->toolTip(), language));
             for (int i = 0; i < combo->count(); ++i) {
                 combo->setItemText(i, Localization::translateText(combo->itemText(i), language));
@@ -266,8 +268,18 @@ void translateMenu(const ApplicationMenuTranslator *translator, QMenu *menu) {
     }
 }
 
+void keepUserTexts(QWidget *widget) {
+    if (widget) {
+        widget->setProperty(kKeepUserTexts, true);
+    }
+}
+
+bool keepsUserTexts(const QWidget *widget) {
+    return widget && widget->property(kKeepUserTexts).toBool();
+}
+
 void translateWidget(int language, QWidget *widget) {
-    if (!widget) {
+    if (!widget || keepsUserTexts(widget)) {
         return;
     }
     widget->setWindowTitle(translateText(widget->windowTitle(), language));

@@ -53,6 +53,11 @@ void translateMenu(const ApplicationMenuTranslator *translator, QMenu *menu);
 // the title of a group box, the tab texts of a tab widget, the item texts of a combo box.
 void translateWidget(int language, QWidget *widget);
 
+// Marks a widget whose texts are names the user gave or data (a layer list, a search result): the translator
+// leaves its texts and items alone. Widgets below it are still translated.
+void keepUserTexts(QWidget *widget);
+bool keepsUserTexts(const QWidget *widget);
+
 // translateWidget on the widget and on every widget below it. Null does nothing.
 void translateWidgetTree(QWidget *root, int language);
 

@@ -216,7 +216,14 @@ void TestHelpMenuTranslator::shownDialogFollowsLanguage() {
     auto *layout = new QVBoxLayout(&dialog);
     auto *button = new QPushButton(QStringLiteral("Cancel"));
     layout->addWidget(button);
+    // A list of names the user gave keeps them, even when one equals a known text.
+    auto *names = new QComboBox;
+    names->addItems({QStringLiteral("Images"), QStringLiteral("Top Copper")});
+    Localization::keepUserTexts(names);
+    layout->addWidget(names);
     dialog.show();
+    QCOMPARE(names->itemText(0), QStringLiteral("Images"));
+    QCOMPARE(names->itemText(1), QStringLiteral("Top Copper"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Параметры"));
     QCOMPARE(button->text(), QStringLiteral("Отмена"));
     QCOMPARE(Localization::currentLanguage(), 1);
