@@ -112,9 +112,9 @@ void TestFootprintSave::editorLimits_data() {
     QTest::newRow("256 pads") << FootprintChange([](FootprintDefinition &f) { f = padRow(256); }) << QStringList();
     QTest::newRow("257 pads") << FootprintChange([](FootprintDefinition &f) { f = padRow(257); })
                               << QStringList{QStringLiteral("Не более 256 площадок в одном футпринте.")};
-    QTest::newRow("' 1 ' repeats '1'")
-        << FootprintChange([](FootprintDefinition &f) { f.pads[1].pin_number = QStringLiteral(" 1 "); })
-        << QStringList{repeat + QStringLiteral("1")};
+    QTest::newRow("' 1 ' repeats '1'") << FootprintChange([](FootprintDefinition &f) {
+        f.pads[1].pin_number = QStringLiteral(" 1 ");
+    }) << QStringList{repeat + QStringLiteral("1")};
     QTest::newRow("every further repeat counts") << FootprintChange([](FootprintDefinition &f) {
         f = padRow(3);
         for (FootprintPad &p : f.pads)
@@ -146,15 +146,18 @@ void TestFootprintSave::editorLimits_data() {
                                << QStringList{QStringLiteral("SMD-площадка не должна иметь сверловку: 1")};
     QTest::newRow("drill not a number") << FootprintChange([pad](FootprintDefinition &f) {
         pad(f).drill_diameter_mm = std::numeric_limits<double>::quiet_NaN();
-    }) << QStringList{QStringLiteral("Pad drill diameter is invalid: pad_1"),
-                      QStringLiteral("SMD-площадка не должна иметь сверловку: 1")};
+    })
+                                        << QStringList{QStringLiteral("Pad drill diameter is invalid: pad_1"),
+                                                       QStringLiteral("SMD-площадка не должна иметь сверловку: 1")};
     QTest::newRow("unknown shape") << FootprintChange([pad](FootprintDefinition &f) { pad(f).shape = PadShape(9); })
                                    << QStringList{QStringLiteral("Неподдерживаемая форма площадки: 1")};
-    QTest::newRow("through hole, rules first") << FootprintChange([](FootprintDefinition &f) {
-        f.mount_technology = MountTechnology::THROUGH_HOLE;
-        f.display_name = QStringLiteral("  ");
-    }) << QStringList{QStringLiteral("Footprint display name is required."),
-                      QStringLiteral("Первая версия редактора поддерживает только SMD.")};
+    QTest::newRow("through hole, rules first")
+        << FootprintChange([](FootprintDefinition &f) {
+               f.mount_technology = MountTechnology::THROUGH_HOLE;
+               f.display_name = QStringLiteral("  ");
+           })
+        << QStringList{QStringLiteral("Footprint display name is required."),
+                       QStringLiteral("Первая версия редактора поддерживает только SMD.")};
 }
 
 void TestFootprintSave::editorLimits() {
@@ -277,9 +280,8 @@ void TestFootprintSave::failureKeepsCatalogBytes() {
     const QByteArray pdf(4096, 'p');
     QVERIFY(L::writeFile(QDir(root).filePath(QStringLiteral("assets/d.pdf")), pdf));
     ComponentCatalog catalog = L::builtinCatalog();
-    catalog.assets.append(
-        {QStringLiteral("d"), CatalogAssetKind::DATASHEET, QStringLiteral("D"), QStringLiteral("assets/d.pdf"),
-         QStringLiteral("application/pdf"), L::sha256Hex(pdf)});
+    catalog.assets.append({QStringLiteral("d"), CatalogAssetKind::DATASHEET, QStringLiteral("D"),
+                           QStringLiteral("assets/d.pdf"), QStringLiteral("application/pdf"), L::sha256Hex(pdf)});
     FootprintDefinition footprint = chip0603Footprint();
     if (breakage == QLatin1String("version")) {
         footprint.id = kUserFootprintIdPrefix + QStringLiteral("top");
@@ -344,8 +346,8 @@ void TestFootprintSave::newLibraryIsCreated() {
     QVERIFY(L::writeFile(temp.filePath(QStringLiteral("file")), "x"));
     FootprintDefinition saved;
     ComponentCatalog written;
-    QVERIFY(!saveUserFootprint(temp.filePath(QStringLiteral("file/library")), chip0603Footprint(), saved, written,
-                               &error));
+    QVERIFY(
+        !saveUserFootprint(temp.filePath(QStringLiteral("file/library")), chip0603Footprint(), saved, written, &error));
     QCOMPARE(error, QStringLiteral("Не удалось создать папку библиотеки."));
 
     // A missing library is created with the saved footprint as its only definition.
