@@ -19,8 +19,6 @@ std::span<const PhrasePair> libraryPhrasePairs() {
         {"The library is busy. Save again after the import.", "Библиотека занята. Повторите сохранение после импорта."},
 
         // The footprint editor.
-        {"Footprint generator / editor…", "Генератор / редактор футпринтов…"},
-        {"Create an SMD footprint and save it into the library", "Создать SMD-футпринт и сохранить в библиотеку"},
         {"Footprint generator / editor — SMD", "Генератор / редактор футпринтов — SMD"},
         {"All sizes in mm. X to the right, Y down, as on the board and in the library preview; a positive angle "
          "turns a pad clockwise. The origin is the centre of the footprint.\nSaving creates a new version in the "
@@ -70,7 +68,6 @@ std::span<const PhrasePair> libraryPhrasePairs() {
         {"Save footprint as…", "Сохранить футпринт как…"},
         {"Name of the new footprint in the library:\nThe original footprint stays unchanged.",
          "Название нового футпринта в библиотеке:\nИсходный футпринт останется без изменений."},
-        {"Save", "Сохранить"},
         {"Not saved: enter a footprint name that is not blank.", "Не сохранено: укажите непустое название футпринта."},
         {"Saving the footprint into the library…", "Сохранение футпринта в библиотеку…"},
         {"The footprint could not be saved: internal error.", "Не удалось сохранить футпринт: внутренняя ошибка."},
@@ -78,9 +75,6 @@ std::span<const PhrasePair> libraryPhrasePairs() {
         {"Saved: %1, version %2\n%3", "Сохранено: %1, версия %2\n%3"},
 
         // The region snapshot.
-        {"Region snapshot / component search…", "Снимок участка / поиск компонента…"},
-        {"Select a region with the mouse: snapshot to the clipboard, PNG or image search",
-         "Выделить участок мышью: снимок в буфер, PNG или поиск по фото"},
         {"Region snapshot", "Снимок участка"},
         {"Open an image or a CAD layer on the CAD tab.", "Откройте изображение или CAD-слой на вкладке CAD."},
         {"Select a region with the left mouse button. Release — snapshot. Esc / right button — cancel.",

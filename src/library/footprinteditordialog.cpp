@@ -645,7 +645,7 @@ std::optional<QString> EditorDialog::askNewFootprintName(const QString &proposal
     input.setLabelText(label);
     input.setInputMode(QInputDialog::TextInput);
     input.setTextValue(proposal);
-    input.setOkButtonText(interfaceText(QStringLiteral("Сохранить")));
+    input.setOkButtonText(ComponentLibrary::interfaceChoice("Сохранить", "Save"));
     input.setCancelButtonText(interfaceText(QStringLiteral("Отмена")));
     if (input.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "librarydialogservices.h"
 
 #include "applicationmenutranslator.h"
+#include "uitextcatalog.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -83,6 +84,11 @@ QString interfaceText(const QString &text) {
     for (QString &line : lines)
         line = translator->translate(line);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString interfaceChoice(const char *russian, const char *english) {
+    const Localization::ApplicationMenuTranslator *translator = Localization::installedTranslator();
+    return QString::fromUtf8(translator && translator->language() != kLanguageRussian ? english : russian);
 }
 
 } // namespace ComponentLibrary

@@ -66,7 +66,7 @@ SelectionDialog::SelectionDialog(const QImage &grabbed, QWidget *parent)
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
     const double ratio = m_grabbed.devicePixelRatio();
-    setFixedSize(int(std::lround(m_grabbed.width() / ratio)), int(std::lround(m_grabbed.height() / ratio)));
+    resize(int(std::lround(m_grabbed.width() / ratio)), int(std::lround(m_grabbed.height() / ratio)));
 }
 
 SelectionDialog::~SelectionDialog() = default;
