@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+class QImage;
+
 // The desktop's services (a web page, a local file or folder, the mail client, the clipboard) behind one
 // object, so that tests can replace them.
 class DesktopOpener {
@@ -11,6 +13,7 @@ public:
     // Opens a web address, a "file:" URL or a "mailto:" link with the desktop's handler; false on failure.
     virtual bool openUrl(const QUrl &url) = 0;
     virtual void setClipboardText(const QString &text) = 0;
+    virtual void setClipboardImage(const QImage &image) = 0;
 };
 
 // The desktop services of the platform.
@@ -18,4 +21,5 @@ class QtDesktopOpener : public DesktopOpener {
 public:
     bool openUrl(const QUrl &url) override;
     void setClipboardText(const QString &text) override;
+    void setClipboardImage(const QImage &image) override;
 };

@@ -1,10 +1,12 @@
 #include "actionfactory.h"
 #include "featureunavailable.h"
+#include "footprinteditordialog.h"
 #include "helpcenter.h"
-#include "libraryactionicons.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
+#include "photocapture.h"
 #include "programmerlaunch.h"
+#include "regionsnapshotcommand.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -37,7 +39,7 @@ void addFootprintEditorAction(MainWindowContext &context) {
     MainWindowActions &a = context.actions;
     a.footprintEditor = createWindowAction(context, QStringLiteral("Генератор / редактор футпринтов…"));
     a.footprintEditor->setObjectName(QStringLiteral("footprintEditorAction"));
-    a.footprintEditor->setIcon(footprintEditorIcon());
+    a.footprintEditor->setIcon(FootprintGenerator::editorIcon());
     a.footprintEditor->setToolTip(QStringLiteral("Создать SMD-футпринт и сохранить в библиотеку"));
     routeToUnavailable(context, a.footprintEditor);
     if (context.toolbars.pcbDrawing) {
@@ -50,10 +52,11 @@ void addRegionSnapshotAction(MainWindowContext &context) {
     MainWindowActions &a = context.actions;
     a.photoCapture = createWindowAction(context, QStringLiteral("Снимок участка / поиск компонента…"));
     a.photoCapture->setObjectName(QStringLiteral("photoCaptureAction"));
-    a.photoCapture->setIcon(photoCaptureIcon());
+    a.photoCapture->setIcon(PhotoCapture::cameraIcon());
     a.photoCapture->setToolTip(QStringLiteral("Выделить участок мышью: снимок в буфер, PNG или поиск по фото"));
     a.photoCapture->setEnabled(false);
-    routeToUnavailable(context, a.photoCapture);
+    MainWindowContext *ctx = &context;
+    QObject::connect(a.photoCapture, &QAction::triggered, context.window.get(), [ctx] { startRegionSnapshot(*ctx); });
     if (context.photoUnderlayToolbar) {
         context.photoUnderlayToolbar->addAction(a.photoCapture);
     }

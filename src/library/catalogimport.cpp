@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QUrl>
 
 namespace ComponentLibrary {
@@ -130,11 +129,8 @@ CatalogImportResult importCatalogPack(const QString &packFolder, const QString &
         result.message = QStringLiteral("Cannot create destination catalog directory.");
         return result;
     }
-    // A stale time of 0 breaks a lock only when its owner process is gone, never one that a live import or
-    // footprint save still holds however long it takes.
-    QLockFile lock(QDir(libraryRoot).filePath(QLatin1String(kCatalogImportLockName)));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    const std::unique_ptr<QLockFile> lock = tryLockLibrary(libraryRoot);
+    if (!lock) {
         result.message = QStringLiteral("Another catalog import is active. Try again after it finishes.");
         return result;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentcatalog.h"
+#include "librarylock.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -23,8 +24,6 @@ struct CatalogImportResult {
     ComponentCatalog catalog;  // the library's catalog after the import
 };
 
-// The lock file that serialises every change of an existing library, also across processes.
-inline constexpr const char *kCatalogImportLockName = "catalog-import.lock";
 // The largest pack file accepted.
 inline constexpr qint64 kMaximumCatalogPackBytes = 16 * 1024 * 1024;
 

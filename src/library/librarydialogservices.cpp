@@ -1,0 +1,94 @@
+#include "librarydialogservices.h"
+
+#include "applicationmenutranslator.h"
+#include "uitextcatalog.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPixmap>
+#include <QUrl>
+
+namespace ComponentLibrary {
+
+QMessageBox::StandardButton askQuestion(const DialogServices &services, QWidget *parent, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+    if (services.question)
+        return services.question(parent, title, text, buttons, defaultButton);
+    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    const int answer = box.exec();
+    return box.clickedButton() ? box.standardButton(box.clickedButton())
+                               : static_cast<QMessageBox::StandardButton>(answer);
+}
+
+void showWarning(const DialogServices &services, QWidget *parent, const QString &title, const QString &text) {
+    if (services.warning) {
+        services.warning(parent, title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString askSaveFileName(const DialogServices &services, QWidget *parent, const QString &caption,
+                        const QString &proposal, const QString &filter) {
+    if (services.saveFileName)
+        return services.saveFileName(parent, caption, proposal, filter);
+    return QFileDialog::getSaveFileName(parent, caption, proposal, filter);
+}
+
+bool openUrl(const DialogServices &services, const QUrl &url) {
+    if (services.openUrl)
+        return services.openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setClipboardImage(const DialogServices &services, const QImage &image) {
+    if (services.setClipboardImage) {
+        services.setClipboardImage(image);
+        return;
+    }
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(image);
+}
+
+void dragFiles(const DialogServices &services, QWidget *source, const QList<QUrl> &files, const QPixmap &picture) {
+    if (services.dragFiles) {
+        services.dragFiles(source, files, picture);
+        return;
+    }
+    auto *mime = new QMimeData;
+    mime->setUrls(files);
+    auto *drag = new QDrag(source);
+    drag->setMimeData(mime);
+    drag->setPixmap(picture);
+    drag->exec(Qt::CopyAction);
+}
+
+QString interfaceText(const QString &text) {
+    const Localization::ApplicationMenuTranslator *translator = Localization::installedTranslator();
+    if (!translator || text.isEmpty())
+        return text;
+    const QString whole = translator->translate(text);
+    if (whole != text || !text.contains(QLatin1Char('\n')))
+        return whole;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = translator->translate(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString interfaceChoice(const char *russian, const char *english) {
+    const Localization::ApplicationMenuTranslator *translator = Localization::installedTranslator();
+    return QString::fromUtf8(translator && translator->language() != kLanguageRussian ? english : russian);
+}
+
+} // namespace ComponentLibrary
