@@ -125,5 +125,5 @@ void TestAppLanguage::startupOverlayFollowsLanguage() {
     context.window->close();
 }
 
-QTEST_MAIN(TestAppLanguage)
+VELMORA_TEST_MAIN_ON_SCREEN(TestAppLanguage, 1920, 1080)
 #include "test_app_language.moc"
