@@ -243,6 +243,7 @@ bool NewProjectDialog::createProject() {
     *context.project = std::move(project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
+    noteProjectWritten(context);
     // The file may have replaced another project's: a snapshot of that project is not newer work of this one.
     discardRecoverySnapshot(context, context.projectPath);
     closeRecoveryPrompt(context);

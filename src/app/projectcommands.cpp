@@ -123,6 +123,9 @@ void openProjectFile(MainWindowContext &context) {
 
 bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     const ProjectRecovery::SnapshotCheck check = ProjectRecovery::checkForNewerSnapshot(path, context.recoveryFolder);
+    // A snapshot equal to the saved file (left by a run that ended before deleting it) holds nothing to restore.
+    if (check.unchanged)
+        ProjectRecovery::removeSnapshot(path, context.recoveryFolder);
     QString fileToLoad = path;
     bool fromSnapshot = false;
     if (check.available) {
@@ -157,6 +160,7 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     context.waitingMasterVias = findWaitingMasterVias(*context.project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
+    noteProjectWritten(context);
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
     setProjectActionsEnabled(context, true);
@@ -206,6 +210,7 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
         rebuild->enqueueCommit(*context.project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
+    noteProjectWritten(context);
     discardRecoverySnapshot(context, oldPath);
     discardRecoverySnapshot(context, context.projectPath);
     closeRecoveryPrompt(context);
@@ -249,6 +254,7 @@ void closeProject(MainWindowContext &context) {
     *context.project = CADProject();
     context.projectPath.clear();
     ++context.projectGeneration;
+    context.writtenChangeCount.reset();
     if (context.recoveryTimer)
         context.recoveryTimer->stop();
     closeRecoveryPrompt(context);
