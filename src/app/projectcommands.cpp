@@ -1,5 +1,6 @@
 #include "projectcommands.h"
 
+#include "applicationmenutranslator.h"
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
@@ -9,6 +10,7 @@
 #include "mainwindowcontext.h"
 #include "mainwindowlanguage.h"
 #include "pcbboardviewpanel.h"
+#include "phrasepairs.h"
 #include "projectbackgroundwork.h"
 #include "projectrecovery.h"
 #include "projectsfolder.h"
@@ -74,7 +76,8 @@ QString projectFileFilter() {
 
 void showProjectStatus(MainWindowContext &context, const QString &text, int milliseconds) {
     if (context.window)
-        context.window->statusBar()->showMessage(text, milliseconds);
+        context.window->statusBar()->showMessage(Localization::translateText(text, Localization::currentLanguage()),
+                                                 milliseconds);
 }
 
 void setProjectActionsEnabled(MainWindowContext &context, bool enabled) {

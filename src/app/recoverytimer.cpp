@@ -194,7 +194,7 @@ void settleRecoverySnapshotOnExit(MainWindowContext &context) {
 }
 
 void onRecoveryPromptSave(MainWindowContext &context, QAbstractButton *clicked, const QString &promptProjectPath) {
-    if (!clicked || clicked->text() != kSaveButtonText)
+    if (!clicked || !context.recoveryPrompt || context.recoveryPrompt->buttonRole(clicked) != QMessageBox::AcceptRole)
         return;
     if (context.projectPath.isEmpty() || context.projectPath != promptProjectPath)
         return;

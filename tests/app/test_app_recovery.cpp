@@ -114,7 +114,7 @@ void TestAppRecovery::settingsDialog() {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("recoverySettingsDialog"));
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Сохранение и восстановление проекта"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Project save and recovery"));
         auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("recoveryEnabled"));
         auto *interval = dialog->findChild<QSpinBox *>(QStringLiteral("recoveryInterval"));
         auto *remind = dialog->findChild<QCheckBox *>(QStringLiteral("recoveryRemindToSave"));
@@ -124,7 +124,7 @@ void TestAppRecovery::settingsDialog() {
         QVERIFY(!remind->isEnabled());
         QCOMPARE(interval->minimum(), 1);
         QCOMPARE(interval->maximum(), 120);
-        QCOMPARE(interval->suffix(), QStringLiteral(" мин"));
+        QCOMPARE(interval->suffix(), QStringLiteral(" min"));
         enabled->setChecked(true);
         QVERIFY(interval->isEnabled());
         QVERIFY(remind->isEnabled());
@@ -193,9 +193,10 @@ void TestAppRecovery::differingSnapshotPromptsOnce() {
     // Connections are current in the snapshot.
     QCOMPARE(read(file).electricalConnections().size(), 1);
     QVERIFY(context.recoveryPrompt);
-    QCOMPARE(context.recoveryPrompt->windowTitle(), QStringLiteral("Сохранение проекта"));
-    QCOMPARE(context.recoveryPrompt->text(), QStringLiteral("Создана восстановительная копия изменений."));
-    QCOMPARE(context.recoveryPrompt->informativeText(), QStringLiteral("Сохранить основной файл проекта сейчас?"));
+    // Shown in the interface language (English here).
+    QCOMPARE(context.recoveryPrompt->windowTitle(), QStringLiteral("Saving the project"));
+    QCOMPARE(context.recoveryPrompt->text(), QStringLiteral("A recovery copy of the changes was created."));
+    QCOMPARE(context.recoveryPrompt->informativeText(), QStringLiteral("Save the main project file now?"));
     QVERIFY(!context.recoveryPrompt->isModal());
     QCOMPARE(openPrompts(context), 1);
 
@@ -206,7 +207,7 @@ void TestAppRecovery::differingSnapshotPromptsOnce() {
     // "Позже" only closes the box; the snapshot stays.
     QPointer<QMessageBox> prompt = context.recoveryPrompt;
     for (QAbstractButton *button : prompt->buttons()) {
-        if (button->text() == QStringLiteral("Позже"))
+        if (button->text() == QStringLiteral("Later"))
             button->click();
     }
     QTRY_VERIFY(!prompt);
@@ -218,7 +219,7 @@ void TestAppRecovery::differingSnapshotPromptsOnce() {
     QVERIFY(context.recoveryPrompt);
     fixture.prompts.clearPrompts();
     for (QAbstractButton *button : context.recoveryPrompt->buttons()) {
-        if (button->text() == QStringLiteral("Сохранить"))
+        if (button->text() == QStringLiteral("Save"))
             button->click();
     }
     QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Project saved:\n") + path);
@@ -322,7 +323,7 @@ void TestAppRecovery::failedSnapshotIsReported() {
     context.markProjectChanged();
     snapshot(context);
     QCOMPARE(context.window->statusBar()->currentMessage(),
-             QStringLiteral("Восстановительная копия не создана: Cannot create the recovery directory."));
+             QStringLiteral("Recovery copy not created: Cannot create the recovery directory."));
     QVERIFY(!context.recoveryPrompt);
     QVERIFY(context.recoveryTimer->isActive());
 }
