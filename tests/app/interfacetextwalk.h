@@ -157,6 +157,8 @@ inline QSet<QString> latinWordsOfRussianTexts() {
         while (it.hasNext())
             words.insert(it.next().captured(0));
     };
+    // Qt's own Russian translation keeps "OK" on its buttons.
+    words.insert(QStringLiteral("OK"));
     for (const UiTextCatalog::Row &row : UiTextCatalog::rows())
         add(row.russian);
     for (const Localization::PhrasePair &pair : Localization::phrasePairs())

@@ -6,8 +6,11 @@
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "projectcommands.h"
+#include "qtuserprompts.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -21,6 +24,8 @@ class TestAppInterfaceTexts : public QObject {
 private slots:
     void mainWindow_data();
     void mainWindow();
+    void dialogs_data();
+    void dialogs();
 
 private:
     // Names that are not translated: those the user gave in the project that the walk opens, and the names
@@ -72,6 +77,56 @@ void TestAppInterfaceTexts::mainWindow() {
 
     const QStringList foreign =
         InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collectApplication(), language, userNames(context));
+    if (!foreign.isEmpty())
+        qWarning().noquote() << foreign.join(QLatin1Char('\n'));
+    QCOMPARE(foreign.size(), 0);
+    context.window->close();
+}
+
+void TestAppInterfaceTexts::dialogs_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("language");
+    QTest::newRow("english") << QStringLiteral("en") << kLanguageEnglish;
+    QTest::newRow("russian") << QStringLiteral("ru") << kLanguageRussian;
+}
+
+// The dialogs as the toolkit shows them (translated when shown): New Project, the photo type chooser, the
+// recovery settings and a project message with Qt's own buttons.
+void TestAppInterfaceTexts::dialogs() {
+    QFETCH(QString, stored);
+    QFETCH(int, language);
+    MainWindowFixture fixture;
+    fixture.setSetting(QStringLiteral("ui/language"), stored);
+    MainWindowContext &context = fixture.build();
+    showMainWindow(context);
+    QStringList foreign;
+    int walked = 0;
+    // Walks the modal dialog that the next command opens, then closes it.
+    auto walkNextDialog = [&] {
+        QTimer::singleShot(0, context.window.get(), [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            foreign += InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collect(dialog), language);
+            ++walked;
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                box->button(QMessageBox::No)->click();
+            else
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+    };
+    walkNextDialog();
+    context.actions.newProject->trigger();
+    walkNextDialog();
+    context.actions.recoverySettings->trigger();
+    QtUserPrompts prompts;
+    walkNextDialog();
+    prompts.askItem(context.window.get(), QStringLiteral("Photo type"),
+                    QStringLiteral("Select where this photo belongs:"),
+                    {QStringLiteral("TOP WITH COMPONENTS"), QStringLiteral("MIDDLE 1")}, 0, false);
+    walkNextDialog();
+    prompts.question(context.window.get(), QStringLiteral("Close Project"),
+                     QStringLiteral("Close the current project?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QCOMPARE(walked, 4);
     if (!foreign.isEmpty())
         qWarning().noquote() << foreign.join(QLatin1Char('\n'));
     QCOMPARE(foreign.size(), 0);
