@@ -61,9 +61,7 @@ void buildComponentLibrary(MainWindowContext &context) {
     auto *layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(5);
-    auto *notice = new QLabel(QStringLiteral("Библиотека компонентов пока недоступна в этой сборке.\n"
-                                             "The component library is not available in this build yet."),
-                              contents);
+    auto *notice = new QLabel(QStringLiteral("The component library is not available in this build yet."), contents);
     notice->setObjectName(QStringLiteral("componentLibraryNotice"));
     notice->setTextFormat(Qt::PlainText);
     notice->setWordWrap(true);

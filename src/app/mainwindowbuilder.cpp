@@ -25,8 +25,10 @@
 
 #include <QApplication>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
@@ -43,7 +45,8 @@ static void registerArtwork() {
 
 namespace {
 constexpr int kStartupOverlayMs = 4000;
-}
+constexpr QSize kInitialWindowSize(1500, 900);
+} // namespace
 
 MainWindowContext::MainWindowContext() = default;
 MainWindowContext::~MainWindowContext() {
@@ -111,7 +114,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.translator = std::make_unique<Localization::ApplicationMenuTranslator>(&application);
 
     ctx.window->setWindowTitle(QStringLiteral("Velmora Corvane"));
-    ctx.window->resize(1500, 900);
+    ctx.window->resize(kInitialWindowSize);
 
     createLanguageCornerWidget(ctx);
 
@@ -134,9 +137,35 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     return context;
 }
 
+QRect initialWindowGeometry(const QRect &available) {
+    const QSize size = kInitialWindowSize.boundedTo(available.size());
+    return QRect(available.topLeft() +
+                     QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2),
+                 size);
+}
+
+bool opensMaximized(const QRect &available) {
+    return available.width() < kInitialWindowSize.width() || available.height() < kInitialWindowSize.height();
+}
+
 void showMainWindow(MainWindowContext &context) {
-    context.window->resize(1500, 900);
-    context.window->show();
+    QMainWindow *window = context.window.get();
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (available.isEmpty()) {
+        window->resize(kInitialWindowSize);
+        window->show();
+    } else {
+        // On a screen too small for the window it opens maximised, so that its docks and status bar stay on it.
+        window->setGeometry(initialWindowGeometry(available));
+        if (opensMaximized(available))
+            window->showMaximized();
+        else
+            window->show();
+        // The frame comes on top of the window's own size once the window system has placed it.
+        if (!window->isMaximized() && !available.contains(window->frameGeometry()))
+            window->showMaximized();
+    }
     LoadingAnimation::showStartupOverlay(context.window.get(), context.language->language() == kLanguageRussian,
                                          kStartupOverlayMs);
 }

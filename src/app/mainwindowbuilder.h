@@ -2,6 +2,8 @@
 
 #include "mainwindowcontext.h"
 
+#include <QRect>
+
 #include <memory>
 
 class QApplication;
@@ -16,5 +18,11 @@ void prepareApplication(QApplication &application);
 // style sheet. Nothing is shown and no event is processed.
 std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, const MainWindowOptions &options);
 
-// Shows the window at its size with the start-up overlay in the current language.
+// Shows the window with the start-up overlay in the current language: at 1500 x 900 centred in the screen's
+// available area where that holds it, else maximised within it.
 void showMainWindow(MainWindowContext &context);
+
+// Where the window opens in a screen's available area: 1500 x 900 centred, or the whole area when smaller.
+QRect initialWindowGeometry(const QRect &available);
+// True when the available area cannot hold 1500 x 900.
+bool opensMaximized(const QRect &available);

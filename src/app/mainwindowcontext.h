@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AsyncConnectivityRebuild;
 class AsyncElectricalAudit;
@@ -98,6 +99,12 @@ struct MainWindowContext {
     int projectGeneration = 0;
     int workspaceGeneration = 0;
 
+    // Changes of the open project's contents. Every command and handler that changes the project (an edit, a
+    // new layer, a moved photo ...) calls markProjectChanged; recovery writes a snapshot only when something
+    // changed since the project was last written.
+    quint64 projectChangeCount = 0;
+    void markProjectChanged() { ++projectChangeCount; }
+
     // Recovery: the settings, the snapshot timer (started only while a project is open), the running snapshot
     // job with the project path and generation it was started for, the paths whose finished snapshot is to
     // be deleted, and the open prompt that offers to save.
@@ -110,6 +117,10 @@ struct MainWindowContext {
     int snapshotGeneration = 0;
     QSet<QString> discardedSnapshotPaths;
     QPointer<QMessageBox> recoveryPrompt;
+    // What was last written of the open project (its file when opened, created or saved, or a snapshot): the
+    // change count and the saved workspace; nothing while unknown.
+    std::optional<quint64> writtenChangeCount;
+    QString writtenWorkspace;
 
     std::unique_ptr<AsyncElectricalAudit> electricalAudit;
     std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;

@@ -5,6 +5,7 @@
 #include "helpcenter.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
+#include "phrasepairs.h"
 #include "recentprojectsmenu.h"
 #include "uitextcatalog.h"
 
@@ -13,6 +14,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -47,6 +52,21 @@ bool translatableTreeItem(const QTreeWidgetItem *item) {
     return item->isDisabled() && item->text(0).startsWith(QLatin1Char('('));
 }
 
+// The console keeps its lines; those the program wrote from its own texts follow the language.
+void applyConsoleLanguage(MainWindowContext &context, int language) {
+    if (!context.console)
+        return;
+    QTextDocument *document = context.console->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = Localization::translateText(block.text(), language);
+        if (text == block.text())
+            continue;
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+}
+
 void applyProjectTreeLanguage(MainWindowContext &context) {
     if (!context.projectTree || !context.translator) {
         return;
@@ -78,6 +98,12 @@ void applyMainWindowLanguage(MainWindowContext &context) {
     const bool russian = language == kLanguageRussian;
 
     Localization::translateApplication(language);
+    // Docks, tabs, preview bars and the status labels: every text of the window that the program wrote.
+    Localization::translateWidgetTree(context.window.get(), language);
+    // Actions that sit only on a toolbar or a button are in no menu that would translate them when shown.
+    for (QAction *action : context.window->findChildren<QAction *>())
+        Localization::translateAction(action, language);
+    applyConsoleLanguage(context, language);
     if (context.helpCenter) {
         context.helpCenter->setLanguage(language);
     }

@@ -1,9 +1,12 @@
 #include "newprojectdialog.h"
 
+#include "applicationmenutranslator.h"
 #include "cadproject.h"
 #include "imagedecoding.h"
 #include "mainwindowcontext.h"
 #include "mainwindowlanguage.h"
+#include "photofolder.h"
+#include "phrasepairs.h"
 #include "projectcommands.h"
 #include "projectfile.h"
 #include "projectsfolder.h"
@@ -19,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,6 +32,7 @@ namespace {
 const QString kCreateTitle = QStringLiteral("Create Project");
 const QString kPhotoTitle = QStringLiteral("Photo");
 constexpr int kMaximumPhotos = 10;
+constexpr QSize kPreviewBox(640, 260);
 
 struct SlotChoice {
     const char *label;
@@ -84,17 +89,31 @@ NewProjectDialog::NewProjectDialog(MainWindowContext &context, QWidget *parent) 
 
     auto *photos = new QGroupBox(QStringLiteral("Photos (max 10)"), this);
     auto *photoLayout = new QVBoxLayout(photos);
+    auto *photoRow = new QHBoxLayout;
     auto *addPhoto = new QPushButton(QStringLiteral("Add Photo"), photos);
     addPhoto->setObjectName(QStringLiteral("addPhotoButton"));
-    photoLayout->addWidget(addPhoto);
+    photoRow->addWidget(addPhoto);
+    m_photoCount = new QLabel(photos);
+    m_photoCount->setObjectName(QStringLiteral("photoCount"));
+    photoRow->addWidget(m_photoCount, 1);
+    photoLayout->addLayout(photoRow);
+    // Every chosen photo with its side and content; the selected one is previewed.
+    m_photoList = new QListWidget(photos);
+    m_photoList->setObjectName(QStringLiteral("photoList"));
+    m_photoList->setMaximumHeight(120);
+    photoLayout->addWidget(m_photoList);
     m_preview = new QLabel(QStringLiteral("No photo selected"), photos);
     m_preview->setObjectName(QStringLiteral("photoPreview"));
     m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setMinimumHeight(180);
+    // The box the previews are scaled into, so that a whole photo always fits and the dialog opens at the
+    // size it keeps.
+    m_preview->setMinimumSize(kPreviewBox + QSize(2, 2));
     m_preview->setStyleSheet(
         QStringLiteral("QLabel { background: #151a1e; border: 1px solid #46515a; color: #aeb8bf; }"));
-    photoLayout->addWidget(m_preview);
-    layout->addWidget(photos);
+    photoLayout->addWidget(m_preview, 1);
+    layout->addWidget(photos, 1);
+    connect(m_photoList, &QListWidget::currentRowChanged, this, [this](int row) { showPhoto(row); });
+    showPhoto(-1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -111,6 +130,27 @@ NewProjectDialog::NewProjectDialog(MainWindowContext &context, QWidget *parent) 
     connect(create, &QPushButton::clicked, this, [this] { createProject(); });
 }
 
+QString NewProjectDialog::slotLabel(const ProjectImage &photo) {
+    for (const SlotChoice &choice : kSlotChoices) {
+        if (photo.slot() == QLatin1String(choice.slot) && photo.content() == QLatin1String(choice.content))
+            return Localization::translateText(QString::fromLatin1(choice.label), Localization::currentLanguage());
+    }
+    return photo.slot() + QLatin1Char(' ') + photo.content();
+}
+
+void NewProjectDialog::showPhoto(int row) {
+    m_photoCount->setText(
+        Localization::pick("Photos: %1 of %2", "Фото: %1 из %2").arg(m_photos.size()).arg(kMaximumPhotos));
+    if (row < 0 || row >= m_previews.size()) {
+        m_preview->setPixmap(QPixmap());
+        m_preview->setText(m_photos.isEmpty() ? Localization::pick("No photo selected", "Фото не выбрано") : QString());
+        return;
+    }
+    // A photo whose preview could not be decoded keeps the previous picture.
+    if (!m_previews[row].isNull())
+        m_preview->setPixmap(m_previews[row]);
+}
+
 QString NewProjectDialog::projectFileName(const QString &name) {
     QString fileName = name.trimmed();
     for (const QChar character : QStringLiteral("/\\:*?\"<>|"))
@@ -125,13 +165,16 @@ void NewProjectDialog::choosePhotoForSlot() {
         prompts->warning(this, kPhotoTitle, QStringLiteral("A project holds at most 10 photos."));
         return;
     }
-    const QString path = prompts->openFileName(this, QStringLiteral("Select Image"), QString(),
-                                               QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path =
+        prompts->openFileName(this, QStringLiteral("Select Image"), lastPhotoFolder(m_context.settingsPath),
+                              QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return;
+    rememberPhotoFolder(m_context.settingsPath, path);
+    // The chooser shows its items in the interface language and answers with the text it showed.
     QStringList labels;
     for (const SlotChoice &choice : kSlotChoices)
-        labels.append(QString::fromLatin1(choice.label));
+        labels.append(Localization::translateText(QString::fromLatin1(choice.label), Localization::currentLanguage()));
     const std::optional<QString> label = prompts->askItem(
         this, QStringLiteral("Photo type"), QStringLiteral("Select where this photo belongs:"), labels, 0, false);
     if (!label)
@@ -171,9 +214,7 @@ void NewProjectDialog::choosePhotoForSlot() {
         }
     }
 
-    const QImage preview = decodeImageScaled(bytes, QSize(640, 260));
-    if (!preview.isNull())
-        m_preview->setPixmap(QPixmap::fromImage(preview));
+    const QImage preview = decodeImageScaled(bytes, kPreviewBox);
 
     const SlotChoice &choice = kSlotChoices[choiceIndex];
     const QFileInfo info(path);
@@ -187,6 +228,11 @@ void NewProjectDialog::choosePhotoForSlot() {
     photo.setImageHeight(probe.size.height());
     photo.setImageFormat(info.suffix().toLower());
     m_photos.append(photo);
+    m_previews.append(preview.isNull() ? QPixmap() : QPixmap::fromImage(preview));
+    m_photoList->addItem(
+        QStringLiteral("%1. %2 — %3").arg(m_photos.size()).arg(photo.originalFilename(), slotLabel(photo)));
+    m_photoList->setCurrentRow(int(m_photos.size()) - 1);
+    showPhoto(int(m_photos.size()) - 1);
 }
 
 CADProject NewProjectDialog::buildProject() const {
@@ -243,6 +289,7 @@ bool NewProjectDialog::createProject() {
     *context.project = std::move(project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
+    noteProjectWritten(context);
     // The file may have replaced another project's: a snapshot of that project is not newer work of this one.
     discardRecoverySnapshot(context, context.projectPath);
     closeRecoveryPrompt(context);

@@ -1,5 +1,6 @@
 #include "projectcommands.h"
 
+#include "applicationmenutranslator.h"
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
@@ -9,6 +10,7 @@
 #include "mainwindowcontext.h"
 #include "mainwindowlanguage.h"
 #include "pcbboardviewpanel.h"
+#include "phrasepairs.h"
 #include "projectbackgroundwork.h"
 #include "projectrecovery.h"
 #include "projectsfolder.h"
@@ -74,7 +76,8 @@ QString projectFileFilter() {
 
 void showProjectStatus(MainWindowContext &context, const QString &text, int milliseconds) {
     if (context.window)
-        context.window->statusBar()->showMessage(text, milliseconds);
+        context.window->statusBar()->showMessage(Localization::translateText(text, Localization::currentLanguage()),
+                                                 milliseconds);
 }
 
 void setProjectActionsEnabled(MainWindowContext &context, bool enabled) {
@@ -123,6 +126,9 @@ void openProjectFile(MainWindowContext &context) {
 
 bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     const ProjectRecovery::SnapshotCheck check = ProjectRecovery::checkForNewerSnapshot(path, context.recoveryFolder);
+    // A snapshot equal to the saved file (left by a run that ended before deleting it) holds nothing to restore.
+    if (check.unchanged)
+        ProjectRecovery::removeSnapshot(path, context.recoveryFolder);
     QString fileToLoad = path;
     bool fromSnapshot = false;
     if (check.available) {
@@ -157,6 +163,7 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     context.waitingMasterVias = findWaitingMasterVias(*context.project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
+    noteProjectWritten(context);
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
     setProjectActionsEnabled(context, true);
@@ -206,6 +213,7 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
         rebuild->enqueueCommit(*context.project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;
+    noteProjectWritten(context);
     discardRecoverySnapshot(context, oldPath);
     discardRecoverySnapshot(context, context.projectPath);
     closeRecoveryPrompt(context);
@@ -249,6 +257,7 @@ void closeProject(MainWindowContext &context) {
     *context.project = CADProject();
     context.projectPath.clear();
     ++context.projectGeneration;
+    context.writtenChangeCount.reset();
     if (context.recoveryTimer)
         context.recoveryTimer->stop();
     closeRecoveryPrompt(context);

@@ -1,8 +1,10 @@
 #include "projectworkspace.h"
 
 #include "activelayerswitch.h"
+#include "applicationmenutranslator.h"
 #include "cadproject.h"
 #include "mainwindowcontext.h"
+#include "phrasepairs.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -65,13 +67,13 @@ void refreshProjectTree(MainWindowContext &context) {
         return;
     tree->clear();
     auto *images = new QTreeWidgetItem(tree);
-    images->setText(0, QStringLiteral("Images"));
+    images->setText(0, Localization::translateText(QStringLiteral("Images"), Localization::currentLanguage()));
     images->setData(0, Qt::UserRole + 1, QStringLiteral("images_root"));
     for (const ProjectImage &image : context.project->images())
         addItem(images, image.originalFilename().isEmpty() ? image.id() : image.originalFilename(), image.id(),
                 QStringLiteral("image"));
     auto *layers = new QTreeWidgetItem(tree);
-    layers->setText(0, QStringLiteral("Layers"));
+    layers->setText(0, Localization::translateText(QStringLiteral("Layers"), Localization::currentLanguage()));
     layers->setData(0, Qt::UserRole + 1, QStringLiteral("layers_root"));
     for (const ProjectImage &layer : context.project->layers()) {
         const bool cad = layer.layerKind() == QLatin1String("CAD");
@@ -84,7 +86,8 @@ void showNoProjectTree(MainWindowContext &context) {
     if (context.projectTree) {
         context.projectTree->clear();
         auto *placeholder = new QTreeWidgetItem(context.projectTree);
-        placeholder->setText(0, QStringLiteral("(no project open)"));
+        placeholder->setText(
+            0, Localization::translateText(QStringLiteral("(no project open)"), Localization::currentLanguage()));
         placeholder->setDisabled(true);
     }
     if (context.workingCopyButton)

@@ -59,6 +59,19 @@ CADProject detachedCopy(const CADProject &project) {
     return copy;
 }
 
+// The workspace as the project file stores it: a change of the active image or the saved view alone makes a
+// snapshot differ from the file.
+QString workspaceKey(const CADProject &project) {
+    return QStringList{project.activeImageId(),
+                       QString::number(project.activeImageIsLayer()),
+                       project.cadDisplayMode(),
+                       QString::number(project.hasSavedView()),
+                       QString::number(project.viewScale(), 'g', 17),
+                       QString::number(project.viewCenter().x(), 'g', 17),
+                       QString::number(project.viewCenter().y(), 'g', 17)}
+        .join(QChar(0x1f));
+}
+
 void showRecoveryPrompt(MainWindowContext &context) {
     auto *box = new QMessageBox(context.window.get());
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -104,6 +117,13 @@ void startRecoverySnapshot(MainWindowContext &context) {
         return;
     }
     ProjectWorkspace::storeInProject(context);
+    // Nothing changed since the file or the last snapshot was written: the snapshot would only be written to be
+    // deleted again (or to repeat the one on disk).
+    if (!projectChangedSinceWritten(context)) {
+        restartRecoveryTimer(context);
+        return;
+    }
+    noteProjectWritten(context);
     CADProject copy = detachedCopy(*context.project);
     context.snapshotProjectPath = context.projectPath;
     context.snapshotGeneration = context.projectGeneration;
@@ -133,12 +153,26 @@ void onRecoverySnapshotFinished(MainWindowContext &context) {
     if (context.snapshotGeneration != context.projectGeneration || context.projectPath != result.projectFilePath)
         return;
     if (!result.error.isEmpty()) {
+        // Nothing was written: the next interval tries again.
+        context.writtenChangeCount.reset();
         showProjectStatus(context, QStringLiteral("Восстановительная копия не создана: ") + result.error, 10000);
         return;
     }
     if (result.differsFromSaved && context.recoverySettings.enabled && context.recoverySettings.remindToSave &&
         !context.recoveryPrompt)
         showRecoveryPrompt(context);
+}
+
+void noteProjectWritten(MainWindowContext &context) {
+    if (!context.project)
+        return;
+    context.writtenChangeCount = context.projectChangeCount;
+    context.writtenWorkspace = workspaceKey(*context.project);
+}
+
+bool projectChangedSinceWritten(const MainWindowContext &context) {
+    return !context.project || context.writtenChangeCount != context.projectChangeCount ||
+           context.writtenWorkspace != workspaceKey(*context.project);
 }
 
 void discardRecoverySnapshot(MainWindowContext &context, const QString &projectPath) {
@@ -160,7 +194,7 @@ void settleRecoverySnapshotOnExit(MainWindowContext &context) {
 }
 
 void onRecoveryPromptSave(MainWindowContext &context, QAbstractButton *clicked, const QString &promptProjectPath) {
-    if (!clicked || clicked->text() != kSaveButtonText)
+    if (!clicked || !context.recoveryPrompt || context.recoveryPrompt->buttonRole(clicked) != QMessageBox::AcceptRole)
         return;
     if (context.projectPath.isEmpty() || context.projectPath != promptProjectPath)
         return;

@@ -38,6 +38,12 @@ void discardRecoverySnapshot(MainWindowContext &context, const QString &projectP
 // deleted, since its finished signal will not be handled any more.
 void settleRecoverySnapshotOnExit(MainWindowContext &context);
 
+// The open project is as it was written (opened, created, saved or snapshot): a snapshot is taken again only
+// after a change of its contents or of its saved workspace.
+void noteProjectWritten(MainWindowContext &context);
+// Whether a snapshot of the open project could differ from what was last written.
+bool projectChangedSinceWritten(const MainWindowContext &context);
+
 // Closes the prompt that offers to save, when one is open.
 void closeRecoveryPrompt(MainWindowContext &context);
 

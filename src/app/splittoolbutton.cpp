@@ -1,5 +1,8 @@
 #include "splittoolbutton.h"
 
+#include "applicationmenutranslator.h"
+#include "phrasepairs.h"
+
 #include <QAction>
 #include <QActionEvent>
 
@@ -30,12 +33,12 @@ void SplitToolButton::actionEvent(QActionEvent *event) {
 
 void SplitToolButton::reapply() {
     if (!m_fixedText.isEmpty()) {
-        setText(m_fixedText);
+        setText(Localization::translateText(m_fixedText, Localization::currentLanguage()));
     }
     QAction *action = defaultAction();
     switch (m_tipSource) {
     case TipSource::Fixed:
-        setToolTip(m_fixedTip);
+        setToolTip(Localization::translateText(m_fixedTip, Localization::currentLanguage()));
         break;
     case TipSource::ActionText:
         if (action) {

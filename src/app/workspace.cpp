@@ -141,6 +141,10 @@ void buildCentralWorkspace(MainWindowContext &context) {
     scroll->setObjectName(QStringLiteral("cadCenter"));
     scroll->setWidget(canvas);
     scroll->setWidgetResizable(true);
+    // The canvas pans and zooms its own view and shrinks to the visible area; scroll bars of the scroll area
+    // could only move the widget under its own view.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll, 1);
     layout->addWidget(buildCropBar());
     layout->addWidget(buildImageProcessingBar());

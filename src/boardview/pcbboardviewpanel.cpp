@@ -7,9 +7,7 @@ namespace PcbBoardView {
 
 Panel::Panel(QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
-    m_notice = new QLabel(QStringLiteral("Чистая PCB: просмотр платы пока недоступен в этой сборке.\n"
-                                         "Clean PCB view is not available in this build yet."),
-                          this);
+    m_notice = new QLabel(QStringLiteral("Clean PCB view is not available in this build yet."), this);
     m_notice->setObjectName(QStringLiteral("cleanPcbNotice"));
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setAlignment(Qt::AlignCenter);

@@ -17,12 +17,14 @@ namespace {
 
 constexpr int kInteractionIntervalMs = 140;
 constexpr int kBlinkIntervalMs = 450;
+constexpr QSize kPreferredSize(800, 600);
+constexpr QSize kMinimumSize(160, 120);
 
 } // namespace
 
 CADCanvas::CADCanvas(QWidget *parent) : QWidget(parent), m_pixmapCache(CanvasPixmapCache::budgetBytes()) {
     setObjectName(QStringLiteral("cadCanvas"));
-    setMinimumSize(800, 600);
+    setMinimumSize(kMinimumSize);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -39,6 +41,10 @@ CADCanvas::CADCanvas(QWidget *parent) : QWidget(parent), m_pixmapCache(CanvasPix
 }
 
 CADCanvas::~CADCanvas() = default;
+
+QSize CADCanvas::sizeHint() const {
+    return kPreferredSize;
+}
 
 // Callbacks.
 
@@ -326,6 +332,7 @@ CanvasViewPlacement CADCanvas::viewPlacement() const {
 void CADCanvas::applyZoomPan(const CanvasZoomPan &view) {
     m_zoom = view.zoom;
     m_panOffset = view.panOffset;
+    m_viewFitted = false;
 }
 
 QTransform CADCanvas::viewTransform() const {
@@ -397,6 +404,7 @@ void CADCanvas::fitToWindow() {
         return;
     if (const auto view = canvasFitToWindow(viewPlacement(), layerImageRect(), size())) {
         applyZoomPan(*view);
+        m_viewFitted = true;
         update();
     }
 }
@@ -430,6 +438,7 @@ void CADCanvas::clearImages() {
     m_synchronizedOverlay = QImage();
     m_zoom = 1.0;
     m_panOffset = QPoint(0, 0);
+    m_viewFitted = false;
     update();
 }
 
@@ -455,6 +464,7 @@ void CADCanvas::mouseMoveEvent(QMouseEvent *event) {
         const QPoint position = event->position().toPoint();
         m_panOffset += position - m_lastPanPoint;
         m_lastPanPoint = position;
+        m_viewFitted = false;
         m_interactionTimer.start();
         update();
     }
@@ -493,7 +503,9 @@ void CADCanvas::leaveEvent(QEvent *event) {
 
 void CADCanvas::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (m_fitMode)
+    // A shown picture keeps the user's zoom and pan; a fit nobody has changed yet stays a fit, so that the
+    // first view of a photo still shows all of it once the window has settled its size.
+    if (m_fitMode || m_viewFitted)
         fitToWindow();
 }
 

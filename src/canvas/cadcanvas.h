@@ -131,6 +131,8 @@ public:
     QPixmap layerPixmap() const { return m_layerPixmap; }
     const CanvasBackgroundCache &backgroundCache() const { return m_backgroundCache; }
     bool isFitMode() const { return m_fitMode; }
+    // The view is a fit that the user has not zoomed or panned since: it follows the widget's size.
+    bool isViewFitted() const { return m_viewFitted; }
 
     // Pictures handed in by the owner.
     void setSynchronizedOverlay(const QImage &image);
@@ -178,6 +180,10 @@ public:
     bool hasPendingDrawing() const { return !m_draftPoints.isEmpty(); }
     bool isLoupeVisible() const { return m_loupeVisible; }
 
+    // The canvas prefers 800 x 600 but shrinks to what its window leaves it, so that the whole view stays
+    // visible.
+    QSize sizeHint() const override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -213,6 +219,7 @@ private:
     bool m_overlayLoading = false;
     double m_zoom = 1.0;
     bool m_fitMode = true;
+    bool m_viewFitted = false;
     ProjectImage *m_activeLayer = nullptr;
     CADLayerEditor m_editor;
     QList<QPointF> m_draftPoints;

@@ -135,6 +135,8 @@ std::optional<CanvasZoomPan> canvasFitToWindow(const CanvasViewPlacement &placem
         return std::nullopt;
     const double zoom = std::min(std::max(widgetSize.width() - kCanvasFitMargin, 1) / bounds.width(),
                                  std::max(widgetSize.height() - kCanvasFitMargin, 1) / bounds.height());
-    return CanvasZoomPan{zoom, roundPointClamped(QPointF(kCanvasFitMargin - bounds.left() * zoom,
-                                                         kCanvasFitMargin - bounds.top() * zoom))};
+    // Centred: the margin is shared by both edges of the limiting side, the rest by both edges of the other.
+    return CanvasZoomPan{
+        zoom, roundPointClamped(QPointF((widgetSize.width() - bounds.width() * zoom) / 2.0 - bounds.left() * zoom,
+                                        (widgetSize.height() - bounds.height() * zoom) / 2.0 - bounds.top() * zoom))};
 }

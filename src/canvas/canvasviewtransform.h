@@ -66,6 +66,7 @@ CanvasZoomPan canvasWheelZoom(const CanvasZoomPan &view, const QPointF &cursor, 
 // for a zoom that is not positive.
 std::optional<CanvasZoomPan> canvasZoomAt(const CanvasViewPlacement &placement, double zoom, const QPointF &layerPoint,
                                           const QRect &widgetRect);
-// Fits the layer rectangle (under base and fine stages) into the widget, 28 px from the left and top edges.
+// Fits the layer rectangle (under base and fine stages) into the widget, centred, with 28 px left over on the
+// limiting side (14 px at each edge).
 std::optional<CanvasZoomPan> canvasFitToWindow(const CanvasViewPlacement &placement, const QRectF &layerImageRect,
                                                const QSize &widgetSize);

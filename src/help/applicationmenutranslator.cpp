@@ -12,11 +12,19 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
+#include <QTreeWidget>
 #include <QWidgetAction>
 
 namespace {
@@ -70,6 +78,64 @@ void translateMenuIn(QMenu *menu, int language) {
             if (QWidget *widget = widgetAction->defaultWidget()) {
                 translateWidgetActionControls(widget, language);
             }
+        }
+    }
+}
+
+template <typename Get, typename Set> void translateIfChanged(int language, Get get, Set set) {
+    const QString current = get();
+    const QString text = Localization::translateText(current, language);
+    if (text != current) {
+        set(text);
+    }
+}
+
+// The texts of header sections and table cells; user data such as a tree of layer names is the owner's.
+void translateTableTexts(QTableWidget *table, int language) {
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (QTableWidgetItem *item = table->horizontalHeaderItem(column)) {
+            translateIfChanged(
+                language, [item] { return item->text(); }, [item](const QString &t) { item->setText(t); });
+        }
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (QTableWidgetItem *item = table->item(row, column)) {
+                translateIfChanged(
+                    language, [item] { return item->text(); }, [item](const QString &t) { item->setText(t); });
+            }
+        }
+    }
+}
+
+// Placeholders, units and headers of input widgets and tables.
+void translateInputTexts(QWidget *widget, int language) {
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        translateIfChanged(
+            language, [edit] { return edit->placeholderText(); },
+            [edit](const QString &t) { edit->setPlaceholderText(t); });
+    } else if (auto *edit = qobject_cast<QTextEdit *>(widget)) {
+        translateIfChanged(
+            language, [edit] { return edit->placeholderText(); },
+            [edit](const QString &t) { edit->setPlaceholderText(t); });
+    } else if (auto *edit = qobject_cast<QPlainTextEdit *>(widget)) {
+        translateIfChanged(
+            language, [edit] { return edit->placeholderText(); },
+            [edit](const QString &t) { edit->setPlaceholderText(t); });
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+        translateIfChanged(
+            language, [spin] { return spin->suffix(); }, [spin](const QString &t) { spin->setSuffix(t); });
+    } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(widget)) {
+        translateIfChanged(
+            language, [spin] { return spin->suffix(); }, [spin](const QString &t) { spin->setSuffix(t); });
+    } else if (auto *table = qobject_cast<QTableWidget *>(widget)) {
+        translateTableTexts(table, language);
+    } else if (auto *tree = qobject_cast<QTreeWidget *>(widget)) {
+        QTreeWidgetItem *header = tree->headerItem();
+        for (int column = 0; header && column < header->columnCount(); ++column) {
+            translateIfChanged(
+                language, [header, column] { return header->text(column); },
+                [header, column](const QString &t) { header->setText(column, t); });
         }
     }
 }
@@ -315,6 +381,7 @@ void translateWidget(int language, QWidget *widget) {
             }
         }
     }
+    translateInputTexts(widget, language);
 }
 
 void translateWidgetTree(QWidget *root, int language) {
@@ -328,11 +395,33 @@ void translateWidgetTree(QWidget *root, int language) {
     }
 }
 
+void installQtTranslations(int language) {
+    // Qt's own dialogs and buttons (file dialogs, Yes/No/Cancel) follow through Qt's translations, where the
+    // system has them; English is Qt's own text.
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (language != kLanguageRussian || !QCoreApplication::instance()) {
+        return;
+    }
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qt_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator)) {
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+
 void translateApplication(ApplicationMenuTranslator *translator, int language) {
     if (translator) {
         translator->setLanguage(language);
     }
     const int target = translator ? translator->language() : language;
+    installQtTranslations(target);
     const QWidgetList widgets = QApplication::allWidgets();
     for (QWidget *widget : widgets) {
         if (auto *menu = qobject_cast<QMenu *>(widget)) {

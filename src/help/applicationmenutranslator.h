@@ -50,7 +50,8 @@ void translateAction(QAction *action, int language);
 void translateMenu(const ApplicationMenuTranslator *translator, QMenu *menu);
 
 // The texts one widget carries itself: window title, tool tip, and by kind the text of a label or button,
-// the title of a group box, the tab texts of a tab widget, the item texts of a combo box.
+// the title of a group box, the tab texts of a tab widget, the item texts of a combo box, the placeholder of
+// a text input, the unit suffix of a spin box, the headers of a table or tree and the cells of a table.
 void translateWidget(int language, QWidget *widget);
 
 // Marks a widget whose texts are names the user gave or data (a layer list, a search result): the translator
@@ -61,9 +62,12 @@ bool keepsUserTexts(const QWidget *widget);
 // translateWidget on the widget and on every widget below it. Null does nothing.
 void translateWidgetTree(QWidget *root, int language);
 
-// Stores the language in the translator (when there is one), then translates every menu, the titles and
-// toggle actions of the toolbars, and the texts and tool tips of the tool buttons of the application.
-// Other widgets are left to their owners.
+// Installs Qt's own translations for the language (Russian; none for English), where the system has them.
+void installQtTranslations(int language);
+
+// Stores the language in the translator (when there is one), installs Qt's translations for it, then
+// translates every menu, the titles and toggle actions of the toolbars, and the texts and tool tips of the
+// tool buttons of the application. Other widgets are left to their owners.
 void translateApplication(ApplicationMenuTranslator *translator, int language);
 // The same with the installed translator.
 void translateApplication(int language);

@@ -127,11 +127,16 @@ SnapshotCheck checkForNewerSnapshot(const QString &projectPath, const QString &f
     const QFileInfo snapshot(check.snapshotFilePath);
     if (!project.exists() || !snapshot.exists())
         return check;
-    if (snapshot.lastModified() < project.lastModified())
-        return check;
+    // Files of different sizes differ without being read, so an old snapshot costs a hash only when it may be
+    // a leftover copy of the saved file.
     QString error;
     const bool differs = filesDiffer(check.snapshotFilePath, projectPath, &error);
     check.error = error;
+    check.unchanged = !differs && error.isEmpty();
+    if (snapshot.lastModified() < project.lastModified()) {
+        check.error.clear();
+        return check;
+    }
     check.available = differs && error.isEmpty();
     return check;
 }

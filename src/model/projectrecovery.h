@@ -31,6 +31,7 @@ struct SnapshotResult {
 struct SnapshotCheck {
     QString snapshotFilePath; // empty for an empty project path
     bool available = false;   // a snapshot to offer exists
+    bool unchanged = false;   // a snapshot exists, whatever its age, with exactly the project file's bytes
     QString error;            // a read error met while comparing
 };
 
@@ -60,7 +61,8 @@ SnapshotResult writeSnapshot(const QString &projectPath, const CADProject &proje
 SnapshotResult runSnapshotTask(const QString &projectPath, CADProject project,
                                const std::function<void(CADProject &)> &rebuild, const QString &folder = QString());
 
-// A snapshot not older than the project file that differs from it.
+// A snapshot not older than the project file that differs from it; also whether a snapshot equal to the file
+// is left over (from a run that ended before it could delete it).
 SnapshotCheck checkForNewerSnapshot(const QString &projectPath, const QString &folder = QString());
 
 // True when no snapshot of the project exists afterwards.

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <memory>
 
@@ -60,3 +61,29 @@ inline QStringList menuEntries(const QMenu *menu) {
     }
     return entries;
 }
+
+// Gives the offscreen platform one screen of the given size (its available area too). Call in main before the
+// application object exists; the configuration file must live until then.
+inline void useVirtualScreen(QTemporaryFile &configuration, const QSize &size) {
+    if (!configuration.open())
+        return;
+    configuration.write(QStringLiteral("{\"screens\": [{\"name\": \"virtual\", \"x\": 0, \"y\": 0, "
+                                       "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, \"dpr\": 1}]}")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .toUtf8());
+    configuration.flush();
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + configuration.fileName().toLocal8Bit());
+}
+
+// QTEST_MAIN on a virtual screen of the given size.
+#define VELMORA_TEST_MAIN_ON_SCREEN(TestObject, width, height)                                                         \
+    int main(int argc, char *argv[]) {                                                                                 \
+        QTemporaryFile screenConfiguration;                                                                            \
+        useVirtualScreen(screenConfiguration, QSize(width, height));                                                   \
+        QApplication application(argc, argv);                                                                          \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

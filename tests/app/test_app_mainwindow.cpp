@@ -1,8 +1,10 @@
 #include "mainwindowfixture.h"
 
+#include "applicationmenutranslator.h"
 #include "applicationstylesheet.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
+#include "uitextcatalog.h"
 
 #include <QActionGroup>
 #include <QDockWidget>
@@ -95,7 +97,7 @@ void TestAppMainWindow::menuBarOrder() {
     }
     QCOMPARE(titles,
              QStringList({"File", "View", "Settings", "Image Processing", "Synchronization", "CAD Tools", "Libraries",
-                          "Draw Tools", "AI", "Электрические цепи", "Help", "About", "Velmora-Prog"}));
+                          "Draw Tools", "AI", "Electrical circuits", "Help", "About", "Velmora-Prog"}));
     const QList<QAction *> bar = m_context->window->menuBar()->actions();
     QVERIFY(!bar[11]->menu());
     QCOMPARE(bar[11]->objectName(), QStringLiteral("aboutProgramAction"));
@@ -115,7 +117,7 @@ void TestAppMainWindow::menus_data() {
                           << QStringList({"Set Coordinate Origin", "Horizontal Calibration Line", "Dimension",
                                           "Vertical Calibration Line", "VIA loupe", "Canvas Tools", "PCB Drawing",
                                           "Photo under CAD", "Components and Footprints", "Project Explorer",
-                                          "Properties", "TOP Components", "Чистая PCB", "Engineering Console"});
+                                          "Properties", "TOP Components", "Clean PCB", "Engineering Console"});
     QTest::newRow("Settings") << "Settings" << QStringList({"Canvas and cursor...", "Project recovery..."});
     QTest::newRow("Image Processing") << "Image Processing"
                                       << QStringList({"Заменить фото под CAD...", "-", "Set START CORNER (0,0)",
@@ -214,14 +216,21 @@ void TestAppMainWindow::menus() {
     for (const QString &title : path) {
         found = nullptr;
         for (QAction *action : level) {
-            if (action->menu() && action->text() == title) {
+            if (action->menu() && action->text() == Localization::translateText(title, kLanguageEnglish)) {
                 found = action->menu();
             }
         }
         QVERIFY2(found, qPrintable(title));
         level = found->actions();
     }
-    QCOMPARE(menuEntries(found), entries);
+    // Entries written in Russian only show their English form in the English interface.
+    QStringList english;
+    for (const QString &entry : std::as_const(entries)) {
+        english.append(entry.startsWith(QStringLiteral("> "))
+                           ? QStringLiteral("> ") + Localization::translateText(entry.mid(2), kLanguageEnglish)
+                           : Localization::translateText(entry, kLanguageEnglish));
+    }
+    QCOMPARE(menuEntries(found), english);
 }
 
 void TestAppMainWindow::shortcuts() {
@@ -499,15 +508,15 @@ void TestAppMainWindow::statusLabels() {
         m_context->window->statusBar()->findChild<QLabel *>(QStringLiteral("interactiveConnectivityStatus"));
     QVERIFY(rebuild);
     QCOMPARE(rebuild, m_context->interactiveRebuildLabel);
-    QCOMPARE(rebuild->text(), QStringLiteral("Пересчёт заливки и связей… предварительный вид"));
+    QCOMPARE(rebuild->text(), QStringLiteral("Recalculating fill and connections… preview"));
     QVERIFY(rebuild->isHidden());
 
     QLabel *audit = m_context->auditLabel;
     QVERIFY(audit);
     QVERIFY(audit->objectName().isEmpty());
-    QCOMPARE(audit->text(), QStringLiteral("Проверка соединений…"));
-    QCOMPARE(audit->toolTip(),
-             QStringLiteral("Фоновый аудит. До завершения отсутствие маркеров не означает отсутствие ошибок."));
+    QCOMPARE(audit->text(), QStringLiteral("Checking connections…"));
+    QCOMPARE(audit->toolTip(), QStringLiteral("Background audit. Until it finishes, the absence of markers does not "
+                                              "mean the absence of errors."));
     QVERIFY(audit->isHidden());
     QCOMPARE(audit->parentWidget(), rebuild->parentWidget());
 }
@@ -554,7 +563,7 @@ void TestAppMainWindow::toolbarsAndDocks() {
     QCOMPARE(m_context->window->centralWidget(), tabs);
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(0), QStringLiteral("CAD"));
-    QCOMPARE(tabs->tabText(1), QStringLiteral("Чистая PCB"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Clean PCB"));
     QCOMPARE(tabs->currentIndex(), 0);
 
     QMainWindow *window = m_context->window.get();

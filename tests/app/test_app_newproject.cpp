@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSemaphore>
@@ -37,6 +38,7 @@ private slots:
     void unwritableFolderKeepsTheDialogOpen();
     void photos();
     void projectWithoutPhotosHasNoActiveImage();
+    void photoListPreviewAndStartFolder();
 
 private:
     static QString writeFile(const MainWindowFixture &fixture, const QString &name, const QByteArray &bytes);
@@ -307,6 +309,53 @@ void TestAppNewProject::projectWithoutPhotosHasNoActiveImage() {
     QVERIFY(dialog.createProject());
     QVERIFY(context.activeImageId.isEmpty());
     QCOMPARE(read(context.projectPath).activeImageId(), QString());
+}
+
+void TestAppNewProject::photoListPreviewAndStartFolder() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    auto dialog = std::make_unique<NewProjectDialog>(context, context.window.get());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // It opens at the size it keeps: the preview box is there before any photo.
+    const QSize opened = dialog->size();
+    QVERIFY(opened.width() >= 640);
+    auto *preview = dialog->findChild<QLabel *>(QStringLiteral("photoPreview"));
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("photoList"));
+    auto *count = dialog->findChild<QLabel *>(QStringLiteral("photoCount"));
+    QVERIFY(preview && list && count);
+    QCOMPARE(count->text(), QStringLiteral("Photos: 0 of 10"));
+
+    // A tall and a wide photo, from two folders.
+    QDir().mkpath(fixture.dir.filePath(QStringLiteral("a")));
+    QDir().mkpath(fixture.dir.filePath(QStringLiteral("b")));
+    fixture.prompts.clearPrompts();
+    addPhoto(fixture, *dialog, writeFile(fixture, QStringLiteral("a/tall.png"), pngBytes(Qt::red, QSize(300, 1200))),
+             QStringLiteral("TOP WITH COMPONENTS"));
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->size(), opened);
+    QCOMPARE(preview->pixmap().size(), QSize(65, 260)); // whole, scaled into 640 x 260
+    QVERIFY(preview->contentsRect().height() >= 260);
+    addPhoto(fixture, *dialog, writeFile(fixture, QStringLiteral("b/wide.png"), pngBytes(Qt::blue, QSize(3200, 400))),
+             QStringLiteral("BOTTOM WITHOUT COMPONENTS"));
+    QCOMPARE(preview->pixmap().size(), QSize(640, 80));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("1. tall.png — TOP WITH COMPONENTS"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("2. wide.png — BOTTOM WITHOUT COMPONENTS"));
+    QCOMPARE(count->text(), QStringLiteral("Photos: 2 of 10"));
+    // Choosing a photo of the list shows it.
+    list->setCurrentRow(0);
+    QCOMPARE(preview->pixmap().size(), QSize(65, 260));
+
+    // The picker starts where the last photo was chosen, also in the next dialog.
+    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("openFile"));
+    QCOMPARE(fixture.prompts.prompts()[0].text, QString());
+    QCOMPARE(fixture.prompts.prompts()[2].text, fixture.dir.filePath(QStringLiteral("a")));
+    dialog.reset();
+    NewProjectDialog next(context, context.window.get());
+    fixture.prompts.clearPrompts();
+    next.choosePhotoForSlot();
+    QCOMPARE(fixture.prompts.prompts()[0].text, fixture.dir.filePath(QStringLiteral("b")));
 }
 
 QTEST_MAIN(TestAppNewProject)

@@ -404,7 +404,7 @@ void TestAppProjectCommands::recoverySnapshotIsOffered() {
     QCOMPARE(context.projectPath, QFileInfo(path).absoluteFilePath());
     QCOMPARE(context.window->windowTitle(), QStringLiteral("Velmora Corvane — Alpha"));
     QCOMPARE(context.window->statusBar()->currentMessage(),
-             QStringLiteral("Восстановительная копия открыта. Сохраните проект, чтобы подтвердить изменения."));
+             QStringLiteral("Recovery copy opened. Save the project to confirm the changes."));
 
     // The next save writes the project file and removes the snapshot.
     fixture.prompts.clearPrompts();

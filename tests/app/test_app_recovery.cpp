@@ -3,6 +3,7 @@
 
 #include "cadproject.h"
 #include "mainwindowcontext.h"
+#include "projectcommands.h"
 #include "projectrecovery.h"
 #include "recoverytimer.h"
 
@@ -38,6 +39,8 @@ private slots:
     void quitAfterSaveDuringSnapshotDeletesIt();
     void failedSnapshotIsReported();
     void promptAfterAnotherProjectDoesNothing();
+    void nothingChangedWritesNoSnapshot();
+    void leftoverEqualSnapshotGoesOnOpen();
 
 private:
     // Builds the window and opens a fresh project file.
@@ -111,7 +114,7 @@ void TestAppRecovery::settingsDialog() {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("recoverySettingsDialog"));
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Сохранение и восстановление проекта"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Project save and recovery"));
         auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("recoveryEnabled"));
         auto *interval = dialog->findChild<QSpinBox *>(QStringLiteral("recoveryInterval"));
         auto *remind = dialog->findChild<QCheckBox *>(QStringLiteral("recoveryRemindToSave"));
@@ -121,7 +124,7 @@ void TestAppRecovery::settingsDialog() {
         QVERIFY(!remind->isEnabled());
         QCOMPARE(interval->minimum(), 1);
         QCOMPARE(interval->maximum(), 120);
-        QCOMPARE(interval->suffix(), QStringLiteral(" мин"));
+        QCOMPARE(interval->suffix(), QStringLiteral(" min"));
         enabled->setChecked(true);
         QVERIFY(interval->isEnabled());
         QVERIFY(remind->isEnabled());
@@ -159,6 +162,7 @@ void TestAppRecovery::busyProgramRetriesEveryMinute() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
     context.project->setModel(QStringLiteral("changed"));
+    context.markProjectChanged();
     {
         QDialog modal(context.window.get());
         modal.setModal(true);
@@ -181,6 +185,7 @@ void TestAppRecovery::differingSnapshotPromptsOnce() {
     MainWindowContext &context = openBoard(fixture);
     const QString path = context.projectPath;
     context.project->setModel(QStringLiteral("changed"));
+    context.markProjectChanged();
     snapshot(context);
     const QString file = snapshotOf(fixture, context);
     QVERIFY(QFileInfo::exists(file));
@@ -188,30 +193,33 @@ void TestAppRecovery::differingSnapshotPromptsOnce() {
     // Connections are current in the snapshot.
     QCOMPARE(read(file).electricalConnections().size(), 1);
     QVERIFY(context.recoveryPrompt);
-    QCOMPARE(context.recoveryPrompt->windowTitle(), QStringLiteral("Сохранение проекта"));
-    QCOMPARE(context.recoveryPrompt->text(), QStringLiteral("Создана восстановительная копия изменений."));
-    QCOMPARE(context.recoveryPrompt->informativeText(), QStringLiteral("Сохранить основной файл проекта сейчас?"));
+    // Shown in the interface language (English here).
+    QCOMPARE(context.recoveryPrompt->windowTitle(), QStringLiteral("Saving the project"));
+    QCOMPARE(context.recoveryPrompt->text(), QStringLiteral("A recovery copy of the changes was created."));
+    QCOMPARE(context.recoveryPrompt->informativeText(), QStringLiteral("Save the main project file now?"));
     QVERIFY(!context.recoveryPrompt->isModal());
     QCOMPARE(openPrompts(context), 1);
 
+    context.markProjectChanged();
     snapshot(context);
     QCOMPARE(openPrompts(context), 1);
 
     // "Позже" only closes the box; the snapshot stays.
     QPointer<QMessageBox> prompt = context.recoveryPrompt;
     for (QAbstractButton *button : prompt->buttons()) {
-        if (button->text() == QStringLiteral("Позже"))
+        if (button->text() == QStringLiteral("Later"))
             button->click();
     }
     QTRY_VERIFY(!prompt);
     QVERIFY(QFileInfo::exists(file));
 
     // "Сохранить" saves the project file and the snapshot goes.
+    context.markProjectChanged();
     snapshot(context);
     QVERIFY(context.recoveryPrompt);
     fixture.prompts.clearPrompts();
     for (QAbstractButton *button : context.recoveryPrompt->buttons()) {
-        if (button->text() == QStringLiteral("Сохранить"))
+        if (button->text() == QStringLiteral("Save"))
             button->click();
     }
     QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Project saved:\n") + path);
@@ -223,6 +231,8 @@ void TestAppRecovery::differingSnapshotPromptsOnce() {
 void TestAppRecovery::equalSnapshotIsDeleted() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
+    // A change that is undone again: the snapshot is written and equals the saved file.
+    context.markProjectChanged();
     snapshot(context);
     QVERIFY(!QFileInfo::exists(snapshotOf(fixture, context)));
     QVERIFY(!context.recoveryPrompt);
@@ -233,6 +243,7 @@ void TestAppRecovery::saveDuringSnapshotDeletesIt() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
     context.project->setModel(QStringLiteral("changed"));
+    context.markProjectChanged();
     QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
     startRecoverySnapshot(context);
     context.actions.saveProject->trigger();
@@ -248,6 +259,7 @@ void TestAppRecovery::closeDuringSnapshotKeepsIt() {
     MainWindowContext &context = openBoard(fixture);
     const QString file = snapshotOf(fixture, context);
     context.project->setModel(QStringLiteral("changed"));
+    context.markProjectChanged();
     QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
     startRecoverySnapshot(context);
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
@@ -268,6 +280,7 @@ void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
     const QString file = snapshotOf(fixture, context);
     const QString folder = fixture.recoveryFolder();
     context.project->setModel(QStringLiteral("snapshot"));
+    context.markProjectChanged();
     const CADProject copy = *context.project;
     // A snapshot job that is still writing when the save ends, and ends itself only as the program quits.
     QSemaphore proceed;
@@ -279,6 +292,7 @@ void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
     context.snapshotProjectPath = path;
     context.snapshotGeneration = context.projectGeneration;
     context.project->setModel(QStringLiteral("saved"));
+    context.markProjectChanged();
     context.actions.saveProject->trigger();
     QVERIFY(context.discardedSnapshotPaths.contains(path));
     proceed.release();
@@ -306,9 +320,10 @@ void TestAppRecovery::failedSnapshotIsReported() {
     fixture.context = buildMainWindow(*qApp, options);
     MainWindowContext &context = openBoard(fixture);
     context.project->setModel(QStringLiteral("changed"));
+    context.markProjectChanged();
     snapshot(context);
     QCOMPARE(context.window->statusBar()->currentMessage(),
-             QStringLiteral("Восстановительная копия не создана: Cannot create the recovery directory."));
+             QStringLiteral("Recovery copy not created: Cannot create the recovery directory."));
     QVERIFY(!context.recoveryPrompt);
     QVERIFY(context.recoveryTimer->isActive());
 }
@@ -319,6 +334,7 @@ void TestAppRecovery::promptAfterAnotherProjectDoesNothing() {
     const QString alpha = context.projectPath;
     const QByteArray alphaBytes = bytesOf(alpha);
     context.project->setModel(QStringLiteral("changed"));
+    context.markProjectChanged();
     snapshot(context);
     QVERIFY(context.recoveryPrompt);
 
@@ -334,6 +350,76 @@ void TestAppRecovery::promptAfterAnotherProjectDoesNothing() {
     QVERIFY(fixture.prompts.prompts().isEmpty());
     QCOMPARE(bytesOf(alpha), alphaBytes);
     QCOMPARE(bytesOf(context.projectPath), betaBytes);
+}
+
+void TestAppRecovery::nothingChangedWritesNoSnapshot() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    const QString file = snapshotOf(fixture, context);
+    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
+
+    // Opened and untouched: no job, no file, and the timer waits for the next interval.
+    startRecoverySnapshot(context);
+    QVERIFY(!context.snapshotWatcher->isRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(context.recoveryTimer->interval(), context.recoverySettings.intervalMinutes * 60000);
+
+    // A change is written, and once written not again until the next change.
+    context.project->setModel(QStringLiteral("changed"));
+    context.markProjectChanged();
+    snapshot(context);
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(QFile::remove(file));
+    startRecoverySnapshot(context);
+    QVERIFY(!context.snapshotWatcher->isRunning());
+    QVERIFY(!QFileInfo::exists(file));
+
+    // Another active image is a change of the saved workspace: the snapshot differs from the file.
+    context.activeImageId = QStringLiteral("image_1");
+    snapshot(context);
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(read(file).activeImageId(), QStringLiteral("image_1"));
+
+    // After a save nothing is left to write.
+    context.actions.saveProject->trigger();
+    startRecoverySnapshot(context);
+    QVERIFY(!context.snapshotWatcher->isRunning());
+}
+
+void TestAppRecovery::leftoverEqualSnapshotGoesOnOpen() {
+    MainWindowFixture fixture;
+    fixture.build();
+    const QString path = fixture.dir.filePath(QStringLiteral("left.vlm"));
+    write(path, board(QStringLiteral("left")));
+    const QString file = ProjectRecovery::snapshotPath(path, fixture.recoveryFolder());
+    // A run that died between writing an equal snapshot and deleting it, and an older one of the same bytes.
+    for (const QDateTime &modified :
+         {QDateTime::currentDateTime().addSecs(60), QFileInfo(path).lastModified().addSecs(-60)}) {
+        QDir().mkpath(fixture.recoveryFolder());
+        QFile::remove(file);
+        QVERIFY(QFile::copy(path, file));
+        QFile touched(file);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(modified, QFileDevice::FileModificationTime));
+        touched.close();
+        fixture.prompts.clearPrompts();
+        QVERIFY(openProjectFromPath(*fixture.context, path));
+        QVERIFY(!QFileInfo::exists(file));
+        // Nothing was offered.
+        QCOMPARE(fixture.prompts.prompts().size(), 1);
+        QCOMPARE(fixture.prompts.prompts().first().kind, QStringLiteral("information"));
+    }
+    // A differing older snapshot is neither offered nor removed.
+    CADProject other = board(QStringLiteral("left"));
+    other.setModel(QStringLiteral("other"));
+    QVERIFY(write(file, other));
+    QFile touched(file);
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QFileInfo(path).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+    touched.close();
+    QVERIFY(openProjectFromPath(*fixture.context, path));
+    QVERIFY(QFileInfo::exists(file));
 }
 
 QTEST_MAIN(TestAppRecovery)

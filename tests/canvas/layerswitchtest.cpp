@@ -115,8 +115,10 @@ void LayerSwitchTest::photoIsShownViewOnly() {
     const QPointF under = canvas()->mapToImage(cursor);
     QWheelEvent wheel(cursor, canvas()->mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
+    // (The grab above let the window's layout give the canvas its own size; the fit followed it.)
+    const double fitted = canvas()->zoom();
     QApplication::sendEvent(canvas(), &wheel);
-    QCOMPARE(canvas()->zoom(), 0.5 * 1.15);
+    QCOMPARE(canvas()->zoom(), fitted * 1.15);
     QVERIFY(QLineF(canvas()->viewTransform().map(under), cursor).length() <= 1.0);
 }
 

@@ -1,6 +1,7 @@
 #include "cadcanvas.h"
 #include "projectimage.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
@@ -62,6 +63,7 @@ private slots:
     void mapToSceneOfTheWidget();
     void clearImagesResetsTheView();
     void pixmapCacheThroughTheCanvas();
+    void fittedViewFollowsResizeUntilMoved();
 };
 
 void CADCanvasTest::freshCanvas() {
@@ -77,7 +79,9 @@ void CADCanvasTest::freshCanvas() {
     canvas.setZoomAt(3.0, QPointF(10, 10));
     QCOMPARE(canvas.zoom(), 1.0);
     QCOMPARE(canvas.panOffset(), QPoint(0, 0));
-    QVERIFY(canvas.minimumSize() == QSize(800, 600));
+    // It prefers 800 x 600 but may shrink to the visible part of its window.
+    QCOMPARE(canvas.sizeHint(), QSize(800, 600));
+    QVERIFY(canvas.minimumSize().width() <= 200 && canvas.minimumSize().height() <= 150);
     // Painting and a quarter turn without a layer do nothing harmful.
     canvas.rotateView90();
     QVERIFY(!canvas.grab().isNull());
@@ -170,7 +174,7 @@ void CADCanvasTest::loadedPictureIsFittedAndShown() {
     QVERIFY(canvas.loadLayerPixmap(layer.imageData()));
     QVERIFY(!canvas.isFitMode());
     QCOMPARE(canvas.zoom(), 0.5);
-    QCOMPARE(canvas.panOffset(), QPoint(28, 28));
+    QCOMPARE(canvas.panOffset(), QPoint(14, 64));
 
     CanvasGridSettings settings;
     settings.backgroundMode = 1; // black around the picture
@@ -181,7 +185,7 @@ void CADCanvasTest::loadedPictureIsFittedAndShown() {
     QCOMPARE(QColor(shot.pixel(800, 300)), QColor(20, 20, 220));
     QCOMPARE(QColor(shot.pixel(10, 10)), QColor(Qt::black));
     QCOMPARE(QColor(shot.pixel(500, 600)),
-             QColor(Qt::black)); // below the picture (28 + 500)
+             QColor(Qt::black)); // below the picture (64 + 500)
 
     QVERIFY(!canvas.loadLayerPixmap(QByteArray("not a picture")));
     QCOMPARE(canvas.layerPixmap().size(), QSize(2000, 1000));
@@ -195,7 +199,7 @@ void CADCanvasTest::resizeKeepsAShownPicture() {
     QVERIFY(canvas.loadLayerPixmap(&layer));
     canvas.resize(1500, 900);
     QCOMPARE(canvas.zoom(), 0.5);
-    QCOMPARE(canvas.panOffset(), QPoint(28, 28));
+    QCOMPARE(canvas.panOffset(), QPoint(14, 64));
 }
 
 void CADCanvasTest::wheelZoomsAboutTheCursor() {
@@ -323,6 +327,37 @@ void CADCanvasTest::pixmapCacheThroughTheCanvas() {
     QVERIFY(!canvas.isFitMode());
     QCOMPARE(canvas.zoom(), 1.0);
     QVERIFY(!canvas.loadLayerPixmapBytes(QByteArray("nothing")));
+}
+
+void CADCanvasTest::fittedViewFollowsResizeUntilMoved() {
+    CADCanvas canvas;
+    canvas.resize(1028, 628);
+    canvas.show(); // a hidden widget gets its resize events only when shown
+    ProjectImage layer = photoLayer(2000, 1000);
+    canvas.setActiveLayer(&layer);
+    QVERIFY(canvas.loadLayerPixmap(&layer));
+    QVERIFY(canvas.isViewFitted());
+
+    // A fit nobody moved stays a fit when the window settles another size: whole and centred.
+    canvas.resize(528, 628);
+    QCOMPARE(canvas.zoom(), 0.25);
+    QCOMPARE(canvas.panOffset(), QPoint(14, 189));
+
+    // Once the user zooms (or pans), resizing keeps the view.
+    QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&canvas, &wheel);
+    QVERIFY(!canvas.isViewFitted());
+    const double zoom = canvas.zoom();
+    const QPoint pan = canvas.panOffset();
+    canvas.resize(1028, 628);
+    QCOMPARE(canvas.zoom(), zoom);
+    QCOMPARE(canvas.panOffset(), pan);
+
+    // A double click fits again.
+    QTest::mouseDClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QVERIFY(canvas.isViewFitted());
+    QCOMPARE(canvas.zoom(), 0.5);
 }
 
 QTEST_MAIN(CADCanvasTest)

@@ -111,19 +111,20 @@ void CanvasViewTransformTest::fitToWindow() {
     const auto fit = canvasFitToWindow(placement, QRectF(0, 0, 1000, 500), QSize(828, 428));
     QVERIFY(fit);
     QCOMPARE(fit->zoom, 0.8);
-    QCOMPARE(fit->panOffset, QPoint(28, 28));
+    // Centred: the 28 px margin is shared by both edges.
+    QCOMPARE(fit->panOffset, QPoint(14, 14));
     const QTransform view = canvasViewTransform(placement, *fit);
-    QVERIFY(near(view.map(QPointF(1000, 500)), QPointF(828, 428)));
+    QVERIFY(near(view.map(QPointF(1000, 500)), QPointF(814, 414)));
 
-    // The limiting side is the height here; the width keeps its margin only on the left.
+    // The limiting side is the height here; the width left over is shared by both sides.
     const auto tall = canvasFitToWindow(placement, QRectF(0, 0, 1000, 500), QSize(1028, 328));
     QCOMPARE(tall->zoom, 0.6);
-    QCOMPARE(tall->panOffset, QPoint(28, 28));
+    QCOMPARE(tall->panOffset, QPoint(214, 14));
 
-    // A layer rectangle grown by an underlay to the left starts at the margin too.
+    // A layer rectangle grown by an underlay to the left is centred as a whole.
     const auto grown = canvasFitToWindow(placement, QRectF(-200, 0, 1200, 500), QSize(628, 528));
     QCOMPARE(grown->zoom, 0.5);
-    QCOMPARE(grown->panOffset, QPoint(128, 28));
+    QCOMPARE(grown->panOffset, QPoint(114, 139));
     QVERIFY(!canvasFitToWindow(placement, QRectF(0, 0, 1000, 500), QSize(0, 400)));
 }
 
@@ -138,7 +139,7 @@ void CanvasViewTransformTest::fitFollowsTheFineStage() {
     const QTransform view = canvasViewTransform(placement, *fit);
     const QRectF shown = canvasMapImageRectToWidget(view, QRect(0, 0, 1000, 500));
     QVERIFY2(
-        near(shown.topLeft(), QPointF(28, 28), 0.5) && near(shown.bottomRight(), QPointF(528, 1028), 0.5),
+        near(shown.topLeft(), QPointF(14, 14), 0.5) && near(shown.bottomRight(), QPointF(514, 1014), 0.5),
         qPrintable(
             QStringLiteral("%1 %2 %3 %4").arg(shown.left()).arg(shown.top()).arg(shown.right()).arg(shown.bottom())));
 }

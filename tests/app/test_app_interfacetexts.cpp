@@ -1,0 +1,137 @@
+#include "interfacetextwalk.h"
+#include "mainwindowfixture.h"
+#include "projectfilefixtures.h"
+
+#include "cadproject.h"
+#include "languagesettings.h"
+#include "mainwindowcontext.h"
+#include "projectcommands.h"
+#include "qtuserprompts.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace ProjectFileFixtures;
+
+// One language at a time: the real main window, with a project open, walked widget by widget in each language,
+// started in it or switched to it.
+class TestAppInterfaceTexts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mainWindow_data();
+    void mainWindow();
+    void dialogs_data();
+    void dialogs();
+
+private:
+    // Names that are not translated: those the user gave in the project that the walk opens, and the names
+    // and data-sheet references of the library's footprints.
+    static QStringList userNames(const MainWindowContext &context);
+    static void openBoard(MainWindowFixture &fixture, MainWindowContext &context);
+};
+
+QStringList TestAppInterfaceTexts::userNames(const MainWindowContext &context) {
+    QStringList names = {QStringLiteral("image_1.png"), QStringLiteral("image_2.png")};
+    for (const FootprintPreset &preset : context.footprintPresets)
+        names << preset.name << preset.displayName << preset.sourceReference;
+    names.removeAll(QString());
+    // Longer names first, so that a name inside another is not cut out of it first.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return names;
+}
+
+void TestAppInterfaceTexts::openBoard(MainWindowFixture &fixture, MainWindowContext &context) {
+    CADProject project = board(QStringLiteral("4711"));
+    project.layers()[0].setName(QStringLiteral("42"));
+    const QString path = fixture.dir.filePath(QStringLiteral("walk/4711.vlm"));
+    QVERIFY(write(path, project));
+    QVERIFY(openProjectFromPath(context, path));
+}
+
+void TestAppInterfaceTexts::mainWindow_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("toggle");
+    QTest::addColumn<int>("language");
+    QTest::newRow("english") << QStringLiteral("en") << false << kLanguageEnglish;
+    QTest::newRow("russian") << QStringLiteral("ru") << false << kLanguageRussian;
+    QTest::newRow("switched to russian") << QStringLiteral("en") << true << kLanguageRussian;
+    QTest::newRow("switched to english") << QStringLiteral("ru") << true << kLanguageEnglish;
+}
+
+void TestAppInterfaceTexts::mainWindow() {
+    QFETCH(QString, stored);
+    QFETCH(bool, toggle);
+    QFETCH(int, language);
+    MainWindowFixture fixture;
+    fixture.setSetting(QStringLiteral("ui/language"), stored);
+    MainWindowContext &context = fixture.build();
+    showMainWindow(context);
+    openBoard(fixture, context);
+    if (toggle)
+        context.languageButton->click();
+    QCOMPARE(context.language->language(), language);
+
+    const QStringList foreign =
+        InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collectApplication(), language, userNames(context));
+    if (!foreign.isEmpty())
+        qWarning().noquote() << foreign.join(QLatin1Char('\n'));
+    QCOMPARE(foreign.size(), 0);
+    context.window->close();
+}
+
+void TestAppInterfaceTexts::dialogs_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("language");
+    QTest::newRow("english") << QStringLiteral("en") << kLanguageEnglish;
+    QTest::newRow("russian") << QStringLiteral("ru") << kLanguageRussian;
+}
+
+// The dialogs as the toolkit shows them (translated when shown): New Project, the photo type chooser, the
+// recovery settings and a project message with Qt's own buttons.
+void TestAppInterfaceTexts::dialogs() {
+    QFETCH(QString, stored);
+    QFETCH(int, language);
+    MainWindowFixture fixture;
+    fixture.setSetting(QStringLiteral("ui/language"), stored);
+    MainWindowContext &context = fixture.build();
+    showMainWindow(context);
+    QStringList foreign;
+    int walked = 0;
+    // Walks the modal dialog that the next command opens, then closes it.
+    auto walkNextDialog = [&] {
+        QTimer::singleShot(0, context.window.get(), [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            foreign += InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collect(dialog), language);
+            ++walked;
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                box->button(QMessageBox::No)->click();
+            else
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+    };
+    walkNextDialog();
+    context.actions.newProject->trigger();
+    walkNextDialog();
+    context.actions.recoverySettings->trigger();
+    QtUserPrompts prompts;
+    walkNextDialog();
+    prompts.askItem(context.window.get(), QStringLiteral("Photo type"),
+                    QStringLiteral("Select where this photo belongs:"),
+                    {QStringLiteral("TOP WITH COMPONENTS"), QStringLiteral("MIDDLE 1")}, 0, false);
+    walkNextDialog();
+    prompts.question(context.window.get(), QStringLiteral("Close Project"),
+                     QStringLiteral("Close the current project?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QCOMPARE(walked, 4);
+    if (!foreign.isEmpty())
+        qWarning().noquote() << foreign.join(QLatin1Char('\n'));
+    QCOMPARE(foreign.size(), 0);
+    context.window->close();
+}
+
+QTEST_MAIN(TestAppInterfaceTexts)
+#include "test_app_interfacetexts.moc"
