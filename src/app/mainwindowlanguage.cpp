@@ -5,6 +5,7 @@
 #include "helpcenter.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
+#include "projecttree.h"
 #include "recentprojectsmenu.h"
 #include "uitextcatalog.h"
 
@@ -15,8 +16,6 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -30,36 +29,14 @@ void applyCatalogText(QObject *target, const QString &text) {
     }
 }
 
-// Tree items that name things of the program (not photos or layers) follow the language.
-bool translatableTreeItem(const QTreeWidgetItem *item) {
-    const QString kind = item->data(0, Qt::UserRole + 1).toString();
-    static const QStringList actionKinds = {QStringLiteral("pcb_clean_view_action"),
-                                            QStringLiteral("gerber_validate_action"),
-                                            QStringLiteral("gerber_manufacturer_rules_action"),
-                                            QStringLiteral("gerber_solder_mask_action"),
-                                            QStringLiteral("gerber_export_action"),
-                                            QStringLiteral("gerber_export_zip_action"),
-                                            QStringLiteral("gerber_open_export_action"),
-                                            QStringLiteral("gerber_layer_entry")};
-    if (kind.endsWith(QStringLiteral("_root")) || actionKinds.contains(kind)) {
-        return true;
-    }
-    return item->isDisabled() && item->text(0).startsWith(QLatin1Char('('));
-}
-
 void applyProjectTreeLanguage(MainWindowContext &context) {
     if (!context.projectTree || !context.translator) {
         return;
     }
-    for (QTreeWidgetItemIterator it(context.projectTree); *it; ++it) {
-        QTreeWidgetItem *item = *it;
-        if (item->data(0, Qt::UserRole + 1).toString() == QLatin1String("component_library")) {
-            item->setText(0, context.language->text(97));
-        } else if (translatableTreeItem(item)) {
-            item->setText(0, context.translator->translate(item->text(0)));
-        }
-        item->setToolTip(0, context.translator->translate(item->toolTip(0)));
-    }
+    const Localization::ApplicationMenuTranslator *translator = context.translator.get();
+    ProjectTree::applyLanguage(
+        context.projectTree, [translator](const QString &text) { return translator->translate(text); },
+        context.language->text(97));
 }
 
 } // namespace

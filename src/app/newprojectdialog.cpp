@@ -4,6 +4,7 @@
 #include "imagedecoding.h"
 #include "mainwindowcontext.h"
 #include "mainwindowlanguage.h"
+#include "originalphotos.h"
 #include "projectcommands.h"
 #include "projectfile.h"
 #include "projectsfolder.h"
@@ -27,23 +28,6 @@ namespace {
 
 const QString kCreateTitle = QStringLiteral("Create Project");
 const QString kPhotoTitle = QStringLiteral("Photo");
-constexpr int kMaximumPhotos = 10;
-
-struct SlotChoice {
-    const char *label;
-    const char *slot;
-    const char *content;
-};
-
-const SlotChoice kSlotChoices[] = {
-    {"TOP WITH COMPONENTS", "TOP", "WITH_COMPONENTS"},
-    {"TOP WITHOUT COMPONENTS", "TOP", "WITHOUT_COMPONENTS"},
-    {"BOTTOM WITH COMPONENTS", "BOTTOM", "WITH_COMPONENTS"},
-    {"BOTTOM WITHOUT COMPONENTS", "BOTTOM", "WITHOUT_COMPONENTS"},
-    {"MIDDLE 1", "MIDDLE_1", "WITH_COMPONENTS"},
-    {"MIDDLE 2", "MIDDLE_2", "WITH_COMPONENTS"},
-    {"MIDDLE 3", "MIDDLE_3", "WITH_COMPONENTS"},
-};
 
 QLineEdit *addLineEdit(QVBoxLayout *layout, QWidget *parent, const QString &label, const QString &placeholder,
                        const QString &objectName) {
@@ -121,7 +105,7 @@ QString NewProjectDialog::projectFileName(const QString &name) {
 void NewProjectDialog::choosePhotoForSlot() {
     UserPrompts *prompts = m_context.prompts;
     // The project holds at most ten photos; an eleventh could never be used.
-    if (m_photos.size() >= kMaximumPhotos) {
+    if (m_photos.size() >= kMaximumOriginalPhotos) {
         prompts->warning(this, kPhotoTitle, QStringLiteral("A project holds at most 10 photos."));
         return;
     }
@@ -129,9 +113,7 @@ void NewProjectDialog::choosePhotoForSlot() {
                                                QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return;
-    QStringList labels;
-    for (const SlotChoice &choice : kSlotChoices)
-        labels.append(QString::fromLatin1(choice.label));
+    const QStringList labels = photoPlacementTexts();
     const std::optional<QString> label = prompts->askItem(
         this, QStringLiteral("Photo type"), QStringLiteral("Select where this photo belongs:"), labels, 0, false);
     if (!label)
@@ -161,32 +143,20 @@ void NewProjectDialog::choosePhotoForSlot() {
                              .arg(imageAllocationLimitMegabytes()));
         return;
     }
-    for (const ProjectImage &photo : std::as_const(m_photos)) {
-        if (photo.imageData() == bytes) {
-            prompts->warning(this, QStringLiteral("Duplicate photo"),
-                             QStringLiteral("This exact image is already stored as %1 / %2 (%3).\nSelect a different "
-                                            "photo for the new layer.")
-                                 .arg(photo.slot(), photo.content(), photo.originalFilename()));
-            return;
-        }
+    if (const qsizetype duplicate = duplicatePhotoIndex(m_photos, bytes); duplicate >= 0) {
+        const ProjectImage &photo = m_photos.at(duplicate);
+        prompts->warning(this, QStringLiteral("Duplicate photo"),
+                         QStringLiteral("This exact image is already stored as %1 / %2 (%3).\nSelect a different "
+                                        "photo for the new layer.")
+                             .arg(photo.slot(), photo.content(), photo.originalFilename()));
+        return;
     }
 
     const QImage preview = decodeImageScaled(bytes, QSize(640, 260));
     if (!preview.isNull())
         m_preview->setPixmap(QPixmap::fromImage(preview));
 
-    const SlotChoice &choice = kSlotChoices[choiceIndex];
-    const QFileInfo info(path);
-    ProjectImage photo;
-    photo.setSlot(QString::fromLatin1(choice.slot));
-    photo.setContent(QString::fromLatin1(choice.content));
-    photo.setId(QStringLiteral("image_%1").arg(m_photos.size() + 1));
-    photo.setOriginalFilename(info.fileName());
-    photo.setImageData(bytes);
-    photo.setImageWidth(probe.size.width());
-    photo.setImageHeight(probe.size.height());
-    photo.setImageFormat(info.suffix().toLower());
-    m_photos.append(photo);
+    m_photos.append(makeOriginalPhoto(nextOriginalPhotoId(m_photos), int(choiceIndex), path, bytes, probe.size));
 }
 
 CADProject NewProjectDialog::buildProject() const {

@@ -26,7 +26,6 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QTreeWidget>
 
 namespace {
 
@@ -163,11 +162,6 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     updateWindowTitle(context);
     ProjectWorkspace::refreshProjectTree(context);
     ProjectWorkspace::restoreFromProject(context);
-    if (context.projectTree) {
-        context.projectTree->collapseAll();
-        if (QTreeWidgetItem *first = context.projectTree->topLevelItem(0))
-            first->setExpanded(true);
-    }
     if (fromSnapshot) {
         showProjectStatus(context,
                           QStringLiteral("Восстановительная копия открыта. Сохраните проект, чтобы подтвердить "

@@ -162,6 +162,11 @@ public:
     void rotateView90();
     void clearImages();
 
+    // Ends whatever tool, pick or drawing runs and clears the selection; the main window's commands call
+    // cancelCurrentOperation.
+    void cancelActiveTool();
+    void cancelCurrentOperation() { cancelActiveTool(); }
+
     // State queries of the main window.
     PCBDrawingTool drawingTool() const { return static_cast<PCBDrawingTool>(m_editor.tool()); }
     ObjectKind selectedObjectKind() const { return m_selectedObjectKind; }
