@@ -29,15 +29,28 @@ void warn(MainWindowContext &context, const QString &text) {
         context.prompts->warning(context.window.get(), kHighResolutionTitle, text);
 }
 
+bool insideStorage(const QList<ProjectImage> &list, const ProjectImage *record) {
+    const ProjectImage *begin = list.constData();
+    const std::less<const ProjectImage *> before;
+    return !before(record, begin) && before(record, begin + list.size());
+}
+
 // The project's own record: a record inside the list's storage is taken at its index (detaching a list
 // still shared with a copy, so the canvas never edits the copy); any other is looked up by its id.
 ProjectImage *ownRecord(CADProject &project, ProjectImage *record, bool isLayer) {
-    QList<ProjectImage> &list = isLayer ? project.layers() : project.images();
-    const ProjectImage *begin = list.constData();
-    const std::less<const ProjectImage *> before;
-    if (!before(record, begin) && before(record, begin + list.size()))
-        return &list[record - begin];
+    const CADProject &readOnly = project;
+    const QList<ProjectImage> &stored = isLayer ? readOnly.layers() : readOnly.images();
+    if (insideStorage(stored, record)) {
+        const qsizetype index = record - stored.constData();
+        return &(isLayer ? project.layers() : project.images())[index];
+    }
     return isLayer ? project.findLayer(record->id()) : project.findImage(record->id());
+}
+
+bool belongsToProject(const CADProject &project, const ProjectImage *record, bool isLayer) {
+    const QList<ProjectImage> &list = isLayer ? project.layers() : project.images();
+    return insideStorage(list, record) ||
+           (isLayer ? project.findLayer(record->id()) : project.findImage(record->id())) != nullptr;
 }
 
 void timed(const char *scope, const std::function<void()> &view) {
@@ -67,6 +80,8 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
         return;
     CADProject &project = *context.project;
     const CADProject &readOnly = project;
+    if (!belongsToProject(readOnly, record, isLayer))
+        return;
     ActiveLayerViews &views = context.imageLayers.views;
 
     // The view of a synchronized layer being left is kept for its group, whatever happens next.

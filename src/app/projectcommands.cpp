@@ -261,6 +261,8 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     context.activeImageId.clear();
     context.activeImageIsLayer = false;
     context.editing = false;
+    context.imageLayers.selectedOriginalId.clear();
+    context.imageLayers.restoredView.reset();
     context.waitingMasterVias.clear();
 
     if (context.canvas) {

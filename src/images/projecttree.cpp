@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -30,6 +31,12 @@ constexpr SlotText kSlots[] = {
 const QColor kRemovableColour(80, 190, 120);
 const QColor kBlockedColour(230, 165, 65);
 
+void setPlainToolTip(QTreeWidgetItem *item, const QString &toolTip) {
+    item->setData(0, PlainToolTipRole, toolTip);
+    item->setToolTip(0,
+                     Qt::mightBeRichText(toolTip) ? Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNormal) : toolTip);
+}
+
 QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const QString &text, const QString &kind = QString(),
                          const QString &toolTip = QString()) {
     auto *item = new QTreeWidgetItem(parent);
@@ -37,7 +44,7 @@ QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const QString &text, const QSt
     if (!kind.isEmpty())
         item->setData(0, KindRole, kind);
     if (!toolTip.isEmpty())
-        item->setToolTip(0, toolTip);
+        setPlainToolTip(item, toolTip);
     return item;
 }
 
@@ -285,7 +292,10 @@ void applyLanguage(QTreeWidget *tree, const Translate &translate, const QString 
             item->setText(0, translatePhotoStatus(item->text(0), translate));
         else if (translatableKind(kind) || (item->isDisabled() && item->text(0).startsWith(QLatin1Char('('))))
             item->setText(0, translate(item->text(0)));
-        item->setToolTip(0, translateToolTip(item->toolTip(0), translate));
+        const QVariant plain = item->data(0, PlainToolTipRole);
+        const QString toolTip = plain.isValid() ? plain.toString() : item->toolTip(0);
+        if (!toolTip.isEmpty())
+            setPlainToolTip(item, translateToolTip(toolTip, translate));
     }
 }
 

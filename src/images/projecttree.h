@@ -18,6 +18,9 @@ namespace ProjectTree {
 constexpr int IdRole = 0x0100;       // Qt::UserRole: the photo or layer id
 constexpr int KindRole = 0x0100 + 1; // the item kind ("image", "cad_layer", "gerber_export_action", ...)
 constexpr int SlotRole = 0x0100 + 2; // the slot code of a photo slot or photo
+// The tool tip as plain text. The tool tip shown is this text, escaped when it could pass for markup, since
+// names and file names from the project are shown as written.
+constexpr int PlainToolTipRole = 0x0100 + 3;
 
 // Gives a text in the interface language; the text itself when it has no translation.
 using Translate = std::function<QString(const QString &)>;

@@ -94,6 +94,7 @@ private slots:
     void cadLayerWithoutItsCropShowsItsOwnPicture();
     void dependentViewsInOrder();
     void cleanPcbPageGivesWayToTheCanvas();
+    void canvasIsBoundToTheProjectsOwnRecord();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -246,6 +247,25 @@ void TestAppActiveLayer::cleanPcbPageGivesWayToTheCanvas() {
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("crop"), true));
     QCOMPARE(context().mainTabs->currentWidget(), context().cadWorkspace);
     QCOMPARE(status(), QStringLiteral("Layer active: crop name — 300 x 200"));
+}
+
+void TestAppActiveLayer::canvasIsBoundToTheProjectsOwnRecord() {
+    // A record taken before a copy of the project shares the list (as a snapshot does) lies in storage the
+    // copy still holds: the canvas must edit the project's record, not the copy's.
+    ProjectImage *taken = &context().project->layers()[1];
+    const CADProject snapshot = *context().project;
+    switchActiveLayer(context(), taken, true);
+    QCOMPARE(context().activeImageId, QStringLiteral("cad_a"));
+    ProjectImage *own = context().project->findLayer(QStringLiteral("cad_a"));
+    QCOMPARE(canvas()->activeLayer(), own);
+    QVERIFY(own != snapshot.findLayer(QStringLiteral("cad_a")));
+
+    // A record of neither list changes nothing.
+    ProjectImage stranger = *own;
+    stranger.setId(QStringLiteral("stranger"));
+    switchActiveLayer(context(), &stranger, true);
+    QCOMPARE(context().activeImageId, QStringLiteral("cad_a"));
+    QCOMPARE(canvas()->activeLayer(), own);
 }
 
 QTEST_MAIN(TestAppActiveLayer)

@@ -11,6 +11,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -95,7 +96,7 @@ CADProject fullBoard() {
         layer(QStringLiteral("layer_6"), QStringLiteral("WORKING_COPY"), QStringLiteral("Old copy"));
     emptyCopy.setSourceImageId(QStringLiteral("image_2"));
     emptyCopy.setImageData(QByteArray()); // no pixels of its own: image_2 may not be removed
-    ProjectImage crop = layer(QStringLiteral("layer_2"), QStringLiteral("CROP"), QStringLiteral("Crop top"));
+    ProjectImage crop = layer(QStringLiteral("layer_2"), QStringLiteral("CROP"), QStringLiteral("<b>Crop</b> top"));
     crop.setSourceImageId(QStringLiteral("image_1"));
 
     ProjectImage master = layer(QStringLiteral("cad_layer_3"), QStringLiteral("CAD"), QStringLiteral("CAD TOP"));
@@ -280,9 +281,10 @@ void TestAppProjectTree::fullProject() {
     QCOMPARE(topPhoto->text(0), QStringLiteral("WITH_COMPONENTS — image_1.png [The original can be removed — the "
                                                "layers stay]"));
     QCOMPARE(topPhoto->foreground(0).color(), QColor(80, 190, 120));
-    QCOMPARE(topPhoto->toolTip(0), QStringLiteral("image_1\nThe original can be removed — the layers stay\nKept "
-                                                  "without changes of coordinates and underlays:\n• layer_2 — Crop "
-                                                  "top"));
+    QCOMPARE(topPhoto->toolTip(0),
+             QStringLiteral("image_1\nThe original can be removed — the layers stay\nKept "
+                            "without changes of coordinates and underlays:\n• layer_2 — <b>Crop</b> "
+                            "top"));
     QCOMPARE(topPhoto->data(0, ProjectTree::SlotRole).toString(), QStringLiteral("TOP"));
 
     // A photo without a file name shows its id; its working copy has no pixels, so removal is blocked.
@@ -299,13 +301,17 @@ void TestAppProjectTree::fullProject() {
     const QTreeWidgetItem *layers = childByKind(top, QStringLiteral("layers_root"));
     QCOMPARE(childTexts(childByKind(layers, QStringLiteral("working_layers_root"))),
              QStringList({"top side.rev2", "Old copy"}));
-    QCOMPARE(childTexts(childByKind(layers, QStringLiteral("crop_layers_root"))), QStringList{"Crop top"});
+    QCOMPARE(childTexts(childByKind(layers, QStringLiteral("crop_layers_root"))), QStringList{"<b>Crop</b> top"});
     QCOMPARE(childTexts(childByKind(layers, QStringLiteral("cad_layers_root"))),
              QStringList({"CAD TOP [MASTER] [LOCKED]", "CAD BOTTOM [SYNC]", "Sketch"}));
     const QTreeWidgetItem *copy = itemById(tree, QStringLiteral("layer_1"), QStringLiteral("layer"));
     QCOMPARE(copy->toolTip(0), QStringLiteral("Working layer: top side.rev2"));
-    QCOMPARE(itemById(tree, QStringLiteral("layer_2"), QStringLiteral("layer"))->toolTip(0),
-             QStringLiteral("Working layer: Crop top"));
+    // A name that could pass for markup is shown as written in the tool tip too.
+    const QTreeWidgetItem *crop = itemById(tree, QStringLiteral("layer_2"), QStringLiteral("layer"));
+    QCOMPARE(crop->data(0, ProjectTree::PlainToolTipRole).toString(), QStringLiteral("Working layer: <b>Crop</b> top"));
+    QCOMPARE(crop->toolTip(0),
+             Qt::convertFromPlainText(QStringLiteral("Working layer: <b>Crop</b> top"), Qt::WhiteSpaceNormal));
+    QVERIFY(crop->toolTip(0).contains(QStringLiteral("&lt;b&gt;")));
 
     const QTreeWidgetItem *master = itemById(tree, QStringLiteral("cad_layer_3"), QStringLiteral("cad_layer"));
     QCOMPARE(master->checkState(0), Qt::Unchecked);
