@@ -1,8 +1,10 @@
 #include "activelayerswitch.h"
 
+#include "activelayerpicture.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "imagedecoding.h"
+#include "interfacetext.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "perftrace.h"
@@ -10,6 +12,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTabWidget>
+
+#include <functional>
 
 namespace {
 
@@ -25,6 +29,48 @@ void warn(MainWindowContext &context, const QString &text) {
         context.prompts->warning(context.window.get(), kHighResolutionTitle, text);
 }
 
+bool insideStorage(const QList<ProjectImage> &list, const ProjectImage *record) {
+    const ProjectImage *begin = list.constData();
+    const std::less<const ProjectImage *> before;
+    return !before(record, begin) && before(record, begin + list.size());
+}
+
+// The project's own record: a record inside the list's storage is taken at its index (detaching a list
+// still shared with a copy, so the canvas never edits the copy); any other is looked up by its id.
+ProjectImage *ownRecord(CADProject &project, ProjectImage *record, bool isLayer) {
+    const CADProject &readOnly = project;
+    const QList<ProjectImage> &stored = isLayer ? readOnly.layers() : readOnly.images();
+    if (insideStorage(stored, record)) {
+        const qsizetype index = record - stored.constData();
+        return &(isLayer ? project.layers() : project.images())[index];
+    }
+    return isLayer ? project.findLayer(record->id()) : project.findImage(record->id());
+}
+
+bool belongsToProject(const CADProject &project, const ProjectImage *record, bool isLayer) {
+    const QList<ProjectImage> &list = isLayer ? project.layers() : project.images();
+    return insideStorage(list, record) ||
+           (isLayer ? project.findLayer(record->id()) : project.findImage(record->id())) != nullptr;
+}
+
+void timed(const char *scope, const std::function<void()> &view) {
+    if (!view)
+        return;
+    PerfTrace trace(scope, 0.0);
+    view();
+}
+
+QString statusFirstPart(const ProjectImage &record, bool isLayer, const ActiveLayerPicture &picture) {
+    if (picture.isCad) {
+        const QString background =
+            picture.hasBackground ? picture.backgroundName : interfaceText(QStringLiteral("missing Crop"));
+        return interfaceText(QStringLiteral("CAD layer active: %1 (%2 background)")).arg(record.name(), background);
+    }
+    if (isLayer)
+        return interfaceText(QStringLiteral("Layer active: %1")).arg(record.name());
+    return interfaceText(QStringLiteral("Original image: view only — %1")).arg(record.originalFilename());
+}
+
 } // namespace
 
 void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool isLayer) {
@@ -32,27 +78,29 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
     CADCanvas *canvas = context.canvas;
     if (!canvas || !record || !context.project)
         return;
+    CADProject &project = *context.project;
+    const CADProject &readOnly = project;
+    if (!belongsToProject(readOnly, record, isLayer))
+        return;
+    ActiveLayerViews &views = context.imageLayers.views;
 
-    const bool isCad = isLayer && record->layerKind() == QLatin1String("CAD");
-    QByteArray bytes = record->imageData();
-    const ProjectImage *background = nullptr;
-    if (isCad) {
-        for (const ProjectImage &layer : std::as_const(context.project->layers())) {
-            if (layer.id() == record->processingSourceLayerId() && layer.layerKind() == QLatin1String("CROP")) {
-                background = &layer;
-                bytes = layer.imageData();
-                break;
-            }
-        }
+    // The view of a synchronized layer being left is kept for its group, whatever happens next.
+    if (context.activeImageIsLayer && views.storeGroupViewAnchor) {
+        const ProjectImage *leaving = readOnly.findLayer(context.activeImageId);
+        if (leaving && leaving->hasSynchronizationGroup())
+            views.storeGroupViewAnchor(*leaving, LayerView{canvas->zoom(), canvas->viewCenterInImage()});
     }
-    if (bytes.isEmpty()) {
+
+    const ActiveLayerPicture picture = activeLayerPicture(readOnly.layers(), *record, isLayer);
+    const bool isCad = picture.isCad;
+    if (picture.bytes.isEmpty()) {
         showStatus(context,
-                   isCad ? QStringLiteral("CAD layer has no available Crop background.")
-                         : QStringLiteral("The selected image layer has no image data."),
+                   interfaceText(isCad ? QStringLiteral("CAD layer has no available Crop background.")
+                                       : QStringLiteral("The selected image layer has no image data.")),
                    5000);
         return;
     }
-    const ImageProbe probe = probeImage(bytes);
+    const ImageProbe probe = probeImage(picture.bytes);
     if (!probe.readable) {
         warn(context, QStringLiteral("The selected image cannot be decoded."));
         return;
@@ -63,40 +111,99 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
                           .arg(imageAllocationLimitMegabytes()));
         return;
     }
-    if (!canvas->loadLayerPixmap(bytes)) {
+    if (views.resetCropProcessingPreview)
+        views.resetCropProcessingPreview();
+    if (views.clearCropSelection)
+        views.clearCropSelection();
+    if (!canvas->loadLayerPixmap(picture.bytes)) {
         warn(context, QStringLiteral("The image passed validation but could not be loaded into the canvas. Available "
                                      "system memory may be insufficient."));
         return;
     }
 
-    const QString backgroundName = background ? background->name() : QStringLiteral("missing Crop");
+    record = ownRecord(project, record, isLayer);
+    if (!record)
+        return;
+    const QString status =
+        statusFirstPart(*record, isLayer, picture) +
+        QStringLiteral(" — %1 x %2%3")
+            .arg(probe.size.width())
+            .arg(probe.size.height())
+            .arg(probe.highResolution ? interfaceText(QStringLiteral(" High Resolution")) : QString());
     context.activeImageId = record->id();
     context.activeImageIsLayer = isLayer;
     {
         PerfTrace bind("layer.bind", 0.0);
         canvas->setActiveLayer(record);
     }
-    // A CAD layer shows image and CAD until the display-mode commands exist; photos and other layers image only.
-    canvas->setDisplayMode(isCad ? 1 : 0);
+    if (views.showReplacementPhotoUnderCad)
+        views.showReplacementPhotoUnderCad(isCad ? record : nullptr);
+    canvas->setDisplayMode(isCad ? context.imageLayers.cadLayerDisplayMode : ImageOnlyDisplay);
     canvas->setShowingOriginal(!isLayer || (isCad && record->isLocked()));
+    if (isLayer && record->hasSynchronizationGroup() && views.restoreGroupViewAnchor) {
+        if (const std::optional<LayerView> view = views.restoreGroupViewAnchor(*record))
+            canvas->setZoomAt(view->zoom, view->center);
+    }
+
+    // The dependent views may look the record up again; from here on it is named only by its id.
+    const QString id = record->id();
+    auto active = [&project, id, isLayer]() { return isLayer ? project.findLayer(id) : project.findImage(id); };
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(isLayer);
+    if (views.fillComponentFrameTable) {
+        PerfTrace scope("layer.components", 0.0);
+        views.fillComponentFrameTable(isLayer ? active() : nullptr);
+    }
+    timed("layer.navigation", views.refreshLayerOverlayPanel);
+    if (views.composeSynchronizedOverlay)
+        views.composeSynchronizedOverlay();
+    timed("layer.via.guides", views.refreshViaProjections);
+    timed("layer.sync.guides", views.compareSynchronizationGuides);
+    timed("layer.electrical.feedback", views.updateElectricalMarkers);
 
-    QString first;
-    if (isCad)
-        first = QStringLiteral("CAD layer active: %1 (%2 background)").arg(record->name(), backgroundName);
-    else if (isLayer)
-        first = QStringLiteral("Layer active: %1").arg(record->name());
-    else
-        first = QStringLiteral("Original image: view only — %1").arg(record->originalFilename());
-    showStatus(context,
-               first + QStringLiteral(" — %1 x %2%3")
-                           .arg(probe.size.width())
-                           .arg(probe.size.height())
-                           .arg(probe.highResolution ? QStringLiteral(" High Resolution") : QString()),
-               4000);
+    showStatus(context, status, 4000);
 
     if (context.mainTabs && context.cadWorkspace && context.cleanPcbPanel &&
         context.mainTabs->currentWidget() == context.cleanPcbPanel)
         context.mainTabs->setCurrentWidget(context.cadWorkspace);
+}
+
+bool switchActiveLayerById(MainWindowContext &context, const QString &id, bool isLayer) {
+    if (!context.project || id.isEmpty())
+        return false;
+    ProjectImage *record = isLayer ? context.project->findLayer(id) : context.project->findImage(id);
+    if (!record)
+        return false;
+    switchActiveLayer(context, record, isLayer);
+    return context.activeImageId == id && context.activeImageIsLayer == isLayer;
+}
+
+void releaseCanvasLayer(MainWindowContext &context) {
+    if (context.canvas)
+        context.canvas->setActiveLayer(nullptr);
+}
+
+void rebindCanvasLayer(MainWindowContext &context) {
+    if (!context.canvas || !context.project)
+        return;
+    ProjectImage *record = nullptr;
+    if (!context.activeImageId.isEmpty())
+        record = context.activeImageIsLayer ? context.project->findLayer(context.activeImageId)
+                                            : context.project->findImage(context.activeImageId);
+    context.canvas->setActiveLayer(record);
+}
+
+CanvasLayerBinding::CanvasLayerBinding(MainWindowContext &context) : m_context(context) {
+    if (context.project) {
+        m_images = std::as_const(*context.project).images().constData();
+        m_layers = std::as_const(*context.project).layers().constData();
+    }
+}
+
+CanvasLayerBinding::~CanvasLayerBinding() {
+    if (!m_context.project)
+        return;
+    const CADProject &project = *m_context.project;
+    if (project.images().constData() != m_images || project.layers().constData() != m_layers)
+        rebindCanvasLayer(m_context);
 }

@@ -1,6 +1,7 @@
 #include "actionfactory.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
+#include "projectworkspace.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -273,8 +274,10 @@ void buildDrawToolsMenu(MainWindowContext &context) {
         *mode.slot = action;
     }
     a.imageAndCad->setChecked(true);
-    for (QAction *action : a.displayModes->actions()) {
-        routeGroupActionToUnavailable(context, action, a.imageAndCad);
+    for (int mode = 0; mode < 3; ++mode) {
+        MainWindowContext *ctx = &context;
+        QObject::connect(a.displayModes->actions().at(mode), &QAction::triggered, window,
+                         [ctx, mode] { ProjectWorkspace::setCanvasDisplayMode(*ctx, mode); });
     }
 
     // The electrical circuits menu: created now, so it stands after AI on the menu bar.

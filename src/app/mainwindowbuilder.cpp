@@ -15,6 +15,7 @@
 #include "menubuilders.h"
 #include "pcbboardviewpanel.h"
 #include "projectbackgroundwork.h"
+#include "projecttreecommands.h"
 #include "qtuserprompts.h"
 #include "recentprojects.h"
 #include "recoverytimer.h"
@@ -127,6 +128,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     buildDocks(ctx);
     buildCentralWorkspace(ctx);
+    connectProjectTree(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

@@ -3,6 +3,7 @@
 #include "actionstates.h"
 #include "desktopopener.h"
 #include "footprintpresetlist.h"
+#include "imagelayerstate.h"
 #include "mainwindowactions.h"
 #include "photounderlaytoolbar.h"
 #include "projectrecovery.h"
@@ -173,6 +174,8 @@ struct MainWindowContext {
     QString activeImageId;
     bool activeImageIsLayer = false;
     bool editing = false;
+    // Display mode, working-copy source, last export folder and the views that follow the active layer.
+    ImageLayerState imageLayers;
 
     // MASTER VIAs waiting for VIAs on the other copper layers of their group: layer id, U+001F, VIA id.
     QSet<QString> waitingMasterVias;

@@ -6,6 +6,7 @@
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"
+#include "projecttree.h"
 #include "recentprojectsmenu.h"
 #include "uitextcatalog.h"
 
@@ -20,8 +21,6 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -33,23 +32,6 @@ void applyCatalogText(QObject *target, const QString &text) {
     } else if (auto *widget = qobject_cast<QWidget *>(target)) {
         widget->setWindowTitle(text);
     }
-}
-
-// Tree items that name things of the program (not photos or layers) follow the language.
-bool translatableTreeItem(const QTreeWidgetItem *item) {
-    const QString kind = item->data(0, Qt::UserRole + 1).toString();
-    static const QStringList actionKinds = {QStringLiteral("pcb_clean_view_action"),
-                                            QStringLiteral("gerber_validate_action"),
-                                            QStringLiteral("gerber_manufacturer_rules_action"),
-                                            QStringLiteral("gerber_solder_mask_action"),
-                                            QStringLiteral("gerber_export_action"),
-                                            QStringLiteral("gerber_export_zip_action"),
-                                            QStringLiteral("gerber_open_export_action"),
-                                            QStringLiteral("gerber_layer_entry")};
-    if (kind.endsWith(QStringLiteral("_root")) || actionKinds.contains(kind)) {
-        return true;
-    }
-    return item->isDisabled() && item->text(0).startsWith(QLatin1Char('('));
 }
 
 // The console keeps its lines; those the program wrote from its own texts follow the language.
@@ -71,15 +53,10 @@ void applyProjectTreeLanguage(MainWindowContext &context) {
     if (!context.projectTree || !context.translator) {
         return;
     }
-    for (QTreeWidgetItemIterator it(context.projectTree); *it; ++it) {
-        QTreeWidgetItem *item = *it;
-        if (item->data(0, Qt::UserRole + 1).toString() == QLatin1String("component_library")) {
-            item->setText(0, context.language->text(97));
-        } else if (translatableTreeItem(item)) {
-            item->setText(0, context.translator->translate(item->text(0)));
-        }
-        item->setToolTip(0, context.translator->translate(item->toolTip(0)));
-    }
+    const Localization::ApplicationMenuTranslator *translator = context.translator.get();
+    ProjectTree::applyLanguage(
+        context.projectTree, [translator](const QString &text) { return translator->translate(text); },
+        context.language->text(97));
 }
 
 } // namespace

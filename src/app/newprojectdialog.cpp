@@ -5,6 +5,7 @@
 #include "imagedecoding.h"
 #include "mainwindowcontext.h"
 #include "mainwindowlanguage.h"
+#include "originalphotos.h"
 #include "photofolder.h"
 #include "phrasepairs.h"
 #include "projectcommands.h"
@@ -31,24 +32,7 @@ namespace {
 
 const QString kCreateTitle = QStringLiteral("Create Project");
 const QString kPhotoTitle = QStringLiteral("Photo");
-constexpr int kMaximumPhotos = 10;
 constexpr QSize kPreviewBox(640, 260);
-
-struct SlotChoice {
-    const char *label;
-    const char *slot;
-    const char *content;
-};
-
-const SlotChoice kSlotChoices[] = {
-    {"TOP WITH COMPONENTS", "TOP", "WITH_COMPONENTS"},
-    {"TOP WITHOUT COMPONENTS", "TOP", "WITHOUT_COMPONENTS"},
-    {"BOTTOM WITH COMPONENTS", "BOTTOM", "WITH_COMPONENTS"},
-    {"BOTTOM WITHOUT COMPONENTS", "BOTTOM", "WITHOUT_COMPONENTS"},
-    {"MIDDLE 1", "MIDDLE_1", "WITH_COMPONENTS"},
-    {"MIDDLE 2", "MIDDLE_2", "WITH_COMPONENTS"},
-    {"MIDDLE 3", "MIDDLE_3", "WITH_COMPONENTS"},
-};
 
 QLineEdit *addLineEdit(QVBoxLayout *layout, QWidget *parent, const QString &label, const QString &placeholder,
                        const QString &objectName) {
@@ -131,16 +115,16 @@ NewProjectDialog::NewProjectDialog(MainWindowContext &context, QWidget *parent) 
 }
 
 QString NewProjectDialog::slotLabel(const ProjectImage &photo) {
-    for (const SlotChoice &choice : kSlotChoices) {
-        if (photo.slot() == QLatin1String(choice.slot) && photo.content() == QLatin1String(choice.content))
-            return Localization::translateText(QString::fromLatin1(choice.label), Localization::currentLanguage());
+    for (const PhotoPlacement &placement : photoPlacements()) {
+        if (photo.slot() == QLatin1String(placement.slot) && photo.content() == QLatin1String(placement.content))
+            return Localization::translateText(QString::fromLatin1(placement.shown), Localization::currentLanguage());
     }
     return photo.slot() + QLatin1Char(' ') + photo.content();
 }
 
 void NewProjectDialog::showPhoto(int row) {
     m_photoCount->setText(
-        Localization::pick("Photos: %1 of %2", "Фото: %1 из %2").arg(m_photos.size()).arg(kMaximumPhotos));
+        Localization::pick("Photos: %1 of %2", "Фото: %1 из %2").arg(m_photos.size()).arg(kMaximumOriginalPhotos));
     if (row < 0 || row >= m_previews.size()) {
         m_preview->setPixmap(QPixmap());
         m_preview->setText(m_photos.isEmpty() ? Localization::pick("No photo selected", "Фото не выбрано") : QString());
@@ -161,7 +145,7 @@ QString NewProjectDialog::projectFileName(const QString &name) {
 void NewProjectDialog::choosePhotoForSlot() {
     UserPrompts *prompts = m_context.prompts;
     // The project holds at most ten photos; an eleventh could never be used.
-    if (m_photos.size() >= kMaximumPhotos) {
+    if (m_photos.size() >= kMaximumOriginalPhotos) {
         prompts->warning(this, kPhotoTitle, QStringLiteral("A project holds at most 10 photos."));
         return;
     }
@@ -173,8 +157,8 @@ void NewProjectDialog::choosePhotoForSlot() {
     rememberPhotoFolder(m_context.settingsPath, path);
     // The chooser shows its items in the interface language and answers with the text it showed.
     QStringList labels;
-    for (const SlotChoice &choice : kSlotChoices)
-        labels.append(Localization::translateText(QString::fromLatin1(choice.label), Localization::currentLanguage()));
+    for (const QString &text : photoPlacementTexts())
+        labels.append(Localization::translateText(text, Localization::currentLanguage()));
     const std::optional<QString> label = prompts->askItem(
         this, QStringLiteral("Photo type"), QStringLiteral("Select where this photo belongs:"), labels, 0, false);
     if (!label)
@@ -204,29 +188,18 @@ void NewProjectDialog::choosePhotoForSlot() {
                              .arg(imageAllocationLimitMegabytes()));
         return;
     }
-    for (const ProjectImage &photo : std::as_const(m_photos)) {
-        if (photo.imageData() == bytes) {
-            prompts->warning(this, QStringLiteral("Duplicate photo"),
-                             QStringLiteral("This exact image is already stored as %1 / %2 (%3).\nSelect a different "
-                                            "photo for the new layer.")
-                                 .arg(photo.slot(), photo.content(), photo.originalFilename()));
-            return;
-        }
+    if (const qsizetype duplicate = duplicatePhotoIndex(m_photos, bytes); duplicate >= 0) {
+        const ProjectImage &photo = m_photos.at(duplicate);
+        prompts->warning(this, QStringLiteral("Duplicate photo"),
+                         QStringLiteral("This exact image is already stored as %1 / %2 (%3).\nSelect a different "
+                                        "photo for the new layer.")
+                             .arg(photo.slot(), photo.content(), photo.originalFilename()));
+        return;
     }
 
     const QImage preview = decodeImageScaled(bytes, kPreviewBox);
 
-    const SlotChoice &choice = kSlotChoices[choiceIndex];
-    const QFileInfo info(path);
-    ProjectImage photo;
-    photo.setSlot(QString::fromLatin1(choice.slot));
-    photo.setContent(QString::fromLatin1(choice.content));
-    photo.setId(QStringLiteral("image_%1").arg(m_photos.size() + 1));
-    photo.setOriginalFilename(info.fileName());
-    photo.setImageData(bytes);
-    photo.setImageWidth(probe.size.width());
-    photo.setImageHeight(probe.size.height());
-    photo.setImageFormat(info.suffix().toLower());
+    ProjectImage photo = makeOriginalPhoto(nextOriginalPhotoId(m_photos), int(choiceIndex), path, bytes, probe.size);
     m_photos.append(photo);
     m_previews.append(preview.isNull() ? QPixmap() : QPixmap::fromImage(preview));
     m_photoList->addItem(

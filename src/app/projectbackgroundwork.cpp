@@ -7,27 +7,8 @@
 #include "projectprogressdialogs.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <functional>
-
-namespace {
-
-// Runs the task on the global pool while the dialog's modal loop keeps the window painting; the dialog is
-// accepted when the task finishes, and the result is taken once the future is done.
-template <typename T> T runBehindDialog(QDialog &dialog, std::function<T()> task) {
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &dialog, &QDialog::accept);
-    watcher.setFuture(QtConcurrent::run(std::move(task)));
-    dialog.exec();
-    watcher.waitForFinished();
-    return watcher.result();
-}
-
-} // namespace
 
 void rebuildProjectConnectivity(CADProject &project) {
     Electrical::rebuildAll(project);

@@ -3,10 +3,26 @@
 #include "projectsaveload.h"
 #include "unsavedchanges.h"
 
+#include <QDialog>
+#include <QFutureWatcher>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
 
 class CADProject;
 class QWidget;
+
+// Runs the task on the global pool while the dialog's modal loop keeps the window painting; the dialog is
+// accepted when the task finishes, and the result is taken once the future is done. The task must not throw.
+template <typename T> T runBehindDialog(QDialog &dialog, std::function<T()> task) {
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &dialog, &QDialog::accept);
+    watcher.setFuture(QtConcurrent::run(std::move(task)));
+    dialog.exec();
+    watcher.waitForFinished();
+    return watcher.result();
+}
 
 // Saving and opening as the program runs them: the work on the global thread pool, a modal progress dialog
 // that the user cannot close on the GUI thread. Each call blocks its caller until the task is done and shows

@@ -28,7 +28,6 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QTreeWidget>
 
 namespace {
 
@@ -170,11 +169,6 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     updateWindowTitle(context);
     ProjectWorkspace::refreshProjectTree(context);
     ProjectWorkspace::restoreFromProject(context);
-    if (context.projectTree) {
-        context.projectTree->collapseAll();
-        if (QTreeWidgetItem *first = context.projectTree->topLevelItem(0))
-            first->setExpanded(true);
-    }
     if (fromSnapshot) {
         showProjectStatus(context,
                           QStringLiteral("Восстановительная копия открыта. Сохраните проект, чтобы подтвердить "
@@ -276,6 +270,8 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     context.activeImageId.clear();
     context.activeImageIsLayer = false;
     context.editing = false;
+    context.imageLayers.selectedOriginalId.clear();
+    context.imageLayers.restoredView.reset();
     context.waitingMasterVias.clear();
 
     if (context.canvas) {

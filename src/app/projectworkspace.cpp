@@ -2,32 +2,81 @@
 
 #include "activelayerswitch.h"
 #include "applicationmenutranslator.h"
+#include "cadcanvas.h"
 #include "cadproject.h"
+#include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"
+#include "manufacturingexportname.h"
+#include "pcbboardviewpanel.h"
+#include "projecttree.h"
+#include "workspacerecord.h"
 
+#include <QAction>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace ProjectWorkspace {
 
 namespace {
 
-ProjectImage *firstTopPhoto(CADProject &project) {
-    QList<ProjectImage> &images = project.images();
-    for (ProjectImage &image : images) {
-        if (image.slot() == QLatin1String("TOP") && image.content() == QLatin1String("WITH_COMPONENTS"))
-            return &image;
-    }
-    return images.isEmpty() ? nullptr : &images.first();
+constexpr int kComponentLibraryTitle = 97;
+
+bool cadLayerIsActive(MainWindowContext &context) {
+    if (!context.project || !context.activeImageIsLayer)
+        return false;
+    const ProjectImage *layer = std::as_const(*context.project).findLayer(context.activeImageId);
+    return layer && layer->layerKind() == QLatin1String("CAD");
 }
 
-QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const QString &text, const QString &id, const QString &kind) {
-    auto *item = new QTreeWidgetItem(parent);
-    item->setText(0, text);
-    item->setData(0, Qt::UserRole, id);
-    item->setData(0, Qt::UserRole + 1, kind);
-    return item;
+void checkDisplayModeAction(MainWindowContext &context, int mode) {
+    QAction *action = mode == ImageOnlyDisplay ? context.actions.imageOnly
+                      : mode == CadOnlyDisplay ? context.actions.cadOnly
+                                               : context.actions.imageAndCad;
+    if (action)
+        action->setChecked(true);
+}
+
+void refreshCleanPcbIssues(MainWindowContext &context) {
+    if (context.cleanPcbPanel && context.mainTabs && context.mainTabs->currentWidget() == context.cleanPcbPanel)
+        context.cleanPcbPanel->refreshIssues();
+}
+
+ProjectTree::Translate treeTranslation(MainWindowContext &context) {
+    const Localization::ApplicationMenuTranslator *translator = context.translator.get();
+    if (!translator)
+        return {};
+    return [translator](const QString &text) { return translator->translate(text); };
+}
+
+QString componentLibraryTitle(MainWindowContext &context) {
+    return context.language ? context.language->text(kComponentLibraryTitle) : QString();
+}
+
+// Shows the record and makes its tree item current; the view it restores is the one the canvas now shows.
+void showRecord(MainWindowContext &context, const WorkspaceRecord &choice) {
+    switchActiveLayerById(context, choice.id, choice.isLayer);
+    if (context.projectTree) {
+        if (QTreeWidgetItem *item = ProjectTree::findItemById(context.projectTree, choice.id))
+            context.projectTree->setCurrentItem(item);
+    }
+}
+
+void rememberRestoredView(MainWindowContext &context) {
+    ImageLayerState &state = context.imageLayers;
+    state.restoredView.reset();
+    if (!context.canvas || context.activeImageId.isEmpty())
+        return;
+    state.restoredView = ImageLayerState::RestoredView{context.activeImageId, context.activeImageIsLayer,
+                                                       context.canvas->zoom(), context.canvas->panOffset()};
+}
+
+bool showsRestoredView(const MainWindowContext &context) {
+    const std::optional<ImageLayerState::RestoredView> &restored = context.imageLayers.restoredView;
+    return restored && context.canvas && restored->imageId == context.activeImageId &&
+           restored->isLayer == context.activeImageIsLayer && restored->zoom == context.canvas->zoom() &&
+           restored->pan == context.canvas->panOffset();
 }
 
 } // namespace
@@ -35,51 +84,95 @@ QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const QString &text, const QSt
 void storeInProject(MainWindowContext &context) {
     if (!context.project)
         return;
-    context.project->setActiveImageId(context.activeImageId);
-    context.project->setActiveImageIsLayer(context.activeImageIsLayer);
+    CADProject &project = *context.project;
+    const bool active = context.canvas && !context.activeImageId.isEmpty();
+    if (active) {
+        project.setActiveImageId(context.activeImageId);
+        project.setActiveImageIsLayer(context.activeImageIsLayer);
+        if (!showsRestoredView(context))
+            project.setSavedView(context.canvas->zoom(), context.canvas->viewCenterInImage());
+    } else {
+        project.setActiveImageId(QString());
+        project.setActiveImageIsLayer(false);
+        project.clearSavedView();
+    }
+    project.setCadDisplayMode(cadDisplayModeText(context.imageLayers.cadLayerDisplayMode));
 }
 
 void restoreFromProject(MainWindowContext &context) {
+    context.imageLayers.restoredView.reset();
     if (!context.project)
         return;
-    CADProject &project = *context.project;
-    const QString saved = project.activeImageId();
-    if (!saved.isEmpty()) {
-        const bool isLayer = project.activeImageIsLayer();
-        if (ProjectImage *record = isLayer ? project.findLayer(saved) : project.findImage(saved)) {
-            switchActiveLayer(context, record, isLayer);
-            return;
-        }
-    }
-    activateFirstPhoto(context);
+    const CADProject &project = *context.project;
+    const int mode = cadDisplayModeFromText(project.cadDisplayMode());
+    context.imageLayers.cadLayerDisplayMode = mode;
+    checkDisplayModeAction(context, mode);
+
+    const WorkspaceRecord choice = workspaceRecordToRestore(project);
+    if (!choice.isValid())
+        return;
+    showRecord(context, choice);
+    if (project.hasSavedView() && context.canvas)
+        context.canvas->setZoomAt(project.viewScale(), project.viewCenter());
+    rememberRestoredView(context);
 }
 
 void activateFirstPhoto(MainWindowContext &context) {
+    context.imageLayers.restoredView.reset();
     if (!context.project)
         return;
-    if (ProjectImage *photo = firstTopPhoto(*context.project))
-        switchActiveLayer(context, photo, false);
+    const WorkspaceRecord choice = firstPhotoToShow(*context.project);
+    if (!choice.isValid())
+        return;
+    showRecord(context, choice);
+    rememberRestoredView(context);
+}
+
+void setCanvasDisplayMode(MainWindowContext &context, int mode) {
+    if (!context.canvas || !cadLayerIsActive(context))
+        return;
+    context.imageLayers.cadLayerDisplayMode = mode;
+    context.canvas->setDisplayMode(mode);
+    context.canvas->update();
 }
 
 void refreshProjectTree(MainWindowContext &context) {
     QTreeWidget *tree = context.projectTree;
     if (!tree || !context.project)
         return;
-    tree->clear();
-    auto *images = new QTreeWidgetItem(tree);
-    images->setText(0, Localization::translateText(QStringLiteral("Images"), Localization::currentLanguage()));
-    images->setData(0, Qt::UserRole + 1, QStringLiteral("images_root"));
-    for (const ProjectImage &image : context.project->images())
-        addItem(images, image.originalFilename().isEmpty() ? image.id() : image.originalFilename(), image.id(),
-                QStringLiteral("image"));
-    auto *layers = new QTreeWidgetItem(tree);
-    layers->setText(0, Localization::translateText(QStringLiteral("Layers"), Localization::currentLanguage()));
-    layers->setData(0, Qt::UserRole + 1, QStringLiteral("layers_root"));
-    for (const ProjectImage &layer : context.project->layers()) {
-        const bool cad = layer.layerKind() == QLatin1String("CAD");
-        addItem(layers, layer.name().isEmpty() ? layer.id() : layer.name(), layer.id(),
-                cad ? QStringLiteral("cad_layer") : QStringLiteral("layer"));
+    ProjectTree::Source source;
+    source.project = context.project.get();
+    source.lastExportFolder = context.imageLayers.lastExportFolder;
+    source.exportBaseName = manufacturingExportBaseName(context.project->name(), context.projectPath);
+    source.componentLibraryTitle = componentLibraryTitle(context);
+    source.translate = treeTranslation(context);
+    ProjectTree::rebuild(tree, source);
+    if (context.workingCopyButton)
+        context.workingCopyButton->setEnabled(!context.project->images().isEmpty());
+    refreshCleanPcbIssues(context);
+}
+
+void applyProjectTreeCheckState(MainWindowContext &context, QTreeWidgetItem *item, int column) {
+    if (!item || column != 0 || !context.project ||
+        item->data(0, ProjectTree::KindRole).toString() != QLatin1String("cad_layer"))
+        return;
+    const QString id = item->data(0, ProjectTree::IdRole).toString();
+    const bool visible = item->checkState(0) == Qt::Checked;
+    {
+        const CanvasLayerBinding binding(context);
+        ProjectImage *layer = context.project->findLayer(id);
+        if (!layer)
+            return;
+        layer->setVisible(visible);
     }
+    if (context.activeImageIsLayer && context.activeImageId == id && context.canvas) {
+        if (!visible)
+            context.canvas->cancelCurrentOperation();
+        context.canvas->update();
+        if (context.refreshActiveLayerActions)
+            context.refreshActiveLayerActions(true);
+    }
+    refreshCleanPcbIssues(context);
 }
 
 void showNoProjectTree(MainWindowContext &context) {
@@ -89,6 +182,7 @@ void showNoProjectTree(MainWindowContext &context) {
         placeholder->setText(
             0, Localization::translateText(QStringLiteral("(no project open)"), Localization::currentLanguage()));
         placeholder->setDisabled(true);
+        ProjectTree::applyLanguage(context.projectTree, treeTranslation(context), componentLibraryTitle(context));
     }
     if (context.workingCopyButton)
         context.workingCopyButton->setEnabled(false);

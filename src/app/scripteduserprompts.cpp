@@ -101,8 +101,9 @@ std::optional<QString> ScriptedUserPrompts::askText(QWidget *, const QString &ti
 }
 
 std::optional<QString> ScriptedUserPrompts::askItem(QWidget *, const QString &title, const QString &label,
-                                                    const QStringList &, int, bool) {
+                                                    const QStringList &items, int current, bool) {
     m_prompts.append({QStringLiteral("item"), title, label});
+    m_itemChoices.append({items, current});
     const QVariant answer = takeAnswer();
     return answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt;
 }

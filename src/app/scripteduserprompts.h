@@ -15,13 +15,23 @@ public:
         QString title;
         QString text; // message text, input label, or the start folder or proposal of a picker
     };
+    // What an item input offered: its choices and the preselected one.
+    struct ItemChoice {
+        QStringList items;
+        int current = -1;
+    };
 
     // Queues the answer to the next question (a QMessageBox::StandardButton), choice (the button index),
     // picker (a path) or input dialog (the value); an invalid QVariant cancels.
     void addAnswer(const QVariant &answer) { m_answers.append(answer); }
 
     const QList<Prompt> &prompts() const { return m_prompts; }
-    void clearPrompts() { m_prompts.clear(); }
+    // One entry per item input, in order.
+    const QList<ItemChoice> &itemChoices() const { return m_itemChoices; }
+    void clearPrompts() {
+        m_prompts.clear();
+        m_itemChoices.clear();
+    }
 
     void information(QWidget *parent, const QString &title, const QString &text) override;
     void warning(QWidget *parent, const QString &title, const QString &text) override;
@@ -56,4 +66,5 @@ private:
 
     QList<QVariant> m_answers;
     QList<Prompt> m_prompts;
+    QList<ItemChoice> m_itemChoices;
 };

@@ -426,6 +426,20 @@ void CADCanvas::rotateView90() {
     update();
 }
 
+void CADCanvas::cancelActiveTool() {
+    m_draftPoints.clear();
+    m_panning = false;
+    m_selectedTraceIndex = -1;
+    m_selectedObjectKind = 0;
+    m_selectedObjectIndex = -1;
+    notifySelectionChanged();
+    if (m_stateChangedCallback)
+        m_stateChangedCallback();
+    updateBlinkTimer();
+    unsetCursor();
+    update();
+}
+
 void CADCanvas::clearImages() {
     m_backgroundCache.reset();
     m_tracePathCache.clear();

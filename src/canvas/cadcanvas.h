@@ -171,6 +171,11 @@ public:
     static void drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QPixmap &layerPixmap,
                                       const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip);
 
+    // Ends whatever tool, pick or drawing runs and clears the selection; the main window's commands call
+    // cancelCurrentOperation.
+    void cancelActiveTool();
+    void cancelCurrentOperation() { cancelActiveTool(); }
+
     // State queries of the main window.
     PCBDrawingTool drawingTool() const { return static_cast<PCBDrawingTool>(m_editor.tool()); }
     ObjectKind selectedObjectKind() const { return m_selectedObjectKind; }

@@ -211,7 +211,37 @@ const QList<PlaceholderRule> &placeholderRules() {
     return rules;
 }
 
-QString fillPlaceholders(const QString &target, const QList<int> &order, const QRegularExpressionMatch &match) {
+// The text from the catalogue or a phrase table, when one of them holds it whole.
+bool exactTranslation(const QString &text, int language, QString *result) {
+    const QByteArray utf8 = text.toUtf8();
+    for (const UiTextCatalog::Row &row : UiTextCatalog::rows()) {
+        if (utf8 == row.english || utf8 == row.russian) {
+            *result = QString::fromUtf8(language == kLanguageRussian ? row.russian : row.english);
+            return true;
+        }
+    }
+    if (const Localization::PhrasePair *pair = findExactPair(Localization::phrasePairs(), utf8)) {
+        *result = pairMember(*pair, language);
+        return true;
+    }
+    for (const auto table : Localization::subsystemPhraseTables()) {
+        if (const Localization::PhrasePair *pair = findExactPair(table(), utf8)) {
+            *result = pairMember(*pair, language);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A part that stood for a placeholder is carried over as it is (a path, a number, a name), unless it is a
+// whole text of the program's own (a layer role such as "Top Copper"), which follows the language.
+QString carriedPart(const QString &part, int language) {
+    QString translated;
+    return exactTranslation(part, language, &translated) ? translated : part;
+}
+
+QString fillPlaceholders(const QString &target, const QList<int> &order, const QRegularExpressionMatch &match,
+                         int language) {
     QString result;
     qsizetype from = 0;
     QRegularExpressionMatchIterator it = kPlaceholder.globalMatch(target);
@@ -219,7 +249,7 @@ QString fillPlaceholders(const QString &target, const QList<int> &order, const Q
         const QRegularExpressionMatch placeholder = it.next();
         result += target.mid(from, placeholder.capturedStart() - from);
         const qsizetype capture = order.indexOf(placeholder.captured(1).toInt());
-        result += capture >= 0 ? match.captured(int(capture) + 1) : placeholder.captured(0);
+        result += capture >= 0 ? carriedPart(match.captured(int(capture) + 1), language) : placeholder.captured(0);
         from = placeholder.capturedEnd();
     }
     result += target.mid(from);
@@ -231,12 +261,12 @@ bool translatePlaceholderText(const QString &text, int language, QString *result
         const QString &target = language == kLanguageRussian ? rule.russianText : rule.englishText;
         QRegularExpressionMatch match = rule.english.match(text);
         if (match.hasMatch()) {
-            *result = fillPlaceholders(target, rule.englishOrder, match);
+            *result = fillPlaceholders(target, rule.englishOrder, match, language);
             return true;
         }
         match = rule.russian.match(text);
         if (match.hasMatch()) {
-            *result = fillPlaceholders(target, rule.russianOrder, match);
+            *result = fillPlaceholders(target, rule.russianOrder, match, language);
             return true;
         }
     }
@@ -293,19 +323,9 @@ QString translateText(const QString &text, int language) {
     if (text.isEmpty()) {
         return text;
     }
-    const QByteArray utf8 = text.toUtf8();
-    for (const UiTextCatalog::Row &row : UiTextCatalog::rows()) {
-        if (utf8 == row.english || utf8 == row.russian) {
-            return QString::fromUtf8(language == kLanguageRussian ? row.russian : row.english);
-        }
-    }
-    if (const PhrasePair *pair = findExactPair(phrasePairs(), utf8)) {
-        return pairMember(*pair, language);
-    }
-    for (const auto table : subsystemPhraseTables()) {
-        if (const PhrasePair *pair = findExactPair(table(), utf8)) {
-            return pairMember(*pair, language);
-        }
+    QString exact;
+    if (exactTranslation(text, language, &exact)) {
+        return exact;
     }
     QString composed;
     if (translatePlaceholderText(text, language, &composed)) {

@@ -111,7 +111,7 @@ void TestAppCommands::unavailableToolLeavesSelectionChecked() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     const MainWindowActions &a = context.actions;
-    for (QAction *action : {a.drawTrace, a.ovalPad, a.routing90, a.cadOnly, a.footprintPresets.last()}) {
+    for (QAction *action : {a.drawTrace, a.ovalPad, a.routing90, a.footprintPresets.last()}) {
         action->setEnabled(true);
         fixture.prompts.clearPrompts();
         action->trigger();
@@ -120,7 +120,6 @@ void TestAppCommands::unavailableToolLeavesSelectionChecked() {
     }
     QVERIFY(a.selectObject->isChecked());
     QVERIFY(a.routingFree->isChecked());
-    QVERIFY(a.imageAndCad->isChecked());
     QCOMPARE(a.footprintPresetGroup->checkedAction()->property("smdPresetCode").toString(),
              QStringLiteral("resistor_0603"));
 }

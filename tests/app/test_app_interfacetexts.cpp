@@ -28,14 +28,20 @@ private slots:
     void dialogs();
 
 private:
-    // Names that are not translated: those the user gave in the project that the walk opens, and the names
-    // and data-sheet references of the library's footprints.
+    // Names that are not translated: those the user gave in the project that the walk opens, stored codes, and
+    // the names and data-sheet references of the library's footprints.
     static QStringList userNames(const MainWindowContext &context);
     static void openBoard(MainWindowFixture &fixture, MainWindowContext &context);
 };
 
 QStringList TestAppInterfaceTexts::userNames(const MainWindowContext &context) {
-    QStringList names = {QStringLiteral("image_1.png"), QStringLiteral("image_2.png")};
+    // The photos' content codes are shown as they are stored, like the project codes (ECU, TCM ...); the
+    // manufacturing entries of the tree name the package's files and its Gerber part by their fixed names.
+    QStringList names = {
+        QStringLiteral("image_1.png"), QStringLiteral("image_2.png"),        QStringLiteral("image_1"),
+        QStringLiteral("image_2"),     QStringLiteral("WITHOUT_COMPONENTS"), QStringLiteral("WITH_COMPONENTS"),
+        QStringLiteral("PTH.drl"),     QStringLiteral("NPTH.drl"),           QStringLiteral("4711.gbrjob"),
+        QStringLiteral("PCB GERBER")};
     for (const FootprintPreset &preset : context.footprintPresets)
         names << preset.name << preset.displayName << preset.sourceReference;
     names.removeAll(QString());

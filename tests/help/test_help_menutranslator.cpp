@@ -49,6 +49,9 @@ void TestHelpMenuTranslator::translateText_data() {
     QTest::newRow("placeholder across lines, back to english")
         << QStringLiteral("Не удалось открыть проект.\n\nline one\nline two") << 0
         << QStringLiteral("Failed to open project.\n\nline one\nline two");
+    QTest::newRow("a known text in a placeholder follows")
+        << QStringLiteral("Failed to save project.\n\nCancel") << 1
+        << QStringLiteral("Не удалось сохранить проект.\n\nОтмена");
     QTest::newRow("placeholder needs its text")
         << QStringLiteral("Project saved:\n") << 1 << QStringLiteral("Project saved:\n");
 }

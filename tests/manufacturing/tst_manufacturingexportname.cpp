@@ -1,0 +1,48 @@
+#include "manufacturingexportname.h"
+
+#include <QTest>
+
+class ManufacturingExportNameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void baseName_data();
+    void baseName();
+};
+
+void ManufacturingExportNameTest::baseName_data() {
+    QTest::addColumn<QString>("projectName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("name trimmed") << "  ECU-7 main "
+                                  << "/boards/other.vlm"
+                                  << "ECU-7_main";
+    QTest::newRow("separators and runs") << "A/B:C  __ D"
+                                         << ""
+                                         << "A_B_C_D";
+    QTest::newRow("file base name without the last extension") << "   "
+                                                               << "/boards/ecu.rev2.vlm"
+                                                               << "ecu_rev2";
+    QTest::newRow("letters and digits of any script") << "Плата №5 ٣"
+                                                      << ""
+                                                      << "Плата_5_٣";
+    QTest::newRow("letter outside the basic plane")
+        << QString::fromUtf8("\xF0\x9D\x90\x80x") << "" << QString::fromUtf8("\xF0\x9D\x90\x80x");
+    QTest::newRow("nothing left") << ""
+                                  << ""
+                                  << "PCB";
+    QTest::newRow("only underscores is not empty") << "***"
+                                                   << ""
+                                                   << "_";
+    QTest::newRow("80 characters") << QString(100, QLatin1Char('a')) << "" << QString(80, QLatin1Char('a'));
+}
+
+void ManufacturingExportNameTest::baseName() {
+    QFETCH(QString, projectName);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(manufacturingExportBaseName(projectName, path), expected);
+}
+
+QTEST_GUILESS_MAIN(ManufacturingExportNameTest)
+#include "tst_manufacturingexportname.moc"
