@@ -4,10 +4,10 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "imagedecoding.h"
-#include "interfacetext.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "perftrace.h"
+#include "phrasepairs.h"
 
 #include <QMainWindow>
 #include <QStatusBar>
@@ -62,13 +62,14 @@ void timed(const char *scope, const std::function<void()> &view) {
 
 QString statusFirstPart(const ProjectImage &record, bool isLayer, const ActiveLayerPicture &picture) {
     if (picture.isCad) {
-        const QString background =
-            picture.hasBackground ? picture.backgroundName : interfaceText(QStringLiteral("missing Crop"));
-        return interfaceText(QStringLiteral("CAD layer active: %1 (%2 background)")).arg(record.name(), background);
+        const QString background = picture.hasBackground ? picture.backgroundName
+                                                         : Localization::interfaceText(QStringLiteral("missing Crop"));
+        return Localization::interfaceText(QStringLiteral("CAD layer active: %1 (%2 background)"))
+            .arg(record.name(), background);
     }
     if (isLayer)
-        return interfaceText(QStringLiteral("Layer active: %1")).arg(record.name());
-    return interfaceText(QStringLiteral("Original image: view only — %1")).arg(record.originalFilename());
+        return Localization::interfaceText(QStringLiteral("Layer active: %1")).arg(record.name());
+    return Localization::interfaceText(QStringLiteral("Original image: view only — %1")).arg(record.originalFilename());
 }
 
 } // namespace
@@ -95,8 +96,8 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
     const bool isCad = picture.isCad;
     if (picture.bytes.isEmpty()) {
         showStatus(context,
-                   interfaceText(isCad ? QStringLiteral("CAD layer has no available Crop background.")
-                                       : QStringLiteral("The selected image layer has no image data.")),
+                   Localization::interfaceText(isCad ? QStringLiteral("CAD layer has no available Crop background.")
+                                                     : QStringLiteral("The selected image layer has no image data.")),
                    5000);
         return;
     }
@@ -129,7 +130,7 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
         QStringLiteral(" — %1 x %2%3")
             .arg(probe.size.width())
             .arg(probe.size.height())
-            .arg(probe.highResolution ? interfaceText(QStringLiteral(" High Resolution")) : QString());
+            .arg(probe.highResolution ? Localization::interfaceText(QStringLiteral(" High Resolution")) : QString());
     context.activeImageId = record->id();
     context.activeImageIsLayer = isLayer;
     {

@@ -3,9 +3,9 @@
 #include "activelayerswitch.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "interfacetext.h"
 #include "mainwindowcontext.h"
 #include "originalphotos.h"
+#include "phrasepairs.h"
 #include "projectbackgroundwork.h"
 #include "projectprogressdialogs.h"
 #include "projectworkspace.h"
@@ -23,7 +23,7 @@ const QString kImageFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.
 // The row of the placement the user chose. The chooser may show the placements in the interface language.
 int chosenPlacementRow(const QStringList &placements, const QString &answer) {
     for (int row = 0; row < placements.size(); ++row) {
-        if (answer == placements.at(row) || answer == interfaceText(placements.at(row)))
+        if (answer == placements.at(row) || answer == Localization::interfaceText(placements.at(row)))
             return row;
     }
     return -1;
@@ -116,17 +116,19 @@ void addPhotoToImages(MainWindowContext &context, const QString &slotCode) {
 
     releaseCanvasLayer(context);
     project.images().append(photo);
+    context.markProjectChanged();
     context.imageLayers.selectedOriginalId = photo.id();
     ProjectWorkspace::refreshProjectTree(context);
     if (!switchActiveLayerById(context, photo.id(), false))
         rebindCanvasLayer(context);
 
     const QString status =
-        interfaceText(QStringLiteral("Фото добавлено в Images: %1 / %2 — %3 x %4%5. Сохраните проект."))
+        Localization::interfaceText(QStringLiteral("Фото добавлено в Images: %1 / %2 — %3 x %4%5. Сохраните проект."))
             .arg(photo.slot(), photo.content())
             .arg(read.probe.size.width())
             .arg(read.probe.size.height())
-            .arg(read.probe.highResolution ? interfaceText(QStringLiteral(" High Resolution")) : QString());
+            .arg(read.probe.highResolution ? Localization::interfaceText(QStringLiteral(" High Resolution"))
+                                           : QString());
     if (context.window)
         context.window->statusBar()->showMessage(status, 7000);
 }

@@ -164,6 +164,7 @@ void applyProjectTreeCheckState(MainWindowContext &context, QTreeWidgetItem *ite
         if (!layer)
             return;
         layer->setVisible(visible);
+        context.markProjectChanged();
     }
     if (context.activeImageIsLayer && context.activeImageId == id && context.canvas) {
         if (!visible)

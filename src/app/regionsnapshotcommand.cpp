@@ -4,6 +4,7 @@
 #include "libraryservices.h"
 #include "mainwindowcontext.h"
 #include "photocapture.h"
+#include "phrasepairs.h"
 
 #include <QMainWindow>
 
@@ -11,8 +12,8 @@ void startRegionSnapshot(MainWindowContext &context) {
     QWidget *window = context.window.get();
     if (context.activeImageId.isEmpty() || !context.canvas || !context.canvas->isVisible()) {
         context.prompts->information(
-            window, ComponentLibrary::interfaceText(QStringLiteral("Снимок участка")),
-            ComponentLibrary::interfaceText(QStringLiteral("Откройте изображение или CAD-слой на вкладке CAD.")));
+            window, Localization::interfaceText(QStringLiteral("Снимок участка")),
+            Localization::interfaceText(QStringLiteral("Откройте изображение или CAD-слой на вкладке CAD.")));
         return;
     }
     PhotoCapture::captureRegion(context.canvas, window, libraryDialogServices(context));

@@ -105,6 +105,17 @@ int currentLanguage() {
     return translator && translator->language() == kLanguageRussian ? kLanguageRussian : kLanguageEnglish;
 }
 
+QString interfaceText(const QString &text) {
+    const int language = currentLanguage();
+    const QString whole = translateText(text, language);
+    if (whole != text || !text.contains(QLatin1Char('\n')))
+        return whole;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = translateText(line, language);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString pick(const char *english, const char *russian) {
     return QString::fromUtf8(currentLanguage() == kLanguageRussian ? russian : english);
 }

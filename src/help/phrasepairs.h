@@ -44,6 +44,11 @@ std::span<const PhraseTable> subsystemPhraseTables();
 // composed at run time are shown.
 int currentLanguage();
 
+// A fixed text of the program in the current language, for texts the program composes itself: the template
+// is translated first and names are filled in afterwards, so that a name is never translated. A text of
+// several lines that is not known whole is translated line by line.
+QString interfaceText(const QString &text);
+
 // The member of a pair in the current language; for texts the program composes itself (a message with a
 // path in it), where the translator cannot find the whole text.
 QString pick(const char *english, const char *russian);

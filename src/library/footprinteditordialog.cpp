@@ -4,6 +4,7 @@
 #include "catalogfile.h"
 #include "footprintpadgeometry.h"
 #include "objectidentity.h"
+#include "phrasepairs.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -39,7 +40,6 @@ namespace {
 
 using ComponentLibrary::FootprintDefinition;
 using ComponentLibrary::FootprintPad;
-using ComponentLibrary::interfaceText;
 using ComponentLibrary::PadShape;
 
 // Scene units per millimetre of the preview.
@@ -64,7 +64,7 @@ const char *const kShapeNames[] = {"Прямоугольник", "Скруглё
 QComboBox *createShapeBox(QWidget *parent) {
     auto *box = new QComboBox(parent);
     for (int shape = 0; shape < 4; ++shape)
-        box->addItem(interfaceText(QString::fromUtf8(kShapeNames[shape])), shape);
+        box->addItem(Localization::interfaceText(QString::fromUtf8(kShapeNames[shape])), shape);
     return box;
 }
 
@@ -274,7 +274,7 @@ void EditorDialog::buildWidgets() {
     m_padTable->setObjectName(QStringLiteral("footprintPads"));
     QStringList headers;
     for (const char *header : {"Номер", "Форма", "X", "Y", "Ширина", "Высота", "Угол °", "Радиус %"})
-        headers << interfaceText(QString::fromUtf8(header));
+        headers << Localization::interfaceText(QString::fromUtf8(header));
     m_padTable->setHorizontalHeaderLabels(headers);
     const int widths[ColumnCount] = {85, 145, 85, 85, 85, 85, 85, 85};
     for (int column = 0; column < ColumnCount; ++column)
@@ -486,7 +486,7 @@ void EditorDialog::showValidation(const QStringList &errors) {
     const bool savable = errors.isEmpty() && !isSaving();
     m_saveVersion->setEnabled(savable);
     m_saveCopy->setEnabled(savable);
-    m_status->setText(interfaceText(errors.isEmpty() ? kPreviewStatus : errors.join(QLatin1Char('\n'))));
+    m_status->setText(Localization::interfaceText(errors.isEmpty() ? kPreviewStatus : errors.join(QLatin1Char('\n'))));
 }
 
 void EditorDialog::rebuildPadChoice(const FootprintDefinition &footprint) {
@@ -494,7 +494,7 @@ void EditorDialog::rebuildPadChoice(const FootprintDefinition &footprint) {
     const QSignalBlocker blocker(m_padChoice);
     m_padChoice->clear();
     for (const FootprintPad &pad : footprint.pads)
-        m_padChoice->addItem(interfaceText(QStringLiteral("Площадка ") + pad.pin_number), pad.id);
+        m_padChoice->addItem(Localization::interfaceText(QStringLiteral("Площадка ") + pad.pin_number), pad.id);
     const int index = m_padChoice->findData(remembered);
     m_padChoice->setCurrentIndex(index >= 0 ? index : (m_padChoice->count() > 0 ? 0 : -1));
 }
@@ -627,15 +627,15 @@ void EditorDialog::openSelectedTemplate() {
 bool EditorDialog::confirmDiscardChanges() {
     if (!m_unsaved)
         return true;
-    return ComponentLibrary::askQuestion(m_services, this, interfaceText(QStringLiteral("Несохранённые изменения")),
-                                         interfaceText(QStringLiteral("Отбросить несохранённые изменения футпринта?")),
-                                         QMessageBox::Discard | QMessageBox::Cancel,
-                                         QMessageBox::Cancel) == QMessageBox::Discard;
+    return ComponentLibrary::askQuestion(
+               m_services, this, Localization::interfaceText(QStringLiteral("Несохранённые изменения")),
+               Localization::interfaceText(QStringLiteral("Отбросить несохранённые изменения футпринта?")),
+               QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Discard;
 }
 
 std::optional<QString> EditorDialog::askNewFootprintName(const QString &proposal) {
-    const QString title = interfaceText(QStringLiteral("Сохранить футпринт как…"));
-    const QString label = interfaceText(
+    const QString title = Localization::interfaceText(QStringLiteral("Сохранить футпринт как…"));
+    const QString label = Localization::interfaceText(
         QStringLiteral("Название нового футпринта в библиотеке:\nИсходный футпринт останется без изменений."));
     if (m_services.askText)
         return m_services.askText(this, title, label, proposal);
@@ -646,7 +646,7 @@ std::optional<QString> EditorDialog::askNewFootprintName(const QString &proposal
     input.setInputMode(QInputDialog::TextInput);
     input.setTextValue(proposal);
     input.setOkButtonText(ComponentLibrary::interfaceChoice("Сохранить", "Save"));
-    input.setCancelButtonText(interfaceText(QStringLiteral("Отмена")));
+    input.setCancelButtonText(Localization::interfaceText(QStringLiteral("Отмена")));
     if (input.exec() != QDialog::Accepted)
         return std::nullopt;
     return input.textValue();
@@ -662,7 +662,8 @@ void EditorDialog::saveFootprint(bool asNewFootprint) {
             return;
         const QString trimmed = name->trimmed();
         if (trimmed.isEmpty()) {
-            m_status->setText(interfaceText(QStringLiteral("Не сохранено: укажите непустое название футпринта.")));
+            m_status->setText(
+                Localization::interfaceText(QStringLiteral("Не сохранено: укажите непустое название футпринта.")));
             return;
         }
         footprint.display_name = trimmed;
@@ -673,7 +674,7 @@ void EditorDialog::saveFootprint(bool asNewFootprint) {
     // The library's assets are hashed before and after the write, which takes seconds for a large library:
     // the save runs on a worker while the dialog waits with its controls locked.
     setSavingState(true);
-    m_status->setText(interfaceText(QStringLiteral("Сохранение футпринта в библиотеку…")));
+    m_status->setText(Localization::interfaceText(QStringLiteral("Сохранение футпринта в библиотеку…")));
     const QString root = m_libraryRoot;
     m_saveWatcher.setFuture(QtConcurrent::run([root, footprint]() {
         SaveOutcome outcome;
@@ -696,8 +697,8 @@ void EditorDialog::finishSave() {
     setSavingState(false);
     if (!outcome.ok) {
         showValidation(m_errors);
-        ComponentLibrary::showWarning(m_services, this, interfaceText(QStringLiteral("Не сохранено")),
-                                      interfaceText(outcome.error));
+        ComponentLibrary::showWarning(m_services, this, Localization::interfaceText(QStringLiteral("Не сохранено")),
+                                      Localization::interfaceText(outcome.error));
         return;
     }
     m_currentFootprint = outcome.saved;
@@ -710,7 +711,7 @@ void EditorDialog::finishSave() {
     m_templateBox->addItem(templateText(outcome.saved));
     m_templateBox->setCurrentIndex(m_templateBox->count() - 1);
     showValidation(m_errors);
-    m_status->setText(interfaceText(
+    m_status->setText(Localization::interfaceText(
         QStringLiteral("Сохранено: %1, версия %2\n%3")
             .arg(outcome.saved.display_name, outcome.saved.version, ComponentLibrary::catalogFilePath(m_libraryRoot))));
     if (m_catalogSaved)

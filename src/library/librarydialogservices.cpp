@@ -1,6 +1,7 @@
 #include "librarydialogservices.h"
 
 #include "applicationmenutranslator.h"
+#include "phrasepairs.h"
 #include "uitextcatalog.h"
 
 #include <QClipboard>
@@ -71,19 +72,6 @@ void dragFiles(const DialogServices &services, QWidget *source, const QList<QUrl
     drag->setMimeData(mime);
     drag->setPixmap(picture);
     drag->exec(Qt::CopyAction);
-}
-
-QString interfaceText(const QString &text) {
-    const Localization::ApplicationMenuTranslator *translator = Localization::installedTranslator();
-    if (!translator || text.isEmpty())
-        return text;
-    const QString whole = translator->translate(text);
-    if (whole != text || !text.contains(QLatin1Char('\n')))
-        return whole;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = translator->translate(line);
-    return lines.join(QLatin1Char('\n'));
 }
 
 QString interfaceChoice(const char *russian, const char *english) {

@@ -49,10 +49,6 @@ bool openUrl(const DialogServices &services, const QUrl &url);
 void setClipboardImage(const DialogServices &services, const QImage &image);
 void dragFiles(const DialogServices &services, QWidget *source, const QList<QUrl> &files, const QPixmap &picture);
 
-// A text of the library's dialogs in the interface language of the installed translator (the dialogs are
-// written with the texts they are built with); the text itself when no translator is installed or the
-// text is not known. Several lines are translated one by one.
-QString interfaceText(const QString &text);
 // The Russian text, or the English one while the installed translator shows English: for a short word that the
 // shared phrase tables must not carry, since a pair there renames the same word in every other window too.
 QString interfaceChoice(const char *russian, const char *english);

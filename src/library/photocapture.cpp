@@ -1,6 +1,7 @@
 #include "photocapture.h"
 
 #include "photocapturefiles.h"
+#include "phrasepairs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,11 +22,10 @@ namespace PhotoCapture {
 
 namespace {
 
-using ComponentLibrary::interfaceText;
 
 void showStatus(const ResultState &state, const QString &text) {
     if (state.status)
-        state.status->setText(interfaceText(text));
+        state.status->setText(Localization::interfaceText(text));
 }
 
 void showSavedPath(ResultState &state, const QString &path) {
@@ -126,9 +126,9 @@ void SelectionDialog::paintEvent(QPaintEvent *) {
     const QRect hint(8, 8, hintWidth, 48);
     painter.fillRect(hint, QColor(10, 24, 30, 235));
     painter.setPen(Qt::white);
-    painter.drawText(
-        hint.adjusted(10, 4, -10, -4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-        interfaceText(QStringLiteral("Выделите участок левой кнопкой мыши. Отпустите — снимок. Esc / ПКМ — отмена.")));
+    painter.drawText(hint.adjusted(10, 4, -10, -4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     Localization::interfaceText(QStringLiteral(
+                         "Выделите участок левой кнопкой мыши. Отпустите — снимок. Esc / ПКМ — отмена.")));
 }
 
 DragPreview::DragPreview(QWidget *parent) : QLabel(parent) {}
@@ -189,7 +189,7 @@ void showResult(const QImage &image, QWidget *parent, const ComponentLibrary::Di
     state.pathField->setObjectName(QStringLiteral("photoCapturePath"));
     state.pathField->setReadOnly(true);
     state.pathField->setPlaceholderText(
-        interfaceText(QStringLiteral("Путь к PNG появится после сохранения или открытия поиска")));
+        Localization::interfaceText(QStringLiteral("Путь к PNG появится после сохранения или открытия поиска")));
     layout->addWidget(state.pathField);
 
     auto *help = new QLabel(
@@ -246,9 +246,9 @@ void saveAs(QDialog *dialog, ResultState &state) {
                                  ? state.savedPath
                                  : QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                                        .filePath(QStringLiteral("component.png"));
-    QString path =
-        ComponentLibrary::askSaveFileName(state.services, dialog, interfaceText(QStringLiteral("Сохранить снимок")),
-                                          proposal, QStringLiteral("PNG (*.png)"));
+    QString path = ComponentLibrary::askSaveFileName(state.services, dialog,
+                                                     Localization::interfaceText(QStringLiteral("Сохранить снимок")),
+                                                     proposal, QStringLiteral("PNG (*.png)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))

@@ -1,8 +1,0 @@
-#include "interfacetext.h"
-
-#include "applicationmenutranslator.h"
-#include "phrasepairs.h"
-
-QString interfaceText(const QString &text) {
-    return Localization::translateText(text, Localization::currentLanguage());
-}
