@@ -106,6 +106,9 @@ int currentLanguage() {
 }
 
 QString interfaceText(const QString &text) {
+    // Without a translator (a dialog used on its own) texts stay as they were written.
+    if (!installedTranslator())
+        return text;
     const int language = currentLanguage();
     const QString whole = translateText(text, language);
     if (whole != text || !text.contains(QLatin1Char('\n')))

@@ -46,7 +46,8 @@ int currentLanguage();
 
 // A fixed text of the program in the current language, for texts the program composes itself: the template
 // is translated first and names are filled in afterwards, so that a name is never translated. A text of
-// several lines that is not known whole is translated line by line.
+// several lines that is not known whole is translated line by line. Without an installed translator the text
+// is returned as written.
 QString interfaceText(const QString &text);
 
 // The member of a pair in the current language; for texts the program composes itself (a message with a
