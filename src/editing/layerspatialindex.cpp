@@ -19,6 +19,12 @@ QRectF pointBox(const QPointF &p) {
     return QRectF(p, QSizeF(0.0, 0.0));
 }
 
+// The box of two points; QRectF::united would drop a degenerate one.
+QRectF spanBox(const QPointF &a, const QPointF &b) {
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 QRectF infiniteBox() {
     const double inf = std::numeric_limits<double>::infinity();
     return QRectF(QPointF(-inf, -inf), QPointF(inf, inf));
@@ -140,8 +146,9 @@ void LayerSpatialIndex::refreshTraces(const ProjectImage &layer) {
             part->pieces.append(TracePiece{t, v - 1, v});
             const QRectF a = pointBox(previous);
             const QRectF b = pointBox(current);
-            boxes.append(endless || !Electrical::isFiniteBox(a) || !Electrical::isFiniteBox(b) ? infiniteBox()
-                                                                                               : a.united(b));
+            boxes.append(endless || !Electrical::isFiniteBox(a) || !Electrical::isFiniteBox(b)
+                             ? infiniteBox()
+                             : spanBox(previous, current));
             previous = current;
         }
     }
