@@ -17,6 +17,7 @@ constexpr double kSmallestAngle = 0.001;
 constexpr double kLargestAngle = 3.1405926535897932; // pi - 0.001
 constexpr double kSetbackShare = 0.45;
 constexpr double kArcStep = 0.1308996938995747; // 7.5 degrees
+constexpr double kArcStepSlack = 1e-9;
 constexpr int kMinimumArcSegments = 2;
 constexpr int kMaximumArcSegments = 64;
 
@@ -162,8 +163,9 @@ TraceCornerResult editTraceCorners(const CADTrace &trace, double millimetersPerP
                 sweep -= 2.0 * std::numbers::pi;
             while (sweep < -std::numbers::pi)
                 sweep += 2.0 * std::numbers::pi;
-            const int segments =
-                std::clamp(int(std::ceil(std::abs(sweep) / kArcStep)), kMinimumArcSegments, kMaximumArcSegments);
+            // A quarter turn is 12 steps even when rounding makes the sweep a hair longer.
+            const int segments = std::clamp(int(std::ceil(std::abs(sweep) / kArcStep - kArcStepSlack)),
+                                            kMinimumArcSegments, kMaximumArcSegments);
             for (int j = 1; j < segments; ++j) {
                 const double alpha = alpha1 + sweep * j / segments;
                 appendRoundedPoint(edited, centre + s * QPointF(std::cos(alpha), std::sin(alpha)));
