@@ -4,6 +4,9 @@
 #include "objectidentity.h"
 #include "smdpadtool.h"
 
+#include <QMap>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -60,11 +63,21 @@ struct LayerSpatialIndex::PadPart {
     std::optional<Electrical::UniformGrid> grid;
 };
 
+// The trace grid is built once and then patched: traces changed or appended since (a vertex drag, a trace
+// being drawn) keep their new pieces in a short list beside the grid, and their pieces in the grid are skipped.
 struct LayerSpatialIndex::TracePart {
-    QList<CADTrace> held;
-    QList<TracePiece> pieces;
+    struct Patch {
+        QList<TracePiece> pieces;
+        QList<QRectF> boxes;
+    };
+
+    QList<CADTrace> held;     // the list the part answers for
+    QList<TracePiece> pieces; // of the list the grid was built from
     std::optional<Electrical::UniformGrid> grid;
     double largestWidth = 0.0;
+    std::vector<bool> replaced; // per trace the grid was built from: its pieces there are out of date
+    QMap<int, Patch> patches;   // by trace index
+    qsizetype patchedPieces = 0;
 };
 
 struct LayerSpatialIndex::ComponentPadPart {
@@ -123,35 +136,91 @@ void LayerSpatialIndex::refreshPads(const ProjectImage &layer) {
     m_pads = std::move(part);
 }
 
+namespace {
+
+constexpr qsizetype kMaximumPatchedTraces = 64;
+constexpr qsizetype kMaximumPatchedPieces = 2048;
+
+// The pieces of one trace with their boxes; a trace with an infinite width or a point that is not finite gets
+// boxes that every query meets.
+void appendTracePieces(const CADTrace &trace, int traceIndex, QList<LayerSpatialIndex::TracePiece> &pieces,
+                       QList<QRectF> &boxes, double &largestWidth) {
+    const int n = int(trace.points.size());
+    const bool endless = std::isinf(trace.width_mm) && trace.width_mm > 0.0;
+    if (!endless && trace.width_mm > largestWidth)
+        largestWidth = trace.width_mm;
+    if (n == 1) {
+        pieces.append({traceIndex, 0, 0});
+        boxes.append(endless ? infiniteBox() : pointBox(tracePoint(trace, 0)));
+        return;
+    }
+    QPointF previous = n > 0 ? tracePoint(trace, 0) : QPointF();
+    for (int v = 1; v < n; ++v) {
+        const QPointF current = tracePoint(trace, v);
+        pieces.append({traceIndex, v - 1, v});
+        const bool finite = Electrical::isFiniteBox(pointBox(previous)) && Electrical::isFiniteBox(pointBox(current));
+        boxes.append(endless || !finite ? infiniteBox() : spanBox(previous, current));
+        previous = current;
+    }
+}
+
+template <typename List> bool sameData(const List &a, const List &b) {
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The fields a trace's pieces and their filtering depend on are the same storage or the same bits: the pieces
+// are unchanged. Shared storage cannot have changed while the held list keeps it.
+bool sameTraceGeometry(const CADTrace &a, const CADTrace &b) {
+    return sameData(a.id, b.id) && sameData(a.points, b.points) && sameData(a.precise_points, b.precise_points) &&
+           sameBits(a.placement_offset_px.x(), b.placement_offset_px.x()) &&
+           sameBits(a.placement_offset_px.y(), b.placement_offset_px.y()) && sameBits(a.width_mm, b.width_mm);
+}
+
+} // namespace
+
+bool LayerSpatialIndex::patchTraces(const QList<CADTrace> &traces) {
+    TracePart &part = *m_traces;
+    const QList<CADTrace> &before = part.held;
+    if (traces.size() < before.size())
+        return false;
+    QList<int> changed;
+    for (int i = 0; i < traces.size(); ++i) {
+        if (i < before.size() && sameTraceGeometry(before.at(i), traces.at(i)))
+            continue;
+        changed.append(i);
+        if (changed.size() > kMaximumPatchedTraces)
+            return false;
+    }
+    for (int t : std::as_const(changed)) {
+        if (t < qsizetype(part.replaced.size()))
+            part.replaced[t] = true;
+        TracePart::Patch &patch = part.patches[t];
+        part.patchedPieces -= patch.pieces.size();
+        patch = TracePart::Patch();
+        appendTracePieces(traces.at(t), t, patch.pieces, patch.boxes, part.largestWidth);
+        part.patchedPieces += patch.pieces.size();
+    }
+    if (part.patchedPieces > kMaximumPatchedPieces)
+        return false;
+    part.held = traces;
+    return true;
+}
+
 void LayerSpatialIndex::refreshTraces(const ProjectImage &layer) {
     if (m_traces && m_traces->held.isSharedWith(layer.traces()))
+        return;
+    if (m_traces && patchTraces(layer.traces()))
         return;
     auto part = std::make_unique<TracePart>();
     part->held = layer.traces();
     QList<QRectF> boxes;
-    for (int t = 0; t < part->held.size(); ++t) {
-        const CADTrace &trace = part->held.at(t);
-        const int n = int(trace.points.size());
-        const bool endless = std::isinf(trace.width_mm) && trace.width_mm > 0.0;
-        if (!endless && trace.width_mm > part->largestWidth)
-            part->largestWidth = trace.width_mm;
-        if (n == 1) {
-            part->pieces.append(TracePiece{t, 0, 0});
-            boxes.append(pointBox(tracePoint(trace, 0)));
-            continue;
-        }
-        QPointF previous = n > 0 ? tracePoint(trace, 0) : QPointF();
-        for (int v = 1; v < n; ++v) {
-            const QPointF current = tracePoint(trace, v);
-            part->pieces.append(TracePiece{t, v - 1, v});
-            const QRectF a = pointBox(previous);
-            const QRectF b = pointBox(current);
-            boxes.append(endless || !Electrical::isFiniteBox(a) || !Electrical::isFiniteBox(b)
-                             ? infiniteBox()
-                             : spanBox(previous, current));
-            previous = current;
-        }
-    }
+    for (int t = 0; t < part->held.size(); ++t)
+        appendTracePieces(part->held.at(t), t, part->pieces, boxes, part->largestWidth);
+    part->replaced.assign(size_t(part->held.size()), false);
     part->grid.emplace(boxes);
     m_traces = std::move(part);
 }
@@ -212,9 +281,29 @@ QList<int> LayerSpatialIndex::padCandidates(const ProjectImage &layer, const QRe
 
 QList<LayerSpatialIndex::TracePiece> LayerSpatialIndex::traceCandidates(const ProjectImage &layer, const QRectF &box) {
     refreshTraces(layer);
+    const TracePart &part = *m_traces;
     QList<TracePiece> found;
-    for (int i : m_traces->grid->candidates(box))
-        found.append(m_traces->pieces.at(i));
+    for (int i : part.grid->candidates(box)) {
+        const TracePiece &piece = part.pieces.at(i);
+        if (!part.replaced[size_t(piece.traceIndex)])
+            found.append(piece);
+    }
+    if (part.patches.isEmpty())
+        return found;
+    // The patched pieces, with the grid's rule: boxes that are not finite meet every query.
+    const bool everything = !Electrical::isFiniteBox(box);
+    for (const TracePart::Patch &patch : part.patches) {
+        for (qsizetype k = 0; k < patch.pieces.size(); ++k) {
+            const QRectF &b = patch.boxes.at(k);
+            if (everything || !Electrical::isFiniteBox(b) ||
+                (b.left() <= box.right() && box.left() <= b.right() && b.top() <= box.bottom() &&
+                 box.top() <= b.bottom()))
+                found.append(patch.pieces.at(k));
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const TracePiece &a, const TracePiece &b) {
+        return a.traceIndex != b.traceIndex ? a.traceIndex < b.traceIndex : a.firstVertex < b.firstVertex;
+    });
     return found;
 }
 

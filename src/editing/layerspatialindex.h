@@ -80,6 +80,7 @@ private:
     void refreshVias(const ProjectImage &layer);
     void refreshPads(const ProjectImage &layer);
     void refreshTraces(const ProjectImage &layer);
+    bool patchTraces(const QList<CADTrace> &traces);
     void refreshComponentPads(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> *instances);
 
     std::unique_ptr<ViaPart> m_vias;

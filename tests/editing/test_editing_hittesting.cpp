@@ -158,6 +158,7 @@ private slots:
     void indexedQueriesMatchPlainScans_data();
     void indexedQueriesMatchPlainScans();
     void indexFollowsEveryChange();
+    void indexFollowsTraceEditsExactly();
     void snapRules_data();
     void snapRules();
     void gridSnapping_data();
@@ -295,6 +296,67 @@ void HitTestingTest::indexFollowsEveryChange() {
     const CopperSnapResult replaced = findCopperObjectAt(*slot, nullptr, probe, options, index);
     QCOMPARE(replaced.kind, int(CopperSnapVia));
     QCOMPARE(replaced.objectId, QStringLiteral("v2"));
+}
+
+void HitTestingTest::indexFollowsTraceEditsExactly() {
+    // Trace edits patch the index in place up to a point and rebuild it past that point; either way every
+    // answer stays that of the plain scan.
+    fixtures::BoardRecipe recipe;
+    recipe.layers = 1;
+    recipe.traceSegments = 3000;
+    recipe.vias = 200;
+    recipe.pads = 4;
+    recipe.sizePx = 1200.0;
+    ProjectImage layer = fixtures::generateBoard(recipe).layers().first();
+    fixtures::BoardRandom random(31);
+    LayerSpatialIndex index;
+    CopperSnapOptions options;
+    options.tolerance = 4.0;
+    for (int round = 0; round < 40; ++round) {
+        QList<CADTrace> traces = layer.traces();
+        const int edits = round % 10 == 9 ? 100 : 1 + random.below(3);
+        for (int e = 0; e < edits; ++e) {
+            const int t = random.below(int(traces.size()));
+            switch (random.below(6)) {
+            case 0: // a vertex drag
+                traces[t].points[0] += QPoint(random.below(60) - 30, random.below(60) - 30);
+                traces[t].precise_points.clear();
+                break;
+            case 1: // a trace drawn further
+                traces[t].points.append(traces[t].points.last() + QPoint(random.below(80), random.below(80)));
+                break;
+            case 2:
+                traces[t].width_mm = random.chance(0.2) ? HUGE_VAL : random.uniform(0.1, 3.0);
+                break;
+            case 3:
+                traces[t].placement_offset_px = QPointF(random.uniform(-3, 3), random.uniform(-3, 3));
+                break;
+            case 4: { // a new trace
+                CADTrace added = traces.at(t);
+                added.id = QStringLiteral("added_%1_%2").arg(round).arg(e);
+                added.width_mm = 0.2;
+                traces.append(added);
+                break;
+            }
+            default:
+                if (random.chance(0.3))
+                    traces.removeAt(t);
+                else
+                    traces[t].comment = QStringLiteral("no change to the geometry");
+                break;
+            }
+        }
+        layer.setTraces(traces);
+        for (int i = 0; i < 80; ++i) {
+            const QPointF p = i % 2 ? QPointF(random.uniform(0, 1200), random.uniform(0, 1200))
+                                    : tracePoint(traces.at(random.below(int(traces.size()))), 0) +
+                                          QPointF(random.uniform(-8, 8), random.uniform(-8, 8));
+            const QString difference = snapDifference(findCopperObjectAt(layer, nullptr, p, options, index),
+                                                      literal::findCopperObjectAt(layer, nullptr, p, options), p);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(findTraceVertexAt(layer, p, 3.0, index), literal::findTraceVertexAt(layer, p, 3.0));
+        }
+    }
 }
 
 void HitTestingTest::snapRules_data() {
