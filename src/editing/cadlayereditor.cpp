@@ -29,7 +29,7 @@ void CADLayerEditor::setActiveLayer(ProjectImage *layer) {
     m_cursorExact = QPointF(-1.0, -1.0);
     m_tool = PCBDrawingToolNone;
     clearHistory();
-    m_historyLayerId = layer ? layer->id() : QString();
+    m_historyLayerId = activeLayerIsReachable() ? layer->id() : QString();
 }
 
 void CADLayerEditor::setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks) {

@@ -28,7 +28,9 @@
 // to the active layer (by its id): at most 100 steps, cleared when the layer, the project's layer or link list
 // or the pattern list changes.
 //
-// It holds pointers into the open project (not owned) and runs on the GUI thread only.
+// It holds pointers into the open project (not owned) and runs on the GUI thread only. While a project layer
+// list is held, the active layer must be one of its elements: a layer pointer that no longer points into that
+// list (after the list was replaced or moved) is treated as no layer and never dereferenced.
 class CADLayerEditor {
 public:
     // Which slot of a drag is running, and where.

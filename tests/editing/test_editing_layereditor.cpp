@@ -42,6 +42,7 @@ private slots:
     void layerSwitchClearsHistoryAndRevertsDragOnOldLayer();
     void historyBelongsToTheLayerNotItsAddress();
     void newProjectListsClearHistory();
+    void movedLayerListIsNeverWritten();
     void lockedLayerKeepsHistoryButRefusesUndo();
     void undoRestoresOtherLayersAndLinksOfThroughViaStep();
     void undoOfLinkedDrillRefusedWhenViaGone();
@@ -225,6 +226,26 @@ void LayerEditorTest::newProjectListsClearHistory() {
     QList<PatternTools::Pattern> otherPatterns;
     f.editor.setPatterns(&otherPatterns);
     QCOMPARE(f.editor.undoStepCount(), qsizetype(0));
+}
+
+void LayerEditorTest::movedLayerListIsNeverWritten() {
+    EditorFixture f;
+    QVERIFY(f.placeVia(QPointF(10, 10)));
+    // A copy shares the list; writing to the project's list then moves its layers elsewhere.
+    const QList<ProjectImage> shared = f.project.layers();
+    const ProjectImage *before = f.project.layers().constData();
+    f.project.layers()[1].setName(QStringLiteral("renamed"));
+    QVERIFY(f.project.layers().constData() != before);
+    QVERIFY(!f.editor.isEditableLayerActive());
+    QVERIFY(!f.editor.canUndo());
+    QVERIFY(!f.editor.undo());
+    QVERIFY(!f.placeVia(QPointF(20, 10)));
+    QCOMPARE(shared.at(0).vias().size(), qsizetype(1));
+    // Bound again to the layer where it now lives, the editor works with a fresh history.
+    f.editor.setActiveLayer(&f.project.layers()[0]);
+    QCOMPARE(f.editor.undoStepCount(), qsizetype(0));
+    QVERIFY(f.placeVia(QPointF(20, 10)));
+    QCOMPARE(f.layer().vias().size(), qsizetype(2));
 }
 
 void LayerEditorTest::lockedLayerKeepsHistoryButRefusesUndo() {
