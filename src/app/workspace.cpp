@@ -122,7 +122,9 @@ void buildCentralWorkspace(MainWindowContext &context) {
 
     auto *canvas = new CADCanvas;
     canvas->setGridSettings(loadCanvasGridSettings(context.settingsPath));
-    canvas->setProjectData(&context.project->layers(), nullptr);
+    canvas->setProjectData(&context.project->layers(), &context.project->viaLinks());
+    canvas->layerEditor().setPatterns(&context.project->patterns());
+    canvas->layerEditor().setComponentInstances(&context.project->componentInstances());
     canvas->layerEditor().setThroughViaPlacement(true);
     context.canvas = canvas;
 

@@ -214,6 +214,7 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
     unsetCursor();
     update();
     m_activeLayer = layer;
+    m_editor.setActiveLayer(isCadLayer() ? layer : nullptr);
     clearOverlayPixmap();
     m_synchronizedOverlay = QImage();
     m_hoveredDetectedComponent = -1;

@@ -182,7 +182,7 @@ public:
     int selectedObjectIndex() const { return m_selectedObjectIndex; }
     bool canUndo() const { return m_editor.canUndo(); }
     bool canRedo() const { return m_editor.canRedo(); }
-    bool hasPendingDrawing() const { return !m_draftPoints.isEmpty(); }
+    bool hasPendingDrawing() const { return m_editor.hasPendingOperation() || !m_draftPoints.isEmpty(); }
     bool isLoupeVisible() const { return m_loupeVisible; }
 
     // The canvas prefers 800 x 600 but shrinks to what its window leaves it, so that the whole view stays

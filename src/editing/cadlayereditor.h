@@ -1,29 +1,210 @@
 #pragma once
 
 #include "cadproject.h"
+#include "hittesting.h"
+#include "layersnapshot.h"
+#include "layerspatialindex.h"
 #include "pcbdrawingtool.h"
+#include "smdpadtool.h"
+#include "snapshothistory.h"
+#include "tracecorners.h"
+#include "tracerouting.h"
+#include "vertexpick.h"
+#include "viastackundo.h"
 
-// Editing controller of the active CAD layer behind the canvas. This build holds only the state the main
-// window reads: the project lists it is bound to, the current tool and the undo availability. Drawing and
-// undo arrive with the editing subsystem.
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+
+// The editing controller of the one CAD layer that is active on the canvas. The canvas holds one editor for its
+// whole life and hands it every click, drag, key and command that edits the traces, pads, VIAs and copper areas
+// of the active layer. Results come back through return values and the texts it keeps (last error, last VIA).
+//
+// Every edit follows one order: cancel drafts and running drags where the operation requires it, record one
+// undo step (a snapshot of the state before), build the new object lists on copies and store them back through
+// the layer's setters. A refused edit leaves the layer untouched and records no step. The undo history belongs
+// to the active layer (by its id): at most 100 steps, cleared when the layer, the project's layer or link list
+// or the pattern list changes.
+//
+// It holds pointers into the open project (not owned) and runs on the GUI thread only. While a project layer
+// list is held, the active layer must be one of its elements: a layer pointer that no longer points into that
+// list (after the list was replaced or moved) is treated as no layer and never dereferenced.
 class CADLayerEditor {
 public:
-    // Binds the project's layer and VIA link lists (not owned).
-    void setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks);
-    QList<ProjectImage> *projectLayers() const { return m_projectLayers; }
-    QList<ViaLinking::Link> *projectViaLinks() const { return m_projectViaLinks; }
+    // Which slot of a drag is running, and where.
+    struct ObjectMoveSlot {
+        bool active = false;
+        bool moved = false;
+        int objectKind = 0; // 1 trace, 2 pad, 3 VIA, 4 copper area
+        int objectIndex = -1;
+        QPointF startPoint;
+        LayerSnapshot start;
+    };
+    struct VertexDragSlot {
+        bool active = false;
+        bool moved = false;
+        VertexPick target{-1, -1, 0.0};
+        LayerSnapshot start;
+    };
 
-    // When on, a VIA click on a synchronized copper layer places a through VIA.
+    static constexpr int kMaximumUndoSteps = 100;
+    // The longest outline the editor draws or drags a vertex of: the outline check is quadratic in the worst case.
+    static constexpr int kMaximumOutlineVertices = 4096;
+
+    CADLayerEditor();
+    ~CADLayerEditor();
+    CADLayerEditor(const CADLayerEditor &) = delete;
+    CADLayerEditor &operator=(const CADLayerEditor &) = delete;
+
+    // Configuration.
+    // Null when the canvas shows no CAD layer. Another layer (another pointer, or the same pointer now holding
+    // another layer id) cancels pending work, resets the cursor and the tool and clears the history.
+    void setActiveLayer(ProjectImage *layer);
+    // Either pointer different from the held one: both are taken and the history is cleared.
+    void setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks);
+    void setPatterns(QList<PatternTools::Pattern> *patterns);
+    void setComponentInstances(QList<ComponentLibrary::ComponentInstance> *instances);
     void setThroughViaPlacement(bool enabled) { m_throughViaPlacement = enabled; }
     bool throughViaPlacement() const { return m_throughViaPlacement; }
-
+    void setTool(int tool);
     int tool() const { return m_tool; }
-    bool canUndo() const { return false; }
-    bool canRedo() const { return false; }
+    void setTraceRoutingMode(int mode) { m_routingMode = mode; }
+    int traceRoutingMode() const { return m_routingMode; }
+    // Millimetres, clamped to 0.001..1000; NaN stores 0.001.
+    void setTraceWidth(double millimeters);
+    double traceWidth() const { return m_traceWidth; }
+    void setViaCopperDiameter(double millimeters);
+    double viaCopperDiameter() const { return m_viaCopperDiameter; }
+    void setViaDrillDiameter(double millimeters);
+    double viaDrillDiameter() const { return m_viaDrillDiameter; }
+    void setSmdPadToolSettings(const SmdPadToolSettings &settings);
+    // The stored settings; with a pad tool the shape is the tool's.
+    SmdPadToolSettings smdPadToolSettings() const;
+    void rotatePendingPad();
+
+    QList<ProjectImage> *projectLayers() const { return m_projectLayers; }
+    QList<ViaLinking::Link> *projectViaLinks() const { return m_projectViaLinks; }
+    QList<PatternTools::Pattern> *projectPatterns() const { return m_projectPatterns; }
+    QList<ComponentLibrary::ComponentInstance> *projectComponentInstances() const { return m_componentInstances; }
+
+    // State for painting and input routing.
+    ProjectImage *activeLayer() const { return m_activeLayer; }
+    bool isEditableLayerActive() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    bool hasPendingOperation() const;
+    bool isObjectMoveActive() const { return m_objectMove.active; }
+    bool isTraceVertexDragActive() const { return m_traceVertexDrag.active; }
+    bool isAreaVertexDragActive() const { return m_areaVertexDrag.active; }
+    bool isRectangleDraftActive() const { return m_rectangleDraftActive; }
+    VertexPick traceVertexDragTarget() const { return m_traceVertexDrag.target; }
+    VertexPick areaVertexDragTarget() const { return m_areaVertexDrag.target; }
+    const QList<QPoint> &traceDraftPoints() const { return m_traceDraft; }
+    const QList<QPointF> &traceDraftExactPoints() const { return m_traceDraftExact; }
+    const QList<QPoint> &areaDraftPoints() const { return m_areaDraft; }
+    QRect rectangleDraftRect() const;
+    QPoint cursorPoint() const { return m_cursor; }
+    QPointF cursorExactPoint() const { return m_cursorExact; }
+    QString draftedTraceId() const { return m_draftedTraceId; }
+    int selectedTraceIndex() const;
+    double selectedTraceWidth() const;
+    // Millimetres to layer pixels at the active layer's scale; 10 pixels per millimetre when uncalibrated.
+    double millimetersToPixels(double millimeters) const;
+    double viaPreviewRadiusPixels() const;
+    QString lastError() const { return m_lastError; }
+    QString lastViaId() const { return m_lastViaId; }
+    bool lastViaPickedExisting() const { return m_lastViaPickedExisting; }
+
+    // The spatial index of the active layer's objects, shared with the canvas's picks; it follows every change
+    // of the layer by itself.
+    LayerSpatialIndex &spatialIndex() const { return m_spatialIndex; }
+
+    // Undo.
+    LayerSnapshot captureSnapshot() const;
+    void restoreSnapshot(const LayerSnapshot &snapshot);
+    void pushUndoSnapshot(const LayerSnapshot &snapshot);
+    void recordUndoStep();
+    bool undo();
+    bool redo();
+    qsizetype undoStepCount() const;
+    qsizetype redoStepCount() const;
+    // Takes back a running drag and drops drafts; records nothing.
+    void cancelPendingOperations();
+
+    // Drawing tools (layer pixels; tolerances in layer pixels).
+    bool addTracePoint(const QPointF &point, double tolerance);
+    bool finishTraceDraft();
+    bool continueTrace(int traceIndex);
+    QList<QPointF> tracePreviewSegment() const;
+    QPointF snapToViaCenter(const QPointF &point, double tolerance) const;
+    void updateCursor(const QPoint &mousePoint, double tolerance);
+    void setCursorPoint(const QPointF &point);
+    bool placeSmdPad(const QPoint &point);
+    bool applyPadSettings(int padIndex, const SmdPadToolSettings &settings);
+    bool placeVia(const QPointF &point, double tolerance);
+    bool beginRectangleArea(const QPoint &point);
+    bool commitRectangleArea(const QPoint &point);
+    bool addAreaPolygonPoint(const QPoint &point);
+    bool commitCopperArea();
+
+    // Corners of a trace, as one undo step.
+    bool editSelectedTraceCorners(int traceIndex, const TraceCornerOptions &options, QString *error = nullptr);
+
+    // Vertex drags: begin on press, a step per mouse move (always from the drag-start state), finish on release
+    // (true when an undo step was recorded).
+    bool beginTraceVertexDrag(const QPoint &point, double tolerance);
+    bool dragTraceVertex(const QPoint &point);
+    bool finishTraceVertexDrag();
+    bool beginAreaVertexDrag(const QPoint &point, double tolerance, int preferredAreaIndex);
+    bool dragAreaVertex(const QPoint &point);
+    bool finishAreaVertexDrag();
+
+    // The passage check of a through-VIA change against the copper of its passage layers; sets the last error.
+    bool validateThroughViaEdit(const ViaStack::ThroughViaChange &change, const ProjectImage *workingLayer = nullptr);
 
 private:
+    bool activeLayerHasType(const char *type) const;
+    bool activeLayerIsReachable() const;
+    bool historyBelongsToActiveLayer() const;
+    void clearHistory();
+    void resetDrags();
+    bool applyThroughViaChange(const ViaStack::ThroughViaChange &change);
+    bool undoOrRedo(SnapshotHistory &from, SnapshotHistory &to);
+    QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
+
+    ProjectImage *m_activeLayer = nullptr;
     QList<ProjectImage> *m_projectLayers = nullptr;
     QList<ViaLinking::Link> *m_projectViaLinks = nullptr;
+    QList<ComponentLibrary::ComponentInstance> *m_componentInstances = nullptr;
     bool m_throughViaPlacement = false;
+    QString m_lastError;
+    QString m_lastViaId;
+    bool m_lastViaPickedExisting = false;
+    QList<PatternTools::Pattern> *m_projectPatterns = nullptr;
     int m_tool = PCBDrawingToolNone;
+    double m_traceWidth = 0.25;
+    int m_routingMode = TraceRoutingFree;
+    double m_viaCopperDiameter = 0.8;
+    double m_viaDrillDiameter = 0.4;
+    SmdPadToolSettings m_smdPadSettings;
+    QList<QPoint> m_traceDraft;
+    QList<QPointF> m_traceDraftExact;
+    QString m_draftedTraceId;
+    bool m_draftUndoRecorded = false;
+    QPoint m_cursor{-1, -1};
+    QPointF m_cursorExact{-1.0, -1.0};
+    QPoint m_rectangleCorner1;
+    QPoint m_rectangleCorner2;
+    bool m_rectangleDraftActive = false;
+    QList<QPoint> m_areaDraft;
+    ObjectMoveSlot m_objectMove;
+    VertexDragSlot m_traceVertexDrag;
+    VertexDragSlot m_areaVertexDrag;
+    SnapshotHistory m_undo;
+    SnapshotHistory m_redo;
+    // The id of the layer the history (and the drags' start snapshots) belong to.
+    QString m_historyLayerId;
+    mutable LayerSpatialIndex m_spatialIndex;
 };

@@ -5,7 +5,27 @@ namespace Localization {
 // Texts shown by the editing subsystem, English first. Add a pair for every text a user sees that is neither in the
 // catalogue nor in the translator's own table.
 std::span<const PhrasePair> editingPhrasePairs() {
-    return {};
+    static constexpr PhrasePair pairs[] = {
+        // Trace corners.
+        {"Trace requires at least one internal corner.", "У трассы должен быть хотя бы один внутренний угол."},
+        {"The selected Trace corner is invalid.", "Выбранный угол трассы недопустим."},
+        {"Calibrate the CAD layer before editing corners.", "Откалибруйте CAD-слой перед правкой углов."},
+        {"Trace width must be greater than zero for automatic rounding.",
+         "Для автоматического скругления ширина трассы должна быть больше нуля."},
+        {"Corner size must be greater than zero.", "Размер угла должен быть больше нуля."},
+        {"Corner %1 has a segment that is too short.", "У угла %1 слишком короткий сегмент."},
+        {"Corner %1 cannot be rounded safely.", "Угол %1 нельзя безопасно скруглить."},
+        {"Corner %1 is too short for %2 mm. Maximum: %3 mm.", "Угол %1 слишком короткий для %2 мм. Максимум: %3 мм."},
+        {"Corner %1 has no stable arc center.", "У угла %1 нет устойчивого центра дуги."},
+        {"The selected Trace contains no editable corner.", "В выбранной трассе нет углов для правки."},
+        {"Select an editable Trace first.", "Сначала выберите редактируемую трассу."},
+        // Outline limits.
+        {"A copper area outline holds at most %1 vertices. Finish the outline or start a new area.",
+         "Контур медной области может содержать не более %1 вершин. Завершите контур или начните новую область."},
+        {"This copper area has %1 vertices; vertices can be dragged on outlines of at most %2 vertices.",
+         "У этой медной области %1 вершин; перетаскивать вершины можно у контуров не более чем из %2 вершин."},
+    };
+    return pairs;
 }
 
 } // namespace Localization

@@ -2,6 +2,8 @@
 
 #include "pointhelpers.h"
 
+#include <cmath>
+
 QPointF finiteOffsetOrZero(const QPointF &offset) {
     return finitePointOrZero(offset);
 }
@@ -34,4 +36,10 @@ QRectF traceBoundingRect(const CADTrace &trace) {
     for (qsizetype i = 1; i < polygon.size(); ++i)
         bounds = bounds.united(QRectF(polygon.at(i), QSizeF(kMinimumExtent, kMinimumExtent)));
     return bounds.normalized();
+}
+
+double viaCopperDiameterMillimeters(const CADVia &via, double millimetersPerPixel) {
+    if (via.copper_diameter_mm && std::isfinite(*via.copper_diameter_mm) && *via.copper_diameter_mm > 0.0)
+        return *via.copper_diameter_mm;
+    return via.radius_px * 2.0 * millimetersPerPixel;
 }

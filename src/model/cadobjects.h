@@ -78,6 +78,10 @@ struct CADVia {
     bool operator==(const CADVia &) const = default;
 };
 
+// The VIA's outer copper in millimetres: its stored copper diameter when that is finite and above 0, else twice
+// its radius in pixels at the layer's scale.
+double viaCopperDiameterMillimeters(const CADVia &via, double millimetersPerPixel);
+
 // An NPTH hole of the Board Outline layer.
 struct MechanicalHole {
     QString id;

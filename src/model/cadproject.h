@@ -43,10 +43,15 @@ public:
 
     const QList<ElectricalConnection> &electricalConnections() const { return m_electricalConnections; }
     void setElectricalConnections(const QList<ElectricalConnection> &c) { m_electricalConnections = c; }
+    // The writable lists are the ones the layer editor holds for the whole run: opening or closing a project
+    // assigns new contents into them, so they stay at the same address.
+    QList<ComponentLibrary::ComponentInstance> &componentInstances() { return m_componentInstances; }
     const QList<ComponentLibrary::ComponentInstance> &componentInstances() const { return m_componentInstances; }
     void setComponentInstances(const QList<ComponentLibrary::ComponentInstance> &c) { m_componentInstances = c; }
+    QList<ViaLinking::Link> &viaLinks() { return m_viaLinks; }
     const QList<ViaLinking::Link> &viaLinks() const { return m_viaLinks; }
     void setViaLinks(const QList<ViaLinking::Link> &links) { m_viaLinks = links; }
+    QList<PatternTools::Pattern> &patterns() { return m_patterns; }
     const QList<PatternTools::Pattern> &patterns() const { return m_patterns; }
     void setPatterns(const QList<PatternTools::Pattern> &patterns) { m_patterns = patterns; }
     const QList<Measurement> &measurements() const { return m_measurements; }

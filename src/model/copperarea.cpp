@@ -51,6 +51,10 @@ QPolygonF CopperArea::outlinePolygon(const CopperArea &area) {
     return polygon;
 }
 
+QPainterPath CopperArea::outlinePath(const CopperArea &area) {
+    return closedPolygonPath(outlinePolygon(area));
+}
+
 bool CopperArea::isValid() const {
     if (copper_void)
         return isValidVoid();

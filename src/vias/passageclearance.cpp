@@ -1,0 +1,14 @@
+#include "passageclearance.h"
+
+namespace ViaStack {
+
+QList<CopperShape> layerCopperGeometry(const QList<ProjectImage> &,
+                                       const QList<ComponentLibrary::ComponentInstance> *) {
+    return {};
+}
+
+QStringList checkPassageClearance(const QList<ProjectImage> &, const ThroughViaChange &, const QList<CopperShape> &) {
+    return {};
+}
+
+} // namespace ViaStack
