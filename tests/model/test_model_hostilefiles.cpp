@@ -1,3 +1,4 @@
+#include "hostileprojectfiles.h"
 #include "projectfile.h"
 #include "projectfilegrowth.h"
 #include "projectfixtures.h"
@@ -17,8 +18,6 @@ using P = QVariantList;
 // Project files from someone else: elements of the wrong type, and small files that would become huge ones.
 namespace {
 
-constexpr qsizetype kHostileBytes = 5000000;
-
 QByteArray readBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -28,49 +27,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-// The head, then the element repeated (comma-separated) until the text is about five megabytes, then the tail.
-QByteArray filled(const QByteArray &head, const QByteArray &element, const QByteArray &tail) {
-    QByteArray text = head;
-    text.reserve(kHostileBytes + element.size() + tail.size() + 1);
-    for (bool first = true; text.size() < kHostileBytes; first = false) {
-        if (!first)
-            text.append(',');
-        text.append(element);
-    }
-    return text + tail;
-}
-
-QByteArray nested(int depth) {
-    return QByteArray(depth, '[') + QByteArray(depth, ']');
-}
-
-// Two synchronized CAD layers whose ids are two and a half megabytes long, each with VIAs of the same link ids.
-QByteArray longLayerIds() {
-    QByteArray layers;
-    for (const char letter : {'A', 'B'}) {
-        QByteArray vias;
-        for (int i = 0; i < 2000; ++i)
-            vias += (i ? "," : "") + QByteArray("{\"id\":\"v") + QByteArray::number(i) +
-                    "\",\"inter_layer_link_id\":\"k" + QByteArray::number(i) + "\"}";
-        layers += (letter == 'A' ? "" : ",") + QByteArray("{\"id\":\"") + QByteArray(kHostileBytes / 2, letter) +
-                  "\",\"layer_kind\":\"CAD\",\"synchronization_group_id\":\"g\",\"vias\":[" + vias + "]}";
-    }
-    return "{\"format_version\":\"0.14\",\"passport\":{},\"layers\":[" + layers + "]}";
-}
-
-// 100,000 points of one trace, laid out one to a line.
-QByteArray longTrace() {
-    QByteArray points;
-    for (int i = 0; i < 100000; ++i)
-        points += (i ? ",\n" : "\n") + QByteArray(20, ' ') + "{ \"x\": " + QByteArray::number(100000 + i) +
-                  ", \"y\": " + QByteArray::number(200000 + (i * 7) % 5000) + " }";
-    return "{\"format_version\":\"0.14\",\"passport\":{},\"layers\":[{\"id\":\"L\",\"layer_kind\":\"CAD\","
-           "\"traces\":[{\"id\":\"t\",\"points\":[" +
-           points + "]}]}]}";
-}
-
-const QByteArray kDocumentHead = "{\"format_version\":\"0.14\",\"passport\":{},";
 
 // The real board, unpacked with the Python that the build machine has anyway.
 QByteArray realBoard() {
@@ -223,7 +179,7 @@ void TestModelHostileFiles::estimateFollowsWriter() {
                               ",\"detected_components\":" + repeatedList("{}", 100) +
                               ",\"via_calibration_points\":" + repeatedList("{}", 300);
     const QByteArray text =
-        kDocumentHead + "\"images\":[{\"id\":\"p\"," + record +
+        HostileProjectFiles::kDocumentHead + "\"images\":[{\"id\":\"p\"," + record +
         "}],\"layers\":[{\"id\":\"L\",\"mechanical_holes\":[],\"synchronization_points\":" + repeatedList("{}", 100) +
         "," + record + "}]}";
     QTemporaryDir folder;
@@ -242,33 +198,15 @@ void TestModelHostileFiles::estimateFollowsWriter() {
 void TestModelHostileFiles::hostileShapes_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("refusal"); // the start of the message; empty when the file opens
-
-    const QByteArray images = kDocumentHead + "\"images\":[{\"id\":\"a\",\"vias\":[";
-    QTest::newRow("zeros as VIAs") << filled(images, "0", "]}]}")
-                                   << "Project record 'images[0].vias[0]' must be an object.";
-    QTest::newRow("empty VIAs") << filled(images, "{}", "]}]}") << "Project file holds ";
-    QTest::newRow("VIAs holding an id") << filled(images, "{\"id\":\"v\"}", "]}]}")
-                                        << "Project file lists more objects than its ";
-    QTest::newRow("nested arrays") << filled(kDocumentHead + "\"later\":[", nested(1000), "]}")
-                                   << "Project file holds ";
-    QByteArray deep = kDocumentHead + "\"later\":";
-    while (deep.size() < kHostileBytes)
-        deep += "[          "; // each opening spends enough bytes to pass the count of objects and arrays
-    QTest::newRow("nesting past the parser") << deep << "Invalid project JSON at offset ";
-    QTest::newRow("long layer ids of linked VIAs") << longLayerIds() << "Project file lists more objects than its ";
-    QTest::newRow("one huge string") << kDocumentHead +
-                                            "\"layers\":[{\"id\":\"L\",\"traces\":[{\"id\":\"t\","
-                                            "\"points\":[{\"x\":1},{\"x\":2}],\"comment\":\"" +
-                                            QByteArray(kHostileBytes, 'c') + "\"}]}]}"
-                                     << QString();
-    QTest::newRow("100,000 points in one trace") << longTrace() << QString();
+    for (const HostileProjectFiles::Shape &shape : HostileProjectFiles::shapes())
+        QTest::newRow(shape.name) << shape.text << shape.refusal;
 }
 
 // Each file is refused before anything is built, or opens and saves into at most a few times its size.
 void TestModelHostileFiles::hostileShapes() {
     QFETCH(QByteArray, text);
     QFETCH(QString, refusal);
-    QVERIFY(text.size() >= kHostileBytes);
+    QVERIFY(text.size() >= HostileProjectFiles::kBytes);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("hostile.vlm"));
     QVERIFY(writeBytes(path, text));
