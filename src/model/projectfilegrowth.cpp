@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -197,20 +198,28 @@ void addRecord(const QJsonObject &record, bool layer, const Weights &w, Total *t
 
 qint64 countJsonContainers(const QByteArray &json) {
     qint64 containers = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : json) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
+    const char *at = json.constData();
+    const char *const end = at + json.size();
+    while (at < end) {
+        const char c = *at++;
+        if (c == '{' || c == '[') {
             ++containers;
+        } else if (c == '"') {
+            // Strings (the photos' Base64 among them) are skipped with memchr: to the closing quote, past every
+            // escaped character; a quote that turns out escaped is looked for again behind it.
+            const char *quote = static_cast<const char *>(std::memchr(at, '"', size_t(end - at)));
+            while (quote) {
+                const char *escape = static_cast<const char *>(std::memchr(at, '\\', size_t(quote - at)));
+                if (!escape) {
+                    at = quote + 1;
+                    break;
+                }
+                at = escape + 2;
+                if (at > quote)
+                    quote = at < end ? static_cast<const char *>(std::memchr(at, '"', size_t(end - at))) : nullptr;
+            }
+            if (!quote)
+                return containers; // the text ends inside a string
         }
     }
     return containers;

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +55,9 @@ private slots:
     void nonObjectElements();
     void programFilesOpen();
     void estimateFollowsWriter();
+    void containerCount_data();
+    void containerCount();
+    void containerCountMatchesPlainScan();
     void hostileShapes_data();
     void hostileShapes();
 };
@@ -193,6 +197,49 @@ void TestModelHostileFiles::estimateFollowsWriter() {
     const qint64 estimate = estimateWrittenProjectBytes(QJsonDocument::fromJson(text).object());
     QVERIFY2(estimate <= written && estimate >= written * 95 / 100,
              qPrintable(QStringLiteral("estimate %1, written %2").arg(estimate).arg(written)));
+}
+
+void TestModelHostileFiles::containerCount_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qint64>("containers");
+    QTest::newRow("nested") << QByteArray(R"({"a":[1,{},[]]})") << qint64(4);
+    QTest::newRow("brackets in strings") << QByteArray(R"(["[{", "]}", {"{": "["}])") << qint64(2);
+    QTest::newRow("escaped quotes") << QByteArray(R"([""[", "\", {}, "\"{"])") << qint64(2);
+    QTest::newRow("ends inside a string") << QByteArray(R"([{}, "[[[)") << qint64(2);
+    QTest::newRow("ends after a backslash") << QByteArray("[\"\\") << qint64(1);
+    QTest::newRow("empty") << QByteArray() << qint64(0);
+}
+
+void TestModelHostileFiles::containerCount() {
+    QFETCH(QByteArray, json);
+    QFETCH(qint64, containers);
+    QCOMPARE(countJsonContainers(json), containers);
+}
+
+// The count skips strings in large steps; a plain scan of one character at a time must agree.
+void TestModelHostileFiles::containerCountMatchesPlainScan() {
+    const auto plainScan = [](const QByteArray &json) {
+        qint64 containers = 0;
+        bool inString = false;
+        for (qsizetype i = 0; i < json.size(); ++i) {
+            const char c = json.at(i);
+            if (inString && c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = !inString;
+            else if (!inString && (c == '{' || c == '['))
+                ++containers;
+        }
+        return containers;
+    };
+    QRandomGenerator random(17);
+    const char alphabet[] = "{}[]\"\\a:,";
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray json(random.bounded(1, 40), ' ');
+        for (char &c : json)
+            c = alphabet[random.bounded(int(sizeof alphabet) - 1)];
+        QCOMPARE(countJsonContainers(json), plainScan(json));
+    }
 }
 
 void TestModelHostileFiles::hostileShapes_data() {
