@@ -16,10 +16,11 @@ qint64 countJsonContainers(const QByteArray &json);
 constexpr qint64 kMinimumBytesPerJsonContainer = 10;
 constexpr qint64 kJsonContainerAllowance = 4096;
 
-// How large the document is, at least, that the writer makes of the project read from `root`: every photo,
+// An estimate of the size of the document that the writer makes of the project read from `root`: every photo,
 // layer, CAD object and point that reading keeps, each at the size the writer gives it when it holds nothing
-// but defaults, and the layer, group and object ids that the VIA link index repeats for every linked VIA.
-// Texts and numbers that a file carries are written about as long as they are read and are not counted.
+// but defaults, and the layer, group and object ids that the VIA link index repeats (taken as if every linked
+// VIA made a link of its own). Texts and numbers that a file carries are written about as long as they are
+// read and are not counted, so for the program's own files the estimate stays below the size written.
 //
 // The file reader compares this with the size of the file: a file that lists far more records than its bytes
 // can describe (a long array of empty objects) would become hundreds of times larger when saved.
