@@ -295,10 +295,13 @@ CADPad readCadPad(const QJsonObject &object, bool *usable) {
     pad.comment = text(object, "comment");
     pad.annotation_function = text(object, "annotation_function");
     pad.placement_offset_px = readPlacementOffset(object);
-    if (usable) {
-        *usable = integer(object, "width", 0) >= 1 && integer(object, "height", 0) >= 1 && rectFits(object);
-    }
+    if (usable)
+        *usable = isUsableCadPad(object);
     return pad;
+}
+
+bool isUsableCadPad(const QJsonObject &object) {
+    return integer(object, "width", 0) >= 1 && integer(object, "height", 0) >= 1 && rectFits(object);
 }
 
 QJsonObject writeCadPad(const CADPad &pad) {

@@ -30,13 +30,19 @@ void writePrecisePoints(QJsonObject *object, const CADTrace &trace);
 void readTraceOutlineControls(const QJsonObject &object, CADTrace *trace);
 void writeTraceOutlineControls(QJsonObject *object, const CADTrace &trace);
 
+// What the record readers keep: a trace needs this many points, a copper area this many outline points, and a
+// pad a usable rectangle.
+constexpr qsizetype kMinimumTracePoints = 2;
+constexpr qsizetype kMinimumCopperAreaPoints = 3;
+// False for a pad whose rectangle is empty or leaves the 32-bit range.
+bool isUsableCadPad(const QJsonObject &object);
+
 // Elements that the record converters read and write key by key.
 DetectedComponent readDetectedComponent(const QJsonObject &object);
 QJsonObject writeDetectedComponent(const DetectedComponent &component);
 CADTrace readCadTrace(const QJsonObject &object);
 QJsonObject writeCadTrace(const CADTrace &trace);
-// *usable (optional) is false for a pad whose rectangle is empty or leaves the 32-bit range; such a pad is
-// dropped by the record readers.
+// *usable (optional) receives isUsableCadPad of the object; an unusable pad is dropped by the record readers.
 CADPad readCadPad(const QJsonObject &object, bool *usable = nullptr);
 QJsonObject writeCadPad(const CADPad &pad);
 MechanicalHole readMechanicalHole(const QJsonObject &object);

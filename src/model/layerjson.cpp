@@ -157,7 +157,7 @@ ProjectImage readRecord(const QJsonObject &object, RecordKind kind) {
     QList<CADTrace> traces;
     for (const QJsonValue &element : arrayOf(object, "traces")) {
         CADTrace trace = readCadTrace(element.toObject());
-        if (trace.points.size() >= 2)
+        if (trace.points.size() >= kMinimumTracePoints)
             traces.append(trace);
     }
     image.setTraces(traces);
@@ -196,7 +196,7 @@ ProjectImage readRecord(const QJsonObject &object, RecordKind kind) {
     QList<CopperArea> areas;
     for (const QJsonValue &element : arrayOf(object, "copper_areas")) {
         CopperArea area = readCopperArea(element.toObject());
-        if (area.outline.size() >= 3)
+        if (area.outline.size() >= kMinimumCopperAreaPoints)
             areas.append(area);
     }
     image.setCopperAreas(areas);

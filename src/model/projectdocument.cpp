@@ -101,6 +101,10 @@ void readWorkspace(const QJsonObject &workspace, CADProject *project) {
         project->setSavedView(ProjectJson::number(workspace, "view_scale", 0.0),
                               QPointF(ProjectJson::number(workspace, "view_center_x", 0.0),
                                       ProjectJson::number(workspace, "view_center_y", 0.0)));
+        // A view without a usable scale is not kept, nor are its values: written back, they would be read as
+        // nothing the next time, and the second save would differ from the first.
+        if (!project->hasSavedView())
+            project->clearSavedView();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "projectfile.h"
 
 #include "projectdocument.h"
+#include "projectfilegrowth.h"
 #include "projectvalidation.h"
 
 #include <QFile>
@@ -141,6 +142,13 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     if (bytes.isEmpty())
         return fail(error, QStringLiteral("Project file is empty."));
 
+    const qint64 fileBytes = bytes.size();
+    const qint64 containers = countJsonContainers(bytes);
+    if (containers > fileBytes / kMinimumBytesPerJsonContainer + kJsonContainerAllowance)
+        return fail(error, QStringLiteral("Project file holds %1 objects and arrays in only %2 bytes. The file is "
+                                          "damaged or was not written by this program.")
+                               .arg(containers)
+                               .arg(fileBytes));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     // The parsed tree holds everything now; the raw text would only double the memory.
@@ -155,6 +163,14 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     const QJsonObject root = document.object();
     if (!validateProjectDocument(root, error))
         return false;
+    // Checked before anything is built: such a file would take as much memory to read as it would to save.
+    const qint64 writtenBytes = estimateWrittenProjectBytes(root);
+    if (writtenBytes > kMaximumProjectGrowthFactor * fileBytes + kProjectGrowthAllowanceBytes)
+        return fail(error, QStringLiteral("Project file lists more objects than its %1 bytes can describe: saved, "
+                                          "it would take at least %2 bytes. The file is damaged or was not "
+                                          "written by this program.")
+                               .arg(fileBytes)
+                               .arg(writtenBytes));
     CADProject result;
     if (!readProjectDocument(root, &result, error))
         return false;

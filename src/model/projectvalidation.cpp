@@ -82,6 +82,67 @@ const QStringList &recordReferenceKeys() {
     return keys;
 }
 
+// Lists whose elements are read as records or points. A photo carries no synchronization points, so the
+// reader never looks at them there.
+struct ElementList {
+    const char *key;
+    bool layersOnly;
+};
+constexpr ElementList kRecordElementLists[] = {
+    {"detected_components", false},
+    {"traces", false},
+    {"pads", false},
+    {"vias", false},
+    {"copper_areas", false},
+    {"synchronization_points", true},
+    {"via_calibration_points", false},
+    {"solder_calibration_points", false},
+    {"via_calibration_bounds", false},
+    {"solder_calibration_bounds", false},
+};
+constexpr const char *kTracePointLists[] = {"points", "corner_control_points"};
+constexpr const char *kAreaPointLists[] = {"outline", "void_points"};
+
+// The index of the first element of the object's list that is not an object, or -1.
+qsizetype firstNonObject(const QJsonObject &object, const char *key) {
+    const QJsonArray elements = object.value(QLatin1String(key)).toArray();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (!elements.at(i).isObject())
+            return i;
+    }
+    return -1;
+}
+
+bool failElement(const QString &label, const char *key, qsizetype index, QString *error) {
+    return fail(
+        error,
+        QStringLiteral("Project record '%1.%2[%3]' must be an object.").arg(label, QLatin1String(key)).arg(index));
+}
+
+// The reader would take any other element as a record or point of default values: a file of a million
+// zeros would open as a million VIAs and grow two hundredfold when saved. The program never writes such
+// elements.
+bool validateRecordElements(const QJsonObject &record, const QString &label, bool layer, QString *error) {
+    for (const ElementList &list : kRecordElementLists) {
+        if (list.layersOnly && !layer)
+            continue;
+        if (const qsizetype index = firstNonObject(record, list.key); index >= 0)
+            return failElement(label, list.key, index, error);
+    }
+    const auto nested = [&](const char *key, const auto &pointLists) {
+        const QJsonArray elements = record.value(QLatin1String(key)).toArray();
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            for (const char *pointKey : pointLists) {
+                if (const qsizetype index = firstNonObject(elements.at(i).toObject(), pointKey); index >= 0)
+                    return failElement(QStringLiteral("%1.%2[%3]").arg(label, QLatin1String(key)).arg(i), pointKey,
+                                       index, error);
+            }
+        }
+        return true;
+    };
+    return nested("traces", kTracePointLists) && nested("copper_areas", kAreaPointLists);
+}
+
 bool validateFormatVersion(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonValue version = root.value(QLatin1String("format_version"));
     if (!version.isString())
@@ -190,6 +251,8 @@ bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey
             if (!value.toString().isEmpty())
                 references->append(ProjectRecordReference{label + QLatin1Char('.') + key, value.toString()});
         }
+        if (!validateRecordElements(record, label, arrayKey == QLatin1String("layers"), error))
+            return false;
     }
     return true;
 }

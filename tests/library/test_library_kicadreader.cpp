@@ -71,6 +71,8 @@ private slots:
     void numbersAndNames();
     void pads_data();
     void pads();
+    void firstCompleteItem_data();
+    void firstCompleteItem();
     void malformedFilesNeverCrash();
     void pathologicalFiles_data();
     void pathologicalFiles();
@@ -369,6 +371,72 @@ void TestKicadReader::pads() {
     QCOMPARE(pad.drill_plated, plated);
     QCOMPARE(pad.drill_diameter_mm, drill);
     QCOMPARE(pad.roundrect_radius_ratio, ratio);
+}
+
+// Each item is the first occurrence that is complete, wherever it stands in the pad block; a name in quotes
+// is taken as a bare name when the type and shape do not follow the closing quote.
+void TestKicadReader::firstCompleteItem_data() {
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QPointF>("center");
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<double>("drill");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("text after the quotes") << "(pad \"x\"y smd rect (at 0 0) (size 1 1))"
+                                           << "\"x\"y" << QPointF(0, 0) << 0.0 << 0.0 << 0.25 << QString();
+    QTest::newRow("escaped quote") << "(pad \"a\\\"b\" smd rect (at 0 0) (size 1 1))"
+                                   << "a\"b" << QPointF(0, 0) << 0.0 << 0.0 << 0.25 << QString();
+    QTest::newRow("backslash before a line feed")
+        << "(pad \"a\\\nb\" smd rect (at 0 0) (size 1 1))" << QString() << QPointF() << 0.0 << 0.0 << 0.25
+        << "KiCad footprint PAD '\"a\\' has the unsupported shape 'smd'.";
+    QTest::newRow("drill without a number") << "(pad 1 thru_hole circle (at 0 0) (size 2 2) (drill oval) (drill 0.8))"
+                                            << "1" << QPointF(0, 0) << 0.0 << 0.8 << 0.25 << QString();
+    QTest::newRow("oval joined to more") << "(pad 1 thru_hole circle (at 0 0) (size 2 2) (drill ovalx 1) (drill 0.7))"
+                                         << "1" << QPointF(0, 0) << 0.0 << 0.7 << 0.25 << QString();
+    QTest::newRow("ratio not closed")
+        << "(pad 1 smd roundrect (at 0 0) (size 1 1) (roundrect_rratio 0.1x) (roundrect_rratio 0.2))"
+        << "1" << QPointF(0, 0) << 0.0 << 0.0 << 0.2 << QString();
+    QTest::newRow("position without numbers") << "(pad 1 smd rect (at 1 x) (at 3 4 90) (size 1 1))"
+                                              << "1" << QPointF(3, 4) << 90.0 << 0.0 << 0.25 << QString();
+    QTest::newRow("longer keyword") << "(pad 1 smd rect (attr 1 2) (at 5 6) (size 1 1))"
+                                    << "1" << QPointF(5, 6) << 0.0 << 0.0 << 0.25 << QString();
+    QTest::newRow("tab and line feed") << "(pad 1 smd rect (at\t5\n6) (size 1 1))"
+                                       << "1" << QPointF(5, 6) << 0.0 << 0.0 << 0.25 << QString();
+    QTest::newRow("fourth number ignored") << "(pad 1 smd rect (at 1 2 3 4) (size 1 1))"
+                                           << "1" << QPointF(1, 2) << 3.0 << 0.0 << 0.25 << QString();
+    QTest::newRow("inside a quoted text") << "(pad 1 smd rect \"(at 7 8)\" (at 5 6) (size 1 1))"
+                                          << "1" << QPointF(7, 8) << 0.0 << 0.0 << 0.25 << QString();
+}
+
+void TestKicadReader::firstCompleteItem() {
+    QFETCH(QString, block);
+    QFETCH(QString, pin);
+    QFETCH(QPointF, center);
+    QFETCH(double, rotation);
+    QFETCH(double, drill);
+    QFETCH(double, ratio);
+    QFETCH(QString, refusal);
+    FootprintPad pad;
+    bool hole = false;
+    QString refused;
+    QCOMPARE(parseKicadPad(block, 1, pad, hole, &refused), refusal.isEmpty());
+    QCOMPARE(refused, refusal);
+    if (!refusal.isEmpty())
+        return;
+    QCOMPARE(pad.pin_number, pin);
+    QCOMPARE(pad.center_mm, center);
+    QCOMPARE(pad.rotation_degrees, rotation);
+    QCOMPARE(pad.drill_diameter_mm, drill);
+    QCOMPARE(pad.roundrect_radius_ratio, ratio);
+
+    // The version too: the first item with one value.
+    QTemporaryDir temp;
+    FootprintDefinition footprint;
+    QVERIFY(readKicadFootprint(entryForText(temp, "(footprint x (version 1 2) (version \"8\") " + block.toUtf8() + ")"),
+                               footprint));
+    QCOMPARE(footprint.version, QStringLiteral("\"8\""));
 }
 
 void TestKicadReader::malformedFilesNeverCrash() {

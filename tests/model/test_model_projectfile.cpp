@@ -609,24 +609,30 @@ void TestModelProjectFile::workspaceOnReading_data() {
     QTest::addColumn<QJsonObject>("workspace");
     QTest::addColumn<bool>("savedView");
     QTest::addColumn<double>("scale");
+    QTest::addColumn<QPointF>("center");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("missing") << QJsonObject() << false << 0.0 << "IMAGE_AND_CAD";
+    QTest::newRow("missing") << QJsonObject() << false << 0.0 << QPointF() << "IMAGE_AND_CAD";
     QTest::newRow("saved view without scale")
-        << QJsonObject{{"has_saved_view", true}, {"view_scale", 0}, {"view_center_x", 5}} << false << 0.0
+        << QJsonObject{{"has_saved_view", true}, {"view_scale", 0}, {"view_center_x", 5}} << false << 0.0 << QPointF()
         << "IMAGE_AND_CAD";
+    QTest::newRow("saved view with a negative scale")
+        << QJsonObject{{"has_saved_view", true}, {"view_scale", -2}, {"view_center_x", 120.25}, {"view_center_y", -4}}
+        << false << 0.0 << QPointF() << "IMAGE_AND_CAD";
     QTest::newRow("scale without saved view")
-        << QJsonObject{{"has_saved_view", false}, {"view_scale", 2}} << false << 0.0 << "IMAGE_AND_CAD";
-    QTest::newRow("saved view") << QJsonObject{{"has_saved_view", true}, {"view_scale", 2.5}} << true << 2.5
-                                << "IMAGE_AND_CAD";
-    QTest::newRow("mode in lower case") << QJsonObject{{"cad_display_mode", "  cad_only "}} << false << 0.0
+        << QJsonObject{{"has_saved_view", false}, {"view_scale", 2}} << false << 0.0 << QPointF() << "IMAGE_AND_CAD";
+    QTest::newRow("saved view") << QJsonObject{{"has_saved_view", true}, {"view_scale", 2.5}, {"view_center_y", 7}}
+                                << true << 2.5 << QPointF(0, 7) << "IMAGE_AND_CAD";
+    QTest::newRow("mode in lower case") << QJsonObject{{"cad_display_mode", "  cad_only "}} << false << 0.0 << QPointF()
                                         << "CAD_ONLY";
-    QTest::newRow("unknown mode") << QJsonObject{{"cad_display_mode", "PHOTO"}} << false << 0.0 << "IMAGE_AND_CAD";
+    QTest::newRow("unknown mode") << QJsonObject{{"cad_display_mode", "PHOTO"}} << false << 0.0 << QPointF()
+                                  << "IMAGE_AND_CAD";
 }
 
 void TestModelProjectFile::workspaceOnReading() {
     QFETCH(QJsonObject, workspace);
     QFETCH(bool, savedView);
     QFETCH(double, scale);
+    QFETCH(QPointF, center);
     QFETCH(QString, mode);
     QTemporaryDir dir;
     const QString path = dir.filePath("board.vlm");
@@ -638,9 +644,18 @@ void TestModelProjectFile::workspaceOnReading() {
     QVERIFY(readProjectFile(path, &project));
     QCOMPARE(project.hasSavedView(), savedView);
     QCOMPARE(project.viewScale(), scale);
+    QCOMPARE(project.viewCenter(), center);
     QCOMPARE(project.cadDisplayMode(), mode);
     QVERIFY(project.layers().isEmpty());
     QVERIFY(!project.manufacturerRules().has_value());
+
+    // What is read is what the next save and the save after it write.
+    QVERIFY(writeProjectFile(path, project));
+    const QByteArray saved = readBytes(path);
+    CADProject again;
+    QVERIFY(readProjectFile(path, &again));
+    QVERIFY(writeProjectFile(path, again));
+    QCOMPARE(readBytes(path), saved);
 }
 
 void TestModelProjectFile::viaLinksDerivedFromLayers() {
