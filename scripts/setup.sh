@@ -9,6 +9,7 @@ packages=(
   xvfb xauth imagemagick
   python3 jq unzip zip
   gerbv
+  libpolyclipping-dev
   mingw-w64
 )
 

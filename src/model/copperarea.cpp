@@ -51,6 +51,13 @@ QPolygonF CopperArea::outlinePolygon(const CopperArea &area) {
     return polygon;
 }
 
+QPainterPath CopperArea::outlinePath(const CopperArea &area) {
+    const QPolygonF polygon = outlinePolygon(area);
+    if (polygon.isEmpty())
+        return QPainterPath();
+    return closedPolygonPath(polygon);
+}
+
 bool CopperArea::isValid() const {
     if (copper_void)
         return isValidVoid();
@@ -164,6 +171,10 @@ CopperArea makePolygonCopperArea(const QString &id, const QList<QPoint> &points)
     if (area.outline.size() > 1 && area.outline.last() == area.outline.first())
         area.outline.removeLast();
     return area;
+}
+
+QString makeContactOverrideKey(const QString &kind, const QString &id) {
+    return kind + QLatin1Char(':') + id;
 }
 
 QPainterPath copperAreaPath(const CopperArea &area) {

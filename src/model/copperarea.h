@@ -55,6 +55,8 @@ struct CopperArea {
     // The outline (or, for a copper void, the void outline) plus the finite placement offset, in layer
     // pixels; not closed explicitly.
     static QPolygonF outlinePolygon(const CopperArea &area);
+    // The outline polygon as a closed path (an empty path for an empty outline).
+    static QPainterPath outlinePath(const CopperArea &area);
 
     // A drawn area: trimmed id, at least 3 integer points spanning 2 pixels both ways, no repeated
     // consecutive point, twice the area at least 2, no crossing edges. A copper void answers isValidVoid.
@@ -73,6 +75,10 @@ struct CopperArea {
 CopperArea makeRectangleCopperArea(const QString &id, const QPoint &corner1, const QPoint &corner2);
 // The points as outline, without a closing point that repeats the first.
 CopperArea makePolygonCopperArea(const QString &id, const QList<QPoint> &points);
+
+// Key of a contact override in an area's override map: kind ("via", "trace", "pad", "footprint", "area"), ":"
+// and the object id, neither trimmed nor case-folded.
+QString makeContactOverrideKey(const QString &kind, const QString &id);
 
 // The copper an area pours: nothing for a void, the outline minus voids when present, the valid fill of a GND
 // plane, else the closed outline.

@@ -8,7 +8,8 @@
 
 // A uniform grid over the boxes of one set of items, to find the items a box may touch without looking at
 // every item. It only narrows the search: callers run their exact test on what it returns, so a search
-// through the grid gives exactly the result of the plain loop over all items.
+// through the grid gives exactly the result of the plain loop over all items. The connectivity detectors and
+// the copper fill both pair objects through it; each call builds its own grid.
 namespace Electrical {
 
 class UniformGrid {

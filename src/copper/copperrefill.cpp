@@ -1,0 +1,227 @@
+#include "copperrefill.h"
+
+#include "areacontacts.h"
+#include "copperrulesfill.h"
+#include "coppersignatures.h"
+#include "coppervoids.h"
+#include "groundplanefill.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <exception>
+
+namespace {
+
+const QString kNoAreaContact = QStringLiteral("Нет контакта между областями / No area contact: ");
+const QString kPointAreaContact = QStringLiteral("Касание в точке, нет медной перемычки / Point-only area contact: ");
+
+// A stored fill key is the layer digest (32 bytes) followed by the area's own key (32 bytes).
+constexpr qsizetype kDigestSize = 32;
+
+bool isPlane(const CopperArea &area) {
+    return area.ground_plane && !area.copper_void;
+}
+
+QPointF viaPixelCenter(const CADVia &via) {
+    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+}
+
+// Everything any fill of the layer reads: the copper rules signature of the layer, and what that signature
+// leaves out (the scale and directional calibration apart from their product, the MASTER VIAs of its through
+// VIAs on layers that are not copper layers). Equal digests mean every area of the layer is current.
+QByteArray layerDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                       const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                       const ProjectImage &layer) {
+    SignatureStream digest;
+    QDataStream &s = digest.stream();
+    s << copperRulesSignature(layers, viaLinks, componentInstances, layer.id()) << layer.millimetersPerPixel()
+      << layer.directionalCalibrationTransform();
+    QHash<QString, const ProjectImage *> byId;
+    for (const ProjectImage &entry : layers) {
+        if (!byId.contains(entry.id()))
+            byId.insert(entry.id(), &entry);
+    }
+    for (const ViaLinking::Link &link : viaLinks) {
+        if (!link.through_stack || link.synchronization_group_id != layer.synchronizationGroupId())
+            continue;
+        const ProjectImage *master = byId.value(link.master_layer_id);
+        if (!master)
+            continue;
+        s << master->synchronizationTransform();
+        for (const CADVia &via : master->vias()) {
+            if (via.id == link.master_via_id) {
+                s << viaPixelCenter(via);
+                break;
+            }
+        }
+    }
+    return digest.digest();
+}
+
+// A fill that ran to its end: a success, or a failure that a refill would repeat. A stale area is neither.
+bool isSettled(const CopperArea &area) {
+    if (area.refill_required)
+        return false;
+    return area.fill_valid ? area.fill_error.isEmpty() : !area.fill_error.isEmpty();
+}
+
+QString problemOf(const CopperArea &area, const QString &layerId) {
+    // Legacy plane errors already name the layer ("GND [layer / area]: ...").
+    if (area.fill_error.startsWith(QLatin1String("GND [")))
+        return area.fill_error;
+    return layerId + QStringLiteral(": ") + area.fill_error;
+}
+
+void markStale(CopperArea &area) {
+    area.refill_required = true;
+    area.fill_valid = false;
+    area.has_precise_outline = false;
+    area.fill_error = copperRefillRequiredText();
+}
+
+void clearFill(CopperArea &area) {
+    area.fill_valid = false;
+    area.fill_path = QPainterPath();
+    area.fill_polygons.clear();
+    area.fill_error.clear();
+    area.refill_required = false;
+}
+
+// Declared area-to-area contacts that the poured copper does not deliver; true when a warning changed.
+bool checkAreaContacts(QList<CopperArea> &areas) {
+    QList<QStringList> before;
+    for (CopperArea &area : areas) {
+        before.append(area.fill_warnings);
+        for (qsizetype i = area.fill_warnings.size() - 1; i >= 0; --i) {
+            const QString &warning = area.fill_warnings.at(i);
+            if (warning.startsWith(kNoAreaContact) || warning.startsWith(kPointAreaContact))
+                area.fill_warnings.removeAt(i);
+        }
+    }
+    for (CopperArea &area : areas) {
+        if (!area.has_copper_contact_rules || !area.fill_valid || area.refill_required)
+            continue;
+        for (const CopperArea &other : std::as_const(areas)) {
+            if (other.id == area.id || other.copper_void)
+                continue;
+            const bool declared =
+                areaContactMode(area, other) == ContactMode::Connect ||
+                (other.has_copper_contact_rules && areaContactMode(other, area) == ContactMode::Connect);
+            if (!declared)
+                continue;
+            const QPainterPath a = copperAreaPath(area);
+            const QPainterPath b = copperAreaPath(other);
+            if (areaPathsShareCopper(a, b))
+                continue;
+            area.fill_warnings.append((areaPathsTouchAtPoint(a, b) ? kPointAreaContact : kNoAreaContact) + other.id);
+        }
+    }
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        if (areas.at(i).fill_warnings != before.at(i))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString copperRefillRequiredText() {
+    return QStringLiteral("Заливка устарела — примените настройки области для пересчёта / Refill required.");
+}
+
+QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                        const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force) {
+    const auto hasPlane = [](const ProjectImage &layer) {
+        const QList<CopperArea> &areas = layer.copperAreas();
+        return std::any_of(areas.cbegin(), areas.cend(), isPlane);
+    };
+    if (std::none_of(layers.cbegin(), layers.cend(), hasPlane))
+        return QString();
+
+    QStringList problems;
+    for (int l = 0; l < layers.size(); ++l) {
+        if (!hasPlane(layers.at(l)))
+            continue;
+        const ProjectImage &layer = layers.at(l);
+        const QByteArray digest = layerDigest(layers, viaLinks, componentInstances, layer);
+        CopperGeometryCache cache;
+        cache.transform = layer.pixelToMillimeterTransform();
+        QList<CopperArea> areas = layer.copperAreas();
+        bool changed = false;
+        for (CopperArea &area : areas) {
+            if (!isPlane(area))
+                continue;
+            const QByteArray stored = area.fill_signature;
+            if (stored.size() == 2 * kDigestSize && stored.left(kDigestSize) == digest && isSettled(area)) {
+                if (!area.fill_error.isEmpty())
+                    problems.append(problemOf(area, layer.id()));
+                continue;
+            }
+            try {
+                CopperRulesFillInputs explicitInputs;
+                GroundPlaneFillPlan legacyPlan;
+                QByteArray key;
+                if (area.explicit_copper_rules) {
+                    explicitInputs =
+                        gatherCopperRulesFillInputs(layer, area, layers, viaLinks, componentInstances, cache);
+                    key = copperRulesFillKey(explicitInputs);
+                } else {
+                    legacyPlan = planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, cache);
+                    key = groundPlaneFillKey(legacyPlan);
+                }
+                if (stored.size() == 2 * kDigestSize && stored.mid(kDigestSize) == key && isSettled(area)) {
+                    area.fill_signature = digest + key;
+                    changed = true;
+                    if (!area.fill_error.isEmpty())
+                        problems.append(problemOf(area, layer.id()));
+                    continue;
+                }
+                changed = true;
+                if (area.has_copper_contact_rules && !area.auto_refill && !force) {
+                    markStale(area);
+                    continue;
+                }
+                clearFill(area);
+                area.fill_signature = digest + key;
+                if (area.explicit_copper_rules)
+                    area.fill_error = fillFromCopperRulesInputs(explicitInputs, area, cache);
+                else
+                    fillFromGroundPlanePlan(legacyPlan, area);
+            } catch (const std::exception &error) {
+                clearFill(area);
+                area.fill_signature.clear();
+                area.fill_error = QStringLiteral("Copper fill failed: ") + QString::fromLocal8Bit(error.what());
+                changed = true;
+            }
+            if (!area.fill_error.isEmpty())
+                problems.append(problemOf(area, layer.id()));
+        }
+        if (changed)
+            layers[l].setCopperAreas(areas);
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                          const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                          QHash<QString, QString> *voidErrors) {
+    if (voidErrors)
+        voidErrors->clear();
+    QStringList problems;
+    const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
+    if (!fillProblems.isEmpty())
+        problems.append(fillProblems);
+    for (ProjectImage &layer : layers) {
+        const QString voidError = refillCopperVoids(layer);
+        if (!voidError.isEmpty()) {
+            problems.append(layer.id() + QStringLiteral(": ") + voidError);
+            if (voidErrors)
+                voidErrors->insert(layer.id(), voidError);
+        }
+        QList<CopperArea> areas = layer.copperAreas();
+        if (checkAreaContacts(areas))
+            layer.setCopperAreas(areas);
+    }
+    return problems.join(QLatin1Char('\n'));
+}
