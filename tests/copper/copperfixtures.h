@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <algorithm>
+
 namespace fixtures {
 
 // A CAD copper layer of the board "group_1", `mmPerPixel` millimetres per pixel, no control point.
@@ -100,8 +102,8 @@ inline ThroughViaStackLayer recipe(const QString &layerId, int mode, double copp
     return entry;
 }
 
-// A through VIA: one VIA record "<id>_<layer>" per layer, all at the same pixel centre (the layers share one
-// frame), MASTER on the first layer.
+// A through VIA: one VIA record "<id>_<layer>" on each layer where it has a CONTACT recipe, all at the same
+// pixel centre (the layers share one frame); a layer it only passes holds no record. MASTER on the first.
 inline ViaLinking::Link throughVia(QList<ProjectImage> &layers, const QString &id, const QPointF &center,
                                    double drillMm, const QList<ThroughViaStackLayer> &recipes,
                                    const QString &net = QString(), double passageClearanceMm = 0.2) {
@@ -115,6 +117,11 @@ inline ViaLinking::Link throughVia(QList<ProjectImage> &layers, const QString &i
     stack.passage_clearance_mm = passageClearanceMm;
     link.through_stack = stack;
     for (ProjectImage &layer : layers) {
+        const bool contact = std::any_of(recipes.cbegin(), recipes.cend(), [&](const ThroughViaStackLayer &r) {
+            return r.layer_id == layer.id() && r.mode == ThroughViaStackLayer::Contact;
+        });
+        if (!contact)
+            continue;
         const QString viaId = id + QLatin1Char('_') + layer.id();
         QList<CADVia> vias = layer.vias();
         vias.append(via(viaId, center, 4.0, id));
