@@ -7,7 +7,8 @@
 #include "pointhelpers.h"
 #include "polygonboolean.h"
 
-#include <deque>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -46,33 +47,50 @@ bool degenerate(const QPoint &previous, const QPoint &current, const QPoint &nex
 } // namespace
 
 QList<QPoint> removeCollinearVertices(const QList<QPoint> &outline) {
-    // A stack walk: each new vertex may make the one below it degenerate, which is then dropped; the seam
-    // between the end and the start is settled afterwards. Every vertex is pushed and dropped at most once.
-    std::deque<QPoint> kept;
-    qsizetype remaining = outline.size();
-    for (const QPoint &p : outline) {
+    // Removing the first degenerate vertex and scanning again from the start is quadratic. The same
+    // vertices go, in the same order, when the degenerate ones wait in an ordered set: the smallest index is
+    // the one a new scan would find first, and a removal only changes whether its two neighbours are
+    // degenerate.
+    const int n = int(outline.size());
+    if (n <= 3)
+        return outline;
+    std::vector<int> previous(static_cast<size_t>(n)), next(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        previous[size_t(i)] = (i + n - 1) % n;
+        next[size_t(i)] = (i + 1) % n;
+    }
+    auto isDegenerate = [&](int i) {
+        return degenerate(outline.at(previous[size_t(i)]), outline.at(i), outline.at(next[size_t(i)]));
+    };
+    std::set<int> waiting;
+    for (int i = 0; i < n; ++i) {
+        if (isDegenerate(i))
+            waiting.insert(i);
+    }
+    std::vector<bool> removed(size_t(n), false);
+    int remaining = n;
+    while (remaining > 3 && !waiting.empty()) {
+        const int i = *waiting.begin();
+        waiting.erase(waiting.begin());
+        const int before = previous[size_t(i)], after = next[size_t(i)];
+        next[size_t(before)] = after;
+        previous[size_t(after)] = before;
+        removed[size_t(i)] = true;
         --remaining;
-        kept.push_back(p);
-        while (kept.size() >= 3 && qsizetype(kept.size()) + remaining > 3 &&
-               degenerate(kept[kept.size() - 3], kept[kept.size() - 2], kept.back())) {
-            const QPoint last = kept.back();
-            kept.pop_back();
-            kept.pop_back();
-            kept.push_back(last);
+        for (int neighbour : {before, after}) {
+            if (isDegenerate(neighbour))
+                waiting.insert(neighbour);
+            else
+                waiting.erase(neighbour);
         }
     }
-    bool removed = true;
-    while (removed && kept.size() > 3) {
-        removed = false;
-        if (degenerate(kept[kept.size() - 2], kept.back(), kept.front())) {
-            kept.pop_back();
-            removed = true;
-        } else if (degenerate(kept.back(), kept.front(), kept[1])) {
-            kept.pop_front();
-            removed = true;
-        }
+    QList<QPoint> kept;
+    kept.reserve(remaining);
+    for (int i = 0; i < n; ++i) {
+        if (!removed[size_t(i)])
+            kept.append(outline.at(i));
     }
-    return QList<QPoint>(kept.begin(), kept.end());
+    return kept;
 }
 
 QString refillCopperVoids(ProjectImage &layer) {

@@ -16,5 +16,7 @@ QString refillCopperVoids(ProjectImage &layer);
 // Returns an empty text (also when nothing was cut), or the first problem with the layer left unchanged.
 QString separateCopperArea(ProjectImage &layer);
 
-// Drops repeated and collinear vertices of a closed integer outline in one pass (never below 3 vertices).
+// Drops repeated and collinear vertices of a closed integer outline (never below 3 vertices): the first such
+// vertex goes, then the first of what is left, as a scan restarted after each removal would find them, but
+// without rescanning (n log n).
 QList<QPoint> removeCollinearVertices(const QList<QPoint> &outline);

@@ -1,5 +1,5 @@
-#include "copperfixtures.h"
 #include "coppercontacts.h"
+#include "copperfixtures.h"
 #include "objectidentity.h"
 #include "polygonregion.h"
 
@@ -136,13 +136,14 @@ void TestCopperContacts::physicalViaRadiusAndFailures_data() {
     QTest::addColumn<QString>("breakage");
     QTest::addColumn<QString>("error");
     QTest::addColumn<double>("radius");
-    QTest::newRow("passage takes the drill") << int(ThroughViaStackLayer::Passage) << 0.9 << "" << "" << 0.2;
-    QTest::newRow("contact takes the copper") << int(ThroughViaStackLayer::Contact) << 0.9 << "" << "" << 0.45;
-    QTest::newRow("contact without copper")
-        << int(ThroughViaStackLayer::Contact) << 0.0 << "" << "Invalid physical VIA: link1" << 0.0;
-    QTest::newRow("no recipe for the layer")
-        << int(ThroughViaStackLayer::Contact) << 0.9 << "recipe" << "Physical VIA is missing a layer recipe: link1"
-        << 0.0;
+    QTest::newRow("passage takes the drill") << int(ThroughViaStackLayer::Passage) << 0.9 << ""
+                                             << "" << 0.2;
+    QTest::newRow("contact takes the copper") << int(ThroughViaStackLayer::Contact) << 0.9 << ""
+                                              << "" << 0.45;
+    QTest::newRow("contact without copper") << int(ThroughViaStackLayer::Contact) << 0.0 << ""
+                                            << "Invalid physical VIA: link1" << 0.0;
+    QTest::newRow("no recipe for the layer") << int(ThroughViaStackLayer::Contact) << 0.9 << "recipe"
+                                             << "Physical VIA is missing a layer recipe: link1" << 0.0;
     QTest::newRow("MASTER VIA gone") << int(ThroughViaStackLayer::Contact) << 0.9 << "master"
                                      << "Missing physical VIA or alignment: link1" << 0.0;
     QTest::newRow("layer alignment not invertible") << int(ThroughViaStackLayer::Contact) << 0.9 << "alignment"
@@ -156,8 +157,8 @@ void TestCopperContacts::physicalViaRadiusAndFailures() {
     QFETCH(QString, error);
     QFETCH(double, radius);
     Board board = threeLayers();
-    QList<ThroughViaStackLayer> recipes = {recipe("top", ThroughViaStackLayer::Contact),
-                                           recipe("inner", mode, copper), recipe("bottom", ThroughViaStackLayer::Contact)};
+    QList<ThroughViaStackLayer> recipes = {recipe("top", ThroughViaStackLayer::Contact), recipe("inner", mode, copper),
+                                           recipe("bottom", ThroughViaStackLayer::Contact)};
     if (breakage == "recipe")
         recipes.removeAt(1);
     board.links = {throughVia(board.layers, "link1", QPointF(300, 300), 0.4, recipes)};

@@ -151,9 +151,9 @@ void TestCopperRefill::legacyPlaneChecks_data() {
         b.layers[1].setCopperAreas(areas);
     }) << "GND [inner / G]: Overlapping copper areas must be resolved first: other";
     QTest::newRow("a through VIA without this layer") << 1 << std::function<void(Board &)>([](Board &b) {
-        b.links.append(throughVia(b.layers, "short", QPointF(50, 50), 0.3,
-                                  {recipe("top", ThroughViaStackLayer::Contact),
-                                   recipe("bottom", ThroughViaStackLayer::Contact)}));
+        b.links.append(throughVia(
+            b.layers, "short", QPointF(50, 50), 0.3,
+            {recipe("top", ThroughViaStackLayer::Contact), recipe("bottom", ThroughViaStackLayer::Contact)}));
     }) << "GND [inner / G]: A through VIA is missing this layer: short";
     QTest::newRow("a contact VIA in an antipad") << 1 << std::function<void(Board &)>([](Board &b) {
         b.addThroughVia("near", QPointF(22, 20), ThroughViaStackLayer::Passage);
@@ -225,9 +225,8 @@ void TestCopperRefill::declaredAreaContactsAreChecked() {
     board.refill();
     const CopperArea filled = board.area();
     QVERIFY(filled.fill_valid);
-    QCOMPARE(filled.fill_warnings,
-             QStringList({"Касание в точке, нет медной перемычки / Point-only area contact: B",
-                          "Нет контакта между областями / No area contact: C"}));
+    QCOMPARE(filled.fill_warnings, QStringList({"Касание в точке, нет медной перемычки / Point-only area contact: B",
+                                                "Нет контакта между областями / No area contact: C"}));
 }
 
 QTEST_APPLESS_MAIN(TestCopperRefill)

@@ -26,8 +26,7 @@ struct Board {
     void addThroughVia(const QString &id, const QPointF &center, int innerMode, const QString &net = QString(),
                        bool isolate = false) {
         links.append(throughVia(layers, id, center, 0.3,
-                                {recipe("top", ThroughViaStackLayer::Contact),
-                                 recipe("inner", innerMode, 0.8, isolate),
+                                {recipe("top", ThroughViaStackLayer::Contact), recipe("inner", innerMode, 0.8, isolate),
                                  recipe("bottom", ThroughViaStackLayer::Contact)},
                                 net));
     }
@@ -193,15 +192,15 @@ void TestCopperRulesFill::refusedInputs_data() {
     QTest::newRow("net of 81 characters") << std::function<void(Board &)>([](Board &b) {
         b.editArea([](CopperArea &a) { a.copper_net = QString(81, 'N'); });
     }) << "Invalid copper net name.";
-    QTest::newRow("net with a leading space") << std::function<void(Board &)>([](Board &b) {
-        b.editArea([](CopperArea &a) { a.copper_net = " GND"; });
-    }) << "Invalid copper net name.";
+    QTest::newRow("net with a leading space")
+        << std::function<void(Board &)>([](Board &b) { b.editArea([](CopperArea &a) { a.copper_net = " GND"; }); })
+        << "Invalid copper net name.";
     QTest::newRow("clearance below 0.05") << std::function<void(Board &)>([](Board &b) {
         b.editArea([](CopperArea &a) { a.ground_clearance_mm = 0.049; });
     }) << "Invalid copper clearance.";
-    QTest::newRow("a VIA without recipe") << std::function<void(Board &)>([](Board &b) {
-        b.layers[0].setVias({via("lonely", QPointF(10, 10), 3.0)});
-    }) << "VIA on another layer requires a physical layer recipe: lonely";
+    QTest::newRow("a VIA without recipe")
+        << std::function<void(Board &)>([](Board &b) { b.layers[0].setVias({via("lonely", QPointF(10, 10), 3.0)}); })
+        << "VIA on another layer requires a physical layer recipe: lonely";
     QTest::newRow("outline past the vertex limit") << std::function<void(Board &)>([](Board &b) {
         b.editArea([](CopperArea &a) {
             QList<QPoint> outline;

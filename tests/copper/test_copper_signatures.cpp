@@ -48,10 +48,7 @@ public:
     QByteArray digest() const { return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256); }
 
 private:
-    template <typename T>
-    void append(T v) {
-        m_bytes.append(reinterpret_cast<const char *>(&v), sizeof v);
-    }
+    template <typename T> void append(T v) { m_bytes.append(reinterpret_cast<const char *>(&v), sizeof v); }
     QByteArray m_bytes;
 };
 
