@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace CopperGeometry {
@@ -459,44 +460,22 @@ bool regionsIntersect(const Region &a, const Region &b) {
 
 namespace {
 
-// A horizontal line through the ring that passes through none of its vertices (halfway across the widest
-// gap between vertex heights), and the widest interval of that line inside the ring.
-bool ringScanInterval(const QPolygonF &ring, double *y, double *left, double *right) {
+double crossingX(const QPointF &a, const QPointF &b, double y) {
+    return a.x() + (y - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+}
+
+// Crossings of the ring with the horizontal line at y strictly between `from` and `to` (an edge crosses when
+// one end lies at or below y and the other above).
+void ringCrossings(const QPolygonF &ring, double y, double from, double to, std::vector<double> &xs) {
     const qsizetype n = ring.size();
-    if (n < 3)
-        return false;
-    std::vector<double> ys;
-    ys.reserve(size_t(n));
-    for (const QPointF &p : ring)
-        ys.push_back(p.y());
-    std::sort(ys.begin(), ys.end());
-    double bestGap = 0.0;
-    for (size_t i = 1; i < ys.size(); ++i) {
-        const double gap = ys[i] - ys[i - 1];
-        if (gap > bestGap) {
-            bestGap = gap;
-            *y = ys[i - 1] + gap / 2.0;
-        }
+    for (qsizetype k = 0; k < n; ++k) {
+        const QPointF &a = ring.at(k), &b = ring.at((k + 1) % n);
+        if ((a.y() <= y) == (b.y() <= y))
+            continue;
+        const double x = crossingX(a, b, y);
+        if (x > from && x < to)
+            xs.push_back(x);
     }
-    if (!(bestGap > 0.0) || !std::isfinite(bestGap))
-        return false;
-    std::vector<double> xs;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QPointF &a = ring.at(i), &b = ring.at((i + 1) % n);
-        if ((a.y() < *y && b.y() > *y) || (b.y() < *y && a.y() > *y))
-            xs.push_back(a.x() + (*y - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
-    }
-    std::sort(xs.begin(), xs.end());
-    double bestWidth = 0.0;
-    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-        const double width = xs[i + 1] - xs[i];
-        if (width > bestWidth) {
-            bestWidth = width;
-            *left = xs[i];
-            *right = xs[i + 1];
-        }
-    }
-    return bestWidth > 0.0;
 }
 
 } // namespace
@@ -511,10 +490,63 @@ void RegionIndex::crossingsAt(double y, double from, double to, std::vector<doub
 }
 
 bool pointInsideRing(const QPolygonF &ring, QPointF *point) {
-    double y = 0.0, left = 0.0, right = 0.0;
-    if (!ringScanInterval(ring, &y, &left, &right))
+    return probePointInRing({ring}, 0, {}, point);
+}
+
+bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point) {
+    const QPolygonF &own = rings.at(ring);
+    if (own.size() < 3)
         return false;
-    *point = QPointF((left + right) / 2.0, y);
+    // The scan line runs halfway across the widest gap between the vertex heights of this ring and of the
+    // others within its height, so that it meets no vertex of any of them.
+    const QRectF box = ringBounds(own);
+    std::vector<double> ys;
+    for (const QPointF &p : own)
+        ys.push_back(p.y());
+    for (int i : others) {
+        if (i == ring)
+            continue;
+        for (const QPointF &p : rings.at(i)) {
+            if (p.y() > box.top() && p.y() < box.bottom())
+                ys.push_back(p.y());
+        }
+    }
+    std::sort(ys.begin(), ys.end());
+    double bestGap = 0.0, y = 0.0;
+    for (size_t i = 1; i < ys.size(); ++i) {
+        const double gap = ys[i] - ys[i - 1];
+        if (gap > bestGap) {
+            bestGap = gap;
+            y = ys[i - 1] + gap / 2.0;
+        }
+    }
+    if (!(bestGap > 0.0) || !std::isfinite(bestGap))
+        return false;
+    std::vector<double> xs;
+    ringCrossings(own, y, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), xs);
+    std::sort(xs.begin(), xs.end());
+    double bestWidth = 0.0, left = 0.0, right = 0.0;
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        if (xs[i + 1] - xs[i] > bestWidth) {
+            bestWidth = xs[i + 1] - xs[i];
+            left = xs[i];
+            right = xs[i + 1];
+        }
+    }
+    if (!(bestWidth > 0.0))
+        return false;
+    // Just inside the ring's edge, before the line meets any other ring: every other ring holds this point
+    // exactly when it holds the ring.
+    double next = right;
+    for (int i : others) {
+        if (i == ring)
+            continue;
+        xs.clear();
+        ringCrossings(rings.at(i), y, left, next, xs);
+        for (double x : xs)
+            next = std::min(next, x);
+    }
+    *point = QPointF((left + next) / 2.0, y);
     return true;
 }
 
@@ -527,63 +559,37 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
     RingNesting nesting;
     nesting.depth = QList<int>(n, -1);
     nesting.parent = QList<int>(n, -1);
-    struct Scan {
-        bool valid = false;
-        double y = 0.0, left = 0.0, right = 0.0;
-    };
-    std::vector<Scan> scans(static_cast<size_t>(n));
     QList<QRectF> boxes(n);
+    std::vector<bool> valid(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
-        Scan &scan = scans[size_t(i)];
-        scan.valid = ringScanInterval(rings.at(i), &scan.y, &scan.left, &scan.right);
+        valid[size_t(i)] = rings.at(i).size() >= 3 && std::abs(twiceSignedArea(rings.at(i))) > 0.0;
         // A ring without area holds nothing; its empty box keeps it out of the other rings' way.
-        boxes[i] = scan.valid ? ringBounds(rings.at(i)) : QRectF();
+        boxes[i] = valid[size_t(i)] ? ringBounds(rings.at(i)) : QRectF();
     }
     const Electrical::UniformGrid grid(boxes);
     std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(n));
-    auto indexOf = [&](qsizetype i) -> const RegionIndex & {
+    auto holds = [&](qsizetype i, const QPointF &p) {
+        if (rings.at(i).size() <= kIndexedRingSize)
+            return ringContainsPointOddEven(rings.at(i), p);
         if (!indexes[size_t(i)])
             indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
-        return *indexes[size_t(i)];
+        return indexes[size_t(i)]->containsPoint(p);
     };
     QList<QList<int>> containers(n);
-    std::vector<double> xs;
     for (qsizetype j = 0; j < n; ++j) {
-        const Scan &scan = scans[size_t(j)];
-        if (!scan.valid)
+        if (!valid[size_t(j)])
             continue;
-        // The test point sits on the scan line just inside the ring's left edge, before the line meets any
-        // other ring: every other ring holds it exactly when that ring holds this one.
-        const QList<int> nearby = grid.candidates(QRectF(QPointF(scan.left, scan.y), QPointF(scan.right, scan.y)));
-        double next = scan.right;
-        for (int i : nearby) {
-            if (i == j || !scans[size_t(i)].valid)
-                continue;
-            xs.clear();
-            if (rings.at(i).size() > kIndexedRingSize) {
-                indexOf(i).crossingsAt(scan.y, scan.left, next, xs);
-            } else {
-                const QPolygonF &ring = rings.at(i);
-                for (qsizetype k = 0; k < ring.size(); ++k) {
-                    const QPointF &a = ring.at(k), &b = ring.at((k + 1) % ring.size());
-                    if ((a.y() <= scan.y) == (b.y() <= scan.y))
-                        continue;
-                    const double x = a.x() + (scan.y - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
-                    if (x > scan.left && x < next)
-                        xs.push_back(x);
-                }
-            }
-            for (double x : xs)
-                next = std::min(next, x);
+        QList<int> nearby;
+        for (int i : grid.candidates(boxes.at(j))) {
+            if (i != j && valid[size_t(i)])
+                nearby.append(i);
         }
-        const QPointF inner((scan.left + next) / 2.0, scan.y);
+        QPointF inner;
+        if (!probePointInRing(rings, j, nearby, &inner))
+            continue;
         int depth = 0;
-        for (int i : nearby) {
-            if (i == j || !scans[size_t(i)].valid || !boxes[i].contains(inner))
-                continue;
-            const bool holds = rings.at(i).size() > kIndexedRingSize ? indexOf(i).containsPoint(inner)
-                                                                     : ringContainsPointOddEven(rings.at(i), inner);
-            if (holds) {
+        for (int i : std::as_const(nearby)) {
+            if (boxes[i].contains(inner) && holds(i, inner)) {
                 ++depth;
                 containers[j].append(i);
             }

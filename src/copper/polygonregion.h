@@ -102,8 +102,11 @@ struct RingNesting {
 };
 RingNesting classifyRings(const QList<QPolygonF> &rings);
 
-// A point strictly inside the ring (odd-even), on a line through none of its vertices; false for a ring
-// without area.
+// A point strictly inside rings[ring] (odd-even) and so close to its edge that no ring of `others` passes
+// between: each of those rings holds the point exactly when it holds the whole ring (for rings that do not
+// cross). The point lies on a horizontal line through no vertex of these rings. False for a ring without area.
+bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point);
+// The same for one ring alone.
 bool pointInsideRing(const QPolygonF &ring, QPointF *point);
 
 // The region as fill polygons: one polygon per piece (a ring of even depth), its outer ring closed and then
