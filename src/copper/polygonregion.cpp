@@ -480,35 +480,32 @@ void ringCrossings(const QPolygonF &ring, double y, double from, double to, std:
 
 } // namespace
 
-void RegionIndex::crossingsAt(double y, double from, double to, std::vector<double> &xs) const {
-    if (m_edges.empty() || y < m_bounds.top() || y > m_bounds.bottom() || !(from < to))
-        return;
-    forEachCrossing(y, from, to, [&](const Edge &, double x) {
-        if (x > from && x < to)
-            xs.push_back(x);
-    });
-}
+namespace {
 
-bool pointInsideRing(const QPolygonF &ring, QPointF *point) {
-    return probePointInRing({ring}, 0, {}, point);
-}
-
-bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point) {
+// The probe of one ring among others; `edgesOf` lists the edges of another ring that may reach into a box
+// (all of them, or those in the index cells under the box).
+template <typename EdgesOf>
+bool probe(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, EdgesOf &&edgesOf, QPointF *point) {
     const QPolygonF &own = rings.at(ring);
     if (own.size() < 3)
         return false;
-    // The scan line runs halfway across the widest gap between the vertex heights of this ring and of the
-    // others within its height, so that it meets no vertex of any of them.
+    // The scan line runs halfway across the widest gap between the heights of the vertices of this ring and
+    // of the others inside its box, so that it meets none of them there.
     const QRectF box = ringBounds(own);
     std::vector<double> ys;
     for (const QPointF &p : own)
         ys.push_back(p.y());
+    std::vector<std::pair<QPointF, QPointF>> edges;
     for (int i : others) {
         if (i == ring)
             continue;
-        for (const QPointF &p : rings.at(i)) {
-            if (p.y() > box.top() && p.y() < box.bottom())
-                ys.push_back(p.y());
+        edges.clear();
+        edgesOf(i, box, edges);
+        for (const auto &[a, b] : edges) {
+            if (box.contains(a))
+                ys.push_back(a.y());
+            if (box.contains(b))
+                ys.push_back(b.y());
         }
     }
     std::sort(ys.begin(), ys.end());
@@ -541,13 +538,51 @@ bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList
     for (int i : others) {
         if (i == ring)
             continue;
-        xs.clear();
-        ringCrossings(rings.at(i), y, left, next, xs);
-        for (double x : xs)
-            next = std::min(next, x);
+        edges.clear();
+        edgesOf(i, box, edges);
+        for (const auto &[a, b] : edges) {
+            if ((a.y() <= y) == (b.y() <= y))
+                continue;
+            const double x = crossingX(a, b, y);
+            if (x > left && x < next)
+                next = x;
+        }
     }
     *point = QPointF((left + next) / 2.0, y);
     return true;
+}
+
+void allEdges(const QPolygonF &ring, std::vector<std::pair<QPointF, QPointF>> &edges) {
+    const qsizetype n = ring.size();
+    for (qsizetype k = 0; k < n; ++k)
+        edges.emplace_back(ring.at(k), ring.at((k + 1) % n));
+}
+
+} // namespace
+
+void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const {
+    if (m_edges.empty() || !boxesMeet(m_bounds, box))
+        return;
+    const int c0 = columnOf(box.left()), c1 = columnOf(box.right());
+    const int r0 = rowOf(box.top()), r1 = rowOf(box.bottom());
+    for (int r = r0; r <= r1; ++r) {
+        for (int col = c0; col <= c1; ++col) {
+            const size_t cell = size_t(r) * size_t(m_columns) + size_t(col);
+            for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
+                edges.emplace_back(e.a, e.b);
+            }
+        }
+    }
+}
+
+bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point) {
+    return probe(
+        rings, ring, others,
+        [&rings](int i, const QRectF &, std::vector<std::pair<QPointF, QPointF>> &edges) {
+            allEdges(rings.at(i), edges);
+        },
+        point);
 }
 
 int RingNesting::topLevelCount() const {
@@ -568,12 +603,15 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
     }
     const Electrical::UniformGrid grid(boxes);
     std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(n));
+    auto indexOf = [&](qsizetype i) -> const RegionIndex & {
+        if (!indexes[size_t(i)])
+            indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
+        return *indexes[size_t(i)];
+    };
     auto holds = [&](qsizetype i, const QPointF &p) {
         if (rings.at(i).size() <= kIndexedRingSize)
             return ringContainsPointOddEven(rings.at(i), p);
-        if (!indexes[size_t(i)])
-            indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
-        return indexes[size_t(i)]->containsPoint(p);
+        return indexOf(i).containsPoint(p);
     };
     QList<QList<int>> containers(n);
     for (qsizetype j = 0; j < n; ++j) {
@@ -585,7 +623,16 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
                 nearby.append(i);
         }
         QPointF inner;
-        if (!probePointInRing(rings, j, nearby, &inner))
+        const bool found = probe(
+            rings, j, nearby,
+            [&](int i, const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) {
+                if (rings.at(i).size() <= kIndexedRingSize)
+                    allEdges(rings.at(i), edges);
+                else
+                    indexOf(i).edgesNear(box, edges);
+            },
+            &inner);
+        if (!found)
             continue;
         int depth = 0;
         for (int i : std::as_const(nearby)) {

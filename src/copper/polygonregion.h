@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <utility>
 #include <vector>
 
 // Plain polygon geometry of the copper fill: a filled region as a list of rings, the conversion from and to
@@ -64,9 +65,8 @@ public:
     bool containsRegion(const Region &other) const;
     // Whether any edge of this region touches the segment.
     bool touchesSegment(const QPointF &a, const QPointF &b) const;
-    // Appends the x of every edge crossing of the horizontal line at y strictly between `from` and `to`
-    // (an edge crosses when one end lies at or below y and the other above).
-    void crossingsAt(double y, double from, double to, std::vector<double> &xs) const;
+    // Appends every edge listed in a cell under the box (an edge may come more than once).
+    void edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const;
 
 private:
     struct Edge {
@@ -106,8 +106,6 @@ RingNesting classifyRings(const QList<QPolygonF> &rings);
 // between: each of those rings holds the point exactly when it holds the whole ring (for rings that do not
 // cross). The point lies on a horizontal line through no vertex of these rings. False for a ring without area.
 bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point);
-// The same for one ring alone.
-bool pointInsideRing(const QPolygonF &ring, QPointF *point);
 
 // The region as fill polygons: one polygon per piece (a ring of even depth), its outer ring closed and then
 // each of its holes closed, so that the polygon drawn with the odd-even rule is that piece.
