@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   fonts-dejavu-core
   xvfb xauth imagemagick
-  python3 jq unzip zip
+  python3 jq unzip zip xz-utils
   gerbv
   libpolyclipping-dev
   mingw-w64
