@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <exception>
 
@@ -27,15 +28,15 @@ QPointF viaPixelCenter(const CADVia &via) {
     return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
 
-// Everything any fill of the layer reads: the copper rules signature of the layer, and what that signature
-// leaves out (the scale and directional calibration apart from their product, the MASTER VIAs of its through
-// VIAs on layers that are not copper layers). Equal digests mean every area of the layer is current.
-QByteArray layerDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                       const QList<ComponentLibrary::ComponentInstance> *componentInstances,
-                       const ProjectImage &layer) {
+// Everything any fill of the layer reads: the parts of the layer's copper rules signature, and what that
+// signature leaves out (the scale and directional calibration apart from their product, the MASTER VIAs of
+// its through VIAs on layers that are not copper layers). Equal digests mean every area of the layer is
+// current.
+QByteArray layerDigest(const QByteArray &shared, const QList<ProjectImage> &layers,
+                       const QList<ViaLinking::Link> &viaLinks, const ProjectImage &layer) {
     SignatureStream digest;
     QDataStream &s = digest.stream();
-    s << copperRulesSignature(layers, viaLinks, componentInstances, layer.id()) << layer.millimetersPerPixel()
+    s << shared << copperLayerObjectsDigest(layer) << layer.millimetersPerPixel()
       << layer.directionalCalibrationTransform();
     QHash<QString, const ProjectImage *> byId;
     for (const ProjectImage &entry : layers) {
@@ -78,6 +79,15 @@ void markStale(CopperArea &area) {
     area.fill_valid = false;
     area.has_precise_outline = false;
     area.fill_error = copperRefillRequiredText();
+}
+
+void failFill(CopperArea &area, const std::exception &error) {
+    area.fill_valid = false;
+    area.fill_path = QPainterPath();
+    area.fill_polygons.clear();
+    area.fill_signature.clear();
+    area.refill_required = false;
+    area.fill_error = QStringLiteral("Copper fill failed: ") + QString::fromLocal8Bit(error.what());
 }
 
 void clearFill(CopperArea &area) {
@@ -139,65 +149,100 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
     if (std::none_of(layers.cbegin(), layers.cend(), hasPlane))
         return QString();
 
-    QStringList problems;
+    // First every plane is checked in order (cheap: signatures and fill keys); the fills that must run are
+    // independent of one another and run side by side; the results go back in order.
+    struct Job {
+        int layer = -1;
+        qsizetype area = -1;
+        CopperArea result;
+        CopperRulesFillInputs explicitInputs;
+        GroundPlaneFillPlan legacyPlan;
+        CopperGeometryCache cache;
+    };
+    QList<Job> jobs;
+    const QByteArray shared = copperSharedInputsDigest(layers, viaLinks, componentInstances);
+    QList<QList<CopperArea>> updated(layers.size());
+    QList<bool> changed(layers.size(), false);
     for (int l = 0; l < layers.size(); ++l) {
         if (!hasPlane(layers.at(l)))
             continue;
         const ProjectImage &layer = layers.at(l);
-        const QByteArray digest = layerDigest(layers, viaLinks, componentInstances, layer);
+        const QByteArray digest = layerDigest(shared, layers, viaLinks, layer);
         CopperGeometryCache cache;
         cache.transform = layer.pixelToMillimeterTransform();
-        QList<CopperArea> areas = layer.copperAreas();
-        bool changed = false;
-        for (CopperArea &area : areas) {
+        QList<CopperArea> &areas = updated[l];
+        areas = layer.copperAreas();
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            CopperArea &area = areas[i];
             if (!isPlane(area))
                 continue;
             const QByteArray stored = area.fill_signature;
-            if (stored.size() == 2 * kDigestSize && stored.left(kDigestSize) == digest && isSettled(area)) {
-                if (!area.fill_error.isEmpty())
-                    problems.append(problemOf(area, layer.id()));
+            if (stored.size() == 2 * kDigestSize && stored.left(kDigestSize) == digest && isSettled(area))
                 continue;
-            }
+            changed[l] = true;
             try {
-                CopperRulesFillInputs explicitInputs;
-                GroundPlaneFillPlan legacyPlan;
+                Job job;
                 QByteArray key;
                 if (area.explicit_copper_rules) {
-                    explicitInputs =
+                    job.explicitInputs =
                         gatherCopperRulesFillInputs(layer, area, layers, viaLinks, componentInstances, cache);
-                    key = copperRulesFillKey(explicitInputs);
+                    key = copperRulesFillKey(job.explicitInputs);
                 } else {
-                    legacyPlan = planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, cache);
-                    key = groundPlaneFillKey(legacyPlan);
+                    job.legacyPlan = planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, cache);
+                    key = groundPlaneFillKey(job.legacyPlan);
                 }
                 if (stored.size() == 2 * kDigestSize && stored.mid(kDigestSize) == key && isSettled(area)) {
                     area.fill_signature = digest + key;
-                    changed = true;
-                    if (!area.fill_error.isEmpty())
-                        problems.append(problemOf(area, layer.id()));
                     continue;
                 }
-                changed = true;
                 if (area.has_copper_contact_rules && !area.auto_refill && !force) {
                     markStale(area);
                     continue;
                 }
                 clearFill(area);
                 area.fill_signature = digest + key;
-                if (area.explicit_copper_rules)
-                    area.fill_error = fillFromCopperRulesInputs(explicitInputs, area, cache);
-                else
-                    fillFromGroundPlanePlan(legacyPlan, area);
+                job.layer = l;
+                job.area = i;
+                job.result = area;
+                jobs.append(job);
             } catch (const std::exception &error) {
-                clearFill(area);
-                area.fill_signature.clear();
-                area.fill_error = QStringLiteral("Copper fill failed: ") + QString::fromLocal8Bit(error.what());
-                changed = true;
+                failFill(area, error);
             }
-            if (!area.fill_error.isEmpty())
-                problems.append(problemOf(area, layer.id()));
         }
-        if (changed)
+        // Each fill takes its own copy of the layer's cache: the outlines grown there are its own.
+        for (Job &job : jobs) {
+            if (job.layer == l)
+                job.cache = cache;
+        }
+    }
+
+    const auto run = [](Job &job) {
+        try {
+            if (job.result.explicit_copper_rules)
+                job.result.fill_error = fillFromCopperRulesInputs(job.explicitInputs, job.result, job.cache);
+            else
+                fillFromGroundPlanePlan(job.legacyPlan, job.result);
+        } catch (const std::exception &error) {
+            failFill(job.result, error);
+        }
+    };
+    if (jobs.size() == 1)
+        run(jobs.first());
+    else if (jobs.size() > 1)
+        QtConcurrent::blockingMap(jobs, run);
+    for (const Job &job : std::as_const(jobs))
+        updated[job.layer][job.area] = job.result;
+
+    QStringList problems;
+    for (int l = 0; l < layers.size(); ++l) {
+        if (!hasPlane(layers.at(l)))
+            continue;
+        const QList<CopperArea> &areas = changed.at(l) ? updated.at(l) : layers.at(l).copperAreas();
+        for (const CopperArea &area : areas) {
+            if (isPlane(area) && !area.refill_required && !area.fill_error.isEmpty())
+                problems.append(problemOf(area, layers.at(l).id()));
+        }
+        if (changed.at(l))
             layers[l].setCopperAreas(areas);
     }
     return problems.join(QLatin1Char('\n'));

@@ -56,26 +56,25 @@ QByteArray SignatureStream::digest() const {
     return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256);
 }
 
-QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                                const QList<ComponentLibrary::ComponentInstance> *componentInstances,
-                                const QString &layerFilter) {
-    SignatureStream signature;
-    QDataStream &s = signature.stream();
-    s << qint64(layers.size());
-    for (const ProjectImage &layer : layers) {
-        s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide();
-        if (!isCopperCadLayer(layer))
-            continue;
-        const double mmPerPixel = layer.millimetersPerPixel();
-        s << qint32(layer.imageWidth()) << qint32(layer.imageHeight()) << layer.pixelToMillimeterTransform()
-          << layer.hasSynchronizationGroup() << layer.synchronizationGroupId() << layer.synchronizationTransform();
-        s << qint64(layer.vias().size());
-        for (const CADVia &via : layer.vias())
-            s << via.id << via.inter_layer_link_id << viaPixelCenter(via) << via.radius_px << via.drill_diameter_mm
-              << viaCopperDiameter(via, mmPerPixel);
-        if (layerFilter.isEmpty() || layerFilter == layer.id())
-            writeLayerObjects(s, layer);
-    }
+namespace {
+
+// Identity of a layer, and for a CAD copper layer its frame and VIAs (item 2 of the stream, without the
+// layer's own objects).
+void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
+    s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide();
+    if (!isCopperCadLayer(layer))
+        return;
+    const double mmPerPixel = layer.millimetersPerPixel();
+    s << qint32(layer.imageWidth()) << qint32(layer.imageHeight()) << layer.pixelToMillimeterTransform()
+      << layer.hasSynchronizationGroup() << layer.synchronizationGroupId() << layer.synchronizationTransform();
+    s << qint64(layer.vias().size());
+    for (const CADVia &via : layer.vias())
+        s << via.id << via.inter_layer_link_id << viaPixelCenter(via) << via.radius_px << via.drill_diameter_mm
+          << viaCopperDiameter(via, mmPerPixel);
+}
+
+void writeLinksAndInstances(QDataStream &s, const QList<ViaLinking::Link> &viaLinks,
+                            const QList<ComponentLibrary::ComponentInstance> *componentInstances) {
     s << qint64(viaLinks.size());
     for (const ViaLinking::Link &link : viaLinks) {
         s << link.id << link.synchronization_group_id << link.master_layer_id << link.master_via_id
@@ -89,7 +88,7 @@ QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<V
     }
     if (!componentInstances) {
         s << qint64(0);
-        return signature.digest();
+        return;
     }
     s << qint64(componentInstances->size());
     for (const ComponentLibrary::ComponentInstance &instance : *componentInstances) {
@@ -100,6 +99,39 @@ QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<V
             s << pad.id << pad.pin_number << qint32(pad.shape) << pad.center_mm << pad.size_mm << pad.rotation_degrees
               << pad.drill_diameter_mm << pad.drill_plated << pad.roundrect_radius_ratio;
     }
+}
+
+} // namespace
+
+QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                                const QString &layerFilter) {
+    SignatureStream signature;
+    QDataStream &s = signature.stream();
+    s << qint64(layers.size());
+    for (const ProjectImage &layer : layers) {
+        writeLayerHead(s, layer);
+        if (isCopperCadLayer(layer) && (layerFilter.isEmpty() || layerFilter == layer.id()))
+            writeLayerObjects(s, layer);
+    }
+    writeLinksAndInstances(s, viaLinks, componentInstances);
+    return signature.digest();
+}
+
+QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                    const QList<ComponentLibrary::ComponentInstance> *componentInstances) {
+    SignatureStream signature;
+    QDataStream &s = signature.stream();
+    s << qint64(layers.size());
+    for (const ProjectImage &layer : layers)
+        writeLayerHead(s, layer);
+    writeLinksAndInstances(s, viaLinks, componentInstances);
+    return signature.digest();
+}
+
+QByteArray copperLayerObjectsDigest(const ProjectImage &layer) {
+    SignatureStream signature;
+    writeLayerObjects(signature.stream(), layer);
     return signature.digest();
 }
 

@@ -18,6 +18,13 @@ QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<V
                                 const QList<ComponentLibrary::ComponentInstance> *componentInstances,
                                 const QString &layerFilter);
 
+// The same inputs in two parts, for a pass over many layers: the part every layer's signature holds (every
+// layer's identity, the frames and VIAs of the copper layers, the VIA links, the footprints), and one layer's
+// own traces, pads and areas. Equal parts mean an equal copperRulesSignature of that layer.
+QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                    const QList<ComponentLibrary::ComponentInstance> *componentInstances);
+QByteArray copperLayerObjectsDigest(const ProjectImage &layer);
+
 // SHA-256 of every input of one layer's copper void refill: the layer's identity and scale, each area's id
 // and flags, a plane's fill result, every other area's polygon.
 QByteArray copperVoidSignature(const ProjectImage &layer);
