@@ -1,5 +1,6 @@
 #include "coppercontacts.h"
 
+#include "copperlayerhelpers.h"
 #include "inversecalibrationwithoffset.h"
 #include "objectidentity.h"
 #include "smdpadtool.h"
@@ -16,19 +17,10 @@ namespace {
 
 const QChar kUnitSeparator(0x001F);
 
-QPointF viaPixelCenter(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
-}
-
 QPainterPath circlePath(const QPointF &center, double radius) {
     QPainterPath path;
     path.addEllipse(center, radius, radius);
     return path;
-}
-
-bool isCopperCadLayer(const ProjectImage &layer) {
-    return layer.layerKind() == QLatin1String("CAD") &&
-           layer.gerberLayerType().trimmed().toUpper() == QLatin1String("COPPER");
 }
 
 // VIA id -> inter-layer link id of one layer, for the VIAs that carry a link id.

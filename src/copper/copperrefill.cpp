@@ -1,6 +1,7 @@
 #include "copperrefill.h"
 
 #include "areacontacts.h"
+#include "copperlayerhelpers.h"
 #include "copperrulesfill.h"
 #include "coppersignatures.h"
 #include "coppervoids.h"
@@ -22,10 +23,6 @@ constexpr qsizetype kDigestSize = 32;
 
 bool isPlane(const CopperArea &area) {
     return area.ground_plane && !area.copper_void;
-}
-
-QPointF viaPixelCenter(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
 
 // Everything any fill of the layer reads: the parts of the layer's copper rules signature, and what that

@@ -1,6 +1,7 @@
 #include "copperrefillrunner.h"
 
 #include "copperfillstreams.h"
+#include "copperlayerhelpers.h"
 #include "copperrefill.h"
 #include "coppersignatures.h"
 
@@ -15,10 +16,6 @@ struct Job {
     CopperRefillRunner::Result result;
     QByteArray inputs;
 };
-
-QPointF viaPixelCenter(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
-}
 
 void copyFillResults(CopperArea &target, const CopperArea &source) {
     target.refill_required = source.refill_required;

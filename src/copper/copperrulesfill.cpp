@@ -1,6 +1,7 @@
 #include "copperrulesfill.h"
 
 #include "copperfillstreams.h"
+#include "copperlayerhelpers.h"
 #include "coppersignatures.h"
 #include "polygonboolean.h"
 #include "uniformgrid.h"
@@ -83,9 +84,7 @@ CopperRulesFillInputs gatherCopperRulesFillInputs(const ProjectImage &layer, con
     CopperRulesFillInputs in;
     in.layerId = layer.id();
     const double mmPerPixel = layer.millimetersPerPixel();
-    in.calibratedCopperLayer = layer.layerKind() == QLatin1String("CAD") &&
-                               layer.gerberLayerType().trimmed().toUpper() == QLatin1String("COPPER") &&
-                               std::isfinite(mmPerPixel) && mmPerPixel > 0.0;
+    in.calibratedCopperLayer = isCopperCadLayer(layer) && std::isfinite(mmPerPixel) && mmPerPixel > 0.0;
     in.toMillimeters = layer.pixelToMillimeterTransform();
     (void)in.toMillimeters.inverted(&in.invertible);
     in.area = area;

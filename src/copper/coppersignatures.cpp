@@ -1,5 +1,6 @@
 #include "coppersignatures.h"
 
+#include "copperlayerhelpers.h"
 #include <QCryptographicHash>
 #include <QIODevice>
 #include <QPainterPath>
@@ -8,15 +9,6 @@
 #include <cmath>
 
 namespace {
-
-bool isCopperCadLayer(const ProjectImage &layer) {
-    return layer.layerKind() == QLatin1String("CAD") &&
-           layer.gerberLayerType().trimmed().toUpper() == QLatin1String("COPPER");
-}
-
-QPointF viaPixelCenter(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
-}
 
 double viaCopperDiameter(const CADVia &via, double mmPerPixel) {
     if (via.copper_diameter_mm && std::isfinite(*via.copper_diameter_mm) && *via.copper_diameter_mm > 0.0)

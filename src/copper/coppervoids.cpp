@@ -1,6 +1,7 @@
 #include "coppervoids.h"
 
 #include "coppergeometrycache.h"
+#include "copperlayerhelpers.h"
 #include "coppersignatures.h"
 #include "objectidentity.h"
 #include "perftrace.h"
@@ -21,11 +22,6 @@ bool isPlane(const CopperArea &area) {
 // The copper of an area before voids: a plane's fill, any other area's outline.
 QPainterPath areaCopper(const CopperArea &area) {
     return isPlane(area) ? area.fill_path : CopperArea::outlinePath(area);
-}
-
-bool isCopperCadLayer(const ProjectImage &layer) {
-    return layer.layerKind() == QLatin1String("CAD") &&
-           layer.gerberLayerType().trimmed().toUpper() == QLatin1String("COPPER");
 }
 
 bool isSeparationStroke(const CopperArea &area) {

@@ -1,6 +1,7 @@
 #include "groundplanefill.h"
 
 #include "copperfillstreams.h"
+#include "copperlayerhelpers.h"
 #include "coppersignatures.h"
 #include "inversecalibrationwithoffset.h"
 #include "polygonboolean.h"
@@ -21,15 +22,6 @@ constexpr int kAntipadVertices = 96;
 
 QString gndIssueText(const QString &layerId, const QString &areaId, const QString &message) {
     return QStringLiteral("GND [") + layerId + QStringLiteral(" / ") + areaId + QStringLiteral("]: ") + message;
-}
-
-bool isCopperCadLayer(const ProjectImage &layer) {
-    return layer.layerKind() == QLatin1String("CAD") &&
-           layer.gerberLayerType().trimmed().toUpper() == QLatin1String("COPPER");
-}
-
-QPointF viaPixelCenter(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
 
 QPolygonF closed(QPolygonF polygon) {
