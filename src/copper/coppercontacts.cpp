@@ -33,7 +33,9 @@ QHash<QString, QString> linkIdsByVia(const ProjectImage &layer) {
     return ids;
 }
 
-QPainterPath traceCopperPath(const ProjectImage &layer, const CADTrace &trace, const QTransform &pixelToMm) {
+} // namespace
+
+QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
     const QPolygonF points = tracePolygon(trace);
     if (points.isEmpty() || !std::isfinite(trace.width_mm))
         return QPainterPath();
@@ -52,10 +54,8 @@ QPainterPath traceCopperPath(const ProjectImage &layer, const CADTrace &trace, c
     stroker.setWidth(trace.width_mm / std::max(layer.millimetersPerPixel(), 1e-12));
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    return (undoCalibration * pixelToMm).map(stroker.createStroke(line));
+    return undoCalibration.map(stroker.createStroke(line));
 }
-
-} // namespace
 
 void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &copperPath, const QString &kind,
                          const QString &id, const QString &label, const QString &net, bool isolated, bool passage,
@@ -249,7 +249,7 @@ QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImag
     for (const CADTrace &trace : layer.traces()) {
         if (trace.unfinished)
             continue;
-        appendCopperContact(contacts, traceCopperPath(layer, trace, pixelToMm), QStringLiteral("trace"), trace.id,
+        appendCopperContact(contacts, pixelToMm.map(traceStrokePath(layer, trace)), QStringLiteral("trace"), trace.id,
                             QStringLiteral("Трасса / Trace ") + trace.id, QString(), false, false, QPointF(), 0.0, 0.0);
     }
 

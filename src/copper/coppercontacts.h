@@ -38,6 +38,10 @@ void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &cop
                          const QString &id, const QString &label, const QString &net, bool isolated, bool passage,
                          const QPointF &center, double radius, double passageClearance);
 
+// The copper of a finished trace in layer pixels: its points joined and stroked with round caps and joins at
+// its width, round in millimetres also on an anisotropically calibrated layer; empty without points.
+QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace);
+
 // The copper of a footprint pad placed by its component, in board millimetres: the pad shape about the
 // origin, turned by the pad rotation, moved to the pad centre, then placed like every point of the component
 // (mapComponentPointToBoard: board side and mirror, rotation, position).

@@ -1,5 +1,6 @@
 #include "groundplanefill.h"
 
+#include "coppercontacts.h"
 #include "copperfillstreams.h"
 #include "copperlayerhelpers.h"
 #include "coppersignatures.h"
@@ -8,7 +9,6 @@
 #include "uniformgrid.h"
 
 #include <QHash>
-#include <QPainterPathStroker>
 #include <QSet>
 
 #include <cmath>
@@ -61,27 +61,6 @@ bool isSimpleRectangle(const CopperArea &area, const QRectF &outlineBounds) {
             return false;
     }
     return true;
-}
-
-QPainterPath traceStrokePixels(const ProjectImage &layer, const CADTrace &trace) {
-    const QPolygonF points = tracePolygon(trace);
-    if (points.isEmpty() || !std::isfinite(trace.width_mm))
-        return QPainterPath();
-    const QTransform calibration = layer.directionalCalibrationTransform();
-    bool invertible = false;
-    QTransform undo = calibration.inverted(&invertible);
-    if (!invertible)
-        undo = QTransform();
-    const QPolygonF mapped = calibration.map(points);
-    QPainterPath line;
-    line.moveTo(mapped.first());
-    for (qsizetype i = 1; i < mapped.size(); ++i)
-        line.lineTo(mapped.at(i));
-    QPainterPathStroker stroker;
-    stroker.setWidth(trace.width_mm / std::max(layer.millimetersPerPixel(), 1e-12));
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return undo.map(stroker.createStroke(line));
 }
 
 // Runs the checks in their order; the first problem ends the plan (later checks cannot change the outcome).
@@ -266,7 +245,7 @@ private:
         for (const CADTrace &trace : m_layer.traces()) {
             if (trace.unfinished)
                 continue;
-            const QPainterPath stroke = traceStrokePixels(m_layer, trace);
+            const QPainterPath stroke = traceStrokePath(m_layer, trace);
             if (stroke.isEmpty() || !stroke.boundingRect().adjusted(-1, -1, 1, 1).intersects(m_outlineBox))
                 continue;
             if (m_outlineIndex.intersects(CopperGeometry::regionFromPath(stroke, m_flatness)))
