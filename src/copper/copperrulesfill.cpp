@@ -62,6 +62,11 @@ bool hasOwnConnect(const CopperArea &area, const QString &key) {
 
 } // namespace
 
+void addClearancePolygons(QList<CopperGeometry::Region> &clearance, const CopperGeometry::Region &shape) {
+    if (!shape.isEmpty())
+        clearance.append(shape);
+}
+
 QString outlineTooLargeMessage(const QString &areaId) {
     return QStringLiteral("Copper area outline has more than %1 vertices: ").arg(kMaximumAreaOutlineVertices) + areaId;
 }
@@ -236,7 +241,7 @@ QString fillFromCopperRulesInputs(const CopperRulesFillInputs &in, CopperArea &a
             const QPainterPath circle = circlePolygonPath(contact.center, passageCutRadius(contact, u));
             const Region circleRegion = CopperGeometry::regionFromPath(circle, kFillFlatnessMillimeters);
             if (c.inReach)
-                clearance.append(circleRegion);
+                addClearancePolygons(clearance, circleRegion);
             if (mode == ContactMode::Connect)
                 area.fill_warnings.append(QStringLiteral("Проходная VIA остаётся изолированной / Passage isolation: ") +
                                           contact.label);
@@ -270,10 +275,12 @@ QString fillFromCopperRulesInputs(const CopperRulesFillInputs &in, CopperArea &a
         if (!joined) {
             if (c.inReach && grown(box, u).intersects(contact.bounds)) {
                 if (contact.radius > 0.0)
-                    clearance.append(CopperGeometry::regionFromPath(
-                        circlePolygonPath(contact.center, contact.radius + u + 0.002), kFillFlatnessMillimeters));
+                    addClearancePolygons(clearance, CopperGeometry::regionFromPath(
+                                                        circlePolygonPath(contact.center, contact.radius + u + 0.002),
+                                                        kFillFlatnessMillimeters));
                 else
-                    clearance.append(CopperGeometry::grow(c.copper, u + 0.002, kFillFlatnessMillimeters));
+                    addClearancePolygons(clearance,
+                                         CopperGeometry::grow(c.copper, u + 0.002, kFillFlatnessMillimeters));
             }
         } else if (!c.rootNet.isEmpty() && !groupNet.isEmpty() && c.rootNet != groupNet) {
             area.fill_warnings.append(QStringLiteral("Ручной контакт с другой цепью / Manual net conflict: ") +
@@ -300,7 +307,7 @@ QString fillFromCopperRulesInputs(const CopperRulesFillInputs &in, CopperArea &a
             n.bounds.left() < box.left() && n.bounds.top() < box.top() && n.bounds.right() > box.right() &&
             n.bounds.bottom() > box.bottom() && CopperGeometry::RegionIndex(entry.region).containsRegion(outline))
             continue;
-        clearance.append(cachedStrokedPath(entry, m));
+        addClearancePolygons(clearance, cachedStrokedPath(entry, m));
     }
 
     const Region cut = CopperGeometry::unite(clearance);

@@ -66,5 +66,10 @@ const LayerContactAnalysis &cachedContactAnalysis(CopperGeometryCache &cache, co
                                                   const QList<ViaLinking::Link> &viaLinks,
                                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances);
 
+// Collects one cut-out of a fill; the fill subtracts the union of all of them. Each shape keeps its own fill
+// rule, so overlapping cut-outs unite while a shape's own holes stay holes (a ring of trace leaves the plane
+// inside it poured).
+void addClearancePolygons(QList<CopperGeometry::Region> &clearance, const CopperGeometry::Region &shape);
+
 // The text of an outline over the vertex limit, naming the area.
 QString outlineTooLargeMessage(const QString &areaId);
