@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -81,12 +82,13 @@ struct CopperRefillRunner::State {
     std::function<void(const Outcome &)> finished;
     Worker worker = &CopperRefillRunner::runRefill;
     QFutureWatcher<Job> *watcher = nullptr;
-    bool running = false;
+    bool busy = false;
     bool pending = false;
     bool pendingForce = false;
     bool pendingVoidErrors = false;
     bool runningForce = false;
     bool runningVoidErrors = false;
+    Snapshot running; // the copy the running refill started from, still sharing the project's lists
 };
 
 CopperRefillRunner::CopperRefillRunner() : m_state(std::make_shared<State>()) {}
@@ -112,14 +114,14 @@ void CopperRefillRunner::setWorker(Worker worker) {
 }
 
 bool CopperRefillRunner::isBusy() const {
-    return m_state->running || m_state->pending;
+    return m_state->busy || m_state->pending;
 }
 
 void CopperRefillRunner::request(bool force, bool collectVoidErrors) {
     m_state->pending = true;
     m_state->pendingForce = m_state->pendingForce || force;
     m_state->pendingVoidErrors = m_state->pendingVoidErrors || collectVoidErrors;
-    if (!m_state->running)
+    if (!m_state->busy)
         start();
 }
 
@@ -149,12 +151,13 @@ void CopperRefillRunner::start() {
     snapshot.componentInstances = project->componentInstances();
     snapshot.force = state.pendingForce;
     snapshot.collectVoidErrors = state.pendingVoidErrors;
+    state.running = snapshot;
     state.runningForce = state.pendingForce;
     state.runningVoidErrors = state.pendingVoidErrors;
     state.pending = false;
     state.pendingForce = false;
     state.pendingVoidErrors = false;
-    state.running = true;
+    state.busy = true;
 
     const Worker worker = state.worker;
     // start() may run inside the previous watcher's signal: that watcher is released later.
@@ -184,7 +187,8 @@ void CopperRefillRunner::start() {
 void CopperRefillRunner::onFinished() {
     State &state = *m_state;
     const Job job = state.watcher->result();
-    state.running = false;
+    state.busy = false;
+    const Snapshot started = std::exchange(state.running, Snapshot());
     if (state.pending) {
         // A newer request supersedes this result; what it was asked for is still owed.
         state.pendingForce = state.pendingForce || state.runningForce;
@@ -200,9 +204,13 @@ void CopperRefillRunner::onFinished() {
     CADProject *project = state.provider ? state.provider() : nullptr;
     if (!project)
         return;
-    const QByteArray current =
-        copperFillInputsDigest(project->layers(), project->viaLinks(), &project->componentInstances());
-    if (current != job.inputs) {
+    // Lists that still share their data with the copy are unchanged; others are compared by their inputs.
+    const bool untouched = project->layers().constData() == started.layers.constData() &&
+                           project->viaLinks().constData() == started.viaLinks.constData() &&
+                           started.componentInstances &&
+                           project->componentInstances().constData() == started.componentInstances->constData();
+    if (!untouched &&
+        copperFillInputsDigest(project->layers(), project->viaLinks(), &project->componentInstances()) != job.inputs) {
         // The project changed while the copy was filled: fill the present state instead.
         request(state.runningForce, state.runningVoidErrors);
         return;
