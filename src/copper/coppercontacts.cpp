@@ -210,7 +210,7 @@ QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImag
         const QPointF center = pixelToMm.map(inverseSync.map(masterFrame));
         const bool passage = recipe->mode == ThroughViaStackLayer::Passage;
         const double radius = passage ? link.finished_drill_diameter_mm / 2.0 : recipe->copper_diameter_mm / 2.0;
-        if (!std::isfinite(radius) || !(radius > 0.0) || !std::isfinite(center.x()) || !std::isfinite(center.y()))
+        if (!std::isfinite(radius) || !(radius > 0.0))
             return QStringLiteral("Invalid physical VIA: ") + link.id;
         appendCopperContact(contacts, circlePath(center, radius), QStringLiteral("via"), link.id,
                             QStringLiteral("VIA ") + link.id, stack.confirmed_net, recipe->isolate_from_planes, passage,

@@ -100,18 +100,27 @@ void TestCopperRulesFill::emptyNetJoinsNothing() {
 
 void TestCopperRulesFill::touchingConfirmedNetsConflict_data() {
     QTest::addColumn<bool>("rules");
-    QTest::newRow("with contact rules") << true;
-    QTest::newRow("without contact rules") << false;
+    QTest::addColumn<QPointF>("where");
+    QTest::newRow("with contact rules") << true << QPointF(50, 50);
+    QTest::newRow("without contact rules") << false << QPointF(50, 50);
+    // Copper that reaches neither the area nor anything the area connects has no say in its fill.
+    QTest::newRow("far away, without contact rules") << false << QPointF(600, 600);
 }
 
 void TestCopperRulesFill::touchingConfirmedNetsConflict() {
     QFETCH(bool, rules);
+    QFETCH(QPointF, where);
     Board board;
-    board.addThroughVia("v1", QPointF(50, 50), ThroughViaStackLayer::Contact, "GND");
-    board.addThroughVia("v2", QPointF(55, 50), ThroughViaStackLayer::Contact, "+5V");
+    board.addThroughVia("v1", where, ThroughViaStackLayer::Contact, "GND");
+    board.addThroughVia("v2", where + QPointF(5, 0), ThroughViaStackLayer::Contact, "+5V");
     board.editArea([rules](CopperArea &a) { a.has_copper_contact_rules = rules; });
     const CopperArea area = board.fill();
     const QString conflict = "Conflicting confirmed copper nets: +5V / GND";
+    if (where.x() > 200) {
+        QVERIFY(area.fill_valid);
+        QCOMPARE(area.fill_warnings, QStringList());
+        return;
+    }
     if (!rules) {
         QCOMPARE(area.fill_error, conflict);
         QVERIFY(!area.fill_valid);
