@@ -175,7 +175,7 @@ bool areaPathsShareCopper(const QPainterPath &a, const QPainterPath &b) {
     // A common stretch of edge: the edges of b sit in a grid; each edge of a asks only the edges near it.
     const QList<Edge> edgesA = subpathEdges(a);
     const QList<Edge> edgesB = subpathEdges(b);
-    const Electrical::UniformGrid grid(edgeBoxes(edgesB));
+    const UniformGrid grid(edgeBoxes(edgesB));
     for (const Edge &p : edgesA) {
         for (int k : grid.candidates(searchBox(p.a, p.b))) {
             if (edgesShareStretch(p, edgesB.at(k)))
@@ -189,7 +189,7 @@ bool areaPathsTouchAtPoint(const QPainterPath &a, const QPainterPath &b) {
     if (!copperAreaBoundsOverlap(a, b))
         return false;
     auto vertexNearEdge = [](const QList<QPointF> &vertices, const QList<Edge> &edges) {
-        const Electrical::UniformGrid grid(edgeBoxes(edges));
+        const UniformGrid grid(edgeBoxes(edges));
         for (const QPointF &p : vertices) {
             for (int k : grid.candidates(searchBox(p, p))) {
                 if (distanceToSegment(p, edges.at(k).a, edges.at(k).b) < kTolerance)

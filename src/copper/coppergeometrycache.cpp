@@ -58,7 +58,7 @@ LayerContactAnalysis analyseLayerContacts(const ProjectImage &layer, const QList
     }
     // The grid hands back every earlier contact whose box may meet this one, in ascending order, so the pairs
     // are met exactly as the plain loop over k = 0 .. i - 1 meets the pairs that touch.
-    const Electrical::UniformGrid grid(boxes);
+    const UniformGrid grid(boxes);
     for (int i = 0; i < n; ++i) {
         if (contacts.at(i).passage)
             continue;

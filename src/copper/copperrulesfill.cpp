@@ -231,7 +231,7 @@ QString fillFromCopperRulesInputs(const CopperRulesFillInputs &in, CopperArea &a
     QList<QRectF> reachBoxes;
     for (const CopperRulesFillInputs::Contact &c : in.contacts)
         reachBoxes.append(c.inReach && !c.contact.passage ? c.contact.bounds : QRectF());
-    const Electrical::UniformGrid contactGrid(reachBoxes);
+    const UniformGrid contactGrid(reachBoxes);
     QList<bool> connected(in.contacts.size(), false);
     for (int i = 0; i < in.contacts.size(); ++i) {
         const CopperRulesFillInputs::Contact &c = in.contacts.at(i);

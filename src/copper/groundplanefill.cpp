@@ -202,7 +202,7 @@ private:
                     m_plan.cutouts.append(closed(ring));
             }
         }
-        m_antipadGrid = std::make_unique<Electrical::UniformGrid>(boxes);
+        m_antipadGrid = std::make_unique<UniformGrid>(boxes);
         m_antipadRegions = regions;
         for (int j = 0; m_plan.simple && j < boxes.size(); ++j) {
             for (int i : m_antipadGrid->candidates(boxes.at(j))) {
@@ -303,7 +303,7 @@ private:
     QRectF m_outlineBox;
     double m_flatness = 0.0;
     QSet<QString> m_contactLinks;
-    std::unique_ptr<Electrical::UniformGrid> m_antipadGrid;
+    std::unique_ptr<UniformGrid> m_antipadGrid;
     QList<Region> m_antipadRegions;
 };
 

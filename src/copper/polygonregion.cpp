@@ -601,7 +601,7 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
         // A ring without area holds nothing; its empty box keeps it out of the other rings' way.
         boxes[i] = valid[size_t(i)] ? ringBounds(rings.at(i)) : QRectF();
     }
-    const Electrical::UniformGrid grid(boxes);
+    const UniformGrid grid(boxes);
     std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(n));
     auto indexOf = [&](qsizetype i) -> const RegionIndex & {
         if (!indexes[size_t(i)])

@@ -52,10 +52,7 @@ QPolygonF CopperArea::outlinePolygon(const CopperArea &area) {
 }
 
 QPainterPath CopperArea::outlinePath(const CopperArea &area) {
-    const QPolygonF polygon = outlinePolygon(area);
-    if (polygon.isEmpty())
-        return QPainterPath();
-    return closedPolygonPath(polygon);
+    return closedPolygonPath(outlinePolygon(area));
 }
 
 bool CopperArea::isValid() const {

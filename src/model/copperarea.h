@@ -55,7 +55,7 @@ struct CopperArea {
     // The outline (or, for a copper void, the void outline) plus the finite placement offset, in layer
     // pixels; not closed explicitly.
     static QPolygonF outlinePolygon(const CopperArea &area);
-    // The outline polygon as a closed path (an empty path for an empty outline).
+    // The outline polygon as a path with its subpath closed.
     static QPainterPath outlinePath(const CopperArea &area);
 
     // A drawn area: trimmed id, at least 3 integer points spanning 2 pixels both ways, no repeated

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-namespace Electrical {
-
 namespace {
 
 // A grid never has more cells than this on a side: a board with a few far-away objects still gets a small
@@ -170,5 +168,3 @@ QList<int> UniformGrid::candidates(const QRectF &queryBox) const {
     std::sort(found.begin(), found.end());
     return found;
 }
-
-} // namespace Electrical

@@ -8,10 +8,7 @@
 
 // A uniform grid over the boxes of one set of items, to find the items a box may touch without looking at
 // every item. It only narrows the search: callers run their exact test on what it returns, so a search
-// through the grid gives exactly the result of the plain loop over all items. The connectivity detectors and
-// the copper fill both pair objects through it; each call builds its own grid.
-namespace Electrical {
-
+// through the grid gives exactly the result of the plain loop over all items.
 class UniformGrid {
 public:
     explicit UniformGrid(const QList<QRectF> &boxes);
@@ -50,5 +47,3 @@ bool isFiniteBox(const QRectF &box);
 // How far a grid search around the box reaches past a detector's own exact box check, so that rounding in
 // either never loses an item: one pixel plus a relative part for large coordinates.
 double gridSearchSlack(const QRectF &box);
-
-} // namespace Electrical
