@@ -32,8 +32,7 @@ std::span<const PhrasePair> copperPhrasePairs() {
         {"GND [%1 / %2]: Passage clearance must be between 0.05 and 10 mm.",
          "GND [%1 / %2]: Зазор прохода должен быть от 0,05 до 10 мм."},
         {"GND [%1 / %2]: Invalid layer alignment.", "GND [%1 / %2]: Недопустимое совмещение слоя."},
-        {"GND [%1 / %2]: A through VIA is missing this layer: %3",
-         "GND [%1 / %2]: В сквозной VIA нет этого слоя: %3"},
+        {"GND [%1 / %2]: A through VIA is missing this layer: %3", "GND [%1 / %2]: В сквозной VIA нет этого слоя: %3"},
         {"GND [%1 / %2]: Invalid physical VIA/drill: %3",
          "GND [%1 / %2]: Недопустимая физическая VIA или сверловка: %3"},
         {"GND [%1 / %2]: Convert this legacy GND area to explicit copper rules before using named/isolated VIA "
