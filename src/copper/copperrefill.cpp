@@ -213,12 +213,12 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
         }
     }
 
-    const auto run = [](Job &job) {
+    const auto run = [&layers](Job &job) {
         try {
             if (job.result.explicit_copper_rules)
                 job.result.fill_error = fillFromCopperRulesInputs(job.explicitInputs, job.result, job.cache);
             else
-                fillFromGroundPlanePlan(job.legacyPlan, job.result);
+                fillFromGroundPlanePlan(job.legacyPlan, layers.at(job.layer), job.result);
         } catch (const std::exception &error) {
             failFill(job.result, error);
         }

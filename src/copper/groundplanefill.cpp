@@ -330,10 +330,9 @@ QByteArray groundPlaneFillKey(const GroundPlaneFillPlan &plan) {
     return signature.digest();
 }
 
-void fillFromGroundPlanePlan(const GroundPlaneFillPlan &plan, CopperArea &area) {
+void fillFromGroundPlanePlan(const GroundPlaneFillPlan &plan, const ProjectImage &layer, CopperArea &area) {
     if (!plan.issue.isEmpty()) {
-        if (area.fill_error.isEmpty())
-            area.fill_error = gndIssueText(plan.layerId, plan.areaId, plan.issue);
+        formatGndIssue(area, layer, plan.issue);
         return;
     }
     QPainterPath fill;
@@ -352,8 +351,8 @@ void fillFromGroundPlanePlan(const GroundPlaneFillPlan &plan, CopperArea &area) 
         const Region result =
             CopperGeometry::subtract(CopperGeometry::regionFromPolygon(plan.outline), CopperGeometry::unite(antipads));
         if (CopperGeometry::classifyRings(result.rings).topLevelCount() != 1) {
-            area.fill_error = gndIssueText(
-                plan.layerId, plan.areaId,
+            formatGndIssue(
+                area, layer,
                 QStringLiteral("The antipads split or erase the GND area. Adjust the boundary or clearances."));
             return;
         }

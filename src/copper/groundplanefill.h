@@ -26,7 +26,7 @@ GroundPlaneFillPlan planGroundPlaneFill(const ProjectImage &layer, const CopperA
                                         CopperGeometryCache &cache);
 QByteArray groundPlaneFillKey(const GroundPlaneFillPlan &plan);
 // Writes the plan's result into the area (whose fill results the caller has cleared).
-void fillFromGroundPlanePlan(const GroundPlaneFillPlan &plan, CopperArea &area);
+void fillFromGroundPlanePlan(const GroundPlaneFillPlan &plan, const ProjectImage &layer, CopperArea &area);
 
 // Records "GND [layer / area]: message" as the area's fill error unless it already has one.
 void formatGndIssue(CopperArea &area, const ProjectImage &layer, const QString &message);
