@@ -7,8 +7,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libgl-dev
   fonts-dejavu-core
   xvfb xauth imagemagick
-  python3 jq unzip zip
+  python3 jq unzip zip xz-utils
   gerbv
+  libpolyclipping-dev
   mingw-w64
 )
 

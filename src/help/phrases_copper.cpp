@@ -3,9 +3,75 @@
 namespace Localization {
 
 // Texts shown by the copper subsystem, English first. Add a pair for every text a user sees that is neither in the
-// catalogue nor in the translator's own table.
+// catalogue nor in the translator's own table. Fill texts that the engine writes in both languages at once
+// ("Нет контакта с заливкой / No geometric contact: ") stay as they are.
 std::span<const PhrasePair> copperPhrasePairs() {
-    return {};
+    static const PhrasePair pairs[] = {
+        // Contacts of a layer.
+        {"Physical VIA is missing a layer recipe: %1", "У физической VIA нет рецепта для слоя: %1"},
+        {"Missing physical VIA or alignment: %1", "Физическая VIA или совмещение слоёв отсутствует: %1"},
+        {"Invalid physical VIA: %1", "Недопустимая физическая VIA: %1"},
+        {"VIA on another layer requires a physical layer recipe: %1",
+         "VIA на другом слое требует рецепта физического слоя: %1"},
+        {"Through-hole footprint padstack requires review: %1",
+         "Площадки посадочного места со сквозным отверстием требуют проверки: %1"},
+        // Explicit copper rules.
+        {"Copper rules require a calibrated copper layer.", "Правила меди требуют откалиброванного медного слоя."},
+        {"Invalid copper net name.", "Недопустимое имя цепи меди."},
+        {"Invalid copper clearance.", "Недопустимый зазор меди."},
+        {"Invalid copper calibration.", "Недопустимая калибровка меди."},
+        {"Conflicting confirmed copper nets: %1 / %2", "Конфликт подтверждённых цепей меди: %1 / %2"},
+        {"Copper clearances erase the area: %1", "Зазоры меди стирают область: %1"},
+        {"Copper area is split into disconnected islands: %1", "Медная область распалась на несвязанные острова: %1"},
+        {"Copper area outline has more than %1 vertices: %2", "Контур медной области содержит больше %1 вершин: %2"},
+        // Legacy GND planes.
+        {"GND [%1 / %2]: Legacy/unlinked VIA has no layer contact recipe: %3",
+         "GND [%1 / %2]: У устаревшей или несвязанной VIA нет рецепта контакта со слоем: %3"},
+        {"GND [%1 / %2]: A calibrated, synchronized INNER copper layer is required.",
+         "GND [%1 / %2]: Нужен откалиброванный синхронизированный внутренний (INNER) медный слой."},
+        {"GND [%1 / %2]: Passage clearance must be between 0.05 and 10 mm.",
+         "GND [%1 / %2]: Зазор прохода должен быть от 0,05 до 10 мм."},
+        {"GND [%1 / %2]: Invalid layer alignment.", "GND [%1 / %2]: Недопустимое совмещение слоя."},
+        {"GND [%1 / %2]: A through VIA is missing this layer: %3", "GND [%1 / %2]: В сквозной VIA нет этого слоя: %3"},
+        {"GND [%1 / %2]: Invalid physical VIA/drill: %3",
+         "GND [%1 / %2]: Недопустимая физическая VIA или сверловка: %3"},
+        {"GND [%1 / %2]: Convert this legacy GND area to explicit copper rules before using named/isolated VIA "
+         "contacts: %3",
+         "GND [%1 / %2]: Переведите эту устаревшую область GND на явные правила меди, прежде чем использовать "
+         "именованные или изолированные контакты VIA: %3"},
+        {"GND [%1 / %2]: Invalid passage clearance: %3", "GND [%1 / %2]: Недопустимый зазор прохода: %3"},
+        {"GND [%1 / %2]: VIA has no explicit Contact in its through stack: %3",
+         "GND [%1 / %2]: В стеке сквозной VIA нет явного контакта: %3"},
+        {"GND [%1 / %2]: Contact VIA overlaps a passage antipad: %3",
+         "GND [%1 / %2]: Контактная VIA перекрывает антиплощадку прохода: %3"},
+        {"GND [%1 / %2]: A track overlaps this plane; named-net routing is not supported here yet: %3",
+         "GND [%1 / %2]: Трасса перекрывает этот полигон; трассировка именованных цепей здесь пока не "
+         "поддерживается: %3"},
+        {"GND [%1 / %2]: Move standalone pads off this INNER ground-plane layer before enabling it.",
+         "GND [%1 / %2]: Уберите отдельные площадки с этого внутреннего слоя земли, прежде чем включать его."},
+        {"GND [%1 / %2]: Footprints on an INNER ground-plane layer are not supported yet.",
+         "GND [%1 / %2]: Посадочные места на внутреннем слое земли пока не поддерживаются."},
+        {"GND [%1 / %2]: Through-hole footprint padstacks are not supported by GND fill yet: %3",
+         "GND [%1 / %2]: Заливка GND пока не поддерживает площадки со сквозными отверстиями: %3"},
+        {"GND [%1 / %2]: Overlapping copper areas must be resolved first: %3",
+         "GND [%1 / %2]: Сначала устраните перекрытие медных областей: %3"},
+        {"GND [%1 / %2]: The antipads split or erase the GND area. Adjust the boundary or clearances.",
+         "GND [%1 / %2]: Антиплощадки разделяют или стирают область GND. Измените границу или зазоры."},
+        {"GND [%1 / %2]: Copper area outline has more than %3 vertices: %4",
+         "GND [%1 / %2]: Контур медной области содержит больше %3 вершин: %4"},
+        // Copper voids and separation.
+        {"Copper void: invalid geometry/layer: %1 / %2", "Медный вырез: недопустимая геометрия или слой: %1 / %2"},
+        {"Invalid copper separation geometry: %1", "Недопустимая геометрия разделения меди: %1"},
+        {"Copper separation needs a manual area without plane contact rules: %1",
+         "Для разделения меди нужна ручная область без правил контактов полигона: %1"},
+        {"Copper separation cannot resolve islands: %1", "Разделение меди не может выделить острова: %1"},
+        {"Copper separation produces an invalid island: %1", "Разделение меди даёт недопустимый остров: %1"},
+        // Failures of the fill itself.
+        {"Copper fill failed: %1", "Заливка меди не удалась: %1"},
+        {"Copper refill failed: %1", "Перезаливка меди не удалась: %1"},
+        {"Copper refill failed.", "Перезаливка меди не удалась."},
+    };
+    return pairs;
 }
 
 } // namespace Localization

@@ -170,6 +170,10 @@ CopperArea makePolygonCopperArea(const QString &id, const QList<QPoint> &points)
     return area;
 }
 
+QString makeContactOverrideKey(const QString &kind, const QString &id) {
+    return kind + QLatin1Char(':') + id;
+}
+
 QPainterPath copperAreaPath(const CopperArea &area) {
     if (area.copper_void)
         return QPainterPath();

@@ -76,6 +76,10 @@ CopperArea makeRectangleCopperArea(const QString &id, const QPoint &corner1, con
 // The points as outline, without a closing point that repeats the first.
 CopperArea makePolygonCopperArea(const QString &id, const QList<QPoint> &points);
 
+// Key of a contact override in an area's override map: kind ("via", "trace", "pad", "footprint", "area"), ":"
+// and the object id, neither trimmed nor case-folded.
+QString makeContactOverrideKey(const QString &kind, const QString &id);
+
 // The copper an area pours: nothing for a void, the outline minus voids when present, the valid fill of a GND
 // plane, else the closed outline.
 QPainterPath copperAreaPath(const CopperArea &area);

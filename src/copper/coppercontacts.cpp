@@ -1,0 +1,283 @@
+#include "coppercontacts.h"
+
+#include "copperlayerhelpers.h"
+#include "inversecalibrationwithoffset.h"
+#include "objectidentity.h"
+#include "smdpadtool.h"
+
+#include <QHash>
+#include <QPainterPathStroker>
+#include <QSet>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QChar kUnitSeparator(0x001F);
+
+QPainterPath circlePath(const QPointF &center, double radius) {
+    QPainterPath path;
+    path.addEllipse(center, radius, radius);
+    return path;
+}
+
+// VIA id -> inter-layer link id of one layer, for the VIAs that carry a link id.
+QHash<QString, QString> linkIdsByVia(const ProjectImage &layer) {
+    QHash<QString, QString> ids;
+    for (const CADVia &via : layer.vias()) {
+        if (!via.inter_layer_link_id.isEmpty() && !ids.contains(via.id))
+            ids.insert(via.id, via.inter_layer_link_id);
+    }
+    return ids;
+}
+
+} // namespace
+
+QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
+    const QPolygonF points = tracePolygon(trace);
+    if (points.isEmpty() || !std::isfinite(trace.width_mm))
+        return QPainterPath();
+    // The stroke is made in the calibrated frame, so that it is round in millimetres on an anisotropic layer.
+    const QTransform calibration = layer.directionalCalibrationTransform();
+    bool invertible = false;
+    QTransform undoCalibration = calibration.inverted(&invertible);
+    if (!invertible)
+        undoCalibration = QTransform();
+    const QPolygonF calibrated = calibration.map(points);
+    QPainterPath line;
+    line.moveTo(calibrated.first());
+    for (qsizetype i = 1; i < calibrated.size(); ++i)
+        line.lineTo(calibrated.at(i));
+    QPainterPathStroker stroker;
+    stroker.setWidth(trace.width_mm / std::max(layer.millimetersPerPixel(), 1e-12));
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return undoCalibration.map(stroker.createStroke(line));
+}
+
+void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &copperPath, const QString &kind,
+                         const QString &id, const QString &label, const QString &net, bool isolated, bool passage,
+                         const QPointF &center, double radius, double passageClearance) {
+    if (copperPath.isEmpty())
+        return;
+    CopperContact contact;
+    contact.copperPath = copperPath;
+    contact.bounds = copperPath.boundingRect();
+    contact.net = net;
+    contact.key = makeContactOverrideKey(kind, id);
+    contact.label = label;
+    contact.isolatedFromPlanes = isolated;
+    contact.passage = passage;
+    contact.center = center;
+    contact.radius = radius;
+    contact.passageClearance = passageClearance;
+    contacts.append(contact);
+}
+
+QPainterPath footprintPadCopperPath(const ComponentLibrary::ComponentInstance &instance,
+                                    const ComponentLibrary::FootprintPad &pad) {
+    using ComponentLibrary::PadShape;
+    if (!isFinitePositiveSize(pad.size_mm))
+        return QPainterPath();
+    const double width = pad.size_mm.width();
+    const double height = pad.size_mm.height();
+    const QRectF body(-width / 2.0, -height / 2.0, width, height);
+    const double shortSide = std::min(width, height);
+    QPainterPath shape;
+    switch (pad.shape) {
+    case PadShape::ROUND:
+        shape.addEllipse(body);
+        break;
+    case PadShape::OVAL:
+        shape.addRoundedRect(body, shortSide / 2.0, shortSide / 2.0);
+        break;
+    case PadShape::ROUNDED_RECTANGLE: {
+        const double radius = shortSide * pad.roundrect_radius_ratio;
+        if (std::isfinite(radius) && radius > 0.0)
+            shape.addRoundedRect(body, std::min(radius, shortSide / 2.0), std::min(radius, shortSide / 2.0));
+        else
+            shape.addRect(body);
+        break;
+    }
+    default:
+        shape.addRect(body);
+        break;
+    }
+    const double degrees = std::isfinite(pad.rotation_degrees) ? pad.rotation_degrees : 0.0;
+    shape = (QTransform().rotate(degrees) * QTransform::fromTranslate(pad.center_mm.x(), pad.center_mm.y())).map(shape);
+    // Every element (curve control points included) goes through the one placement of component points, so
+    // the pad lands exactly where connectivity, Gerber and drill output put it.
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        const QPointF board = mapComponentPointToBoard(instance, QPointF(e.x, e.y));
+        shape.setElementPositionAt(i, board.x(), board.y());
+    }
+    return shape;
+}
+
+QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImage> &layers,
+                              const QList<ViaLinking::Link> &viaLinks,
+                              const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                              QList<CopperContact> &contacts) {
+    const QString layerId = layer.id();
+    const QString group = layer.synchronizationGroupId();
+    const QTransform pixelToMm = layer.pixelToMillimeterTransform();
+    const double mmPerPixel = layer.millimetersPerPixel();
+
+    // 1. Layers by id (the first of repeated ids), and this layer's VIA -> link ids.
+    QHash<QString, int> layerIndex;
+    for (int i = 0; i < layers.size(); ++i) {
+        if (!layerIndex.contains(layers.at(i).id()))
+            layerIndex.insert(layers.at(i).id(), i);
+    }
+    const QHash<QString, QString> ownLinkIds = linkIdsByVia(layer);
+    QHash<QString, QHash<QString, QString>> otherLinkIds;
+    auto linkIdsOf = [&](int index) -> const QHash<QString, QString> & {
+        const QString &id = layers.at(index).id();
+        auto it = otherLinkIds.find(id);
+        if (it == otherLinkIds.end())
+            it = otherLinkIds.insert(id, linkIdsByVia(layers.at(index)));
+        return *it;
+    };
+
+    // VIA id -> position in its layer's list (the first of repeated ids), built for the MASTER layers asked.
+    QHash<QString, QHash<QString, int>> viaPositions;
+    auto viaPositionsOf = [&](int index) -> const QHash<QString, int> & {
+        const QString &id = layers.at(index).id();
+        auto it = viaPositions.find(id);
+        if (it == viaPositions.end()) {
+            QHash<QString, int> positions;
+            const QList<CADVia> &vias = layers.at(index).vias();
+            for (int v = 0; v < vias.size(); ++v) {
+                if (!positions.contains(vias.at(v).id))
+                    positions.insert(vias.at(v).id, v);
+            }
+            it = viaPositions.insert(id, positions);
+        }
+        return *it;
+    };
+
+    // 2. VIAs of other layers that are linked to a VIA of this layer without a through stack.
+    QSet<QString> covered;
+    for (const ViaLinking::Link &link : viaLinks) {
+        if (link.id.isEmpty() || link.through_stack || link.synchronization_group_id != group)
+            continue;
+        const bool onThisLayer = std::any_of(link.members.begin(), link.members.end(), [&](const auto &m) {
+            return m.layer_id == layerId && ownLinkIds.value(m.via_id) == link.id;
+        });
+        if (!onThisLayer)
+            continue;
+        for (const ViaLinking::Member &member : link.members) {
+            if (member.layer_id == layerId || !layerIndex.contains(member.layer_id))
+                continue;
+            const QHash<QString, QString> &ids = linkIdsOf(layerIndex.value(member.layer_id));
+            auto it = ids.constFind(member.via_id);
+            if (it != ids.cend() && *it == link.id)
+                covered.insert(member.layer_id + kUnitSeparator + member.via_id);
+        }
+    }
+
+    // 3. Physical VIAs of this board.
+    QSet<QString> physical;
+    bool inverseInvertible = false;
+    const QTransform inverseSync = layer.synchronizationTransform().inverted(&inverseInvertible);
+    for (const ViaLinking::Link &link : viaLinks) {
+        if (!link.through_stack || link.synchronization_group_id != group)
+            continue;
+        const ThroughViaStack &stack = *link.through_stack;
+        const ThroughViaStackLayer *recipe = nullptr;
+        for (const ThroughViaStackLayer &entry : stack.layers) {
+            if (entry.layer_id == layerId) {
+                recipe = &entry;
+                break;
+            }
+        }
+        if (!recipe)
+            return QStringLiteral("Physical VIA is missing a layer recipe: ") + link.id;
+        const CADVia *master = nullptr;
+        const int masterIndex = layerIndex.value(link.master_layer_id, -1);
+        if (masterIndex >= 0) {
+            const int viaIndex = viaPositionsOf(masterIndex).value(link.master_via_id, -1);
+            if (viaIndex >= 0)
+                master = &layers.at(masterIndex).vias().at(viaIndex);
+        }
+        if (!master || !inverseInvertible)
+            return QStringLiteral("Missing physical VIA or alignment: ") + link.id;
+        physical.insert(link.id);
+        const QPointF masterFrame = layers.at(masterIndex).synchronizationTransform().map(viaPixelCenter(*master));
+        const QPointF center = pixelToMm.map(inverseSync.map(masterFrame));
+        const bool passage = recipe->mode == ThroughViaStackLayer::Passage;
+        const double radius = passage ? link.finished_drill_diameter_mm / 2.0 : recipe->copper_diameter_mm / 2.0;
+        if (!std::isfinite(radius) || !(radius > 0.0))
+            return QStringLiteral("Invalid physical VIA: ") + link.id;
+        appendCopperContact(contacts, circlePath(center, radius), QStringLiteral("via"), link.id,
+                            QStringLiteral("VIA ") + link.id, stack.confirmed_net, recipe->isolate_from_planes, passage,
+                            center, radius, stack.passage_clearance_mm);
+    }
+
+    // 4. Plain VIAs of this layer.
+    for (const CADVia &via : layer.vias()) {
+        if (physical.contains(via.inter_layer_link_id))
+            continue;
+        if (!std::isfinite(via.radius_px))
+            continue; // an unusable radius draws no copper
+        const QPointF pixelCenter = viaPixelCenter(via);
+        QPainterPath circle;
+        circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
+        const QPainterPath copper = (inverseCalibrationWithOffset(layer, pixelCenter) * pixelToMm).map(circle);
+        appendCopperContact(contacts, copper, QStringLiteral("via"), via.id, QStringLiteral("VIA ") + via.id, QString(),
+                            false, false, pixelToMm.map(pixelCenter), via.radius_px * mmPerPixel, 0.0);
+    }
+
+    // 5. Every VIA of another copper layer of this board must belong to a physical VIA or be linked here.
+    for (int i = 0; i < layers.size(); ++i) {
+        const ProjectImage &other = layers.at(i);
+        if (other.id() == layerId || !isCopperCadLayer(other) || other.synchronizationGroupId() != group)
+            continue;
+        for (const CADVia &via : other.vias()) {
+            if (physical.contains(via.inter_layer_link_id))
+                continue;
+            if (covered.contains(other.id() + kUnitSeparator + via.id))
+                continue;
+            return QStringLiteral("VIA on another layer requires a physical layer recipe: ") + via.id;
+        }
+    }
+
+    // 6. Finished traces.
+    for (const CADTrace &trace : layer.traces()) {
+        if (trace.unfinished)
+            continue;
+        appendCopperContact(contacts, pixelToMm.map(traceStrokePath(layer, trace)), QStringLiteral("trace"), trace.id,
+                            QStringLiteral("Трасса / Trace ") + trace.id, QString(), false, false, QPointF(), 0.0, 0.0);
+    }
+
+    // 7. Standalone pads.
+    for (const CADPad &pad : layer.pads()) {
+        appendCopperContact(contacts, pixelToMm.map(smdPadOutlinePath(layer, pad)), QStringLiteral("pad"), pad.id,
+                            QStringLiteral("Площадка / Pad ") + pad.pin_number + QLatin1Char(' ') + pad.id, QString(),
+                            false, false, QPointF(), 0.0, 0.0);
+    }
+
+    // 8. Pads of placed components; a drilled pad anywhere is not modelled.
+    if (componentInstances) {
+        for (const ComponentLibrary::ComponentInstance &instance : *componentInstances) {
+            const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
+            for (const ComponentLibrary::FootprintPad &pad : pads) {
+                if (pad.drill_diameter_mm > 0.0)
+                    return QStringLiteral("Through-hole footprint padstack requires review: ") + instance.id;
+            }
+            if (instance.layer_id != layerId)
+                continue;
+            for (const ComponentLibrary::FootprintPad &pad : pads) {
+                appendCopperContact(contacts, footprintPadCopperPath(instance, pad), QStringLiteral("footprint"),
+                                    makeComponentPadId(instance.id, pad.id),
+                                    instance.reference_designator + QStringLiteral(" — площадка / pad ") +
+                                        pad.pin_number,
+                                    QString(), false, false, QPointF(), 0.0, 0.0);
+            }
+        }
+    }
+    return QString();
+}

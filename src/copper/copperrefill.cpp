@@ -1,0 +1,269 @@
+#include "copperrefill.h"
+
+#include "areacontacts.h"
+#include "copperlayerhelpers.h"
+#include "copperrulesfill.h"
+#include "coppersignatures.h"
+#include "coppervoids.h"
+#include "groundplanefill.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <exception>
+
+namespace {
+
+const QString kNoAreaContact = QStringLiteral("Нет контакта между областями / No area contact: ");
+const QString kPointAreaContact = QStringLiteral("Касание в точке, нет медной перемычки / Point-only area contact: ");
+
+// A stored fill key is the layer digest (32 bytes) followed by the area's own key (32 bytes).
+constexpr qsizetype kDigestSize = 32;
+
+bool isPlane(const CopperArea &area) {
+    return area.ground_plane && !area.copper_void;
+}
+
+// Everything any fill of the layer reads: the parts of the layer's copper rules signature, and what that
+// signature leaves out (the scale and directional calibration apart from their product, the MASTER VIAs of
+// its through VIAs on layers that are not copper layers). Equal digests mean every area of the layer is
+// current.
+QByteArray layerDigest(const QByteArray &shared, const QList<ProjectImage> &layers,
+                       const QList<ViaLinking::Link> &viaLinks, const ProjectImage &layer) {
+    SignatureStream digest;
+    QDataStream &s = digest.stream();
+    s << shared << copperLayerObjectsDigest(layer) << layer.millimetersPerPixel()
+      << layer.directionalCalibrationTransform();
+    QHash<QString, const ProjectImage *> byId;
+    for (const ProjectImage &entry : layers) {
+        if (!byId.contains(entry.id()))
+            byId.insert(entry.id(), &entry);
+    }
+    for (const ViaLinking::Link &link : viaLinks) {
+        if (!link.through_stack || link.synchronization_group_id != layer.synchronizationGroupId())
+            continue;
+        const ProjectImage *master = byId.value(link.master_layer_id);
+        if (!master)
+            continue;
+        s << master->synchronizationTransform();
+        for (const CADVia &via : master->vias()) {
+            if (via.id == link.master_via_id) {
+                s << viaPixelCenter(via);
+                break;
+            }
+        }
+    }
+    return digest.digest();
+}
+
+// A fill that ran to its end: a success, or a failure that a refill would repeat. A stale area is neither.
+bool isSettled(const CopperArea &area) {
+    if (area.refill_required)
+        return false;
+    return area.fill_valid ? area.fill_error.isEmpty() : !area.fill_error.isEmpty();
+}
+
+QString problemOf(const CopperArea &area, const QString &layerId) {
+    // Legacy plane errors already name the layer ("GND [layer / area]: ...").
+    if (area.fill_error.startsWith(QLatin1String("GND [")))
+        return area.fill_error;
+    return layerId + QStringLiteral(": ") + area.fill_error;
+}
+
+void markStale(CopperArea &area) {
+    area.refill_required = true;
+    area.fill_valid = false;
+    area.has_precise_outline = false;
+    area.fill_error = copperRefillRequiredText();
+}
+
+void failFill(CopperArea &area, const std::exception &error) {
+    area.fill_valid = false;
+    area.fill_path = QPainterPath();
+    area.fill_polygons.clear();
+    area.fill_signature.clear();
+    area.refill_required = false;
+    area.fill_error = QStringLiteral("Copper fill failed: ") + QString::fromLocal8Bit(error.what());
+}
+
+void clearFill(CopperArea &area) {
+    area.fill_valid = false;
+    area.fill_path = QPainterPath();
+    area.fill_polygons.clear();
+    area.fill_error.clear();
+    area.refill_required = false;
+}
+
+// Declared area-to-area contacts that the poured copper does not deliver; true when a warning changed.
+bool checkAreaContacts(QList<CopperArea> &areas) {
+    QList<QStringList> before;
+    for (CopperArea &area : areas) {
+        before.append(area.fill_warnings);
+        for (qsizetype i = area.fill_warnings.size() - 1; i >= 0; --i) {
+            const QString &warning = area.fill_warnings.at(i);
+            if (warning.startsWith(kNoAreaContact) || warning.startsWith(kPointAreaContact))
+                area.fill_warnings.removeAt(i);
+        }
+    }
+    for (CopperArea &area : areas) {
+        if (!area.has_copper_contact_rules || !area.fill_valid || area.refill_required)
+            continue;
+        for (const CopperArea &other : std::as_const(areas)) {
+            if (other.id == area.id || other.copper_void)
+                continue;
+            const bool declared =
+                areaContactMode(area, other) == ContactMode::Connect ||
+                (other.has_copper_contact_rules && areaContactMode(other, area) == ContactMode::Connect);
+            if (!declared)
+                continue;
+            const QPainterPath a = copperAreaPath(area);
+            const QPainterPath b = copperAreaPath(other);
+            if (areaPathsShareCopper(a, b))
+                continue;
+            area.fill_warnings.append((areaPathsTouchAtPoint(a, b) ? kPointAreaContact : kNoAreaContact) + other.id);
+        }
+    }
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        if (areas.at(i).fill_warnings != before.at(i))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString copperRefillRequiredText() {
+    return QStringLiteral("Заливка устарела — примените настройки области для пересчёта / Refill required.");
+}
+
+QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                        const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force) {
+    const auto hasPlane = [](const ProjectImage &layer) {
+        const QList<CopperArea> &areas = layer.copperAreas();
+        return std::any_of(areas.cbegin(), areas.cend(), isPlane);
+    };
+    if (std::none_of(layers.cbegin(), layers.cend(), hasPlane))
+        return QString();
+
+    // First every plane is checked in order (cheap: signatures and fill keys); the fills that must run are
+    // independent of one another and run side by side; the results go back in order.
+    struct Job {
+        int layer = -1;
+        qsizetype area = -1;
+        CopperArea result;
+        CopperRulesFillInputs explicitInputs;
+        GroundPlaneFillPlan legacyPlan;
+        CopperGeometryCache cache;
+    };
+    QList<Job> jobs;
+    const QByteArray shared = copperSharedInputsDigest(layers, viaLinks, componentInstances);
+    QList<QList<CopperArea>> updated(layers.size());
+    QList<bool> changed(layers.size(), false);
+    for (int l = 0; l < layers.size(); ++l) {
+        if (!hasPlane(layers.at(l)))
+            continue;
+        const ProjectImage &layer = layers.at(l);
+        const QByteArray digest = layerDigest(shared, layers, viaLinks, layer);
+        CopperGeometryCache cache;
+        cache.transform = layer.pixelToMillimeterTransform();
+        QList<CopperArea> &areas = updated[l];
+        areas = layer.copperAreas();
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            CopperArea &area = areas[i];
+            if (!isPlane(area))
+                continue;
+            const QByteArray stored = area.fill_signature;
+            if (stored.size() == 2 * kDigestSize && stored.left(kDigestSize) == digest && isSettled(area))
+                continue;
+            changed[l] = true;
+            try {
+                Job job;
+                QByteArray key;
+                if (area.explicit_copper_rules) {
+                    job.explicitInputs =
+                        gatherCopperRulesFillInputs(layer, area, layers, viaLinks, componentInstances, cache);
+                    key = copperRulesFillKey(job.explicitInputs);
+                } else {
+                    job.legacyPlan = planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, cache);
+                    key = groundPlaneFillKey(job.legacyPlan);
+                }
+                if (stored.size() == 2 * kDigestSize && stored.mid(kDigestSize) == key && isSettled(area)) {
+                    area.fill_signature = digest + key;
+                    continue;
+                }
+                if (area.has_copper_contact_rules && !area.auto_refill && !force) {
+                    markStale(area);
+                    continue;
+                }
+                clearFill(area);
+                area.fill_signature = digest + key;
+                job.layer = l;
+                job.area = i;
+                job.result = area;
+                jobs.append(job);
+            } catch (const std::exception &error) {
+                failFill(area, error);
+            }
+        }
+        // Each fill takes its own copy of the layer's cache: the outlines grown there are its own.
+        for (Job &job : jobs) {
+            if (job.layer == l)
+                job.cache = cache;
+        }
+    }
+
+    const auto run = [&layers](Job &job) {
+        try {
+            if (job.result.explicit_copper_rules)
+                job.result.fill_error = fillFromCopperRulesInputs(job.explicitInputs, job.result, job.cache);
+            else
+                fillFromGroundPlanePlan(job.legacyPlan, layers.at(job.layer), job.result);
+        } catch (const std::exception &error) {
+            failFill(job.result, error);
+        }
+    };
+    if (jobs.size() == 1)
+        run(jobs.first());
+    else if (jobs.size() > 1)
+        QtConcurrent::blockingMap(jobs, run);
+    for (const Job &job : std::as_const(jobs))
+        updated[job.layer][job.area] = job.result;
+
+    QStringList problems;
+    for (int l = 0; l < layers.size(); ++l) {
+        if (!hasPlane(layers.at(l)))
+            continue;
+        const QList<CopperArea> &areas = changed.at(l) ? updated.at(l) : layers.at(l).copperAreas();
+        for (const CopperArea &area : areas) {
+            if (isPlane(area) && !area.refill_required && !area.fill_error.isEmpty())
+                problems.append(problemOf(area, layers.at(l).id()));
+        }
+        if (changed.at(l))
+            layers[l].setCopperAreas(areas);
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                          const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                          QHash<QString, QString> *voidErrors) {
+    if (voidErrors)
+        voidErrors->clear();
+    QStringList problems;
+    const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
+    if (!fillProblems.isEmpty())
+        problems.append(fillProblems);
+    for (ProjectImage &layer : layers) {
+        const QString voidError = refillCopperVoids(layer);
+        if (!voidError.isEmpty()) {
+            problems.append(layer.id() + QStringLiteral(": ") + voidError);
+            if (voidErrors)
+                voidErrors->insert(layer.id(), voidError);
+        }
+        QList<CopperArea> areas = layer.copperAreas();
+        if (checkAreaContacts(areas))
+            layer.setCopperAreas(areas);
+    }
+    return problems.join(QLatin1Char('\n'));
+}

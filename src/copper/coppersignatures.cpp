@@ -1,0 +1,144 @@
+#include "coppersignatures.h"
+
+#include "copperlayerhelpers.h"
+#include <QCryptographicHash>
+#include <QIODevice>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace {
+
+double viaCopperDiameter(const CADVia &via, double mmPerPixel) {
+    if (via.copper_diameter_mm && std::isfinite(*via.copper_diameter_mm) && *via.copper_diameter_mm > 0.0)
+        return *via.copper_diameter_mm;
+    return 2.0 * via.radius_px * mmPerPixel;
+}
+
+void writeLayerObjects(QDataStream &s, const ProjectImage &layer) {
+    s << qint64(layer.traces().size());
+    for (const CADTrace &trace : layer.traces())
+        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
+          << trace.width_mm;
+    s << qint64(layer.pads().size());
+    for (const CADPad &pad : layer.pads())
+        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
+          << pad.corner_radius_mm << pad.rotation_degrees;
+    const QList<CopperArea> &areas = layer.copperAreas();
+    s << qint64(areas.size());
+    for (const CopperArea &area : areas)
+        s << area.id << area.shape << area.outline << area.placement_offset_px << area.ground_plane
+          << area.explicit_copper_rules << area.copper_net << area.ground_clearance_mm << area.copper_void
+          << area.void_points;
+    for (const CopperArea &area : areas) {
+        s << area.has_copper_contact_rules << area.auto_refill << qint64(area.overrides.size());
+        for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it)
+            s << it.key() << qint32(it.value());
+    }
+}
+
+} // namespace
+
+SignatureStream::SignatureStream() : m_stream(&m_bytes, QIODevice::WriteOnly) {
+    m_stream.setVersion(QDataStream::Qt_6_0);
+}
+
+QByteArray SignatureStream::digest() const {
+    return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256);
+}
+
+namespace {
+
+// Identity of a layer, and for a CAD copper layer its frame and VIAs (item 2 of the stream, without the
+// layer's own objects).
+void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
+    s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide();
+    if (!isCopperCadLayer(layer))
+        return;
+    const double mmPerPixel = layer.millimetersPerPixel();
+    s << qint32(layer.imageWidth()) << qint32(layer.imageHeight()) << layer.pixelToMillimeterTransform()
+      << layer.hasSynchronizationGroup() << layer.synchronizationGroupId() << layer.synchronizationTransform();
+    s << qint64(layer.vias().size());
+    for (const CADVia &via : layer.vias())
+        s << via.id << via.inter_layer_link_id << viaPixelCenter(via) << via.radius_px << via.drill_diameter_mm
+          << viaCopperDiameter(via, mmPerPixel);
+}
+
+void writeLinksAndInstances(QDataStream &s, const QList<ViaLinking::Link> &viaLinks,
+                            const QList<ComponentLibrary::ComponentInstance> *componentInstances) {
+    s << qint64(viaLinks.size());
+    for (const ViaLinking::Link &link : viaLinks) {
+        s << link.id << link.synchronization_group_id << link.master_layer_id << link.master_via_id
+          << link.finished_drill_diameter_mm << bool(link.through_stack);
+        if (!link.through_stack)
+            continue;
+        const ThroughViaStack &stack = *link.through_stack;
+        s << stack.confirmed_net << stack.passage_clearance_mm << qint64(stack.layers.size());
+        for (const ThroughViaStackLayer &entry : stack.layers)
+            s << entry.layer_id << qint32(entry.mode) << entry.copper_diameter_mm << entry.isolate_from_planes;
+    }
+    if (!componentInstances) {
+        s << qint64(0);
+        return;
+    }
+    s << qint64(componentInstances->size());
+    for (const ComponentLibrary::ComponentInstance &instance : *componentInstances) {
+        const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
+        s << instance.id << instance.layer_id << instance.position_mm << instance.rotation_degrees << instance.mirrored
+          << qint64(pads.size());
+        for (const ComponentLibrary::FootprintPad &pad : pads)
+            s << pad.id << pad.pin_number << qint32(pad.shape) << pad.center_mm << pad.size_mm << pad.rotation_degrees
+              << pad.drill_diameter_mm << pad.drill_plated << pad.roundrect_radius_ratio;
+    }
+}
+
+} // namespace
+
+QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                                const QString &layerFilter) {
+    SignatureStream signature;
+    QDataStream &s = signature.stream();
+    s << qint64(layers.size());
+    for (const ProjectImage &layer : layers) {
+        writeLayerHead(s, layer);
+        if (isCopperCadLayer(layer) && (layerFilter.isEmpty() || layerFilter == layer.id()))
+            writeLayerObjects(s, layer);
+    }
+    writeLinksAndInstances(s, viaLinks, componentInstances);
+    return signature.digest();
+}
+
+QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                    const QList<ComponentLibrary::ComponentInstance> *componentInstances) {
+    SignatureStream signature;
+    QDataStream &s = signature.stream();
+    s << qint64(layers.size());
+    for (const ProjectImage &layer : layers)
+        writeLayerHead(s, layer);
+    writeLinksAndInstances(s, viaLinks, componentInstances);
+    return signature.digest();
+}
+
+QByteArray copperLayerObjectsDigest(const ProjectImage &layer) {
+    SignatureStream signature;
+    writeLayerObjects(signature.stream(), layer);
+    return signature.digest();
+}
+
+QByteArray copperVoidSignature(const ProjectImage &layer) {
+    SignatureStream signature;
+    QDataStream &s = signature.stream();
+    const QList<CopperArea> &areas = layer.copperAreas();
+    s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.millimetersPerPixel()
+      << qint64(areas.size());
+    for (const CopperArea &area : areas) {
+        s << area.id << area.copper_void << area.ground_plane;
+        if (area.ground_plane && !area.copper_void)
+            s << area.fill_valid << area.fill_path;
+        else
+            s << QList<QPointF>(CopperArea::outlinePolygon(area));
+    }
+    return signature.digest();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "componentrecords.h"
+#include "projectimage.h"
+#include "vialink.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QList>
+#include <QString>
+
+// SHA-256 of every input of the plane fills of a project (QDataStream version 20, big-endian): every layer's
+// identity; for CAD copper layers their size, calibration, synchronization and VIAs, and, for the filtered
+// layer (every layer when the filter is empty), its traces, pads and areas with their contact rules; every VIA
+// link with its through stack; every placed footprint. The electrical audit and the VIA field compare it with
+// an empty filter, so its byte layout is fixed.
+QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                                const QString &layerFilter);
+
+// The same inputs in two parts, for a pass over many layers: the part every layer's signature holds (every
+// layer's identity, the frames and VIAs of the copper layers, the VIA links, the footprints), and one layer's
+// own traces, pads and areas. Equal parts mean an equal copperRulesSignature of that layer.
+QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                    const QList<ComponentLibrary::ComponentInstance> *componentInstances);
+QByteArray copperLayerObjectsDigest(const ProjectImage &layer);
+
+// SHA-256 of every input of one layer's copper void refill: the layer's identity and scale, each area's id
+// and flags, a plane's fill result, every other area's polygon.
+QByteArray copperVoidSignature(const ProjectImage &layer);
+
+// A QDataStream writing into a byte array with the stream conventions of the signatures.
+class SignatureStream {
+public:
+    SignatureStream();
+    QDataStream &stream() { return m_stream; }
+    QByteArray digest() const;
+
+private:
+    QByteArray m_bytes;
+    QDataStream m_stream;
+};

@@ -1,0 +1,209 @@
+#include "coppervoids.h"
+
+#include "coppergeometrycache.h"
+#include "copperlayerhelpers.h"
+#include "coppersignatures.h"
+#include "objectidentity.h"
+#include "perftrace.h"
+#include "pointhelpers.h"
+#include "polygonboolean.h"
+
+#include <set>
+#include <vector>
+
+namespace {
+
+using CopperGeometry::Region;
+
+bool isPlane(const CopperArea &area) {
+    return area.ground_plane && !area.copper_void;
+}
+
+// The copper of an area before voids: a plane's fill, any other area's outline.
+QPainterPath areaCopper(const CopperArea &area) {
+    return isPlane(area) ? area.fill_path : CopperArea::outlinePath(area);
+}
+
+bool isSeparationStroke(const CopperArea &area) {
+    return area.shape == QLatin1String("STROKE") || area.shape == QLatin1String("SPLINE_STROKE");
+}
+
+double flatnessFor(const ProjectImage &layer) {
+    const double mmPerPixel = layer.millimetersPerPixel();
+    return mmPerPixel > 0.0 ? kFillFlatnessMillimeters / mmPerPixel : 0.05;
+}
+
+// The current vertex is degenerate when its neighbours coincide or it lies on their line.
+bool degenerate(const QPoint &previous, const QPoint &current, const QPoint &next) {
+    const __int128 ax = qint64(next.x()) - current.x(), ay = qint64(next.y()) - current.y();
+    const __int128 bx = qint64(current.x()) - previous.x(), by = qint64(current.y()) - previous.y();
+    return previous == next || ax * by - ay * bx == 0;
+}
+
+} // namespace
+
+QList<QPoint> removeCollinearVertices(const QList<QPoint> &outline) {
+    // Removing the first degenerate vertex and scanning again from the start is quadratic. The same
+    // vertices go, in the same order, when the degenerate ones wait in an ordered set: the smallest index is
+    // the one a new scan would find first, and a removal only changes whether its two neighbours are
+    // degenerate.
+    const int n = int(outline.size());
+    if (n <= 3)
+        return outline;
+    std::vector<int> previous(static_cast<size_t>(n)), next(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        previous[size_t(i)] = (i + n - 1) % n;
+        next[size_t(i)] = (i + 1) % n;
+    }
+    auto isDegenerate = [&](int i) {
+        return degenerate(outline.at(previous[size_t(i)]), outline.at(i), outline.at(next[size_t(i)]));
+    };
+    std::set<int> waiting;
+    for (int i = 0; i < n; ++i) {
+        if (isDegenerate(i))
+            waiting.insert(i);
+    }
+    std::vector<bool> removed(size_t(n), false);
+    int remaining = n;
+    while (remaining > 3 && !waiting.empty()) {
+        const int i = *waiting.begin();
+        waiting.erase(waiting.begin());
+        const int before = previous[size_t(i)], after = next[size_t(i)];
+        next[size_t(before)] = after;
+        previous[size_t(after)] = before;
+        removed[size_t(i)] = true;
+        --remaining;
+        for (int neighbour : {before, after}) {
+            if (isDegenerate(neighbour))
+                waiting.insert(neighbour);
+            else
+                waiting.erase(neighbour);
+        }
+    }
+    QList<QPoint> kept;
+    kept.reserve(remaining);
+    for (int i = 0; i < n; ++i) {
+        if (!removed[size_t(i)])
+            kept.append(outline.at(i));
+    }
+    return kept;
+}
+
+QString refillCopperVoids(ProjectImage &layer) {
+    const QList<CopperArea> &areas = layer.copperAreas();
+    const bool hasVoid = std::any_of(areas.cbegin(), areas.cend(), [](const CopperArea &a) { return a.copper_void; });
+    const bool hasResults =
+        std::any_of(areas.cbegin(), areas.cend(), [](const CopperArea &a) { return a.has_precise_outline; });
+    if (!hasVoid && !hasResults)
+        return QString();
+    const QByteArray signature = copperVoidSignature(layer);
+    const bool current = std::all_of(areas.cbegin(), areas.cend(), [&](const CopperArea &a) {
+        const bool expected = hasVoid && !a.copper_void && !(isPlane(a) && !a.fill_valid);
+        return a.void_signature == signature && a.has_precise_outline == expected;
+    });
+    if (current)
+        return QString();
+
+    PerfTrace trace("copper.void.refill.compute", 0.0);
+    QList<CopperArea> updated = areas;
+    QList<Region> voids;
+    for (CopperArea &area : updated) {
+        area.has_precise_outline = false;
+        area.precise_outline_path = QPainterPath();
+        area.void_signature.clear();
+        if (!area.copper_void)
+            continue;
+        if (!isCopperCadLayer(layer) || !area.isValidVoid() || !(layer.millimetersPerPixel() > 0.0))
+            return QStringLiteral("Copper void: invalid geometry/layer: ") + layer.id() + QStringLiteral(" / ") +
+                   area.id;
+        voids.append(CopperGeometry::regionFromPolygon(CopperArea::outlinePolygon(area)));
+    }
+    if (voids.isEmpty()) {
+        layer.setCopperAreas(updated);
+        return QString();
+    }
+    const Region voidUnion = CopperGeometry::unite(voids);
+    const double flatness = flatnessFor(layer);
+    for (CopperArea &area : updated) {
+        if (area.copper_void || (isPlane(area) && !area.fill_valid))
+            continue;
+        const Region copper = CopperGeometry::regionFromPath(areaCopper(area), flatness);
+        area.precise_outline_path = CopperGeometry::pathFromRegion(CopperGeometry::subtract(copper, voidUnion));
+        area.has_precise_outline = true;
+    }
+    for (CopperArea &area : updated)
+        area.void_signature = signature;
+    layer.setCopperAreas(updated);
+    return QString();
+}
+
+QString separateCopperArea(ProjectImage &layer) {
+    const QList<CopperArea> &areas = layer.copperAreas();
+    QList<Region> voids;
+    bool stroke = false;
+    for (const CopperArea &area : areas) {
+        if (!area.copper_void)
+            continue;
+        if (!area.isValidVoid())
+            return QStringLiteral("Invalid copper separation geometry: ") + area.id;
+        voids.append(CopperGeometry::regionFromPolygon(CopperArea::outlinePolygon(area)));
+        stroke = stroke || isSeparationStroke(area);
+    }
+    if (!stroke || voids.isEmpty())
+        return QString();
+    const Region voidUnion = CopperGeometry::unite(voids);
+    if (voidUnion.isEmpty())
+        return QString();
+
+    const double flatness = flatnessFor(layer);
+    QList<CopperArea> separated;
+    for (const CopperArea &area : areas) {
+        if (area.copper_void || (isPlane(area) && !area.fill_valid)) {
+            separated.append(area);
+            continue;
+        }
+        const Region rest =
+            CopperGeometry::subtract(CopperGeometry::regionFromPath(areaCopper(area), flatness), voidUnion);
+        if (rest.isEmpty()) {
+            separated.append(area);
+            continue;
+        }
+        // Pieces are the rings held by an even number of others; a hole cut inside the area is no piece.
+        const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(rest.rings);
+        QList<QPolygonF> islands;
+        for (qsizetype i = 0; i < rest.rings.size(); ++i) {
+            const int depth = nesting.depth.at(i);
+            if (depth >= 0 && depth % 2 == 0 && rest.rings.at(i).size() >= 3)
+                islands.append(rest.rings.at(i));
+        }
+        if (islands.size() == 1 || isPlane(area)) {
+            separated.append(area);
+            continue;
+        }
+        if (area.has_copper_contact_rules)
+            return QStringLiteral("Copper separation needs a manual area without plane contact rules: ") + area.id;
+        if (islands.size() < 2)
+            return QStringLiteral("Copper separation cannot resolve islands: ") + area.id;
+        for (qsizetype i = 0; i < islands.size(); ++i) {
+            CopperArea piece = area;
+            if (i > 0)
+                piece.id = area.id + QStringLiteral("_island_") + makeUuidText();
+            piece.shape = QStringLiteral("POLYGON");
+            piece.placement_offset_px = QPointF(0.0, 0.0);
+            QList<QPoint> outline;
+            for (const QPointF &p : islands.at(i)) {
+                const QPoint q = roundPointClamped(p);
+                if (outline.isEmpty() || outline.last() != q)
+                    outline.append(q);
+            }
+            if (outline.size() > 1 && outline.last() == outline.first())
+                outline.removeLast();
+            piece.outline = removeCollinearVertices(outline);
+            if (!piece.isValid())
+                return QStringLiteral("Copper separation produces an invalid island: ") + area.id;
+            separated.append(piece);
+        }
+    }
+    layer.setCopperAreas(separated);
+    return QString();
+}

@@ -1,0 +1,165 @@
+#include "polygonboolean.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CopperGeometry {
+
+namespace {
+
+using ClipperLib::Paths;
+
+// Coordinates are scaled so that the largest one stays below 2^30, where Clipper computes with 64-bit
+// products; a power of two keeps the scaling itself exact.
+constexpr int kCoordinateBits = 30;
+// Convex rings up to this size are oriented directly instead of through a union of their own.
+constexpr qsizetype kDirectConvexRing = 256;
+
+double largestCoordinate(const Region &region, double largest) {
+    for (const QPolygonF &ring : region.rings) {
+        for (const QPointF &p : ring) {
+            if (std::isfinite(p.x()))
+                largest = std::max(largest, std::abs(p.x()));
+            if (std::isfinite(p.y()))
+                largest = std::max(largest, std::abs(p.y()));
+        }
+    }
+    return largest;
+}
+
+double scaleFor(double largest) {
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return std::ldexp(1.0, kCoordinateBits);
+    int exponent = 0;
+    std::frexp(largest, &exponent); // largest < 2^exponent
+    return std::ldexp(1.0, std::clamp(kCoordinateBits - exponent, -1000, 1000));
+}
+
+ClipperLib::PolyFillType fillType(Qt::FillRule rule) {
+    return rule == Qt::WindingFill ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+}
+
+Paths toPaths(const Region &region, double scale) {
+    Paths paths;
+    paths.reserve(size_t(region.rings.size()));
+    for (const QPolygonF &ring : region.rings) {
+        ClipperLib::Path path;
+        path.reserve(size_t(ring.size()));
+        for (const QPointF &p : ring) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                continue;
+            const ClipperLib::IntPoint q(ClipperLib::cInt(std::llround(p.x() * scale)),
+                                         ClipperLib::cInt(std::llround(p.y() * scale)));
+            if (path.empty() || path.back() != q)
+                path.push_back(q);
+        }
+        while (path.size() > 1 && path.back() == path.front())
+            path.pop_back();
+        if (path.size() >= 3)
+            paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+Region fromPaths(const Paths &paths, double scale) {
+    Region region;
+    region.rings.reserve(qsizetype(paths.size()));
+    for (const ClipperLib::Path &path : paths) {
+        if (path.size() < 3)
+            continue;
+        QPolygonF ring;
+        ring.reserve(qsizetype(path.size()));
+        for (const ClipperLib::IntPoint &q : path)
+            ring.append(QPointF(double(q.X) / scale, double(q.Y) / scale));
+        region.rings.append(ring);
+    }
+    return region;
+}
+
+bool isConvex(const ClipperLib::Path &path) {
+    const size_t n = path.size();
+    int direction = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const ClipperLib::IntPoint &a = path[i], &b = path[(i + 1) % n], &c = path[(i + 2) % n];
+        const double cross = double(b.X - a.X) * double(c.Y - b.Y) - double(b.Y - a.Y) * double(c.X - b.X);
+        const int s = (cross > 0.0) - (cross < 0.0);
+        if (s == 0)
+            continue;
+        if (direction == 0)
+            direction = s;
+        else if (s != direction)
+            return false;
+    }
+    return direction != 0;
+}
+
+// The operand as clean paths (positive outer rings, negative holes), so that operands of different fill
+// rules and orientations can be united under the non-zero rule.
+Paths cleanPaths(const Region &region, double scale) {
+    Paths paths = toPaths(region, scale);
+    if (paths.size() == 1 && paths.front().size() <= size_t(kDirectConvexRing) && isConvex(paths.front())) {
+        if (!ClipperLib::Orientation(paths.front()))
+            ClipperLib::ReversePath(paths.front());
+        return paths;
+    }
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    Paths clean;
+    clipper.Execute(ClipperLib::ctUnion, clean, fillType(region.fillRule), fillType(region.fillRule));
+    return clean;
+}
+
+Region execute(ClipperLib::ClipType type, const Region &subject, const Region &clip) {
+    const double scale = scaleFor(largestCoordinate(clip, largestCoordinate(subject, 0.0)));
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(toPaths(subject, scale), ClipperLib::ptSubject, true);
+    clipper.AddPaths(toPaths(clip, scale), ClipperLib::ptClip, true);
+    Paths solution;
+    clipper.Execute(type, solution, fillType(subject.fillRule), fillType(clip.fillRule));
+    return fromPaths(solution, scale);
+}
+
+} // namespace
+
+Region unite(const QList<Region> &regions) {
+    double largest = 0.0;
+    for (const Region &region : regions)
+        largest = largestCoordinate(region, largest);
+    const double scale = scaleFor(largest);
+    ClipperLib::Clipper clipper;
+    for (const Region &region : regions) {
+        if (!region.isEmpty())
+            clipper.AddPaths(cleanPaths(region, scale), ClipperLib::ptSubject, true);
+    }
+    Paths solution;
+    clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return fromPaths(solution, scale);
+}
+
+Region subtract(const Region &subject, const Region &clip) {
+    if (subject.isEmpty())
+        return Region();
+    return execute(ClipperLib::ctDifference, subject, clip);
+}
+
+Region intersect(const Region &a, const Region &b) {
+    if (a.isEmpty() || b.isEmpty())
+        return Region();
+    return execute(ClipperLib::ctIntersection, a, b);
+}
+
+Region grow(const Region &region, double distance, double flatness) {
+    if (region.isEmpty() || !std::isfinite(distance))
+        return Region();
+    const double scale = scaleFor(largestCoordinate(region, 0.0) + std::abs(distance));
+    ClipperLib::ClipperOffset offset;
+    offset.ArcTolerance = std::max(flatness * scale, 0.25);
+    offset.AddPaths(cleanPaths(region, scale), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    Paths solution;
+    offset.Execute(solution, distance * scale);
+    return fromPaths(solution, scale);
+}
+
+} // namespace CopperGeometry

@@ -1,0 +1,681 @@
+#include "polygonregion.h"
+
+#include "uniformgrid.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace CopperGeometry {
+
+namespace {
+
+constexpr int kMaximumCurveSegments = 1024;
+constexpr int kMaximumCellsPerSide = 2048;
+// Rings with more vertices than this get an edge index when other rings are tested against them.
+constexpr qsizetype kIndexedRingSize = 64;
+
+bool isFinitePoint(const QPointF &p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Appends a point unless it is not finite or repeats the previous one.
+void appendPoint(QPolygonF &ring, const QPointF &p) {
+    if (!isFinitePoint(p))
+        return;
+    if (!ring.isEmpty() && ring.last() == p)
+        return;
+    ring.append(p);
+}
+
+void finishRing(QList<QPolygonF> &rings, QPolygonF &ring) {
+    while (ring.size() > 1 && ring.last() == ring.first())
+        ring.removeLast();
+    if (ring.size() >= 3)
+        rings.append(ring);
+    ring.clear();
+}
+
+// Flattens the cubic from p0 through the control points p1, p2 to p3 into uniform steps: with n steps no point
+// of the curve lies further than 3/4 max|second difference| / n^2 from the chord (the bound of the polyline
+// error of a cubic).
+void appendCubic(QPolygonF &ring, const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                 double flatness) {
+    const QPointF d1 = p0 - 2.0 * p1 + p2;
+    const QPointF d2 = p1 - 2.0 * p2 + p3;
+    const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    int n = 16;
+    if (flatness > 0.0 && std::isfinite(m)) {
+        const double steps = std::ceil(std::sqrt(0.75 * m / flatness));
+        n = int(std::clamp(steps, 1.0, double(kMaximumCurveSegments)));
+    }
+    for (int k = 1; k <= n; ++k) {
+        const double t = double(k) / n;
+        const double s = 1.0 - t;
+        const QPointF p = s * s * s * p0 + 3.0 * s * s * t * p1 + 3.0 * s * t * t * p2 + t * t * t * p3;
+        appendPoint(ring, k == n ? p3 : p);
+    }
+}
+
+double isLeft(const QPointF &a, const QPointF &b, const QPointF &p) {
+    return (b.x() - a.x()) * (p.y() - a.y()) - (p.x() - a.x()) * (b.y() - a.y());
+}
+
+// Winding contribution of the edge a -> b to the ray from p towards +x (Sunday's rule: upward edges with p on
+// their left count +1, downward edges with p on their right -1; a crossing either way toggles the parity).
+void windEdge(const QPointF &a, const QPointF &b, const QPointF &p, int &winding, int &crossings) {
+    if (a.y() <= p.y()) {
+        if (b.y() > p.y() && isLeft(a, b, p) > 0.0) {
+            ++winding;
+            ++crossings;
+        }
+    } else if (b.y() <= p.y() && isLeft(a, b, p) < 0.0) {
+        --winding;
+        ++crossings;
+    }
+}
+
+bool insideByRule(Qt::FillRule rule, int winding, int crossings) {
+    return rule == Qt::WindingFill ? winding != 0 : (crossings % 2) != 0;
+}
+
+bool onSegment(const QPointF &a, const QPointF &b, const QPointF &p) {
+    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y() &&
+           p.y() <= std::max(a.y(), b.y());
+}
+
+int sign(double v) {
+    return (v > 0.0) - (v < 0.0);
+}
+
+bool boxesMeet(const QRectF &a, const QRectF &b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+QRectF segmentBox(const QPointF &a, const QPointF &b) {
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+QRectF ringBounds(const QPolygonF &ring) {
+    if (ring.isEmpty())
+        return QRectF();
+    double left = ring.first().x(), right = left, top = ring.first().y(), bottom = top;
+    for (const QPointF &p : ring) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+bool ringContainsPointOddEven(const QPolygonF &ring, const QPointF &p) {
+    int winding = 0, crossings = 0;
+    const qsizetype n = ring.size();
+    for (qsizetype i = 0; i < n; ++i)
+        windEdge(ring.at(i), ring.at((i + 1) % n), p, winding, crossings);
+    return (crossings % 2) != 0;
+}
+
+} // namespace
+
+QRectF Region::bounds() const {
+    QRectF box;
+    bool first = true;
+    for (const QPolygonF &ring : rings) {
+        const QRectF r = ringBounds(ring);
+        box = first ? r : box.united(r);
+        first = false;
+    }
+    return box;
+}
+
+qsizetype Region::vertexCount() const {
+    qsizetype count = 0;
+    for (const QPolygonF &ring : rings)
+        count += ring.size();
+    return count;
+}
+
+Region regionFromPath(const QPainterPath &path, double flatness) {
+    Region region;
+    region.fillRule = path.fillRule();
+    QPolygonF ring;
+    QPointF current;
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            finishRing(region.rings, ring);
+            current = QPointF(e.x, e.y);
+            appendPoint(ring, current);
+            break;
+        case QPainterPath::LineToElement:
+            current = QPointF(e.x, e.y);
+            appendPoint(ring, current);
+            break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= count)
+                break;
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            const QPointF p1(e.x, e.y), p2(c2.x, c2.y), p3(end.x, end.y);
+            if (isFinitePoint(current) && isFinitePoint(p1) && isFinitePoint(p2) && isFinitePoint(p3))
+                appendCubic(ring, current, p1, p2, p3, flatness);
+            else
+                appendPoint(ring, p3);
+            current = p3;
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    finishRing(region.rings, ring);
+    return region;
+}
+
+Region regionFromPolygon(const QPolygonF &polygon) {
+    Region region;
+    QPolygonF ring;
+    ring.reserve(polygon.size());
+    for (const QPointF &p : polygon)
+        appendPoint(ring, p);
+    finishRing(region.rings, ring);
+    return region;
+}
+
+Region regionFromRect(const QRectF &rect) {
+    const QRectF r = rect.normalized();
+    return regionFromPolygon(QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+}
+
+QPainterPath pathFromRegion(const Region &region) {
+    QPainterPath path;
+    path.setFillRule(region.fillRule);
+    for (const QPolygonF &ring : region.rings) {
+        path.addPolygon(ring);
+        path.closeSubpath();
+    }
+    return path;
+}
+
+Region mappedRegion(const Region &region, const QTransform &transform) {
+    Region mapped;
+    mapped.fillRule = region.fillRule;
+    mapped.rings.reserve(region.rings.size());
+    for (const QPolygonF &ring : region.rings)
+        mapped.rings.append(transform.map(ring));
+    return mapped;
+}
+
+double twiceSignedArea(const QPolygonF &ring) {
+    double sum = 0.0;
+    const qsizetype n = ring.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF &a = ring.at(i);
+        const QPointF &b = ring.at((i + 1) % n);
+        sum += a.x() * b.y() - a.y() * b.x();
+    }
+    return sum;
+}
+
+bool regionContainsPoint(const Region &region, const QPointF &point) {
+    int winding = 0, crossings = 0;
+    for (const QPolygonF &ring : region.rings) {
+        const qsizetype n = ring.size();
+        for (qsizetype i = 0; i < n; ++i)
+            windEdge(ring.at(i), ring.at((i + 1) % n), point, winding, crossings);
+    }
+    return insideByRule(region.fillRule, winding, crossings);
+}
+
+bool segmentsIntersect(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1) {
+    const int d1 = sign(isLeft(b0, b1, a0));
+    const int d2 = sign(isLeft(b0, b1, a1));
+    const int d3 = sign(isLeft(a0, a1, b0));
+    const int d4 = sign(isLeft(a0, a1, b1));
+    if (d1 * d2 < 0 && d3 * d4 < 0)
+        return true;
+    if (d1 == 0 && onSegment(b0, b1, a0))
+        return true;
+    if (d2 == 0 && onSegment(b0, b1, a1))
+        return true;
+    if (d3 == 0 && onSegment(a0, a1, b0))
+        return true;
+    if (d4 == 0 && onSegment(a0, a1, b1))
+        return true;
+    return false;
+}
+
+RegionIndex::RegionIndex(const Region &region) : m_region(region), m_bounds(region.bounds()) {
+    m_ringBounds.reserve(size_t(region.rings.size()));
+    for (const QPolygonF &ring : region.rings)
+        m_ringBounds.push_back(ringBounds(ring));
+    for (const QPolygonF &ring : region.rings) {
+        const qsizetype n = ring.size();
+        for (qsizetype i = 0; i < n; ++i)
+            m_edges.push_back({ring.at(i), ring.at((i + 1) % n)});
+    }
+    if (m_edges.empty())
+        return;
+    // About one cell per edge, shaped like the region.
+    const double edges = double(m_edges.size());
+    const double width = m_bounds.width(), height = m_bounds.height();
+    double columns = 1.0, rows = 1.0;
+    if (width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height)) {
+        columns = std::sqrt(edges * width / height);
+        rows = std::sqrt(edges * height / width);
+    } else if (width > 0.0 && std::isfinite(width)) {
+        columns = edges;
+    } else if (height > 0.0 && std::isfinite(height)) {
+        rows = edges;
+    }
+    m_columns = int(std::clamp(std::ceil(columns), 1.0, double(kMaximumCellsPerSide)));
+    m_rows = int(std::clamp(std::ceil(rows), 1.0, double(kMaximumCellsPerSide)));
+    m_cellWidth = m_columns > 1 ? width / m_columns : 1.0;
+    m_cellHeight = m_rows > 1 ? height / m_rows : 1.0;
+    if (!(m_cellWidth > 0.0) || !std::isfinite(m_cellWidth)) {
+        m_columns = 1;
+        m_cellWidth = 1.0;
+    }
+    if (!(m_cellHeight > 0.0) || !std::isfinite(m_cellHeight)) {
+        m_rows = 1;
+        m_cellHeight = 1.0;
+    }
+    std::vector<int> counts(size_t(m_columns) * size_t(m_rows) + 1, 0);
+    auto forEachCell = [this](const Edge &e, auto &&visit) {
+        const int c0 = columnOf(std::min(e.a.x(), e.b.x())), c1 = columnOf(std::max(e.a.x(), e.b.x()));
+        const int r0 = rowOf(std::min(e.a.y(), e.b.y())), r1 = rowOf(std::max(e.a.y(), e.b.y()));
+        for (int r = r0; r <= r1; ++r) {
+            for (int col = c0; col <= c1; ++col)
+                visit(size_t(r) * size_t(m_columns) + size_t(col));
+        }
+    };
+    for (const Edge &e : m_edges)
+        forEachCell(e, [&counts](size_t cell) { ++counts[cell + 1]; });
+    for (size_t i = 1; i < counts.size(); ++i)
+        counts[i] += counts[i - 1];
+    m_cellStart = counts;
+    m_cellEdges.resize(size_t(counts.back()));
+    for (int k = 0; k < int(m_edges.size()); ++k)
+        forEachCell(m_edges[size_t(k)], [&](size_t cell) { m_cellEdges[size_t(counts[cell]++)] = k; });
+}
+
+int RegionIndex::columnOf(double x) const {
+    const double c = std::floor((x - m_bounds.left()) / m_cellWidth);
+    return int(std::clamp(c, 0.0, double(m_columns - 1)));
+}
+
+int RegionIndex::rowOf(double y) const {
+    const double r = std::floor((y - m_bounds.top()) / m_cellHeight);
+    return int(std::clamp(r, 0.0, double(m_rows - 1)));
+}
+
+template <typename Visit> void RegionIndex::forEachCrossing(double y, double from, double to, Visit &&visit) const {
+    // An edge spans several cells of the row; it is counted only in the cell where it meets the line.
+    const int row = rowOf(y);
+    const int c0 = columnOf(from), c1 = columnOf(to);
+    for (int col = c0; col <= c1; ++col) {
+        const size_t cell = size_t(row) * size_t(m_columns) + size_t(col);
+        for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+            const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
+            if ((e.a.y() <= y) == (e.b.y() <= y))
+                continue;
+            const double x = e.a.x() + (y - e.a.y()) * (e.b.x() - e.a.x()) / (e.b.y() - e.a.y());
+            if (columnOf(x) == col)
+                visit(e, x);
+        }
+    }
+}
+
+bool RegionIndex::containsPoint(const QPointF &point) const {
+    if (m_edges.empty() || !boxesMeet(m_bounds, QRectF(point, point)))
+        return false;
+    int winding = 0, crossings = 0;
+    forEachCrossing(point.y(), point.x(), m_bounds.right(),
+                    [&](const Edge &e, double) { windEdge(e.a, e.b, point, winding, crossings); });
+    return insideByRule(m_region.fillRule, winding, crossings);
+}
+
+bool RegionIndex::touchesSegment(const QPointF &a, const QPointF &b) const {
+    if (m_edges.empty())
+        return false;
+    const QRectF box = segmentBox(a, b);
+    if (!boxesMeet(m_bounds, box))
+        return false;
+    const int c0 = columnOf(box.left()), c1 = columnOf(box.right());
+    const int r0 = rowOf(box.top()), r1 = rowOf(box.bottom());
+    for (int r = r0; r <= r1; ++r) {
+        for (int col = c0; col <= c1; ++col) {
+            const size_t cell = size_t(r) * size_t(m_columns) + size_t(col);
+            for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
+                if (boxesMeet(segmentBox(e.a, e.b), box) && segmentsIntersect(e.a, e.b, a, b))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool RegionIndex::intersects(const Region &other) const {
+    if (m_edges.empty() || other.isEmpty())
+        return false;
+    const QRectF otherBounds = other.bounds();
+    if (!boxesMeet(m_bounds, otherBounds))
+        return false;
+    for (const QPolygonF &ring : other.rings) {
+        const qsizetype n = ring.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (touchesSegment(ring.at(i), ring.at((i + 1) % n)))
+                return true;
+        }
+    }
+    // No edges touch: every ring of one region lies wholly inside or wholly outside the other.
+    for (const QPolygonF &ring : other.rings) {
+        if (containsPoint(ring.first()))
+            return true;
+    }
+    for (qsizetype i = 0; i < m_region.rings.size(); ++i) {
+        if (boxesMeet(m_ringBounds[size_t(i)], otherBounds) && regionContainsPoint(other, m_region.rings.at(i).first()))
+            return true;
+    }
+    return false;
+}
+
+bool RegionIndex::containsRegion(const Region &other) const {
+    if (m_edges.empty() || other.isEmpty())
+        return false;
+    const QRectF otherBounds = other.bounds();
+    if (!m_bounds.contains(otherBounds))
+        return false;
+    for (const QPolygonF &ring : other.rings) {
+        const qsizetype n = ring.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (touchesSegment(ring.at(i), ring.at((i + 1) % n)))
+                return false;
+        }
+    }
+    for (const QPolygonF &ring : other.rings) {
+        if (!containsPoint(ring.first()))
+            return false;
+    }
+    // A ring of this region inside the other one is a hole (or an island) within it.
+    for (qsizetype i = 0; i < m_region.rings.size(); ++i) {
+        if (boxesMeet(m_ringBounds[size_t(i)], otherBounds) && regionContainsPoint(other, m_region.rings.at(i).first()))
+            return false;
+    }
+    return true;
+}
+
+bool regionsIntersect(const Region &a, const Region &b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QRectF boundsA = a.bounds(), boundsB = b.bounds();
+    if (!boxesMeet(boundsA, boundsB))
+        return false;
+    // Only edges that reach into the other region's box can touch it.
+    struct Edge {
+        QPointF p, q;
+        QRectF box;
+    };
+    auto edgesNear = [](const Region &region, const QRectF &box) {
+        std::vector<Edge> edges;
+        for (const QPolygonF &ring : region.rings) {
+            const qsizetype n = ring.size();
+            for (qsizetype i = 0; i < n; ++i) {
+                const QPointF &p = ring.at(i), &q = ring.at((i + 1) % n);
+                const QRectF edgeBox = segmentBox(p, q);
+                if (boxesMeet(edgeBox, box))
+                    edges.push_back({p, q, edgeBox});
+            }
+        }
+        return edges;
+    };
+    const std::vector<Edge> edgesA = edgesNear(a, boundsB);
+    const std::vector<Edge> edgesB = edgesNear(b, boundsA);
+    for (const Edge &ea : edgesA) {
+        for (const Edge &eb : edgesB) {
+            if (boxesMeet(ea.box, eb.box) && segmentsIntersect(ea.p, ea.q, eb.p, eb.q))
+                return true;
+        }
+    }
+    for (const QPolygonF &ring : b.rings) {
+        if (boxesMeet(ringBounds(ring), boundsA) && regionContainsPoint(a, ring.first()))
+            return true;
+    }
+    for (const QPolygonF &ring : a.rings) {
+        if (boxesMeet(ringBounds(ring), boundsB) && regionContainsPoint(b, ring.first()))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+double crossingX(const QPointF &a, const QPointF &b, double y) {
+    return a.x() + (y - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+}
+
+// Crossings of the ring with the horizontal line at y strictly between `from` and `to` (an edge crosses when
+// one end lies at or below y and the other above).
+void ringCrossings(const QPolygonF &ring, double y, double from, double to, std::vector<double> &xs) {
+    const qsizetype n = ring.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const QPointF &a = ring.at(k), &b = ring.at((k + 1) % n);
+        if ((a.y() <= y) == (b.y() <= y))
+            continue;
+        const double x = crossingX(a, b, y);
+        if (x > from && x < to)
+            xs.push_back(x);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The probe of one ring among others; `edgesOf` lists the edges of another ring that may reach into a box
+// (all of them, or those in the index cells under the box).
+template <typename EdgesOf>
+bool probe(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, EdgesOf &&edgesOf, QPointF *point) {
+    const QPolygonF &own = rings.at(ring);
+    if (own.size() < 3)
+        return false;
+    // The scan line runs halfway across the widest gap between the heights of the vertices of this ring and
+    // of the others inside its box, so that it meets none of them there.
+    const QRectF box = ringBounds(own);
+    std::vector<double> ys;
+    for (const QPointF &p : own)
+        ys.push_back(p.y());
+    std::vector<std::pair<QPointF, QPointF>> edges;
+    for (int i : others) {
+        if (i == ring)
+            continue;
+        edges.clear();
+        edgesOf(i, box, edges);
+        for (const auto &[a, b] : edges) {
+            if (box.contains(a))
+                ys.push_back(a.y());
+            if (box.contains(b))
+                ys.push_back(b.y());
+        }
+    }
+    std::sort(ys.begin(), ys.end());
+    double bestGap = 0.0, y = 0.0;
+    for (size_t i = 1; i < ys.size(); ++i) {
+        const double gap = ys[i] - ys[i - 1];
+        if (gap > bestGap) {
+            bestGap = gap;
+            y = ys[i - 1] + gap / 2.0;
+        }
+    }
+    if (!(bestGap > 0.0) || !std::isfinite(bestGap))
+        return false;
+    std::vector<double> xs;
+    ringCrossings(own, y, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), xs);
+    std::sort(xs.begin(), xs.end());
+    double bestWidth = 0.0, left = 0.0, right = 0.0;
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        if (xs[i + 1] - xs[i] > bestWidth) {
+            bestWidth = xs[i + 1] - xs[i];
+            left = xs[i];
+            right = xs[i + 1];
+        }
+    }
+    if (!(bestWidth > 0.0))
+        return false;
+    // Just inside the ring's edge, before the line meets any other ring: every other ring holds this point
+    // exactly when it holds the ring.
+    double next = right;
+    for (int i : others) {
+        if (i == ring)
+            continue;
+        edges.clear();
+        edgesOf(i, box, edges);
+        for (const auto &[a, b] : edges) {
+            if ((a.y() <= y) == (b.y() <= y))
+                continue;
+            const double x = crossingX(a, b, y);
+            if (x > left && x < next)
+                next = x;
+        }
+    }
+    *point = QPointF((left + next) / 2.0, y);
+    return true;
+}
+
+void allEdges(const QPolygonF &ring, std::vector<std::pair<QPointF, QPointF>> &edges) {
+    const qsizetype n = ring.size();
+    for (qsizetype k = 0; k < n; ++k)
+        edges.emplace_back(ring.at(k), ring.at((k + 1) % n));
+}
+
+} // namespace
+
+void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const {
+    if (m_edges.empty() || !boxesMeet(m_bounds, box))
+        return;
+    const int c0 = columnOf(box.left()), c1 = columnOf(box.right());
+    const int r0 = rowOf(box.top()), r1 = rowOf(box.bottom());
+    for (int r = r0; r <= r1; ++r) {
+        for (int col = c0; col <= c1; ++col) {
+            const size_t cell = size_t(r) * size_t(m_columns) + size_t(col);
+            for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
+                edges.emplace_back(e.a, e.b);
+            }
+        }
+    }
+}
+
+bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point) {
+    return probe(
+        rings, ring, others,
+        [&rings](int i, const QRectF &, std::vector<std::pair<QPointF, QPointF>> &edges) {
+            allEdges(rings.at(i), edges);
+        },
+        point);
+}
+
+int RingNesting::topLevelCount() const {
+    return int(std::count(depth.begin(), depth.end(), 0));
+}
+
+RingNesting classifyRings(const QList<QPolygonF> &rings) {
+    const qsizetype n = rings.size();
+    RingNesting nesting;
+    nesting.depth = QList<int>(n, -1);
+    nesting.parent = QList<int>(n, -1);
+    QList<QRectF> boxes(n);
+    std::vector<bool> valid(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        valid[size_t(i)] = rings.at(i).size() >= 3 && std::abs(twiceSignedArea(rings.at(i))) > 0.0;
+        // A ring without area holds nothing; its empty box keeps it out of the other rings' way.
+        boxes[i] = valid[size_t(i)] ? ringBounds(rings.at(i)) : QRectF();
+    }
+    const UniformGrid grid(boxes);
+    std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(n));
+    auto indexOf = [&](qsizetype i) -> const RegionIndex & {
+        if (!indexes[size_t(i)])
+            indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
+        return *indexes[size_t(i)];
+    };
+    auto holds = [&](qsizetype i, const QPointF &p) {
+        if (rings.at(i).size() <= kIndexedRingSize)
+            return ringContainsPointOddEven(rings.at(i), p);
+        return indexOf(i).containsPoint(p);
+    };
+    QList<QList<int>> containers(n);
+    for (qsizetype j = 0; j < n; ++j) {
+        if (!valid[size_t(j)])
+            continue;
+        QList<int> nearby;
+        for (int i : grid.candidates(boxes.at(j))) {
+            if (i != j && valid[size_t(i)])
+                nearby.append(i);
+        }
+        QPointF inner;
+        const bool found = probe(
+            rings, j, nearby,
+            [&](int i, const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) {
+                if (rings.at(i).size() <= kIndexedRingSize)
+                    allEdges(rings.at(i), edges);
+                else
+                    indexOf(i).edgesNear(box, edges);
+            },
+            &inner);
+        if (!found)
+            continue;
+        int depth = 0;
+        for (int i : std::as_const(nearby)) {
+            if (boxes[i].contains(inner) && holds(i, inner)) {
+                ++depth;
+                containers[j].append(i);
+            }
+        }
+        nesting.depth[j] = depth;
+    }
+    for (qsizetype j = 0; j < n; ++j) {
+        for (int i : std::as_const(containers[j])) {
+            if (nesting.depth[i] == nesting.depth[j] - 1)
+                nesting.parent[j] = i;
+        }
+    }
+    return nesting;
+}
+
+QList<QPolygonF> fillPolygons(const Region &region) {
+    const RingNesting nesting = classifyRings(region.rings);
+    const qsizetype n = region.rings.size();
+    QList<QList<int>> holes(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = nesting.depth.at(i);
+        if (d > 0 && d % 2 == 1 && nesting.parent.at(i) >= 0)
+            holes[nesting.parent.at(i)].append(int(i));
+    }
+    QList<QPolygonF> polygons;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = nesting.depth.at(i);
+        if (d < 0 || d % 2 != 0)
+            continue;
+        QPolygonF polygon = region.rings.at(i);
+        polygon.append(polygon.first());
+        for (int h : std::as_const(holes[i])) {
+            const QPolygonF &hole = region.rings.at(h);
+            polygon += hole;
+            polygon.append(hole.first());
+        }
+        polygons.append(polygon);
+    }
+    return polygons;
+}
+
+} // namespace CopperGeometry

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <utility>
+#include <vector>
+
+// Plain polygon geometry of the copper fill: a filled region as a list of rings, the conversion from and to
+// QPainterPath, and the exact predicates the fill asks (do two regions share a point, is a point inside).
+// The boolean operations on regions live in polygonboolean.h, behind one function each.
+namespace CopperGeometry {
+
+// A filled region in one frame (millimetres or layer pixels). Each ring is implicitly closed and does not
+// repeat its first point at the end; the fill rule says which points the rings enclose.
+struct Region {
+    QList<QPolygonF> rings;
+    Qt::FillRule fillRule = Qt::OddEvenFill;
+
+    bool isEmpty() const { return rings.isEmpty(); }
+    QRectF bounds() const;
+    qsizetype vertexCount() const;
+};
+
+// The subpaths of the path as rings, curves flattened so that no point of a curve lies further than
+// `flatness` from the polyline (in the path's own units). Points that are not finite, repeated points and
+// rings of fewer than 3 points are dropped.
+Region regionFromPath(const QPainterPath &path, double flatness);
+Region regionFromPolygon(const QPolygonF &polygon);
+Region regionFromRect(const QRectF &rect);
+// Every ring as a closed subpath, with the region's fill rule.
+QPainterPath pathFromRegion(const Region &region);
+Region mappedRegion(const Region &region, const QTransform &transform);
+
+// Twice the signed area of the ring (shoelace sum over its edges, the closing edge included).
+double twiceSignedArea(const QPolygonF &ring);
+
+// Whether the point lies inside the region under its fill rule (points on an edge may go either way).
+bool regionContainsPoint(const Region &region, const QPointF &point);
+
+// Whether two closed segments share a point (touching and overlapping collinear segments count).
+bool segmentsIntersect(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1);
+
+// The edges of a region sorted into the cells of a uniform grid, for point and overlap questions against one large
+// region asked many times (a plane with thousands of cut-outs). Built once; const queries are safe from
+// several threads.
+class RegionIndex {
+public:
+    RegionIndex() = default;
+    explicit RegionIndex(const Region &region);
+
+    const Region &region() const { return m_region; }
+    QRectF bounds() const { return m_bounds; }
+    bool isEmpty() const { return m_edges.empty(); }
+
+    bool containsPoint(const QPointF &point) const;
+    // Any point shared with the other region: an edge of one touches an edge of the other, or one holds a
+    // point of the other.
+    bool intersects(const Region &other) const;
+    // Every point of the other region lies inside this one and no edges touch (QPainterPath::contains of a
+    // path).
+    bool containsRegion(const Region &other) const;
+    // Whether any edge of this region touches the segment.
+    bool touchesSegment(const QPointF &a, const QPointF &b) const;
+    // Appends every edge listed in a cell under the box (an edge may come more than once).
+    void edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const;
+
+private:
+    struct Edge {
+        QPointF a;
+        QPointF b;
+    };
+    int columnOf(double x) const;
+    int rowOf(double y) const;
+    template <typename Visit> void forEachCrossing(double y, double from, double to, Visit &&visit) const;
+
+    Region m_region;
+    QRectF m_bounds;
+    std::vector<QRectF> m_ringBounds;
+    std::vector<Edge> m_edges;
+    int m_columns = 0;
+    int m_rows = 0;
+    double m_cellWidth = 1.0;
+    double m_cellHeight = 1.0;
+    std::vector<int> m_cellStart; // m_columns * m_rows + 1 offsets into m_cellEdges
+    std::vector<int> m_cellEdges;
+};
+
+// The same question without an index, for two small regions.
+bool regionsIntersect(const Region &a, const Region &b);
+
+// Nesting of rings that do not cross one another (the rings of a boolean result): how many other rings hold
+// each ring, and the innermost one that does (-1 for none). A ring that encloses no area gets depth -1.
+// Rings are paired through a spatial index; the result equals that of testing every pair.
+struct RingNesting {
+    QList<int> depth;
+    QList<int> parent;
+    int topLevelCount() const;
+};
+RingNesting classifyRings(const QList<QPolygonF> &rings);
+
+// A point strictly inside rings[ring] (odd-even) and so close to its edge that no ring of `others` passes
+// between: each of those rings holds the point exactly when it holds the whole ring (for rings that do not
+// cross). The point lies on a horizontal line through no vertex of these rings. False for a ring without area.
+bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point);
+
+// The region as fill polygons: one polygon per piece (a ring of even depth), its outer ring closed and then
+// each of its holes closed, so that the polygon drawn with the odd-even rule is that piece.
+QList<QPolygonF> fillPolygons(const Region &region);
+
+} // namespace CopperGeometry

@@ -1,0 +1,217 @@
+#include "polygonboolean.h"
+#include "polygonregion.h"
+
+#include <QLineF>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace CopperGeometry;
+
+namespace {
+
+QPolygonF square(double x, double y, double size) {
+    return QPolygonF({QPointF(x, y), QPointF(x + size, y), QPointF(x + size, y + size), QPointF(x, y + size)});
+}
+
+double area(const Region &region) {
+    double sum = 0.0;
+    for (const QPolygonF &ring : region.rings)
+        sum += twiceSignedArea(ring) / 2.0;
+    return sum;
+}
+
+Region randomPolygon(QRandomGenerator &random, double spread) {
+    const QPointF centre(random.generateDouble() * spread, random.generateDouble() * spread);
+    QPolygonF polygon;
+    const int n = random.bounded(3, 8);
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2.0 * M_PI * (i + random.generateDouble() * 0.8) / n;
+        const double radius = 0.5 + random.generateDouble() * 2.0;
+        polygon.append(centre + radius * QPointF(std::cos(angle), std::sin(angle)));
+    }
+    return regionFromPolygon(polygon);
+}
+
+// Every ring against every other: the probe point placed with all rings in view, every ring asked about it.
+QList<int> plainDepths(const QList<QPolygonF> &rings) {
+    QList<int> all;
+    for (int i = 0; i < rings.size(); ++i) {
+        if (rings.at(i).size() >= 3 && std::abs(twiceSignedArea(rings.at(i))) > 0.0)
+            all.append(i);
+    }
+    QList<int> depths;
+    for (qsizetype j = 0; j < rings.size(); ++j) {
+        QPointF probe;
+        if (!all.contains(int(j)) || !probePointInRing(rings, j, all, &probe)) {
+            depths.append(-1);
+            continue;
+        }
+        int depth = 0;
+        for (int i : all) {
+            if (i != j && regionContainsPoint(regionFromPolygon(rings.at(i)), probe))
+                ++depth;
+        }
+        depths.append(depth);
+    }
+    return depths;
+}
+
+} // namespace
+
+class TestCopperPolygons : public QObject {
+    Q_OBJECT
+
+private slots:
+    void booleansOfSquares();
+    void operandsKeepTheirFillRules();
+    void curvesAreFlattenedWithinTheTolerance();
+    void ringNestingAtAPointInsideEachRing();
+    void ringNestingEqualsEveryPair();
+    void fillPolygonsHoldAPieceWithItsHoles();
+    void intersectionTestsAgreeWithClipping();
+    void indexedPointTestsAgreeWithThePlainOne();
+};
+
+void TestCopperPolygons::booleansOfSquares() {
+    const Region a = regionFromPolygon(square(0, 0, 10));
+    const Region b = regionFromPolygon(square(5, 5, 10));
+    QCOMPARE(area(unite({a, b})), 175.0);
+    QCOMPARE(area(subtract(a, b)), 75.0);
+    QCOMPARE(area(intersect(a, b)), 25.0);
+    QVERIFY(intersect(a, regionFromPolygon(square(20, 20, 1))).isEmpty());
+    // A hole: outer ring positive, hole negative.
+    const Region ring = subtract(a, regionFromPolygon(square(3, 3, 4)));
+    QCOMPARE(ring.rings.size(), 2);
+    QCOMPARE(area(ring), 84.0);
+    // Grown by 1 with round corners: 100 + 4 * 10 + pi.
+    const Region grown = grow(a, 1.0, 1e-4);
+    QVERIFY(qAbs(area(grown) - (140.0 + M_PI)) < 1e-3);
+    QCOMPARE(grown.bounds(), QRectF(-1, -1, 12, 12));
+}
+
+void TestCopperPolygons::operandsKeepTheirFillRules() {
+    // Two nested squares read odd-even are a frame; read by winding (same direction) a full square.
+    Region frame;
+    frame.rings = {square(0, 0, 10), square(3, 3, 4)};
+    frame.fillRule = Qt::OddEvenFill;
+    Region full = frame;
+    full.fillRule = Qt::WindingFill;
+    QCOMPARE(area(unite({frame})), 84.0);
+    QCOMPARE(area(unite({full})), 100.0);
+    // A square inside the frame's hole stays a separate piece inside the hole.
+    const Region island = unite({frame, regionFromPolygon(square(4, 4, 2))});
+    QCOMPARE(island.rings.size(), 3);
+    const RingNesting nesting = classifyRings(island.rings);
+    QCOMPARE(nesting.topLevelCount(), 1);
+    QList<int> depths = nesting.depth;
+    std::sort(depths.begin(), depths.end());
+    QCOMPARE(depths, QList<int>({0, 1, 2}));
+}
+
+void TestCopperPolygons::curvesAreFlattenedWithinTheTolerance() {
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), 1.0, 1.0);
+    const Region region = regionFromPath(circle, 1e-3);
+    QCOMPARE(region.rings.size(), 1);
+    const QPolygonF &ring = region.rings.first();
+    QVERIFY(ring.size() > 32);
+    for (qsizetype i = 0; i < ring.size(); ++i) {
+        const QPointF mid = (ring.at(i) + ring.at((i + 1) % ring.size())) / 2.0;
+        // The cubic arcs themselves stray up to 2.7e-4 from the circle.
+        QVERIFY(std::hypot(mid.x(), mid.y()) > 1.0 - 1e-3 - 3e-4);
+    }
+    QCOMPARE(pathFromRegion(region).fillRule(), circle.fillRule());
+}
+
+void TestCopperPolygons::ringNestingAtAPointInsideEachRing() {
+    // The hole's first vertex lies on the outer ring: a test at that vertex could call it a second piece.
+    const QList<QPolygonF> rings = {square(0, 0, 10),
+                                    QPolygonF({QPointF(0, 5), QPointF(5, 2), QPointF(8, 5), QPointF(5, 8)})};
+    const RingNesting nesting = classifyRings(rings);
+    QCOMPARE(nesting.depth, QList<int>({0, 1}));
+    QCOMPARE(nesting.parent, QList<int>({-1, 0}));
+    QCOMPARE(nesting.topLevelCount(), 1);
+    // A ring without area holds nothing and is held by nothing.
+    const RingNesting flat =
+        classifyRings({square(0, 0, 10), QPolygonF({QPointF(1, 1), QPointF(2, 2), QPointF(3, 3)})});
+    QCOMPARE(flat.depth, QList<int>({0, -1}));
+}
+
+void TestCopperPolygons::ringNestingEqualsEveryPair() {
+    QRandomGenerator random(11);
+    for (int round = 0; round < 20; ++round) {
+        // Squares with holes with islands in them, and their overlaps: a clean result of many rings.
+        QList<Region> pieces;
+        for (int i = 0; i < 40; ++i) {
+            const double x = random.generateDouble() * 100, y = random.generateDouble() * 100;
+            const double s = 4 + random.generateDouble() * 12;
+            Region frame = subtract(regionFromPolygon(square(x, y, s)), regionFromPolygon(square(x + 1, y + 1, s - 2)));
+            pieces.append(frame);
+            pieces.append(regionFromPolygon(square(x + 2, y + 2, s - 4)));
+        }
+        const Region result = unite(pieces);
+        const RingNesting nesting = classifyRings(result.rings);
+        QCOMPARE(nesting.depth, plainDepths(result.rings));
+        // Independent of any test point: even depth exactly for the outer rings of a clean result.
+        for (qsizetype i = 0; i < result.rings.size(); ++i)
+            QCOMPARE(nesting.depth.at(i) % 2 == 0, twiceSignedArea(result.rings.at(i)) > 0.0);
+    }
+}
+
+void TestCopperPolygons::fillPolygonsHoldAPieceWithItsHoles() {
+    Region frame;
+    frame.rings = {square(0, 0, 10), square(2, 2, 6), square(4, 4, 2)};
+    const QList<QPolygonF> polygons = fillPolygons(frame);
+    QCOMPARE(polygons.size(), 2);
+    QCOMPARE(polygons.at(0).size(), 10); // outer closed, then its hole closed
+    QCOMPARE(polygons.at(0).first(), polygons.at(0).at(4));
+    QCOMPARE(polygons.at(1).size(), 5);
+    QPainterPath drawn;
+    drawn.addPolygon(polygons.at(0));
+    QVERIFY(drawn.contains(QPointF(1, 1)));
+    QVERIFY(!drawn.contains(QPointF(3, 3)));
+}
+
+void TestCopperPolygons::intersectionTestsAgreeWithClipping() {
+    QRandomGenerator random(3);
+    int hits = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const Region a = randomPolygon(random, 8.0), b = randomPolygon(random, 8.0);
+        const bool expected = !intersect(a, b).isEmpty();
+        QCOMPARE(regionsIntersect(a, b), expected);
+        QCOMPARE(RegionIndex(a).intersects(b), expected);
+        hits += expected;
+    }
+    QVERIFY(hits > 300 && hits < 2700);
+    // Touching edges count as a shared point.
+    QVERIFY(regionsIntersect(regionFromPolygon(square(0, 0, 1)), regionFromPolygon(square(1, 0, 1))));
+    // One inside the other without crossing edges.
+    QVERIFY(RegionIndex(regionFromPolygon(square(0, 0, 10))).intersects(regionFromPolygon(square(4, 4, 1))));
+    QVERIFY(RegionIndex(regionFromPolygon(square(4, 4, 1))).intersects(regionFromPolygon(square(0, 0, 10))));
+    QVERIFY(RegionIndex(regionFromPolygon(square(0, 0, 10))).containsRegion(regionFromPolygon(square(4, 4, 1))));
+    QVERIFY(!RegionIndex(regionFromPolygon(square(0, 0, 10))).containsRegion(regionFromPolygon(square(9, 4, 2))));
+}
+
+void TestCopperPolygons::indexedPointTestsAgreeWithThePlainOne() {
+    QRandomGenerator random(9);
+    QList<Region> parts;
+    for (int i = 0; i < 200; ++i)
+        parts.append(randomPolygon(random, 60.0));
+    Region tangle = unite(parts);
+    Region winding = tangle;
+    for (const Region &part : std::as_const(parts))
+        winding.rings += part.rings;
+    winding.fillRule = Qt::WindingFill;
+    for (const Region *region : {&tangle, &winding}) {
+        const RegionIndex index(*region);
+        for (int i = 0; i < 5000; ++i) {
+            const QPointF p(random.generateDouble() * 64 - 2, random.generateDouble() * 64 - 2);
+            QCOMPARE(index.containsPoint(p), regionContainsPoint(*region, p));
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestCopperPolygons)
+#include "test_copper_polygons.moc"

@@ -1,0 +1,178 @@
+#include "coppercontacts.h"
+#include "copperrefill.h"
+#include "polygonregion.h"
+#include "projectfile.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineF>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace CopperGeometry;
+
+namespace {
+
+#ifdef VELMORA_VIDEO_BOARD
+const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
+#else
+const QString kBoard;
+#endif
+
+QByteArray unpack(const QString &path) {
+    QProcess xz;
+    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
+    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
+        return QByteArray();
+    return xz.readAllStandardOutput();
+}
+
+double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b) {
+    const QPointF d = b - a;
+    const double l2 = d.x() * d.x() + d.y() * d.y();
+    if (!(l2 > 0.0))
+        return QLineF(p, a).length();
+    const double t = std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / l2, 0.0, 1.0);
+    return QLineF(p, a + t * d).length();
+}
+
+double segmentDistance(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1) {
+    if (segmentsIntersect(a0, a1, b0, b1))
+        return 0.0;
+    return std::min({pointSegmentDistance(a0, b0, b1), pointSegmentDistance(a1, b0, b1),
+                     pointSegmentDistance(b0, a0, a1), pointSegmentDistance(b1, a0, a1)});
+}
+
+bool nearEdge(const RegionIndex &index, const QPointF &p, double tolerance) {
+    std::vector<std::pair<QPointF, QPointF>> edges;
+    index.edgesNear(QRectF(p, p).adjusted(-tolerance, -tolerance, tolerance, tolerance), edges);
+    return std::any_of(edges.cbegin(), edges.cend(),
+                       [&](const auto &e) { return pointSegmentDistance(p, e.first, e.second) <= tolerance; });
+}
+
+// The smallest distance between the copper of a contact and the fill, up to `limit` (0 when they overlap).
+double distanceToFill(const RegionIndex &fill, const Region &copper, double limit) {
+    const QRectF reach = copper.bounds().adjusted(-limit, -limit, limit, limit);
+    std::vector<std::pair<QPointF, QPointF>> edges;
+    fill.edgesNear(reach, edges);
+    double best = limit;
+    for (const QPolygonF &ring : copper.rings) {
+        if (fill.containsPoint(ring.first()))
+            return 0.0;
+        for (qsizetype i = 0; i < ring.size(); ++i) {
+            const QPointF &a = ring.at(i), &b = ring.at((i + 1) % ring.size());
+            for (const auto &[c, d] : edges)
+                best = std::min(best, segmentDistance(a, b, c, d));
+        }
+    }
+    for (const auto &[c, d] : edges) {
+        if (regionContainsPoint(copper, c))
+            return 0.0;
+    }
+    return best;
+}
+
+} // namespace
+
+class TestCopperRealBoard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void planesFillAsTheBoardWasMade();
+
+private:
+    CADProject m_project;
+    QJsonObject m_objects;
+};
+
+void TestCopperRealBoard::initTestCase() {
+    if (kBoard.isEmpty() || !QFileInfo::exists(kBoard))
+        QSKIP("The real board video.vlm.xz is not beside the repository.");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray project = unpack(kBoard);
+    QVERIFY2(!project.isEmpty(), "xz could not unpack the board");
+    QFile file(dir.filePath("video.vlm"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(project);
+    file.close();
+    QString error;
+    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
+    const QByteArray map = unpack(QFileInfo(kBoard).dir().filePath("video.map.json.xz"));
+    m_objects = QJsonDocument::fromJson(map).object().value("objects").toObject();
+    QVERIFY(!m_objects.isEmpty());
+}
+
+void TestCopperRealBoard::planesFillAsTheBoardWasMade() {
+    QList<ProjectImage> layers = m_project.layers();
+    const QString problems = refillCopperAreas(layers, m_project.viaLinks(), &m_project.componentInstances(), true);
+    QCOMPARE(problems, QString());
+    int planes = 0;
+    for (const ProjectImage &layer : std::as_const(layers)) {
+        if (layer.copperAreas().isEmpty())
+            continue;
+        QList<CopperContact> contacts;
+        QCOMPARE(collectCopperContacts(layer, layers, m_project.viaLinks(), &m_project.componentInstances(), contacts),
+                 QString());
+        const QTransform toMm = layer.pixelToMillimeterTransform();
+        // The poured copper of each area in millimetres.
+        QList<RegionIndex> fills;
+        for (const CopperArea &area : layer.copperAreas()) {
+            QVERIFY2(area.fill_valid && area.fill_error.isEmpty(), qPrintable(area.id + ": " + area.fill_error));
+            fills.append(RegionIndex(mappedRegion(regionFromPath(copperAreaPath(area), 1e-6), toMm)));
+        }
+        for (qsizetype a = 0; a < layer.copperAreas().size(); ++a) {
+            const CopperArea &area = layer.copperAreas().at(a);
+            const RegionIndex &fill = fills.at(a);
+            ++planes;
+            // No copper outside the area's outline (a vertex may sit on it).
+            const RegionIndex outline(mappedRegion(regionFromPolygon(CopperArea::outlinePolygon(area)), toMm));
+            for (const QPolygonF &ring : fill.region().rings) {
+                for (const QPointF &p : ring)
+                    QVERIFY(outline.containsPoint(p) || nearEdge(outline, p, 1e-6));
+            }
+            int connected = 0, kept = 0;
+            QStringList elsewhere;
+            for (const CopperContact &contact : std::as_const(contacts)) {
+                const QString id = contact.key.mid(contact.key.indexOf(':') + 1);
+                const QJsonObject object = m_objects.value(id).toObject();
+                if (object.isEmpty())
+                    continue;
+                const QString net = object.value("net").toString();
+                const Region copper = regionFromPath(contact.copperPath, 1e-4);
+                if (area.overrides.value(contact.key) == ContactMode::Connect) {
+                    // Every object the area connects carries its net and touches its copper, or, where the
+                    // board's island lists an object of the island beside it, that island's copper (the fill
+                    // says so).
+                    QVERIFY2(net == area.copper_net, qPrintable(contact.key + " " + net));
+                    if (!fill.intersects(copper)) {
+                        bool touchesNet = false;
+                        for (qsizetype o = 0; o < fills.size(); ++o)
+                            touchesNet = touchesNet || (o != a && layer.copperAreas().at(o).copper_net == net &&
+                                                        fills.at(o).intersects(copper));
+                        QVERIFY2(touchesNet, qPrintable(contact.key));
+                        elsewhere.append("Нет контакта с заливкой / No geometric contact: " + contact.label);
+                    }
+                    ++connected;
+                } else if (net != area.copper_net) {
+                    // Copper of another net keeps the clearance, less 5 um for the flattened arcs.
+                    const double limit = area.ground_clearance_mm - 0.005;
+                    QVERIFY2(distanceToFill(fill, copper, limit) >= limit, qPrintable(contact.key + " " + net));
+                    ++kept;
+                }
+            }
+            QCOMPARE(connected, int(std::count(area.overrides.cbegin(), area.overrides.cend(), ContactMode::Connect)));
+            QVERIFY(kept > 0);
+            QCOMPARE(area.fill_warnings, elsewhere);
+        }
+    }
+    QCOMPARE(planes, 3);
+}
+
+QTEST_GUILESS_MAIN(TestCopperRealBoard)
+#include "test_copper_realboard.moc"

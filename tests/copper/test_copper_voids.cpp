@@ -1,0 +1,194 @@
+#include "copperfixtures.h"
+#include "coppersignatures.h"
+#include "coppervoids.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+QList<QPointF> box(double x0, double y0, double x1, double y1) {
+    return {QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)};
+}
+
+// A separation stroke: a thin band from (x, y0) to (x, y1).
+CopperArea stroke(const QString &id, double x, double y0, double y1) {
+    return copperVoid(id, box(x - 1.5, y0, x + 1.5, y1), "STROKE");
+}
+
+CopperArea manual(const QString &id, int x0, int y0, int x1, int y1) {
+    return makeRectangleCopperArea(id, QPoint(x0, y0), QPoint(x1, y1));
+}
+
+// The written clean-up: remove the first degenerate vertex and scan again from the start.
+QList<QPoint> restartingCleanup(QList<QPoint> outline) {
+    bool removed = true;
+    while (removed && outline.size() > 3) {
+        removed = false;
+        const qsizetype n = outline.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPoint &prev = outline.at((i + n - 1) % n), &cur = outline.at(i), &next = outline.at((i + 1) % n);
+            const qint64 cross =
+                qint64(next.x() - cur.x()) * (cur.y() - prev.y()) - qint64(next.y() - cur.y()) * (cur.x() - prev.x());
+            if (prev == next || cross == 0) {
+                outline.removeAt(i);
+                removed = true;
+                break;
+            }
+        }
+    }
+    return outline;
+}
+
+} // namespace
+
+class TestCopperVoids : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layerWithoutVoidsIsLeftAlone();
+    void voidsCutEveryAreaTheyCross();
+    void removingTheLastVoidClearsTheResults();
+    void failedPlaneGetsNoVoidResult();
+    void invalidVoidLeavesTheLayerUnchanged();
+    void strokeSeparatesManualAreas();
+    void separationRefusalsAndNonSplits_data();
+    void separationRefusalsAndNonSplits();
+    void collinearCleanupInOnePass();
+};
+
+void TestCopperVoids::layerWithoutVoidsIsLeftAlone() {
+    ProjectImage layer = copperLayer("inner");
+    CopperArea area = manual("M", 0, 0, 100, 100);
+    area.void_signature = "kept";
+    layer.setCopperAreas({area});
+    QCOMPARE(refillCopperVoids(layer), QString());
+    QCOMPARE(layer.copperAreas().first().void_signature, QByteArray("kept"));
+}
+
+void TestCopperVoids::voidsCutEveryAreaTheyCross() {
+    ProjectImage layer = copperLayer("inner");
+    layer.setCopperAreas(
+        {manual("A", 0, 0, 100, 100), manual("B", 120, 0, 220, 100), copperVoid("V", box(80, 40, 140, 60))});
+    QCOMPARE(refillCopperVoids(layer), QString());
+    const QList<CopperArea> areas = layer.copperAreas();
+    for (int i : {0, 1}) {
+        QVERIFY(areas.at(i).has_precise_outline);
+        QVERIFY(!copperAreaPath(areas.at(i)).contains(QPointF(i == 0 ? 90 : 130, 50)));
+        QVERIFY(copperAreaPath(areas.at(i)).contains(QPointF(i == 0 ? 90 : 130, 20)));
+    }
+    QVERIFY(!areas.at(2).has_precise_outline);
+    for (const CopperArea &a : areas)
+        QCOMPARE(a.void_signature, copperVoidSignature(layer));
+    // Current: a second pass changes nothing.
+    const QList<CopperArea> before = layer.copperAreas();
+    QCOMPARE(refillCopperVoids(layer), QString());
+    QCOMPARE(layer.copperAreas(), before);
+}
+
+void TestCopperVoids::removingTheLastVoidClearsTheResults() {
+    ProjectImage layer = copperLayer("inner");
+    layer.setCopperAreas({manual("A", 0, 0, 100, 100), copperVoid("V", box(40, 40, 60, 60))});
+    refillCopperVoids(layer);
+    layer.setCopperAreas({layer.copperAreas().first()});
+    QVERIFY(layer.copperAreas().first().has_precise_outline);
+    QCOMPARE(refillCopperVoids(layer), QString());
+    const CopperArea area = layer.copperAreas().first();
+    QVERIFY(!area.has_precise_outline);
+    QVERIFY(area.precise_outline_path.isEmpty());
+    QVERIFY(area.void_signature.isEmpty());
+}
+
+void TestCopperVoids::failedPlaneGetsNoVoidResult() {
+    ProjectImage layer = copperLayer("inner");
+    CopperArea failed = plane("P", QRect(0, 0, 100, 100), "GND");
+    failed.fill_error = "Copper clearances erase the area: P";
+    layer.setCopperAreas({failed, copperVoid("V", box(40, 40, 60, 60))});
+    QCOMPARE(refillCopperVoids(layer), QString());
+    QVERIFY(!layer.copperAreas().first().has_precise_outline);
+    QVERIFY(copperAreaPath(layer.copperAreas().first()).isEmpty());
+}
+
+void TestCopperVoids::invalidVoidLeavesTheLayerUnchanged() {
+    ProjectImage layer = copperLayer("inner");
+    layer.setCopperAreas({manual("A", 0, 0, 100, 100), copperVoid("V", {QPointF(0, 0), QPointF(10, 10)})});
+    const QList<CopperArea> before = layer.copperAreas();
+    QCOMPARE(refillCopperVoids(layer), QString("Copper void: invalid geometry/layer: inner / V"));
+    QCOMPARE(layer.copperAreas(), before);
+    QCOMPARE(separateCopperArea(layer), QString("Invalid copper separation geometry: V"));
+    QCOMPARE(layer.copperAreas(), before);
+}
+
+void TestCopperVoids::strokeSeparatesManualAreas() {
+    ProjectImage layer = copperLayer("inner");
+    CopperArea area = manual("A", 0, 0, 100, 50);
+    area.comment = "kept on both";
+    layer.setCopperAreas({area, stroke("S", 40, -10, 60)});
+    QCOMPARE(separateCopperArea(layer), QString());
+    const QList<CopperArea> areas = layer.copperAreas();
+    QCOMPARE(areas.size(), 3);
+    QCOMPARE(areas.at(0).id, QString("A"));
+    QVERIFY(areas.at(1).id.startsWith("A_island_"));
+    QCOMPARE(areas.at(1).id.size(), QString("A_island_").size() + 36);
+    QCOMPARE(areas.at(2).id, QString("S"));
+    for (int i : {0, 1}) {
+        QCOMPARE(areas.at(i).shape, QString("POLYGON"));
+        QCOMPARE(areas.at(i).comment, QString("kept on both"));
+        QVERIFY(areas.at(i).isValid());
+        // Islands lose the vertices that the cut left on their straight edges.
+        QCOMPARE(areas.at(i).outline.size(), 4);
+    }
+    const QRect left = areas.at(0).boundingRect(), right = areas.at(1).boundingRect();
+    QVERIFY(left.right() <= 39 || right.right() <= 39);
+}
+
+void TestCopperVoids::separationRefusalsAndNonSplits_data() {
+    QTest::addColumn<QList<CopperArea>>("areas");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("a notch") << QList<CopperArea>{manual("A", 0, 0, 100, 50), stroke("S", 40, -10, 30)} << "" << true;
+    CopperArea rules = manual("A", 0, 0, 100, 50);
+    rules.has_copper_contact_rules = true;
+    QTest::newRow("an area with contact rules")
+        << QList<CopperArea>{rules, stroke("S", 40, -10, 60)}
+        << "Copper separation needs a manual area without plane contact rules: A" << true;
+    CopperArea gnd = plane("P", QRect(0, 0, 100, 50), "GND");
+    gnd.fill_valid = true;
+    gnd.fill_path.addRect(0, 0, 100, 50);
+    QTest::newRow("a plane is never split") << QList<CopperArea>{gnd, stroke("S", 40, -10, 60)} << "" << true;
+    QTest::newRow("a hole is no island") << QList<CopperArea>{manual("A", 0, 0, 100, 50),
+                                                              copperVoid("H", box(40, 20, 60, 30)),
+                                                              stroke("S", 200, 0, 50)}
+                                         << "" << true;
+    QTest::newRow("no stroke") << QList<CopperArea>{manual("A", 0, 0, 100, 50), copperVoid("V", box(40, -10, 60, 60))}
+                               << "" << true;
+}
+
+void TestCopperVoids::separationRefusalsAndNonSplits() {
+    QFETCH(QList<CopperArea>, areas);
+    QFETCH(QString, error);
+    QFETCH(bool, unchanged);
+    ProjectImage layer = copperLayer("inner");
+    layer.setCopperAreas(areas);
+    QCOMPARE(separateCopperArea(layer), error);
+    if (unchanged)
+        QCOMPARE(layer.copperAreas(), areas);
+}
+
+void TestCopperVoids::collinearCleanupInOnePass() {
+    // Outlines full of repeated points, straight runs and spikes, on a small lattice.
+    QRandomGenerator random(5);
+    for (int round = 0; round < 2000; ++round) {
+        QList<QPoint> outline;
+        const int n = random.bounded(3, 14);
+        for (int i = 0; i < n; ++i)
+            outline.append(QPoint(random.bounded(4), random.bounded(4)));
+        const QList<QPoint> expected = restartingCleanup(outline);
+        QCOMPARE(removeCollinearVertices(outline), expected);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestCopperVoids)
+#include "test_copper_voids.moc"
