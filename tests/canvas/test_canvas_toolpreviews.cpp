@@ -1,5 +1,4 @@
-#include "cadlayereditor.h"
-#include "cadproject.h"
+#include "canvaseditorfixture.h"
 #include "paintrecorder.h"
 #include "toolpreviewpainter.h"
 
@@ -13,28 +12,11 @@ namespace {
 
 constexpr int kSize = 300;
 
-// A project with one CAD layer and a layer editor bound to it, as the canvas binds its own.
-struct EditorFixture {
-    CADProject project;
-    CADLayerEditor editor;
-
-    explicit EditorFixture(double millimetersPerPixel, double opacity = 1.0) {
-        ProjectImage layer;
-        layer.setId(QStringLiteral("cad_1"));
-        layer.setLayerKind(QStringLiteral("CAD"));
-        layer.setImageWidth(kSize);
-        layer.setImageHeight(kSize);
-        layer.setOpacity(opacity);
-        if (millimetersPerPixel > 0.0) {
-            layer.setCalibrationPixels(100.0);
-            layer.setCalibrationMillimeters(100.0 * millimetersPerPixel);
-        }
-        project.layers().append(layer);
-        editor.setProjectData(&project.layers(), &project.viaLinks());
-        editor.setActiveLayer(&project.layers()[0]);
+struct EditorFixture : testing::CanvasEditorFixture {
+    explicit EditorFixture(double millimetersPerPixel, double opacity = 1.0)
+        : CanvasEditorFixture(millimetersPerPixel, kSize) {
+        layer().setOpacity(opacity);
     }
-
-    ProjectImage &layer() { return project.layers()[0]; }
 
     void addVias(const QList<QPoint> &centres) {
         QList<CADVia> vias = layer().vias();
@@ -49,20 +31,11 @@ struct EditorFixture {
 };
 
 CanvasPaintFrame frameAt(const QPointF &cursor, double zoom = 1.0, bool inside = true) {
-    CanvasPaintFrame frame;
-    frame.view = QTransform::fromScale(zoom, zoom);
-    frame.zoom = zoom;
-    frame.widgetRect = QRect(0, 0, kSize, kSize);
-    frame.cursorPosition = cursor;
-    frame.cursorInside = inside;
-    frame.layerImageRect = QRectF(0, 0, kSize, kSize);
-    return frame;
+    return testing::paintFrame(kSize, QTransform::fromScale(zoom, zoom), cursor, inside);
 }
 
 QImage blankImage() {
-    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    return image;
+    return testing::blackImage(kSize, kSize);
 }
 
 QStringList paintedTexts(const ViaToolPreview &preview) {
