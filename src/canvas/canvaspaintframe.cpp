@@ -10,12 +10,16 @@ QPointF CanvasPaintFrame::cursorInLayer() const {
     return canvasMapToImage(view, cursorPosition);
 }
 
+QRect CanvasPaintFrame::cullRect() const {
+    return paintRect.isEmpty() ? widgetRect : paintRect.intersected(widgetRect);
+}
+
 std::optional<QRectF> CanvasPaintFrame::visibleLayerRect() const {
     bool invertible = false;
     const QTransform inverse = view.inverted(&invertible);
     if (!invertible || !view.isAffine())
         return std::nullopt;
-    const QRectF box = inverse.mapRect(QRectF(widgetRect));
+    const QRectF box = inverse.mapRect(QRectF(cullRect()));
     if (!std::isfinite(box.left()) || !std::isfinite(box.top()) || !std::isfinite(box.right()) ||
         !std::isfinite(box.bottom()))
         return std::nullopt;

@@ -16,14 +16,19 @@ struct CanvasPaintFrame {
     QTransform view; // layer pixels to widget pixels
     double zoom = 1.0;
     QRect widgetRect;
+    // The part of the widget being repainted (the bounds of the exposed region); painters leave out what cannot
+    // reach it. Empty: the whole widget.
+    QRect paintRect;
     QPointF cursorPosition; // widget pixels
     bool cursorInside = false;
     QRectF layerImageRect; // layer pixels
 
     // The cursor in layer pixels; (-1, -1) when the view cannot be inverted.
     QPointF cursorInLayer() const;
-    // The part of the layer the widget shows, in layer pixels (the bounding box of the widget mapped back);
-    // nothing when the view cannot be inverted, and then nothing may be culled.
+    // What painters may cull to: the repainted part of the widget.
+    QRect cullRect() const;
+    // The part of the layer under the repainted part of the widget, in layer pixels (the bounding box of that
+    // rectangle mapped back); nothing when the view cannot be inverted, and then nothing may be culled.
     std::optional<QRectF> visibleLayerRect() const;
 };
 

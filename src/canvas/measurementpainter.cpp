@@ -123,7 +123,8 @@ DimensionSnapTargets buildDimensionSnapTargets(const ProjectImage &layer, bool d
     result.active = true;
     result.clip = layerWidgetRect;
     const QTransform &view = frame.view;
-    const QRectF reach = layerWidgetRect.adjusted(-kTargetReach, -kTargetReach, kTargetReach, kTargetReach);
+    const QRectF reach = layerWidgetRect.intersected(QRectF(frame.cullRect()))
+                             .adjusted(-kTargetReach, -kTargetReach, kTargetReach, kTargetReach);
     const auto addTarget = [&](const QPointF &layerPoint, const QColor &color, double half, bool ring) {
         const QPointF centre = view.map(layerPoint);
         if (reach.contains(centre))

@@ -318,6 +318,16 @@ void PadViaPainterTest::culledThroughTheIndexGivesTheSamePicture() {
     QVERIFY(culled.pads.size() < 40);
     QVERIFY(culled.vias.size() < 40);
     QCOMPARE(paintLayer(layer, marks, frame, ViaPatternPreviews(), &index), paintLayer(layer, marks, frame));
+
+    // A repaint of a small part of the widget: only what reaches it, and there the same picture.
+    CanvasPaintFrame whole = frameOf(QTransform::fromScale(0.4, 0.4), 400, 400);
+    CanvasPaintFrame exposed = whole;
+    exposed.paintRect = QRect(0, 0, 40, 40);
+    const PadViaRenderItems few = buildPadViaRenderItems(layer, exposed, marks, &index);
+    QVERIFY(few.pads.size() < 30);
+    QVERIFY(few.vias.size() < 30);
+    QCOMPARE(paintLayer(layer, marks, exposed, ViaPatternPreviews(), &index).copy(exposed.paintRect),
+             paintLayer(layer, marks, whole).copy(exposed.paintRect));
 }
 
 void PadViaPainterTest::patternPreviews() {
