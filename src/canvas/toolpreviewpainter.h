@@ -19,7 +19,8 @@ class QPainter;
 // them: the rubber band of the trace being drawn with the point it would snap to, the SMD pad at the cursor, and
 // the VIA at the cursor with its distances to the nearest VIAs and the row or column guide of a VIA in line.
 
-// The canvas's drawing snap: the point a layer point snaps to and what it snapped to.
+// The canvas's drawing snap: the point a layer point snaps to and what it snapped to. The preview asks it with no
+// trace left out, so that the end of the trace being drawn can be a target too.
 using DrawingSnapFunction = std::function<CopperSnapResult(const QPointF &layerPoint)>;
 
 struct TraceDraftPreview {
