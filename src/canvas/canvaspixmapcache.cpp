@@ -110,6 +110,7 @@ QPixmap CanvasPixmapCache::pixmapFor(const QByteArray &bytes) {
     // Free the memory before decoding, not after.
     makeRoom(qint64(bytes.size()) + probe.decodedBytes);
     QImage image = decodeImage(bytes);
+    ++m_decodeCount;
     if (image.isNull())
         return QPixmap();
     const QPixmap pixmap = QPixmap::fromImage(std::move(image));

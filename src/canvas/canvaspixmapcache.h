@@ -29,6 +29,8 @@ public:
     qint64 budget() const { return m_budget; }
     qint64 bytesInUse() const { return m_bytesInUse; }
     int entryCount() const { return m_entryCount; }
+    // Pictures decoded so far: a paint that draws from decoded pictures leaves it unchanged.
+    qint64 decodeCount() const { return m_decodeCount; }
 
 private:
     struct Entry {
@@ -46,4 +48,5 @@ private:
     int m_entryCount = 0;
     qint64 m_budget = 0;
     qint64 m_bytesInUse = 0;
+    qint64 m_decodeCount = 0;
 };

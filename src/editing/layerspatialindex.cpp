@@ -55,6 +55,7 @@ struct LayerSpatialIndex::ViaPart {
     QList<CADVia> held;
     std::optional<UniformGrid> grid;
     double largestRadius = 0.0;
+    std::optional<QRectF> centreBounds;
 };
 
 struct LayerSpatialIndex::PadPart {
@@ -106,8 +107,18 @@ void LayerSpatialIndex::refreshVias(const ProjectImage &layer) {
     part->held = layer.vias();
     QList<QRectF> boxes;
     boxes.reserve(part->held.size());
+    bool hasCentre = false;
+    QPointF low;
+    QPointF high;
     for (const CADVia &via : std::as_const(part->held)) {
         const QPointF centre = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+        if (std::isfinite(centre.x()) && std::isfinite(centre.y())) {
+            if (!hasCentre)
+                low = high = centre;
+            low = QPointF(std::min(low.x(), centre.x()), std::min(low.y(), centre.y()));
+            high = QPointF(std::max(high.x(), centre.x()), std::max(high.y(), centre.y()));
+            hasCentre = true;
+        }
         if (std::isinf(via.radius_px) && via.radius_px > 0.0) {
             boxes.append(infiniteBox());
             continue;
@@ -116,6 +127,8 @@ void LayerSpatialIndex::refreshVias(const ProjectImage &layer) {
             part->largestRadius = via.radius_px;
         boxes.append(pointBox(centre));
     }
+    if (hasCentre)
+        part->centreBounds = spanBox(low, high);
     part->grid.emplace(boxes);
     m_vias = std::move(part);
 }
@@ -272,6 +285,11 @@ QList<int> LayerSpatialIndex::viaCandidates(const ProjectImage &layer, const QRe
 double LayerSpatialIndex::largestViaRadius(const ProjectImage &layer) {
     refreshVias(layer);
     return m_vias->largestRadius;
+}
+
+std::optional<QRectF> LayerSpatialIndex::viaCentreBounds(const ProjectImage &layer) {
+    refreshVias(layer);
+    return m_vias->centreBounds;
 }
 
 QList<int> LayerSpatialIndex::padCandidates(const ProjectImage &layer, const QRectF &box) {

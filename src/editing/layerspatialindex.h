@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 
 // A spatial index over the objects of one CAD layer, for the hit tests and snaps that run on every mouse move.
 // It only narrows the search: each query returns, in list order, every object whose box meets the query box
@@ -52,6 +53,8 @@ public:
     // The largest finite radius_px of the layer's VIAs (0 for none); a VIA with an infinite radius is always a
     // candidate.
     double largestViaRadius(const ProjectImage &layer);
+    // The bounding box of the finite VIA centres (zero-sized for one VIA); nothing when there is none.
+    std::optional<QRectF> viaCentreBounds(const ProjectImage &layer);
 
     // Pad indices whose outline bounds (padBoundingRect) meet the box.
     QList<int> padCandidates(const ProjectImage &layer, const QRectF &box);

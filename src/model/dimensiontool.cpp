@@ -19,6 +19,20 @@ void DimensionTool::resetDimension() {
     end = QPointF(0.0, 0.0);
 }
 
+QPointF DimensionTool::measuredEnd(const QPointF &endPoint) const {
+    if (mode == MeasurementMode::Horizontal)
+        return QPointF(endPoint.x(), start.y());
+    if (mode == MeasurementMode::Vertical)
+        return QPointF(start.x(), endPoint.y());
+    return endPoint;
+}
+
+double DimensionTool::lengthMillimeters() const {
+    if (!active || !hasStart || !layer)
+        return 0.0;
+    return layer->distanceMillimeters(start, measuredEnd(end));
+}
+
 bool DimensionTool::begin(MeasurementMode measuringMode, QString *error) {
     resetDimension();
     if (error)
@@ -37,19 +51,13 @@ bool DimensionTool::accept(const QPointF &endPoint, const QString &comment, QStr
         error->clear();
     if (!active || !hasStart || !measurements || !layer)
         return fail(error, QStringLiteral("No dimension is ready to accept."));
-    QPointF measuredEnd = endPoint;
-    if (mode == MeasurementMode::Horizontal)
-        measuredEnd = QPointF(endPoint.x(), start.y());
-    else if (mode == MeasurementMode::Vertical)
-        measuredEnd = QPointF(start.x(), endPoint.y());
-
     Measurement measurement;
     measurement.id = makeObjectId(QStringLiteral("measurement"));
     measurement.layer_id = layer->id();
     measurement.start = start;
     measurement.end = endPoint;
     measurement.mode = mode;
-    measurement.value_mm = layer->distanceMillimeters(start, measuredEnd);
+    measurement.value_mm = layer->distanceMillimeters(start, measuredEnd(endPoint));
     measurement.comment = comment.trimmed();
     measurement.revision = 1;
     if (!measurement.validateMeasurement(error))

@@ -21,10 +21,15 @@ public:
 
     // Resets the dimension and, on a bound and calibrated layer, arms the tool in the given mode.
     bool begin(MeasurementMode measuringMode, QString *error = nullptr);
+    // The live length of the running dimension in millimetres on its layer, the end first moved onto the
+    // start's row (horizontal) or column (vertical); 0 unless the tool runs with a start point on a layer.
+    double lengthMillimeters() const;
     // Turns the dimension from the start point to endPoint into a stored measurement and resets the tool; a
     // failure leaves the tool as it was, so that the user can click again.
     bool accept(const QPointF &endPoint, const QString &comment, QString *error = nullptr);
 
 private:
     void resetDimension();
+    // The end point the length is measured to.
+    QPointF measuredEnd(const QPointF &endPoint) const;
 };
