@@ -35,6 +35,9 @@ quint64 cellKey(qint64 column, qint64 row) {
     return (quint64(quint32(qint32(column))) << 32) | quint64(quint32(qint32(row)));
 }
 
+// The cell of centres too far out for a key of their own.
+constexpr qint64 kFarCell = qint64(kMaximumCellCoordinate) + 1;
+
 bool cellCoordinates(const QPointF &point, double cellSize, qint64 *column, qint64 *row) {
     const double x = std::floor(point.x() / cellSize);
     const double y = std::floor(point.y() / cellSize);
@@ -173,7 +176,7 @@ ThroughViaChange generateThroughViaArray(const QList<ProjectImage> &layers, cons
                                          const QString &activeLayerId, const QString &sourceViaId,
                                          const QPointF &newCentre, const QString &requestedViaId) {
     ThroughViaArrayGenerator generator(layers, links);
-    return generator.generate(activeLayerId, sourceViaId, newCentre, requestedViaId);
+    return generator.toChange(generator.generateElement(activeLayerId, sourceViaId, newCentre, requestedViaId));
 }
 
 ThroughViaArrayGenerator::ThroughViaArrayGenerator(const QList<ProjectImage> &layers,
@@ -182,46 +185,65 @@ ThroughViaArrayGenerator::ThroughViaArrayGenerator(const QList<ProjectImage> &la
     m_cache.layers = &m_layers;
 }
 
-ThroughViaChange ThroughViaArrayGenerator::generate(const QString &activeLayerId, const QString &sourceViaId,
-                                                    const QPointF &newCentre, const QString &requestedViaId) {
-    ThroughViaChange change;
+const QList<CADVia> &ThroughViaArrayGenerator::viasOf(const ProjectImage &layer) const {
+    const auto working = m_working.constFind(layer.id());
+    return working != m_working.constEnd() ? *working : layer.vias();
+}
+
+const ViaLinking::Link *ThroughViaArrayGenerator::sourceLink(const ProjectImage &active, const QString &sourceViaId) {
+    // Links are only appended while generating, so the first match stays the first.
+    const QString key = active.id() + QChar(0x001F) + sourceViaId;
+    const auto known = m_sourceLinks.constFind(key);
+    if (known != m_sourceLinks.constEnd())
+        return *known >= 0 ? &m_links.at(*known) : nullptr;
+    const ViaLinking::Link *link = findThroughViaLink(m_links, active, sourceViaId);
+    m_sourceLinks.insert(key, link ? link - m_links.constData() : -1);
+    return link;
+}
+
+ThroughViaArrayGenerator::Element ThroughViaArrayGenerator::generateElement(const QString &activeLayerId,
+                                                                            const QString &sourceViaId,
+                                                                            const QPointF &newCentre,
+                                                                            const QString &requestedViaId) {
+    Element element;
+    const auto refuse = [&element](const QString &error) {
+        element.error = error;
+        return element;
+    };
     const ProjectImage *active = findLayerById(m_layers, activeLayerId);
-    const ViaLinking::Link *source = active ? findThroughViaLink(m_links, *active, sourceViaId) : nullptr;
-    if (!source || !source->through_stack) {
-        change.error = QStringLiteral("Исходная сквозная VIA не найдена.");
-        return change;
-    }
-    change.handled = true;
+    const ViaLinking::Link *source = active ? sourceLink(*active, sourceViaId) : nullptr;
+    if (!source || !source->through_stack)
+        return refuse(QStringLiteral("Исходная сквозная VIA не найдена."));
+    element.handled = true;
     QString error;
     if (!validateViaStack(*source->through_stack, source->finished_drill_diameter_mm, &error))
-        return refused(change, error);
+        return refuse(error);
 
-    ViaLinking::Link link = *source;
+    ViaLinking::Link &link = element.link;
+    link = *source;
     link.id = makePrefixedUuid(QStringLiteral("via_physical_"));
     link.members.clear();
     link.master_via_id.clear();
 
     const ProjectImage *reference = findLayerById(m_layers, link.master_layer_id);
     if (!reference)
-        return refused(change, QStringLiteral("Опорный слой сквозной VIA отсутствует."));
+        return refuse(QStringLiteral("Опорный слой сквозной VIA отсутствует."));
     const std::optional<QPointF> onReference = mapViaCentreToLayer(m_cache, *active, newCentre, *reference, &error);
     if (!onReference)
-        return refused(change, error);
+        return refuse(error);
     link.board_center_mm = reference->synchronizedOffsetMillimeters(*onReference);
 
     bool madeOnActive = false;
     for (const ThroughViaStackLayer &entry : std::as_const(link.through_stack->layers)) {
         const ProjectImage *layer = findLayerById(m_layers, entry.layer_id);
         if (!layer || layer->isLocked())
-            return refused(change,
-                           QStringLiteral("Слой сквозной VIA отсутствует или заблокирован: %1").arg(entry.layer_id));
+            return refuse(QStringLiteral("Слой сквозной VIA отсутствует или заблокирован: %1").arg(entry.layer_id));
         const std::optional<QPointF> centre = mapViaCentreToLayer(m_cache, *active, newCentre, *layer, &error);
         if (!centre)
-            return refused(change, error);
+            return refuse(error);
         const double radius = kArrayOverlapMillimeters / std::max(layer->millimetersPerPixel(), 1e-12);
         if (hasForeignViaNear(*layer, *centre, radius, source->id))
-            return refused(
-                change,
+            return refuse(
                 QStringLiteral("Массив сквозных VIA пересекается с существующей VIA на слое «%1».").arg(layer->name()));
         if (entry.mode != ThroughViaStackLayer::Contact)
             continue;
@@ -229,11 +251,12 @@ ThroughViaChange ThroughViaArrayGenerator::generate(const QString &activeLayerId
             std::find_if(source->members.cbegin(), source->members.cend(),
                          [&entry](const ViaLinking::Member &m) { return m.layer_id == entry.layer_id; });
         if (member == source->members.cend())
-            return refused(change, QStringLiteral("Не найден контакт исходной VIA на слое «%1».").arg(layer->name()));
-        const auto sourceContact = std::find_if(layer->vias().cbegin(), layer->vias().cend(),
-                                                [&member](const CADVia &via) { return via.id == member->via_id; });
-        if (sourceContact == layer->vias().cend())
-            return refused(change, QStringLiteral("На слое «%1» отсутствует контакт исходной VIA.").arg(layer->name()));
+            return refuse(QStringLiteral("Не найден контакт исходной VIA на слое «%1».").arg(layer->name()));
+        const QList<CADVia> &vias = viasOf(*layer);
+        const auto sourceContact =
+            std::find_if(vias.cbegin(), vias.cend(), [&member](const CADVia &via) { return via.id == member->via_id; });
+        if (sourceContact == vias.cend())
+            return refuse(QStringLiteral("На слое «%1» отсутствует контакт исходной VIA.").arg(layer->name()));
 
         CADVia contact = *sourceContact;
         const bool onActive = layer == active;
@@ -251,73 +274,83 @@ ThroughViaChange ThroughViaArrayGenerator::generate(const QString &activeLayerId
         if (layer == reference)
             link.master_via_id = contact.id;
         if (onActive) {
-            change.viaId = contact.id;
+            element.viaId = contact.id;
             madeOnActive = true;
         }
-        change.recordLayerVias(*layer, layer->vias() + QList<CADVia>{contact});
+        element.contacts.append({layer->id(), contact});
     }
     if (link.master_via_id.isEmpty() || !madeOnActive)
-        return refused(change, QStringLiteral("Массив сквозных VIA не содержит контакта на активном и MASTER-слое."));
-    change.recordLink(link, std::nullopt);
+        return refuse(QStringLiteral("Массив сквозных VIA не содержит контакта на активном и MASTER-слое."));
+    return element;
+}
+
+ThroughViaChange ThroughViaArrayGenerator::toChange(const Element &element) const {
+    ThroughViaChange change;
+    change.handled = element.handled;
+    change.error = element.error;
+    if (!element.error.isEmpty() || !element.handled)
+        return change;
+    change.viaId = element.viaId;
+    for (const auto &[layerId, contact] : element.contacts) {
+        const ProjectImage *layer = findLayerById(m_layers, layerId);
+        const QList<CADVia> &vias = viasOf(*layer);
+        change.before.layers.append(LayerVias{layerId, vias});
+        change.after.layers.append(LayerVias{layerId, vias + QList<CADVia>{contact}});
+    }
+    change.recordLink(element.link, std::nullopt);
     return change;
 }
 
-void ThroughViaArrayGenerator::apply(const ThroughViaChange &change) {
-    restoreUndoState(m_layers, m_links, change.after);
-    // A grid follows its layer when the layer only grew behind what it indexed; otherwise it is built anew.
-    for (const LayerVias &entry : change.after.layers) {
-        const auto grid = m_grids.find(entry.layerId);
-        if (grid == m_grids.end())
-            continue;
-        const ProjectImage *layer = findLayerById(m_layers, entry.layerId);
-        const QList<CADVia> *vias = layer ? &layer->vias() : nullptr;
-        const bool grew = vias && vias->size() >= grid->indexedCount &&
-                          (grid->indexedCount == 0 || vias->at(grid->indexedCount - 1).id == grid->lastIndexedId);
-        if (grew)
-            indexVias(*grid, *vias, grid->indexedCount);
-        else
-            m_grids.erase(grid);
+void ThroughViaArrayGenerator::commit(const Element &element) {
+    if (!element.handled || !element.error.isEmpty())
+        return;
+    for (const auto &[layerId, contact] : element.contacts) {
+        auto working = m_working.find(layerId);
+        if (working == m_working.end()) {
+            const ProjectImage *layer = findLayerById(m_layers, layerId);
+            working = m_working.insert(layerId, layer ? layer->vias() : QList<CADVia>());
+        }
+        working->append(contact);
+        const auto grid = m_grids.find(layerId);
+        if (grid != m_grids.end())
+            indexVia(*grid, contact, int(working->size() - 1));
     }
+    m_links.append(element.link);
 }
 
-ThroughViaArrayGenerator::CentreGrid &ThroughViaArrayGenerator::gridFor(const ProjectImage &layer, double radius) {
-    auto grid = m_grids.find(layer.id());
-    if (grid == m_grids.end() || grid->cellSize != radius) {
-        CentreGrid fresh;
-        fresh.cellSize = radius;
-        grid = m_grids.insert(layer.id(), fresh);
-        indexVias(*grid, layer.vias(), 0);
+QList<ProjectImage> ThroughViaArrayGenerator::layers() const {
+    QList<ProjectImage> result = m_layers;
+    for (ProjectImage &layer : result) {
+        const auto working = m_working.constFind(layer.id());
+        if (working != m_working.constEnd())
+            layer.setVias(*working);
     }
-    return *grid;
+    return result;
 }
 
-void ThroughViaArrayGenerator::indexVias(CentreGrid &grid, const QList<CADVia> &vias, qsizetype from) {
-    for (qsizetype i = from; i < vias.size(); ++i) {
-        qint64 column = 0;
-        qint64 row = 0;
-        // A centre that is not finite is never within reach; one too far out for a key sits in cell (max, max),
-        // which every far query scans.
-        const QPointF centre = viaCentre(vias.at(i));
-        if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()))
-            continue;
-        if (!cellCoordinates(centre, grid.cellSize, &column, &row))
-            column = row = qint64(kMaximumCellCoordinate) + 1;
-        grid.cells[cellKey(column, row)].push_back(int(i));
-    }
-    grid.indexedCount = vias.size();
-    grid.lastIndexedId = vias.isEmpty() ? QString() : vias.last().id;
+void ThroughViaArrayGenerator::indexVia(CentreGrid &grid, const CADVia &via, int index) const {
+    // A centre that is not finite is never within reach; one too far out for a key sits in one far cell, which
+    // every query also scans.
+    const QPointF centre = viaCentre(via);
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()))
+        return;
+    qint64 column = 0;
+    qint64 row = 0;
+    if (!cellCoordinates(centre, grid.cellSize, &column, &row))
+        column = row = kFarCell;
+    grid.cells[cellKey(column, row)].push_back(index);
 }
 
 bool ThroughViaArrayGenerator::hasForeignViaNear(const ProjectImage &layer, const QPointF &centre, double radius,
                                                  const QString &linkId) {
-    const QList<CADVia> &vias = layer.vias();
+    const QList<CADVia> &vias = viasOf(layer);
     const auto foreignNear = [&](int i) {
         const CADVia &via = vias.at(i);
         return via.inter_layer_link_id != linkId && QLineF(viaCentre(via), centre).length() <= radius;
     };
     qint64 left = 0, top = 0, right = 0, bottom = 0;
-    const bool usable = std::isfinite(radius) && radius > 0.0;
-    if (!usable || !cellCoordinates(centre - QPointF(radius, radius), radius, &left, &top) ||
+    if (!(std::isfinite(radius) && radius > 0.0) ||
+        !cellCoordinates(centre - QPointF(radius, radius), radius, &left, &top) ||
         !cellCoordinates(centre + QPointF(radius, radius), radius, &right, &bottom)) {
         for (int i = 0; i < vias.size(); ++i) {
             if (foreignNear(i))
@@ -325,29 +358,28 @@ bool ThroughViaArrayGenerator::hasForeignViaNear(const ProjectImage &layer, cons
         }
         return false;
     }
-    const CentreGrid &grid = gridFor(layer, radius);
+    auto grid = m_grids.find(layer.id());
+    if (grid == m_grids.end() || grid->cellSize != radius) {
+        CentreGrid fresh;
+        fresh.cellSize = radius;
+        for (int i = 0; i < vias.size(); ++i)
+            indexVia(fresh, vias.at(i), i);
+        grid = m_grids.insert(layer.id(), fresh);
+    }
+    const auto scanCell = [&](qint64 column, qint64 row) {
+        const auto cell = grid->cells.constFind(cellKey(column, row));
+        if (cell == grid->cells.constEnd())
+            return false;
+        return std::any_of(cell->cbegin(), cell->cend(), foreignNear);
+    };
     // One cell more on every side covers rounding in the cell division.
     for (qint64 column = left - 1; column <= right + 1; ++column) {
         for (qint64 row = top - 1; row <= bottom + 1; ++row) {
-            const auto cell = grid.cells.constFind(cellKey(column, row));
-            if (cell == grid.cells.constEnd())
-                continue;
-            for (int i : *cell) {
-                if (foreignNear(i))
-                    return true;
-            }
-        }
-    }
-    // VIAs too far out for a key.
-    const qint64 far = qint64(kMaximumCellCoordinate) + 1;
-    const auto farCell = grid.cells.constFind(cellKey(far, far));
-    if (farCell != grid.cells.constEnd()) {
-        for (int i : *farCell) {
-            if (foreignNear(i))
+            if (scanCell(column, row))
                 return true;
         }
     }
-    return false;
+    return scanCell(kFarCell, kFarCell);
 }
 
 } // namespace ViaStack

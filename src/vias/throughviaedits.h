@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // Edits of an existing through VIA, named by a layer and the id of one of its VIAs there. Each is computed as a
@@ -36,41 +37,55 @@ ThroughViaChange generateThroughViaArray(const QList<ProjectImage> &layers, cons
                                          const QPointF &newCentre, const QString &requestedViaId);
 
 // Generates the elements of one VIA array one after another on its own copies of the lists, each element
-// seeing the ones before it. One canvas-rectangle cache serves every element, and the VIAs near a new centre
-// are found through a grid of each layer's VIA centres that grows with the elements, so an array of thousands
-// of elements does not scan every VIA of the board per element.
+// seeing the ones before it. One canvas-rectangle cache serves every element, the VIAs near a new centre are
+// found through a grid of each layer's VIA centres that grows with the elements, and elements are appended to
+// working VIA lists, so an array of thousands of elements neither scans nor copies every VIA of the board per
+// element.
 class ThroughViaArrayGenerator {
 public:
+    // One generated element: its new link and its contacts in stack order.
+    struct Element {
+        bool handled = false;
+        QString error;
+        QString viaId; // the contact on the active layer
+        ViaLinking::Link link;
+        QList<std::pair<QString, CADVia>> contacts; // layer id, new contact
+    };
+
     ThroughViaArrayGenerator(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links);
     ThroughViaArrayGenerator(const ThroughViaArrayGenerator &) = delete;
     ThroughViaArrayGenerator &operator=(const ThroughViaArrayGenerator &) = delete;
 
-    // As generateThroughViaArray on the current copies.
-    ThroughViaChange generate(const QString &activeLayerId, const QString &sourceViaId, const QPointF &newCentre,
-                              const QString &requestedViaId);
-    // Writes a change's after state into the copies.
-    void apply(const ThroughViaChange &change);
+    // One element at the centre on the current working lists; nothing changes until it is committed.
+    Element generateElement(const QString &activeLayerId, const QString &sourceViaId, const QPointF &newCentre,
+                            const QString &requestedViaId);
+    // The element as a change of the current working lists.
+    ThroughViaChange toChange(const Element &element) const;
+    // Appends a successful element's contacts and link to the working lists.
+    void commit(const Element &element);
 
-    const QList<ProjectImage> &layers() const { return m_layers; }
+    // The layers with the working VIA lists, and the links.
+    QList<ProjectImage> layers() const;
     const QList<ViaLinking::Link> &links() const { return m_links; }
 
 private:
-    // VIA centres of one layer in square cells, with the link id of each VIA.
+    // VIA centres of one layer's working list in square cells.
     struct CentreGrid {
         double cellSize = 0.0;
-        qsizetype indexedCount = 0;
-        QString lastIndexedId;
         QHash<quint64, std::vector<int>> cells;
     };
 
-    CentreGrid &gridFor(const ProjectImage &layer, double radius);
-    void indexVias(CentreGrid &grid, const QList<CADVia> &vias, qsizetype from);
+    const QList<CADVia> &viasOf(const ProjectImage &layer) const;
+    const ViaLinking::Link *sourceLink(const ProjectImage &active, const QString &sourceViaId);
+    void indexVia(CentreGrid &grid, const CADVia &via, int index) const;
     bool hasForeignViaNear(const ProjectImage &layer, const QPointF &centre, double radius, const QString &linkId);
 
     QList<ProjectImage> m_layers;
     QList<ViaLinking::Link> m_links;
     LayerCanvasRectCache m_cache;
+    QHash<QString, QList<CADVia>> m_working;
     QHash<QString, CentreGrid> m_grids;
+    QHash<QString, qsizetype> m_sourceLinks;
 };
 
 } // namespace ViaStack
