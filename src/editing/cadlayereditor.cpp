@@ -1,7 +1,7 @@
 #include "cadlayereditor.h"
 
 #include "linkedviadrills.h"
-#include "passageclearance.h"
+#include "throughviamodel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,40 @@ namespace {
 
 double clampedMillimeters(double value) {
     return std::isnan(value) ? 0.001 : std::clamp(value, 0.001, 1000.0);
+}
+
+// How a layer is named in a refusal: its name, or its id when it is gone or has no name.
+QString layerLabel(const ProjectImage *layer, const QString &id) {
+    return layer && !layer->name().isEmpty() ? layer->name() : id;
+}
+
+// The layer of a through-VIA state that is missing or locked.
+QString blockingStateLayer(const QList<ProjectImage> &layers, const ViaStack::UndoState &state) {
+    for (const ViaStack::LayerVias &entry : state.layers) {
+        const ProjectImage *layer = ViaStack::findLayerById(layers, entry.layerId);
+        if (!layer || layer->isLocked())
+            return layerLabel(layer, entry.layerId);
+    }
+    return QString();
+}
+
+// The layer of the first drill entry that cannot be captured: gone, or locked while its drill would change.
+QString blockingDrillLayer(const QList<ProjectImage> *layers, const QList<LinkedViaDrillEntry> &entries) {
+    for (const LinkedViaDrillEntry &entry : entries) {
+        if (ViaEditing::captureLinkedViaDrills(layers, {entry}))
+            continue;
+        const ProjectImage *found = nullptr;
+        if (layers) {
+            for (const ProjectImage &layer : *layers) {
+                if (layer.id() == entry.layerId && layer.synchronizationGroupId() == entry.synchronizationGroupId) {
+                    found = &layer;
+                    break;
+                }
+            }
+        }
+        return layerLabel(found, entry.layerId);
+    }
+    return QString();
 }
 
 } // namespace
@@ -213,14 +247,15 @@ void CADLayerEditor::recordUndoStep() {
 }
 
 bool CADLayerEditor::undo() {
-    return undoOrRedo(m_undo, m_redo);
+    return undoOrRedo(m_undo, m_redo, true);
 }
 
 bool CADLayerEditor::redo() {
-    return undoOrRedo(m_redo, m_undo);
+    return undoOrRedo(m_redo, m_undo, false);
 }
 
-bool CADLayerEditor::undoOrRedo(SnapshotHistory &from, SnapshotHistory &to) {
+bool CADLayerEditor::undoOrRedo(SnapshotHistory &from, SnapshotHistory &to, bool undoing) {
+    m_lastError.clear();
     if (!isEditableLayerActive() || from.isEmpty())
         return false;
     if (!historyBelongsToActiveLayer()) {
@@ -231,10 +266,17 @@ bool CADLayerEditor::undoOrRedo(SnapshotHistory &from, SnapshotHistory &to) {
     }
     cancelPendingOperations();
     const LayerSnapshot target = from.last();
+    // A step that would write into a layer that is locked or gone is refused as a whole, and says which layer.
+    const auto refuse = [this, undoing](const QString &layerName) {
+        m_lastError = (undoing ? QStringLiteral("Отмена невозможна: слой «%1» заблокирован или удалён.")
+                               : QStringLiteral("Повтор невозможен: слой «%1» заблокирован или удалён."))
+                          .arg(layerName);
+        return false;
+    };
     const std::optional<QList<LinkedViaDrillEntry>> drills =
         ViaEditing::captureLinkedViaDrills(m_projectLayers, target.linkedViaDrills);
     if (!drills)
-        return false;
+        return refuse(blockingDrillLayer(m_projectLayers, target.linkedViaDrills));
     LayerSnapshot current = captureSnapshot();
     if (target.hasThroughViaState) {
         if (!m_projectLayers || !m_projectViaLinks)
@@ -242,7 +284,7 @@ bool CADLayerEditor::undoOrRedo(SnapshotHistory &from, SnapshotHistory &to) {
         const std::optional<ViaStack::UndoState> state =
             ViaStack::captureUndoState(*m_projectLayers, *m_projectViaLinks, target.throughViaState);
         if (!state)
-            return false;
+            return refuse(blockingStateLayer(*m_projectLayers, target.throughViaState));
         current.throughViaState = *state;
         current.hasThroughViaState = true;
     }
@@ -290,45 +332,4 @@ void CADLayerEditor::cancelPendingOperations() {
     m_rectangleDraftActive = false;
     m_areaDraft.clear();
     resetDrags();
-}
-
-// Through-VIA changes.
-
-bool CADLayerEditor::validateThroughViaEdit(const ViaStack::ThroughViaChange &change,
-                                            const ProjectImage *workingLayer) {
-    m_lastError = change.error;
-    if (!m_lastError.isEmpty() || !m_projectLayers)
-        return false;
-    QStringList passageLayerIds;
-    for (const ViaStack::LinkState &state : change.after.links) {
-        if (!state.link || !state.link->through_stack)
-            continue;
-        for (const ThroughViaStackLayer &entry : state.link->through_stack->layers) {
-            if (entry.mode == ThroughViaStackLayer::Passage && !passageLayerIds.contains(entry.layer_id))
-                passageLayerIds.append(entry.layer_id);
-        }
-    }
-    if (passageLayerIds.isEmpty())
-        return true;
-    QList<ProjectImage> passageLayers;
-    for (const ProjectImage &layer : std::as_const(*m_projectLayers)) {
-        if (!passageLayerIds.contains(layer.id()))
-            continue;
-        passageLayers.append(workingLayer && workingLayer->id() == layer.id() ? *workingLayer : layer);
-    }
-    const QList<ViaStack::CopperShape> geometry = ViaStack::layerCopperGeometry(passageLayers, m_componentInstances);
-    const QStringList conflicts = ViaStack::checkPassageClearance(*m_projectLayers, change, geometry);
-    m_lastError = conflicts.join(QLatin1Char('\n'));
-    return conflicts.isEmpty();
-}
-
-bool CADLayerEditor::applyThroughViaChange(const ViaStack::ThroughViaChange &change) {
-    if (!m_projectLayers || !m_projectViaLinks || !validateThroughViaEdit(change))
-        return false;
-    LayerSnapshot before = captureSnapshot();
-    before.throughViaState = change.before;
-    before.hasThroughViaState = true;
-    pushUndoSnapshot(before);
-    ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, change.after);
-    return true;
 }

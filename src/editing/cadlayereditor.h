@@ -10,6 +10,7 @@
 #include "tracecorners.h"
 #include "tracerouting.h"
 #include "vertexpick.h"
+#include "viafieldplan.h"
 #include "viastackundo.h"
 
 #include <QList>
@@ -161,8 +162,20 @@ public:
     bool dragAreaVertex(const QPoint &point);
     bool finishAreaVertexDrag();
 
+    // Multi-layer VIA transactions. Each success is one undo step of the active layer whose step also holds the
+    // VIA lists of the other touched layers and the touched links; a refusal changes nothing.
     // The passage check of a through-VIA change against the copper of its passage layers; sets the last error.
     bool validateThroughViaEdit(const ViaStack::ThroughViaChange &change, const ProjectImage *workingLayer = nullptr);
+    // Applies the after state of a handled change without error after the passage check; false with the last
+    // error set on a refusal. The VIA the change names becomes the last VIA.
+    bool applyThroughViaChange(const ViaStack::ThroughViaChange &change);
+    // VIA viaIndex of the active layer belongs to a through VIA.
+    bool isThroughViaMember(int viaIndex) const;
+    bool editThroughViaStack(int viaIndex, const ThroughViaStack &stack, double drillMillimeters,
+                             QString *error = nullptr);
+    bool applyViaFieldPlan(const ViaField::Plan &plan, QString *error = nullptr);
+    bool applyViaPatternTransaction(const QList<CADVia> &vias, const PatternTools::Pattern &pattern,
+                                    QString *error = nullptr);
 
 private:
     bool activeLayerHasType(const char *type) const;
@@ -170,8 +183,8 @@ private:
     bool historyBelongsToActiveLayer() const;
     void clearHistory();
     void resetDrags();
-    bool applyThroughViaChange(const ViaStack::ThroughViaChange &change);
-    bool undoOrRedo(SnapshotHistory &from, SnapshotHistory &to);
+    bool undoOrRedo(SnapshotHistory &from, SnapshotHistory &to, bool undoing);
+    bool refuseTransaction(QString *error, const QString &text);
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
 
     ProjectImage *m_activeLayer = nullptr;

@@ -24,6 +24,27 @@ std::span<const PhrasePair> editingPhrasePairs() {
          "Контур медной области может содержать не более %1 вершин. Завершите контур или начните новую область."},
         {"This copper area has %1 vertices; vertices can be dragged on outlines of at most %2 vertices.",
          "У этой медной области %1 вершин; перетаскивать вершины можно у контуров не более чем из %2 вершин."},
+        // Undo and multi-layer VIA transactions.
+        {"Undo is not possible: layer “%1” is locked or deleted.",
+         "Отмена невозможна: слой «%1» заблокирован или удалён."},
+        {"Redo is not possible: layer “%1” is locked or deleted.",
+         "Повтор невозможен: слой «%1» заблокирован или удалён."},
+        {"Finish the current operation and select a through VIA.",
+         "Завершите текущую операцию и выберите сквозную VIA."},
+        {"No valid field preview", "Нет проверенного поля."},
+        {"Project changed. Reopen and validate the field", "Проект изменился. Повторите проверку поля."},
+        {"A field layer was removed or locked.", "Слой поля удалён или заблокирован."},
+        {"No editable CAD project is active.", "Нет активного редактируемого CAD-проекта."},
+        {"The VIA pattern transaction is invalid.", "Транзакция массива VIA недопустима."},
+        {"The source VIA no longer exists.", "Исходная VIA больше не существует."},
+        {"The pattern ID already exists.", "Массив с таким ID уже существует."},
+        {"Generated VIA IDs or project references are invalid.", "ID созданных VIA или ссылки проекта недопустимы."},
+        {"A through-VIA array needs the project's layers.", "Для массива сквозных VIA нужен контекст слоёв проекта."},
+        {"The layer contacts of the VIA array could not be formed.",
+         "Не удалось сформировать межслойные контакты массива VIA."},
+        {"Invalid through-VIA array: %1", "Недопустимый массив сквозных VIA: %1"},
+        {"The atomic change of the VIA array could not be prepared.",
+         "Не удалось подготовить атомарное изменение массива VIA."},
     };
     return pairs;
 }

@@ -14,18 +14,21 @@ namespace ViaStack {
 // One copper object of one layer, as its outline in layer pixels.
 struct CopperShape {
     QString layerId;
-    QString objectId;
-    QString linkId; // a VIA's inter-layer link id; empty for other objects
+    QString objectId; // a footprint pad: the reference designator, ":" and the pin number
+    QString linkId;   // a VIA's inter-layer link id; empty for other objects
     QPainterPath path;
 };
 
-// The copper of the given copper layers, layer by layer: traces, SMD pads, copper areas, VIAs, footprint pads.
-// This build returns no shapes yet.
+// The copper of the given layers that are calibrated CAD copper layers, layer by layer in list order and within a
+// layer: finished traces, SMD pads, copper areas other than GND planes, VIAs, then the pads of the placed
+// components on that layer. A GND plane is no obstacle: its refill cuts an antipad around every passage.
 QList<CopperShape> layerCopperGeometry(const QList<ProjectImage> &layers,
                                        const QList<ComponentLibrary::ComponentInstance> *instances);
 
-// One line per passage of the change whose hole plus clearance touches other copper; empty when every passage
-// is clear. This build finds no conflicts yet.
+// Checks every passage of the through VIAs in the change's after state: the hole plus the passage clearance
+// must stay clear of the other copper of the passage layer (the link's own contacts never count). One line per
+// conflict or unusable passage; at most 30 and then "Показаны первые 30 конфликтов."; empty when all are clear.
+// A change with an error yields just that error.
 QStringList checkPassageClearance(const QList<ProjectImage> &layers, const ThroughViaChange &change,
                                   const QList<CopperShape> &geometry);
 

@@ -1,11 +1,18 @@
 #include "viastackundo.h"
 
+#include <QHash>
+
+#include <utility>
+
 namespace ViaStack {
 
 namespace {
 
-bool sameLink(const ViaLinking::Link &link, const QString &id, const QString &groupId) {
-    return link.id == id && link.synchronization_group_id == groupId;
+// Id and group identify a link.
+using LinkKey = std::pair<QString, QString>;
+
+LinkKey linkKey(const QString &id, const QString &groupId) {
+    return {id, groupId};
 }
 
 } // namespace
@@ -35,12 +42,17 @@ std::optional<UndoState> captureUndoState(const QList<ProjectImage> &layers, con
             return std::nullopt;
         state.layers.append(LayerVias{entry.layerId, found->vias()});
     }
+    // Key -> the last link of the list with that key, found in one pass however many keys are asked for.
+    QHash<LinkKey, qsizetype> lastLink;
+    if (!keys.links.isEmpty()) {
+        for (qsizetype i = 0; i < links.size(); ++i)
+            lastLink.insert(linkKey(links.at(i).id, links.at(i).synchronization_group_id), i);
+    }
     for (const LinkState &entry : keys.links) {
         LinkState captured{entry.linkId, entry.groupId, std::nullopt};
-        for (const ViaLinking::Link &link : links) {
-            if (sameLink(link, entry.linkId, entry.groupId))
-                captured.link = link;
-        }
+        const auto found = lastLink.constFind(linkKey(entry.linkId, entry.groupId));
+        if (found != lastLink.constEnd())
+            captured.link = links.at(*found);
         state.links.append(captured);
     }
     return state;
@@ -55,9 +67,19 @@ void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &link
             }
         }
     }
-    for (const LinkState &entry : state.links) {
-        links.removeIf([&entry](const ViaLinking::Link &link) { return sameLink(link, entry.linkId, entry.groupId); });
-        if (entry.link)
+    // Removing every link of each key and appending the entry's link, entry by entry, leaves exactly the links of
+    // the last entry of each key, in the order of those last entries: done in one pass over the list.
+    if (state.links.isEmpty())
+        return;
+    QHash<LinkKey, qsizetype> lastEntry;
+    for (qsizetype i = 0; i < state.links.size(); ++i)
+        lastEntry.insert(linkKey(state.links.at(i).linkId, state.links.at(i).groupId), i);
+    links.removeIf([&lastEntry](const ViaLinking::Link &link) {
+        return lastEntry.contains(linkKey(link.id, link.synchronization_group_id));
+    });
+    for (qsizetype i = 0; i < state.links.size(); ++i) {
+        const LinkState &entry = state.links.at(i);
+        if (entry.link && lastEntry.value(linkKey(entry.linkId, entry.groupId)) == i)
             links.append(*entry.link);
     }
 }
