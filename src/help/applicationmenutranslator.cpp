@@ -1,5 +1,6 @@
 #include "applicationmenutranslator.h"
 
+#include "composedtext.h"
 #include "phrasepairs.h"
 #include "uitextcatalog.h"
 
@@ -69,6 +70,19 @@ void translateMenuIn(QMenu *menu, int language) {
                 translateWidgetActionControls(widget, language);
             }
         }
+    }
+}
+
+// An action shown on a toolbar: text, tool tip and the icon text its button shows.
+void translateToolbarAction(QAction *action, int language) {
+    if (!action || action->isSeparator()) {
+        return;
+    }
+    Localization::translateAction(action, language);
+    // Set only when it changes, so that an icon text derived from the text keeps following the text.
+    const QString iconText = Localization::translateText(action->iconText(), language);
+    if (iconText != action->iconText()) {
+        action->setIconText(iconText);
     }
 }
 
@@ -209,6 +223,15 @@ bool ApplicationMenuTranslator::eventFilter(QObject *watched, QEvent *event) {
             // brought into the interface language each time they are shown.
             translateWidgetTree(widget, m_language);
         }
+    } else if (event->type() == QEvent::ToolTip) {
+        // A tool tip its owner sets at run time (a button that reports a mode) is shown in the interface
+        // language whatever language it was written in.
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            const QString tip = translateText(widget->toolTip(), m_language);
+            if (tip != widget->toolTip()) {
+                widget->setToolTip(tip);
+            }
+        }
     } else if (event->type() == QEvent::ActionAdded) {
         if (qobject_cast<QMenu *>(watched)) {
             translateAction(static_cast<QActionEvent *>(event)->action(), m_language);
@@ -240,6 +263,9 @@ QString translateText(const QString &text, int language) {
         }
     }
     QString composed;
+    if (translateComposedText(text, language, &composed)) {
+        return composed;
+    }
     if (translatePlaceholderText(text, language, &composed)) {
         return composed;
     }
@@ -328,6 +354,12 @@ void translateApplication(ApplicationMenuTranslator *translator, int language) {
         } else if (auto *toolbar = qobject_cast<QToolBar *>(widget)) {
             toolbar->setWindowTitle(translateText(toolbar->windowTitle(), target));
             translateAction(toolbar->toggleViewAction(), target);
+            // A tool button copies text and tool tip from its action again whenever the action changes
+            // (enabled, checked), so the actions on the toolbar carry the language as well.
+            const QList<QAction *> actions = toolbar->actions();
+            for (QAction *action : actions) {
+                translateToolbarAction(action, target);
+            }
         } else if (auto *button = qobject_cast<QToolButton *>(widget)) {
             button->setText(translateText(button->text(), target));
             button->setToolTip(translateText(button->toolTip(), target));

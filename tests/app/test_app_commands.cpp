@@ -87,7 +87,7 @@ void TestAppCommands::unavailableMessageNamesTheCommand() {
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     QCOMPARE(prompts.size(), 3);
     QCOMPARE(prompts[0].title, QStringLiteral("Set Coordinate Origin"));
-    QCOMPARE(prompts[1].title, QStringLiteral("Шелкография — текст и контуры"));
+    QCOMPARE(prompts[1].title, QStringLiteral("Silkscreen — text and outlines"));
     QCOMPARE(prompts[2].title, QStringLiteral("About"));
 
     context.languageButton->click();
@@ -142,7 +142,7 @@ void TestAppCommands::resistorPathSwitch() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     QCOMPARE(context.commutationButton->toolTip(),
-             QStringLiteral("Путь через элементы: резисторы доступны, другие элементы в разработке."));
+             QStringLiteral("Path through components: resistors are available, other components are in development."));
     context.actions.resistorPath->trigger();
     QVERIFY(context.actions.resistorPath->isChecked());
     QVERIFY(context.cleanPcbPanel->showElectricalPath());
@@ -305,8 +305,7 @@ void TestAppCommands::splitButtonsKeepTheirLabels() {
     auto *padButton = context.window->findChild<QToolButton *>(QStringLiteral("smdPadButton"));
     auto *arrayButton = context.window->findChild<QToolButton *>(QStringLiteral("viaPatternButton"));
     QVERIFY(padButton && arrayButton);
-    const QString padTip = QStringLiteral("SMD PAD: основная часть повторяет последнюю форму, стрелка открывает "
-                                          "прямоугольный, скруглённый, овальный и круглый PAD.");
+    const QString padTip = QStringLiteral("SMD PAD: click to repeat last shape, arrow for other shapes.");
     QCOMPARE(padButton->toolTip(), padTip);
     QCOMPARE(padButton->defaultAction(), context.actions.rectanglePad);
     // A change of the default action (enabled, language) keeps the button's own tool tip.
@@ -321,12 +320,13 @@ void TestAppCommands::splitButtonsKeepTheirLabels() {
     context.actions.circularArray->setEnabled(true);
     context.actions.circularArray->trigger();
     QCOMPARE(arrayButton->defaultAction(), context.actions.circularArray);
-    QCOMPARE(arrayButton->toolTip(), QStringLiteral("Создать полный круг или дугу от выбранной исходной VIA."));
+    QCOMPARE(arrayButton->toolTip(),
+             QStringLiteral("Create a full circle or an arc of VIAs from the selected source VIA."));
 
     QToolButton *outline = context.boardOutlineButton;
-    QCOMPARE(outline->text(), QStringLiteral("Контур / вырезы / NPTH"));
+    QCOMPARE(outline->text(), QStringLiteral("Outline / cutouts / NPTH"));
     context.actions.editBoardOutline->setEnabled(true);
-    QCOMPARE(outline->text(), QStringLiteral("Контур / вырезы / NPTH"));
+    QCOMPARE(outline->text(), QStringLiteral("Outline / cutouts / NPTH"));
     QCOMPARE(outline->menu()->actions(),
              QList<QAction *>({context.actions.editBoardOutline, context.actions.rebuildOutlineFromPhoto}));
 

@@ -39,7 +39,7 @@ void TestAppLanguage::verifyEnglish(const MainWindowContext &context) {
     const MainWindowActions &a = context.actions;
     QCOMPARE(menuBarTitles(context),
              QStringList({"File", "View", "Settings", "Image Processing", "Synchronization", "CAD Tools", "Libraries",
-                          "Draw Tools", "AI", "Электрические цепи", "Help", "About", "Velmora-Prog"}));
+                          "Draw Tools", "AI", "Electrical circuits", "Help", "About", "Velmora-Prog"}));
     QCOMPARE(a.openLibrary->text(), QStringLiteral("Open Component Library"));
     QCOMPARE(a.recoverySettings->text(), QStringLiteral("Project recovery..."));
     QCOMPARE(a.dimension->toolTip(), QStringLiteral("Positive point-to-point dimension in any direction"));

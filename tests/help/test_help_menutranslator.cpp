@@ -24,12 +24,14 @@ class TestHelpMenuTranslator : public QObject {
 private slots:
     void translateText_data();
     void translateText();
+    void ownTableGoesBothWays();
     void shownMenuTranslatesSubmenusAndToolTip();
     void shownMenuTranslatesWidgetActionControls();
     void actionWithoutOwnToolTipKeepsFollowingText();
     void applicationPassTouchesMenusToolbarsAndToolButtonsOnly();
     void widgetTreeTranslatesTitlesTabsGroupsAndItems();
     void shownDialogFollowsLanguage();
+    void toolTipSetAtRunTimeIsShownInLanguage();
 };
 
 void TestHelpMenuTranslator::translateText_data() {
@@ -51,6 +53,60 @@ void TestHelpMenuTranslator::translateText_data() {
         << QStringLiteral("Failed to open project.\n\nline one\nline two");
     QTest::newRow("placeholder needs its text")
         << QStringLiteral("Project saved:\n") << 1 << QStringLiteral("Project saved:\n");
+
+    // The translator's own table, after the catalogue.
+    QTest::newRow("catalogue before own table")
+        << QStringLiteral("Edit Copper Area corners") << 1 << QStringLiteral("Править углы области меди");
+    QTest::newRow("own table russian member")
+        << QStringLiteral("Изменить углы области меди") << 0 << QStringLiteral("Edit Copper Area corners");
+    QTest::newRow("catalogue wins for a shared russian text")
+        << QStringLiteral("Совмещение чертежей по VIA...") << 0 << QStringLiteral("Align drawings by VIA...");
+    QTest::newRow("own table to russian")
+        << QStringLiteral("Synchronize CAD drawings by VIA...") << 1 << QStringLiteral("Совмещение чертежей по VIA...");
+    QTest::newRow("tree group") << QStringLiteral("(no crop layers)") << 1 << QStringLiteral("(нет слоёв Crop)");
+    QTest::newRow("layer name back") << QStringLiteral("Верхняя шелкография") << 0 << QStringLiteral("Top Silkscreen");
+    QTest::newRow("line break inside") << QStringLiteral("Resize along image axes around the selected anchor. By "
+                                                         "default the bottom and left stay fixed: height grows upward, "
+                                                         "width rightward.\nRadii stay unchanged. Cutouts, photos and "
+                                                         "CAD are not scaled.")
+                                       << 1
+                                       << QStringLiteral("Размер меняется по осям изображения относительно выбранной "
+                                                         "опоры. По умолчанию низ и левый край неподвижны: высота "
+                                                         "растёт вверх, ширина вправо.\nРадиусы не меняются. Вырезы, "
+                                                         "фото и CAD не масштабируются.");
+
+    // Texts composed at run time.
+    QTest::newRow("vertex count") << QStringLiteral("Vertex 3 of 12") << 1 << QStringLiteral("Вершина 3 из 12");
+    QTest::newRow("vertex count back") << QStringLiteral("Вершина 3 из 12") << 0 << QStringLiteral("Vertex 3 of 12");
+    QTest::newRow("vertex alone") << QStringLiteral("Vertex 3") << 1 << QStringLiteral("Вершина 3");
+    QTest::newRow("actual size unit replaced")
+        << QStringLiteral("Actual size: 12.5 × 8 мм") << 0 << QStringLiteral("Actual size: 12.5 × 8 mm");
+    QTest::newRow("actual size unit added")
+        << QStringLiteral("Actual size: 12.5 × 8") << 1 << QStringLiteral("Фактический габарит: 12.5 × 8 мм");
+    QTest::newRow("inner copper") << QStringLiteral("Inner Copper 2") << 1 << QStringLiteral("Внутренняя медь 2");
+    QTest::newRow("prefix alone stays") << QStringLiteral("Inner Copper ") << 1 << QStringLiteral("Inner Copper ");
+    QTest::newRow("corner number back") << QStringLiteral("Точка / угол № 4") << 0
+                                        << QStringLiteral("Point / corner # 4");
+    QTest::newRow("exact pair before the prefix rule")
+        << QStringLiteral("Manufacturer rules: not set") << 1 << QStringLiteral("Правила изготовителя: не заданы");
+    QTest::newRow("rule set name kept") << QStringLiteral("Manufacturer rules: JLC 2L") << 1
+                                        << QStringLiteral("Правила изготовителя: JLC 2L");
+    QTest::newRow("dimension") << QStringLiteral("Dimension 4.20 mm") << 1 << QStringLiteral("Размер 4.20 мм");
+    QTest::newRow("dimension back") << QStringLiteral("Размер 4.20 мм") << 0 << QStringLiteral("Dimension 4.20 mm");
+    QTest::newRow("dimension needs its unit")
+        << QStringLiteral("Dimension 4.20") << 1 << QStringLiteral("Dimension 4.20");
+    QTest::newRow("selection count") << QStringLiteral("Selected objects: 3") << 1
+                                     << QStringLiteral("Выбрано объектов: 3");
+    QTest::newRow("placement title") << QStringLiteral("R12 — component placement") << 1
+                                     << QStringLiteral("R12 — размещение компонента");
+    QTest::newRow("placement title back")
+        << QStringLiteral("C5 — размещение посадочного места") << 0 << QStringLiteral("C5 — footprint placement");
+    QTest::newRow("properties title front translated")
+        << QStringLiteral("Trace properties on right") << 1 << QStringLiteral("Дорожка — свойства справа");
+    QTest::newRow("verb with a known object")
+        << QStringLiteral("Move component") << 1 << QStringLiteral("Переместить компонент");
+    QTest::newRow("verb back") << QStringLiteral("Удалить Площадка") << 0 << QStringLiteral("Delete Pad");
+    QTest::newRow("verb alone stays") << QStringLiteral("Move ") << 1 << QStringLiteral("Move ");
 }
 
 void TestHelpMenuTranslator::translateText() {
@@ -58,6 +114,24 @@ void TestHelpMenuTranslator::translateText() {
     QFETCH(int, language);
     QFETCH(QString, expected);
     QCOMPARE(Localization::translateText(text, language), expected);
+}
+
+void TestHelpMenuTranslator::ownTableGoesBothWays() {
+    // Every English text of the table comes back from Russian as itself: a Russian member that an earlier text
+    // already claims would turn the entry into another text after two switches. The two exceptions share their
+    // fixed Russian text with a catalogue entry, which comes first.
+    const QStringList sharedWithCatalogue = {QStringLiteral("Synchronize CAD drawings by VIA..."),
+                                             QStringLiteral("Apply")};
+    const auto pairs = Localization::phrasePairs();
+    QCOMPARE(pairs.size(), std::size_t(241));
+    for (const Localization::PhrasePair &pair : pairs) {
+        const QString english = QString::fromUtf8(pair.english);
+        const QString russian = Localization::translateText(english, 1);
+        QVERIFY2(russian != english || english == QString::fromUtf8(pair.russian), pair.english);
+        if (!sharedWithCatalogue.contains(english)) {
+            QCOMPARE(Localization::translateText(russian, 0), english);
+        }
+    }
 }
 
 void TestHelpMenuTranslator::shownMenuTranslatesSubmenusAndToolTip() {
@@ -221,6 +295,17 @@ void TestHelpMenuTranslator::shownDialogFollowsLanguage() {
     QCOMPARE(button->text(), QStringLiteral("Отмена"));
     QCOMPARE(Localization::currentLanguage(), 1);
     QCOMPARE(Localization::pick("Yes", "Да"), QStringLiteral("Да"));
+}
+
+void TestHelpMenuTranslator::toolTipSetAtRunTimeIsShownInLanguage() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    translator.setLanguage(0);
+    QToolButton button;
+    // Set after the last language pass, in the other language.
+    button.setToolTip(QStringLiteral("Выбор"));
+    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&button, &event);
+    QCOMPARE(button.toolTip(), QStringLiteral("Select"));
 }
 
 QTEST_MAIN(TestHelpMenuTranslator)
