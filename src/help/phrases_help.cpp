@@ -120,6 +120,12 @@ std::span<const PhrasePair> helpPhrasePairs() {
         {"Path through two-pin resistors is on. Other components are in development.",
          "Путь через двухвыводные резисторы включён. Другие элементы в разработке."},
 
+        // Context menus of the project tree and the canvas, where they are written in Russian only.
+        {"Solder mask settings...", "Параметры паяльной маски..."},
+        {"Properties", "Свойства"},
+        {"Function / comment…", "Функция / комментарий…"},
+        {"Copper area — contacts and clearances...", "Медная область — контакты и зазоры / Copper contacts..."},
+
         // PCB Drawing toolbar.
         {"VIA pattern: click to repeat the last type, arrow for linear, rectangular and circular patterns.",
          "Массив VIA: основная часть повторяет последний тип, стрелка открывает линейный, прямоугольный и "
