@@ -65,15 +65,13 @@ void TestHelpMenuTranslator::translateText_data() {
         << QStringLiteral("Synchronize CAD drawings by VIA...") << 1 << QStringLiteral("Совмещение чертежей по VIA...");
     QTest::newRow("tree group") << QStringLiteral("(no crop layers)") << 1 << QStringLiteral("(нет слоёв Crop)");
     QTest::newRow("layer name back") << QStringLiteral("Верхняя шелкография") << 0 << QStringLiteral("Top Silkscreen");
-    QTest::newRow("line break inside") << QStringLiteral("Resize along image axes around the selected anchor. By "
-                                                         "default the bottom and left stay fixed: height grows upward, "
-                                                         "width rightward.\nRadii stay unchanged. Cutouts, photos and "
-                                                         "CAD are not scaled.")
-                                       << 1
-                                       << QStringLiteral("Размер меняется по осям изображения относительно выбранной "
-                                                         "опоры. По умолчанию низ и левый край неподвижны: высота "
-                                                         "растёт вверх, ширина вправо.\nРадиусы не меняются. Вырезы, "
-                                                         "фото и CAD не масштабируются.");
+    QTest::newRow("line break inside")
+        << QStringLiteral("Resize along image axes around the selected anchor. By default the bottom and left stay "
+                          "fixed: height grows upward, width rightward.\nRadii stay unchanged. Cutouts, photos and CAD "
+                          "are not scaled.")
+        << 1
+        << QStringLiteral("По осям изображения, по опорным точкам. По умолчанию низ и левая сторона неподвижны: высота "
+                          "растёт вверх, ширина вправо.\nРадиусы сохраняются. Вырезы, фото и CAD не масштабируются.");
 
     // Texts composed at run time.
     QTest::newRow("vertex count") << QStringLiteral("Vertex 3 of 12") << 1 << QStringLiteral("Вершина 3 из 12");
