@@ -76,7 +76,7 @@ SCRIPT = """
     sections.forEach(function (section, i) {
       var match = terms.every(function (t) { return texts[i].indexOf(t) >= 0; });
       section.classList.toggle('hidden', !match);
-      var link = document.querySelector('nav a[href="#' + section.id + '"]');
+      var link = document.querySelector('nav a[data-target="' + section.id + '"]');
       if (link) { link.classList.toggle('hidden', !match); }
       if (match) { shown++; }
     });
@@ -110,7 +110,8 @@ def build(language):
         if stage_label != stage:
             stage = stage_label
             nav.append('<div class="stage" data-stage="%s">%s</div>' % (stage_label[:2], html.escape(stage_label)))
-        nav.append('<a href="#%s" data-stage="%s">%s</a>' % (section_id, stage_label[:2], title))
+        nav.append('<a href="#%s" data-target="%s" data-stage="%s">%s</a>'
+                   % (section_id, section_id, stage_label[:2], title))
     page = """<!DOCTYPE html>
 <html lang="%(lang)s">
 <head>
