@@ -100,6 +100,8 @@ const QList<GuideSection> &guideSections(int language) {
 FullGuideDialog::FullGuideDialog(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fullHelpDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A window of its own: it paints its own background under the application's transparent widgets.
+    setStyleSheet(QStringLiteral("QDialog#fullHelpDialog { background: #111619; }"));
     QSize size(1120, 780);
     if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();

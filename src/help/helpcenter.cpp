@@ -198,6 +198,8 @@ QDialog *Center::buildHelpDialog(QWidget *parent) {
     dialog->setObjectName(QStringLiteral("helpCenterDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->resize(1020, 700);
+    // A window of its own: it paints its own background under the application's transparent widgets.
+    dialog->setStyleSheet(QStringLiteral("QDialog#helpCenterDialog { background: #111619; }"));
     auto *layout = new QVBoxLayout(dialog);
     auto *splitter = new QSplitter(Qt::Horizontal, dialog);
     auto *tree = new QTreeWidget(splitter);
@@ -208,6 +210,8 @@ QDialog *Center::buildHelpDialog(QWidget *parent) {
     // Links select topics of the tree; the browser follows none by itself.
     article->setOpenLinks(false);
     article->setOpenExternalLinks(false);
+    // Dark text on white, as in the user guide: the articles' links keep the usual link colour.
+    article->setStyleSheet(QStringLiteral("QTextBrowser { background: white; color: #1d2b36; padding: 12px; }"));
     splitter->addWidget(tree);
     splitter->addWidget(article);
     splitter->setStretchFactor(1, 1);
@@ -224,12 +228,27 @@ QDialog *Center::buildHelpDialog(QWidget *parent) {
     return dialog;
 }
 
+void Center::forgetWhenClosed(QDialog *dialog) {
+    // A closed dialog is deleted only when the event loop gets to it; a request in between builds a new one
+    // rather than raising the one about to go.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_helpDialog == dialog) {
+            m_helpDialog = nullptr;
+        } else if (m_guideDialog == dialog) {
+            m_guideDialog = nullptr;
+        } else if (m_aboutDialog == dialog) {
+            m_aboutDialog = nullptr;
+        }
+    });
+}
+
 void Center::open(const QString &topicId) {
     if (!m_mainWindow) {
         return;
     }
     if (!m_helpDialog) {
         m_helpDialog = buildHelpDialog(m_mainWindow);
+        forgetWhenClosed(m_helpDialog);
         populateDialog(m_helpDialog, m_language, topicId);
     } else if (!topicId.isEmpty()) {
         selectTopic(m_helpDialog->findChild<QTreeWidget *>(QStringLiteral("helpTopicsTree")), topicId);
@@ -331,6 +350,7 @@ void Center::openGuide(const QString &sectionId) {
     }
     if (!m_guideDialog) {
         m_guideDialog = new FullGuideDialog(m_mainWindow);
+        forgetWhenClosed(m_guideDialog);
     }
     m_guideDialog->setLanguage(m_language);
     m_guideDialog->showSection(sectionId);
@@ -343,6 +363,7 @@ void Center::showAbout() {
     }
     if (!m_aboutDialog) {
         m_aboutDialog = new AboutDialog(m_mainWindow, m_opener, m_contact);
+        forgetWhenClosed(m_aboutDialog);
     }
     m_aboutDialog->setLanguage(m_language);
     showAndRaise(m_aboutDialog);

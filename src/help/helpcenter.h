@@ -76,6 +76,7 @@ public:
 
 private:
     QDialog *buildHelpDialog(QWidget *parent);
+    void forgetWhenClosed(QDialog *dialog);
 
     QPointer<QMenu> m_helpMenu;
     QPointer<QWidget> m_mainWindow;

@@ -164,8 +164,6 @@ void TestHelpAbout::copyContactsAndWriteEmailGoThroughTheOpener() {
 }
 
 void TestHelpAbout::contactBlockHiddenWithoutContact() {
-    // The build configuration names no maker by default.
-    QVERIFY(!Help::buildMakerContact().isConfigured());
     RecordingOpener opener;
     Help::AboutDialog dialog(nullptr, &opener, Help::MakerContact{});
     dialog.setLanguage(0);

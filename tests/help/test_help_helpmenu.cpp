@@ -96,6 +96,16 @@ void TestHelpHelpMenu::entriesOpenTheirDialogsOnce() {
     center.showAbout();
     QCOMPARE(center.aboutDialog(), about.data());
 
+    // A request right after closing, before the closed dialog is deleted, builds a new one.
+    about->close();
+    center.showAbout();
+    QPointer<Help::AboutDialog> again = center.aboutDialog();
+    QVERIFY(again && again != about);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(again && !about);
+    QVERIFY(again->isVisible());
+    about = again;
+
     // Closed dialogs are deleted, and the next request builds a new one.
     about->close();
     guide->close();
