@@ -64,6 +64,11 @@ void TestHelpMenuTranslator::translateText_data() {
     QTest::newRow("own table to russian")
         << QStringLiteral("Synchronize CAD drawings by VIA...") << 1 << QStringLiteral("Совмещение чертежей по VIA...");
     QTest::newRow("tree group") << QStringLiteral("(no crop layers)") << 1 << QStringLiteral("(нет слоёв Crop)");
+    QTest::newRow("menu entry") << QStringLiteral("Rebuild Board Outline from photo...") << 1
+                                << QStringLiteral("Board Outline — пересоздать по фото…");
+    QTest::newRow("menu entry back") << QStringLiteral("Сохранение и восстановление проекта...") << 0
+                                     << QStringLiteral("Project recovery...");
+    QTest::newRow("object kind") << QStringLiteral("Pad") << 1 << QStringLiteral("Площадка");
     QTest::newRow("layer name back") << QStringLiteral("Верхняя шелкография") << 0 << QStringLiteral("Top Silkscreen");
     QTest::newRow("line break inside")
         << QStringLiteral("Resize along image axes around the selected anchor. By default the bottom and left stay "
