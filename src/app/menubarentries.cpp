@@ -20,7 +20,7 @@ void buildMenuBarEntries(MainWindowContext &context) {
 
     context.menus.help = window->menuBar()->addMenu(QStringLiteral("Help"));
     context.helpCenter = new Help::Center(context.menus.help, window);
-    context.helpCenter->setUnavailableHandler([ctx](const QString &feature) { showFeatureUnavailable(*ctx, feature); });
+    context.helpCenter->setDesktopOpener(context.opener);
 
     MainWindowActions &a = context.actions;
     a.about = new QAction(QStringLiteral("О программе"), window);

@@ -32,13 +32,15 @@ void SplitToolButton::actionEvent(QActionEvent *event) {
 }
 
 void SplitToolButton::reapply() {
+    // The fixed label is kept as it was written; shown, it follows the interface language.
+    const int language = Localization::currentLanguage();
     if (!m_fixedText.isEmpty()) {
-        setText(Localization::translateText(m_fixedText, Localization::currentLanguage()));
+        setText(Localization::translateText(m_fixedText, language));
     }
     QAction *action = defaultAction();
     switch (m_tipSource) {
     case TipSource::Fixed:
-        setToolTip(Localization::translateText(m_fixedTip, Localization::currentLanguage()));
+        setToolTip(Localization::translateText(m_fixedTip, language));
         break;
     case TipSource::ActionText:
         if (action) {

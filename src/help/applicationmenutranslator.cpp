@@ -1,5 +1,6 @@
 #include "applicationmenutranslator.h"
 
+#include "composedtext.h"
 #include "phrasepairs.h"
 #include "uitextcatalog.h"
 
@@ -26,6 +27,8 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,6 +143,19 @@ void translateInputTexts(QWidget *widget, int language) {
     }
 }
 
+// An action shown on a toolbar: text, tool tip and the icon text its button shows.
+void translateToolbarAction(QAction *action, int language) {
+    if (!action || action->isSeparator()) {
+        return;
+    }
+    Localization::translateAction(action, language);
+    // Set only when it changes, so that an icon text derived from the text keeps following the text.
+    const QString iconText = Localization::translateText(action->iconText(), language);
+    if (iconText != action->iconText()) {
+        action->setIconText(iconText);
+    }
+}
+
 const Localization::PhrasePair *findExactPair(std::span<const Localization::PhrasePair> pairs, const QByteArray &utf8) {
     for (const Localization::PhrasePair &pair : pairs) {
         if (utf8 == pair.english || utf8 == pair.russian) {
@@ -206,6 +222,15 @@ const QList<PlaceholderRule> &placeholderRules() {
         for (const auto table : Localization::subsystemPhraseTables()) {
             add(table());
         }
+        // The most specific shape first: "VIAs found: %1 of %2." must not swallow a longer message that only
+        // begins like it.
+        auto literalLength = [](const PlaceholderRule &rule) {
+            return std::max(QString(rule.englishText).remove(kPlaceholder).size(),
+                            QString(rule.russianText).remove(kPlaceholder).size());
+        };
+        std::stable_sort(built.begin(), built.end(), [&](const PlaceholderRule &a, const PlaceholderRule &b) {
+            return literalLength(a) > literalLength(b);
+        });
         return built;
     }();
     return rules;
@@ -307,6 +332,15 @@ bool ApplicationMenuTranslator::eventFilter(QObject *watched, QEvent *event) {
             // brought into the interface language each time they are shown.
             translateWidgetTree(widget, m_language);
         }
+    } else if (event->type() == QEvent::ToolTip) {
+        // A tool tip its owner sets at run time (a button that reports a mode) is shown in the interface
+        // language whatever language it was written in.
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            const QString tip = translateText(widget->toolTip(), m_language);
+            if (tip != widget->toolTip()) {
+                widget->setToolTip(tip);
+            }
+        }
     } else if (event->type() == QEvent::ActionAdded) {
         if (qobject_cast<QMenu *>(watched)) {
             translateAction(static_cast<QActionEvent *>(event)->action(), m_language);
@@ -328,6 +362,9 @@ QString translateText(const QString &text, int language) {
         return exact;
     }
     QString composed;
+    if (translateComposedText(text, language, &composed)) {
+        return composed;
+    }
     if (translatePlaceholderText(text, language, &composed)) {
         return composed;
     }
@@ -449,6 +486,12 @@ void translateApplication(ApplicationMenuTranslator *translator, int language) {
         } else if (auto *toolbar = qobject_cast<QToolBar *>(widget)) {
             toolbar->setWindowTitle(translateText(toolbar->windowTitle(), target));
             translateAction(toolbar->toggleViewAction(), target);
+            // A tool button copies text and tool tip from its action again whenever the action changes
+            // (enabled, checked), so the actions on the toolbar carry the language as well.
+            const QList<QAction *> actions = toolbar->actions();
+            for (QAction *action : actions) {
+                translateToolbarAction(action, target);
+            }
         } else if (auto *button = qobject_cast<QToolButton *>(widget)) {
             button->setText(translateText(button->text(), target));
             button->setToolTip(translateText(button->toolTip(), target));

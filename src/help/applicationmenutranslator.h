@@ -26,8 +26,8 @@ public:
     QString translate(const QString &text) const;
 
 protected:
-    // Translates a menu or a window (a dialog and its controls) when it is shown, and an action when it is
-    // added to a menu.
+    // Translates a menu or a window (a dialog and its controls) when it is shown, an action when it is added
+    // to a menu, and a widget's tool tip when it is about to be shown.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -66,8 +66,8 @@ void translateWidgetTree(QWidget *root, int language);
 void installQtTranslations(int language);
 
 // Stores the language in the translator (when there is one), installs Qt's translations for it, then
-// translates every menu, the titles and toggle actions of the toolbars, and the texts and tool tips of the
-// tool buttons of the application. Other widgets are left to their owners.
+// translates every menu, the titles, toggle actions and actions of the toolbars, and the texts and tool tips of
+// the tool buttons of the application. Other widgets are left to their owners.
 void translateApplication(ApplicationMenuTranslator *translator, int language);
 // The same with the installed translator.
 void translateApplication(int language);

@@ -107,9 +107,6 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"Remove copper by points", "Удалить медь по точкам"},
         {"Show the image tools on the toolbar", "Показать инструменты изображения на панели"},
         {"Fold the image tools into a menu", "Свернуть инструменты изображения в меню"},
-        {"SMD PAD: the main part repeats the last shape, the arrow opens the rectangular, rounded, oval and round PAD.",
-         "SMD PAD: основная часть повторяет последнюю форму, стрелка открывает прямоугольный, скруглённый, овальный и "
-         "круглый PAD."},
         {"Start point and Crop", "Начальная точка и Crop"},
         {"Calibrate X and Y", "Калибровать X и Y"},
         {"Check and export Gerber", "Проверить и экспортировать Gerber"},
@@ -246,7 +243,7 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"BODY", "BODY"},
         {"Select Image", "Выбор изображения"},
         {"Images (*.png *.jpg *.jpeg *.bmp)", "Изображения (*.png *.jpg *.jpeg *.bmp)"},
-        {"Photo type", "Тип фото"},
+        {"Photo type", "Тип фотографии"},
         {"Select where this photo belongs:", "Укажите, к чему относится это фото:"},
         {"TOP WITH COMPONENTS", "TOP с компонентами"},
         {"TOP WITHOUT COMPONENTS", "TOP без компонентов"},
@@ -263,7 +260,7 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"The image is %1 x %2 pixels and needs approximately %3 MB when decoded. The current safe limit is %4 MB.",
          "Изображение размером %1 x %2 пикселей требует при декодировании около %3 МБ. Текущий безопасный предел — %4 "
          "МБ."},
-        {"Duplicate photo", "Повторное фото"},
+        {"Duplicate photo", "Дубликат фотографии"},
         {"This exact image is already stored as %1 / %2 (%3).\nSelect a different photo for the new layer.",
          "Это же изображение уже сохранено как %1 / %2 (%3).\nВыберите другое фото для нового слоя."},
         {"Project name is required.", "Нужно указать название проекта."},

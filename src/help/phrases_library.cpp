@@ -43,7 +43,7 @@ std::span<const PhrasePair> libraryPhrasePairs() {
         {"Radius %", "Радиус %"},
         {"Rectangle", "Прямоугольник"},
         {"Rounded", "Скруглённый"},
-        {"Round", "Круг"},
+        {"Round", "Круглый"},
         {"Oval", "Овал"},
         {"Click — select a pad; wheel — zoom; drag the background — move the view.",
          "Клик — выбрать площадку; колесо — масштаб; перетащить фон — переместить вид."},

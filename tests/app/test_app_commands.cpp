@@ -53,6 +53,15 @@ void TestAppCommands::everyEnabledCommandAnswers() {
     for (QToolBar *toolbar : window->findChildren<QToolBar *>()) {
         ownWork.insert(toolbar->toggleViewAction());
     }
+    // The Help menu and About open their dialogs.
+    ownWork.insert(context.actions.about);
+    QList<QMenu *> helpMenus = context.menus.help->findChildren<QMenu *>();
+    helpMenus.append(context.menus.help);
+    for (const QMenu *menu : std::as_const(helpMenus)) {
+        for (QAction *action : menu->actions()) {
+            ownWork.insert(action);
+        }
+    }
 
     int checked = 0;
     const QList<QAction *> actions = window->findChildren<QAction *>();
@@ -73,7 +82,8 @@ void TestAppCommands::everyEnabledCommandAnswers() {
         }
         ++checked;
     }
-    QVERIFY(checked >= 30);
+    // The twenty commands of parts not built yet; the Help menu and About are left out above.
+    QVERIFY(checked >= 20);
     qunsetenv("VELMORA_PROG_PATH");
 }
 
@@ -83,12 +93,10 @@ void TestAppCommands::unavailableMessageNamesTheCommand() {
     context.actions.coordinateOrigin->setEnabled(true);
     context.actions.coordinateOrigin->trigger();
     context.actions.silkscreenEditor->trigger();
-    context.actions.about->trigger();
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
-    QCOMPARE(prompts.size(), 3);
+    QCOMPARE(prompts.size(), 2);
     QCOMPARE(prompts[0].title, QStringLiteral("Set Coordinate Origin"));
     QCOMPARE(prompts[1].title, QStringLiteral("Silkscreen — text and outlines"));
-    QCOMPARE(prompts[2].title, QStringLiteral("About"));
 
     context.languageButton->click();
     fixture.prompts.clearPrompts();
@@ -304,8 +312,7 @@ void TestAppCommands::splitButtonsKeepTheirLabels() {
     auto *padButton = context.window->findChild<QToolButton *>(QStringLiteral("smdPadButton"));
     auto *arrayButton = context.window->findChild<QToolButton *>(QStringLiteral("viaPatternButton"));
     QVERIFY(padButton && arrayButton);
-    const QString padTip = QStringLiteral("SMD PAD: the main part repeats the last shape, the arrow opens the "
-                                          "rectangular, rounded, oval and round PAD.");
+    const QString padTip = QStringLiteral("SMD PAD: click to repeat last shape, arrow for other shapes.");
     QCOMPARE(padButton->toolTip(), padTip);
     QCOMPARE(padButton->defaultAction(), context.actions.rectanglePad);
     // A change of the default action (enabled, language) keeps the button's own tool tip.
@@ -320,7 +327,8 @@ void TestAppCommands::splitButtonsKeepTheirLabels() {
     context.actions.circularArray->setEnabled(true);
     context.actions.circularArray->trigger();
     QCOMPARE(arrayButton->defaultAction(), context.actions.circularArray);
-    QCOMPARE(arrayButton->toolTip(), QStringLiteral("Create a full circle or an arc from the selected source VIA."));
+    QCOMPARE(arrayButton->toolTip(),
+             QStringLiteral("Create a full circle or an arc from the selected source VIA."));
 
     QToolButton *outline = context.boardOutlineButton;
     QCOMPARE(outline->text(), QStringLiteral("Outline / cutouts / NPTH"));

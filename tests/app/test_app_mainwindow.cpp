@@ -120,7 +120,7 @@ void TestAppMainWindow::menus_data() {
                                           "Properties", "TOP Components", "Clean PCB", "Engineering Console"});
     QTest::newRow("Settings") << "Settings" << QStringList({"Canvas and cursor...", "Project recovery..."});
     QTest::newRow("Image Processing") << "Image Processing"
-                                      << QStringList({"Заменить фото под CAD...", "-", "Set START CORNER (0,0)",
+                                      << QStringList({"Replace photo under CAD...", "-", "Set START CORNER (0,0)",
                                                       "Set END CORNER", "Cancel crop selection", "-",
                                                       "> AI image processing"});
     QTest::newRow("AI image processing") << "Image Processing/AI image processing"
@@ -130,17 +130,18 @@ void TestAppMainWindow::menus_data() {
                                                      "Clear overlay selections", "Remove active layer from group",
                                                      "Align drawings by VIA..."});
     QTest::newRow("CAD Tools") << "CAD Tools"
-                               << QStringList({"Create CAD layer...", "Board Outline — пересоздать по фото…",
-                                               "Board Outline — редактор контура…", "Шелкография — текст и контуры…",
-                                               "Пустая площадь — круг", "Пустая площадь — прямоугольник",
-                                               "Удалить медь по точкам", "Лопатка — прямой разрыв", "Лопатка — сплайн",
-                                               "-", "Select component", "Control point", "Horizontal calibration",
-                                               "Vertical calibration", "Alignment reference point",
-                                               "Manual component frame", "AI component frame", "> Canvas transform"});
+                               << QStringList({"Create CAD layer...", "Rebuild Board Outline from photo...",
+                                               "Edit Board Outline...", "Silkscreen — text and outlines...",
+                                               "Copper void — circle", "Copper void — rectangle",
+                                               "Remove copper by points", "Shovel — straight break",
+                                               "Shovel — spline", "-", "Select component", "Control point",
+                                               "Horizontal calibration", "Vertical calibration",
+                                               "Alignment reference point", "Manual component frame",
+                                               "AI component frame", "> Canvas transform"});
     QTest::newRow("Canvas transform") << "CAD Tools/Canvas transform"
                                       << QStringList({"Rotate canvas 90 degrees clockwise",
                                                       "Fine rotation around a point...", "Fine canvas alignment...",
-                                                      "Назначить активный слой MASTER", "Центр и четыре ориентира",
+                                                      "Designate active layer MASTER", "Centre and four guides",
                                                       "Mirror canvas horizontally", "Mirror canvas vertically"});
     QTest::newRow("Libraries") << "Libraries" << QStringList({"Open Component Library", "Open Footprint Library"});
     QTest::newRow("Draw Tools") << "Draw Tools"
@@ -151,8 +152,8 @@ void TestAppMainWindow::menus_data() {
                                                 "> Place SMD PAD",
                                                 "> Add footprint",
                                                 "Place via...",
-                                                "Поле тепловых / силовых переходов…",
-                                                "> Массив VIA",
+                                                "Thermal / power VIA field…",
+                                                "> VIA patterns",
                                                 "Move selected object",
                                                 "Move trace node",
                                                 "Trace corners...",
@@ -162,9 +163,9 @@ void TestAppMainWindow::menus_data() {
                                                 "-",
                                                 "Rebuild electrical connections",
                                                 "Audit electrical circuits...",
-                                                "Показывать состояние электрических связей",
+                                                "Show electrical connectivity",
                                                 "> Overlay synchronized CAD layers",
-                                                "> Временные ориентиры синхронизации",
+                                                "> Temporary synchronization guides",
                                                 "Cancel current object",
                                                 "-",
                                                 "Undo CAD edit",
@@ -174,8 +175,8 @@ void TestAppMainWindow::menus_data() {
                                                 "Image Only",
                                                 "Image + CAD",
                                                 "CAD Only",
-                                                "Генератор / редактор футпринтов…",
-                                                "Снимок участка / поиск компонента…"});
+                                                "Footprint generator / editor…",
+                                                "Region snapshot / component search…"});
     QTest::newRow("Trace routing") << "Draw Tools/Trace routing"
                                    << QStringList({"FREE - follow cursor", "45 degrees", "90 degrees"});
     QTest::newRow("Place SMD PAD") << "Draw Tools/Place SMD PAD"
@@ -191,18 +192,17 @@ void TestAppMainWindow::menus_data() {
                                   << QStringList({"Package_TO_SOT_SMD:SOT-23", "Package_TO_SOT_SMD:SOT-223"});
     QTest::newRow("IC packages") << "Draw Tools/Add footprint/IC packages"
                                  << QStringList({"Package_SO:SOIC-8_3.9x4.9mm_P1.27mm"});
-    QTest::newRow("Массив VIA") << "Draw Tools/Массив VIA"
-                                << QStringList({"Линейный массив...", "Прямоугольный массив...", "Круговой массив...",
-                                                "-", "Поле тепловых / силовых переходов…"});
-    QTest::newRow("guides") << "Draw Tools/Временные ориентиры синхронизации"
-                            << QStringList({"Круг с прицелом...", "Квадрат с прицелом...", "-",
-                                            "Удалить ориентир активного слоя", "Удалить все временные ориентиры"});
+    QTest::newRow("VIA patterns") << "Draw Tools/VIA patterns"
+                                  << QStringList({"Linear pattern...", "Rectangular pattern...", "Circular pattern...",
+                                                  "-", "Thermal / power VIA field…"});
+    QTest::newRow("guides") << "Draw Tools/Temporary synchronization guides"
+                            << QStringList({"Circle with crosshair...", "Square with crosshair...", "-",
+                                            "Remove active layer guide", "Remove all temporary guides"});
     QTest::newRow("AI") << "AI" << QStringList({"Analyze TOP components"});
-    QTest::newRow("Электрические цепи") << "Электрические цепи"
-                                        << QStringList({"Rebuild electrical connections",
-                                                        "Audit electrical circuits...",
-                                                        "Показывать состояние электрических связей", "-",
-                                                        "Показывать продолжение через резисторы (DC)"});
+    QTest::newRow("Electrical circuits") << "Electrical circuits"
+                                         << QStringList({"Rebuild electrical connections",
+                                                         "Audit electrical circuits...", "Show electrical connectivity",
+                                                         "-", "Show continuation through resistors (DC)"});
     QTest::newRow("Help") << "Help"
                           << QStringList({"Full user guide…", "> Guide stages", "-", "> Quick help (English)"});
 }
@@ -315,7 +315,7 @@ void TestAppMainWindow::icons() {
             centre.pixmap(QSize(22, 22), QIcon::Normal, QIcon::Off).toImage());
     QCOMPARE(a.rotate90->iconText(), QStringLiteral("Rotate 90°"));
     QCOMPARE(a.centerAndGuides->iconText(), QStringLiteral("Center +"));
-    QCOMPARE(a.viaField->iconText(), QStringLiteral("Поле VIA"));
+    QCOMPARE(a.viaField->iconText(), QStringLiteral("VIA field"));
 }
 
 void TestAppMainWindow::groups() {

@@ -148,20 +148,20 @@ const QStringList kEmptyEnglish = {
     "    CAD layers {cad_layers_root}",
     "      (no CAD layers) (disabled)",
     "  PCB {pcb_root}",
-    "    %CLEAN% {pcb_clean_view_action} «Board view without the photo, from the same CAD objects»",
-    "    PCB GERBER {pcb_gerber_root} «Derived from CAD: Gerber, Drill and Gerber Job»",
+    "    %CLEAN% {pcb_clean_view_action} «Board view without a photo, using the same CAD objects»",
+    "    PCB GERBER {pcb_gerber_root} «Derived CAD view: Gerber, Drill and Gerber Job»",
     "      Layers {gerber_layers_root}",
     "        (no CAD layers) (disabled)",
     "      Drill {gerber_drill_root}",
     "        PTH.drl {gerber_drill_entry} «Plated VIA/PAD holes»",
     "        NPTH.drl {gerber_drill_entry} «Non-plated mechanical holes»",
-    "      PCB.gbrjob {gerber_job_entry} «Description of the complete manufacturing package»",
-    "      Check package {gerber_validate_action} «Build in memory and run the pre-manufacturing check»",
-    "      Manufacturer rules: not set {gerber_manufacturer_rules_action} «Set the chosen manufacturer's VIA and trace "
-    "limits for the check before export»",
+    "      PCB.gbrjob {gerber_job_entry} «Complete manufacturing package description»",
+    "      Check package {gerber_validate_action} «Build in memory and run manufacturing preflight»",
+    "      Manufacturer rules: not set {gerber_manufacturer_rules_action} «Set VIA and trace constraints for the "
+    "selected manufacturer»",
     "      Solder mask: expansion 0.000 mm; VIAs tented {gerber_solder_mask_action} «Opening expansion, VIA mode and "
     "minimum mask web»",
-    "      Export Gerber {gerber_export_action} «Export the complete package into a new folder»",
+    "      Export Gerber {gerber_export_action} «Export the complete package to a new folder»",
     "      Export ZIP {gerber_export_zip_action}",
     "      Open export folder {gerber_open_export_action} (disabled)",
     "  (photos: 0 of 10) (disabled)",
@@ -332,7 +332,7 @@ void TestAppProjectTree::fullProject() {
              QStringList({"Top Copper", "Bottom Copper", "Sketch"}));
     const QTreeWidgetItem *entry = itemById(tree, QStringLiteral("cad_layer_4"), QStringLiteral("gerber_layer_entry"));
     QCOMPARE(entry->foreground(0).color(), QColor(0, 0, 255));
-    QCOMPARE(entry->toolTip(0), QStringLiteral("The file is made from the matching CAD layer"));
+    QCOMPARE(entry->toolTip(0), QStringLiteral("Derived from the corresponding CAD layer"));
     QCOMPARE(childTexts(gerber).mid(2),
              QStringList({"ECU_b_7_b_.gbrjob", "Check package", "Manufacturer rules: Fab 6/6",
                           "Solder mask: expansion 0.050 mm; VIAs open: 2", "Export Gerber", "Export ZIP",

@@ -1,4 +1,6 @@
+#include "aboutdialog.h"
 #include "applicationmenutranslator.h"
+#include "fullguidedialog.h"
 #include "helpcenter.h"
 
 #include <QAction>
@@ -6,6 +8,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTreeWidget>
 #include <QtTest>
 
 class TestHelpHelpMenu : public QObject {
@@ -14,7 +18,8 @@ class TestHelpHelpMenu : public QObject {
 private slots:
     void menuEntries();
     void languageSwitch();
-    void requestsReportUnavailable();
+    void entriesOpenTheirDialogsOnce();
+    void nothingOpensWithoutTheWindow();
     void translatorKnowsCatalogueBothWays();
     void translatorTranslatesMenusWhenShown();
 };
@@ -61,20 +66,68 @@ void TestHelpHelpMenu::languageSwitch() {
     QCOMPARE(help->actions()[1]->menu()->actions()[2]->text(), QStringLiteral("3. Calibration and alignment"));
 }
 
-void TestHelpHelpMenu::requestsReportUnavailable() {
+void TestHelpHelpMenu::entriesOpenTheirDialogsOnce() {
     QMainWindow window;
     QMenu *help = window.menuBar()->addMenu(QStringLiteral("Help"));
     Help::Center center(help, &window);
     center.setLanguage(0);
-    QStringList reported;
-    center.setUnavailableHandler([&reported](const QString &feature) { reported.append(feature); });
 
     help->actions()[0]->trigger();
+    QPointer<Help::FullGuideDialog> guide = center.guideDialog();
+    QVERIFY(guide);
+    QCOMPARE(guide->parentWidget(), &window);
+    QCOMPARE(guide->currentId(), QStringLiteral("route"));
+    // A stage entry moves the open guide there instead of opening a second one.
     help->actions()[1]->menu()->actions()[4]->trigger();
+    QCOMPARE(center.guideDialog(), guide.data());
+    QCOMPARE(guide->currentId(), QStringLiteral("stage:05"));
+
     help->actions()[3]->menu()->actions()[3]->trigger();
+    QPointer<QDialog> topics = center.helpDialog();
+    QVERIFY(topics);
+    QCOMPARE(topics->objectName(), QStringLiteral("helpCenterDialog"));
+    auto *tree = topics->findChild<QTreeWidget *>(QStringLiteral("helpTopicsTree"));
+    QCOMPARE(tree->currentItem()->data(0, Qt::UserRole).toString(), QStringLiteral("crop"));
+
     center.showAbout();
-    QCOMPARE(reported, QStringList({QStringLiteral("Full user guide"), QStringLiteral("Full user guide"),
-                                    QStringLiteral("Start point and Crop"), QStringLiteral("About")}));
+    QPointer<Help::AboutDialog> about = center.aboutDialog();
+    QVERIFY(about);
+    QCOMPARE(about->language(), 0);
+    center.showAbout();
+    QCOMPARE(center.aboutDialog(), about.data());
+
+    // A request right after closing, before the closed dialog is deleted, builds a new one.
+    about->close();
+    center.showAbout();
+    QPointer<Help::AboutDialog> again = center.aboutDialog();
+    QVERIFY(again && again != about);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(again && !about);
+    QVERIFY(again->isVisible());
+    about = again;
+
+    // Closed dialogs are deleted, and the next request builds a new one.
+    about->close();
+    guide->close();
+    topics->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!about && !guide && !topics);
+    QVERIFY(!center.aboutDialog() && !center.guideDialog() && !center.helpDialog());
+    center.showAbout();
+    QVERIFY(center.aboutDialog());
+    center.aboutDialog()->close();
+}
+
+void TestHelpHelpMenu::nothingOpensWithoutTheWindow() {
+    auto *window = new QMainWindow;
+    QMenu *help = window->menuBar()->addMenu(QStringLiteral("Help"));
+    Help::Center center(help, nullptr);
+    delete window;
+    center.setLanguage(0);
+    center.open(QStringLiteral("crop"));
+    center.openGuide(QString());
+    center.showAbout();
+    QVERIFY(!center.helpDialog() && !center.guideDialog() && !center.aboutDialog());
 }
 
 void TestHelpHelpMenu::translatorKnowsCatalogueBothWays() {

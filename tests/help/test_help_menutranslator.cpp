@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,12 +25,15 @@ class TestHelpMenuTranslator : public QObject {
 private slots:
     void translateText_data();
     void translateText();
+    void ownTableGoesBothWays();
+    void subsystemTablesGoBothWays();
     void shownMenuTranslatesSubmenusAndToolTip();
     void shownMenuTranslatesWidgetActionControls();
     void actionWithoutOwnToolTipKeepsFollowingText();
     void applicationPassTouchesMenusToolbarsAndToolButtonsOnly();
     void widgetTreeTranslatesTitlesTabsGroupsAndItems();
     void shownDialogFollowsLanguage();
+    void toolTipSetAtRunTimeIsShownInLanguage();
 };
 
 void TestHelpMenuTranslator::translateText_data() {
@@ -49,11 +53,67 @@ void TestHelpMenuTranslator::translateText_data() {
     QTest::newRow("placeholder across lines, back to english")
         << QStringLiteral("Не удалось открыть проект.\n\nline one\nline two") << 0
         << QStringLiteral("Failed to open project.\n\nline one\nline two");
-    QTest::newRow("a known text in a placeholder follows")
-        << QStringLiteral("Failed to save project.\n\nCancel") << 1
-        << QStringLiteral("Не удалось сохранить проект.\n\nОтмена");
+    QTest::newRow("a known text in a placeholder follows") << QStringLiteral("Failed to save project.\n\nCancel") << 1
+                                                           << QStringLiteral("Не удалось сохранить проект.\n\nОтмена");
     QTest::newRow("placeholder needs its text")
         << QStringLiteral("Project saved:\n") << 1 << QStringLiteral("Project saved:\n");
+
+    // The translator's own table, after the catalogue.
+    QTest::newRow("catalogue before own table")
+        << QStringLiteral("Edit Copper Area corners") << 1 << QStringLiteral("Править углы области меди");
+    QTest::newRow("own table russian member")
+        << QStringLiteral("Изменить углы области меди") << 0 << QStringLiteral("Edit Copper Area corners");
+    QTest::newRow("catalogue wins for a shared russian text")
+        << QStringLiteral("Совмещение чертежей по VIA...") << 0 << QStringLiteral("Align drawings by VIA...");
+    QTest::newRow("own table to russian")
+        << QStringLiteral("Synchronize CAD drawings by VIA...") << 1 << QStringLiteral("Совмещение чертежей по VIA...");
+    QTest::newRow("tree group") << QStringLiteral("(no crop layers)") << 1 << QStringLiteral("(нет слоёв Crop)");
+    QTest::newRow("menu entry") << QStringLiteral("Rebuild Board Outline from photo...") << 1
+                                << QStringLiteral("Board Outline — пересоздать по фото…");
+    QTest::newRow("menu entry back") << QStringLiteral("Сохранение и восстановление проекта...") << 0
+                                     << QStringLiteral("Project recovery...");
+    QTest::newRow("object kind") << QStringLiteral("Pad") << 1 << QStringLiteral("Площадка");
+    QTest::newRow("layer name back") << QStringLiteral("Верхняя шелкография") << 0 << QStringLiteral("Top Silkscreen");
+    QTest::newRow("line break inside")
+        << QStringLiteral("Resize along image axes around the selected anchor. By default the bottom and left stay "
+                          "fixed: height grows upward, width rightward.\nRadii stay unchanged. Cutouts, photos and CAD "
+                          "are not scaled.")
+        << 1
+        << QStringLiteral("По осям изображения, по опорным точкам. По умолчанию низ и левая сторона неподвижны: высота "
+                          "растёт вверх, ширина вправо.\nРадиусы сохраняются. Вырезы, фото и CAD не масштабируются.");
+
+    // Texts composed at run time.
+    QTest::newRow("vertex count") << QStringLiteral("Vertex 3 of 12") << 1 << QStringLiteral("Вершина 3 из 12");
+    QTest::newRow("vertex count back") << QStringLiteral("Вершина 3 из 12") << 0 << QStringLiteral("Vertex 3 of 12");
+    QTest::newRow("vertex alone") << QStringLiteral("Vertex 3") << 1 << QStringLiteral("Вершина 3");
+    QTest::newRow("actual size unit replaced")
+        << QStringLiteral("Actual size: 12.5 × 8 мм") << 0 << QStringLiteral("Actual size: 12.5 × 8 mm");
+    QTest::newRow("actual size unit added")
+        << QStringLiteral("Actual size: 12.5 × 8") << 1 << QStringLiteral("Фактический габарит: 12.5 × 8 мм");
+    QTest::newRow("inner copper") << QStringLiteral("Inner Copper 2") << 1 << QStringLiteral("Внутренняя медь 2");
+    QTest::newRow("prefix alone stays") << QStringLiteral("Inner Copper ") << 1 << QStringLiteral("Inner Copper ");
+    QTest::newRow("corner number back") << QStringLiteral("Точка / угол № 4") << 0
+                                        << QStringLiteral("Point / corner # 4");
+    QTest::newRow("exact pair before the prefix rule")
+        << QStringLiteral("Manufacturer rules: not set") << 1 << QStringLiteral("Правила изготовителя: не заданы");
+    QTest::newRow("rule set name kept") << QStringLiteral("Manufacturer rules: JLC 2L") << 1
+                                        << QStringLiteral("Правила изготовителя: JLC 2L");
+    QTest::newRow("dimension") << QStringLiteral("Dimension 4.20 mm") << 1 << QStringLiteral("Размер 4.20 мм");
+    QTest::newRow("dimension back") << QStringLiteral("Размер 4.20 мм") << 0 << QStringLiteral("Dimension 4.20 mm");
+    QTest::newRow("dimension needs its unit")
+        << QStringLiteral("Dimension 4.20") << 1 << QStringLiteral("Dimension 4.20");
+    QTest::newRow("selection count") << QStringLiteral("Selected objects: 3") << 1
+                                     << QStringLiteral("Выбрано объектов: 3");
+    QTest::newRow("placement title") << QStringLiteral("R12 — component placement") << 1
+                                     << QStringLiteral("R12 — размещение компонента");
+    QTest::newRow("placement title back")
+        << QStringLiteral("C5 — размещение посадочного места") << 0 << QStringLiteral("C5 — footprint placement");
+    QTest::newRow("properties title front translated")
+        << QStringLiteral("Trace properties on right") << 1 << QStringLiteral("Дорожка — свойства справа");
+    QTest::newRow("verb with a known object")
+        << QStringLiteral("Move component") << 1 << QStringLiteral("Переместить компонент");
+    QTest::newRow("verb back") << QStringLiteral("Удалить Площадка") << 0 << QStringLiteral("Delete Pad");
+    QTest::newRow("verb alone stays") << QStringLiteral("Move ") << 1 << QStringLiteral("Move ");
 }
 
 void TestHelpMenuTranslator::translateText() {
@@ -61,6 +121,43 @@ void TestHelpMenuTranslator::translateText() {
     QFETCH(int, language);
     QFETCH(QString, expected);
     QCOMPARE(Localization::translateText(text, language), expected);
+}
+
+// A pair of a subsystem's table that an earlier table shadows (one of its texts belongs to another pair) would
+// show one text in one language and another after two switches. Letter case aside, every pair is reached both ways.
+void TestHelpMenuTranslator::subsystemTablesGoBothWays() {
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    QStringList shadowed;
+    for (const auto table : Localization::subsystemPhraseTables()) {
+        for (const Localization::PhrasePair &pair : table()) {
+            // Placeholders stand for a text no table holds.
+            const QString english = QString::fromUtf8(pair.english).replace(placeholder, QStringLiteral("7/x.vlm"));
+            const QString russian = QString::fromUtf8(pair.russian).replace(placeholder, QStringLiteral("7/x.vlm"));
+            if (Localization::translateText(english, 1).compare(russian, Qt::CaseInsensitive) != 0 ||
+                Localization::translateText(russian, 0).compare(english, Qt::CaseInsensitive) != 0) {
+                shadowed.append(english + QStringLiteral(" | ") + russian);
+            }
+        }
+    }
+    QVERIFY2(shadowed.isEmpty(), qPrintable(shadowed.join(QLatin1Char('\n'))));
+}
+
+void TestHelpMenuTranslator::ownTableGoesBothWays() {
+    // Every English text of the table comes back from Russian as itself: a Russian member that an earlier text
+    // already claims would turn the entry into another text after two switches. The two exceptions share their
+    // fixed Russian text with a catalogue entry, which comes first.
+    const QStringList sharedWithCatalogue = {QStringLiteral("Synchronize CAD drawings by VIA..."),
+                                             QStringLiteral("Apply")};
+    const auto pairs = Localization::phrasePairs();
+    QCOMPARE(pairs.size(), std::size_t(241));
+    for (const Localization::PhrasePair &pair : pairs) {
+        const QString english = QString::fromUtf8(pair.english);
+        const QString russian = Localization::translateText(english, 1);
+        QVERIFY2(russian != english || english == QString::fromUtf8(pair.russian), pair.english);
+        if (!sharedWithCatalogue.contains(english)) {
+            QCOMPARE(Localization::translateText(russian, 0), english);
+        }
+    }
 }
 
 void TestHelpMenuTranslator::shownMenuTranslatesSubmenusAndToolTip() {
@@ -231,6 +328,17 @@ void TestHelpMenuTranslator::shownDialogFollowsLanguage() {
     QCOMPARE(button->text(), QStringLiteral("Отмена"));
     QCOMPARE(Localization::currentLanguage(), 1);
     QCOMPARE(Localization::pick("Yes", "Да"), QStringLiteral("Да"));
+}
+
+void TestHelpMenuTranslator::toolTipSetAtRunTimeIsShownInLanguage() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    translator.setLanguage(0);
+    QToolButton button;
+    // Set after the last language pass, in the other language.
+    button.setToolTip(QStringLiteral("Выбор"));
+    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&button, &event);
+    QCOMPARE(button.toolTip(), QStringLiteral("Select"));
 }
 
 QTEST_MAIN(TestHelpMenuTranslator)
