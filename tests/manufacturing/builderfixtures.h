@@ -12,6 +12,7 @@
 #include <QLineF>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 #include <algorithm>
@@ -104,6 +105,51 @@ inline std::optional<Gerber::CoordinateContext> mappingContext(const CADProject 
         }
     }
     return context;
+}
+
+inline QString describeAttributes(const Gerber::AttributeMap &attributes) {
+    QStringList parts;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        parts.append(it.key() + QLatin1Char('=') + it.value());
+    return QLatin1Char('{') + parts.join(QLatin1Char(';')) + QLatin1Char('}');
+}
+
+inline QString describePoints(const QList<QPointF> &points) {
+    QStringList parts;
+    for (const QPointF &p : points)
+        parts.append(QString::number(p.x(), 'g', 17) + QLatin1Char(',') + QString::number(p.y(), 'g', 17));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Every field of the document as text, one line per record, to compare two documents whole.
+inline QStringList describeDocument(const Gerber::Document &document) {
+    QStringList lines{document.projectName + QLatin1Char('|') + document.generationSoftware + QLatin1Char('|') +
+                      QString::number(document.sourceRevision) + QLatin1Char('|') +
+                      describeAttributes(document.attributes)};
+    for (const Gerber::Layer &layer : document.layers) {
+        lines.append(QStringLiteral("layer %1|%2|%3|%4|%5|%6")
+                         .arg(layer.id, layer.fileFunction, layer.side)
+                         .arg(layer.copperLayerNumber)
+                         .arg(layer.sourceRevision)
+                         .arg(describeAttributes(layer.attributes)));
+        for (const Gerber::Aperture &a : layer.apertures)
+            lines.append(QStringLiteral(" aperture %1|%2|%3x%4|%5|%6|%7")
+                             .arg(a.id)
+                             .arg(int(a.shape))
+                             .arg(a.size.width(), 0, 'g', 17)
+                             .arg(a.size.height(), 0, 'g', 17)
+                             .arg(a.vertexCount)
+                             .arg(a.rotationDegrees, 0, 'g', 17)
+                             .arg(describeAttributes(a.attributes)));
+        for (const Gerber::Primitive &p : layer.primitives)
+            lines.append(QStringLiteral(" primitive %1|%2|%3|%4|%5|%6|%7|%8")
+                             .arg(p.id)
+                             .arg(int(p.kind))
+                             .arg(p.apertureId, describePoints(p.points))
+                             .arg(p.darkPolarity)
+                             .arg(p.sourceLayerId, p.sourceObjectId, describeAttributes(p.attributes)));
+    }
+    return lines;
 }
 
 } // namespace BuilderFixtures
