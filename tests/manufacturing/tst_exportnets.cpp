@@ -206,7 +206,8 @@ void TestExportNets::names_data() {
     {
         Case c;
         c.areas = {gndPlane("G")};
-        c.vias = {fixtures::via("v1", QPointF(150, 50), 4, "link_1"), fixtures::via("v2", QPointF(103, 50), 4, "link_2")};
+        c.vias = {fixtures::via("v1", QPointF(150, 50), 4, "link_1"),
+                  fixtures::via("v2", QPointF(103, 50), 4, "link_2")};
         c.primitives = {primitive("VIA", "v1", {{"InterLayerLinkId", "link_1"}}),
                         primitive("VIA", "v2", {{"InterLayerLinkId", "link_2"}})};
         QTest::newRow("outside and touching the edge") << c << QStringList{"v1", "v2"} << QStringList{"-", "GND"};
@@ -219,8 +220,8 @@ void TestExportNets::names_data() {
         c.vias = {fixtures::via("v1", QPointF(50, 50), 4, "link_1")};
         c.connections = {contact("net_a", "TRACE", "L", "t1", "COPPER_AREA", "L", "G")};
         c.primitives = {primitive("VIA", "v1", {{"InterLayerLinkId", "link_1"}}), primitive("TRACE", "t1")};
-        QTest::newRow("a plane without a valid fill names nothing") << c << QStringList{"v1", "t1"}
-                                                                    << QStringList{"-", "net_a"};
+        QTest::newRow("a plane without a valid fill names nothing")
+            << c << QStringList{"v1", "t1"} << QStringList{"-", "net_a"};
     }
     {
         Case c;
@@ -255,8 +256,7 @@ void TestExportNets::names_data() {
         Case c;
         c.connections = {contact("net_p", "TRACE", "L", "t1", "COMPONENT_PAD", "L", "component_pad_1")};
         c.primitives = {primitive("FOOTPRINT_PAD", "component_pad_1")};
-        QTest::newRow("footprint pad as component pad") << c << QStringList{"component_pad_1"}
-                                                        << QStringList{"net_p"};
+        QTest::newRow("footprint pad as component pad") << c << QStringList{"component_pad_1"} << QStringList{"net_p"};
     }
     {
         Case c;
@@ -264,8 +264,8 @@ void TestExportNets::names_data() {
         c.connections = {contact("net_a", "TRACE", "L", "t1", "COPPER_AREA", "L", "G")};
         c.primitives = {primitive("GND_ANTIPAD", "G", {{"NetName", "GND"}}),
                         primitive("COPPER_CLEARANCE", "", {{"NetName", "X"}}), primitive("COPPER_VOID", "V")};
-        QTest::newRow("antipads and clearances never carry a name") << c << QStringList{"G", "", "V"}
-                                                                    << QStringList{"-", "-", "-"};
+        QTest::newRow("antipads and clearances never carry a name")
+            << c << QStringList{"G", "", "V"} << QStringList{"-", "-", "-"};
     }
 }
 
@@ -361,14 +361,14 @@ CADProject netBoard() {
     top.setCopperAreas({fixtures::plane(QStringLiteral("pour"), QRect(250, 150, 120, 120), QStringLiteral("GND"))});
     QList<ProjectImage> copper{top, inner, bottom};
     using fixtures::recipe;
-    const ViaLinking::Link gnd =
-        fixtures::throughVia(copper, QStringLiteral("gnd"), QPointF(100, 100), 0.3,
-                             {recipe("top", ThroughViaStackLayer::Contact), recipe("inner", ThroughViaStackLayer::Contact),
-                              recipe("bottom", ThroughViaStackLayer::Contact)});
-    const ViaLinking::Link sig =
-        fixtures::throughVia(copper, QStringLiteral("sig"), QPointF(200, 100), 0.3,
-                             {recipe("top", ThroughViaStackLayer::Contact), recipe("inner", ThroughViaStackLayer::Passage),
-                              recipe("bottom", ThroughViaStackLayer::Contact)});
+    const ViaLinking::Link gnd = fixtures::throughVia(copper, QStringLiteral("gnd"), QPointF(100, 100), 0.3,
+                                                      {recipe("top", ThroughViaStackLayer::Contact),
+                                                       recipe("inner", ThroughViaStackLayer::Contact),
+                                                       recipe("bottom", ThroughViaStackLayer::Contact)});
+    const ViaLinking::Link sig = fixtures::throughVia(copper, QStringLiteral("sig"), QPointF(200, 100), 0.3,
+                                                      {recipe("top", ThroughViaStackLayer::Contact),
+                                                       recipe("inner", ThroughViaStackLayer::Passage),
+                                                       recipe("bottom", ThroughViaStackLayer::Contact)});
     copper[0].setTraces({fixtures::trace(QStringLiteral("to_gnd"), {QPointF(40, 100), QPointF(100, 100)}, 0.3),
                          fixtures::trace(QStringLiteral("to_sig"), {QPointF(200, 100), QPointF(200, 40)}, 0.3),
                          fixtures::trace(QStringLiteral("on_pour"), {QPointF(300, 200), QPointF(340, 200)}, 0.3)});
