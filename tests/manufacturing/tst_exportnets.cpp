@@ -4,10 +4,13 @@
 #include "builderfixtures.h"
 #include "exportnets.h"
 #include "gerberbuilder.h"
+#include "inversecalibrationwithoffset.h"
 
 #include <QHashSeed>
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 
 using namespace BuilderFixtures;
@@ -128,6 +131,7 @@ private slots:
     void failures_data();
     void failures();
     void ruleNetworkConflictDropsTheName();
+    void touchingLinksEqualThePlainLoop();
     void namesEndToEnd();
     void mappingTwiceGivesTheSameDocument();
 };
@@ -343,6 +347,48 @@ void TestExportNets::ruleNetworkConflictDropsTheName() {
     QCOMPARE(netOf(outcome, "P"), QStringLiteral("-"));
     QCOMPARE(netOf(outcome, "t1"), QStringLiteral("-"));
     QCOMPARE(netOf(outcome, "t2"), QStringLiteral("net_b"));
+}
+
+void TestExportNets::touchingLinksEqualThePlainLoop() {
+    // A plane with many round cut-outs and VIAs everywhere: inside the copper, inside cut-outs, across their edges
+    // and the outline's, on a layer with a directional calibration (the circles are ellipses in pixels).
+    QRandomGenerator random(7);
+    ProjectImage layer = copperLayer(QStringLiteral("L"), QStringLiteral("INNER"));
+    QVERIFY(layer.setDirectionalCalibration(0.1, QTransform(1.05, 0.02, -0.03, 0.97, 0, 0)));
+    CopperArea plane = gndPlane(QStringLiteral("G"));
+    QPainterPath copper;
+    copper.setFillRule(Qt::OddEvenFill);
+    copper.addRect(QRectF(0, 0, 1000, 1000));
+    for (int i = 0; i < 400; ++i) {
+        const QPointF center(random.bounded(1000.0), random.bounded(1000.0));
+        const double radius = 3 + random.bounded(6.0);
+        QPolygonF hole;
+        for (int k = 0; k < 32; ++k)
+            hole.append(center + radius * QPointF(std::cos(k * M_PI / 16), std::sin(k * M_PI / 16)));
+        copper.addPolygon(hole);
+        copper.closeSubpath();
+    }
+    plane.fill_path = copper;
+    QList<CADVia> vias;
+    for (int i = 0; i < 3000; ++i) {
+        const QPointF center(random.bounded(1040.0) - 20, random.bounded(1040.0) - 20);
+        vias.append(fixtures::via(QStringLiteral("v%1").arg(i), center, 0.5 + random.bounded(5.0),
+                                  i % 10 == 0 ? QString() : QStringLiteral("link_%1").arg(i)));
+    }
+    layer.setVias(vias);
+
+    QStringList plain;
+    for (const CADVia &via : std::as_const(vias)) {
+        if (via.inter_layer_link_id.isEmpty())
+            continue;
+        QPainterPath circle;
+        circle.addEllipse(QPointF(), via.radius_px, via.radius_px);
+        if (copper.intersects(inverseCalibrationWithOffset(layer, *via.precise_image_center).map(circle)))
+            plain.append(via.inter_layer_link_id);
+    }
+    const QStringList fast = linksTouchingPlane(layer, plane);
+    QCOMPARE(fast, plain);
+    QVERIFY(plain.size() > 1000 && plain.size() < 2600);
 }
 
 namespace {
