@@ -166,8 +166,13 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
 
     // One simple contour per region: a clearance ring around an island of copper is cut into pieces instead of
     // being joined to its hole by bridge edges, which no Gerber reader has to accept.
-    const CopperGeometry::Region clearance =
-        CopperGeometry::subtract(CopperGeometry::unite(outlines), CopperGeometry::unite(copper));
+    // The outlines minus the union of the copper, taking away one area's copper after the other: each operand is
+    // read under its own fill rule, so the large fills are never united first.
+    CopperGeometry::Region clearance = outlines.size() == 1 ? outlines.first() : CopperGeometry::unite(outlines);
+    for (const CopperGeometry::Region &poured : std::as_const(copper)) {
+        if (!clearance.isEmpty() && poured.bounds().intersects(clearance.bounds()))
+            clearance = CopperGeometry::subtract(clearance, poured);
+    }
     const QList<QPolygonF> contours = holeFreeContours(clearance);
     QList<QPointF> board;
     for (qsizetype e = 0; e < contours.size(); ++e) {

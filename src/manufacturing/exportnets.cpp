@@ -3,10 +3,12 @@
 #include "connectionmodel.h"
 #include "copperarea.h"
 #include "inversecalibrationwithoffset.h"
+#include "polygonregion.h"
 
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 QString makeCompositeKey(const QString &objectType, const QString &layerId, const QString &objectId) {
     return Electrical::objectKey(objectType, layerId, objectId);
@@ -54,7 +56,60 @@ QPainterPath viaCircle(const ProjectImage &layer, const CADVia &via) {
     return inverseCalibrationWithOffset(layer, center).map(circle);
 }
 
+// QPathClipper's first test in QPainterPath::intersects: boxes that merely touch are not apart.
+bool controlBoxesApart(const QRectF &a, const QRectF &b) {
+    return std::max(a.left(), b.left()) > std::min(a.right(), b.right()) ||
+           std::max(a.top(), b.top()) > std::min(a.bottom(), b.bottom());
+}
+
+double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b) {
+    const QPointF d = b - a;
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t = length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
+    const QPointF nearest = a + t * d;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
 } // namespace
+
+QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plane) {
+    QStringList links;
+    const QPainterPath copper = planeCopper(plane);
+    if (copper.isEmpty())
+        return links;
+    const QRectF copperBox = copper.controlPointRect();
+    // Most VIAs lie well inside the copper or well inside a cut-out: with no copper edge anywhere near the circle,
+    // the painter path's answer is whether the circle's first point lies in the copper. Only circles near an edge
+    // need the painter path's own intersection.
+    const CopperGeometry::RegionIndex index(CopperGeometry::regionFromPath(copper, 0.01));
+    std::vector<std::pair<QPointF, QPointF>> edges;
+    for (const CADVia &via : layer.vias()) {
+        if (via.inter_layer_link_id.isEmpty())
+            continue;
+        const QPainterPath circle = viaCircle(layer, via);
+        const QRectF box = circle.controlPointRect();
+        if (circle.isEmpty() || controlBoxesApart(copperBox, box))
+            continue;
+        // The circle lies within the hull of its control points, so within `reach` of its centre.
+        const QPointF center = box.center();
+        double reach = 0.0;
+        for (int i = 0; i < circle.elementCount(); ++i) {
+            const QPainterPath::Element e = circle.elementAt(i);
+            reach = std::max(reach, std::hypot(e.x - center.x(), e.y - center.y()));
+        }
+        reach += 1e-6 * std::max({1.0, reach, std::abs(center.x()), std::abs(center.y())});
+        edges.clear();
+        index.edgesNear(QRectF(center, center).adjusted(-reach, -reach, reach, reach), edges);
+        const bool edgeNear = std::any_of(edges.cbegin(), edges.cend(), [&](const auto &edge) {
+            return pointSegmentDistance(center, edge.first, edge.second) <= reach;
+        });
+        const QPainterPath::Element start = circle.elementAt(0);
+        const bool touches = edgeNear ? copper.intersects(circle) : index.containsPoint(QPointF(start.x, start.y));
+        if (touches)
+            links.append(via.inter_layer_link_id);
+    }
+    return links;
+}
 
 bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, const QString &wantedName) {
     if (wantedName.isEmpty())
@@ -103,17 +158,9 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             if (!isGndPlane(area))
                 continue;
             gndNetworks.unite(networksOf(kCopperArea, layer.id(), area.id));
-            const QPainterPath copper = planeCopper(area);
-            const QRectF copperBounds = copper.boundingRect();
-            for (const CADVia &via : layer.vias()) {
-                if (via.inter_layer_link_id.isEmpty())
-                    continue;
-                const QPainterPath circle = viaCircle(layer, via);
-                // The box test only skips VIAs the painter path would call apart anyway.
-                if (!copperBounds.intersects(circle.boundingRect()) || !copper.intersects(circle))
-                    continue;
-                gndTouchingLinks.insert(via.inter_layer_link_id);
-                gndNetworks.unite(networksOf(kVia, QString(), via.inter_layer_link_id));
+            for (const QString &link : linksTouchingPlane(layer, area)) {
+                gndTouchingLinks.insert(link);
+                gndNetworks.unite(networksOf(kVia, QString(), link));
             }
         }
     }

@@ -32,6 +32,10 @@ struct ExportNetRun {
 // another name fails the run, unless it belongs to copper with contact rules: then its name is dropped with a note.
 bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, const QString &wantedName);
 
+// The link ids of the layer's linked VIAs, in list order, whose circle (radius in calibrated pixels around the
+// centre) touches the copper the plane pours; the answer of QPainterPath::intersects for each.
+QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plane);
+
 // Gives every primitive of the document its final "NetName" from the project's connections (the project must be
 // the refilled and reconnected copy the document was mapped from). Appends notes; on failure sets `error` (when
 // given) and returns false.

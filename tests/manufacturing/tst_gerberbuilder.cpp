@@ -199,6 +199,8 @@ private slots:
     void stepFailures_data();
     void stepFailures();
     void connectionsAreRebuiltEveryTime();
+    void layerIdsAreComparedUntrimmed();
+    void voidsOnAnyLayerBecomeClearRegions();
     void emptyProjectValidates();
 };
 
@@ -541,33 +543,39 @@ void TestGerberBuilder::drawingOrderWithContactRules() {
 
 void TestGerberBuilder::copperAreaOutlines_data() {
     QTest::addColumn<QList<QPoint>>("outline");
+    QTest::addColumn<double>("mmPerPixel");
     QTest::addColumn<int>("points");
     QTest::addColumn<QString>("error");
-    // Layer pixels are 0.1 mm; a pixel square is 0.01 mm².
-    QTest::newRow("square") << QList<QPoint>{{10, 10}, {30, 10}, {30, 30}, {10, 30}} << 4 << "";
+    const QString empty = QStringLiteral("COPPER_AREA 'a1' has an empty or self-intersecting outline.");
+    QTest::newRow("square") << QList<QPoint>{{10, 10}, {30, 10}, {30, 30}, {10, 30}} << 0.1 << 4 << "";
     QTest::newRow("closing point repeats the first")
-        << QList<QPoint>{{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}} << 4 << "";
-    QTest::newRow("repeated points") << QList<QPoint>{{10, 10}, {30, 10}, {30, 10}, {30, 30}, {10, 30}} << 4 << "";
-    QTest::newRow("bow-tie") << QList<QPoint>{{10, 10}, {30, 30}, {30, 10}, {10, 30}} << 0
-                             << "COPPER_AREA 'a1' has an empty or self-intersecting outline.";
-    QTest::newRow("flat") << QList<QPoint>{{10, 10}, {20, 10}, {30, 10}} << 0
-                          << "COPPER_AREA 'a1' has an empty or self-intersecting outline.";
-    QTest::newRow("two points") << QList<QPoint>{{10, 10}, {20, 10}} << 0
+        << QList<QPoint>{{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}} << 0.1 << 4 << "";
+    QTest::newRow("repeated points") << QList<QPoint>{{10, 10}, {30, 10}, {30, 10}, {30, 30}, {10, 30}} << 0.1 << 4
+                                     << "";
+    QTest::newRow("bow-tie") << QList<QPoint>{{1, 1}, {3, 3}, {3, 1}, {1, 3}} << 0.1 << 0 << empty;
+    QTest::newRow("flat") << QList<QPoint>{{10, 10}, {20, 10}, {30, 10}} << 0.1 << 0 << empty;
+    // 50 px² at 0.0001 mm per pixel: 0.0000005 mm².
+    QTest::newRow("tiny triangle") << QList<QPoint>{{0, 0}, {10, 0}, {0, 10}} << 0.0001 << 0 << empty;
+    QTest::newRow("small triangle") << QList<QPoint>{{0, 0}, {20, 0}, {0, 20}} << 0.0001 << 3 << "";
+    QTest::newRow("two points") << QList<QPoint>{{10, 10}, {20, 10}} << 0.1 << 0
                                 << "Invalid COPPER_AREA 'a1' on CAD layer 'top'.";
 }
 
 void TestGerberBuilder::copperAreaOutlines() {
     QFETCH(QList<QPoint>, outline);
+    QFETCH(double, mmPerPixel);
     QFETCH(int, points);
     QFETCH(QString, error);
     CopperArea area;
     area.id = QStringLiteral("a1");
     area.outline = outline;
+    BoardCoordinateSystem coordinates = plainCoordinates();
+    coordinates.calibrationScale = mmPerPixel;
     Layer layer;
     MappedDocument mapped;
     QString message;
-    const bool ok = addCopperAreaRegions(copperLayer(QStringLiteral("top"), QStringLiteral("TOP")), area,
-                                         plainCoordinates(), layer, mapped, &message);
+    const bool ok = addCopperAreaRegions(copperLayer(QStringLiteral("top"), QStringLiteral("TOP")), area, coordinates,
+                                         layer, mapped, &message);
     QCOMPARE(message, error);
     QCOMPARE(ok, error.isEmpty());
     QCOMPARE(layer.primitives.size(), ok ? 1 : 0);
@@ -974,6 +982,12 @@ void TestGerberBuilder::buildFailures_data() {
         p.layers().append(legend);
         c.coordinateSystems.insert(QStringLiteral("silk"), c.coordinateSystems.value(QStringLiteral("top")));
     }) << "COPPER_AREA 'a1' is allowed only on a copper CAD layer.";
+    QTest::newRow("void on a legend layer") << Edit([](CADProject &p, CoordinateContext &c) {
+        ProjectImage legend = cadLayer(QStringLiteral("silk"), QStringLiteral("SILKSCREEN"), QStringLiteral("TOP"));
+        legend.setCopperAreas({fixtures::copperVoid("V", {QPointF(10, 10), QPointF(40, 10), QPointF(40, 40)})});
+        p.layers().append(legend);
+        c.coordinateSystems.insert(QStringLiteral("silk"), c.coordinateSystems.value(QStringLiteral("top")));
+    }) << "silk: Copper void: invalid geometry/layer: silk / V";
     QTest::newRow("blank trace id") << Edit([](CADProject &p, CoordinateContext &) {
         layerOf(p, QStringLiteral("top"))
             .setTraces({fixtures::trace(QStringLiteral(" "), {QPointF(1, 1), QPointF(9, 9)}, 0.2)});
@@ -1164,6 +1178,35 @@ void TestGerberBuilder::connectionsAreRebuiltEveryTime() {
     QVERIFY(!primitiveOf(*layer, QStringLiteral("t1"))->attributes.contains(QStringLiteral("NetName")));
     QVERIFY(!primitiveOf(*layer, QStringLiteral("v1"))->attributes.contains(QStringLiteral("NetName")));
     QCOMPARE(project.electricalConnections().size(), 1);
+}
+
+void TestGerberBuilder::layerIdsAreComparedUntrimmed() {
+    CADProject project = smallBoard();
+    layerOf(project, QStringLiteral("bottom")).setId(QStringLiteral(" top"));
+    QString error;
+    const std::optional<MappedDocument> mapped = build(project, &error);
+    QVERIFY2(mapped, qPrintable(error));
+    QVERIFY(gerberLayer(*mapped, QStringLiteral(" top")));
+    QVERIFY(gerberLayer(*mapped, QStringLiteral("top")));
+}
+
+void TestGerberBuilder::voidsOnAnyLayerBecomeClearRegions() {
+    // The step itself takes a void on any layer (the refill refuses one off copper before the build gets here); the
+    // void keeps its points as drawn, moved by its placement offset.
+    ProjectImage legend = cadLayer(QStringLiteral("silk"), QStringLiteral("SILKSCREEN"), QStringLiteral("TOP"));
+    CopperArea copperVoid =
+        fixtures::copperVoid(QStringLiteral("V"), {QPointF(10, 10), QPointF(20, 10), QPointF(20, 20), QPointF(20, 20)});
+    copperVoid.placement_offset_px = QPointF(5, 0);
+    legend.setCopperAreas({copperVoid});
+    Layer layer;
+    QVERIFY(addCopperVoidRegions(legend, plainCoordinates(), layer));
+    QCOMPARE(layer.primitives.size(), 1);
+    const Primitive &region = layer.primitives.first();
+    QCOMPARE(region.id, stablePrimitiveId("copper_void", "silkV"));
+    QVERIFY(!region.darkPolarity);
+    QCOMPARE(region.sourceObjectId, QStringLiteral("V"));
+    QCOMPARE(region.attributes, AttributeMap({{"ObjectType", "COPPER_VOID"}}));
+    QCOMPARE(region.points, QList<QPointF>({QPointF(1.5, 29), QPointF(2.5, 29), QPointF(2.5, 28), QPointF(2.5, 28)}));
 }
 
 void TestGerberBuilder::emptyProjectValidates() {

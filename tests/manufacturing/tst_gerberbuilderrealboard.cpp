@@ -109,7 +109,8 @@ void TestGerberBuilderRealBoard::everyObjectIsMapped() {
     QStringList functions;
     for (const Layer &layer : m_mapped->document.layers)
         functions.append(layer.fileFunction);
-    QCOMPARE(functions, QStringList({"Copper,L1,Top", "Copper,L2,Inr", "Copper,L3,Inr", "Copper,L4,Bot", "Profile,NP"}));
+    QCOMPARE(functions,
+             QStringList({"Copper,L1,Top", "Copper,L2,Inr", "Copper,L3,Inr", "Copper,L4,Bot", "Profile,NP"}));
 }
 
 void TestGerberBuilderRealBoard::objectsLieWhereKiCadHasThem() {
@@ -136,14 +137,15 @@ void TestGerberBuilderRealBoard::objectsLieWhereKiCadHasThem() {
                         1e-5);
                 QVERIFY(std::abs(aperture->size.width() - kicad.at(6).toDouble() / 1e6) < 1e-9);
             } else if (type == QLatin1String("VIA")) {
-                const QPointF at = row == QLatin1String("via") ? gerberPoint(kicad.at(1).toDouble(), kicad.at(2).toDouble())
-                                                                : gerberPoint(kicad.at(3).toDouble(), kicad.at(4).toDouble());
+                const QPointF at = row == QLatin1String("via")
+                                       ? gerberPoint(kicad.at(1).toDouble(), kicad.at(2).toDouble())
+                                       : gerberPoint(kicad.at(3).toDouble(), kicad.at(4).toDouble());
                 QVERIFY2(distance(primitive.points.first(), at) < 1e-5, qPrintable(primitive.sourceObjectId));
                 if (row == QLatin1String("via"))
                     QVERIFY(std::abs(aperture->size.width() - kicad.at(4).toDouble() / 1e6) < 1e-9);
             } else if (type == QLatin1String("FOOTPRINT_PAD")) {
-                QVERIFY2(distance(primitive.points.first(), gerberPoint(kicad.at(3).toDouble(), kicad.at(4).toDouble())) <
-                             1e-5,
+                QVERIFY2(distance(primitive.points.first(),
+                                  gerberPoint(kicad.at(3).toDouble(), kicad.at(4).toDouble())) < 1e-5,
                          qPrintable(primitive.sourceObjectId));
                 QCOMPARE(primitive.attributes.value(QStringLiteral("PinNumber")), object.value("pin").toString());
                 const QJsonObject instance = instances.value(object.value("instance").toString()).toObject();
@@ -172,7 +174,8 @@ void TestGerberBuilderRealBoard::netNamesNeverJoinTwoNets() {
             if (!name->startsWith(QLatin1String("net_")))
                 QCOMPARE(*name, kicadNet);
             const QString seen = netOfName.value(*name, kicadNet);
-            QVERIFY2(seen == kicadNet, qPrintable(*name + QStringLiteral(": ") + seen + QStringLiteral(" and ") + kicadNet));
+            QVERIFY2(seen == kicadNet,
+                     qPrintable(*name + QStringLiteral(": ") + seen + QStringLiteral(" and ") + kicadNet));
             netOfName.insert(*name, kicadNet);
         }
     }
