@@ -169,7 +169,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     const QHash<QString, QString> designators = resolveReferenceDesignators(copy.componentInstances());
 
     PerfTrace layersScope("manufacturing.gerber.layers", 0.0);
-    const QList<ProjectImage> &layers = copy.layers();
+    const QList<ProjectImage> &layers = std::as_const(copy).layers();
     QHash<QString, qsizetype> cadLayers; // id as stored -> index in `layers`
     std::optional<QSizeF> boardSize;
     for (qsizetype i = 0; i < layers.size(); ++i) {
@@ -216,7 +216,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         ++mapped.statistics.mappedLayerCount;
     }
 
-    for (const ComponentLibrary::ComponentInstance &instance : copy.componentInstances()) {
+    for (const ComponentLibrary::ComponentInstance &instance : std::as_const(copy).componentInstances()) {
         const auto remembered = cadLayers.constFind(instance.layer_id);
         if (remembered == cadLayers.cend()) {
             fail(error, QStringLiteral("Component instance '") + instance.id +
