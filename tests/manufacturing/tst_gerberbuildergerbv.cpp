@@ -273,7 +273,8 @@ CADProject voidBoard() {
 }
 
 // The bottom layer is drawn on a photo taken from below: its pixels are mirrored against the board. Rotated
-// rectangular and round pads, a trace and a turned footprint on it.
+// rectangular and round pads, a trace and a turned footprint on it. No rounded rectangles or turned obrounds: gerbv
+// misdraws those two macros (see the writer's own gerbv test).
 CADProject mirroredBoard() {
     ProjectImage bottom = copperLayer(QStringLiteral("bottom"), QStringLiteral("BOTTOM"));
     bottom.setSynchronizationTransform(QTransform(-1, 0, 0, 1, 400, 0));
