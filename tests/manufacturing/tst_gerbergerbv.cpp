@@ -5,6 +5,7 @@
 #include "gerbergeometry.h"
 #include "gerberlayerchecks.h"
 #include "gerberwriter.h"
+#include "gerbvharness.h"
 
 #include <QImage>
 #include <QPainter>
@@ -19,110 +20,9 @@
 
 using namespace Gerber;
 using namespace GerberFixtures;
+using namespace GerbvHarness;
 
 namespace {
-
-constexpr double pixelsPerMillimetre = 10.0; // gerbv at 254 dpi
-
-struct Window {
-    QPointF origin; // board millimetres of the lower left corner
-    QSize pixels;
-};
-
-Window windowAround(const QRectF &area) {
-    const QRectF box = area.adjusted(-1, -1, 1, 1);
-    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
-    return {origin, QSize(int(std::ceil((box.right() - origin.x()) * pixelsPerMillimetre)),
-                          int(std::ceil((box.bottom() - origin.y()) * pixelsPerMillimetre)))};
-}
-
-// Board millimetres (Y up) to image pixels (Y down), as gerbv maps them.
-QTransform boardToImage(const Window &window) {
-    QTransform transform;
-    transform.translate(0, window.pixels.height());
-    transform.scale(pixelsPerMillimetre, -pixelsPerMillimetre);
-    transform.translate(-window.origin.x(), -window.origin.y());
-    return transform;
-}
-
-QRectF layerBounds(const Layer &layer) {
-    QRectF bounds;
-    for (const Primitive &primitive : layer.primitives)
-        bounds = bounds.united(primitivePath(layer, primitive).boundingRect());
-    return bounds;
-}
-
-// The layer as it should look: dark primitives add, clear ones remove, in file order.
-QImage expectedImage(const Layer &layer, const Window &window) {
-    QImage image(window.pixels, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setTransform(boardToImage(window));
-    painter.setPen(Qt::NoPen);
-    for (const Primitive &primitive : layer.primitives)
-        painter.fillPath(primitivePath(layer, primitive), primitive.darkPolarity ? Qt::black : Qt::white);
-    return image;
-}
-
-bool isDark(const QImage &image, int x, int y) {
-    const QRgb pixel = image.pixel(x, y);
-    return qAlpha(pixel) > 127 && qGray(pixel) < 128;
-}
-
-// Pixels that differ although the expected picture is the same all around them (two pixels, 0.2 mm): a real
-// difference of shape, not of edge rasterisation.
-int interiorDifferences(const QImage &actual, const QImage &expected, QPoint *first) {
-    int count = 0;
-    for (int y = 2; y < expected.height() - 2; ++y) {
-        for (int x = 2; x < expected.width() - 2; ++x) {
-            const bool want = isDark(expected, x, y);
-            if (isDark(actual, x, y) == want)
-                continue;
-            bool interior = true;
-            for (int dy = -2; dy <= 2 && interior; ++dy)
-                for (int dx = -2; dx <= 2 && interior; ++dx)
-                    interior = isDark(expected, x + dx, y + dy) == want;
-            if (interior && count++ == 0 && first)
-                *first = QPoint(x, y);
-        }
-    }
-    return count;
-}
-
-struct GerbvRun {
-    bool started = false;
-    QStringList unexpectedLines; // anything but the X2 attribute notices
-    int attributeNotices = 0;
-    QImage image;
-};
-
-GerbvRun runGerbv(const QString &gerbv, const QString &file, const Window &window, const QString &png) {
-    GerbvRun run;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(gerbv, {QStringLiteral("--export=png"), QStringLiteral("--dpi=254"), QStringLiteral("--units=mm"),
-                          QStringLiteral("--origin=%1x%2").arg(window.origin.x()).arg(window.origin.y()),
-                          QStringLiteral("--window=%1x%2").arg(window.pixels.width()).arg(window.pixels.height()),
-                          QStringLiteral("--border=0"), QStringLiteral("--background=#ffffff"),
-                          QStringLiteral("--foreground=#000000ff"), QStringLiteral("--output=") + png, file});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(60000))
-        return run;
-    run.started = true;
-    // gerbv does not know the X2 attribute commands and says so once for each; it exits 0 even on errors, so the
-    // messages are the verdict.
-    static const QRegularExpression notice(QStringLiteral("Unknown RS-274X extension found %T[FADO]% at line"));
-    const QStringList lines = QString::fromUtf8(process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        if (notice.match(line).hasMatch())
-            ++run.attributeNotices;
-        else
-            run.unexpectedLines.append(line);
-    }
-    run.image.load(png);
-    return run;
-}
 
 Primitive withAttribute(Primitive primitive, const QString &key, const QString &value) {
     primitive.attributes.insert(key, value);

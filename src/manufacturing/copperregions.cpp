@@ -1,0 +1,206 @@
+#include "copperregions.h"
+
+#include "gerberidentity.h"
+#include "polygonboolean.h"
+#include "polygonedgecrossing.h"
+#include "simplecontours.h"
+
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Gerber {
+
+namespace {
+
+constexpr QChar kUnitSeparator(0x001F);
+// Booleans of the clearance flatten curves to within this many millimetres (the fill paths are polygons already).
+constexpr double kClearanceFlatnessMillimeters = 0.0005;
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool isGroundPlane(const CopperArea &area) {
+    return area.ground_plane && !area.copper_void;
+}
+
+// Each point mapped to the board (Y up); false when one cannot be.
+bool mapToBoard(const QPolygonF &pixels, const BoardCoordinateSystem &coordinates, QList<QPointF> &board) {
+    board.clear();
+    board.reserve(pixels.size());
+    for (const QPointF &pixel : pixels) {
+        const std::optional<QPointF> point = coordinates.toBoardYUp(pixel);
+        if (!point)
+            return false;
+        board.append(*point);
+    }
+    return true;
+}
+
+Primitive makeRegion(const QString &id, const QList<QPointF> &points, bool dark, const QString &cadLayerId,
+                     const QString &objectId, const QString &objectType) {
+    Primitive region;
+    region.id = id;
+    region.kind = PrimitiveKind::Region;
+    region.points = points;
+    region.darkPolarity = dark;
+    region.sourceLayerId = cadLayerId;
+    region.sourceObjectId = objectId;
+    region.attributes.insert(QStringLiteral("ObjectType"), objectType);
+    return region;
+}
+
+// Consecutive equal points (fuzzy, as Qt compares points) dropped, and a closing point that repeats the first.
+QPolygonF withoutRepeatedPoints(const QList<QPointF> &points) {
+    QPolygonF contour;
+    contour.reserve(points.size());
+    for (const QPointF &point : points) {
+        if (contour.isEmpty() || !(point == contour.constLast()))
+            contour.append(point);
+    }
+    if (contour.size() > 2 && contour.constLast() == contour.constFirst())
+        contour.removeLast();
+    return contour;
+}
+
+double shoelaceArea(const QPolygonF &contour) {
+    double sum = 0.0;
+    for (qsizetype i = 0; i < contour.size(); ++i) {
+        const QPointF &a = contour.at(i);
+        const QPointF &b = contour.at((i + 1) % contour.size());
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::abs(sum) * 0.5;
+}
+
+double flatnessFor(const ProjectImage &cadLayer) {
+    const double mmPerPixel = cadLayer.millimetersPerPixel();
+    return std::isfinite(mmPerPixel) && mmPerPixel > 0.0 ? kClearanceFlatnessMillimeters / mmPerPixel : 0.01;
+}
+
+} // namespace
+
+bool hasCopperContactRules(const ProjectImage &cadLayer) {
+    const QList<CopperArea> &areas = cadLayer.copperAreas();
+    return std::any_of(areas.cbegin(), areas.cend(),
+                       [](const CopperArea &area) { return area.has_copper_contact_rules; });
+}
+
+bool addCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
+                          const BoardCoordinateSystem &coordinates, Layer &gerberLayer, MappedDocument &mapped,
+                          QString *error) {
+    if (area.copper_void)
+        return true;
+    for (const QString &issue : area.fill_warnings)
+        mapped.notes.append(cadLayer.id() + QStringLiteral(" / ") + area.id + QStringLiteral(": ") + issue);
+    const bool groundPlane = isGroundPlane(area);
+    if (groundPlane && (!area.fill_valid || !area.fill_error.isEmpty()))
+        return fail(error, QStringLiteral("GND plane requires a valid refill: ") + area.id + QLatin1Char(' ') +
+                               area.fill_error);
+
+    const QString description = describeObject(QStringLiteral("COPPER_AREA"), area.id);
+    if (cadLayer.gerberLayerType().trimmed().toUpper() != QLatin1String("COPPER"))
+        return fail(error, description + QStringLiteral(" is allowed only on a copper CAD layer."));
+    if (area.id.trimmed().isEmpty() || area.outline.size() < 3)
+        return fail(error, QStringLiteral("Invalid ") + description + QStringLiteral(" on CAD layer '") +
+                               cadLayer.id() + QStringLiteral("'."));
+
+    QList<QPointF> board;
+    if (!mapToBoard(CopperArea::outlinePolygon(area), coordinates, board))
+        return fail(error, QStringLiteral("Cannot transform ") + description + QLatin1Char('.'));
+    const QPolygonF contour = withoutRepeatedPoints(board);
+    if (contour.size() < 3 || shoelaceArea(contour) <= 1e-6 || polygonHasCrossingEdges(contour))
+        return fail(error, description + QStringLiteral(" has an empty or self-intersecting outline."));
+
+    const QString regionId = stablePrimitiveId(QStringLiteral("region"), cadLayer.id() + kUnitSeparator + area.id);
+    Primitive region = makeRegion(regionId, QList<QPointF>(contour.cbegin(), contour.cend()), true, cadLayer.id(),
+                                  area.id, QStringLiteral("COPPER_AREA"));
+    region.attributes.insert(QStringLiteral("Status"), area.status);
+    if (groundPlane && !area.explicit_copper_rules)
+        region.attributes.insert(QStringLiteral("NetName"), QStringLiteral("GND"));
+    else if (groundPlane && !area.copper_net.isEmpty())
+        region.attributes.insert(QStringLiteral("NetName"), area.copper_net);
+    gerberLayer.primitives.append(region);
+
+    if (groundPlane) {
+        int k = 0;
+        for (const QPolygonF &antipad : area.fill_polygons) {
+            ++k;
+            if (!mapToBoard(antipad, coordinates, board))
+                return fail(error, QStringLiteral("Cannot transform GND antipad."));
+            if (board.size() <= 2)
+                continue;
+            gerberLayer.primitives.append(makeRegion(regionId + QStringLiteral("_antipad_") + QString::number(k), board,
+                                                     false, cadLayer.id(), area.id, QStringLiteral("GND_ANTIPAD")));
+        }
+    }
+    ++mapped.statistics.copperAreaCount;
+    return true;
+}
+
+bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates,
+                                Layer &gerberLayer, MappedDocument &mapped, QString *error) {
+    const double flatness = flatnessFor(cadLayer);
+    QList<CopperGeometry::Region> outlines;
+    QList<CopperGeometry::Region> copper;
+    for (const CopperArea &area : cadLayer.copperAreas()) {
+        if (area.copper_void)
+            continue;
+        // The antipads are not drawn here: the clearance below covers everything the fill removed.
+        Layer scratch;
+        if (!addCopperAreaRegions(cadLayer, area, coordinates, scratch, mapped, error))
+            return false;
+        for (const Primitive &primitive : std::as_const(scratch.primitives)) {
+            if (primitive.darkPolarity)
+                gerberLayer.primitives.append(primitive);
+        }
+        outlines.append(CopperGeometry::regionFromPath(CopperArea::outlinePath(area), flatness));
+        copper.append(CopperGeometry::regionFromPath(copperAreaPath(area), flatness));
+    }
+    if (outlines.isEmpty())
+        return true;
+
+    // One simple contour per region: a clearance ring around an island of copper is cut into pieces instead of
+    // being joined to its hole by bridge edges, which no Gerber reader has to accept.
+    // The outlines minus the union of the copper, taking away one area's copper after the other: each operand is
+    // read under its own fill rule, so the large fills are never united first.
+    CopperGeometry::Region clearance = outlines.size() == 1 ? outlines.first() : CopperGeometry::unite(outlines);
+    for (const CopperGeometry::Region &poured : std::as_const(copper)) {
+        if (!clearance.isEmpty() && poured.bounds().intersects(clearance.bounds()))
+            clearance = CopperGeometry::subtract(clearance, poured);
+    }
+    const QList<QPolygonF> contours = holeFreeContours(clearance);
+    QList<QPointF> board;
+    for (qsizetype e = 0; e < contours.size(); ++e) {
+        if (!mapToBoard(contours.at(e), coordinates, board))
+            return fail(error, QStringLiteral("Invalid copper clearance coordinates."));
+        if (board.size() <= 2)
+            continue;
+        const QString id = stablePrimitiveId(QStringLiteral("copper_clearance"),
+                                             cadLayer.id() + QLatin1Char(':') + QString::number(e));
+        gerberLayer.primitives.append(
+            makeRegion(id, board, false, cadLayer.id(), QString(), QStringLiteral("COPPER_CLEARANCE")));
+    }
+    return true;
+}
+
+bool addCopperVoidRegions(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates, Layer &gerberLayer,
+                          QString *error) {
+    QList<QPointF> board;
+    for (const CopperArea &area : cadLayer.copperAreas()) {
+        if (!area.copper_void)
+            continue;
+        if (!mapToBoard(CopperArea::outlinePolygon(area), coordinates, board))
+            return fail(error, QStringLiteral("Cannot transform copper void."));
+        gerberLayer.primitives.append(
+            makeRegion(stablePrimitiveId(QStringLiteral("copper_void"), cadLayer.id() + area.id), board, false,
+                       cadLayer.id(), area.id, QStringLiteral("COPPER_VOID")));
+    }
+    return true;
+}
+
+} // namespace Gerber

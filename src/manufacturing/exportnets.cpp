@@ -1,0 +1,243 @@
+#include "exportnets.h"
+
+#include "connectionmodel.h"
+#include "copperarea.h"
+#include "inversecalibrationwithoffset.h"
+#include "polygonregion.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+QString makeCompositeKey(const QString &objectType, const QString &layerId, const QString &objectId) {
+    return Electrical::objectKey(objectType, layerId, objectId);
+}
+
+namespace Gerber {
+
+namespace {
+
+const QString kGnd = QStringLiteral("GND");
+const QString kCopperArea = QStringLiteral("COPPER_AREA");
+const QString kVia = QStringLiteral("VIA");
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+QStringList sorted(const QSet<QString> &set) {
+    QStringList list(set.cbegin(), set.cend());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+bool isGroundPlane(const CopperArea &area) {
+    return area.ground_plane && !area.copper_void;
+}
+
+// A plane whose copper is GND: filled, and either legacy or explicitly named "GND".
+bool isGndPlane(const CopperArea &area) {
+    return isGroundPlane(area) && area.fill_valid && (!area.explicit_copper_rules || area.copper_net == kGnd);
+}
+
+// The copper the plane pours: the copper left after the layer's voids when computed, else its fill.
+QPainterPath planeCopper(const CopperArea &area) {
+    return area.has_precise_outline ? area.precise_outline_path : area.fill_path;
+}
+
+// The VIA's circle in layer pixels, drawn in calibrated units around its centre.
+QPainterPath viaCircle(const ProjectImage &layer, const CADVia &via) {
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
+    const QPointF center = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+    return inverseCalibrationWithOffset(layer, center).map(circle);
+}
+
+// QPathClipper's first test in QPainterPath::intersects: boxes that merely touch are not apart.
+bool controlBoxesApart(const QRectF &a, const QRectF &b) {
+    return std::max(a.left(), b.left()) > std::min(a.right(), b.right()) ||
+           std::max(a.top(), b.top()) > std::min(a.bottom(), b.bottom());
+}
+
+double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b) {
+    const QPointF d = b - a;
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t = length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
+    const QPointF nearest = a + t * d;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+} // namespace
+
+QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plane) {
+    QStringList links;
+    const QPainterPath copper = planeCopper(plane);
+    if (copper.isEmpty())
+        return links;
+    const QRectF copperBox = copper.controlPointRect();
+    // Most VIAs lie well inside the copper or well inside a cut-out: with no copper edge anywhere near the circle,
+    // the painter path's answer is whether the circle's first point lies in the copper. Only circles near an edge
+    // need the painter path's own intersection.
+    const CopperGeometry::RegionIndex index(CopperGeometry::regionFromPath(copper, 0.01));
+    std::vector<std::pair<QPointF, QPointF>> edges;
+    for (const CADVia &via : layer.vias()) {
+        if (via.inter_layer_link_id.isEmpty())
+            continue;
+        const QPainterPath circle = viaCircle(layer, via);
+        const QRectF box = circle.controlPointRect();
+        if (circle.isEmpty() || controlBoxesApart(copperBox, box))
+            continue;
+        // The circle lies within the hull of its control points, so within `reach` of its centre.
+        const QPointF center = box.center();
+        double reach = 0.0;
+        for (int i = 0; i < circle.elementCount(); ++i) {
+            const QPainterPath::Element e = circle.elementAt(i);
+            reach = std::max(reach, std::hypot(e.x - center.x(), e.y - center.y()));
+        }
+        reach += 1e-6 * std::max({1.0, reach, std::abs(center.x()), std::abs(center.y())});
+        edges.clear();
+        index.edgesNear(QRectF(center, center).adjusted(-reach, -reach, reach, reach), edges);
+        const bool edgeNear = std::any_of(edges.cbegin(), edges.cend(), [&](const auto &edge) {
+            return pointSegmentDistance(center, edge.first, edge.second) <= reach;
+        });
+        const QPainterPath::Element start = circle.elementAt(0);
+        const bool touches = edgeNear ? copper.intersects(circle) : index.containsPoint(QPointF(start.x, start.y));
+        if (touches)
+            links.append(via.inter_layer_link_id);
+    }
+    return links;
+}
+
+bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, const QString &wantedName) {
+    if (wantedName.isEmpty())
+        return true;
+    for (const QString &network : sorted(networks)) {
+        if (run.omittedNetworks.contains(network))
+            continue;
+        const auto existing = run.manualNames.constFind(network);
+        if (existing == run.manualNames.cend() || *existing == wantedName) {
+            run.manualNames.insert(network, wantedName);
+            continue;
+        }
+        if (!run.ruleNetworks.contains(network))
+            return fail(run.error, QStringLiteral("Conflicting confirmed electrical nets: ") + *existing +
+                                       QStringLiteral(" / ") + wantedName);
+        if (run.notes)
+            run.notes->append(QStringLiteral("Ручное соединение разных цепей / Manual net conflict: ") + *existing +
+                              QStringLiteral(" / ") + wantedName +
+                              QStringLiteral(". NetName omitted for this connected copper."));
+        run.omittedNetworks.insert(network);
+        run.manualNames.remove(network);
+    }
+    return true;
+}
+
+bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error) {
+    QHash<QString, QSet<QString>> objectNetworks;
+    for (const ElectricalConnection &connection : project.electricalConnections()) {
+        if (connection.network_id.isEmpty())
+            continue;
+        objectNetworks[makeCompositeKey(connection.first_object_type, connection.first_layer_id,
+                                        connection.first_object_id)]
+            .insert(connection.network_id);
+        objectNetworks[makeCompositeKey(connection.second_object_type, connection.second_layer_id,
+                                        connection.second_object_id)]
+            .insert(connection.network_id);
+    }
+    const auto networksOf = [&objectNetworks](const QString &type, const QString &layerId, const QString &objectId) {
+        return objectNetworks.value(makeCompositeKey(type, layerId, objectId));
+    };
+
+    QSet<QString> gndNetworks;
+    QSet<QString> gndTouchingLinks;
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (!isGndPlane(area))
+                continue;
+            gndNetworks.unite(networksOf(kCopperArea, layer.id(), area.id));
+            for (const QString &link : linksTouchingPlane(layer, area)) {
+                gndTouchingLinks.insert(link);
+                gndNetworks.unite(networksOf(kVia, QString(), link));
+            }
+        }
+    }
+
+    ExportNetRun run;
+    run.notes = &notes;
+    run.error = error;
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (area.has_copper_contact_rules)
+                run.ruleNetworks.unite(networksOf(kCopperArea, layer.id(), area.id));
+        }
+    }
+    for (const QString &network : std::as_const(gndNetworks))
+        run.manualNames.insert(network, kGnd);
+
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (isGroundPlane(area) && area.explicit_copper_rules &&
+                !checkManualNetConflicts(run, networksOf(kCopperArea, layer.id(), area.id), area.copper_net))
+                return false;
+        }
+    }
+
+    QHash<QString, QString> confirmedLinkNets;
+    for (const ViaLinking::Link &link : project.viaLinks()) {
+        if (!link.through_stack || link.through_stack->confirmed_net.isEmpty())
+            continue;
+        confirmedLinkNets.insert(link.id, link.through_stack->confirmed_net);
+        if (!checkManualNetConflicts(run, networksOf(kVia, QString(), link.id), link.through_stack->confirmed_net))
+            return false;
+    }
+
+    const QString netName = QStringLiteral("NetName");
+    for (Layer &layer : document.layers) {
+        const QString layerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
+        for (Primitive &primitive : layer.primitives) {
+            QString type = primitive.attributes.value(QStringLiteral("ObjectType"));
+            if (type == QLatin1String("FOOTPRINT_PAD"))
+                type = QStringLiteral("COMPONENT_PAD");
+            const QString link = primitive.attributes.value(QStringLiteral("InterLayerLinkId"));
+            QSet<QString> networks;
+            if (type == kVia && !link.isEmpty())
+                networks = networksOf(kVia, QString(), link);
+            if (networks.isEmpty())
+                networks = networksOf(type, layerId, primitive.sourceObjectId);
+            if (networks.size() > 1)
+                return fail(error, QStringLiteral("CAD object '") + primitive.sourceObjectId +
+                                       QStringLiteral("' belongs to multiple electrical networks."));
+            const QString network = networks.isEmpty() ? QString() : *networks.cbegin();
+            if (type == QLatin1String("GND_ANTIPAD") || type == QLatin1String("COPPER_CLEARANCE") ||
+                (!network.isEmpty() && run.omittedNetworks.contains(network))) {
+                primitive.attributes.remove(netName);
+                continue;
+            }
+
+            QString candidate = primitive.attributes.value(netName);
+            if (type == kVia) {
+                const auto confirmed = confirmedLinkNets.constFind(link);
+                if (confirmed != confirmedLinkNets.cend())
+                    candidate = *confirmed;
+                else if (gndTouchingLinks.contains(link))
+                    candidate = kGnd;
+            }
+            if (!network.isEmpty()) {
+                const QString manual = run.manualNames.value(network);
+                if (!manual.isEmpty() && !candidate.isEmpty() && manual != candidate)
+                    return fail(error,
+                                QStringLiteral("Conflicting named copper in export: ") + primitive.sourceObjectId);
+                if (candidate.isEmpty())
+                    candidate = manual.isEmpty() ? network : manual;
+            }
+            if (!candidate.isEmpty())
+                primitive.attributes.insert(netName, candidate);
+        }
+    }
+    return true;
+}
+
+} // namespace Gerber

@@ -1,0 +1,268 @@
+#include "gerberbuilder.h"
+
+#include "copperrefill.h"
+#include "copperregions.h"
+#include "electricalrebuild.h"
+#include "exportnets.h"
+#include "gerberprimitives.h"
+#include "perftrace.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Gerber {
+
+namespace {
+
+// Two CAD layers describe one board when their board sizes agree this closely (millimetres).
+constexpr double kBoardSizeTolerance = 1e-6;
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString layerType(const ProjectImage &layer) {
+    return layer.gerberLayerType().trimmed().toUpper();
+}
+
+// Traces, pads, VIAs and the copper areas of one CAD layer, in drawing order.
+bool addLayerObjects(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates,
+                     const CoordinateContext &context, Layer &gerberLayer, MappedDocument &mapped, QString *error) {
+    const QList<CopperArea> &areas = cadLayer.copperAreas();
+    const bool contactRules = hasCopperContactRules(cadLayer);
+    if (contactRules) {
+        if (!addContactRulesAreaRegions(cadLayer, coordinates, gerberLayer, mapped, error))
+            return false;
+    } else {
+        for (const CopperArea &area : areas) {
+            if (area.explicit_copper_rules &&
+                !addCopperAreaRegions(cadLayer, area, coordinates, gerberLayer, mapped, error))
+                return false;
+        }
+    }
+    for (const CADTrace &trace : cadLayer.traces()) {
+        if (!addTraceDraws(cadLayer, trace, coordinates, gerberLayer, mapped, error))
+            return false;
+    }
+    for (const CADPad &pad : cadLayer.pads()) {
+        if (!addPadFlashes(cadLayer, pad, coordinates, gerberLayer, mapped, error))
+            return false;
+    }
+    for (const CADVia &via : cadLayer.vias()) {
+        if (!addViaFlashes(cadLayer, via, coordinates, context.linkCenters, gerberLayer, mapped, error))
+            return false;
+    }
+    // Plain areas and legacy GND planes come last, so their antipads clear whatever lies under them.
+    if (!contactRules) {
+        for (const CopperArea &area : areas) {
+            if (!area.explicit_copper_rules &&
+                !addCopperAreaRegions(cadLayer, area, coordinates, gerberLayer, mapped, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+BoardCoordinateSystem coordinateSystemForLayer(const CoordinateContext &context, const QString &cadLayerId) {
+    const auto found = context.coordinateSystems.constFind(cadLayerId);
+    return found != context.coordinateSystems.cend() ? *found : BoardCoordinateSystem();
+}
+
+int copperLayerCount(const CADProject &project) {
+    int largest = 0;
+    bool inner = false;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD") || layerType(layer) != QLatin1String("COPPER") ||
+            layer.gerberLayerSide().trimmed().toUpper() != QLatin1String("INNER"))
+            continue;
+        inner = true;
+        largest = std::max(largest, std::max(layer.gerberLayerIndex(), 1));
+    }
+    return inner ? 2 + largest : 2;
+}
+
+bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,
+                            Layer &gerberLayer, QString *error) {
+    const QString type = layerType(cadLayer);
+    const QString side = cadLayer.gerberLayerSide().trimmed().toUpper();
+    gerberLayer.id = QStringLiteral("gerber_layer_") + cadLayer.id();
+    gerberLayer.side = side;
+    gerberLayer.sourceRevision = sourceRevision;
+    gerberLayer.attributes.insert(QStringLiteral("SourceLayerId"), cadLayer.id());
+    gerberLayer.attributes.insert(QStringLiteral("SourceLayerName"), cadLayer.name());
+    gerberLayer.attributes.insert(QStringLiteral("FilePolarity"), type == QLatin1String("SOLDER_MASK")
+                                                                      ? QStringLiteral("Negative")
+                                                                      : QStringLiteral("Positive"));
+
+    const QString sideWord = side == QLatin1String("TOP")      ? QStringLiteral("Top")
+                             : side == QLatin1String("BOTTOM") ? QStringLiteral("Bot")
+                                                               : QString();
+    if (type == QLatin1String("COPPER")) {
+        int number = 0;
+        QString word;
+        if (side == QLatin1String("TOP")) {
+            number = 1;
+            word = QStringLiteral("Top");
+        } else if (side == QLatin1String("BOTTOM")) {
+            number = copperLayerCount;
+            word = QStringLiteral("Bot");
+        } else if (side == QLatin1String("INNER")) {
+            number = std::max(cadLayer.gerberLayerIndex(), 1) + 1;
+            word = QStringLiteral("Inr");
+        } else {
+            return fail(error, QStringLiteral("Copper CAD layer '") + cadLayer.id() +
+                                   QStringLiteral("' has an unsupported side: ") + side);
+        }
+        gerberLayer.copperLayerNumber = number;
+        gerberLayer.fileFunction = QStringLiteral("Copper,L%1,%2").arg(number).arg(word);
+        return true;
+    }
+    if (type == QLatin1String("BOARD_OUTLINE")) {
+        gerberLayer.fileFunction = QStringLiteral("Profile,NP");
+        gerberLayer.side = QStringLiteral("BOARD");
+        return true;
+    }
+    const QString prefix = type == QLatin1String("SOLDER_MASK")    ? QStringLiteral("Soldermask,")
+                           : type == QLatin1String("SILKSCREEN")   ? QStringLiteral("Legend,")
+                           : type == QLatin1String("SOLDER_PASTE") ? QStringLiteral("Paste,")
+                                                                   : QString();
+    if (prefix.isEmpty() || sideWord.isEmpty())
+        return fail(error, QStringLiteral("CAD layer '") + cadLayer.id() +
+                               QStringLiteral("' has unsupported Gerber metadata: type='") + type +
+                               QStringLiteral("', side='") + side + QStringLiteral("'."));
+    gerberLayer.fileFunction = prefix + sideWord;
+    return true;
+}
+
+std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
+                                                  QString *error) {
+    PerfTrace scope("manufacturing.gerber.build", 0.0);
+    if (error)
+        error->clear();
+    CADProject copy = project;
+
+    {
+        PerfTrace refill("manufacturing.gerber.refill", 0.0);
+        const QString problems = refillCopperAreas(copy.layers(), copy.viaLinks(), &copy.componentInstances(), true);
+        if (!problems.isEmpty()) {
+            fail(error, problems);
+            return std::nullopt;
+        }
+    }
+    {
+        // Always: connections stored before the last edits would name the copper wrongly.
+        PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
+        Electrical::rebuildAll(copy);
+    }
+
+    MappedDocument mapped;
+    mapped.document.projectName = copy.name();
+    mapped.document.sourceRevision = context.sourceRevision;
+    mapped.document.attributes.insert(QStringLiteral("Source"), QStringLiteral("CADProject"));
+    const int copperLayers = copperLayerCount(copy);
+    const QHash<QString, QString> designators = resolveReferenceDesignators(copy.componentInstances());
+
+    PerfTrace layersScope("manufacturing.gerber.layers", 0.0);
+    const QList<ProjectImage> &layers = std::as_const(copy).layers();
+    QHash<QString, qsizetype> cadLayers; // id as stored -> index in `layers`
+    std::optional<QSizeF> boardSize;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const ProjectImage &cadLayer = layers.at(i);
+        if (cadLayer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const QString id = cadLayer.id();
+        if (id.trimmed().isEmpty()) {
+            fail(error, QStringLiteral("A CAD layer has an empty ID."));
+            return std::nullopt;
+        }
+        if (cadLayers.contains(id)) {
+            fail(error, QStringLiteral("Duplicate CAD layer ID: ") + id);
+            return std::nullopt;
+        }
+        cadLayers.insert(id, i);
+
+        const auto stored = context.coordinateSystems.constFind(id);
+        if (stored == context.coordinateSystems.cend()) {
+            fail(error,
+                 QStringLiteral("No board coordinate configuration for CAD layer '") + id + QStringLiteral("'."));
+            return std::nullopt;
+        }
+        const BoardCoordinateSystem &coordinates = *stored;
+        QString reason;
+        if (!coordinates.isValid(&reason)) {
+            fail(error, QStringLiteral("Invalid coordinate configuration for CAD layer '") + id +
+                            QStringLiteral("': ") + reason);
+            return std::nullopt;
+        }
+        if (!boardSize) {
+            boardSize = coordinates.boardSize;
+        } else if (!(std::abs(coordinates.boardSize.width() - boardSize->width()) <= kBoardSizeTolerance) ||
+                   !(std::abs(coordinates.boardSize.height() - boardSize->height()) <= kBoardSizeTolerance)) {
+            fail(error, QStringLiteral("CAD layer '") + id + QStringLiteral("' uses a different physical board size."));
+            return std::nullopt;
+        }
+
+        Layer gerberLayer;
+        if (!gerberLayerForCadLayer(cadLayer, copperLayers, context.sourceRevision, gerberLayer, error) ||
+            !addLayerObjects(cadLayer, coordinates, context, gerberLayer, mapped, error))
+            return std::nullopt;
+        mapped.document.layers.append(gerberLayer);
+        ++mapped.statistics.mappedLayerCount;
+    }
+
+    for (const ComponentLibrary::ComponentInstance &instance : std::as_const(copy).componentInstances()) {
+        const auto remembered = cadLayers.constFind(instance.layer_id);
+        if (remembered == cadLayers.cend()) {
+            fail(error, QStringLiteral("Component instance '") + instance.id +
+                            QStringLiteral("' references missing CAD layer '") + instance.layer_id +
+                            QStringLiteral("'."));
+            return std::nullopt;
+        }
+        const ProjectImage &cadLayer = layers.at(*remembered);
+        if (layerType(cadLayer) != QLatin1String("COPPER")) {
+            fail(error, QStringLiteral("Component instance '") + instance.id +
+                            QStringLiteral("' must be placed on a copper CAD layer."));
+            return std::nullopt;
+        }
+        Layer *gerberLayer = findGerberLayerById(mapped.document, QStringLiteral("gerber_layer_") + instance.layer_id);
+        if (!gerberLayer) {
+            fail(error, QStringLiteral("Internal Gerber layer mapping failure for '") + instance.layer_id +
+                            QStringLiteral("'."));
+            return std::nullopt;
+        }
+        const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, instance.layer_id);
+        const QString designator = designators.value(instance.id, instance.reference_designator.trimmed());
+        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+            if (!addFootprintPadFlashes(cadLayer, instance, pad, designator, coordinates, *gerberLayer, mapped, error))
+                return std::nullopt;
+        }
+    }
+
+    // Copper voids clear everything else on their layer, footprint pads included.
+    for (const ProjectImage &layer : layers) {
+        Layer *gerberLayer = findGerberLayerById(mapped.document, QStringLiteral("gerber_layer_") + layer.id());
+        if (gerberLayer &&
+            !addCopperVoidRegions(layer, coordinateSystemForLayer(context, layer.id()), *gerberLayer, error))
+            return std::nullopt;
+    }
+
+    {
+        PerfTrace nets("manufacturing.gerber.nets", 0.0);
+        if (!assignExportNets(copy, mapped.document, mapped.notes, error))
+            return std::nullopt;
+    }
+    QString invalid;
+    if (!validateGerberDocument(mapped.document, &invalid)) {
+        fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
+        return std::nullopt;
+    }
+    return mapped;
+}
+
+} // namespace Gerber

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "cadproject.h"
+#include "gerbermapping.h"
+
+#include <QString>
+
+#include <optional>
+
+// The CAD-to-Gerber builder: every CAD layer of a refilled, reconnected copy of the project becomes one Gerber
+// layer of flashes, draws and regions with stable ids, shared apertures and net names. The caller's project is
+// never changed.
+namespace Gerber {
+
+// The document only on success; on failure none, with one message in `error` (cleared first).
+std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
+                                                  QString *error = nullptr);
+
+// Fills `gerberLayer` with the id, file function, side, copper number, revision and attributes of the CAD layer.
+bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,
+                            Layer &gerberLayer, QString *error = nullptr);
+
+// 2 + the largest physical index of the INNER copper CAD layers (an index below 1 counting as 1); 2 without any.
+int copperLayerCount(const CADProject &project);
+
+} // namespace Gerber

@@ -1,0 +1,93 @@
+#include "simplecontours.h"
+
+#include "polygonboolean.h"
+
+#include <algorithm>
+
+namespace Gerber {
+
+namespace {
+
+using CopperGeometry::Region;
+
+// Each piece of the region (a ring of even depth) with its holes, outer ring first.
+QList<Region> piecesOf(const Region &region) {
+    const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(region.rings);
+    const qsizetype n = region.rings.size();
+    QList<qsizetype> pieceOfRing(n, -1);
+    QList<Region> pieces;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int depth = nesting.depth.at(i);
+        if (depth < 0 || depth % 2 != 0)
+            continue;
+        Region piece;
+        piece.fillRule = Qt::OddEvenFill;
+        piece.rings.append(region.rings.at(i));
+        pieceOfRing[i] = pieces.size();
+        pieces.append(piece);
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const int depth = nesting.depth.at(i);
+        const int parent = nesting.parent.at(i);
+        if (depth > 0 && depth % 2 == 1 && parent >= 0 && pieceOfRing.at(parent) >= 0)
+            pieces[pieceOfRing.at(parent)].rings.append(region.rings.at(i));
+    }
+    return pieces;
+}
+
+// The two halves of the piece on either side of a line through the middle of its first hole, along the hole's
+// longer extent: the hole opens into both halves.
+QList<Region> splitAtFirstHole(const Region &piece) {
+    const QRectF hole = piece.rings.at(1).boundingRect();
+    const QRectF box = piece.bounds();
+    const double margin = std::max(box.width(), box.height()) * 0.01;
+    const QRectF frame = box.adjusted(-margin, -margin, margin, margin);
+    QRectF first = frame;
+    QRectF second = frame;
+    if (hole.width() >= hole.height()) {
+        const double x = hole.center().x();
+        first.setRight(x);
+        second.setLeft(x);
+    } else {
+        const double y = hole.center().y();
+        first.setBottom(y);
+        second.setTop(y);
+    }
+    QList<Region> halves = piecesOf(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(first)));
+    halves += piecesOf(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(second)));
+    return halves;
+}
+
+} // namespace
+
+QList<QPolygonF> holeFreeContours(const Region &region) {
+    const auto holeCount = [](const QList<Region> &pieces) {
+        qsizetype count = 0;
+        for (const Region &piece : pieces)
+            count += piece.rings.size() - 1;
+        return count;
+    };
+    QList<QPolygonF> contours;
+    QList<Region> pending = piecesOf(region);
+    std::reverse(pending.begin(), pending.end());
+    // Each round opens a hole, so the loop ends. A cut opens the hole it passes through unless the hole is a speck
+    // narrower than two steps of the boolean backend's grid both ways; such a speck is dropped.
+    while (!pending.isEmpty()) {
+        Region piece = pending.takeLast();
+        if (piece.rings.size() == 1) {
+            contours.append(piece.rings.first());
+            continue;
+        }
+        QList<Region> halves = splitAtFirstHole(piece);
+        if (holeCount(halves) >= piece.rings.size() - 1) {
+            piece.rings.removeAt(1);
+            pending.append(piece);
+            continue;
+        }
+        std::reverse(halves.begin(), halves.end());
+        pending += halves;
+    }
+    return contours;
+}
+
+} // namespace Gerber
