@@ -455,7 +455,7 @@ void TestExportNets::namesEndToEnd() {
     QCOMPARE(nets.value("inner/legacy"), QStringLiteral("GND"));
     QCOMPARE(nets.value("top/pour"), QStringLiteral("GND"));
     QCOMPARE(nets.value("top/on_pour"), QStringLiteral("GND"));
-    for (const QString &layer : {"top", "inner", "bottom"})
+    for (const QString layer : {"top", "inner", "bottom"})
         QCOMPARE(nets.value(layer + QStringLiteral("/gnd_") + layer), QStringLiteral("GND"));
     QCOMPARE(nets.value("top/to_gnd"), QStringLiteral("GND"));
     const QString signal = nets.value("top/to_sig");
