@@ -494,6 +494,8 @@ void Panel::setLanguage(int language) {
     m_language = language;
     retranslate();
     rebuildFilters();
+    // The tree's fixed entries are written in the language too; the current entry is kept.
+    rebuildLibraryTree();
     refreshComponentList();
 }
 
@@ -544,7 +546,7 @@ bool Panel::isImportRunning() const {
 void Panel::promptCatalogImport() {
     const QString chosen =
         m_prompts->openFileName(this, text("Import component catalog", "Добавить каталог компонентов"), QString(),
-                                QStringLiteral("Component catalog (catalog.json)"));
+                                text("Component catalog (catalog.json)", "Каталог компонентов (catalog.json)"));
     if (chosen.isEmpty())
         return;
     const QFileInfo file(chosen);

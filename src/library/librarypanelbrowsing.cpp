@@ -177,7 +177,7 @@ void Panel::rebuildLibraryTree() {
     const QString status = m_external.statusMessage.trimmed();
     if (!m_external.entries.isEmpty() || !status.isEmpty()) {
         const QString source =
-            m_external.sourceName.trimmed().isEmpty() ? QStringLiteral("External") : m_external.sourceName;
+            m_external.sourceName.trimmed().isEmpty() ? text("External", "Внешняя") : m_external.sourceName;
         QTreeWidgetItem *external =
             treeItem(withCount(source, m_external.entries.size()), kExternalPrefix + QLatin1Char('*'));
         external->setToolTip(0, plainToolTip(status.isEmpty() ? m_external.rootDirectory : m_external.statusMessage));

@@ -39,26 +39,30 @@ namespace {
 
 const QString kNoValue = QStringLiteral("—");
 
-QString pinTypeText(PinElectricalType type) {
+// The pin types in the interface language.
+QString pinTypeText(PinElectricalType type, bool russian) {
+    const auto pick = [russian](const char *english, const char *inRussian) {
+        return QString::fromUtf8(russian ? inRussian : english);
+    };
     switch (type) {
     case PinElectricalType::PASSIVE:
-        return QStringLiteral("Passive");
+        return pick("Passive", "Пассивный");
     case PinElectricalType::POWER_INPUT:
-        return QStringLiteral("Power input");
+        return pick("Power input", "Вход питания");
     case PinElectricalType::POWER_OUTPUT:
-        return QStringLiteral("Power output");
+        return pick("Power output", "Выход питания");
     case PinElectricalType::INPUT:
-        return QStringLiteral("Input");
+        return pick("Input", "Вход");
     case PinElectricalType::OUTPUT:
-        return QStringLiteral("Output");
+        return pick("Output", "Выход");
     case PinElectricalType::BIDIRECTIONAL:
-        return QStringLiteral("Bidirectional");
+        return pick("Bidirectional", "Двунаправленный");
     case PinElectricalType::GROUND:
-        return QStringLiteral("Ground");
+        return pick("Ground", "Земля");
     case PinElectricalType::NOT_CONNECTED:
-        return QStringLiteral("Not connected");
+        return pick("Not connected", "Не подключён");
     default:
-        return QStringLiteral("Unspecified");
+        return pick("Unspecified", "Не указан");
     }
 }
 
@@ -201,7 +205,8 @@ void Panel::showComponent(const ComponentDefinition &component) {
                     {catalogText(123), footprint ? QString::number(footprint->pads.size()) : QStringLiteral("0")}});
     QList<QStringList> pins;
     for (const ComponentPin &pin : component.pins)
-        pins.append({pin.number, pin.name, pinTypeText(pin.electrical_type), pin.description});
+        pins.append(
+            {pin.number, pin.name, pinTypeText(pin.electrical_type, m_language == kLanguageRussian), pin.description});
     fillTable(m_pinsPads,
               m_language == kLanguageRussian ? QStringList{QStringLiteral("Номер"), QStringLiteral("Имя"),
                                                            QStringLiteral("Тип"), QStringLiteral("Описание")}
