@@ -132,6 +132,14 @@ QString Panel::catalogText(int id) const {
     return uiText(id, m_language);
 }
 
+QString Panel::storageWarningText() const {
+    // The load's own messages are known to the phrase tables; each line follows the language on its own.
+    QStringList lines = m_storageWarning.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = Localization::translateText(line, m_language);
+    return catalogText(126) + QStringLiteral(": ") + lines.join(QLatin1Char('\n'));
+}
+
 void Panel::buildWidgets() {
     setObjectName(QStringLiteral("componentLibraryPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -482,7 +490,7 @@ void Panel::retranslate() {
     m_rotationStep->setToolTip(
         text("Space: +step; Shift+Space: -step (CAD canvas).", "Пробел: +шаг; Shift+Пробел: -шаг (холст CAD)."));
     if (!m_storageWarning.isEmpty())
-        m_storageWarningLabel->setText(catalogText(126) + QStringLiteral(": ") + m_storageWarning);
+        m_storageWarningLabel->setText(storageWarningText());
     updateResultCount();
     updateActions();
     updateNavigation();
@@ -514,8 +522,7 @@ void Panel::setLoading(bool loading) {
 
 void Panel::setStorageWarning(const QString &warning) {
     m_storageWarning = warning.trimmed();
-    m_storageWarningLabel->setText(
-        m_storageWarning.isEmpty() ? QString() : catalogText(126) + QStringLiteral(": ") + m_storageWarning);
+    m_storageWarningLabel->setText(m_storageWarning.isEmpty() ? QString() : storageWarningText());
     m_storageWarningLabel->setVisible(!m_storageWarning.isEmpty());
 }
 

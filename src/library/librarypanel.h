@@ -155,7 +155,8 @@ public:
     void revealDetectedPart();
 
     static QString footprintLibraryGroup(const QString &footprintId);
-    static QString formatSizeMm(const QSizeF &size);
+    // "%1 x %2 mm" with 3 decimals, in the language.
+    static QString formatSizeMm(const QSizeF &size, int language = 0);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -165,6 +166,7 @@ private:
     void wireWidgets();
     QString text(const char *english, const char *russian) const;
     QString catalogText(int id) const;
+    QString storageWarningText() const;
 
     // Browsing internals.
     ListSelection captureSelection(const QListView *view) const;

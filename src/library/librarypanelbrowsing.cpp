@@ -3,6 +3,7 @@
 
 #include "librarypanel.h"
 
+#include "applicationmenutranslator.h"
 #include "librarysearch.h"
 #include "uitextcatalog.h"
 
@@ -180,7 +181,9 @@ void Panel::rebuildLibraryTree() {
             m_external.sourceName.trimmed().isEmpty() ? text("External", "Внешняя") : m_external.sourceName;
         QTreeWidgetItem *external =
             treeItem(withCount(source, m_external.entries.size()), kExternalPrefix + QLatin1Char('*'));
-        external->setToolTip(0, plainToolTip(status.isEmpty() ? m_external.rootDirectory : m_external.statusMessage));
+        external->setToolTip(0, plainToolTip(status.isEmpty()
+                                                 ? m_external.rootDirectory
+                                                 : Localization::translateText(m_external.statusMessage, m_language)));
         for (auto it = externalLibraries.cbegin(); it != externalLibraries.cend(); ++it)
             external->addChild(treeItem(withCount(it.key(), it.value()), kExternalPrefix + it.key()));
         m_libraryTree->addTopLevelItem(external);

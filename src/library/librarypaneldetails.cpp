@@ -106,8 +106,9 @@ bool isLocalPdf(const QString &path) {
 
 } // namespace
 
-QString Panel::formatSizeMm(const QSizeF &size) {
-    return QStringLiteral("%1 x %2 mm").arg(size.width(), 0, 'f', 3).arg(size.height(), 0, 'f', 3);
+QString Panel::formatSizeMm(const QSizeF &size, int language) {
+    const QString pattern = language == kLanguageRussian ? QStringLiteral("%1 x %2 мм") : QStringLiteral("%1 x %2 mm");
+    return pattern.arg(size.width(), 0, 'f', 3).arg(size.height(), 0, 'f', 3);
 }
 
 bool Panel::isDetailPageShown() const {
@@ -201,7 +202,7 @@ void Panel::showComponent(const ComponentDefinition &component) {
                     {catalogText(121), component.part_number},
                     {catalogText(122), component.category},
                     {catalogText(119), footprint ? footprint->display_name : component.default_footprint_id},
-                    {catalogText(124), footprint ? formatSizeMm(footprint->body_size_mm) : kNoValue},
+                    {catalogText(124), footprint ? formatSizeMm(footprint->body_size_mm, m_language) : kNoValue},
                     {catalogText(123), footprint ? QString::number(footprint->pads.size()) : QStringLiteral("0")}});
     QList<QStringList> pins;
     for (const ComponentPin &pin : component.pins)
@@ -226,16 +227,15 @@ void Panel::showFootprint(const FootprintDefinition &footprint) {
     fillProperties({{catalogText(117), footprint.id},
                     {catalogText(118), footprint.version},
                     {catalogText(119), footprint.package_name},
-                    {catalogText(124), formatSizeMm(footprint.body_size_mm)},
+                    {catalogText(124), formatSizeMm(footprint.body_size_mm, m_language)},
                     {catalogText(123), QString::number(footprint.pads.size())},
                     {catalogText(125), footprint.pin_one_pad_id}});
     QList<QStringList> pads;
     for (const FootprintPad &pad : footprint.pads) {
-        pads.append(
-            {pad.pin_number, pad.id,
-             QStringLiteral("%1, %2").arg(pad.center_mm.x(), 0, 'f', 3).arg(pad.center_mm.y(), 0, 'f', 3),
-             QStringLiteral("%1 x %2 mm").arg(pad.size_mm.width(), 0, 'f', 3).arg(pad.size_mm.height(), 0, 'f', 3),
-             QStringLiteral("%1°").arg(pad.rotation_degrees, 0, 'f', 1)});
+        pads.append({pad.pin_number, pad.id,
+                     QStringLiteral("%1, %2").arg(pad.center_mm.x(), 0, 'f', 3).arg(pad.center_mm.y(), 0, 'f', 3),
+                     formatSizeMm(pad.size_mm, m_language),
+                     QStringLiteral("%1°").arg(pad.rotation_degrees, 0, 'f', 1)});
     }
     fillTable(m_pinsPads,
               m_language == kLanguageRussian

@@ -1,3 +1,4 @@
+#include "interfacetextwalk.h"
 #include "mainwindowfixture.h"
 #include "projectfilefixtures.h"
 
@@ -43,6 +44,8 @@ private slots:
     void refusalsShowTheCanvasText();
     void detailsWidenTheDock();
     void languageReachesTheDock();
+    void dockTextsInOneLanguage_data();
+    void dockTextsInOneLanguage();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -254,6 +257,52 @@ void TestAppComponentLibrary::languageReachesTheDock() {
     context().languageButton->click();
     QCOMPARE(panel().language(), kLanguageEnglish);
     QCOMPARE(child<QPushButton>("componentLibraryImportCatalog")->text(), QStringLiteral("Add catalog..."));
+}
+
+void TestAppComponentLibrary::dockTextsInOneLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("english") << kLanguageEnglish;
+    QTest::newRow("russian") << kLanguageRussian;
+}
+
+// The loaded dock with a component's detail page open and a placement running, walked widget by widget: every
+// text is in the interface language but the library's own names and data.
+void TestAppComponentLibrary::dockTextsInOneLanguage() {
+    QFETCH(int, language);
+    if (language == kLanguageRussian)
+        context().languageButton->click();
+    loadLibrary();
+    openCalibratedCadLayer();
+    panel().showComponentBrowser();
+    panel().showComponentDetails();
+    child<QPushButton>("componentLibraryPlaceComponent")->click();
+    QVERIFY(panel().isPlacementActive());
+    QStringList names = {panel().libraryRoot(), QDir::toNativeSeparators(panel().libraryRoot())};
+    for (const ComponentLibrary::ComponentDefinition &component : panel().catalog().components) {
+        names << component.id << component.display_name << component.manufacturer << component.part_number
+              << component.category << component.description << component.markings;
+        for (const ComponentLibrary::DatasheetReference &datasheet : component.datasheets)
+            names << datasheet.title << datasheet.revision << datasheet.official_url;
+        for (const ComponentLibrary::ComponentPin &pin : component.pins)
+            names << pin.name << pin.description;
+    }
+    for (const ComponentLibrary::FootprintDefinition &footprint : panel().catalog().footprints)
+        names << footprint.id << footprint.display_name << footprint.package_name << footprint.pin_one_pad_id
+              << ComponentLibrary::Panel::footprintLibraryGroup(footprint.id);
+    names << panel().externalFootprints().sourceName << panel().externalFootprints().rootDirectory;
+    // The folder of the factory packs, named in the storage warning.
+    names << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("component-catalogs"));
+    names.removeAll(QString());
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    // A cell that is a name is left out whole; only longer names are cut out of the other texts, so that a pin
+    // named "C" does not cut words apart.
+    QList<InterfaceTextWalk::ShownText> texts = InterfaceTextWalk::collect(&panel());
+    texts.removeIf([&names](const InterfaceTextWalk::ShownText &shown) { return names.contains(shown.text); });
+    names.removeIf([](const QString &name) { return name.size() < 3; });
+    const QStringList foreign = InterfaceTextWalk::foreignTexts(texts, language, names);
+    if (!foreign.isEmpty())
+        qWarning().noquote() << foreign.join(QLatin1Char('\n'));
+    QCOMPARE(foreign.size(), 0);
 }
 
 VELMORA_TEST_MAIN_ON_SCREEN(TestAppComponentLibrary, 1920, 1080)

@@ -234,6 +234,14 @@ void TestLibraryPanel::languageSwitchKeepsTheWarning() {
     panel().setLanguage(kLanguageRussian);
     QCOMPARE(import->text(), QStringLiteral("marker"));
 
+    // The load's own message follows the language line by line; a text of its own stays as it is.
+    panel().setStorageWarning(QStringLiteral("No bundled component catalogs found in /opt/v\ndisk full"));
+    QCOMPARE(warning->text(), QStringLiteral("Предупреждение хранилища каталога: Встроенные каталоги компонентов не "
+                                             "найдены в /opt/v\ndisk full"));
+    panel().setLanguage(kLanguageEnglish);
+    QCOMPARE(warning->text(),
+             QStringLiteral("Catalog storage warning: No bundled component catalogs found in /opt/v\ndisk full"));
+
     panel().setStorageWarning(QStringLiteral("   "));
     QVERIFY(warning->isHidden());
     QVERIFY(warning->text().isEmpty());
