@@ -196,6 +196,9 @@ private:
     int currentDetectedRow() const;
 
     ComponentCatalog m_catalog;
+    // The catalog's definitions in result order, computed once per catalog so that a search only filters.
+    QList<qsizetype> m_componentOrder;
+    QList<qsizetype> m_footprintOrder;
     ExternalFootprintLibrary m_external;
     QHash<QString, qsizetype> m_externalIndex; // external key -> index of the entry
     qsizetype m_libraryCount = 0;              // library groups with a footprint plus KiCad libraries

@@ -41,12 +41,6 @@ QTreeWidgetItem *treeItem(const QString &text, const QString &key) {
     return item;
 }
 
-// The search words of a text: split at runs of white space, as the library's own searches split them.
-QStringList searchWords(const QString &text) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return text.split(whiteSpace, Qt::SkipEmptyParts);
-}
-
 LibraryListRow placeholderRow(int language) {
     LibraryListRow row;
     row.text = uiText(115, language);
@@ -75,6 +69,8 @@ QString Panel::footprintLibraryGroup(const QString &footprintId) {
 
 void Panel::setCatalog(const ComponentCatalog &catalog, const QString &libraryRoot) {
     m_catalog = catalog;
+    m_componentOrder = componentResultOrder(m_catalog);
+    m_footprintOrder = footprintResultOrder(m_catalog);
     m_libraryRoot = libraryRoot;
     m_packageIndex = buildPackageIndex(m_catalog, m_external);
     rebuildFilters();
@@ -225,7 +221,11 @@ void Panel::refreshComponentList() {
     m_rebuildingLists = true;
 
     QList<LibraryListRow> components;
-    for (const ComponentDefinition &component : searchComponents(m_catalog, componentQuery)) {
+    const QStringList componentWords = searchWords(componentQuery.text);
+    for (const qsizetype index : std::as_const(m_componentOrder)) {
+        const ComponentDefinition &component = m_catalog.components.at(index);
+        if (!componentMatches(m_catalog, component, componentQuery, componentWords))
+            continue;
         QString detail = component.manufacturer;
         if (!component.part_number.trimmed().isEmpty())
             detail += (detail.isEmpty() ? QString() : QStringLiteral(" — ")) + component.part_number;
@@ -247,8 +247,12 @@ void Panel::refreshComponentList() {
     const QString wantedLibrary = key.startsWith(kExternalPrefix) ? key.mid(kExternalPrefix.size()) : QString();
     qsizetype matches = 0;
     QList<LibraryListRow> footprints;
+    const QStringList footprintWords = searchWords(m_footprintSearchText);
     if (catalogWanted) {
-        for (const FootprintDefinition &footprint : searchFootprints(m_catalog, footprintQuery)) {
+        for (const qsizetype index : std::as_const(m_footprintOrder)) {
+            const FootprintDefinition &footprint = m_catalog.footprints.at(index);
+            if (!footprintMatches(footprint, footprintQuery, footprintWords))
+                continue;
             const QString group = footprintLibraryGroup(footprint.id);
             if (!wantedGroup.isEmpty() && wantedGroup != QLatin1String("*") && group != wantedGroup)
                 continue;
@@ -263,15 +267,15 @@ void Panel::refreshComponentList() {
         }
     }
     if (externalWanted) {
-        const QStringList words = searchWords(m_footprintSearchText);
         for (const ExternalFootprintEntry &entry : std::as_const(m_external.entries)) {
             if (!wantedLibrary.isEmpty() && wantedLibrary != QLatin1String("*") && entry.library != wantedLibrary)
                 continue;
             // A word holds no white space, so it occurs in "library name" exactly when it occurs in one of them.
-            const bool found = std::all_of(words.cbegin(), words.cend(), [&entry](const QString &word) {
-                return entry.library.contains(word, Qt::CaseInsensitive) ||
-                       entry.footprintName.contains(word, Qt::CaseInsensitive);
-            });
+            const bool found =
+                std::all_of(footprintWords.cbegin(), footprintWords.cend(), [&entry](const QString &word) {
+                    return entry.library.contains(word, Qt::CaseInsensitive) ||
+                           entry.footprintName.contains(word, Qt::CaseInsensitive);
+                });
             if (!found)
                 continue;
             ++matches;
