@@ -64,7 +64,7 @@ void startComponentPlacement(MainWindowContext &context, const ComponentLibrary:
 
 void startFootprintPlacement(MainWindowContext &context, const ComponentLibrary::FootprintDefinition &footprint) {
     const ComponentLibrary::DefinitionSnapshot snapshot = ComponentLibrary::forwardUnassignedFootprintComponent(
-        footprint, footprint.display_name, context.componentLibrary.catalog);
+        footprint, footprint.display_name, context.componentLibrary.panel->catalog());
     QString error;
     if (!context.canvas->startFootprintPlacement(snapshot, &error))
         context.prompts->information(context.window.get(), catalogueText(context, 97), error);
