@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -121,12 +122,13 @@ void Panel::rebuildFilters() {
 
     m_manufacturerFilter->clear();
     m_manufacturerFilter->addItem(catalogText(100), QString());
-    QStringList manufacturers;
+    QSet<QString> distinct;
     for (const ComponentDefinition &component : std::as_const(m_catalog.components)) {
         const QString name = component.manufacturer.trimmed();
-        if (!name.isEmpty() && !manufacturers.contains(name))
-            manufacturers.append(name);
+        if (!name.isEmpty())
+            distinct.insert(name);
     }
+    QStringList manufacturers(distinct.cbegin(), distinct.cend());
     std::sort(manufacturers.begin(), manufacturers.end(), [](const QString &a, const QString &b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
