@@ -581,6 +581,16 @@ void TestLibraryPanelBrowsing::detectedRows() {
     QCOMPARE(table->currentRow(), 1);
     QVERIFY(!panel().isDetailPageShown());
     QVERIFY(!child<QPushButton>("componentLibraryOpenDetails")->isEnabled());
+
+    // The package index follows the catalog and the KiCad listing, not the detected parts.
+    QVERIFY(panel().packageIndex().candidates.isEmpty());
+    panel().setCatalog(L::builtinCatalog(), QString());
+    QCOMPARE(panel().packageIndex().candidates.value(QStringLiteral("0603")).size(), 1);
+    ExternalFootprintLibrary listing;
+    listing.entries = {entry("Resistor_SMD", "R_0603_1608Metric")};
+    panel().setExternalFootprints(listing);
+    QCOMPARE(panel().packageIndex().candidates.value(QStringLiteral("0603")).size(), 2);
+    QCOMPARE(table->rowCount(), 2);
 }
 
 QTEST_MAIN(TestLibraryPanelBrowsing)
