@@ -3,41 +3,22 @@
 // kicad-footprints package puts them), with the counts of footprints read and refused and of pads read.
 // Usage: bench_library_kicadreader [--runs N] [footprint folder]
 
+#include "benchtiming.h"
 #include "kicadfootprintreader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace ComponentLibrary;
 
 namespace {
 
 constexpr int kGeneratedPads = 20000;
-
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing timeRuns(int runs, const std::function<void()> &run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
 
 // Pads as KiCad writes them, one per line, in a grid.
 QByteArray generatedFootprint() {
@@ -76,7 +57,7 @@ int main(int argc, char **argv) {
     file.close();
     qsizetype pads = 0;
     QString error;
-    const Timing one = timeRuns(runs, [&] {
+    const BenchTiming one = timeRuns(runs, [&] {
         FootprintDefinition footprint;
         pads = readKicadFootprint(generated, footprint, &error) ? footprint.pads.size() : -1;
     });
@@ -92,7 +73,7 @@ int main(int argc, char **argv) {
     qsizetype read = 0;
     qsizetype refused = 0;
     qsizetype padsRead = 0;
-    const Timing all = timeRuns(runs, [&] {
+    const BenchTiming all = timeRuns(runs, [&] {
         read = refused = padsRead = 0;
         for (const ExternalFootprintEntry &entry : listing.entries) {
             FootprintDefinition footprint;

@@ -33,5 +33,6 @@ QString applicationStyleSheet() {
         "QStatusBar { background: rgba(16, 22, 25, 195); color: #aaaaaa; }"
         // Without these the light text colours above make disabled entries look enabled.
         "QMenu::item:disabled { color: #6f7a80; }"
-        "QToolButton:disabled { color: #6f7a80; }");
+        "QToolButton:disabled { color: #6f7a80; }"
+        "QPushButton:disabled { color: #6f7a80; }");
 }

@@ -1,11 +1,13 @@
 #include "actionfactory.h"
 #include "boardoutlinetoolicon.h"
+#include "componentlibrarycommands.h"
 #include "coppervoidtoolicon.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMenu>
 
 void buildCadToolsMenu(MainWindowContext &context) {
@@ -139,12 +141,14 @@ void buildComponentLibraryMenu(MainWindowContext &context) {
 
     a.openLibrary = addMenuAction(context, menu, QStringLiteral("Open Library"), 95);
     a.openLibrary->setShortcut(QKeySequence::fromString(QStringLiteral("Ctrl+Shift+L"), QKeySequence::NativeText));
-    routeToUnavailable(context, a.openLibrary);
+    MainWindowContext *ctx = &context;
+    QObject::connect(a.openLibrary, &QAction::triggered, context.window.get(), [ctx] { openComponentLibrary(*ctx); });
 
     a.openFootprintLibrary = addMenuAction(context, menu, QStringLiteral("Open Footprint Library"), 96);
     a.openFootprintLibrary->setShortcut(
         QKeySequence::fromString(QStringLiteral("Ctrl+Shift+F"), QKeySequence::NativeText));
-    routeToUnavailable(context, a.openFootprintLibrary);
+    QObject::connect(a.openFootprintLibrary, &QAction::triggered, context.window.get(),
+                     [ctx] { openFootprintLibrary(*ctx); });
 }
 
 void buildAiMenu(MainWindowContext &context) {

@@ -1,6 +1,8 @@
 #include "docks.h"
 
 #include "actionfactory.h"
+#include "componentlibrarycommands.h"
+#include "librarypanel.h"
 #include "mainwindowcontext.h"
 #include "splittoolbutton.h"
 
@@ -49,8 +51,7 @@ void buildProjectExplorer(MainWindowContext &context) {
     context.workingCopyButton = workingCopy;
 }
 
-// The Component Library dock. Its panel arrives with the component library; until then the dock holds the
-// hidden quick footprint button and says that the library is not available yet.
+// The Component Library dock with the library's panel; it also holds the hidden quick footprint button.
 void buildComponentLibrary(MainWindowContext &context) {
     QMainWindow *window = context.window.get();
     auto *dock = new QDockWidget(QStringLiteral("Component Library"), window);
@@ -61,12 +62,8 @@ void buildComponentLibrary(MainWindowContext &context) {
     auto *layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(5);
-    auto *notice = new QLabel(QStringLiteral("The component library is not available in this build yet."), contents);
-    notice->setObjectName(QStringLiteral("componentLibraryNotice"));
-    notice->setTextFormat(Qt::PlainText);
-    notice->setWordWrap(true);
-    notice->setAlignment(Qt::AlignCenter);
-    layout->addWidget(notice, 1);
+    buildComponentLibraryPanel(context, contents);
+    layout->addWidget(context.componentLibrary.panel, 1);
     if (QToolButton *quick = context.toolbars.quickFootprintButton) {
         quick->setParent(contents);
         quick->setVisible(false);
@@ -172,12 +169,13 @@ void connectQuickFootprint(MainWindowContext &context) {
     if (!quick) {
         return;
     }
-    if (const FootprintPreset *preset =
-            findFootprintPreset(context.footprintPresets, context.rememberedFootprintPresetId)) {
-        quick->setText(QStringLiteral("FP ") + preset->displayName);
-        quick->setToolTip(QStringLiteral("Repeat footprint placement: %1").arg(preset->name));
+    if (const ComponentLibrary::SmdFootprintPreset *preset =
+            ComponentLibrary::findSmdFootprintPreset(context.footprintPresets, context.rememberedFootprintPresetId)) {
+        showRepeatFootprintPreset(context, *preset);
     }
-    routeToUnavailable(context, quick);
+    MainWindowContext *ctx = &context;
+    QObject::connect(quick, &QAction::triggered, context.window.get(),
+                     [ctx] { repeatFootprintPlacement(*ctx, ctx->rememberedFootprintPresetId); });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "actionfactory.h"
+#include "componentlibrarycommands.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
 #include "projectworkspace.h"
@@ -42,14 +43,14 @@ void buildFootprintPresetMenus(MainWindowContext &context) {
 
     a.footprintPresetGroup = new QActionGroup(context.window.get());
     a.footprintPresetGroup->setExclusive(true);
-    QAction *remembered = nullptr;
-    for (const FootprintPreset &preset : context.footprintPresets) {
+    MainWindowContext *ctx = &context;
+    for (const ComponentLibrary::SmdFootprintPreset &preset : context.footprintPresets) {
         QMenu *target = a.resistorFootprints;
-        if (preset.kind == 1) {
+        if (preset.kind == ComponentLibrary::SmdFootprintKind::CAPACITOR) {
             target = a.capacitorFootprints;
-        } else if (preset.kind == 2) {
+        } else if (preset.kind == ComponentLibrary::SmdFootprintKind::TRANSISTOR) {
             target = a.sotPackages;
-        } else if (preset.kind == 3) {
+        } else if (preset.kind == ComponentLibrary::SmdFootprintKind::IC) {
             target = a.icPackages;
         }
         QAction *action = target->addAction(preset.name);
@@ -57,20 +58,22 @@ void buildFootprintPresetMenus(MainWindowContext &context) {
         action->setCheckable(true);
         action->setChecked(preset.id == context.rememberedFootprintPresetId);
         action->setEnabled(false);
+        const ComponentLibrary::FootprintDefinition &footprint = preset.snapshot.footprint;
         action->setToolTip(QStringLiteral("Footprint only: %1 — %2 PAD, body %3 x %4 mm\n%5")
-                               .arg(preset.displayName)
-                               .arg(preset.padCount)
-                               .arg(preset.bodyWidthMm, 0, 'f', 3)
-                               .arg(preset.bodyHeightMm, 0, 'f', 3)
-                               .arg(preset.sourceReference));
+                               .arg(footprint.display_name)
+                               .arg(footprint.pads.size())
+                               .arg(footprint.body_size_mm.width(), 0, 'f', 3)
+                               .arg(footprint.body_size_mm.height(), 0, 'f', 3)
+                               .arg(footprint.source_document_reference));
         a.footprintPresetGroup->addAction(action);
         a.footprintPresets.append(action);
-        if (action->isChecked()) {
-            remembered = action;
-        }
-    }
-    for (QAction *action : a.footprintPresets) {
-        routeGroupActionToUnavailable(context, action, remembered);
+        const QString code = preset.id;
+        QObject::connect(action, &QAction::triggered, context.window.get(), [ctx, code] {
+            // The check follows the placement that started: a refused one keeps the remembered preset checked.
+            for (QAction *other : std::as_const(ctx->actions.footprintPresets))
+                other->setChecked(other->property("smdPresetCode").toString() == ctx->rememberedFootprintPresetId);
+            repeatFootprintPlacement(*ctx, code);
+        });
     }
 }
 

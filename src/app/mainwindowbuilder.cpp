@@ -119,15 +119,16 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     createLanguageCornerWidget(ctx);
 
-    ctx.footprintPresets = footprintPresetList();
-    ctx.rememberedFootprintPresetId = loadRememberedFootprintPreset(ctx.settingsPath);
-    if (!findFootprintPreset(ctx.footprintPresets, ctx.rememberedFootprintPresetId)) {
-        ctx.rememberedFootprintPresetId = QStringLiteral("resistor_0603");
+    ctx.footprintPresets = ComponentLibrary::smdFootprintPresets();
+    ctx.rememberedFootprintPresetId = ComponentLibrary::loadLastSmdFootprintPreset(ctx.settingsPath);
+    if (!ComponentLibrary::findSmdFootprintPreset(ctx.footprintPresets, ctx.rememberedFootprintPresetId)) {
+        ctx.rememberedFootprintPresetId = ComponentLibrary::kDefaultSmdFootprintPreset;
     }
     buildMenusAndToolbars(ctx);
 
     buildDocks(ctx);
     buildCentralWorkspace(ctx);
+    connectComponentPlacement(ctx);
     connectProjectTree(ctx);
 
     MainWindowContext *raw = &ctx;

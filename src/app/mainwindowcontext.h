@@ -1,12 +1,13 @@
 #pragma once
 
 #include "actionstates.h"
+#include "componentlibrarycommands.h"
 #include "desktopopener.h"
-#include "footprintpresetlist.h"
 #include "imagelayerstate.h"
 #include "mainwindowactions.h"
 #include "photounderlaytoolbar.h"
 #include "projectrecovery.h"
+#include "smdfootprintpresets.h"
 #include "userprompts.h"
 
 #include <QList>
@@ -147,7 +148,7 @@ struct MainWindowContext {
     QToolButton *commutationButton = nullptr;
     QToolButton *boardOutlineButton = nullptr;
     Help::Center *helpCenter = nullptr;
-    QList<FootprintPreset> footprintPresets;
+    QList<ComponentLibrary::SmdFootprintPreset> footprintPresets;
     QString rememberedFootprintPresetId;
     QList<CatalogText> catalogTexts;
 
@@ -156,6 +157,7 @@ struct MainWindowContext {
     QTreeWidget *projectTree = nullptr;
     QPushButton *workingCopyButton = nullptr;
     QDockWidget *componentLibraryDock = nullptr;
+    ComponentLibraryState componentLibrary;
     QDockWidget *propertiesDock = nullptr;
     QTableWidget *layerInfoTable = nullptr;
     QDockWidget *topComponentsDock = nullptr;

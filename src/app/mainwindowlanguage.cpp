@@ -4,6 +4,7 @@
 #include "cadproject.h"
 #include "helpcenter.h"
 #include "languagesettings.h"
+#include "librarypanel.h"
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"
 #include "projecttree.h"
@@ -105,6 +106,9 @@ void applyMainWindowLanguage(MainWindowContext &context) {
     }
     if (context.componentLibraryDock) {
         context.componentLibraryDock->setWindowTitle(context.language->text(97));
+    }
+    if (context.componentLibrary.panel) {
+        context.componentLibrary.panel->setLanguage(language);
     }
 
     applyProjectTreeLanguage(context);

@@ -1,4 +1,5 @@
 #include "actionfactory.h"
+#include "componentlibrarycommands.h"
 #include "featureunavailable.h"
 #include "footprinteditordialog.h"
 #include "helpcenter.h"
@@ -41,7 +42,9 @@ void addFootprintEditorAction(MainWindowContext &context) {
     a.footprintEditor->setObjectName(QStringLiteral("footprintEditorAction"));
     a.footprintEditor->setIcon(FootprintGenerator::editorIcon());
     a.footprintEditor->setToolTip(QStringLiteral("Создать SMD-футпринт и сохранить в библиотеку"));
-    routeToUnavailable(context, a.footprintEditor);
+    MainWindowContext *ctx = &context;
+    QObject::connect(a.footprintEditor, &QAction::triggered, context.window.get(),
+                     [ctx] { openFootprintEditor(*ctx); });
     if (context.toolbars.pcbDrawing) {
         context.toolbars.pcbDrawing->addAction(a.footprintEditor);
     }

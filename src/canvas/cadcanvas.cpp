@@ -166,11 +166,11 @@ void CADCanvas::notifyComponentFramesChanged() {
 }
 
 void CADCanvas::notifyPlacementChanged() {
-    // No component placement runs on this canvas yet: no draft, nothing active.
+    // A placement request waits for its position until the canvas can place components itself.
     if (m_placementRotationCallback)
-        m_placementRotationCallback(0.0);
+        m_placementRotationCallback(m_placement.active ? m_placement.rotationDegrees : 0.0);
     if (m_placementStateCallback)
-        m_placementStateCallback(false, false);
+        m_placementStateCallback(m_placement.active, false);
 }
 
 bool CADCanvas::hasNetworkHighlight() const {

@@ -4,6 +4,7 @@
 #include "canvasbackgroundcache.h"
 #include "canvasgridsettings.h"
 #include "canvaspixmapcache.h"
+#include "canvasplacementrequest.h"
 #include "canvasviewtransform.h"
 #include "pcbdrawingtool.h"
 #include "tracepathcache.h"
@@ -171,6 +172,24 @@ public:
     static void drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QPixmap &layerPixmap,
                                       const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip);
 
+    // Component placement on the active CAD layer. A start is refused, with the reason in the error text, as a
+    // placement is; otherwise the request is kept as a draft that waits for its position (the canvas cannot fix
+    // a position or commit a component yet, so a commit is refused), and it can be turned, mirrored and cancelled.
+    bool startComponentPlacement(const ComponentLibrary::DefinitionSnapshot &snapshot, const QString &reference,
+                                 QString *error = nullptr);
+    bool startFootprintPlacement(const ComponentLibrary::DefinitionSnapshot &snapshot, QString *error = nullptr);
+    bool commitComponentPlacement(QString *error = nullptr);
+    void cancelComponentPlacement();
+    void rotatePlacement90();
+    void togglePlacementMirror();
+    // Finite angles only; reported back through the placement rotation callback.
+    void setPlacementRotation(double degrees);
+    // Kept when finite and within 0.001 to 180 degrees.
+    void setPlacementRotationStep(double degrees);
+    double placementRotationStep() const { return m_placementRotationStep; }
+    bool isPlacingFootprintOnly() const { return m_placement.active && m_placement.footprintOnly; }
+    const CanvasPlacementRequest &placementRequest() const { return m_placement; }
+
     // Ends whatever tool, pick or drawing runs and clears the selection; the main window's commands call
     // cancelCurrentOperation.
     void cancelActiveTool();
@@ -273,4 +292,6 @@ private:
     ObjectKind m_deletedObjectKind = 0;
     bool m_notifyingComponentPlacement = false;
     bool m_notifyingLayerSwitch = false;
+    CanvasPlacementRequest m_placement;
+    double m_placementRotationStep = 5.0;
 };

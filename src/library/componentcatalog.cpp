@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace ComponentLibrary {
 
 namespace {
@@ -128,6 +130,57 @@ QStringList validateCatalog(const ComponentCatalog &catalog) {
         }
     }
     return problems;
+}
+
+namespace {
+
+bool isDecimalNumber(QStringView part) {
+    return !part.isEmpty() &&
+           std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+}
+
+// Two runs of decimal digits by value, however long: without leading zeros the longer run is the larger number.
+int compareDecimal(QStringView a, QStringView b) {
+    const auto significant = [](QStringView digits) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        return digits.mid(zeros);
+    };
+    a = significant(a);
+    b = significant(b);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+} // namespace
+
+int compareDefinitionVersions(const QString &a, const QString &b) {
+    const QList<QStringView> left = QStringView(a).split(QLatin1Char('.'));
+    const QList<QStringView> right = QStringView(b).split(QLatin1Char('.'));
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const QStringView x = left.at(i);
+        const QStringView y = right.at(i);
+        const int order = isDecimalNumber(x) && isDecimalNumber(y) ? compareDecimal(x, y) : x.compare(y);
+        if (order != 0)
+            return order < 0 ? -1 : 1;
+    }
+    if (left.size() == right.size())
+        return 0;
+    return left.size() < right.size() ? -1 : 1;
+}
+
+const FootprintDefinition *highestVersionFootprint(const ComponentCatalog &catalog, const QString &id) {
+    const FootprintDefinition *best = nullptr;
+    for (const FootprintDefinition &footprint : catalog.footprints) {
+        if (footprint.id != id)
+            continue;
+        if (!best || compareDefinitionVersions(footprint.version, best->version) > 0)
+            best = &footprint;
+    }
+    return best;
 }
 
 } // namespace ComponentLibrary

@@ -1,8 +1,10 @@
 #include "librarydialogservices.h"
 
 #include "applicationmenutranslator.h"
+#include "desktopopener.h"
 #include "phrasepairs.h"
 #include "uitextcatalog.h"
+#include "userprompts.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -15,6 +17,29 @@
 #include <QUrl>
 
 namespace ComponentLibrary {
+
+DialogServices dialogServicesFrom(UserPrompts *prompts, DesktopOpener *opener, const QString &settingsPath) {
+    DialogServices services;
+    if (prompts) {
+        services.question = [prompts](QWidget *parent, const QString &title, const QString &text,
+                                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+            return prompts->question(parent, title, text, buttons, defaultButton);
+        };
+        services.warning = [prompts](QWidget *parent, const QString &title, const QString &text) {
+            prompts->warning(parent, title, text);
+        };
+        services.saveFileName = [prompts](QWidget *parent, const QString &caption, const QString &proposal,
+                                          const QString &filter) {
+            return prompts->saveFileName(parent, caption, proposal, filter);
+        };
+    }
+    if (opener) {
+        services.openUrl = [opener](const QUrl &url) { return opener->openUrl(url); };
+        services.setClipboardImage = [opener](const QImage &image) { opener->setClipboardImage(image); };
+    }
+    services.settingsPath = settingsPath;
+    return services;
+}
 
 QMessageBox::StandardButton askQuestion(const DialogServices &services, QWidget *parent, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,

@@ -7,10 +7,12 @@
 #include <functional>
 #include <optional>
 
+class DesktopOpener;
 class QImage;
 class QPixmap;
 class QUrl;
 class QWidget;
+class UserPrompts;
 
 // What the library's dialogs (the footprint editor, the region snapshot) ask of the user and of the desktop.
 // The main window binds these to its prompts and its desktop opener; tests script them. Each member left
@@ -37,6 +39,10 @@ struct DialogServices {
     // The application settings store (openApplicationSettings); empty: the native store.
     QString settingsPath;
 };
+
+// The services asking through the prompts and opening pages and filling the clipboard through the opener
+// (neither owned; a null one leaves its members empty, so that the toolkit serves them).
+DialogServices dialogServicesFrom(UserPrompts *prompts, DesktopOpener *opener, const QString &settingsPath);
 
 // The members above, or the toolkit where a member is empty. Message boxes show plain text.
 QMessageBox::StandardButton askQuestion(const DialogServices &services, QWidget *parent, const QString &title,

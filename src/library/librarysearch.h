@@ -22,6 +22,14 @@ struct LibrarySearchQuery {
 
 QList<ComponentDefinition> searchComponents(const ComponentCatalog &catalog, const LibrarySearchQuery &query);
 QList<FootprintDefinition> searchFootprints(const ComponentCatalog &catalog, const LibrarySearchQuery &query);
+
+// The same searches in two steps, for a caller that searches one catalog often: the catalog's positions in
+// result order (computed once per catalog), then the test of one definition against a query and its words.
+QList<qsizetype> componentResultOrder(const ComponentCatalog &catalog);
+QList<qsizetype> footprintResultOrder(const ComponentCatalog &catalog);
+bool componentMatches(const ComponentCatalog &catalog, const ComponentDefinition &definition,
+                      const LibrarySearchQuery &query, const QStringList &words);
+bool footprintMatches(const FootprintDefinition &footprint, const LibrarySearchQuery &query, const QStringList &words);
 // The distinct trimmed, non-blank categories, sorted case-insensitively.
 QStringList componentCategories(const QList<ComponentDefinition> &components);
 
@@ -29,5 +37,9 @@ QStringList componentCategories(const QList<ComponentDefinition> &components);
 bool containsFilterText(const QString &field, const QString &filter);
 // True when every white-space separated word of the query's text occurs in the haystack, case-insensitively.
 bool matchesAllWords(const QString &haystack, const LibrarySearchQuery &query);
+// The words of a search text, split at runs of (Unicode) white space.
+QStringList searchWords(const QString &text);
+// True when every word occurs in the haystack, case-insensitively.
+bool containsAllWords(const QString &haystack, const QStringList &words);
 
 } // namespace ComponentLibrary

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -48,4 +49,34 @@ int removeOrphanComponentInstances(CADProject &project) {
     if (removed > 0)
         project.setComponentInstances(instances);
     return int(removed);
+}
+
+QString referencePrefixForType(const ComponentLibrary::DefinitionSnapshot &snapshot) {
+    const QString category = snapshot.component.category.toUpper();
+    if (category.contains(QLatin1String("RESISTOR")))
+        return QStringLiteral("R");
+    if (category.contains(QLatin1String("CAPACITOR")))
+        return QStringLiteral("C");
+    if (category.contains(QLatin1String("TRANSISTOR")) || category.contains(QLatin1String("MOSFET")))
+        return QStringLiteral("Q");
+    if (category.contains(QLatin1String("DIODE")))
+        return QStringLiteral("D");
+    return QStringLiteral("U");
+}
+
+QString nextReferenceDesignator(const CADProject &project, const QString &prefix) {
+    QString wanted = prefix.trimmed().toUpper();
+    if (wanted.isEmpty())
+        wanted = QStringLiteral("U");
+    qint64 next = 1;
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+        const QString designator = instance.reference_designator.trimmed().toUpper();
+        if (!designator.startsWith(wanted))
+            continue;
+        bool ok = false;
+        const qint64 number = designator.mid(wanted.size()).toLongLong(&ok);
+        if (ok && number < std::numeric_limits<qint64>::max() && number + 1 > next)
+            next = number + 1;
+    }
+    return wanted + QString::number(next);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "componentrecords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,3 +18,10 @@ OrphanComponentReport findOrphanComponentInstances(const CADProject &project);
 int orphanInstanceCount(const OrphanComponentReport &report);
 // Removes every instance whose layer id is empty or names no layer; keeps the order of the others.
 int removeOrphanComponentInstances(CADProject &project);
+
+// The reference prefix for a component of the snapshot, by its category: "R" resistor, "C" capacitor, "Q"
+// transistor or MOSFET, "D" diode, "U" anything else.
+QString referencePrefixForType(const ComponentLibrary::DefinitionSnapshot &snapshot);
+// The prefix (trimmed, upper-cased, "U" when empty) followed by one more than the highest number the project's
+// designators already use with it; numbers are counted in 64 bits, so no designator makes the next one wrap.
+QString nextReferenceDesignator(const CADProject &project, const QString &prefix);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
@@ -15,7 +16,13 @@
 
 // Builds the main window the way main does, with a settings file of its own and scripted prompts.
 struct MainWindowFixture {
-    MainWindowFixture() { QStandardPaths::setTestModeEnabled(true); }
+    // The component library and the KiCad footprints the window would load live in the temporary folder too.
+    MainWindowFixture() {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(dir.path()).mkpath(QStringLiteral("kicad"));
+        qputenv("VELMORA_COMPONENT_LIBRARY_PATH", dir.filePath(QStringLiteral("library")).toLocal8Bit());
+        qputenv("VELMORA_KICAD_FOOTPRINT_PATH", dir.filePath(QStringLiteral("kicad")).toLocal8Bit());
+    }
 
     QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
 

@@ -42,8 +42,9 @@ QStringList TestAppInterfaceTexts::userNames(const MainWindowContext &context) {
         QStringLiteral("image_2"),     QStringLiteral("WITHOUT_COMPONENTS"), QStringLiteral("WITH_COMPONENTS"),
         QStringLiteral("PTH.drl"),     QStringLiteral("NPTH.drl"),           QStringLiteral("4711.gbrjob"),
         QStringLiteral("PCB GERBER")};
-    for (const FootprintPreset &preset : context.footprintPresets)
-        names << preset.name << preset.displayName << preset.sourceReference;
+    for (const ComponentLibrary::SmdFootprintPreset &preset : context.footprintPresets)
+        names << preset.name << preset.snapshot.footprint.display_name
+              << preset.snapshot.footprint.source_document_reference;
     names.removeAll(QString());
     // Longer names first, so that a name inside another is not cut out of it first.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });

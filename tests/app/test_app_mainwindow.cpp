@@ -377,10 +377,11 @@ void TestAppMainWindow::footprintPresets() {
     QCOMPARE(first->toolTip(), QStringLiteral("Footprint only: 0402 (1005 Metric) — 2 PAD, body 1.000 x 0.500 mm\n"
                                               "Vishay 53017 rev. 2026-03-26, IPC-7351A land pattern"));
 
-    const FootprintPreset *preset = findFootprintPreset(m_context->footprintPresets, checked);
+    const ComponentLibrary::SmdFootprintPreset *preset =
+        ComponentLibrary::findSmdFootprintPreset(m_context->footprintPresets, checked);
     QVERIFY(preset);
     QAction *quick = m_context->toolbars.quickFootprintAction;
-    QCOMPARE(quick->text(), QStringLiteral("FP ") + preset->displayName);
+    QCOMPARE(quick->text(), QStringLiteral("FP ") + preset->snapshot.footprint.display_name);
     QCOMPARE(quick->toolTip(), QStringLiteral("Repeat footprint placement: %1").arg(preset->name));
 }
 

@@ -3,6 +3,7 @@
 #include "builtinfootprints.h"
 #include "componentcatalog.h"
 #include "componentjson.h"
+#include "librarylock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMetaType>
 
 // Helpers shared by the library tests: catalog documents built by hand, files, digests.
@@ -102,6 +104,28 @@ packComponent(const QString &id, const QString &footprintId,
     datasheet.official_url = url;
     component.datasheets = {datasheet};
     return component;
+}
+
+// A pack with one new footprint and one component placed on it.
+inline ComponentLibrary::ComponentCatalog smallPack(const QString &suffix = QStringLiteral("a")) {
+    ComponentLibrary::ComponentCatalog pack;
+    pack.footprints = {packFootprint(QStringLiteral("footprint.pack_") + suffix, QStringLiteral("1.0"))};
+    pack.components = {
+        packComponent(QStringLiteral("component.pack_") + suffix, QStringLiteral("footprint.pack_") + suffix)};
+    return pack;
+}
+
+inline QStringList backupsIn(const QString &root) {
+    return QDir(root).entryList({QStringLiteral("catalog.json.before-import-*")}, QDir::Files, QDir::Name);
+}
+
+// Everything of the library folder except the lock file, to compare before and after a refused import.
+inline QMap<QString, QByteArray> folderContents(const QString &root) {
+    QMap<QString, QByteArray> contents;
+    for (const QString &name : QDir(root).entryList(QDir::Files | QDir::Hidden))
+        if (name != QLatin1String(ComponentLibrary::kCatalogImportLockName))
+            contents.insert(name, readFile(QDir(root).filePath(name)));
+    return contents;
 }
 
 } // namespace LibraryFixtures

@@ -20,28 +20,6 @@ namespace {
 
 const QChar kUnit(0x001F);
 
-// A pack with one new footprint and one component placed on it.
-ComponentCatalog smallPack(const QString &suffix = QStringLiteral("a")) {
-    ComponentCatalog pack;
-    pack.footprints = {L::packFootprint(QStringLiteral("footprint.pack_") + suffix, QStringLiteral("1.0"))};
-    pack.components = {
-        L::packComponent(QStringLiteral("component.pack_") + suffix, QStringLiteral("footprint.pack_") + suffix)};
-    return pack;
-}
-
-QStringList backupsIn(const QString &root) {
-    return QDir(root).entryList({QStringLiteral("catalog.json.before-import-*")}, QDir::Files, QDir::Name);
-}
-
-// Everything of the library folder except the lock file, to compare before and after a refused import.
-QMap<QString, QByteArray> folderContents(const QString &root) {
-    QMap<QString, QByteArray> contents;
-    for (const QString &name : QDir(root).entryList(QDir::Files | QDir::Hidden))
-        if (name != QLatin1String(kCatalogImportLockName))
-            contents.insert(name, L::readFile(QDir(root).filePath(name)));
-    return contents;
-}
-
 } // namespace
 
 class TestCatalogImport : public QObject {
@@ -70,7 +48,7 @@ void TestCatalogImport::importAddsThenCountsPresent() {
     QString error;
     QVERIFY(writeCatalogFile(library, L::builtinCatalog(), &error));
     const QByteArray before = L::readFile(catalogFilePath(library));
-    QVERIFY(writeCatalogFile(packFolder, smallPack(), &error));
+    QVERIFY(writeCatalogFile(packFolder, L::smallPack(), &error));
 
     CatalogImportResult result = importCatalogPack(packFolder, library);
     QVERIFY2(result.ok, qPrintable(result.message));
@@ -84,8 +62,8 @@ void TestCatalogImport::importAddsThenCountsPresent() {
                 .hasMatch());
     QCOMPARE(L::readFile(result.backupPath), before);
     ComponentCatalog expected = L::builtinCatalog();
-    expected.footprints += smallPack().footprints;
-    expected.components += smallPack().components;
+    expected.footprints += L::smallPack().footprints;
+    expected.components += L::smallPack().components;
     QCOMPARE(result.catalog, expected);
     ComponentCatalog onDisk;
     QVERIFY(readCatalogFile(library, onDisk, &error));
@@ -102,7 +80,7 @@ void TestCatalogImport::importAddsThenCountsPresent() {
     QVERIFY(result.backupPath.isEmpty());
     QCOMPARE(result.catalog, expected);
     QCOMPARE(L::readFile(catalogFilePath(library)), after);
-    QCOMPARE(backupsIn(library).size(), 1);
+    QCOMPARE(L::backupsIn(library).size(), 1);
 }
 
 void TestCatalogImport::importIntoEmptyFolderWritesNewFile() {
@@ -110,14 +88,14 @@ void TestCatalogImport::importIntoEmptyFolderWritesNewFile() {
     const QString library = temp.filePath(QStringLiteral("deep/new/library"));
     const QString packFolder = temp.filePath(QStringLiteral("pack"));
     QString error;
-    QVERIFY(writeCatalogFile(packFolder, smallPack(), &error));
+    QVERIFY(writeCatalogFile(packFolder, L::smallPack(), &error));
     const CatalogImportResult result = importCatalogPack(packFolder + QStringLiteral("/./"), library);
     QVERIFY2(result.ok, qPrintable(result.message));
     QVERIFY(result.backupPath.isEmpty());
-    QVERIFY(backupsIn(library).isEmpty());
+    QVERIFY(L::backupsIn(library).isEmpty());
     ComponentCatalog onDisk;
     QVERIFY(readCatalogFile(library, onDisk, &error));
-    QCOMPARE(onDisk, smallPack());
+    QCOMPARE(onDisk, L::smallPack());
     QVERIFY(QFileInfo(library + QStringLiteral("/assets")).isDir());
 }
 
@@ -127,10 +105,10 @@ void TestCatalogImport::conflictStopsWholeImport() {
     const QString packFolder = temp.filePath(QStringLiteral("pack"));
     QString error;
     QVERIFY(writeCatalogFile(library, L::builtinCatalog(), &error));
-    const auto before = folderContents(library);
+    const auto before = L::folderContents(library);
 
     // New definitions first, then a built-in footprint with the same id and version but another pad size.
-    ComponentCatalog pack = smallPack();
+    ComponentCatalog pack = L::smallPack();
     FootprintDefinition changed = chip0603Footprint();
     changed.pads[1].size_mm = QSizeF(1.02, 0.98);
     changed.source_document_reference.clear();
@@ -143,7 +121,7 @@ void TestCatalogImport::conflictStopsWholeImport() {
                                  QStringLiteral("2.0. Existing definition differs; nothing was replaced. Use a new "
                                                 "version or a distinct ID."));
     QVERIFY(result.backupPath.isEmpty());
-    QCOMPARE(folderContents(library), before);
+    QCOMPARE(L::folderContents(library), before);
 }
 
 void TestCatalogImport::newVersionIsAddedBeside() {
@@ -178,17 +156,17 @@ void TestCatalogImport::refusedPacks_data() {
     const char *badUrls[] = {"http://example.com/r.pdf", "https:///r.pdf", "https://user@example.com/r.pdf",
                              "https://user:secret@example.com/r.pdf", "ftp://example.com/r.pdf"};
     for (const char *url : badUrls) {
-        ComponentCatalog pack = smallPack();
+        ComponentCatalog pack = L::smallPack();
         pack.components[0].datasheets[0].official_url = QLatin1String(url);
         QTest::newRow(url) << pack << requirement;
     }
-    ComponentCatalog pack = smallPack();
+    ComponentCatalog pack = L::smallPack();
     pack.components[0].manufacturer = QStringLiteral(" ");
     QTest::newRow("blank manufacturer") << pack << requirement;
-    pack = smallPack();
+    pack = L::smallPack();
     pack.components[0].part_number.clear();
     QTest::newRow("no part number") << pack << requirement;
-    pack = smallPack();
+    pack = L::smallPack();
     pack.components[0].datasheets[0].official_url.clear();
     pack.components[0].datasheets[0].local_cache_key = QStringLiteral("pdf");
     pack.assets = {CatalogAsset{QStringLiteral("pdf"), CatalogAssetKind::DATASHEET, QStringLiteral("Data sheet"),
@@ -198,7 +176,7 @@ void TestCatalogImport::refusedPacks_data() {
                            << QStringLiteral("This importer accepts definition-only packs with HTTPS datasheets. Local "
                                              "image/PDF asset import is not supported yet.");
     // A pack must carry every footprint its components name.
-    pack = smallPack();
+    pack = L::smallPack();
     pack.components[0].compatible_footprint_ids.append(QStringLiteral("footprint.0603_1608metric"));
     QTest::newRow("footprint only in library")
         << pack
@@ -215,21 +193,21 @@ void TestCatalogImport::refusedPacks() {
     const QString packFolder = temp.filePath(QStringLiteral("pack"));
     QString error;
     QVERIFY(writeCatalogFile(library, L::builtinCatalog(), &error));
-    const auto before = folderContents(library);
+    const auto before = L::folderContents(library);
     QVERIFY(L::writeFile(packFolder + QStringLiteral("/assets/r.pdf"), "%PDF-1.4 fake"));
     QVERIFY(L::writeCatalogJson(packFolder, L::catalogObject(pack)));
 
     const CatalogImportResult result = importCatalogPack(packFolder, library);
     QVERIFY(!result.ok);
     QCOMPARE(result.message, expected);
-    QCOMPARE(folderContents(library), before);
+    QCOMPARE(L::folderContents(library), before);
 }
 
 void TestCatalogImport::packSizeLimit() {
     QTemporaryDir temp;
     const QString library = temp.filePath(QStringLiteral("library"));
     const QString packFolder = temp.filePath(QStringLiteral("pack"));
-    QByteArray bytes = QJsonDocument(L::catalogObject(smallPack())).toJson();
+    QByteArray bytes = QJsonDocument(L::catalogObject(L::smallPack())).toJson();
     bytes.append(QByteArray(kMaximumCatalogPackBytes - bytes.size(), ' '));
     QCOMPARE(bytes.size(), 16777216);
     QVERIFY(L::writeFile(catalogFilePath(packFolder), bytes));
@@ -274,13 +252,13 @@ void TestCatalogImport::brokenLibraryIsNotTouched() {
     const QString library = temp.filePath(QStringLiteral("library"));
     const QString packFolder = temp.filePath(QStringLiteral("pack"));
     QString error;
-    QVERIFY(writeCatalogFile(packFolder, smallPack(), &error));
+    QVERIFY(writeCatalogFile(packFolder, L::smallPack(), &error));
     QVERIFY(L::writeFile(catalogFilePath(library), "{\"format_version\": \"0.9\"}"));
     const CatalogImportResult result = importCatalogPack(packFolder, library);
     QVERIFY(!result.ok);
     QCOMPARE(result.message, QStringLiteral("Unsupported component catalog format '0.9'; expected 1.0."));
     QCOMPARE(L::readFile(catalogFilePath(library)), QByteArray("{\"format_version\": \"0.9\"}"));
-    QVERIFY(backupsIn(library).isEmpty());
+    QVERIFY(L::backupsIn(library).isEmpty());
 }
 
 void TestCatalogImport::liveLockIsNeverTakenOver() {
@@ -289,8 +267,8 @@ void TestCatalogImport::liveLockIsNeverTakenOver() {
     const QString packFolder = temp.filePath(QStringLiteral("pack"));
     QString error;
     QVERIFY(writeCatalogFile(library, L::builtinCatalog(), &error));
-    QVERIFY(writeCatalogFile(packFolder, smallPack(), &error));
-    const auto before = folderContents(library);
+    QVERIFY(writeCatalogFile(packFolder, L::smallPack(), &error));
+    const auto before = L::folderContents(library);
 
     const QString lockPath = QDir(library).filePath(QLatin1String(kCatalogImportLockName));
     QLockFile holder(lockPath);
@@ -305,7 +283,7 @@ void TestCatalogImport::liveLockIsNeverTakenOver() {
     const CatalogImportResult result = importCatalogPack(packFolder, library);
     QVERIFY(!result.ok);
     QCOMPARE(result.message, QStringLiteral("Another catalog import is active. Try again after it finishes."));
-    QCOMPARE(folderContents(library), before);
+    QCOMPARE(L::folderContents(library), before);
     QVERIFY(holder.isLocked());
 
     // The same live holder where the file system keeps no native lock for it (a network share): only the
@@ -322,7 +300,7 @@ void TestCatalogImport::liveLockIsNeverTakenOver() {
     }
     const CatalogImportResult second = importCatalogPack(packFolder, library);
     QCOMPARE(second.message, QStringLiteral("Another catalog import is active. Try again after it finishes."));
-    QCOMPARE(folderContents(library), before);
+    QCOMPARE(L::folderContents(library), before);
     QCOMPARE(L::readFile(lockPath), ownerText);
 
     QVERIFY(QFile::remove(lockPath));
@@ -336,7 +314,7 @@ void TestCatalogImport::lockOfDeadProcessIsTakenOver() {
     const QString packFolder = temp.filePath(QStringLiteral("pack"));
     QString error;
     QVERIFY(writeCatalogFile(library, L::builtinCatalog(), &error));
-    QVERIFY(writeCatalogFile(packFolder, smallPack(), &error));
+    QVERIFY(writeCatalogFile(packFolder, L::smallPack(), &error));
     const QString lockPath = QDir(library).filePath(QLatin1String(kCatalogImportLockName));
 
     // A process that took the lock and died without releasing it.
@@ -365,7 +343,7 @@ void TestCatalogImport::mergeChecksTheMergedCatalog() {
     ComponentCatalog library;
     library.footprints = {L::packFootprint(QStringLiteral("footprint.pack_a"), QStringLiteral("0.9"))};
     library.footprints[0].pads.removeLast();
-    ComponentCatalog pack = smallPack();
+    ComponentCatalog pack = L::smallPack();
 
     CatalogImportResult result = mergeDefinitionOnlyPack(library, pack);
     QVERIFY(!result.ok);
@@ -407,12 +385,12 @@ void TestCatalogImport::backupNamesAreDistinct() {
     QStringList backups;
     for (const char *suffix : {"a", "b", "c"}) {
         const QString packFolder = temp.filePath(QStringLiteral("pack_") + QLatin1String(suffix));
-        QVERIFY(writeCatalogFile(packFolder, smallPack(QLatin1String(suffix)), &error));
+        QVERIFY(writeCatalogFile(packFolder, L::smallPack(QLatin1String(suffix)), &error));
         const CatalogImportResult result = importCatalogPack(packFolder, library);
         QVERIFY2(result.ok, qPrintable(result.message));
         backups << result.backupPath;
     }
-    QCOMPARE(backupsIn(library).size(), 3);
+    QCOMPARE(L::backupsIn(library).size(), 3);
     QVERIFY(backups[0] != backups[1] && backups[1] != backups[2]);
     ComponentCatalog onDisk;
     QVERIFY(readCatalogFile(library, onDisk, &error));
