@@ -4,7 +4,8 @@ namespace Localization {
 
 // Texts shown by the copper subsystem, English first. Add a pair for every text a user sees that is neither in the
 // catalogue nor in the translator's own table. Fill texts that the engine writes in both languages at once
-// ("Нет контакта с заливкой / No geometric contact: ") stay as they are.
+// ("Нет контакта с заливкой / No geometric contact: ") stay as they are in Russian; in English their English part
+// shows.
 std::span<const PhrasePair> copperPhrasePairs() {
     static const PhrasePair pairs[] = {
         // Contacts of a layer.
@@ -66,6 +67,11 @@ std::span<const PhrasePair> copperPhrasePairs() {
          "Для разделения меди нужна ручная область без правил контактов полигона: %1"},
         {"Copper separation cannot resolve islands: %1", "Разделение меди не может выделить острова: %1"},
         {"Copper separation produces an invalid island: %1", "Разделение меди даёт недопустимый остров: %1"},
+        // Fill messages written in both languages at once.
+        {"Missing contact: %1", "Объект контакта отсутствует / Missing contact: %1"},
+        {"No geometric contact: %1", "Нет контакта с заливкой / No geometric contact: %1"},
+        {"No area contact: %1", "Нет контакта между областями / No area contact: %1"},
+        {"Point-only area contact: %1", "Касание в точке, нет медной перемычки / Point-only area contact: %1"},
         // Failures of the fill itself.
         {"Copper fill failed: %1", "Заливка меди не удалась: %1"},
         {"Copper refill failed: %1", "Перезаливка меди не удалась: %1"},
