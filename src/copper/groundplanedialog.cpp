@@ -158,6 +158,7 @@ Dialog::Dialog(const CopperArea &area, QWidget *parent, const ProjectImage *laye
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->setColumnWidth(1, 115);
     m_table->setColumnWidth(2, 120);
@@ -181,14 +182,19 @@ Dialog::Dialog(const CopperArea &area, QWidget *parent, const ProjectImage *laye
     areaItem->setZValue(0.0);
     m_areaRect = closedPolygonPath(outline).boundingRect();
 
-    QStringList usedKeys;
+    QList<ContactRow> rows;
     if (layer) {
         const QList<ProjectImage> layerAlone{*layer};
         const QList<ViaLinking::Link> noLinks;
-        addContactRows(area, *layer, layers ? *layers : layerAlone, viaLinks ? *viaLinks : noLinks, componentInstances,
-                       &usedKeys, splitter);
+        QString error;
+        rows = nearbyRows(area, *layer, layers ? *layers : layerAlone, viaLinks ? *viaLinks : noLinks,
+                          componentInstances, &error);
+        if (!error.isEmpty())
+            layout->addWidget(makeWarningLabel(Localization::interfaceText(error), this));
     }
-
+    QSet<QString> usedKeys;
+    for (const ContactRow &row : std::as_const(rows))
+        usedKeys.insert(row.key);
     QStringList missing;
     for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it) {
         if (usedKeys.contains(it.key()))
@@ -200,8 +206,9 @@ Dialog::Dialog(const CopperArea &area, QWidget *parent, const ProjectImage *laye
         row.restriction = shown("Нет объекта");
         row.locked = true;
         row.mode = int(it.value());
-        addContactRow(row);
+        rows.append(row);
     }
+    addContactRows(rows);
     if (!missing.isEmpty()) {
         auto *clear = new QPushButton(
             QStringLiteral("Убрать отсутствующие связи (") + QString::number(missing.size()) + QLatin1Char(')'), this);
@@ -285,22 +292,19 @@ Dialog::~Dialog() {
     m_rowItems.clear();
 }
 
-void Dialog::addContactRows(const CopperArea &area, const ProjectImage &layer, const QList<ProjectImage> &layers,
-                            const QList<ViaLinking::Link> &viaLinks,
-                            const QList<ComponentLibrary::ComponentInstance> *componentInstances, QStringList *usedKeys,
-                            QWidget *below) {
+QList<Dialog::ContactRow> Dialog::nearbyRows(const CopperArea &area, const ProjectImage &layer,
+                                             const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                             const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                                             QString *error) {
     QList<CopperContact> contacts;
-    const QString error = collectCopperContacts(layer, layers, viaLinks, componentInstances, contacts);
-    if (!error.isEmpty()) {
-        auto *layout = static_cast<QVBoxLayout *>(this->layout());
-        layout->insertWidget(layout->indexOf(below) + 1, makeWarningLabel(Localization::interfaceText(error), this));
-    }
+    *error = collectCopperContacts(layer, layers, viaLinks, componentInstances, contacts);
     const QTransform pixelToMm = layer.pixelToMillimeterTransform();
     const QTransform mmToPixel = pixelToMm.inverted();
     const double clearance = area.ground_clearance_mm;
     const QRectF reach = pixelToMm.map(CopperArea::outlinePolygon(area))
                              .boundingRect()
                              .adjusted(-clearance, -clearance, clearance, clearance);
+    QList<ContactRow> rows;
     for (const CopperContact &contact : std::as_const(contacts)) {
         if (!contact.bounds.intersects(reach) && !area.overrides.contains(contact.key))
             continue;
@@ -314,8 +318,7 @@ void Dialog::addContactRows(const CopperArea &area, const ProjectImage &layer, c
         row.locked = contact.passage || contact.isolatedFromPlanes;
         row.mode = int(area.overrides.value(contact.key, ContactMode::Auto));
         row.path = mmToPixel.map(contact.copperPath);
-        addContactRow(row);
-        usedKeys->append(row.key);
+        rows.append(row);
     }
     const QString areaKey = makeContactOverrideKey(QStringLiteral("area"), area.id);
     for (const CopperArea &other : layer.copperAreas()) {
@@ -334,42 +337,48 @@ void Dialog::addContactRows(const CopperArea &area, const ProjectImage &layer, c
         else if (other.has_copper_contact_rules)
             row.mode = int(other.overrides.value(areaKey, ContactMode::Auto));
         row.path = closedPolygonPath(polygon);
-        addContactRow(row);
-        usedKeys->append(row.key);
+        rows.append(row);
     }
+    return rows;
 }
 
-void Dialog::addContactRow(const ContactRow &row) {
-    const int index = m_table->rowCount();
-    m_table->insertRow(index);
-    auto *object = new QTableWidgetItem(row.label);
-    object->setData(Qt::UserRole, row.key);
-    object->setToolTip(plainToolTip(row.key));
-    m_table->setItem(index, 0, object);
-    m_table->setItem(index, 1,
-                     new QTableWidgetItem(QStringLiteral("%1; %2").arg(millimeters(row.centerMillimeters.x()),
-                                                                       millimeters(row.centerMillimeters.y()))));
-    auto *combo = new QComboBox(m_table);
-    combo->addItems({shown("Авто"), shown("Соединить"), shown("Изолировать")});
-    combo->setProperty(kLockedProperty, row.locked);
-    if (row.locked) {
-        if (auto *model = qobject_cast<QStandardItemModel *>(combo->model()))
-            model->item(int(ContactMode::Connect))->setEnabled(false);
-    }
-    combo->setCurrentIndex(std::clamp(row.mode, 0, 2));
-    m_table->setCellWidget(index, 2, combo);
-    m_table->setItem(index, 3, new QTableWidgetItem(row.restriction));
+void Dialog::addContactRows(const QList<ContactRow> &rows) {
+    // The rows are made in one go: inserting them one by one costs the header a pass over all rows each time.
+    m_table->setRowCount(int(rows.size()));
+    const QStringList modes{shown("Авто"), shown("Соединить"), shown("Изолировать")};
+    for (int index = 0; index < rows.size(); ++index) {
+        const ContactRow &row = rows.at(index);
+        auto *object = new QTableWidgetItem(row.label);
+        object->setData(Qt::UserRole, row.key);
+        object->setToolTip(plainToolTip(row.key));
+        m_table->setItem(index, 0, object);
+        m_table->setItem(index, 1,
+                         new QTableWidgetItem(QStringLiteral("%1; %2").arg(millimeters(row.centerMillimeters.x()),
+                                                                           millimeters(row.centerMillimeters.y()))));
+        // Made inside the viewport it ends up in: moved there later, each box would build its popup again for the
+        // table's style (a second for two thousand rows).
+        auto *combo = new QComboBox(m_table->viewport());
+        combo->addItems(modes);
+        combo->setProperty(kLockedProperty, row.locked);
+        if (row.locked) {
+            if (auto *model = qobject_cast<QStandardItemModel *>(combo->model()))
+                model->item(int(ContactMode::Connect))->setEnabled(false);
+        }
+        combo->setCurrentIndex(std::clamp(row.mode, 0, 2));
+        m_table->setCellWidget(index, 2, combo);
+        m_table->setItem(index, 3, new QTableWidgetItem(row.restriction));
 
-    QGraphicsPathItem *item = nullptr;
-    if (!row.path.isEmpty()) {
-        item = m_scene->addPath(row.path);
-        item->setFlag(QGraphicsItem::ItemIsSelectable);
-        item->setData(0, index);
-        item->setToolTip(plainToolTip(row.label));
-        item->setZValue(row.key.startsWith(QLatin1String("area:")) ? 0.5 : 1.0);
+        QGraphicsPathItem *item = nullptr;
+        if (!row.path.isEmpty()) {
+            item = m_scene->addPath(row.path);
+            item->setFlag(QGraphicsItem::ItemIsSelectable);
+            item->setData(0, index);
+            item->setToolTip(plainToolTip(row.label));
+            item->setZValue(row.key.startsWith(QLatin1String("area:")) ? 0.5 : 1.0);
+        }
+        m_rowItems.append(item);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { updateContactColours(); });
     }
-    m_rowItems.append(item);
-    connect(combo, &QComboBox::currentIndexChanged, this, [this] { updateContactColours(); });
 }
 
 QLabel *Dialog::makeWarningLabel(const QString &text, QWidget *parent) {

@@ -68,11 +68,12 @@ private:
         QPainterPath path; // layer pixels; empty for an object that is gone
     };
 
-    void addContactRows(const CopperArea &area, const ProjectImage &layer, const QList<ProjectImage> &layers,
-                        const QList<ViaLinking::Link> &viaLinks,
-                        const QList<ComponentLibrary::ComponentInstance> *componentInstances, QStringList *usedKeys,
-                        QWidget *below);
-    void addContactRow(const ContactRow &row);
+    // The contact rows and the area rows of the layer; `error` gets the contact collection's problem.
+    static QList<ContactRow> nearbyRows(const CopperArea &area, const ProjectImage &layer,
+                                        const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                        const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                                        QString *error);
+    void addContactRows(const QList<ContactRow> &rows);
     void updateContactColours();
     void applyModeToSelectedRows(int mode);
     void focusSelectedContacts();
