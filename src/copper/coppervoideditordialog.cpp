@@ -598,7 +598,11 @@ EditorDialog::EditorDialog(const ProjectImage &layer,
     d->buildInterface(initialTool);
 }
 
-EditorDialog::~EditorDialog() = default;
+EditorDialog::~EditorDialog() {
+    // Selection signals sent while the children are torn down must not reach the state that goes first.
+    d->scene->disconnect(this);
+    d->voidList->disconnect(this);
+}
 
 QList<CopperArea> EditorDialog::resultAreas() const {
     return d->voids;
