@@ -61,12 +61,12 @@ std::span<const PhrasePair> copperPhrasePairs() {
         {"GND [%1 / %2]: Copper area outline has more than %3 vertices: %4",
          "GND [%1 / %2]: Контур медной области содержит больше %3 вершин: %4"},
         // Copper voids and separation.
-        {"Copper void: invalid geometry/layer: %1 / %2", "Медный вырез: недопустимая геометрия или слой: %1 / %2"},
-        {"Invalid copper separation geometry: %1", "Недопустимая геометрия разделения меди: %1"},
+        {"Copper void: invalid geometry/layer: %1 / %2", "Недопустимая геометрия пустой площади или слой: %1 / %2"},
+        {"Invalid copper separation geometry: %1", "Недопустимая геометрия разрыва: %1"},
         {"Copper separation needs a manual area without plane contact rules: %1",
-         "Для разделения меди нужна ручная область без правил контактов полигона: %1"},
-        {"Copper separation cannot resolve islands: %1", "Разделение меди не может выделить острова: %1"},
-        {"Copper separation produces an invalid island: %1", "Разделение меди даёт недопустимый остров: %1"},
+         "Для разрыва нужна ручная медная область без правил контактов: %1"},
+        {"Copper separation cannot resolve islands: %1", "Не удалось разделить медные части: %1"},
+        {"Copper separation produces an invalid island: %1", "После разрыва получена недопустимая часть меди: %1"},
         // Fill messages written in both languages at once.
         {"Missing contact: %1", "Объект контакта отсутствует / Missing contact: %1"},
         {"No geometric contact: %1", "Нет контакта с заливкой / No geometric contact: %1"},
@@ -116,12 +116,6 @@ std::span<const PhrasePair> copperPhrasePairs() {
         {"%1 %2 — %3 × %4 mm", "%1 %2 — %3 × %4 мм"},
         {"Ø %1 mm", "Ø %1 мм"},
         {"%1 × %2 mm", "%1 × %2 мм"},
-        {"Copper void: invalid geometry/layer: %1", "Недопустимая геометрия пустой площади или слой: %1"},
-        {"Invalid copper separation geometry: %1", "Недопустимая геометрия разрыва: %1"},
-        {"Copper separation needs a manual area without plane contact rules: %1",
-         "Для разрыва нужна ручная медная область без правил контактов: %1"},
-        {"Copper separation cannot resolve islands: %1", "Не удалось разделить медные части: %1"},
-        {"Copper separation produces an invalid island: %1", "После разрыва получена недопустимая часть меди: %1"},
         // Copper area contacts dialog.
         {"Copper contacts", "Медная область — контакты и зазоры / Copper contacts"},
         {"Choose a track, a pad or another copper area, then “Connect”. GND need not be assigned.\nAuto follows the "
