@@ -51,7 +51,10 @@ QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
     for (qsizetype i = 1; i < calibrated.size(); ++i)
         line.lineTo(calibrated.at(i));
     QPainterPathStroker stroker;
-    stroker.setWidth(trace.width_mm / std::max(layer.millimetersPerPixel(), 1e-12));
+    // An uncalibrated layer counts 10 pixels per millimetre (dividing by a tiny scale would widen the stroke
+    // past the whole layer).
+    const double mmPerPixel = layer.millimetersPerPixel();
+    stroker.setWidth(trace.width_mm / (mmPerPixel > 0.0 ? mmPerPixel : 0.1));
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     return undoCalibration.map(stroker.createStroke(line));

@@ -39,7 +39,8 @@ void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &cop
                          const QPointF &center, double radius, double passageClearance);
 
 // The copper of a finished trace in layer pixels: its points joined and stroked with round caps and joins at
-// its width, round in millimetres also on an anisotropically calibrated layer; empty without points.
+// its width (10 pixels per millimetre on an uncalibrated layer), round in millimetres also on an anisotropically
+// calibrated layer; empty without points.
 QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace);
 
 // The copper of a footprint pad placed by its component, in board millimetres: the pad shape about the

@@ -198,7 +198,7 @@ void CopperRefillRunner::onFinished() {
     }
     if (!job.result.ok) {
         if (state.finished)
-            state.finished({false, job.result.error, QString(), {}});
+            state.finished({false, job.result.error, QString(), {}, {}});
         return;
     }
     CADProject *project = state.provider ? state.provider() : nullptr;
@@ -217,5 +217,5 @@ void CopperRefillRunner::onFinished() {
     }
     applyCopperFillResults(project->layers(), job.result.layers);
     if (state.finished)
-        state.finished({true, QString(), job.result.problems, job.result.voidErrors});
+        state.finished({true, QString(), job.result.problems, job.result.voidErrors, job.result.layers});
 }

@@ -46,6 +46,7 @@ public:
         QString error;
         QString problems;
         QHash<QString, QString> voidErrors;
+        QList<ProjectImage> layers; // the refilled copy, whose areas may differ from the project's (islands)
     };
     using Worker = std::function<Result(const Snapshot &)>;
 

@@ -3,6 +3,7 @@
 #include "coppergeometrycache.h"
 #include "copperlayerhelpers.h"
 #include "coppersignatures.h"
+#include "coppervoidshapes.h"
 #include "objectidentity.h"
 #include "perftrace.h"
 #include "pointhelpers.h"
@@ -22,10 +23,6 @@ bool isPlane(const CopperArea &area) {
 // The copper of an area before voids: a plane's fill, any other area's outline.
 QPainterPath areaCopper(const CopperArea &area) {
     return isPlane(area) ? area.fill_path : CopperArea::outlinePath(area);
-}
-
-bool isSeparationStroke(const CopperArea &area) {
-    return area.shape == QLatin1String("STROKE") || area.shape == QLatin1String("SPLINE_STROKE");
 }
 
 double flatnessFor(const ProjectImage &layer) {
@@ -147,7 +144,7 @@ QString separateCopperArea(ProjectImage &layer) {
         if (!area.isValidVoid())
             return QStringLiteral("Invalid copper separation geometry: ") + area.id;
         voids.append(CopperGeometry::regionFromPolygon(CopperArea::outlinePolygon(area)));
-        stroke = stroke || isSeparationStroke(area);
+        stroke = stroke || CopperVoid::isSeparationStroke(area);
     }
     if (!stroke || voids.isEmpty())
         return QString();
@@ -206,4 +203,9 @@ QString separateCopperArea(ProjectImage &layer) {
     }
     layer.setCopperAreas(separated);
     return QString();
+}
+
+QString separateAndRefillCopperVoids(ProjectImage &layer) {
+    const QString separation = separateCopperArea(layer);
+    return separation.isEmpty() ? refillCopperVoids(layer) : separation;
 }

@@ -16,6 +16,10 @@ QString refillCopperVoids(ProjectImage &layer);
 // Returns an empty text (also when nothing was cut), or the first problem with the layer left unchanged.
 QString separateCopperArea(ProjectImage &layer);
 
+// The check of a layer's whole set of voids: the separation along its strokes, then the void refill. Returns an
+// empty text with the layer separated and refilled, or the first problem of either step.
+QString separateAndRefillCopperVoids(ProjectImage &layer);
+
 // Drops repeated and collinear vertices of a closed integer outline (never below 3 vertices): the first such
 // vertex goes, then the first of what is left, as a scan restarted after each removal would find them, but
 // without rescanning (n log n).
