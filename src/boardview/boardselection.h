@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace PcbBoardView {
+
+// What a picked object of the clean view is.
+enum SelectionKind : int { Trace = 0, Pad = 1, Via = 2, CopperArea = 3, Component = 4 };
+
+// An object picked in the clean view, handed back to the CAD canvas.
+struct Selection {
+    QString layerId;
+    QString objectId; // the trace, pad, VIA or copper area, or the placed component
+    int kind = Trace; // a SelectionKind
+    QString padId;    // for a placed component: the pad that was picked; empty for its body and other kinds
+
+    bool operator==(const Selection &) const = default;
+};
+
+} // namespace PcbBoardView
