@@ -1,8 +1,10 @@
 #include "boardcanvas.h"
 
+#include "boardlayerscene.h"
 #include "boardlayerstyle.h"
 #include "boardpicking.h"
 #include "perftrace.h"
+#include "phrasepairs.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -24,8 +26,6 @@ constexpr double kFitMargin = 48.0;
 constexpr int kInteractionMilliseconds = 140;
 
 const QColor kSubstrate(QStringLiteral("#274735"));
-const QColor kViaDrill(QStringLiteral("#111b20"));
-const QColor kBodyOutline(QStringLiteral("#e6e6e6"));
 const QColor kErrorOutline(QStringLiteral("#ff6767"));
 const QColor kWarningOutline(QStringLiteral("#ffbf55"));
 const QColor kSelectionOutline(QStringLiteral("#ffffff"));
@@ -51,17 +51,6 @@ QPainterPath closedPath(const QList<QPointF> &points) {
 
 QRectF pointBounds(const QList<QPointF> &points) {
     return QPolygonF(points).boundingRect();
-}
-
-QRectF circleBounds(const QPointF &center, double diameter) {
-    const double r = std::max(0.0, diameter) / 2.0;
-    return QRectF(center.x() - r, center.y() - r, 2.0 * r, 2.0 * r);
-}
-
-// Rectangles of zero width or height still meet what they touch.
-bool reaches(const QRectF &bounds, const QRectF &visible) {
-    return bounds.left() <= visible.right() && bounds.right() >= visible.left() && bounds.top() <= visible.bottom() &&
-           bounds.bottom() >= visible.top();
 }
 
 void drawCircle(QPainter &painter, const QPointF &center, double diameter) {
@@ -111,6 +100,7 @@ void BoardCanvas::setSnapshot(std::optional<BoardSnapshot> snapshot) {
     m_snapshot = std::move(snapshot);
     m_drawOrder = m_snapshot ? layerDrawOrder(*m_snapshot) : QList<int>();
     m_rasterCaches.clear();
+    m_marksCache = CopperRasterCache();
     m_selection.reset();
     m_netHighlight.clear();
     prepareSnapshot();
@@ -118,29 +108,14 @@ void BoardCanvas::setSnapshot(std::optional<BoardSnapshot> snapshot) {
 }
 
 void BoardCanvas::prepareSnapshot() {
-    m_boardShape = QPainterPath();
-    m_layerBounds.clear();
+    m_boardShape = m_snapshot ? boardShapeOf(*m_snapshot) : QPainterPath();
+    m_layerScenes.clear();
+    m_issuePaths.clear();
     if (!m_snapshot)
         return;
-    m_boardShape = boardShapeOf(*m_snapshot);
-    for (const BoardLayer &layer : m_snapshot->layers) {
-        LayerBounds bounds;
-        for (const BoardTrace &trace : layer.traces) {
-            const double grow = std::max(0.05, trace.widthMm) / 2.0;
-            bounds.traces.append(pointBounds(trace.points).adjusted(-grow, -grow, grow, grow));
-        }
-        for (const BoardShape &pad : layer.pads)
-            bounds.pads.append(pointBounds(pad.polygon));
-        for (const BoardVia &via : layer.vias)
-            bounds.vias.append(circleBounds(via.center, std::max(via.diameterMm, via.drillMm)));
-        for (const BoardComponent &component : layer.components) {
-            QRectF box = pointBounds(component.body);
-            for (const BoardShape &pad : component.pads)
-                box |= pointBounds(pad.polygon);
-            bounds.components.append(box);
-        }
-        m_layerBounds.append(bounds);
-    }
+    m_layerScenes.resize(m_snapshot->layers.size());
+    for (const BoardIssue &issue : m_snapshot->issues)
+        m_issuePaths.append(closedPath(issue.polygon));
 }
 
 void BoardCanvas::setVisibleLayerIds(const QSet<QString> &ids) {
@@ -181,6 +156,7 @@ const CopperRasterCache *BoardCanvas::copperCache(const QString &layerId) const 
 void BoardCanvas::setCopperPixelTotal(qint64 pixels) {
     m_copperPixelTotal = std::max<qint64>(0, pixels);
     m_rasterCaches.clear();
+    m_marksCache = CopperRasterCache();
     update();
 }
 
@@ -339,117 +315,56 @@ void BoardCanvas::wheelEvent(QWheelEvent *event) {
     event->accept();
 }
 
-int BoardCanvas::shownLayersWithCopper() const {
-    int count = 0;
-    for (const BoardLayer &layer : m_snapshot->layers) {
-        if (!m_visibleLayerIds.contains(layer.id))
-            continue;
-        const bool hasCopper = std::any_of(layer.copperAreas.cbegin(), layer.copperAreas.cend(),
-                                           [](const BoardShape &area) { return !area.fillPath.isEmpty(); });
-        count += hasCopper ? 1 : 0;
+const CopperPaintScene &BoardCanvas::layerScene(int index) {
+    std::optional<CopperPaintScene> &scene = m_layerScenes[index];
+    if (!scene) {
+        const BoardLayer &layer = m_snapshot->layers.at(index);
+        scene = buildLayerScene(layer, layerColor(layer));
     }
-    return count;
+    return *scene;
 }
 
-bool BoardCanvas::paintCopper(QPainter &painter, const BoardLayer &layer, const QColor &color, qint64 budget) {
+CopperPaintScene BoardCanvas::marksScene() const {
     CopperPaintScene scene;
-    scene.sourceTransform = painter.worldTransform();
-    for (qsizetype i = 0; i < layer.copperAreas.size(); ++i) {
-        const BoardShape &area = layer.copperAreas.at(i);
-        if (area.fillPath.isEmpty())
+    const QList<BoardIssue> &issues = m_snapshot->issues;
+    for (qsizetype i = 0; i < issues.size(); ++i) {
+        const BoardIssue &issue = issues.at(i);
+        if (issue.polygon.isEmpty() || !m_visibleLayerIds.contains(issue.layerId))
             continue;
         CopperPaintItem item;
-        item.sourcePath = area.fillPath;
-        // The fill paths of a snapshot never change (a new snapshot drops the rasters), so the area's place in
-        // its layer names its copper.
-        item.sourceKey = QByteArray::number(qint64(i)) + ':' + area.id.toUtf8();
-        item.fillColor = color;
+        item.sourcePath = m_issuePaths.at(i);
+        item.sourceKey = "issue " + QByteArray::number(qint64(i));
+        item.fillColor = Qt::transparent;
+        item.outlineColor = issue.isError ? kErrorOutline : kWarningOutline;
+        item.outlineWidth = 2.0;
+        item.dashed = true;
+        item.clippedStroke = true;
+        scene.items.append(item);
+    }
+    const QList<BoardHole> &holes = m_snapshot->holes;
+    for (qsizetype i = 0; i < holes.size(); ++i) {
+        CopperPaintItem item;
+        const double r = holes.at(i).diameterMm / 2.0;
+        item.sourcePath.addEllipse(holes.at(i).center, r, r);
+        item.sourceKey = "hole " + QByteArray::number(qint64(i));
+        item.fillColor = backgroundColor();
         item.outlineColor = Qt::transparent;
         item.outlineWidth = 0.0;
         item.clippedStroke = true;
         scene.items.append(item);
     }
-    if (scene.items.isEmpty())
-        return false;
+    return scene;
+}
+
+void BoardCanvas::paintScene(QPainter &painter, CopperPaintScene &scene, CopperRasterCache &cache, const QString &key,
+                             qint64 rasterBudget) {
+    // The items are in millimetres and reach the widget through the view; the raster is drawn untransformed.
+    scene.sourceTransform = painter.worldTransform();
     painter.save();
     painter.resetTransform();
-    CopperRasterCache &cache = m_rasterCaches[layer.id];
-    if (!cache.paint(painter, scene, scene.sourceTransform, rect(), layer.id, isInteracting(), budget))
+    if (!cache.paint(painter, scene, scene.sourceTransform, rect(), key, isInteracting(), rasterBudget))
         paintCopperScene(painter, scene);
     painter.restore();
-    return true;
-}
-
-void BoardCanvas::paintLayer(QPainter &painter, int index, const QRectF &visibleMm, qint64 copperBudget) {
-    const BoardLayer &layer = m_snapshot->layers.at(index);
-    const LayerBounds &bounds = m_layerBounds.at(index);
-    const QColor color = layerColor(layer);
-    {
-        PerfTrace scope("boardview.paint.copper", 4.0);
-        if (!paintCopper(painter, layer, color, copperBudget))
-            m_rasterCaches.remove(layer.id);
-    }
-    PerfTrace scope("boardview.paint.objects", 4.0);
-
-    QPen tracePen(color, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setBrush(Qt::NoBrush);
-    double penWidth = -1.0;
-    for (qsizetype i = 0; i < layer.traces.size(); ++i) {
-        if (!reaches(bounds.traces.at(i), visibleMm))
-            continue;
-        const BoardTrace &trace = layer.traces.at(i);
-        const double width = std::max(0.05, trace.widthMm);
-        if (width != penWidth) {
-            penWidth = width;
-            tracePen.setWidthF(width);
-            painter.setPen(tracePen);
-        }
-        painter.drawPolyline(trace.points.constData(), int(trace.points.size()));
-    }
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    for (qsizetype i = 0; i < layer.pads.size(); ++i) {
-        if (reaches(bounds.pads.at(i), visibleMm))
-            painter.drawPolygon(layer.pads.at(i).polygon.constData(), int(layer.pads.at(i).polygon.size()));
-    }
-
-    for (qsizetype i = 0; i < layer.vias.size(); ++i) {
-        if (!reaches(bounds.vias.at(i), visibleMm))
-            continue;
-        const BoardVia &via = layer.vias.at(i);
-        painter.setBrush(color);
-        drawCircle(painter, via.center, via.diameterMm);
-        painter.setBrush(kViaDrill);
-        drawCircle(painter, via.center, via.drillMm);
-    }
-
-    const QPen bodyPen = cosmeticPen(kBodyOutline, 1.0);
-    for (qsizetype i = 0; i < layer.components.size(); ++i) {
-        if (!reaches(bounds.components.at(i), visibleMm))
-            continue;
-        const BoardComponent &component = layer.components.at(i);
-        if (!component.body.isEmpty()) {
-            painter.setPen(bodyPen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolygon(component.body.constData(), int(component.body.size()));
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        for (const BoardShape &pad : component.pads)
-            painter.drawPolygon(pad.polygon.constData(), int(pad.polygon.size()));
-    }
-}
-
-void BoardCanvas::paintIssueOutlines(QPainter &painter, const QRectF &visibleMm) const {
-    painter.setBrush(Qt::NoBrush);
-    for (const BoardIssue &issue : m_snapshot->issues) {
-        if (issue.polygon.isEmpty() || !m_visibleLayerIds.contains(issue.layerId) ||
-            !reaches(pointBounds(issue.polygon), visibleMm))
-            continue;
-        painter.setPen(cosmeticPen(issue.isError ? kErrorOutline : kWarningOutline, 2.0, Qt::DashLine));
-        painter.drawPath(closedPath(issue.polygon));
-    }
 }
 
 void BoardCanvas::paintSelection(QPainter &painter) const {
@@ -533,39 +448,45 @@ void BoardCanvas::paintNetHighlight(QPainter &painter) const {
     }
 }
 
-void BoardCanvas::paintEvent(QPaintEvent *event) {
+void BoardCanvas::paintEvent(QPaintEvent *) {
     PerfTrace scope("boardview.paint", 16.0);
     QPainter painter(this);
     painter.fillRect(rect(), backgroundColor());
     if (!m_snapshot) {
         painter.setPen(kUnavailableText);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Чистая PCB недоступна"));
+        painter.drawText(rect(), Qt::AlignCenter, Localization::interfaceText(QStringLiteral("Чистая PCB недоступна")));
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(boardOrigin());
     const double scale = boardScale();
-    const QPointF origin = boardOrigin();
-    painter.translate(origin);
     painter.scale(scale, scale);
-    // The repainted part of the widget in millimetres, grown by a few pixels for cosmetic pens.
-    const double slack = 4.0 / scale;
-    const QRectF exposed(event->rect());
-    const QRectF area((exposed.topLeft() - origin) / scale, exposed.size() / scale);
-    const QRectF cull = area.adjusted(-slack, -slack, slack, slack);
-
-    painter.fillPath(m_boardShape, kSubstrate);
-
-    const qint64 copperBudget = std::max<qint64>(1, m_copperPixelTotal / std::max(1, shownLayersWithCopper()));
-    for (int index : std::as_const(m_drawOrder)) {
-        if (m_visibleLayerIds.contains(m_snapshot->layers.at(index).id))
-            paintLayer(painter, index, cull, copperBudget);
+    {
+        PerfTrace substrate("boardview.paint.substrate", 4.0);
+        painter.fillPath(m_boardShape, kSubstrate);
     }
-    paintIssueOutlines(painter, cull);
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(backgroundColor());
-    for (const BoardHole &hole : m_snapshot->holes)
-        drawCircle(painter, hole.center, hole.diameterMm);
+    // Each shown layer, and the issue outlines with the holes above them, come from a raster of their own.
+    QList<int> shown;
+    for (int index : std::as_const(m_drawOrder)) {
+        if (m_visibleLayerIds.contains(m_snapshot->layers.at(index).id) && !layerScene(index).items.isEmpty())
+            shown.append(index);
+    }
+    CopperPaintScene marks = marksScene();
+    const qsizetype rasters = shown.size() + (marks.items.isEmpty() ? 0 : 1);
+    const qint64 rasterBudget = std::max<qint64>(1, m_copperPixelTotal / std::max<qsizetype>(1, rasters));
+    for (int index : std::as_const(shown)) {
+        PerfTrace scope("boardview.paint.layer", 4.0);
+        const QString &id = m_snapshot->layers.at(index).id;
+        CopperPaintScene scene = layerScene(index);
+        paintScene(painter, scene, m_rasterCaches[id], id, rasterBudget);
+    }
+    if (marks.items.isEmpty()) {
+        m_marksCache.reset();
+    } else {
+        PerfTrace scope("boardview.paint.marks", 4.0);
+        paintScene(painter, marks, m_marksCache, QStringLiteral("marks"), rasterBudget);
+    }
 
     paintSelection(painter);
     paintNetHighlight(painter);

@@ -22,14 +22,18 @@ class QPainter;
 
 namespace PcbBoardView {
 
-// The budget of the copper rasters of all shown layers together, in device pixels (256 MiB at 4 bytes a pixel):
-// a full-HD view of eight copper layers stays cached.
+// The budget of the layer rasters of all shown layers together, in device pixels (256 MiB at 4 bytes a pixel):
+// a full-HD view of eight layers stays cached.
 constexpr qint64 kCleanViewCopperPixelTotal = 67108864;
 
 // Draws a board snapshot as it will be made: substrate, the copper of the shown layers stacked from the bottom of
 // the board up, component bodies, issue outlines, the selection, the highlighted net and the board outline. The
 // user zooms (wheel, about the board centre), pans (middle button, or a left drag) and picks objects; Ctrl and a
 // double click ask to open the picked object in the CAD canvas. It never changes the snapshot.
+//
+// What a layer shows is kept per layer in a raster (CopperRasterCache) under a budget the shown layers share, so
+// that a pan by whole pixels or a repeated frame costs a blit per layer, and zooming draws a scaled raster until
+// the view settles; when a raster does not fit the budget the layer is painted directly.
 class BoardCanvas : public QWidget {
 public:
     explicit BoardCanvas(QWidget *parent = nullptr);
@@ -68,7 +72,8 @@ public:
 
     // The view is being zoomed or panned: copper may be drawn from a scaled raster until the timer fires.
     bool isInteracting() const { return m_repaintTimer.isActive(); }
-    // The copper raster of a layer (null when the layer has none); the total budget their rasters share.
+    // The raster of a layer (null before it is first painted, and while it is hidden); the budget the shown layers'
+    // rasters share, in device pixels.
     const CopperRasterCache *copperCache(const QString &layerId) const;
     void setCopperPixelTotal(qint64 pixels);
 
@@ -81,15 +86,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Bounds of the objects of one layer, for leaving out what cannot reach the repainted area.
-    struct LayerBounds {
-        QList<QRectF> traces;
-        QList<QRectF> pads;
-        QList<QRectF> vias;
-        QList<QRectF> components;
-        QRectF copper;
-    };
-
     QColor backgroundColor() const;
     void interact();
     void stopPanning();
@@ -97,15 +93,18 @@ private:
     double scaleForZoom(double zoom) const;
     QPointF originFor(double scale, const QPointF &pan) const;
 
-    void paintLayer(QPainter &painter, int index, const QRectF &visibleMm, qint64 copperBudget);
-    bool paintCopper(QPainter &painter, const BoardLayer &layer, const QColor &color, qint64 budget);
-    void paintIssueOutlines(QPainter &painter, const QRectF &visibleMm) const;
+    const CopperPaintScene &layerScene(int index);
+    // The issue outlines of the shown layers and the holes, drawn over every layer.
+    CopperPaintScene marksScene() const;
+    // Through the raster when it serves, else directly.
+    void paintScene(QPainter &painter, CopperPaintScene &scene, CopperRasterCache &cache, const QString &key,
+                    qint64 rasterBudget);
     void paintSelection(QPainter &painter) const;
     void paintNetHighlight(QPainter &painter) const;
-    int shownLayersWithCopper() const;
 
     QTimer m_repaintTimer;
     QHash<QString, CopperRasterCache> m_rasterCaches;
+    CopperRasterCache m_marksCache;
     std::optional<BoardSnapshot> m_snapshot;
     QSet<QString> m_visibleLayerIds;
     std::optional<Selection> m_selection;
@@ -120,9 +119,10 @@ private:
     bool m_leftPressed = false;
     QList<int> m_drawOrder;
 
-    // Derived from the snapshot once: the board shape and the bounds of every object per layer.
+    // Derived from the snapshot: the board shape, and per layer (when first painted) what is drawn of it.
     QPainterPath m_boardShape;
-    QList<LayerBounds> m_layerBounds;
+    QList<QPainterPath> m_issuePaths;
+    QList<std::optional<CopperPaintScene>> m_layerScenes;
     qint64 m_copperPixelTotal = kCleanViewCopperPixelTotal;
 };
 
