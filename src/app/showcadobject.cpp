@@ -23,7 +23,7 @@ const ProjectImage *findCadLayer(const CADProject &project, const QString &id) {
 QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const PcbBoardView::Selection &selection) {
     const QString &id = selection.objectId;
     switch (selection.kind) {
-    case PcbBoardView::Trace:
+    case int(PcbBoardView::SelectionKind::Trace):
         for (const CADTrace &trace : layer.traces()) {
             if (trace.id != id)
                 continue;
@@ -31,19 +31,19 @@ QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const 
             return points.isEmpty() ? QPointF() : points.first();
         }
         break;
-    case PcbBoardView::Pad:
+    case int(PcbBoardView::SelectionKind::Pad):
         for (const CADPad &pad : layer.pads()) {
             if (pad.id == id)
                 return QRectF(pad.rect).center() + finiteOffsetOrZero(pad.placement_offset_px);
         }
         break;
-    case PcbBoardView::Via:
+    case int(PcbBoardView::SelectionKind::Via):
         for (const CADVia &via : layer.vias()) {
             if (via.id == id)
                 return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
         }
         break;
-    case PcbBoardView::CopperArea:
+    case int(PcbBoardView::SelectionKind::CopperArea):
         for (const CopperArea &area : layer.copperAreas()) {
             if (area.id == id) {
                 const QPolygonF outline =
@@ -52,7 +52,7 @@ QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const 
             }
         }
         break;
-    case PcbBoardView::Component:
+    case int(PcbBoardView::SelectionKind::Component):
         for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
             if (instance.id == id) {
                 const double mm = layer.millimetersPerPixel();

@@ -227,7 +227,7 @@ void BoardCanvas::resetView() {
 }
 
 void BoardCanvas::focusIssue(const BoardIssue &issue) {
-    m_selection = Selection{issue.layerId, issue.objectId, CopperArea, QString()};
+    m_selection = Selection{issue.layerId, issue.objectId, SelectionKind::CopperArea, QString()};
     if (!issue.polygon.isEmpty() && m_snapshot) {
         const QRectF box = pointBounds(issue.polygon);
         const double larger = std::max(box.width(), box.height());
@@ -377,31 +377,31 @@ void BoardCanvas::paintSelection(QPainter &painter) const {
         if (layer.id != selected.layerId)
             continue;
         switch (selected.kind) {
-        case Trace:
+        case int(SelectionKind::Trace):
             for (const BoardTrace &trace : layer.traces) {
                 if (trace.id == selected.objectId)
                     painter.drawPolyline(trace.points.constData(), int(trace.points.size()));
             }
             break;
-        case Pad:
+        case int(SelectionKind::Pad):
             for (const BoardShape &pad : layer.pads) {
                 if (pad.id == selected.objectId)
                     painter.drawPath(closedPath(pad.polygon));
             }
             break;
-        case Via:
+        case int(SelectionKind::Via):
             for (const BoardVia &via : layer.vias) {
                 if (via.id == selected.objectId)
                     drawCircle(painter, via.center, via.diameterMm + 0.3);
             }
             break;
-        case CopperArea:
+        case int(SelectionKind::CopperArea):
             for (const BoardShape &area : layer.copperAreas) {
                 if (area.id == selected.objectId)
                     painter.drawPath(closedPath(area.polygon));
             }
             break;
-        case Component:
+        case int(SelectionKind::Component):
             for (const BoardComponent &component : layer.components) {
                 if (component.id == selected.objectId)
                     painter.drawPath(closedPath(component.body));

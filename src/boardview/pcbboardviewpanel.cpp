@@ -40,15 +40,15 @@ QString plainToolTip(const QString &value) {
 
 QString objectType(const Selection &selection) {
     switch (selection.kind) {
-    case Trace:
+    case int(SelectionKind::Trace):
         return QStringLiteral("TRACE");
-    case Pad:
+    case int(SelectionKind::Pad):
         return QStringLiteral("PAD");
-    case Via:
+    case int(SelectionKind::Via):
         return QStringLiteral("VIA");
-    case CopperArea:
+    case int(SelectionKind::CopperArea):
         return QStringLiteral("COPPER_AREA");
-    case Component:
+    case int(SelectionKind::Component):
         return QStringLiteral("COMPONENT_PAD");
     default:
         return QString();
@@ -197,7 +197,7 @@ int Panel::backgroundMode() const {
 
 QString Panel::selectedComponentId() const {
     const std::optional<Selection> &selection = m_canvas->selection();
-    return selection && selection->kind == Component ? selection->objectId : QString();
+    return selection && selection->is(SelectionKind::Component) ? selection->objectId : QString();
 }
 
 bool Panel::isBuilding() const {
@@ -395,7 +395,7 @@ void Panel::openCurrentIssueInCad() {
     if (index < 0 || !m_openInCad)
         return;
     const BoardIssue &issue = m_issues.at(index);
-    m_openInCad(Selection{issue.layerId, issue.objectId, CopperArea, QString()});
+    m_openInCad(Selection{issue.layerId, issue.objectId, SelectionKind::CopperArea, QString()});
 }
 
 void Panel::openSelectionInCad() {
@@ -413,12 +413,12 @@ void Panel::showSelectionDetails(const std::optional<Selection> &selection) {
     }
     const CADProject &project = *m_project;
     const QString type = objectType(*selection);
-    if (selection->kind == Component && selection->padId.isEmpty()) {
+    if (selection->is(SelectionKind::Component) && selection->padId.isEmpty()) {
         m_netLabel->setText(text("Футпринт выбран. Нажмите на отдельную ножку для показа цепи."));
         m_canvas->setElectricalPath({});
         return;
     }
-    const QString id = selection->kind == Component ? selection->padId : selection->objectId;
+    const QString id = selection->is(SelectionKind::Component) ? selection->padId : selection->objectId;
     const QStringList nets = Electrical::networksOfObject(project, type, selection->layerId, id);
 
     QString label;
@@ -462,7 +462,7 @@ void Panel::showSelectionDetails(const std::optional<Selection> &selection) {
     } else {
         label = nets.isEmpty() ? text("Контакт %1: цепь не установлена.").arg(id)
                                : text("Контакт %1: неоднозначно — %2.").arg(id, nets.join(QStringLiteral(", ")));
-        if (selection->kind == Component) {
+        if (selection->is(SelectionKind::Component)) {
             const QString padLabel = Electrical::padNetLabel(project, selection->layerId, id);
             if (!padLabel.isEmpty())
                 label = padLabel + QStringLiteral(" · ") + label;
