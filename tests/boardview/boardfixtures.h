@@ -119,4 +119,18 @@ component(const QString &id, const QString &layerId, const QPointF &positionMm,
     return instance;
 }
 
+// One plane that only warns (an override names an object that is gone) and, after it, one that fails (a trace of
+// no net cuts it in two) and warns as well.
+inline CADProject boardWithFillIssues() {
+    CADProject project = board();
+    ProjectImage &top = layer(project, QStringLiteral("top"));
+    CopperArea warns = plane(QStringLiteral("area_warns"), QRect(150, 150, 200, 100));
+    warns.overrides.insert(QStringLiteral("via:gone"), ContactMode::Connect);
+    CopperArea fails = plane(QStringLiteral("area_fails"), QRect(500, 150, 200, 200));
+    fails.overrides.insert(QStringLiteral("via:lost"), ContactMode::Connect);
+    top.setCopperAreas({warns, fails});
+    top.setTraces({trace(QStringLiteral("cut"), {QPointF(480, 250), QPointF(720, 250)}, 1.0)});
+    return project;
+}
+
 } // namespace boardfixtures

@@ -45,20 +45,6 @@ QByteArray writtenBytes(const CADProject &project, const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// One plane that only warns (an override names an object that is gone) and, after it, one that fails (a trace of
-// no net cuts it in two) and warns as well.
-CADProject boardWithFillIssues() {
-    CADProject project = board();
-    ProjectImage &top = layer(project, QStringLiteral("top"));
-    CopperArea warns = plane(QStringLiteral("area_warns"), QRect(150, 150, 200, 100));
-    warns.overrides.insert(QStringLiteral("via:gone"), ContactMode::Connect);
-    CopperArea fails = plane(QStringLiteral("area_fails"), QRect(500, 150, 200, 200));
-    fails.overrides.insert(QStringLiteral("via:lost"), ContactMode::Connect);
-    top.setCopperAreas({warns, fails});
-    top.setTraces({trace(QStringLiteral("cut"), {QPointF(480, 250), QPointF(720, 250)}, 1.0)});
-    return project;
-}
-
 } // namespace
 
 class TestBoardviewSnapshot : public QObject {
