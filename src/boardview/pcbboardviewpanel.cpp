@@ -89,6 +89,7 @@ Panel::Panel(QWidget *parent) : QWidget(parent), m_job(std::make_unique<BoardSna
     top->addWidget(openObject);
     top->addWidget(zoomOut);
     top->addWidget(zoomIn);
+    top->addStretch();
     layout->addLayout(top);
 
     m_overlayArea = new QScrollArea(this);
@@ -223,7 +224,7 @@ void Panel::refreshIssues() {
     m_netLabel->clear();
     if (!m_project)
         return;
-    m_statusLabel->setText(text("Чистая PCB пересчитывается…"));
+    setStatus([] { return text("Чистая PCB пересчитывается…"); });
     m_job->request(*m_project);
 }
 
@@ -233,7 +234,7 @@ void Panel::applySnapshot(const BoardSnapshotResult &result) {
         m_canvas->setSnapshot(std::nullopt);
         replaceOverlayWidget(new QWidget);
         m_layerCombo->clear();
-        m_statusLabel->setText(Localization::interfaceText(result.errorText));
+        setStatus([message = result.errorText] { return Localization::interfaceText(message); });
         return;
     }
     const BoardSnapshot &snapshot = result.snapshot;
@@ -241,39 +242,65 @@ void Panel::applySnapshot(const BoardSnapshotResult &result) {
     m_issues = snapshot.issues;
     std::stable_sort(m_issues.begin(), m_issues.end(),
                      [](const BoardIssue &a, const BoardIssue &b) { return a.isError && !b.isError; });
-    int errors = 0;
     for (qsizetype i = 0; i < m_issues.size(); ++i) {
-        const BoardIssue &issue = m_issues.at(i);
-        errors += issue.isError ? 1 : 0;
         auto *item = new QTreeWidgetItem(m_issuesTree);
-        item->setText(0, issue.isError ? text("Ошибка") : text("Внимание"));
         item->setData(0, Qt::UserRole, int(i));
-        const QString place = issue.layerId + QStringLiteral(" / ") + issue.objectId;
-        const QString reason = Localization::interfaceText(issue.reason);
-        const QString hint = Localization::interfaceText(issue.hint);
-        const QString columns[] = {place, reason, hint};
-        for (int column = 1; column <= 3; ++column) {
-            item->setText(column, columns[column - 1]);
-            item->setToolTip(column, plainToolTip(columns[column - 1]));
-        }
+        showIssueRow(item, m_issues.at(i));
     }
+    const int errors =
+        int(std::count_if(m_issues.cbegin(), m_issues.cend(), [](const BoardIssue &i) { return i.isError; }));
+    const int warnings = int(m_issues.size()) - errors;
     if (!m_issues.isEmpty()) {
         m_issuesTree->show();
         m_issuesTree->setCurrentItem(m_issuesTree->topLevelItem(0));
-        const int warnings = int(m_issues.size()) - errors;
-        const QString advice = errors > 0 ? text("Экспорт заблокирован до исправления критических ошибок.")
-                                          : text("Проверьте отмеченные контакты перед экспортом.");
-        m_statusLabel->setText(text("Диагностический просмотр: ошибок %1, предупреждений %2. Нерассчитанная медь не "
-                                    "залита; контуры отмечены пунктиром. %3")
-                                   .arg(errors)
-                                   .arg(warnings)
-                                   .arg(advice));
+        setStatus([errors, warnings] {
+            const QString advice = errors > 0 ? text("Экспорт заблокирован до исправления критических ошибок.")
+                                              : text("Проверьте отмеченные контакты перед экспортом.");
+            return text("Диагностический просмотр: ошибок %1, предупреждений %2. Нерассчитанная медь не залита; "
+                        "контуры отмечены пунктиром. %3")
+                .arg(errors)
+                .arg(warnings)
+                .arg(advice);
+        });
     } else {
-        m_statusLabel->setText(text("ЛКМ — выбрать; удержание ЛКМ — перемещение платы; двойной щелчок ЛКМ — показать "
-                                    "плату по центру; Ctrl + двойной щелчок — открыть объект в CAD; двойной щелчок ПКМ "
-                                    "— показать всю плату; колесо — масштаб; средняя кнопка — перемещение."));
+        setStatus([] {
+            return text("ЛКМ — выбрать; удержание ЛКМ — перемещение платы; двойной щелчок ЛКМ — показать плату по "
+                        "центру; Ctrl + двойной щелчок — открыть объект в CAD; двойной щелчок ПКМ — показать всю "
+                        "плату; колесо — масштаб; средняя кнопка — перемещение.");
+        });
     }
     m_canvas->setSnapshot(snapshot);
+}
+
+void Panel::setStatus(std::function<QString()> status) {
+    m_status = std::move(status);
+    m_statusLabel->setText(m_status ? m_status() : QString());
+}
+
+void Panel::showIssueRow(QTreeWidgetItem *item, const BoardIssue &issue) {
+    item->setText(0, issue.isError ? text("Ошибка") : text("Внимание"));
+    const QString columns[] = {issue.layerId + QStringLiteral(" / ") + issue.objectId,
+                               Localization::interfaceText(issue.reason), Localization::interfaceText(issue.hint)};
+    for (int column = 1; column <= 3; ++column) {
+        item->setText(column, columns[column - 1]);
+        item->setToolTip(column, plainToolTip(columns[column - 1]));
+    }
+}
+
+void Panel::applyLanguage() {
+    if (m_layerCombo->count() > 0)
+        m_layerCombo->setItemText(0, text("Наложение слоёв"));
+    for (int row = 0; row < m_issuesTree->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = m_issuesTree->topLevelItem(row);
+        const int index = item->data(0, Qt::UserRole).toInt();
+        if (index >= 0 && index < m_issues.size())
+            showIssueRow(item, m_issues.at(index));
+    }
+    if (m_issuesTree->currentItem())
+        showIssueDetails(m_issuesTree->currentItem());
+    m_statusLabel->setText(m_status ? m_status() : QString());
+    showSelectionDetails(m_canvas->selection());
+    m_canvas->update();
 }
 
 void Panel::replaceOverlayWidget(QWidget *widget) {
@@ -479,7 +506,7 @@ void Panel::clear() {
     m_overlayEdited = false;
     m_canvas->setSnapshot(std::nullopt);
     m_canvas->setVisibleLayerIds({});
-    m_statusLabel->clear();
+    setStatus(nullptr);
     m_netLabel->clear();
     {
         const QSignalBlocker blocker(m_layerCombo);

@@ -51,6 +51,9 @@ public:
     void refreshIssues();
     // Back to the no-project state; a build still running is dropped.
     void clear();
+    // Shows the texts the panel wrote itself (status, issue rows, net of the picked object) in the interface
+    // language after a switch.
+    void applyLanguage();
 
     // A build runs or waits.
     bool isBuilding() const;
@@ -62,6 +65,8 @@ public:
 
 private:
     void applySnapshot(const BoardSnapshotResult &result);
+    void setStatus(std::function<QString()> status);
+    void showIssueRow(QTreeWidgetItem *item, const BoardIssue &issue);
     void resetIssueList();
     void buildLayerOverlayChecks(const BoardSnapshot &snapshot);
     void onOverlayToggled(QCheckBox *box, bool on);
@@ -91,6 +96,8 @@ private:
     bool m_overlayEdited = false;
     std::function<void(const Selection &)> m_openInCad;
     bool m_showElectricalPath = false;
+    // The status text in the current interface language.
+    std::function<QString()> m_status;
     std::unique_ptr<BoardSnapshotJob> m_job;
 };
 

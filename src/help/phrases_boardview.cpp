@@ -29,7 +29,7 @@ std::span<const PhrasePair> boardviewPhrasePairs() {
          "ЛКМ — выбрать; удержание ЛКМ — перемещение платы; двойной щелчок ЛКМ — показать плату по центру; Ctrl + "
          "двойной щелчок — открыть объект в CAD; двойной щелчок ПКМ — показать всю плату; колесо — масштаб; средняя "
          "кнопка — перемещение."},
-        {"Diagnostic view: %1 errors, %2 warnings. Copper that is not calculated is not filled; its outlines are "
+        {"Diagnostic view: errors: %1, warnings: %2. Copper that is not calculated is not filled; its outlines are "
          "dashed. %3",
          "Диагностический просмотр: ошибок %1, предупреждений %2. Нерассчитанная медь не залита; контуры отмечены "
          "пунктиром. %3"},

@@ -1,7 +1,9 @@
+#include "applicationmenutranslator.h"
 #include "boardcanvas.h"
 #include "boardfixtures.h"
 #include "objectidentity.h"
 #include "pcbboardviewpanel.h"
+#include "uitextcatalog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,6 +156,7 @@ private slots:
     void resultAfterClearIsDropped();
     void exceptionBecomesTheMessage();
     void projectTextsStayPlain();
+    void textsFollowTheLanguage();
 };
 
 void TestBoardviewPanel::issuesErrorsFirst() {
@@ -448,6 +451,33 @@ void TestBoardviewPanel::projectTextsStayPlain() {
     QCOMPARE(details->textFormat(), Qt::PlainText);
     QVERIFY(details->text().startsWith("reason <b>bold</b>"));
     QCOMPARE(f.child<QLabel>("cleanPcbStatus")->textFormat(), Qt::PlainText);
+}
+
+// With the interface in English the panel writes its own texts in English; after a switch it writes them again.
+void TestBoardviewPanel::textsFollowTheLanguage() {
+    Localization::ApplicationMenuTranslator translator(nullptr);
+    translator.setLanguage(kLanguageEnglish);
+    Fixture f;
+    QVERIFY(f.refresh(boardWithFillIssues()));
+    QTreeWidgetItem *first = f.tree()->topLevelItem(0);
+    QCOMPARE(first->text(0), QStringLiteral("Error"));
+    QCOMPARE(first->text(3), QStringLiteral("Fix the narrow neck or split the independent parts into separate areas."));
+    QCOMPARE(f.status(), QStringLiteral("Diagnostic view: errors: 1, warnings: 2. Copper that is not calculated is not "
+                                        "filled; its outlines are dashed. Export is blocked until the critical errors "
+                                        "are fixed."));
+    QVERIFY(f.child<QLabel>("cleanPcbIssueDetails")->text().contains("\nWhat to do: Fix the narrow neck"));
+    QCOMPARE(f.combo()->itemText(0), QStringLiteral("Layer overlay"));
+    f.panel.setShowElectricalPath(true);
+    QCOMPARE(f.net(), QStringLiteral("Pick a single footprint pin to show its net."));
+
+    translator.setLanguage(kLanguageRussian);
+    f.panel.applyLanguage();
+    QCOMPARE(first->text(0), QStringLiteral("Ошибка"));
+    QCOMPARE(first->text(3), f.panel.issues().first().hint);
+    QVERIFY(f.status().startsWith("Диагностический просмотр: ошибок 1, предупреждений 2."));
+    QVERIFY(f.child<QLabel>("cleanPcbIssueDetails")->text().contains("\nЧто сделать: Исправьте"));
+    QCOMPARE(f.combo()->itemText(0), QStringLiteral("Наложение слоёв"));
+    QCOMPARE(f.net(), QStringLiteral("Выберите отдельную ножку футпринта для показа цепи."));
 }
 
 QTEST_MAIN(TestBoardviewPanel)
