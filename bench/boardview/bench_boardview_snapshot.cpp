@@ -1,7 +1,7 @@
 // Times the clean PCB view on the real board (KiCad's "video" demo as a project, ../shared/boards): building the
 // snapshot (the forced refill of every copper area included), and painting it with every layer shown: the first
-// frame (copper rasters rendered), a repeated frame, a pan by whole pixels, a zoom step while zooming (scaled
-// rasters) and the settled frame after it, and a frame zoomed in on a corner. The widget is painted offscreen.
+// frame (the layer rasters rendered), a repeated frame, a pan by whole pixels, a frame zoomed in on a corner, and a
+// zoom step while zooming (scaled rasters). The widget is painted offscreen.
 //
 // Run by hand: QT_QPA_PLATFORM=offscreen bench_boardview_snapshot [--board video.vlm.xz] [--runs N] [--size WxH]
 
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QSet>
@@ -59,6 +60,18 @@ void paintFrame(PcbBoardView::BoardCanvas &canvas, QImage &target) {
     target.fill(Qt::transparent);
     QPainter painter(&target);
     canvas.render(&painter);
+}
+
+// A middle-button drag by the offset.
+void panBy(PcbBoardView::BoardCanvas &canvas, const QPointF &offset) {
+    const QPointF from(400, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, from, from, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &press);
+    QMouseEvent move(QEvent::MouseMove, from + offset, from + offset, Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, from + offset, from + offset, Qt::MiddleButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &release);
 }
 
 } // namespace
@@ -136,6 +149,9 @@ int main(int argc, char **argv) {
                runs, [&] { canvas.setSnapshot(snapshot); }, [&] { paintFrame(canvas, target); }));
     report("paint, same view again", timeRuns(
                                          runs, [] {}, [&] { paintFrame(canvas, target); }));
+    report("paint, pan by 3 pixels",
+           timeRuns(
+               runs, [&] { panBy(canvas, QPointF(3, -2)); }, [&] { paintFrame(canvas, target); }));
     report("paint, zoomed in on a corner (x8, first frame)", timeRuns(
                                                                  runs,
                                                                  [&] {
