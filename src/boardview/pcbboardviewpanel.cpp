@@ -176,6 +176,11 @@ Panel::Panel(QWidget *parent) : QWidget(parent), m_job(std::make_unique<BoardSna
 Panel::~Panel() = default;
 
 void Panel::setProject(const CADProject *project) {
+    // A picture of another project would be stale when it arrives.
+    if (project != m_project && m_job->isBuilding()) {
+        m_job->cancel();
+        setStatus(nullptr);
+    }
     m_project = project;
 }
 

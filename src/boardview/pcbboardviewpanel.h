@@ -35,7 +35,7 @@ public:
     explicit Panel(QWidget *parent = nullptr);
     ~Panel() override;
 
-    // Stored only; nothing happens until the next refresh.
+    // Nothing is built until the next refresh; a build for another project still running is dropped.
     void setProject(const CADProject *project);
     void setOpenInCadCallback(std::function<void(const Selection &)> callback);
     bool hasOpenInCadCallback() const { return bool(m_openInCad); }

@@ -423,6 +423,16 @@ void TestBoardviewPanel::resultAfterClearIsDropped() {
     QVERIFY(!f.panel.canvas()->snapshot());
     QVERIFY(f.panel.issues().isEmpty());
     QCOMPARE(f.status(), QString());
+
+    // Likewise when the panel is given another project meanwhile.
+    f.panel.refreshIssues();
+    CADProject other = board();
+    f.panel.setProject(&other);
+    QCOMPARE(f.status(), QString());
+    gate.release();
+    QTRY_VERIFY(!f.panel.isBuilding());
+    QTest::qWait(50);
+    QVERIFY(!f.panel.canvas()->snapshot());
 }
 
 void TestBoardviewPanel::exceptionBecomesTheMessage() {
