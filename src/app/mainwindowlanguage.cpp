@@ -6,6 +6,7 @@
 #include "languagesettings.h"
 #include "librarypanel.h"
 #include "mainwindowcontext.h"
+#include "pcbboardviewpanel.h"
 #include "phrasepairs.h"
 #include "projecttree.h"
 #include "recentprojectsmenu.h"
@@ -78,6 +79,8 @@ void applyMainWindowLanguage(MainWindowContext &context) {
     Localization::translateApplication(language);
     // Docks, tabs, preview bars and the status labels: every text of the window that the program wrote.
     Localization::translateWidgetTree(context.window.get(), language);
+    if (context.cleanPcbPanel)
+        context.cleanPcbPanel->applyLanguage();
     // Actions that sit only on a toolbar or a button are in no menu that would translate them when shown.
     for (QAction *action : context.window->findChildren<QAction *>())
         Localization::translateAction(action, language);

@@ -5,6 +5,7 @@
 #include "featureunavailable.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
+#include "showcadobject.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -167,6 +168,9 @@ void buildCentralWorkspace(MainWindowContext &context) {
     context.cleanPcbPanel = clean;
 
     MainWindowContext *ctx = &context;
+    if (!clean->hasOpenInCadCallback())
+        clean->setOpenInCadCallback(
+            [ctx](const PcbBoardView::Selection &selection) { showCadObject(*ctx, selection); });
     // Showing the net of a pin is the electrical subsystem's; the clean view keeps the switch meanwhile.
     QObject::connect(context.actions.resistorPath, &QAction::toggled, window,
                      [ctx](bool) { showFeatureUnavailable(*ctx, ctx->actions.resistorPath->text()); });

@@ -240,6 +240,9 @@ void TestAppComponentLibrary::refusalsShowTheCanvasText() {
 
 void TestAppComponentLibrary::detailsWidenTheDock() {
     showMainWindow(context());
+    // The window settles its size first; a later resize would share the docks' width out anew.
+    QVERIFY(QTest::qWaitForWindowExposed(context().window.get()));
+    QCoreApplication::processEvents();
     loadLibrary();
     QDockWidget *dock = context().componentLibraryDock;
     panel().showComponentBrowser();

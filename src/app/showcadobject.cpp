@@ -1,0 +1,84 @@
+#include "showcadobject.h"
+
+#include "activelayerswitch.h"
+#include "boardselection.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "mainwindowcontext.h"
+
+#include <QPolygonF>
+#include <QTabWidget>
+
+namespace {
+
+const ProjectImage *findCadLayer(const CADProject &project, const QString &id) {
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.id() == id && layer.layerKind() == QLatin1String("CAD"))
+            return &layer;
+    }
+    return nullptr;
+}
+
+// Where the object lies on its layer, in layer pixels; (0, 0) when it is not found.
+QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const PcbBoardView::Selection &selection) {
+    const QString &id = selection.objectId;
+    switch (selection.kind) {
+    case int(PcbBoardView::SelectionKind::Trace):
+        for (const CADTrace &trace : layer.traces()) {
+            if (trace.id != id)
+                continue;
+            const QPolygonF points = tracePolygon(trace);
+            return points.isEmpty() ? QPointF() : points.first();
+        }
+        break;
+    case int(PcbBoardView::SelectionKind::Pad):
+        for (const CADPad &pad : layer.pads()) {
+            if (pad.id == id)
+                return QRectF(pad.rect).center() + finiteOffsetOrZero(pad.placement_offset_px);
+        }
+        break;
+    case int(PcbBoardView::SelectionKind::Via):
+        for (const CADVia &via : layer.vias()) {
+            if (via.id == id)
+                return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+        }
+        break;
+    case int(PcbBoardView::SelectionKind::CopperArea):
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (area.id == id) {
+                const QPolygonF outline =
+                    area.copper_void ? QPolygonF(area.void_points) : CopperArea::outlinePolygon(area);
+                return outline.boundingRect().center();
+            }
+        }
+        break;
+    case int(PcbBoardView::SelectionKind::Component):
+        for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+            if (instance.id == id) {
+                const double mm = layer.millimetersPerPixel();
+                const QPointF control = layer.hasControlPoint() ? QPointF(layer.controlPoint()) : QPointF();
+                return mm > 0.0 ? instance.position_mm / mm + control : QPointF();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QPointF();
+}
+
+} // namespace
+
+void showCadObject(MainWindowContext &context, const PcbBoardView::Selection &selection) {
+    if (!context.project || !findCadLayer(*context.project, selection.layerId))
+        return;
+    if (!switchActiveLayerById(context, selection.layerId, true))
+        return;
+    if (context.mainTabs && context.cadWorkspace)
+        context.mainTabs->setCurrentWidget(context.cadWorkspace);
+    // The switch may have moved the records: look the layer up again.
+    const ProjectImage *layer = findCadLayer(*context.project, selection.layerId);
+    if (!layer || !context.canvas || !(layer->millimetersPerPixel() > 0.0))
+        return;
+    context.canvas->setZoomAt(context.canvas->zoom(), objectPoint(*context.project, *layer, selection));
+}
