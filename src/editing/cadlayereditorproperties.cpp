@@ -22,7 +22,7 @@ template <typename Edit, typename T> bool editInList(const QList<T> &current, in
 } // namespace
 
 template <typename Edit> bool CADLayerEditor::editObjectText(int kind, int index, Edit edit) {
-    // The edit returns whether it changes the object; recordStep decides whether an undo step is taken first.
+    // The edit returns whether it changes the object and records the undo step itself before changing it.
     if (!isEditableLayerActive() || !isValidObjectIndex(kind, index))
         return false;
     switch (kind) {
