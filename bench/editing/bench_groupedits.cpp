@@ -1,5 +1,5 @@
 // Group edits of the canvas on large layers: a rubber band over a layer of 20,000 traces, 5,000 VIAs and 2,000
-// pads, copying, deleting and pasting that group, each an undo step; and deleting a selection of 2,000 through
+// pads, copying, deleting and pasting that group, each an undo step; and deleting a selection of about 1,200 through
 // VIAs on four synchronized copper layers as one step.
 
 #include "cadlayereditor.h"

@@ -249,6 +249,9 @@ private:
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
     bool isValidObjectIndex(int kind, int index) const;
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
+    bool collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
+                                    std::optional<ViaStack::UndoState> *before,
+                                    std::optional<ViaStack::UndoState> *after);
     void removeDeletedViasFromPatterns(const ViaStack::UndoState &before, const ViaStack::UndoState &after);
     template <typename Edit> bool editObjectText(int kind, int index, Edit edit);
 

@@ -8,7 +8,12 @@
 #include "throughviadeletion.h"
 #include "throughviamodel.h"
 
+#include <QHash>
+#include <QMultiHash>
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -40,6 +45,15 @@ template <typename T> bool claimIds(const QList<T> &objects, QSet<QString> &ids)
         ids.insert(object.id);
     }
     return true;
+}
+
+QStringList memberLayerIds(const ViaLinking::Link &link) {
+    QStringList ids;
+    for (const ViaLinking::Member &member : link.members) {
+        if (!ids.contains(member.layer_id))
+            ids.append(member.layer_id);
+    }
+    return ids;
 }
 
 } // namespace
@@ -150,6 +164,138 @@ bool CADLayerEditor::deleteObject(int kind, int index) {
     }
 }
 
+bool CADLayerEditor::collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
+                                                std::optional<ViaStack::UndoState> *before,
+                                                std::optional<ViaStack::UndoState> *after) {
+    if (!m_projectViaLinks || viaIds.isEmpty())
+        return true;
+    const QList<ViaLinking::Link> &links = *m_projectViaLinks;
+    const QString activeId = m_activeLayer->id();
+    const QString group = m_activeLayer->synchronizationGroupId();
+    // The through VIAs of the active layer's group by link id (the first such link of an id), and the link id of
+    // each VIA id as the through-VIA model reads it (that of the first VIA with the id).
+    QHash<QString, qsizetype> throughLinks;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const ViaLinking::Link &link = links.at(i);
+        if (link.through_stack && link.synchronization_group_id == group && !throughLinks.contains(link.id))
+            throughLinks.insert(link.id, i);
+    }
+    if (throughLinks.isEmpty())
+        return true;
+    QHash<QString, QString> linkOfVia;
+    for (const CADVia &via : vias) {
+        if (!linkOfVia.contains(via.id))
+            linkOfVia.insert(via.id, via.inter_layer_link_id);
+    }
+
+    // Each selected through VIA is deleted on copies of its own layers that hold only its own VIAs: a deletion
+    // looks at nothing else, and the deletions of different through VIAs do not meet (a VIA belongs to one of
+    // them), so together they give what deleting them one after another on the whole project gives, in time that
+    // does not grow with the number of VIAs on the layers. Touched layers are kept in the order first touched.
+    struct Touched {
+        const ProjectImage *layer = nullptr;
+        QMultiHash<QString, qsizetype> indexOfId;
+        QSet<QString> removed;
+    };
+    QHash<QString, Touched> touched;
+    QStringList touchedOrder;
+    const auto layerIndex = [this, &touched](const QString &layerId) -> Touched * {
+        auto found = touched.find(layerId);
+        if (found == touched.end()) {
+            Touched entry;
+            entry.layer = ViaStack::findLayerById(std::as_const(*m_projectLayers), layerId);
+            if (entry.layer) {
+                const QList<CADVia> &layerVias = entry.layer->vias();
+                for (qsizetype i = 0; i < layerVias.size(); ++i)
+                    entry.indexOfId.insert(layerVias.at(i).id, i);
+            }
+            found = touched.insert(layerId, entry);
+        }
+        return found->layer ? &*found : nullptr;
+    };
+    QList<ViaStack::LinkState> linksBefore;
+    QList<ViaStack::LinkState> linksAfter;
+    for (const CADVia &via : vias) {
+        if (!viaIds.contains(via.id))
+            continue;
+        const auto link = throughLinks.constFind(linkOfVia.value(via.id));
+        if (link == throughLinks.cend())
+            continue;
+        if (!m_projectLayers)
+            return false;
+        const ViaLinking::Link &throughVia = links.at(*link);
+        QList<ProjectImage> own;
+        QSet<QString> ownIds;
+        for (const QString &layerId : QStringList{activeId} + memberLayerIds(throughVia)) {
+            Touched *entry = ownIds.contains(layerId) ? nullptr : layerIndex(layerId);
+            ownIds.insert(layerId);
+            if (!entry)
+                continue;
+            QList<qsizetype> wanted;
+            for (const ViaLinking::Member &member : throughVia.members) {
+                if (member.layer_id == layerId)
+                    wanted += entry->indexOfId.values(member.via_id);
+            }
+            if (layerId == activeId)
+                wanted += entry->indexOfId.values(via.id);
+            std::sort(wanted.begin(), wanted.end());
+            wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+            QList<CADVia> ownVias;
+            for (qsizetype i : std::as_const(wanted))
+                ownVias.append(entry->layer->vias().at(i));
+            ProjectImage copy = *entry->layer;
+            copy.setVias(ownVias);
+            own.append(copy);
+        }
+        const ViaStack::ThroughViaChange change =
+            ViaStack::collectThroughViaDeletion(own, {throughVia}, activeId, via.id);
+        m_lastError = change.error;
+        if (!change.handled || !m_lastError.isEmpty())
+            return false;
+        for (const ViaStack::LayerVias &old : change.before.layers) {
+            if (!touchedOrder.contains(old.layerId))
+                touchedOrder.append(old.layerId);
+            QSet<QString> kept;
+            for (const ViaStack::LayerVias &now : change.after.layers) {
+                if (now.layerId == old.layerId) {
+                    for (const CADVia &v : now.vias)
+                        kept.insert(v.id);
+                }
+            }
+            for (const CADVia &v : old.vias) {
+                if (!kept.contains(v.id))
+                    touched[old.layerId].removed.insert(v.id);
+            }
+        }
+        linksBefore.append(change.before.links);
+        linksAfter.append(change.after.links);
+    }
+    if (touchedOrder.isEmpty() && linksBefore.isEmpty())
+        return true;
+
+    ViaStack::UndoState b;
+    ViaStack::UndoState a;
+    for (const QString &layerId : std::as_const(touchedOrder)) {
+        const Touched &entry = touched[layerId];
+        if (!entry.layer || entry.layer->isLocked())
+            return false;
+        b.layers.append(ViaStack::LayerVias{layerId, entry.layer->vias()});
+        QList<CADVia> remaining = entry.layer->vias();
+        remaining.removeIf([&entry](const CADVia &v) { return entry.removed.contains(v.id); });
+        a.layers.append(ViaStack::LayerVias{layerId, remaining});
+    }
+    // After: each link as the last deletion that touched it left it.
+    QHash<std::pair<QString, QString>, qsizetype> lastAfter;
+    for (qsizetype i = 0; i < linksAfter.size(); ++i)
+        lastAfter.insert({linksAfter.at(i).linkId, linksAfter.at(i).groupId}, i);
+    b.links = linksBefore;
+    for (const ViaStack::LinkState &state : std::as_const(linksBefore))
+        a.links.append(linksAfter.at(lastAfter.value({state.linkId, state.groupId})));
+    *before = b;
+    *after = a;
+    return true;
+}
+
 bool CADLayerEditor::deleteSelection(const QSet<QString> &traceIds, const QSet<QString> &padIds,
                                      const QSet<QString> &viaIds, const QSet<QString> &areaIds) {
     m_lastError.clear();
@@ -160,40 +306,10 @@ bool CADLayerEditor::deleteSelection(const QSet<QString> &traceIds, const QSet<Q
     const QList<CADPad> pads = m_activeLayer->pads();
     const QList<CADVia> vias = m_activeLayer->vias();
 
-    // The through VIAs among the selected VIAs are deleted one after another on copies of the project; B keeps
-    // the oldest state of every touched layer and link, A the state after all of them.
     std::optional<ViaStack::UndoState> before;
     std::optional<ViaStack::UndoState> after;
-    QList<ProjectImage> layerCopies;
-    QList<ViaLinking::Link> linkCopies;
-    for (int i = 0; i < vias.size(); ++i) {
-        if (!viaIds.contains(vias.at(i).id) || !isThroughViaMember(i))
-            continue;
-        if (!m_projectLayers || !m_projectViaLinks)
-            return false;
-        if (!before) {
-            layerCopies = *m_projectLayers;
-            linkCopies = *m_projectViaLinks;
-            before = ViaStack::UndoState();
-        }
-        const ViaStack::ThroughViaChange change =
-            ViaStack::collectThroughViaDeletion(layerCopies, linkCopies, layerId, vias.at(i).id);
-        m_lastError = change.error;
-        if (!change.handled || !m_lastError.isEmpty())
-            return false;
-        for (const ViaStack::LayerVias &entry : change.before.layers) {
-            const bool held =
-                std::any_of(before->layers.cbegin(), before->layers.cend(),
-                            [&entry](const ViaStack::LayerVias &b) { return b.layerId == entry.layerId; });
-            if (!held)
-                before->layers.append(entry);
-        }
-        before->links.append(change.before.links);
-        ViaStack::restoreUndoState(layerCopies, linkCopies, change.after);
-        after = ViaStack::captureUndoState(layerCopies, linkCopies, *before);
-        if (!after)
-            return false;
-    }
+    if (!collectThroughViaDeletions(vias, viaIds, &before, &after))
+        return false;
 
     const QList<CopperArea> areas = m_activeLayer->copperAreas();
     if (!anyIdIn(traces, traceIds) && !anyIdIn(pads, padIds) && !anyIdIn(vias, viaIds) && !anyIdIn(areas, areaIds))

@@ -1,9 +1,12 @@
 #include "cadlayereditor.h"
 #include "editorfixture.h"
 #include "objectselection.h"
+#include "throughviadeletion.h"
+#include "throughviamodel.h"
 #include "viaeditorfixture.h"
 #include "vialinks.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -75,6 +78,47 @@ QList<ViaLinking::Link> sortedById(QList<ViaLinking::Link> links) {
     return links;
 }
 
+// A selection deleted as written out, on the whole project: each selected through VIA after the other on
+// copies of every layer and link, then the selected VIAs off the layer.
+ProjectState deletedOneByOne(const CADProject &project, const QString &layerId, const QSet<QString> &viaIds) {
+    QList<ProjectImage> layers = project.layers();
+    QList<ViaLinking::Link> links = project.viaLinks();
+    const ProjectImage &active = *project.findLayer(layerId);
+    std::optional<ViaStack::UndoState> before;
+    std::optional<ViaStack::UndoState> after;
+    QList<ProjectImage> layerCopies = layers;
+    QList<ViaLinking::Link> linkCopies = links;
+    for (const CADVia &via : active.vias()) {
+        if (!viaIds.contains(via.id) || !ViaStack::findThroughViaLink(links, active, via.id))
+            continue;
+        const ViaStack::ThroughViaChange change =
+            ViaStack::collectThroughViaDeletion(layerCopies, linkCopies, layerId, via.id);
+        if (!change.handled || !change.error.isEmpty())
+            return ProjectState();
+        if (!before)
+            before = ViaStack::UndoState();
+        for (const ViaStack::LayerVias &entry : change.before.layers) {
+            if (std::none_of(before->layers.cbegin(), before->layers.cend(),
+                             [&entry](const ViaStack::LayerVias &b) { return b.layerId == entry.layerId; }))
+                before->layers.append(entry);
+        }
+        before->links.append(change.before.links);
+        ViaStack::restoreUndoState(layerCopies, linkCopies, change.after);
+        after = ViaStack::captureUndoState(layerCopies, linkCopies, *before);
+    }
+    if (after)
+        ViaStack::restoreUndoState(layers, links, *after);
+    QList<CADVia> kept = active.vias();
+    kept.removeIf([&viaIds](const CADVia &via) { return viaIds.contains(via.id); });
+    ViaStack::findLayerById(layers, layerId)->setVias(kept);
+    ProjectState state;
+    for (const ProjectImage &layer : layers)
+        state.vias.append(layer.vias());
+    state.links = links;
+    state.patterns = project.patterns();
+    return state;
+}
+
 // A through-VIA array of two elements made from a through VIA on TOP.
 PatternTools::Pattern throughArray(ViaEditorFixture &f) {
     const ViaLinking::Link source = f.throughVia();
@@ -101,6 +145,8 @@ private slots:
     void throughViaDeletionLeavesNoPatternReference_data();
     void throughViaDeletionLeavesNoPatternReference();
     void selectionOfTwoThroughViasIsOneStep();
+    void throughViaSelectionsMatchTheOneByOneDeletion_data();
+    void throughViaSelectionsMatchTheOneByOneDeletion();
     void selectionWithALockedMemberLayerIsRefusedWhole();
     void selectionOfVanishedIdsIsRefused();
     void deletedLinkedViasLeaveTheirLinks();
@@ -238,6 +284,49 @@ void DeletePasteTest::selectionOfTwoThroughViasIsOneStep() {
     QCOMPARE(f.roundTrip(), QString());
     QVERIFY(f.editor.undo());
     QCOMPARE(f.state(), f.mark);
+}
+
+void DeletePasteTest::throughViaSelectionsMatchTheOneByOneDeletion_data() {
+    QTest::addColumn<QString>("layerId");
+    QTest::addColumn<quint32>("seed");
+    for (const QString layer : {"top", "inner2", "bottom"}) {
+        for (quint32 seed : {1u, 2u, 3u})
+            QTest::addRow("%s, seed %u", qPrintable(layer), seed) << layer << seed;
+    }
+}
+
+void DeletePasteTest::throughViaSelectionsMatchTheOneByOneDeletion() {
+    QFETCH(QString, layerId);
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    ViaEditorFixture f;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const QPointF centre = kMaster + QPointF(30.0 * column, 30.0 * row);
+            f.throughVia(centre);
+            // Some through VIAs make contact on INNER 2 as well.
+            if (random.bounded(3) == 0)
+                QVERIFY2(f.click(QStringLiteral("inner2"), centre), qPrintable(f.editor.lastError()));
+        }
+    }
+    f.activate(layerId);
+    QList<CADVia> vias = f.layer(layerId).vias();
+    vias.append(plainVia(QStringLiteral("via_plain"), QString(), f.onLayer(layerId, kMaster + QPointF(15, 15))));
+    f.layer(layerId).setVias(vias);
+    QSet<QString> selected{QStringLiteral("via_plain")};
+    for (const CADVia &via : std::as_const(vias)) {
+        if (random.bounded(2) == 0)
+            selected.insert(via.id);
+    }
+    f.snap();
+    const ProjectState expected = deletedOneByOne(f.project, layerId, selected);
+    QVERIFY(!expected.vias.isEmpty());
+    QVERIFY2(f.editor.deleteSelection({}, {}, selected, {}), qPrintable(f.editor.lastError()));
+    QCOMPARE(f.state(), expected);
+    QCOMPARE(f.roundTrip(), QString());
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.state().vias, f.mark.vias);
+    QCOMPARE(sortedById(f.state().links), sortedById(f.mark.links));
 }
 
 void DeletePasteTest::selectionWithALockedMemberLayerIsRefusedWhole() {
