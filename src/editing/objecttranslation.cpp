@@ -2,8 +2,6 @@
 
 #include "pointhelpers.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -59,8 +57,4 @@ QRect centredPixelRect(const QPoint &centre, const QSize &size) {
     const double right = std::clamp(left + size.width() - 1.0, low, high);
     const double bottom = std::clamp(top + size.height() - 1.0, low, high);
     return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
-}
-
-bool stringListContains(const QStringList &list, const QString &text) {
-    return list.contains(text, Qt::CaseSensitive);
 }

@@ -26,6 +26,3 @@ void setViaCenter(CADVia &via, const QPointF &point);
 // A rectangle of the size centred on the point (to half a pixel for an odd size), its corners kept inside the
 // int range.
 QRect centredPixelRect(const QPoint &centre, const QSize &size);
-
-// An element of the list equals the text exactly (case-sensitive).
-bool stringListContains(const QStringList &list, const QString &text);
