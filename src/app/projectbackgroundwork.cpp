@@ -3,8 +3,8 @@
 #include "cadproject.h"
 #include "electricalrebuild.h"
 #include "imagedecoding.h"
-#include "layerrepairs.h"
 #include "projectprogressdialogs.h"
+#include "unfinishedtraces.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -45,9 +45,7 @@ Steps programSteps() {
         const ImageProbe probe = probeImage(bytes);
         return probe.readable ? probe.size : QSize();
     };
-    steps.finishBoardOutlineTraces = [](QList<ProjectImage> &layers) {
-        LayerRepairs::markBoardOutlineTracesFinished(layers);
-    };
+    steps.finishBoardOutlineTraces = [](QList<ProjectImage> &layers) { markUnfinishedTracesFinished(layers); };
     steps.rebuild = rebuildProjectConnectivity;
     return steps;
 }
@@ -79,7 +77,7 @@ UnsavedChanges::Comparison compareWithSavedFileWithProgress(QWidget *parent, con
 
     // Compared as a save would write it, outlines closed as the save closes them.
     CADProject copy = project;
-    LayerRepairs::markBoardOutlineTracesFinished(copy.layers());
+    markUnfinishedTracesFinished(copy.layers());
     return runBehindDialog<UnsavedChanges::Comparison>(dialog, [path, copy = std::move(copy)]() mutable {
         return UnsavedChanges::compareWithSavedFile(path, std::move(copy), rebuildProjectConnectivity);
     });

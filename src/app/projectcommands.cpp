@@ -6,7 +6,6 @@
 #include "cadproject.h"
 #include "componentinstances.h"
 #include "languagesettings.h"
-#include "layerrepairs.h"
 #include "mainwindowcontext.h"
 #include "mainwindowlanguage.h"
 #include "pcbboardviewpanel.h"
@@ -19,6 +18,7 @@
 #include "recentprojectsmenu.h"
 #include "recoverytimer.h"
 #include "uitextcatalog.h"
+#include "unfinishedtraces.h"
 #include "waitingmastervias.h"
 
 #include <QAction>
@@ -185,7 +185,7 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     const QString oldPath = context.projectPath;
     if (!removeLostComponentInstances(context))
         return false;
-    LayerRepairs::markBoardOutlineTracesFinished(context.project->layers());
+    markUnfinishedTracesFinished(context.project->layers());
     ProjectWorkspace::storeInProject(context);
     AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
     const bool commitWaiting = rebuild && rebuild->commitOutstanding();

@@ -229,9 +229,16 @@ void CADLayerEditor::restoreSnapshot(const LayerSnapshot &snapshot) {
     ViaEditing::copyLinkDrillDiameters(m_projectViaLinks, snapshot.linkDrills);
     if (snapshot.hasThroughViaState && m_projectLayers && m_projectViaLinks)
         ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, snapshot.throughViaState);
+    if (m_projectLayers) {
+        for (const LayerPads &entry : snapshot.otherLayerPads) {
+            if (ProjectImage *layer = ViaStack::findLayerById(*m_projectLayers, entry.layerId))
+                layer->setPads(entry.pads);
+        }
+    }
 }
 
 void CADLayerEditor::pushUndoSnapshot(const LayerSnapshot &snapshot) {
+    m_commentStepObject.clear();
     if (!historyBelongsToActiveLayer()) {
         clearHistory();
         m_historyLayerId = activeLayerIsReachable() ? m_activeLayer->id() : QString();
@@ -288,10 +295,18 @@ bool CADLayerEditor::undoOrRedo(SnapshotHistory &from, SnapshotHistory &to, bool
         current.throughViaState = *state;
         current.hasThroughViaState = true;
     }
+    for (const LayerPads &entry : target.otherLayerPads) {
+        const ProjectImage *layer =
+            m_projectLayers ? ViaStack::findLayerById(*m_projectLayers, entry.layerId) : nullptr;
+        if (!layer || layer->isLocked())
+            return refuse(layerLabel(layer, entry.layerId));
+        current.otherLayerPads.append(LayerPads{entry.layerId, layer->pads()});
+    }
     current.linkedViaDrills = *drills;
     current.linkDrills = ViaEditing::matchingLinks(m_projectViaLinks, target.linkDrills);
     to.append(current, &from);
     from.removeLast();
+    m_commentStepObject.clear();
     restoreSnapshot(target);
     return true;
 }
@@ -307,6 +322,7 @@ qsizetype CADLayerEditor::redoStepCount() const {
 void CADLayerEditor::clearHistory() {
     m_undo.clear();
     m_redo.clear();
+    m_commentStepObject.clear();
 }
 
 void CADLayerEditor::resetDrags() {

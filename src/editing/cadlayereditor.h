@@ -8,15 +8,18 @@
 #include "smdpadtool.h"
 #include "snapshothistory.h"
 #include "tracecorners.h"
+#include "traceobjecttype.h"
 #include "tracerouting.h"
 #include "vertexpick.h"
 #include "viafieldplan.h"
 #include "viastackundo.h"
 
 #include <QList>
+#include <QMap>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSet>
 #include <QString>
 
 // The editing controller of the one CAD layer that is active on the canvas. The canvas holds one editor for its
@@ -162,6 +165,64 @@ public:
     bool dragAreaVertex(const QPoint &point);
     bool finishAreaVertexDrag();
 
+    // Moving one object with tool 12 (kind as TraceObjectType: 1 trace, 2 pad, 3 VIA, 4 copper area). A VIA of a
+    // through VIA takes its contacts on every layer along. Every step starts again from the state at the press;
+    // the release records one undo step when the object moved (false otherwise, or with the reason in lastError
+    // when a through VIA's new place is refused, in which case the move is taken back on every layer).
+    bool beginObjectMove(int kind, int index, const QPointF &startPoint);
+    bool dragObject(const QPointF &point);
+    bool finishObjectMove();
+    int objectMoveKind() const { return m_objectMove.objectKind; }
+    int objectMoveIndex() const { return m_objectMove.objectIndex; }
+
+    // Deleting, pasting and duplicating, each one undo step. A VIA of a through VIA is deleted with its contacts
+    // on the other layers, or not at all (the reason in lastError); a selection holding such VIAs is deleted whole
+    // or not at all. Deleted pads and VIAs leave the VIA patterns that name them.
+    bool deleteObject(int kind, int index);
+    bool deleteSelection(const QSet<QString> &traceIds, const QSet<QString> &padIds, const QSet<QString> &viaIds,
+                         const QSet<QString> &areaIds);
+    // Objects that already carry their new ids and positions; the whole paste is refused (nothing inserted) for
+    // an empty or clashing id, a through-VIA contact, or copper areas on a layer that is not a copper layer (the
+    // reason in lastError).
+    bool insertPastedObjects(const QList<CADTrace> &traces, const QList<CADPad> &pads, const QList<CADVia> &vias,
+                             const QList<CopperArea> &areas);
+    // A copy with a new id, 12 pixels right and down; the index of the copy, -1 when refused.
+    int duplicatePad(int padIndex);
+    // Moves pad padIndex to another unlocked CAD layer of the project (position, rotation and size carried over
+    // through the synchronization or the millimetres of both layers) as one undo step that covers both layers.
+    bool movePadToLayer(int padIndex, const QString &destinationLayerId, QString *error = nullptr);
+
+    // Property edits of one object, each one undo step; a refused edit changes nothing.
+    // Width clamped to 0.001..1000 mm (NaN 0.001); a step is recorded even for the same width.
+    bool editTraceWidth(int traceIndex, double millimeters);
+    // Copper and drill diameters of a VIA (a drill not above 0 keeps the current one). A through VIA goes through
+    // the stack edit; a linked VIA takes its drill to the VIAs of its link on the other layers and to the link.
+    // Nothing to change: true without a step.
+    bool editVia(int viaIndex, double copperMillimeters, double drillMillimeters, QString *error = nullptr);
+    // Degrees wrapped into [0, 360); NaN and infinities are refused.
+    bool setPadRotation(int padIndex, double degrees);
+    // The trimmed function label and the comment as given; false, without a step, when both are unchanged.
+    bool setObjectAnnotation(int kind, int index, const QString &function, const QString &comment);
+    // The status text as given; false, without a step, when unchanged.
+    bool setObjectStatus(int kind, int index, const QString &status);
+    // The comment as given; false when unchanged. Consecutive comment edits of one object with no other step in
+    // between share one undo step, so that typing a comment is undone as a whole.
+    bool setObjectComment(int kind, int index, const QString &comment);
+    // Explicit copper rules of a copper area: the area and the areas its overrides name take part in the contact
+    // rules, the layer's areas are refilled on a copy and stored as one undo step. message receives the area's fill
+    // issues after the refill (preceded by the refill's own message).
+    bool applyCopperAreaRules(int areaIndex, double clearanceMillimeters, const QString &netName, bool autoRefill,
+                              const QMap<QString, ContactMode> &overrides, QString *message = nullptr);
+    // Pattern upkeep after a pad or VIA was deleted: a pattern of that source type whose source it was goes; a
+    // pattern that generated it forgets it and raises its revision by 1.
+    void removeObjectFromPatterns(PatternTools::PatternSourceType sourceType, const QString &layerId,
+                                  const QString &objectId);
+
+    // Whole results of the Board Outline, copper void and silkscreen editors, each one undo step or nothing.
+    bool commitBoardOutline(const QList<CADTrace> &traces, const QList<MechanicalHole> &holes);
+    bool commitCopperVoid(const QList<CopperArea> &voids, QString *error = nullptr);
+    bool commitSilkscreen(const QList<CADTrace> &traces);
+
     // Multi-layer VIA transactions. Each success is one undo step of the active layer whose step also holds the
     // VIA lists of the other touched layers and the touched links; a refusal changes nothing.
     // The passage check of a through-VIA change against the copper of its passage layers; sets the last error.
@@ -186,6 +247,13 @@ private:
     bool undoOrRedo(SnapshotHistory &from, SnapshotHistory &to, bool undoing);
     bool refuseTransaction(QString *error, const QString &text);
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
+    bool isValidObjectIndex(int kind, int index) const;
+    bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
+    bool collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
+                                    std::optional<ViaStack::UndoState> *before,
+                                    std::optional<ViaStack::UndoState> *after);
+    void removeDeletedViasFromPatterns(const ViaStack::UndoState &before, const ViaStack::UndoState &after);
+    template <typename Edit> bool editObjectText(int kind, int index, Edit edit);
 
     ProjectImage *m_activeLayer = nullptr;
     QList<ProjectImage> *m_projectLayers = nullptr;
@@ -219,5 +287,7 @@ private:
     SnapshotHistory m_redo;
     // The id of the layer the history (and the drags' start snapshots) belong to.
     QString m_historyLayerId;
+    // The object whose comment the newest undo step recorded; further comment edits of it join that step.
+    QString m_commentStepObject;
     mutable LayerSpatialIndex m_spatialIndex;
 };

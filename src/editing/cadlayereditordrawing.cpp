@@ -1,6 +1,7 @@
 // The drawing tools of the layer editor: traces, SMD pads, VIAs and copper areas.
 
 #include "cadlayereditor.h"
+#include "unfinishedtraces.h"
 
 #include "objectidentity.h"
 #include "pointhelpers.h"
@@ -96,7 +97,8 @@ bool CADLayerEditor::addTracePoint(const QPointF &point, double tolerance) {
         m_draftUndoRecorded = true;
     }
 
-    const bool outline = activeLayerHasType("BOARD_OUTLINE");
+    // Only a Board Outline contour stays unfinished while it is drawn, so that it can be continued.
+    const bool outline = !isNonOutlineCadLayer(*m_activeLayer);
     QList<CADTrace> traces = m_activeLayer->traces();
     if (m_draftedTraceId.isEmpty()) {
         CADTrace trace;

@@ -9,6 +9,14 @@
 
 #include <QList>
 
+// The pad list of another layer that a step restores as well (a pad moved there from the active layer).
+struct LayerPads {
+    QString layerId;
+    QList<CADPad> pads;
+
+    bool operator==(const LayerPads &) const = default;
+};
+
 // One undo or redo step of the layer editor: the active layer's object lists, the project's pattern list, and
 // what a multi-layer VIA edit touched elsewhere. The lists are implicitly shared, so taking a snapshot copies no
 // object.
@@ -26,4 +34,6 @@ struct LayerSnapshot {
     // VIA lists of other layers and VIA links touched by a multi-layer operation.
     ViaStack::UndoState throughViaState;
     bool hasThroughViaState = false;
+    // Pad lists of other layers touched by the step.
+    QList<LayerPads> otherLayerPads;
 };

@@ -79,6 +79,7 @@ struct SnapshotHistory::Stored {
     QList<ViaLinking::Link> linkDrills;
     ViaStack::UndoState throughViaState;
     bool hasThroughViaState = false;
+    QList<LayerPads> otherLayerPads;
 };
 
 SnapshotHistory::SnapshotHistory() = default;
@@ -116,6 +117,7 @@ void SnapshotHistory::append(const LayerSnapshot &snapshot, const SnapshotHistor
     stored.linkDrills = snapshot.linkDrills;
     stored.throughViaState = snapshot.throughViaState;
     stored.hasThroughViaState = snapshot.hasThroughViaState;
+    stored.otherLayerPads = snapshot.otherLayerPads;
     m_steps.append(std::move(stored));
 }
 
@@ -139,6 +141,7 @@ LayerSnapshot SnapshotHistory::last() const {
     snapshot.linkDrills = stored.linkDrills;
     snapshot.throughViaState = stored.throughViaState;
     snapshot.hasThroughViaState = stored.hasThroughViaState;
+    snapshot.otherLayerPads = stored.otherLayerPads;
     return snapshot;
 }
 

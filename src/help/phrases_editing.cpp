@@ -45,6 +45,18 @@ std::span<const PhrasePair> editingPhrasePairs() {
         {"Invalid through-VIA array: %1", "Недопустимый массив сквозных VIA: %1"},
         {"The atomic change of the VIA array could not be prepared.",
          "Не удалось подготовить атомарное изменение массива VIA."},
+        // Property edits, paste, pad move and the commits of the outline, void and silkscreen editors.
+        {"Finish the current operation before changing the VIA.", "Завершите текущую операцию перед изменением VIA."},
+        {"Finish drawing and select a copper area.", "Завершите рисование и выберите медную область."},
+        {"Copper areas and copper voids can only be pasted onto a copper layer.",
+         "Медные области и вырезы меди можно вставить только на медный слой."},
+        {"Select an SMD pad on an editable CAD layer.", "Выберите SMD-площадку на редактируемом CAD-слое."},
+        {"No other unlocked CAD layer is available.", "Другого незаблокированного CAD-слоя нет."},
+        {"Destination synchronization transform is invalid.",
+         "Преобразование синхронизации целевого слоя недопустимо."},
+        {"Select an editable copper layer and finish drawing.",
+         "Выберите редактируемый медный слой и завершите рисование."},
+        {"Invalid or duplicate copper void.", "Недопустимый или повторяющийся вырез меди."},
     };
     return pairs;
 }

@@ -1,0 +1,128 @@
+// Moving a whole object with tool 12. Every drag step starts again from the state at the press and applies the
+// whole displacement, so intermediate positions never accumulate rounding; a through VIA's contacts on the other
+// layers follow through the through-VIA model and its before-state rides in the start snapshot.
+
+#include "cadlayereditor.h"
+
+#include "objecttranslation.h"
+#include "throughviaedits.h"
+#include "throughviamodel.h"
+
+#include <cmath>
+
+bool CADLayerEditor::isValidObjectIndex(int kind, int index) const {
+    if (!activeLayerIsReachable() || index < 0)
+        return false;
+    switch (kind) {
+    case TraceObjectTrace:
+        return index < m_activeLayer->traces().size();
+    case TraceObjectPad:
+        return index < m_activeLayer->pads().size();
+    case TraceObjectVia:
+        return index < m_activeLayer->vias().size();
+    case TraceObjectCopperArea:
+        return index < m_activeLayer->copperAreas().size();
+    default:
+        return false;
+    }
+}
+
+bool CADLayerEditor::beginObjectMove(int kind, int index, const QPointF &startPoint) {
+    m_lastError.clear();
+    if (!isEditableLayerActive() || m_tool != PCBDrawingToolMoveObject || !isValidObjectIndex(kind, index))
+        return false;
+    LayerSnapshot start = captureSnapshot();
+    if (kind == TraceObjectVia && isThroughViaMember(index)) {
+        if (!m_projectLayers)
+            return false;
+        const CADVia &via = m_activeLayer->vias().at(index);
+        // A move onto its own place yields the before-state of every member layer and the link, so that the one
+        // undo step of the move covers all of them.
+        const ViaStack::ThroughViaChange change = ViaStack::moveThroughVia(
+            *m_projectLayers, *m_projectViaLinks, m_activeLayer->id(), via.id, ViaStack::viaCentre(via));
+        m_lastError = change.error;
+        if (!m_lastError.isEmpty())
+            return false;
+        start.throughViaState = change.before;
+        start.hasThroughViaState = true;
+    }
+    m_objectMove.start = start;
+    m_objectMove.objectKind = kind;
+    m_objectMove.objectIndex = index;
+    m_objectMove.startPoint = startPoint;
+    m_objectMove.active = true;
+    m_objectMove.moved = false;
+    return true;
+}
+
+bool CADLayerEditor::dragObject(const QPointF &point) {
+    if (!isEditableLayerActive() || !m_objectMove.active)
+        return false;
+    restoreSnapshot(m_objectMove.start);
+    const QPointF d = point - m_objectMove.startPoint;
+    m_objectMove.moved = std::abs(d.x()) > 1e-6 || std::abs(d.y()) > 1e-6;
+    const int index = m_objectMove.objectIndex;
+    switch (m_objectMove.objectKind) {
+    case TraceObjectTrace: {
+        QList<CADTrace> traces = m_activeLayer->traces();
+        translateTrace(traces[index], d);
+        m_activeLayer->setTraces(traces);
+        return true;
+    }
+    case TraceObjectPad: {
+        QList<CADPad> pads = m_activeLayer->pads();
+        translatePad(pads[index], d);
+        m_activeLayer->setPads(pads);
+        return true;
+    }
+    case TraceObjectVia: {
+        const CADVia via = m_activeLayer->vias().at(index);
+        if (m_objectMove.start.hasThroughViaState && m_projectLayers && m_projectViaLinks) {
+            const ViaStack::ThroughViaChange change = ViaStack::moveThroughVia(
+                *m_projectLayers, *m_projectViaLinks, m_activeLayer->id(), via.id, ViaStack::viaCentre(via) + d);
+            m_lastError = change.error;
+            if (!change.handled || !m_lastError.isEmpty()) {
+                m_objectMove.moved = false;
+                return false;
+            }
+            ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, change.after);
+            return true;
+        }
+        QList<CADVia> vias = m_activeLayer->vias();
+        setViaCenter(vias[index], ViaStack::viaCentre(via) + d);
+        m_activeLayer->setVias(vias);
+        return true;
+    }
+    case TraceObjectCopperArea: {
+        QList<CopperArea> areas = m_activeLayer->copperAreas();
+        translateCopperArea(areas[index], d);
+        m_activeLayer->setCopperAreas(areas);
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool CADLayerEditor::finishObjectMove() {
+    if (!m_objectMove.active)
+        return false;
+    m_objectMove.active = false;
+    if (!m_objectMove.moved)
+        return false;
+    if (m_objectMove.start.hasThroughViaState && m_projectLayers && m_projectViaLinks && activeLayerIsReachable() &&
+        m_objectMove.objectIndex < m_activeLayer->vias().size()) {
+        const CADVia &via = m_activeLayer->vias().at(m_objectMove.objectIndex);
+        const ViaStack::ThroughViaChange change = ViaStack::moveThroughVia(
+            *m_projectLayers, *m_projectViaLinks, m_activeLayer->id(), via.id, ViaStack::viaCentre(via));
+        if (!validateThroughViaEdit(change)) {
+            // The new place breaks a passage clearance: the move is taken back on every layer.
+            restoreSnapshot(m_objectMove.start);
+            m_objectMove.moved = false;
+            return false;
+        }
+    }
+    pushUndoSnapshot(m_objectMove.start);
+    m_objectMove.moved = false;
+    return true;
+}
