@@ -83,7 +83,9 @@ QPainterPath boardShapeOf(const BoardSnapshot &snapshot) {
 } // namespace
 
 BoardCanvas::BoardCanvas(QWidget *parent) : QWidget(parent) {
-    setMinimumSize(480, 240);
+    // Small enough that the docks beside the central tabs can take their widths (the library dock widens to 760
+    // pixels for its details page); the CAD canvas shrinks the same way.
+    setMinimumSize(160, 120);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     m_repaintTimer.setSingleShot(true);

@@ -151,6 +151,15 @@ Panel::Panel(QWidget *parent) : QWidget(parent), m_job(std::make_unique<BoardSna
     bottom->addWidget(refresh);
     bottom->addStretch();
     layout->addLayout(bottom);
+    // The rows of buttons yield their width when the panel is narrow: the panel is a page of the central tabs,
+    // whose narrowest width is that of their widest page, and it must not keep the docks beside the tabs from
+    // taking theirs while the CAD page is shown.
+    for (QPushButton *wide : {openObject, m_focusIssueButton, m_openIssueButton, refresh, allLayers}) {
+        QSizePolicy policy = wide->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        wide->setSizePolicy(policy);
+        wide->setMinimumWidth(24);
+    }
 
     connect(refresh, &QPushButton::clicked, this, [this] { refreshIssues(); });
     connect(m_issuesTree, &QTreeWidget::currentItemChanged, this,

@@ -1,10 +1,10 @@
 #include "canvascommitstandins.h"
 
 #include "cadcanvas.h"
-#include "copperareaeditstandins.h"
+#include "cadlayereditor.h"
 
 bool commitCopperVoid(CADCanvas &canvas, const QList<CopperArea> &voids, QString *error) {
-    if (!commitCopperVoid(canvas.layerEditor(), voids, error))
+    if (!canvas.layerEditor().commitCopperVoid(voids, error))
         return false;
     // Clears the selection, reports the state change and repaints; the editor's tool is left as it was.
     canvas.cancelCurrentOperation();

@@ -1,6 +1,6 @@
 #include "coppervoideditordialog.h"
 
-#include "copperareaeditstandins.h"
+#include "objecttranslation.h"
 #include "coppercontacts.h"
 #include "coppervoideditorimpl.h"
 #include "coppervoids.h"

@@ -247,7 +247,10 @@ void TestAppComponentLibrary::detailsWidenTheDock() {
     QDockWidget *dock = context().componentLibraryDock;
     panel().showComponentBrowser();
     panel().showComponentDetails();
-    QTRY_VERIFY(qAbs(dock->width() - 760) <= 10);
+    QTRY_VERIFY2(qAbs(dock->width() - 760) <= 10, qPrintable(QStringLiteral("dock %1, window %2x%3")
+                                                                 .arg(dock->width())
+                                                                 .arg(context().window->width())
+                                                                 .arg(context().window->height())));
     panel().closeDetails();
     QTRY_VERIFY(qAbs(dock->width() - 360) <= 10);
     context().window->close();

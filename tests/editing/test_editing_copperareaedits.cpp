@@ -1,4 +1,4 @@
-#include "copperareaeditstandins.h"
+#include "objecttranslation.h"
 #include "editorfixture.h"
 
 #include <QtTest>
@@ -118,7 +118,7 @@ void TestEditingCopperAreaEdits::refusedCommitsChangeNothing() {
     const QList<CopperArea> before = f.layer().copperAreas();
     const qsizetype steps = f.editor.undoStepCount();
     QString message = QStringLiteral("stale");
-    QVERIFY(!commitCopperVoid(f.editor, voids, &message));
+    QVERIFY(!f.editor.commitCopperVoid(voids, &message));
     QCOMPARE(message, error);
     QCOMPARE(f.layer().copperAreas(), before);
     QCOMPARE(f.editor.undoStepCount(), steps);
@@ -131,7 +131,7 @@ void TestEditingCopperAreaEdits::separationCommitIsOneUndoStep() {
     const QList<CopperArea> before = f.layer().copperAreas();
     const CopperArea stroke = voidBox(QStringLiteral("void_1"), 195, 50, 205, 250, QStringLiteral("STROKE"));
     QString message = QStringLiteral("stale");
-    QVERIFY(commitCopperVoid(f.editor, {stroke}, &message));
+    QVERIFY(f.editor.commitCopperVoid({stroke}, &message));
     QVERIFY(message.isEmpty());
     QCOMPARE(f.editor.undoStepCount(), qsizetype(1));
     // The old void is gone, the area is split in two (the first piece keeps its id), the stroke is kept.
@@ -153,7 +153,7 @@ void TestEditingCopperAreaEdits::emptyResultRemovesEveryVoid() {
     EditorFixture f;
     const CopperArea area = makeRectangleCopperArea(QStringLiteral("area_1"), QPoint(100, 100), QPoint(300, 200));
     f.layer().setCopperAreas({voidBox(QStringLiteral("void_old"), 110, 110, 120, 120), area});
-    QVERIFY(commitCopperVoid(f.editor, {}));
+    QVERIFY(f.editor.commitCopperVoid({}));
     QCOMPARE(idsOf(f.layer().copperAreas()), QStringList{QStringLiteral("area_1")});
     QVERIFY(!f.layer().copperAreas().first().has_precise_outline);
 }
