@@ -173,6 +173,10 @@ public:
     bool isThroughViaMember(int viaIndex) const;
     bool editThroughViaStack(int viaIndex, const ThroughViaStack &stack, double drillMillimeters,
                              QString *error = nullptr);
+    // The copper and drill of VIA viaIndex (a drill not above 0 keeps the current one): for a through VIA the
+    // stack edit with this layer's copper; otherwise the VIA's copper and radius, and the drill of every VIA of its
+    // link in the group and of the link records, as one undo step. Nothing to change: true without a step.
+    bool editVia(int viaIndex, double copperMillimeters, double drillMillimeters, QString *error = nullptr);
     bool applyViaFieldPlan(const ViaField::Plan &plan, QString *error = nullptr);
     bool applyViaPatternTransaction(const QList<CADVia> &vias, const PatternTools::Pattern &pattern,
                                     QString *error = nullptr);

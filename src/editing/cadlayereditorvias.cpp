@@ -3,6 +3,7 @@
 
 #include "cadlayereditor.h"
 
+#include "linkedviaedit.h"
 #include "passageclearance.h"
 #include "throughviaedits.h"
 #include "throughviamodel.h"
@@ -98,6 +99,72 @@ bool CADLayerEditor::editThroughViaStack(int viaIndex, const ThroughViaStack &st
     if (error)
         *error = m_lastError;
     return false;
+}
+
+bool CADLayerEditor::editVia(int viaIndex, double copperMillimeters, double drillMillimeters, QString *error) {
+    if (error)
+        error->clear();
+    if (isThroughViaMember(viaIndex)) {
+        const ViaLinking::Link *link =
+            ViaStack::findThroughViaLink(*m_projectViaLinks, *m_activeLayer, m_activeLayer->vias().at(viaIndex).id);
+        ThroughViaStack stack = *link->through_stack;
+        for (ThroughViaStackLayer &entry : stack.layers) {
+            if (entry.layer_id == m_activeLayer->id())
+                entry.copper_diameter_mm = copperMillimeters;
+        }
+        return editThroughViaStack(viaIndex, stack,
+                                   drillMillimeters > 0.0 ? drillMillimeters : link->finished_drill_diameter_mm, error);
+    }
+    if (!isEditableLayerActive() || hasPendingOperation() || viaIndex < 0 || viaIndex >= m_activeLayer->vias().size())
+        return refuseTransaction(error, QStringLiteral("Завершите текущую операцию перед изменением VIA."));
+    const CADVia via = m_activeLayer->vias().at(viaIndex);
+    QString text;
+    const ViaEditing::LinkedViaEdit edit = ViaEditing::applyLinkedViaEdit(
+        *m_activeLayer, viaIndex, copperMillimeters, drillMillimeters > 0.0 ? drillMillimeters : via.drill_diameter_mm,
+        m_projectLayers, &text);
+    if (!edit.ok)
+        return refuseTransaction(error, text);
+
+    // The link records of the VIA's link in this group; a link the project does not list yet is remembered with
+    // the VIA's drill, so that undo has a value to give back.
+    QList<ViaLinking::Link> links;
+    if (!via.inter_layer_link_id.isEmpty()) {
+        ViaLinking::Link key;
+        key.id = via.inter_layer_link_id;
+        key.synchronization_group_id = m_activeLayer->synchronizationGroupId();
+        links = ViaEditing::matchingLinks(m_projectViaLinks, {key});
+        if (links.isEmpty() && m_projectViaLinks) {
+            key.finished_drill_diameter_mm = via.drill_diameter_mm;
+            links.append(key);
+        }
+    }
+    const bool linkChanges = std::any_of(links.cbegin(), links.cend(), [&edit](const ViaLinking::Link &link) {
+        return !(link.finished_drill_diameter_mm == edit.finishedHole);
+    });
+    if (!linkChanges && edit.memberDrills.isEmpty() && via.radius_px == edit.radiusPixels &&
+        via.drill_diameter_mm == edit.finishedHole) {
+        m_lastError.clear();
+        return true;
+    }
+
+    LayerSnapshot before = captureSnapshot();
+    before.linkedViaDrills = edit.memberDrills;
+    before.linkDrills = links;
+    pushUndoSnapshot(before);
+    QList<CADVia> vias = m_activeLayer->vias();
+    vias[viaIndex].radius_px = edit.radiusPixels;
+    vias[viaIndex].copper_diameter_mm = copperMillimeters;
+    vias[viaIndex].drill_diameter_mm = edit.finishedHole;
+    m_activeLayer->setVias(vias);
+    QList<LinkedViaDrillEntry> drills = edit.memberDrills;
+    for (LinkedViaDrillEntry &entry : drills)
+        entry.drillMillimeters = edit.finishedHole;
+    ViaEditing::applyLinkedViaDrills(m_projectLayers, drills);
+    for (ViaLinking::Link &link : links)
+        link.finished_drill_diameter_mm = edit.finishedHole;
+    ViaEditing::copyLinkDrillDiameters(m_projectViaLinks, links);
+    m_lastError.clear();
+    return true;
 }
 
 bool CADLayerEditor::applyViaFieldPlan(const ViaField::Plan &plan, QString *error) {
