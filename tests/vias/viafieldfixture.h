@@ -6,7 +6,6 @@
 // With obstacles() it holds one of every kind a field VIA must keep away from, none of them near the strip
 // y = 10..11 mm, x = 10..15 mm where fiveField() plans five VIAs.
 
-#include "cadlayereditor.h"
 #include "cadproject.h"
 #include "copperarea.h"
 #include "throughviamodel.h"
