@@ -200,7 +200,7 @@ void EditorDialog::validate() {
         m_coppers.at(row)->setEnabled(!passage);
         m_rings.at(row)->setText(passage ? QStringLiteral("—")
                                          : QString::number((m_coppers.at(row)->value() - hole) * 0.5, 'f', 4) +
-                                               Localization::pick(" mm", " мм"));
+                                               Localization::interfaceText(QStringLiteral(" мм")));
     }
     const ThroughViaChange change = applyStackEdit(m_layers, m_links, m_layerId, m_viaId, editedStack(), hole);
     const QStringList problems = checkPassageClearance(m_layers, change, m_innerCopper);

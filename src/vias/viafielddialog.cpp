@@ -188,10 +188,12 @@ Dialog::Dialog(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
         resize(std::min(available.width() - 40, 1150), std::min(available.height() - 80, 740));
     }
     d->dialog = this;
-    d->layers = layers;
-    d->links = links;
+    // Lists of their own, not shares of the project's: a shared list would make the project's next change copy
+    // its layers to new places, and the layer editor holds its active layer by address.
+    d->layers = QList<ProjectImage>(layers.cbegin(), layers.cend());
+    d->links = QList<ViaLinking::Link>(links.cbegin(), links.cend());
     if (instances)
-        d->instances = *instances;
+        d->instances = QList<ComponentLibrary::ComponentInstance>(instances->cbegin(), instances->cend());
     d->parameters.activeLayerId = activeLayerId;
     d->parameters.stack.passage_clearance_mm = 0.2;
     d->build(photo, photoTransform);
@@ -468,9 +470,10 @@ void Dialog::State::fillContactsAndScene(const QPixmap &photo, const QTransform 
         if (!copperPath.isEmpty())
             scene->addPath(activeMillimeters.map(copperPath), Qt::NoPen, QBrush(QColor(200, 180, 40, 60)));
     }
-    if (scene->items().isEmpty())
-        scene->setSceneRect(
-            activeMillimeters.mapRect(QRectF(0.0, 0.0, activeLayer->imageWidth(), activeLayer->imageHeight())));
+    // The whole canvas of the layer stays reachable, also when only a few small objects lie on it.
+    const QRectF canvas =
+        activeMillimeters.mapRect(QRectF(0.0, 0.0, activeLayer->imageWidth(), activeLayer->imageHeight()));
+    scene->setSceneRect(scene->items().isEmpty() ? canvas : canvas.united(scene->itemsBoundingRect()));
 }
 
 void Dialog::State::connectSignals() {
