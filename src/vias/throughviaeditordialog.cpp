@@ -124,6 +124,8 @@ EditorDialog::EditorDialog(const QList<ProjectImage> &layers, const QList<ViaLin
 
         auto *ring = new QLabel(table);
         ring->setTextFormat(Qt::PlainText);
+        // Wide enough for any ring the boxes allow, so that the column sized to its contents never cuts it.
+        ring->setMinimumWidth(ring->fontMetrics().horizontalAdvance(QStringLiteral("-000.0000 мм")) + 8);
         table->setCellWidget(int(row), 3, ring);
         m_rings.append(ring);
     }

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 
 namespace ViaField {
@@ -169,6 +170,7 @@ struct Dialog::State {
     void rebuildScene(const QList<Candidate> &candidates);
     void check(bool insert);
     void onCheckFinished();
+    void setPlanStatus();
     void showPlanResult();
     void showConflict(QTreeWidgetItem *item);
     void permitSelectedContact();
@@ -748,19 +750,36 @@ void Dialog::State::onCheckFinished() {
     }
     plan = watcher.result();
     showPlanResult();
-    if (plan.isReady())
+    setPlanStatus();
+    const bool acceptNow = insertAfterCheck && plan.isReady();
+    insertAfterCheck = false;
+    if (acceptNow)
+        dialog->accept();
+}
+
+void Dialog::State::setPlanStatus() {
+    if (plan.isReady()) {
         status->setText(
             Localization::interfaceText(
                 QStringLiteral("Готово: %1 физических VIA. Одна операция Undo. Заливки пересчитаются после вставки; "
                                "неизвестная цепь не соединяется автоматически.\nПроверка здесь не заменяет DRC перед "
                                "Gerber."))
                 .arg(plan.candidates.size()));
-    else
-        setStatus(plan.error);
-    const bool acceptNow = insertAfterCheck && plan.isReady();
-    insertAfterCheck = false;
-    if (acceptNow)
-        dialog->accept();
+        return;
+    }
+    // The conflict summary holds a layer name and an object key: its template is translated, not the whole text.
+    const auto isRefused = [](const Candidate &candidate) { return !candidate.conflict.isEmpty(); };
+    const auto first = std::find_if(plan.candidates.cbegin(), plan.candidates.cend(), isRefused);
+    if (first != plan.candidates.cend()) {
+        const QString count =
+            QString::number(std::count_if(plan.candidates.cbegin(), plan.candidates.cend(), isRefused));
+        const QString summary = QString::fromUtf8(kConflictSummary);
+        if (plan.error == summary.arg(count, first->conflict)) {
+            status->setText(Localization::interfaceText(summary).arg(count, first->conflict));
+            return;
+        }
+    }
+    setStatus(plan.error);
 }
 
 void Dialog::State::showPlanResult() {

@@ -283,8 +283,7 @@ Plan buildPlan(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
             first = &candidate;
     }
     if (conflicts > 0) {
-        plan.fail(QStringLiteral("Конфликтов: %1. Исключите красные точки или измените параметры. Первый: %2")
-                      .arg(QString::number(conflicts), first->conflict));
+        plan.fail(QString::fromUtf8(kConflictSummary).arg(QString::number(conflicts), first->conflict));
         return plan;
     }
 

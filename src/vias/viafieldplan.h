@@ -25,6 +25,10 @@ struct Plan {
     void fail(const QString &text);
 };
 
+// The failure of a plan whose candidates conflict: %1 their number, %2 the conflict of the first.
+inline constexpr const char *kConflictSummary =
+    "Конфликтов: %1. Исключите красные точки или измените параметры. Первый: %2";
+
 // Plans a field on the given lists (deep copies on a worker thread, or the open project's) without changing
 // them. Every problem is reported in the plan.
 Plan buildPlan(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,

@@ -6,6 +6,9 @@
 #include "viafielddialog.h"
 #include "viafieldfixture.h"
 
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -20,6 +23,7 @@ class DialogTextsTest : public QObject {
 private slots:
     void shownInOneLanguage_data();
     void shownInOneLanguage();
+    void conflictSummaryFollowsTheLanguage();
 };
 
 void DialogTextsTest::shownInOneLanguage_data() {
@@ -67,6 +71,30 @@ void DialogTextsTest::shownInOneLanguage() {
     if (!foreign.isEmpty())
         qWarning().noquote() << foreign.join(QLatin1Char('\n'));
     QCOMPARE(foreign.size(), 0);
+}
+
+// The summary of a refused field names a layer and an object: only its own words follow the language.
+void DialogTextsTest::conflictSummaryFollowsTheLanguage() {
+    Localization::ApplicationMenuTranslator translator(qApp);
+    translator.setLanguage(kLanguageEnglish);
+    FieldBoard board;
+    board.layer(QStringLiteral("top")).setName(QStringLiteral("CAD — Top Copper [F.Cu]"));
+    board.layer(QStringLiteral("top"))
+        .setTraces({fieldfixtures::segment(QStringLiteral("tr"), fieldfixtures::px(10, 10.5),
+                                           fieldfixtures::px(12.6, 10.5), 0.2)});
+    ViaField::Dialog dialog(board.project.layers(), board.project.viaLinks(), &board.project.componentInstances(),
+                            QStringLiteral("top"), QPixmap(), QTransform());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *view = dialog.findChild<QGraphicsView *>(QStringLiteral("viaFieldView"));
+    view->setTransform(QTransform::fromScale(20.0, 20.0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(10.0, 10.0)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(15.2, 11.2)));
+    dialog.findChild<QPushButton *>(QStringLiteral("viaFieldValidate"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("viaFieldStatus"))->text(),
+             QStringLiteral("Conflicts: 3. Exclude the red points or change the parameters. First: CAD — Top Copper "
+                            "[F.Cu]: trace:tr"));
 }
 
 QTEST_MAIN(DialogTextsTest)
