@@ -50,9 +50,11 @@ struct ShownDialog {
     std::unique_ptr<ViaField::Dialog> dialog;
 
     explicit ShownDialog(bool withOutline = true, bool trace = false) : board(withOutline) {
-        if (trace) // a netless trace under the first three VIAs of the five-VIA strip
+        if (trace) { // a netless trace under the first three VIAs of the five-VIA strip, on a layer named in markup
             board.layer(QStringLiteral("top"))
                 .setTraces({fieldfixtures::segment(QStringLiteral("tr"), px(10, 10.5), px(12.6, 10.5), 0.2)});
+            board.layer(QStringLiteral("top")).setName(QStringLiteral("<b>TOP</b>"));
+        }
         dialog = std::make_unique<ViaField::Dialog>(board.project.layers(), board.project.viaLinks(),
                                                     &board.project.componentInstances(), QStringLiteral("top"),
                                                     QPixmap(), QTransform());
@@ -248,7 +250,17 @@ void FieldDialogTest::conflictsCanBeExcludedOrPermitted() {
     auto *permit = shown.find<QPushButton>("viaFieldPermitContact");
     QVERIFY(conflicts->isVisible() && permit->isVisible() && permit->isEnabled());
     QCOMPARE(conflicts->topLevelItemCount(), 1);
-    QCOMPARE(conflicts->topLevelItem(0)->text(0), QStringLiteral("TOP"));
+    // Names and keys are shown as written, never as markup.
+    QCOMPARE(conflicts->topLevelItem(0)->text(0), QStringLiteral("<b>TOP</b>"));
+    QVERIFY(shown.status().endsWith(QStringLiteral("<b>TOP</b>: trace:tr")));
+    QCOMPARE(shown.find<QLabel>("viaFieldStatus")->textFormat(), Qt::PlainText);
+    QLabel *hint = nullptr;
+    for (QLabel *label : shown.dialog->findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Розовым: ")))
+            hint = label;
+    }
+    QVERIFY(hint && hint->textFormat() == Qt::PlainText);
+    QVERIFY(hint->text().contains(QStringLiteral("<b>TOP</b> / trace:tr")));
     QCOMPARE(conflicts->topLevelItem(0)->text(1), QStringLiteral("trace:tr"));
     QCOMPARE(conflicts->topLevelItem(0)->text(2), QStringLiteral("3"));
     auto *contacts = shown.find<QTreeWidget>("viaFieldContacts");
