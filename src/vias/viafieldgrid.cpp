@@ -1,5 +1,6 @@
 #include "viafieldgrid.h"
 
+#include "viafieldregion.h"
 #include "vialinks.h"
 
 #include <QSet>
@@ -34,12 +35,6 @@ bool hasUsableCoordinates(const QPainterPath &path) {
             return false;
     }
     return true;
-}
-
-QPainterPath disc(const QPointF &centre, double radius) {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
 }
 
 } // namespace
@@ -97,6 +92,7 @@ GridResult generateGrid(const Parameters &parameters) {
 
         // The region's bounds in layer millimetres: a disc whose box leaves them cannot lie inside.
         const QRectF regionBounds = region.controlPointRect();
+        const RegionOutline outline(region, 2.0 * keepOut);
         for (qint64 row = qint64(firstRow); row <= qint64(lastRow); ++row) {
             const double shift = parameters.staggered && (row % 2 != 0) ? 0.5 : 0.0;
             for (qint64 column = qint64(firstColumn); column <= qint64(lastColumn); ++column) {
@@ -106,7 +102,7 @@ GridResult generateGrid(const Parameters &parameters) {
                 const QPointF centre =
                     toLayer.map(QPointF((double(column) + shift) * parameters.pitchX, double(row) * parameters.pitchY));
                 const QRectF box(centre.x() - keepOut, centre.y() - keepOut, 2.0 * keepOut, 2.0 * keepOut);
-                if (!regionBounds.contains(box) || !region.contains(disc(centre, keepOut)))
+                if (!regionBounds.contains(box) || !outline.holdsDisc(centre, keepOut))
                     continue;
                 produced.insert(key);
                 result.candidates.append(Candidate{key, centre, {}, {}, {}, false});

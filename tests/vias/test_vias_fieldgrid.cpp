@@ -1,8 +1,11 @@
 #include "viafieldgrid.h"
+#include "viafieldregion.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -49,6 +52,7 @@ private slots:
     void refusals_data();
     void refusals();
     void regionsAndExcludedCells();
+    void discsInCurvedAndHollowRegions();
 };
 
 void FieldGridTest::squareGivesEightyOneCandidatesRowByRow() {
@@ -198,6 +202,70 @@ void FieldGridTest::regionsAndExcludedCells() {
     grid = ViaField::generateGrid(parameters);
     QCOMPARE(grid.error, kNoFit);
     QVERIFY(grid.candidates.isEmpty());
+}
+
+// Whether a keep-out disc lies in a region is decided on the region's straight edges: for circles, rings and turned
+// rectangles the answer is the exact one, up to the 0.0005 mm of the flattened curves.
+void FieldGridTest::discsInCurvedAndHollowRegions() {
+    QPainterPath circle;
+    circle.addEllipse(QPointF(5, 5), 5, 5);
+    QPainterPath ring = circle;
+    ring.addEllipse(QPointF(5, 5), 2, 2);
+    const QTransform turn = QTransform().rotate(17);
+    const QPainterPath turned = turn.map(square(0, 0, 10, 4));
+    const QTransform back = turn.inverted();
+    const struct {
+        const char *name;
+        QPainterPath region;
+        std::function<double(const QPointF &, double)> margin; // > 0 inside with room, < 0 not inside
+    } cases[] = {
+        {"circle", circle,
+         [](const QPointF &c, double r) {
+             return 5.0 - QLineF(c, {5, 5}).length() - r;
+         }},
+        {"ring", ring,
+         [](const QPointF &c, double r) {
+             const double d = QLineF(c, {5, 5}).length();
+             return std::min(5.0 - d - r, d - r - 2.0);
+         }},
+        {"turned rectangle", turned,
+         [back](const QPointF &c, double r) {
+             const QPointF p = back.map(c);
+             return std::min({p.x() - r, 10.0 - p.x() - r, p.y() - r, 4.0 - p.y() - r});
+         }},
+    };
+    QRandomGenerator random(108);
+    for (const auto &shape : cases) {
+        const ViaField::RegionOutline outline(shape.region, 0.9);
+        int held = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const QPointF centre(random.bounded(12.0) - 1.0, random.bounded(12.0) - 1.0);
+            const double radius = 0.01 + random.bounded(i % 3 ? 0.5 : 3.0);
+            const double margin = shape.margin(centre, radius);
+            if (std::abs(margin) < 0.001)
+                continue; // on the border within the flattening
+            held += margin > 0 ? 1 : 0;
+            QVERIFY2(
+                outline.holdsDisc(centre, radius) == (margin > 0),
+                qPrintable(
+                    QStringLiteral("%1: (%2, %3) r %4").arg(shape.name).arg(centre.x()).arg(centre.y()).arg(radius)));
+        }
+        QVERIFY(held > 500);
+    }
+
+    // A circle region holds only the discs inside it: 5 mm radius, keep-out 0.45, pitch 1 about its centre.
+    ViaField::Parameters parameters = field({circle});
+    parameters.originX = parameters.originY = 5.0;
+    const ViaField::GridResult grid = ViaField::generateGrid(parameters);
+    QVERIFY2(grid.error.isEmpty(), qPrintable(grid.error));
+    int expected = 0;
+    for (int row = -5; row <= 5; ++row) {
+        for (int column = -5; column <= 5; ++column)
+            expected += std::hypot(row, column) + 0.45 <= 5.0 ? 1 : 0;
+    }
+    QCOMPARE(grid.candidates.size(), expected);
+    for (const ViaField::Candidate &candidate : grid.candidates)
+        QVERIFY(QLineF(candidate.position, {5, 5}).length() + 0.45 <= 5.0);
 }
 
 QTEST_GUILESS_MAIN(FieldGridTest)
