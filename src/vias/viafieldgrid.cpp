@@ -1,6 +1,6 @@
 #include "viafieldgrid.h"
 
-#include "viafieldregion.h"
+#include "flatoutline.h"
 #include "vialinks.h"
 
 #include <QSet>
@@ -92,7 +92,7 @@ GridResult generateGrid(const Parameters &parameters) {
 
         // The region's bounds in layer millimetres: a disc whose box leaves them cannot lie inside.
         const QRectF regionBounds = region.controlPointRect();
-        const RegionOutline outline(region, 2.0 * keepOut);
+        const FlatOutline outline(region, 2.0 * keepOut);
         for (qint64 row = qint64(firstRow); row <= qint64(lastRow); ++row) {
             const double shift = parameters.staggered && (row % 2 != 0) ? 0.5 : 0.0;
             for (qint64 column = qint64(firstColumn); column <= qint64(lastColumn); ++column) {

@@ -15,6 +15,7 @@ namespace {
 // Obstacle bounds beyond this (or not finite) cannot be filed by cell; they are visited by every query.
 constexpr double kMaximumCell = 1e9;
 constexpr double kMaximumContactCoordinate = 1e6;
+constexpr double kOutlineBandMillimeters = 0.5;
 
 struct CellRange {
     qint64 firstColumn = 0;
@@ -199,7 +200,11 @@ bool checkCandidateOnLayer(Candidate &candidate, const QPointF &p, const LayerCh
         if (!conflicts) {
             const double outer = radius + clearance;
             const QRectF box(p.x() - outer, p.y() - outer, 2.0 * outer, 2.0 * outer);
-            conflicts = boxesOverlap(box, o.bounds) && circle(p, outer).intersects(o.path);
+            if (boxesOverlap(box, o.bounds)) {
+                if (!o.outline)
+                    o.outline = std::make_shared<const FlatOutline>(o.path, kOutlineBandMillimeters);
+                conflicts = o.outline->meetsDisc(p, outer);
+            }
         }
         if (!conflicts)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flatoutline.h"
 #include "viafieldgrid.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace ViaField {
@@ -25,6 +27,8 @@ struct Obstacle {
     double radius = 0.0;    // copper radius of a VIA or hole
     double passageClearance = 0.0;
     double holeRadius = 0.0;
+    // The path as straight edges, made when a candidate first comes near (most obstacles are never asked).
+    mutable std::shared_ptr<const FlatOutline> outline;
 };
 
 // The obstacles of one layer with a coarse spatial hash of 2 mm cells. Obstacles covering more than 256 cells

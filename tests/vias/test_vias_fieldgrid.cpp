@@ -1,5 +1,5 @@
 #include "viafieldgrid.h"
-#include "viafieldregion.h"
+#include "flatoutline.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -236,7 +236,7 @@ void FieldGridTest::discsInCurvedAndHollowRegions() {
     };
     QRandomGenerator random(108);
     for (const auto &shape : cases) {
-        const ViaField::RegionOutline outline(shape.region, 0.9);
+        const ViaField::FlatOutline outline(shape.region, 0.9);
         int held = 0;
         for (int i = 0; i < 20000; ++i) {
             const QPointF centre(random.bounded(12.0) - 1.0, random.bounded(12.0) - 1.0);

@@ -2,6 +2,7 @@
 #include "viafieldfixture.h"
 #include "viafieldobstacles.h"
 
+#include <QPainterPathStroker>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -63,6 +64,7 @@ private slots:
     void conflictRules_data();
     void conflictRules();
     void gatheredKindsAndOrder();
+    void conflictsAreExactForRoundCopper();
 };
 
 void FieldObstaclesTest::indexFilesSmallObstaclesInCells() {
@@ -223,6 +225,53 @@ void FieldObstaclesTest::gatheredKindsAndOrder() {
     ViaField::checkCandidateOnLayer(candidate, QPointF(10.0, 10.0),
                                     {QStringLiteral("top"), QStringLiteral("TOP"), false, 0.6}, crowded, parameters);
     QCOMPARE(candidate.conflict, QStringLiteral("TOP: area:a"));
+}
+
+// Round pads and traces with round ends against the VIA's disc of copper and clearance (radius 0.5 mm): a conflict
+// exactly when the shapes overlap. Painter-path intersection missed about one overlap in three hundred, some of them
+// 0.1 mm deep.
+void FieldObstaclesTest::conflictsAreExactForRoundCopper() {
+    const ViaField::Parameters parameters = rules();
+    const ViaField::LayerCheck layer{QStringLiteral("l1"), QStringLiteral("L1"), false, 0.6};
+    QRandomGenerator random(109);
+    int conflicts = 0;
+    for (int i = 0; i < 8000; ++i) {
+        const QPointF centre(random.bounded(4.0), random.bounded(4.0));
+        ViaField::Obstacle obstacle;
+        double gap = 0.0;
+        if (i % 2) {
+            const double radius = 0.05 + random.bounded(1.0);
+            obstacle.path.addEllipse(centre, radius, radius);
+            gap = QLineF(centre, QPointF(2.0, 2.0)).length() - radius - 0.5;
+            obstacle.key = QStringLiteral("pad:round");
+        } else {
+            const QLineF axis(centre, centre + QPointF(random.bounded(3.0) - 1.5, random.bounded(3.0) - 1.5));
+            const double width = 0.1 + random.bounded(0.5);
+            QPainterPath line;
+            line.moveTo(axis.p1());
+            line.lineTo(axis.p2());
+            QPainterPathStroker stroker;
+            stroker.setWidth(width);
+            stroker.setCapStyle(Qt::RoundCap);
+            stroker.setJoinStyle(Qt::RoundJoin);
+            obstacle.path = stroker.createStroke(line);
+            const QPointF d = axis.p2() - axis.p1();
+            const double t =
+                std::clamp(QPointF::dotProduct(QPointF(2.0, 2.0) - axis.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+            gap = QLineF(axis.pointAt(t), QPointF(2.0, 2.0)).length() - width / 2.0 - 0.5;
+            obstacle.key = QStringLiteral("trace:round");
+        }
+        if (std::abs(gap) < 0.002)
+            continue; // within the flattening of the curves
+        obstacle.bounds = obstacle.path.boundingRect();
+        ViaField::ObstacleIndex index;
+        index.insert(obstacle);
+        ViaField::Candidate candidate{QStringLiteral("0:0"), QPointF(), {}, {}, {}, false};
+        const bool found = ViaField::checkCandidateOnLayer(candidate, QPointF(2.0, 2.0), layer, index, parameters);
+        QVERIFY2(found == (gap < 0.0), qPrintable(QStringLiteral("%1 gap %2").arg(obstacle.key).arg(gap)));
+        conflicts += found ? 1 : 0;
+    }
+    QVERIFY(conflicts > 1000);
 }
 
 QTEST_GUILESS_MAIN(FieldObstaclesTest)

@@ -1,4 +1,4 @@
-#include "viafieldregion.h"
+#include "flatoutline.h"
 
 #include <QTransform>
 
@@ -9,7 +9,7 @@ namespace ViaField {
 
 namespace {
 
-// Curves are flattened in a frame this much finer than the region's, where Qt flattens to half a unit.
+// Curves are flattened in a frame this much finer than the path's, where Qt flattens to half a unit.
 constexpr double kFlatteningScale = 1000.0;
 constexpr int kMaximumBands = 4096;
 
@@ -24,10 +24,10 @@ double distanceToSegment(const QPointF &point, const QLineF &edge) {
 
 } // namespace
 
-RegionOutline::RegionOutline(const QPainterPath &region, double bandHeight) {
+FlatOutline::FlatOutline(const QPainterPath &path, double bandHeight) : m_winding(path.fillRule() == Qt::WindingFill) {
     const QTransform finer = QTransform::fromScale(kFlatteningScale, kFlatteningScale);
     const QTransform back = QTransform::fromScale(1.0 / kFlatteningScale, 1.0 / kFlatteningScale);
-    for (const QPolygonF &fine : region.toSubpathPolygons(finer)) {
+    for (const QPolygonF &fine : path.toSubpathPolygons(finer)) {
         const QPolygonF polygon = back.map(fine);
         for (qsizetype i = 0; i < polygon.size(); ++i) {
             const QPointF &a = polygon.at(i);
@@ -49,35 +49,41 @@ RegionOutline::RegionOutline(const QPainterPath &region, double bandHeight) {
     }
 }
 
-int RegionOutline::bandOf(double y) const {
+int FlatOutline::bandOf(double y) const {
     const double band = std::floor((y - m_bounds.top()) / m_bandHeight);
     return int(std::clamp(band, 0.0, double(m_bands.size() - 1)));
 }
 
-bool RegionOutline::holdsDisc(const QPointF &centre, double radius) const {
-    if (m_edges.empty() || centre.y() < m_bounds.top() || centre.y() > m_bounds.bottom())
+bool FlatOutline::contains(const QPointF &point) const {
+    if (m_edges.empty() || point.y() < m_bounds.top() || point.y() > m_bounds.bottom())
         return false;
-    // Odd-even: count the edges that a ray to the right of the centre crosses (half-open in y).
-    bool inside = false;
-    for (const int e : m_bands[bandOf(centre.y())]) {
+    // The edges that a ray to the right of the point crosses, half-open in y, with their direction.
+    int winding = 0;
+    for (const int e : m_bands[bandOf(point.y())]) {
         const QLineF &edge = m_edges[e];
-        if ((edge.y1() > centre.y()) == (edge.y2() > centre.y()))
+        const bool upward = edge.y1() <= point.y() && point.y() < edge.y2();
+        const bool downward = edge.y2() <= point.y() && point.y() < edge.y1();
+        if (!upward && !downward)
             continue;
-        const double x = edge.x1() + (centre.y() - edge.y1()) * (edge.x2() - edge.x1()) / (edge.y2() - edge.y1());
-        if (x > centre.x())
-            inside = !inside;
+        const double x = edge.x1() + (point.y() - edge.y1()) * (edge.x2() - edge.x1()) / (edge.y2() - edge.y1());
+        if (x > point.x())
+            winding += upward ? 1 : -1;
     }
-    if (!inside)
+    return m_winding ? winding != 0 : (winding % 2) != 0;
+}
+
+bool FlatOutline::hasEdgeCloserThan(const QPointF &point, double distance) const {
+    if (m_edges.empty())
         return false;
-    const int first = bandOf(centre.y() - radius);
-    const int last = bandOf(centre.y() + radius);
+    const int first = bandOf(point.y() - distance);
+    const int last = bandOf(point.y() + distance);
     for (int band = first; band <= last; ++band) {
         for (const int e : m_bands[band]) {
-            if (distanceToSegment(centre, m_edges[e]) < radius)
-                return false;
+            if (distanceToSegment(point, m_edges[e]) < distance)
+                return true;
         }
     }
-    return true;
+    return false;
 }
 
 } // namespace ViaField
