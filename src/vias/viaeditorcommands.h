@@ -12,7 +12,9 @@ class QDialog;
 class QWidget;
 
 // The commands that open the VIA dialogs for the canvas and hand an accepted result to the layer editor as one
-// undo step. Modal dialogs and message boxes go through the prompts, so that tests can answer them.
+// undo step. Modal dialogs and message boxes go through the prompts, so that tests can answer them. When a command
+// answers true the project has changed: the caller reports it as an edit of the active layer (selection, layer
+// modified, repaint), which also counts the change for the recovery snapshot.
 namespace ViaCommands {
 
 struct Prompts {
