@@ -3,6 +3,7 @@
 
 #include "cadlayereditor.h"
 
+#include "linkedviaedit.h"
 #include "passageclearance.h"
 #include "throughviaedits.h"
 #include "throughviamodel.h"

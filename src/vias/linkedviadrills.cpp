@@ -55,6 +55,9 @@ void applyLinkedViaDrills(QList<ProjectImage> *layers, const QList<LinkedViaDril
         return;
     for (qsizetype i = 0; i < layers->size(); ++i) {
         const ProjectImage &layer = layers->at(i);
+        // A locked layer is never written, whatever the entries say.
+        if (layer.isLocked())
+            continue;
         QList<CADVia> vias = layer.vias();
         bool changed = false;
         for (const LinkedViaDrillEntry &entry : entries) {

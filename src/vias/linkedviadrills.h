@@ -28,8 +28,8 @@ namespace ViaEditing {
 std::optional<QList<LinkedViaDrillEntry>> captureLinkedViaDrills(const QList<ProjectImage> *layers,
                                                                  const QList<LinkedViaDrillEntry> &entries);
 
-// Writes each entry's drill into the matching VIAs; a layer's VIA list is stored back only when it changed.
-// The locked flag is not consulted.
+// Writes each entry's drill into the matching VIAs of unlocked layers; a layer's VIA list is stored back only when
+// it changed. A locked layer is left as it is.
 void applyLinkedViaDrills(QList<ProjectImage> *layers, const QList<LinkedViaDrillEntry> &entries);
 
 // For each element of the selection, in order, every link of the list with the same id and group.

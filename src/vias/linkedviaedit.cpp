@@ -1,6 +1,3 @@
-// Stands in for the linked VIA edit check until the VIA tools provide it; the least the layer editor's VIA edit
-// needs: the diameter checks, the new radius and the drills of the other VIAs of the link.
-
 #include "linkedviaedit.h"
 
 #include <QSet>
@@ -17,6 +14,10 @@ LinkedViaEdit refused(QString *error, const QString &text) {
     return LinkedViaEdit();
 }
 
+QString layerLabel(const ProjectImage &layer) {
+    return layer.name().isEmpty() ? layer.id() : layer.name();
+}
+
 } // namespace
 
 LinkedViaEdit applyLinkedViaEdit(const ProjectImage &layer, int viaIndex, double outerCopperMillimeters,
@@ -26,16 +27,16 @@ LinkedViaEdit applyLinkedViaEdit(const ProjectImage &layer, int viaIndex, double
     if (layer.layerKind() != QLatin1String("CAD") || layer.isLocked() || viaIndex < 0 ||
         viaIndex >= layer.vias().size())
         return refused(error, QStringLiteral("VIA недоступна для редактирования."));
-    const double scale = layer.millimetersPerPixel();
-    if (!std::isfinite(scale) || !(scale > 0.0))
+    const double millimetersPerPixel = layer.millimetersPerPixel();
+    if (!std::isfinite(millimetersPerPixel) || !(millimetersPerPixel > 0.0))
         return refused(error, QStringLiteral("Сначала откалибруйте CAD-слой."));
     const double copper = outerCopperMillimeters;
     const double hole = finishedHoleMillimeters;
-    if (!std::isfinite(copper) || !std::isfinite(hole) || copper > 1000.0 || hole < 0.001 || !(copper > hole))
+    if (!std::isfinite(copper) || !std::isfinite(hole) || copper > 1000.0 || hole < 0.001 || !(hole < copper))
         return refused(error,
                        QStringLiteral("Диаметр отверстия должен быть не меньше 0,001 мм и меньше наружной меди."));
     LinkedViaEdit edit;
-    edit.radiusPixels = copper / (2.0 * scale);
+    edit.radiusPixels = copper / (2.0 * millimetersPerPixel);
     if (!std::isfinite(edit.radiusPixels) || !(edit.radiusPixels > 0.0))
         return refused(error, QStringLiteral("Невозможно преобразовать диаметр в координаты слоя."));
     edit.finishedHole = hole;
@@ -47,32 +48,34 @@ LinkedViaEdit applyLinkedViaEdit(const ProjectImage &layer, int viaIndex, double
     }
     if (!layers)
         return refused(error, QStringLiteral("Для изменения связанной VIA нужен контекст слоёв проекта."));
-    QSet<QString> layersWithVia{layer.id()};
+
+    QSet<QString> seen{layer.id()};
     for (const ProjectImage &other : *layers) {
         if (other.layerKind() != QLatin1String("CAD") ||
             other.synchronizationGroupId() != layer.synchronizationGroupId())
             continue;
         const QList<CADVia> &vias = other.vias();
-        for (int i = 0; i < vias.size(); ++i) {
-            const CADVia &member = vias.at(i);
-            if (member.inter_layer_link_id != linkId || (other.id() == layer.id() && i == viaIndex))
+        for (int v = 0; v < vias.size(); ++v) {
+            const CADVia &member = vias.at(v);
+            if (member.inter_layer_link_id != linkId || (other.id() == layer.id() && v == viaIndex))
                 continue;
-            if (layersWithVia.contains(other.id()))
+            if (seen.contains(other.id()))
                 return refused(error,
                                QStringLiteral("В одном слое две VIA используют одну связь. Сначала исправьте связь."));
-            layersWithVia.insert(other.id());
+            seen.insert(other.id());
             ++edit.linkViaCount;
             const double memberCopper = viaCopperDiameterMillimeters(member, other.millimetersPerPixel());
-            const QString name = other.name().isEmpty() ? other.id() : other.name();
-            if (!(hole < memberCopper))
+            if (!std::isfinite(memberCopper) || hole >= memberCopper)
                 return refused(error, QStringLiteral("Слой «%1», VIA %2: отверстие %3 мм не помещается в медь %4 мм. "
                                                      "Сначала увеличьте медь на этом слое или уменьшите отверстие.")
-                                          .arg(name, member.id, QString::number(hole), QString::number(memberCopper)));
+                                          .arg(layerLabel(other), member.id, QString::number(hole, 'f', 6),
+                                               QString::number(memberCopper, 'f', 6)));
             if (member.drill_diameter_mm == hole)
                 continue;
             if (other.isLocked())
-                return refused(error,
-                               QStringLiteral("Связанный слой «%1» заблокирован. Изменения не применены.").arg(name));
+                return refused(
+                    error,
+                    QStringLiteral("Связанный слой «%1» заблокирован. Изменения не применены.").arg(layerLabel(other)));
             edit.memberDrills.append(LinkedViaDrillEntry{other.id(), member.id, linkId, other.synchronizationGroupId(),
                                                          member.drill_diameter_mm});
         }

@@ -1,41 +1,37 @@
 #pragma once
 
-#include "componentrecords.h"
-#include "projectimage.h"
-#include "vialink.h"
+#include "viafieldgrid.h"
+#include "viafieldparameters.h"
 #include "viastackundo.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QPointF>
 #include <QString>
 
-// What the layer editor reads of a checked VIA field. The VIA field planner and its dialog fill it; until they
-// exist a plan is only ever made by hand.
 namespace ViaField {
 
-// One grid point of the field.
-struct Candidate {
-    QString key;
-    QPointF position; // active-layer millimetres
-    QString conflict;
-    QString conflictLayerId;
-    QString conflictObjectKey;
-    bool permissible = false;
-};
-
+// The planner's result: either every new physical through VIA of the field as one through-VIA change, or why the
+// field cannot be placed, with the conflict of every refused grid point.
 struct Plan {
     QString activeLayerId;
     ViaStack::ThroughViaChange change; // before: the field layers' VIA lists as checked; after: with the field
-    QByteArray fingerprint;            // layerStackFingerprint of the inputs the plan was checked on
+    QByteArray fingerprint;            // layerStackFingerprint of the inputs, set only on success
     QList<Candidate> candidates;
     QString error;
+
+    // Error empty, candidates present and at least one link in the change's after state.
+    bool isReady() const;
+    // Records the failure and drops the change; the candidates and the fingerprint stay.
+    void fail(const QString &text);
 };
 
-// SHA-256 over what a checked field depends on: the copper-rules signature of all layers, every layer's id, lock
-// and copper index, the canvas rectangle of each copper layer, the NPTH holes, the Board Outline drawing and
-// alignment, and the members of every VIA link. A different value means the project changed since the check.
-QByteArray layerStackFingerprint(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
-                                 const QList<ComponentLibrary::ComponentInstance> *instances);
+// The failure of a plan whose candidates conflict: %1 their number, %2 the conflict of the first.
+inline constexpr const char *kConflictSummary =
+    "Конфликтов: %1. Исключите красные точки или измените параметры. Первый: %2";
+
+// Plans a field on the given lists (deep copies on a worker thread, or the open project's) without changing
+// them. Every problem is reported in the plan.
+Plan buildPlan(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
+               const QList<ComponentLibrary::ComponentInstance> *instances, const Parameters &parameters);
 
 } // namespace ViaField

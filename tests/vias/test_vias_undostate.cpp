@@ -112,8 +112,12 @@ void ViaUndoStateTest::linkedDrills() {
     QCOMPARE(ViaEditing::captureLinkedViaDrills(&layers, entries)->first().drillMillimeters, 0.3);
     layers[1].setLocked(true);
     QVERIFY(!ViaEditing::captureLinkedViaDrills(&layers, entries)); // restoring it would change a locked layer
+    ViaEditing::applyLinkedViaDrills(&layers, entries);             // a locked layer is never written
+    QCOMPARE(layers.at(1).vias().first().drill_diameter_mm, 0.3);
+    layers[1].setLocked(false);
     ViaEditing::applyLinkedViaDrills(&layers, entries);
     QCOMPARE(layers.at(1).vias().first().drill_diameter_mm, 0.5);
+    layers[1].setLocked(true);
     QVERIFY(ViaEditing::captureLinkedViaDrills(&layers, entries)); // same drill: nothing would change
     layers[1].setVias({});
     QVERIFY(!ViaEditing::captureLinkedViaDrills(&layers, entries));
