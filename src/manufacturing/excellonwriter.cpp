@@ -155,9 +155,10 @@ std::optional<ExcellonFile> encodeExcellonDrill(const DrillDocument &document, D
         std::sort(hits.begin(), hits.end(),
                   [](const DrillHole *a, const DrillHole *b) { return drillHitLess(*a, *b); });
         lines << QStringLiteral("T") + toolNumber(t);
+        // A valid document may place a hole up to 5e-7 mm below zero: it is drilled at the board's edge.
         for (const DrillHole *hole : std::as_const(hits))
-            lines << QLatin1Char('X') + formatExcellonNumber(hole->center.x()) + QLatin1Char('Y') +
-                         formatExcellonNumber(hole->center.y());
+            lines << QLatin1Char('X') + formatExcellonNumber(std::max(hole->center.x(), 0.0)) + QLatin1Char('Y') +
+                         formatExcellonNumber(std::max(hole->center.y(), 0.0));
     }
     lines << QStringLiteral("M30");
 
