@@ -12,7 +12,6 @@
 #include "gerbvharness.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,11 +27,6 @@ namespace {
 // gerbv writes aperture sizes in inches with 4 decimals.
 constexpr double kDiameterTolerance = 0.0013;
 constexpr double kPositionTolerance = 1e-4;
-
-struct Flash {
-    QPointF center;
-    double diameter = 0.0;
-};
 
 // Outline 60 x 40 mm, copper TOP, INNER 1 and BOTTOM at 0.1 mm per pixel: VIAs of a dozen drills, linked VIAs,
 // SMD pads on both sides, NPTH holes and a through-hole component with a non-plated mounting hole.
@@ -93,39 +87,6 @@ CADProject generatedBoard() {
     return project;
 }
 
-// The flashes of gerbv's RS-274X export in millimetres, whatever unit it chose.
-QList<Flash> readExport(const QString &text) {
-    static const QRegularExpression format(QStringLiteral("%FSLAX(\\d)(\\d)Y\\d\\d\\*%"));
-    static const QRegularExpression aperture(QStringLiteral("%ADD(\\d+)C,([0-9.]+)\\*%"));
-    static const QRegularExpression select(QStringLiteral("^(?:G54)?D(\\d+)\\*$"));
-    static const QRegularExpression flash(QStringLiteral("^(?:G01)?X(-?\\d+)Y(-?\\d+)D03\\*$"));
-    const double unit = text.contains(QLatin1String("%MOIN*%")) ? 25.4 : 1.0;
-    const QRegularExpressionMatch digits = format.match(text);
-    const double scale = digits.hasMatch() ? std::pow(10.0, digits.captured(2).toInt()) : 1e6;
-    QHash<int, double> diameters;
-    double current = 0.0;
-    QList<Flash> flashes;
-    for (const QString &raw : text.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        QRegularExpressionMatch match = aperture.match(line);
-        if (match.hasMatch()) {
-            diameters.insert(match.captured(1).toInt(), match.captured(2).toDouble() * unit);
-            continue;
-        }
-        match = select.match(line);
-        if (match.hasMatch()) {
-            current = diameters.value(match.captured(1).toInt());
-            continue;
-        }
-        match = flash.match(line);
-        if (match.hasMatch())
-            flashes.append(
-                {QPointF(match.captured(1).toDouble() / scale * unit, match.captured(2).toDouble() / scale * unit),
-                 current});
-    }
-    return flashes;
-}
-
 } // namespace
 
 class TestDrillGerbv : public QObject {
@@ -184,16 +145,9 @@ void TestDrillGerbv::excellonFilesReadAsWritten() {
         QVERIFY2(run.unexpectedLines.isEmpty(), qPrintable(run.unexpectedLines.join('\n')));
         QVERIFY(!run.image.isNull());
 
-        QProcess gerbv;
-        gerbv.setProcessChannelMode(QProcess::MergedChannels);
-        const QString exported = path + QStringLiteral(".gbr");
-        gerbv.start(m_gerbv, {QStringLiteral("-x"), QStringLiteral("rs274x"), QStringLiteral("-o"), exported, path});
-        QVERIFY(gerbv.waitForFinished(60000));
-        const QString messages = QString::fromUtf8(gerbv.readAll()).trimmed();
+        QString messages;
+        QList<Flash> flashes = exportedFlashes(m_gerbv, path, &messages);
         QVERIFY2(messages.isEmpty(), qPrintable(messages));
-        QFile text(exported);
-        QVERIFY(text.open(QIODevice::ReadOnly));
-        QList<Flash> flashes = readExport(QString::fromLatin1(text.readAll()));
 
         int expected = 0;
         for (const DrillHole &hole : m_drills->document.holes) {
