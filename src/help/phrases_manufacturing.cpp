@@ -64,7 +64,6 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
         // The drill document and its checks.
         {"PTH/NPTH generation requires one Top Copper and one Bottom Copper CAD layer.",
          "Для PTH/NPTH нужны один CAD-слой Top Copper и один CAD-слой Bottom Copper."},
-        {"Invalid VIA on CAD layer '%1'.", "Недопустимая VIA на CAD-слое '%1'."},
         {"VIA '%1' on CAD layer '%2' has no finished drill diameter. Complete the VIA drill data before export.",
          "У VIA '%1' на CAD-слое '%2' не задан конечный диаметр сверления. Дополните данные сверления VIA перед "
          "экспортом."},

@@ -63,12 +63,16 @@ QStringList primitiveIds(const Layer &layer) {
     return ids;
 }
 
-const Aperture *apertureOf(const Layer &layer, const Primitive &primitive) {
+const Aperture *apertureWithId(const Layer &layer, const QString &id) {
     for (const Aperture &aperture : layer.apertures) {
-        if (aperture.id == primitive.apertureId)
+        if (aperture.id == id)
             return &aperture;
     }
     return nullptr;
+}
+
+const Aperture *apertureOf(const Layer &layer, const Primitive &primitive) {
+    return apertureWithId(layer, primitive.apertureId);
 }
 
 SolderMaskSettings settings(SolderMaskSettings::ViaOpeningMode mode = SolderMaskSettings::TENT_ALL,
@@ -171,7 +175,7 @@ Document plainDerived(Document d, const SolderMaskSettings &s) {
                 continue;
             Aperture copy = *a;
             copy.id = "pth_" + source.id + "_" + a->id;
-            if (!apertureOf(target, Primitive{QString(), PrimitiveKind::Flash, copy.id}))
+            if (!apertureWithId(target, copy.id))
                 target.apertures.append(copy);
             Primitive side = p;
             side.id = "pth_" + source.id + "_" + p.id;
@@ -499,7 +503,7 @@ void TestDerivedLayers::flashIndexAnswersAsThePlainLoop() {
         if (!plain && random.bounded(3)) {
             Aperture added = shape;
             added.id = QStringLiteral("a%1").arg(i % 40);
-            if (!apertureOf(target, Primitive{QString(), PrimitiveKind::Flash, added.id}))
+            if (!apertureWithId(target, added.id))
                 target.apertures.append(added);
             question.apertureId = added.id;
             target.primitives.append(question);

@@ -136,7 +136,7 @@ void TestThroughViaStacks::refusals_data() {
                                << "Through VIA 'T1' has no valid MASTER contact.";
     QTest::newRow("MASTER near the edge")
         << Mutation([](CADProject &p) {
-               for (const QString &id : {"top", "in1", "in2", "bottom"})
+               for (const QString &id : QStringList{"top", "in1", "in2", "bottom"})
                    setVia(p, id, "T1", [](CADVia &v) { v.precise_image_center = QPointF(3, 150); });
            })
         << "Through VIA 'T1': VIA copper/hole is outside board material or crosses Board Outline 'edge' (edge "
