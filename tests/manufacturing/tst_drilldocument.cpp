@@ -63,6 +63,9 @@ Built build(const CADProject &project, const std::function<void(CoordinateContex
     return built;
 }
 
+using Mutation = std::function<void(CADProject &)>;
+using ContextMutation = std::function<void(CoordinateContext &)>;
+
 QStringList holeIds(const DrillDocument &document) {
     QStringList ids;
     for (const DrillHole &hole : document.holes)
@@ -71,6 +74,9 @@ QStringList holeIds(const DrillDocument &document) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Mutation)
+Q_DECLARE_METATYPE(ContextMutation)
 
 class TestDrillDocument : public QObject {
     Q_OBJECT
@@ -84,6 +90,8 @@ private slots:
     void linkWithoutMasterMergesAtTheMean();
     void refusals_data();
     void refusals();
+    void contextAndPlacementRefusals_data();
+    void contextAndPlacementRefusals();
     void copperFromTheLayerScale();
     void unlinkedViaKeyAndDuplicate();
     void mechanicalHoles();
@@ -230,6 +238,54 @@ void TestDrillDocument::refusals() {
     const Built built = build(project);
     QCOMPARE(built.error, error);
     QCOMPARE(built.result.has_value(), error.isEmpty());
+}
+
+void TestDrillDocument::contextAndPlacementRefusals_data() {
+    QTest::addColumn<Mutation>("mutateProject");
+    QTest::addColumn<ContextMutation>("mutateContext");
+    QTest::addColumn<QString>("error");
+    const Mutation none = [](CADProject &) {};
+    const ContextMutation same = [](CoordinateContext &) {};
+    QTest::newRow("no coordinates") << none
+                                    << ContextMutation([](CoordinateContext &c) { c.coordinateSystems.remove("top"); })
+                                    << "No board coordinate configuration for CAD layer 'top'.";
+    QTest::newRow("invalid coordinates") << none << ContextMutation([](CoordinateContext &c) {
+        c.coordinateSystems["bottom"].calibrationScale = 0.0;
+    }) << "Invalid coordinate configuration for CAD layer 'bottom': The calibration scale must be greater than zero.";
+    QTest::newRow("canonical centre") << Mutation([](CADProject &p) {
+        addVia(p, "top", drilledVia("v", QPointF(100, 100), 0.4, "L1"));
+    }) << ContextMutation([](CoordinateContext &c) { c.linkCenters.insert("L1", QPointF(qQNaN(), 1)); })
+                                      << "Synchronized VIA link 'L1' has an invalid canonical manufacturing center.";
+    QTest::newRow("outline without coordinates") << Mutation([](CADProject &p) {
+        layerOf(p, "outline").setMechanicalHoles({MechanicalHole{"h1", QPointF(10, 10), 1.0}});
+    }) << ContextMutation([](CoordinateContext &c) {
+        c.coordinateSystems.remove("outline");
+    }) << "Mechanical NPTH holes require a calibrated Board Outline CAD layer.";
+    QTest::newRow("hole centre") << Mutation([](CADProject &p) {
+        layerOf(p, "outline").setMechanicalHoles({MechanicalHole{"h1", QPointF(qQNaN(), 10), 1.0}});
+    }) << same << "Invalid mechanical NPTH hole 'h1'.";
+    ComponentLibrary::FootprintPad pin = footprintPad("p1", QPointF(0, 0), QSizeF(1.6, 1.6));
+    pin.drill_diameter_mm = 0.8;
+    QTest::newRow("uncalibrated component layer") << Mutation([pin](CADProject &p) {
+        layerOf(p, "top").setCalibrationPixels(0.0);
+        p.componentInstances().append(component("c1", "top", QPointF(20, 10), {pin}));
+    }) << same << "Cannot transform footprint PAD 'p1' because CAD layer 'top' has no valid calibration.";
+    QTest::newRow("pad centre") << Mutation([pin](CADProject &p) {
+        ComponentLibrary::FootprintPad far = pin;
+        far.center_mm = QPointF(qInf(), 0);
+        p.componentInstances().append(component("c1", "top", QPointF(20, 10), {far}));
+    }) << same << "Cannot transform footprint PAD 'p1'.";
+}
+
+void TestDrillDocument::contextAndPlacementRefusals() {
+    QFETCH(Mutation, mutateProject);
+    QFETCH(ContextMutation, mutateContext);
+    QFETCH(QString, error);
+    CADProject project = smallBoard();
+    mutateProject(project);
+    const Built built = build(project, mutateContext);
+    QVERIFY(!built.result);
+    QCOMPARE(built.error, error);
 }
 
 void TestDrillDocument::copperFromTheLayerScale() {

@@ -202,6 +202,10 @@ void TestManufacturerRules::viaRules_data() {
                                 << QStringList{prefix + "copper-to-edge minimum 0.8000 mm is not met. VIA copper/hole "
                                                         "is outside board material or crosses Board Outline 'edge' "
                                                         "(edge distance 1.0000 mm, radius 1.1000 mm)."};
+    CADVia lost = viaAt("v", middle, 0.3, 0.6);
+    lost.precise_image_center = QPointF(qQNaN(), 0);
+    QTest::newRow("centre") << profile(0, 0.1, 0, 0, 0) << lost
+                            << QStringList{prefix + "cannot transform VIA center to board coordinates."};
     QTest::newRow("edge limit met") << profile(0.7, 0, 0, 0, 0) << viaAt("v", QPointF(10, 150), 0.3, 0.6)
                                     << QStringList();
 }
