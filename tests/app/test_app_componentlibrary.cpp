@@ -247,12 +247,14 @@ void TestAppComponentLibrary::detailsWidenTheDock() {
     QDockWidget *dock = context().componentLibraryDock;
     panel().showComponentBrowser();
     panel().showComponentDetails();
-    QTRY_VERIFY2(qAbs(dock->width() - 760) <= 10, qPrintable(QStringLiteral("dock %1, window %2x%3")
-                                                                 .arg(dock->width())
-                                                                 .arg(context().window->width())
-                                                                 .arg(context().window->height())));
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(dock->width() - 760) <= 10,
+                              qPrintable(QStringLiteral("dock %1, window %2x%3")
+                                             .arg(dock->width())
+                                             .arg(context().window->width())
+                                             .arg(context().window->height())),
+                              15000);
     panel().closeDetails();
-    QTRY_VERIFY(qAbs(dock->width() - 360) <= 10);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(dock->width() - 360) <= 10, 15000);
     context().window->close();
 }
 

@@ -107,6 +107,40 @@ inline std::optional<Gerber::CoordinateContext> mappingContext(const CADProject 
     return context;
 }
 
+inline ProjectImage &layerOf(CADProject &project, const QString &id) {
+    for (ProjectImage &layer : project.layers()) {
+        if (layer.id() == id)
+            return layer;
+    }
+    qFatal("no layer %s", qPrintable(id));
+}
+
+inline ComponentLibrary::FootprintPad
+footprintPad(const QString &id, const QPointF &centerMm, const QSizeF &sizeMm,
+             ComponentLibrary::PadShape shape = ComponentLibrary::PadShape::RECTANGLE) {
+    ComponentLibrary::FootprintPad pad;
+    pad.id = id;
+    pad.pin_number = id;
+    pad.shape = shape;
+    pad.center_mm = centerMm;
+    pad.size_mm = sizeMm;
+    return pad;
+}
+
+inline ComponentLibrary::ComponentInstance component(const QString &id, const QString &layerId,
+                                                     const QPointF &positionMm,
+                                                     const QList<ComponentLibrary::FootprintPad> &pads,
+                                                     const QString &designator = QStringLiteral("R1")) {
+    ComponentLibrary::ComponentInstance instance;
+    instance.id = id;
+    instance.reference_designator = designator;
+    instance.layer_id = layerId;
+    instance.board_side = ComponentLibrary::BoardSide::TOP;
+    instance.position_mm = positionMm;
+    instance.definition_snapshot.footprint.pads = pads;
+    return instance;
+}
+
 inline QString describeAttributes(const Gerber::AttributeMap &attributes) {
     QStringList parts;
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)

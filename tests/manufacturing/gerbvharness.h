@@ -6,6 +6,8 @@
 #include "gerberdocument.h"
 #include "gerbergeometry.h"
 
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -119,6 +121,61 @@ inline GerbvRun runGerbv(const QString &gerbv, const QString &file, const Window
     }
     run.image.load(png);
     return run;
+}
+
+struct Flash {
+    QPointF center; // millimetres
+    double diameter = 0.0;
+};
+
+// The flashes of a file as gerbv's RS-274X export ("gerbv -x rs274x") lists them, in millimetres whatever unit gerbv
+// chose; `messages` receives what gerbv printed. gerbv writes aperture sizes in inches with 4 decimals (about
+// 0.0013 mm) and coordinates with 6.
+inline QList<Flash> exportedFlashes(const QString &gerbv, const QString &file, QString *messages) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const QString exported = file + QStringLiteral(".export.gbr");
+    process.start(gerbv, {QStringLiteral("-x"), QStringLiteral("rs274x"), QStringLiteral("-o"), exported, file});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
+        *messages = QStringLiteral("gerbv did not run");
+        return {};
+    }
+    *messages = QString::fromUtf8(process.readAll()).trimmed();
+    QFile output(exported);
+    if (!output.open(QIODevice::ReadOnly)) {
+        *messages += QStringLiteral("\nno export written");
+        return {};
+    }
+    const QString text = QString::fromLatin1(output.readAll());
+    static const QRegularExpression format(QStringLiteral("%FSLAX(\\d)(\\d)Y\\d\\d\\*%"));
+    static const QRegularExpression aperture(QStringLiteral("%ADD(\\d+)C,([0-9.]+)\\*%"));
+    static const QRegularExpression select(QStringLiteral("^(?:G54)?D(\\d+)\\*$"));
+    static const QRegularExpression flash(QStringLiteral("^(?:G01)?X(-?\\d+)Y(-?\\d+)D03\\*$"));
+    const double unit = text.contains(QLatin1String("%MOIN*%")) ? 25.4 : 1.0;
+    const QRegularExpressionMatch digits = format.match(text);
+    const double scale = digits.hasMatch() ? std::pow(10.0, digits.captured(2).toInt()) : 1e6;
+    QHash<int, double> diameters;
+    double current = 0.0;
+    QList<Flash> flashes;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        QRegularExpressionMatch match = aperture.match(line);
+        if (match.hasMatch()) {
+            diameters.insert(match.captured(1).toInt(), match.captured(2).toDouble() * unit);
+            continue;
+        }
+        match = select.match(line);
+        if (match.hasMatch()) {
+            current = diameters.value(match.captured(1).toInt());
+            continue;
+        }
+        match = flash.match(line);
+        if (match.hasMatch())
+            flashes.append(
+                {QPointF(match.captured(1).toDouble() / scale * unit, match.captured(2).toDouble() / scale * unit),
+                 current});
+    }
+    return flashes;
 }
 
 } // namespace GerbvHarness

@@ -37,14 +37,6 @@ CADProject smallBoard() {
     return project;
 }
 
-ProjectImage &layerOf(CADProject &project, const QString &id) {
-    for (ProjectImage &layer : project.layers()) {
-        if (layer.id() == id)
-            return layer;
-    }
-    qFatal("no layer %s", qPrintable(id));
-}
-
 std::optional<MappedDocument> build(const CADProject &project, QString *error,
                                     const std::function<void(CoordinateContext &)> &adjust = {}) {
     std::optional<CoordinateContext> context = mappingContext(project, 1767346200000);
@@ -104,30 +96,6 @@ ProjectState stateOf(const CADProject &project) {
     state.connections = project.electricalConnections();
     state.instances = project.componentInstances();
     return state;
-}
-
-ComponentLibrary::FootprintPad footprintPad(const QString &id, const QPointF &centerMm, const QSizeF &sizeMm,
-                                            ComponentLibrary::PadShape shape = ComponentLibrary::PadShape::RECTANGLE) {
-    ComponentLibrary::FootprintPad pad;
-    pad.id = id;
-    pad.pin_number = id;
-    pad.shape = shape;
-    pad.center_mm = centerMm;
-    pad.size_mm = sizeMm;
-    return pad;
-}
-
-ComponentLibrary::ComponentInstance component(const QString &id, const QString &layerId, const QPointF &positionMm,
-                                              const QList<ComponentLibrary::FootprintPad> &pads,
-                                              const QString &designator = QStringLiteral("R1")) {
-    ComponentLibrary::ComponentInstance instance;
-    instance.id = id;
-    instance.reference_designator = designator;
-    instance.layer_id = layerId;
-    instance.board_side = ComponentLibrary::BoardSide::TOP;
-    instance.position_mm = positionMm;
-    instance.definition_snapshot.footprint.pads = pads;
-    return instance;
 }
 
 CopperArea plainArea(const QString &id, const QRect &rect) {

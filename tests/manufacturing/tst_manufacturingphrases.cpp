@@ -42,6 +42,42 @@ void TestManufacturingPhrases::builderMessages_data() {
                           << "Конфликт подтверждённых электрических цепей: GND / VCC";
     QTest::newRow("outline") << "COPPER_AREA 'a1' has an empty or self-intersecting outline."
                              << "COPPER_AREA 'a1' имеет пустой или самопересекающийся контур.";
+    QTest::newRow("drill against copper")
+        << "VIA 'v' on CAD layer 'top' has a finished drill diameter of 0.600 mm, which must be smaller than its "
+           "0.600 mm copper diameter."
+        << "У VIA 'v' на CAD-слое 'top' конечный диаметр сверления 0.600 мм, а он должен быть меньше диаметра меди "
+           "0.600 мм.";
+    QTest::newRow("footprint pad hole") << "Cannot transform footprint PAD 'p1'."
+                                        << "Не удалось преобразовать площадку PAD 'p1'.";
+    QTest::newRow("MASTER contact") << "Cannot transform MASTER contact of through VIA 'T1'."
+                                    << "Не удалось преобразовать контакт MASTER сквозной VIA 'T1'.";
+    QTest::newRow("overlap")
+        << "Overlapping drill holes 'a' and 'b': center distance 0.500000 mm, diameters 1.000000 / 1.000000 mm. "
+           "Correct the source objects."
+        << "Отверстия 'a' и 'b' перекрываются: расстояние между центрами 0.500000 мм, диаметры 1.000000 / 1.000000 "
+           "мм. Исправьте исходные объекты.";
+    QTest::newRow("through VIA layer") << "Through VIA 'T1' is not aligned on layer 'bottom'."
+                                       << "Сквозная VIA 'T1' не совмещена на слое 'bottom'.";
+    QTest::newRow("through VIA reason")
+        << "Through VIA 'T1': Through VIA contact copper must be larger than its finished hole."
+        << "Сквозная VIA 'T1': Медь контакта сквозной VIA должна быть больше готового отверстия.";
+    QTest::newRow("manufacturer rule")
+        << "Manufacturer profile 'Maker': VIA 'a' on layer 'top': finished drill 0.2500 mm is below minimum 0.3000 mm."
+        << "Профиль изготовителя 'Maker': VIA 'a' на слое 'top': finished drill 0.2500 mm is below minimum 0.3000 mm.";
+    QTest::newRow("rule reason") << "annular ring 0.1500 mm is below minimum 0.1600 mm."
+                                 << "гарантийный поясок 0.1500 мм меньше минимума 0.1600 мм.";
+    QTest::newRow("web note")
+        << "TOP solder mask: 3 opening pairs leave less than 0.100 mm mask web. Review them before ordering."
+        << "TOP, паяльная маска: 3 пар окон оставляют перемычку маски меньше 0.100 мм. Проверьте их перед заказом.";
+    QTest::newRow("drill fill")
+        << "Finished drill diameter 0.600 mm is not smaller than every affected VIA copper diameter. Use a value below "
+           "0.600 mm."
+        << "Конечный диаметр сверления 0.600 мм не меньше диаметра меди всех затронутых VIA. Укажите значение меньше "
+           "0.600 мм.";
+    QTest::newRow("NPTH")
+        << "NPTH 'h1' intersects copper 'area1' on layer 'in1'. Move the hole or copper before export."
+        << "NPTH 'h1' пересекает медь 'area1' на слое 'in1'. Переместите отверстие или медь перед "
+           "экспортом.";
 }
 
 void TestManufacturingPhrases::builderMessages() {

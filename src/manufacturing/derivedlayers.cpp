@@ -1,0 +1,286 @@
+#include "derivedlayers.h"
+
+#include "maskopeninggeometry.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Gerber {
+
+namespace {
+
+constexpr QChar kUnitSeparator(0x001F);
+
+const QString kObjectType = QStringLiteral("ObjectType");
+const QString kDrillDiameter = QStringLiteral("DrillDiameterMillimeters");
+const QString kMacroShape = QStringLiteral("GerberMacroShape");
+const QString kCornerRadius = QStringLiteral("CornerRadiusMillimeters");
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool isOuterCopper(const Layer &layer) {
+    return layer.fileFunction.startsWith(QLatin1String("Copper,")) &&
+           (layer.side == QLatin1String("TOP") || layer.side == QLatin1String("BOTTOM"));
+}
+
+QList<Layer> outerCopperLayers(const Document &document) {
+    QList<Layer> layers;
+    for (const Layer &layer : document.layers) {
+        if (isOuterCopper(layer))
+            layers.append(layer);
+    }
+    return layers;
+}
+
+// The first aperture of the layer with each id.
+QHash<QString, const Aperture *> firstApertures(const Layer &layer) {
+    QHash<QString, const Aperture *> apertures;
+    for (const Aperture &aperture : layer.apertures) {
+        if (!apertures.contains(aperture.id))
+            apertures.insert(aperture.id, &aperture);
+    }
+    return apertures;
+}
+
+bool hasApertureId(const Layer &layer, const QString &id) {
+    return std::any_of(layer.apertures.cbegin(), layer.apertures.cend(),
+                       [&id](const Aperture &aperture) { return aperture.id == id; });
+}
+
+// Nanometres, rounded half away from zero.
+qint64 nanometres(double millimeters) {
+    return std::llround(millimeters * 1e6);
+}
+
+// The opened keys as the VIA flashes are matched against them: without surrounding blanks.
+QSet<QString> openedKeys(const SolderMaskSettings &settings) {
+    QSet<QString> keys;
+    for (const QString &key : settings.openedViaLinkIds)
+        keys.insert(key.trimmed());
+    return keys;
+}
+
+bool isViaOpened(const Primitive &via, SolderMaskSettings::ViaOpeningMode mode, const QSet<QString> &keys) {
+    switch (mode) {
+    case SolderMaskSettings::TENT_ALL:
+        return false;
+    case SolderMaskSettings::OPEN_ALL:
+        return true;
+    case SolderMaskSettings::OPEN_SELECTED:
+        return keys.contains(primitiveLinkId(via).trimmed());
+    }
+    return false;
+}
+
+// The mask or paste opening of one copper flash, the equal-flash question answered by the index when given.
+void addOpening(Layer &target, EquivalentFlashIndex *index, const Layer &copper, const Primitive &primitive,
+                const Aperture &aperture, const QString &kind, double expansionMillimeters) {
+    const bool mask = kind == QLatin1String("mask");
+    const double expansion = mask ? expansionMillimeters : 0.0;
+    Aperture opening = aperture;
+    if (mask) {
+        const double width = aperture.size.width() + 2.0 * expansion;
+        const double height = aperture.size.height() + 2.0 * expansion;
+        opening.size = QSizeF(width, height);
+        bool readable = false;
+        const double radius = opening.attributes.value(kCornerRadius).toDouble(&readable);
+        if (opening.attributes.value(kMacroShape) == QLatin1String("RoundedRectangle") && readable) {
+            const double half = std::min(width, height) / 2.0;
+            const double grown = std::min(half, std::max(radius + expansion, 0.0));
+            // The writer draws a rounded rectangle only with a corner radius between 0 and half the smaller side.
+            if (grown > 0.0 && grown < half) {
+                opening.attributes.insert(kCornerRadius, QString::number(grown, 'g', 16));
+            } else {
+                opening.attributes.remove(kMacroShape);
+                opening.attributes.remove(kCornerRadius);
+                opening.shape = grown > 0.0 ? ApertureShape::Obround : ApertureShape::Rectangle;
+            }
+        }
+    }
+    if (index ? index->contains(target, primitive, opening) : hasEquivalentFlash(target, primitive, opening))
+        return;
+
+    target.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
+    opening.id = kind + QLatin1Char('_') + copper.id + QLatin1Char('_') + aperture.id + QStringLiteral("_e") +
+                 QString::number(nanometres(expansion));
+    opening.attributes.insert(QStringLiteral("AperFunction"),
+                              mask ? QStringLiteral("OtherPad,MaskOpening") : QStringLiteral("SMDPad,CuDef"));
+    if (!hasApertureId(target, opening.id))
+        target.apertures.append(opening);
+
+    Primitive flash = primitive;
+    flash.id = kind + QLatin1Char('_') + copper.id + QLatin1Char('_') + primitive.id;
+    flash.apertureId = opening.id;
+    flash.attributes.remove(QStringLiteral("NetName"));
+    flash.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
+    target.primitives.append(flash);
+}
+
+// The index of the last outer copper layer whose side differs from `side`, or -1.
+qsizetype oppositeCopper(const Document &document, const QString &side) {
+    for (qsizetype i = document.layers.size() - 1; i >= 0; --i) {
+        const Layer &layer = document.layers.at(i);
+        if (isOuterCopper(layer) && layer.side != side)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString primitiveLinkId(const Primitive &primitive) {
+    const QString link = primitive.attributes.value(QStringLiteral("InterLayerLinkId")).trimmed();
+    if (!link.isEmpty())
+        return link;
+    return primitive.sourceLayerId + kUnitSeparator + primitive.sourceObjectId;
+}
+
+bool isViaOpened(const Primitive &via, const SolderMaskSettings &settings) {
+    return isViaOpened(via, settings.viaOpeningMode, openedKeys(settings));
+}
+
+const Layer *findLayerByFileFunction(const Document &document, const QString &fileFunction) {
+    for (const Layer &layer : document.layers) {
+        if (layer.fileFunction == fileFunction)
+            return &layer;
+    }
+    return nullptr;
+}
+
+Layer *findLayerByFileFunction(Document &document, const QString &fileFunction) {
+    for (Layer &layer : document.layers) {
+        if (layer.fileFunction == fileFunction)
+            return &layer;
+    }
+    return nullptr;
+}
+
+Layer &createGeneratedLayer(Document &document, const QString &fileFunction, const QString &side) {
+    if (Layer *found = findLayerByFileFunction(document, fileFunction))
+        return *found;
+    Layer layer;
+    layer.id = QStringLiteral("generated_") + fileFunction.toLower().replace(QLatin1Char(','), QLatin1Char('_'));
+    layer.fileFunction = fileFunction;
+    layer.side = side;
+    layer.copperLayerNumber = 0;
+    layer.sourceRevision = document.sourceRevision;
+    layer.attributes.insert(QStringLiteral("GeneratedLayer"), QStringLiteral("true"));
+    layer.attributes.insert(QStringLiteral("FilePolarity"), fileFunction.startsWith(QLatin1String("Soldermask,"))
+                                                                ? QStringLiteral("Negative")
+                                                                : QStringLiteral("Positive"));
+    document.layers.append(layer);
+    return document.layers.last();
+}
+
+void addMaskOpening(Layer &target, const Layer &copper, const Primitive &primitive, const Aperture &aperture,
+                    const QString &kind, double expansionMillimeters) {
+    addOpening(target, nullptr, copper, primitive, aperture, kind, expansionMillimeters);
+}
+
+void addThroughHoleSides(Document &document) {
+    QHash<qsizetype, EquivalentFlashIndex> targets;
+    for (const Layer &source : outerCopperLayers(document)) {
+        const qsizetype target = oppositeCopper(document, source.side);
+        if (target < 0)
+            continue;
+        EquivalentFlashIndex &index = targets[target];
+        for (const Primitive &primitive : source.primitives) {
+            if (primitive.kind != PrimitiveKind::Flash ||
+                primitive.attributes.value(kObjectType) != QLatin1String("FOOTPRINT_PAD"))
+                continue;
+            for (const Aperture &aperture : source.apertures) {
+                if (aperture.id != primitive.apertureId || !aperture.attributes.contains(kDrillDiameter))
+                    continue;
+                Layer &copper = document.layers[target];
+                if (index.contains(copper, primitive, aperture))
+                    continue;
+                Aperture side = aperture;
+                side.id = QStringLiteral("pth_") + source.id + QLatin1Char('_') + aperture.id;
+                if (!hasApertureId(copper, side.id))
+                    copper.apertures.append(side);
+                Primitive copy = primitive;
+                copy.id = QStringLiteral("pth_") + source.id + QLatin1Char('_') + primitive.id;
+                copy.apertureId = side.id;
+                copy.attributes.insert(QStringLiteral("GeneratedThroughHoleSide"), QStringLiteral("true"));
+                copper.primitives.append(copy);
+            }
+        }
+    }
+}
+
+bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, QStringList *notes, QString *error) {
+    QString invalid;
+    if (!settings.validate(&invalid))
+        return fail(error, invalid);
+    addThroughHoleSides(document);
+    const QList<Layer> copperLayers = outerCopperLayers(document);
+    const QSet<QString> keys = openedKeys(settings);
+    const double expansion = settings.expansionMillimeters;
+
+    for (const QString &side : {QStringLiteral("TOP"), QStringLiteral("BOTTOM")}) {
+        const QString suffix = side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
+        const QString maskFunction = QStringLiteral("Soldermask,") + suffix;
+        const QString pasteFunction = QStringLiteral("Paste,") + suffix;
+        const QString legendFunction = QStringLiteral("Legend,") + suffix;
+        createGeneratedLayer(document, maskFunction, side);
+        createGeneratedLayer(document, pasteFunction, side);
+        createGeneratedLayer(document, legendFunction, side);
+        // No layer is added to the document until this side is done, so these stay valid.
+        Layer &mask = *findLayerByFileFunction(document, maskFunction);
+        Layer &paste = *findLayerByFileFunction(document, pasteFunction);
+        mask.attributes.insert(QStringLiteral("MaskExpansionMillimeters"), QString::number(expansion + 0.0, 'f', 6));
+        mask.attributes.insert(QStringLiteral("MinimumMaskWebMillimeters"),
+                               QString::number(settings.minimumWebMillimeters + 0.0, 'f', 6));
+        mask.attributes.insert(QStringLiteral("ViaOpeningMode"),
+                               SolderMaskSettings::viaOpeningModeText(settings.viaOpeningMode));
+        if (notes && findLayerByFileFunction(std::as_const(document), legendFunction)->primitives.isEmpty())
+            notes->append(side + QStringLiteral(" silkscreen has no CAD artwork; the exported legend is empty."));
+
+        EquivalentFlashIndex maskIndex;
+        EquivalentFlashIndex pasteIndex;
+        for (const Layer &copper : copperLayers) {
+            if (copper.side != side)
+                continue;
+            const QHash<QString, const Aperture *> apertures = firstApertures(copper);
+            for (const Primitive &primitive : copper.primitives) {
+                if (primitive.kind != PrimitiveKind::Flash)
+                    continue;
+                const QString type = primitive.attributes.value(kObjectType);
+                const bool pad = type == QLatin1String("PAD") || type == QLatin1String("FOOTPRINT_PAD");
+                if (!pad && !(type == QLatin1String("VIA") && isViaOpened(primitive, settings.viaOpeningMode, keys)))
+                    continue;
+                const Aperture *aperture = apertures.value(primitive.apertureId);
+                if (!aperture)
+                    continue;
+                if (!(aperture->size.width() + 2.0 * expansion > 0.0) ||
+                    !(aperture->size.height() + 2.0 * expansion > 0.0))
+                    return fail(error,
+                                QStringLiteral("Solder-mask expansion removes opening for %1 '%2' on layer '%3'.")
+                                    .arg(type, primitive.sourceObjectId, copper.id));
+                addOpening(mask, &maskIndex, copper, primitive, *aperture, QStringLiteral("mask"), expansion);
+                if (pad && !aperture->attributes.contains(kDrillDiameter))
+                    addOpening(paste, &pasteIndex, copper, primitive, *aperture, QStringLiteral("paste"), 0.0);
+            }
+        }
+        const int count = countMaskWebViolations(mask, settings.minimumWebMillimeters);
+        mask.attributes.insert(QStringLiteral("MinimumMaskWebViolationCount"), QString::number(count));
+        if (notes && count > 0)
+            notes->append(QStringLiteral("%1 solder mask: %2 opening pairs leave less than %3 mm mask web. Review "
+                                         "them before ordering.")
+                              .arg(side)
+                              .arg(count)
+                              .arg(QString::number(settings.minimumWebMillimeters, 'f', 3)));
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+} // namespace Gerber

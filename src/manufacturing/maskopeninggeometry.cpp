@@ -1,0 +1,164 @@
+#include "maskopeninggeometry.h"
+
+#include "gerbergeometry.h"
+#include "uniformrectgrid.h"
+
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace Gerber {
+
+namespace {
+
+// Points that compare equal lie within 1e-12 of their size of each other, so cells this wide (in millimetres) put
+// equal points in the same or a neighbouring cell for coordinates up to kLargestBinned.
+constexpr double kCellMillimeters = 1e-3;
+constexpr double kLargestBinned = 1e9;
+
+// The comparison QPointF and QSizeF equality use.
+bool fuzzyEqual(double a, double b) {
+    if (a == 0.0 || b == 0.0)
+        return std::abs(a - b) <= 1e-12;
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!fuzzyEqual(a.at(i).x(), b.at(i).x()) || !fuzzyEqual(a.at(i).y(), b.at(i).y()))
+            return false;
+    }
+    return true;
+}
+
+bool sameAperture(const Aperture &a, const Aperture &b) {
+    static const QString radiusKey = QStringLiteral("CornerRadiusMillimeters");
+    return a.shape == b.shape && fuzzyEqual(a.size.width(), b.size.width()) &&
+           fuzzyEqual(a.size.height(), b.size.height()) && a.rotationDegrees == b.rotationDegrees &&
+           a.attributes.value(radiusKey) == b.attributes.value(radiusKey);
+}
+
+} // namespace
+
+bool hasEquivalentFlash(const Layer &layer, const Primitive &primitive, const Aperture &aperture) {
+    for (const Primitive &flash : layer.primitives) {
+        if (flash.kind != PrimitiveKind::Flash || !samePoints(flash.points, primitive.points))
+            continue;
+        for (const Aperture &candidate : layer.apertures) {
+            if (candidate.id == flash.apertureId && sameAperture(candidate, aperture))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool EquivalentFlashIndex::cellOf(const QPointF &point, Cell *cell) {
+    if (!(std::abs(point.x()) <= kLargestBinned) || !(std::abs(point.y()) <= kLargestBinned))
+        return false;
+    *cell = {qint64(std::floor(point.x() / kCellMillimeters)), qint64(std::floor(point.y() / kCellMillimeters))};
+    return true;
+}
+
+void EquivalentFlashIndex::catchUp(const Layer &layer) {
+    for (; m_apertures < layer.apertures.size(); ++m_apertures)
+        m_aperturesById[layer.apertures.at(m_apertures).id].append(m_apertures);
+    for (; m_primitives < layer.primitives.size(); ++m_primitives) {
+        const Primitive &flash = layer.primitives.at(m_primitives);
+        if (flash.kind != PrimitiveKind::Flash)
+            continue;
+        Cell cell;
+        if (!flash.points.isEmpty() && cellOf(flash.points.first(), &cell))
+            m_cells[cell].append(m_primitives);
+        else
+            m_unbinned.append(m_primitives);
+    }
+}
+
+bool EquivalentFlashIndex::contains(const Layer &layer, const Primitive &primitive, const Aperture &aperture) {
+    catchUp(layer);
+    const auto matches = [&](qsizetype index) {
+        const Primitive &flash = layer.primitives.at(index);
+        if (!samePoints(flash.points, primitive.points))
+            return false;
+        for (qsizetype a : m_aperturesById.value(flash.apertureId)) {
+            if (sameAperture(layer.apertures.at(a), aperture))
+                return true;
+        }
+        return false;
+    };
+    if (std::any_of(m_unbinned.cbegin(), m_unbinned.cend(), matches))
+        return true;
+    Cell cell;
+    if (primitive.points.isEmpty())
+        return false; // only an unbinned flash has no point
+    if (!cellOf(primitive.points.first(), &cell)) {
+        // Too far out for the cells: every flash is a candidate.
+        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+            if (std::any_of(it->cbegin(), it->cend(), matches))
+                return true;
+        }
+        return false;
+    }
+    for (qint64 dy = -1; dy <= 1; ++dy) {
+        for (qint64 dx = -1; dx <= 1; ++dx) {
+            const auto found = m_cells.constFind(Cell{cell.first + dx, cell.second + dy});
+            if (found != m_cells.cend() && std::any_of(found->cbegin(), found->cend(), matches))
+                return true;
+        }
+    }
+    return false;
+}
+
+QPainterPath growPath(const QPainterPath &path, double millimeters) {
+    if (!(millimeters > 0.0))
+        return path;
+    QPainterPathStroker stroker;
+    stroker.setWidth(2.0 * millimeters);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return path.united(stroker.createStroke(path));
+}
+
+int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
+    if (!(minimumWebMillimeters > 0.0))
+        return 0;
+    const double h = minimumWebMillimeters / 2.0;
+    QList<QPainterPath> shapes;
+    QList<QRectF> enlarged; // each shape's box grown by h on all four sides
+    for (const Primitive &primitive : layer.primitives) {
+        if (!primitive.darkPolarity)
+            continue;
+        QPainterPath path = primitivePath(layer, primitive);
+        if (path.isEmpty())
+            continue;
+        enlarged.append(path.boundingRect().adjusted(-h, -h, h, h));
+        shapes.append(std::move(path));
+    }
+    std::vector<std::optional<QPainterPath>> grown(shapes.size());
+    const auto grownShape = [&](qsizetype index) -> const QPainterPath & {
+        if (!grown[index])
+            grown[index] = growPath(shapes.at(index), h);
+        return *grown[index];
+    };
+    const UniformRectGrid grid(enlarged);
+    int count = 0;
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
+        const QPainterPath &first = grownShape(i);
+        const QRectF box = first.boundingRect();
+        // The grid's closed-bounds candidates hold every box the open intersection below accepts.
+        for (qsizetype j : grid.candidates(box)) {
+            if (j <= i || !box.intersects(enlarged.at(j)))
+                continue;
+            if (first.intersects(grownShape(j)))
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace Gerber

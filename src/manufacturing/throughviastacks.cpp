@@ -1,0 +1,321 @@
+#include "throughviastacks.h"
+
+#include "boardoutlinematerial.h"
+#include "passageclearance.h"
+#include "uniformrectgrid.h"
+#include "vialinks.h"
+
+#include <QHash>
+#include <QLineF>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Gerber {
+
+namespace {
+
+constexpr QChar kUnitSeparator(0x001F);
+constexpr double kAlignedMillimeters = 0.050001;
+constexpr double kSameCopperMillimeters = 1e-5;
+constexpr double kSameDrillMillimeters = 1e-6;
+
+bool fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString named(const QString &linkId) {
+    return QStringLiteral("Through VIA '") + linkId + QLatin1Char('\'');
+}
+
+QPointF viaPixel(const CADVia &via) {
+    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+}
+
+// The passage check asks about one link at a time against the copper of its passage layers. It looks only at
+// copper whose box meets the clearance disc, so each question gets the shapes near the disc (and, per passage
+// layer, the first shape it may look at, which decides its answer once 30 conflicts are listed), in geometry
+// order: the answer is the one the whole geometry gives, without indexing all of it for every VIA.
+class PassageGeometry {
+public:
+    PassageGeometry(const QList<ProjectImage> &layers, QList<ViaStack::CopperShape> geometry)
+        : m_geometry(std::move(geometry)) {
+        for (const ProjectImage &layer : layers) {
+            if (!m_layers.contains(layer.id()))
+                m_layers.insert(layer.id(), &layer);
+        }
+        QHash<QString, QList<QRectF>> boxes;
+        for (qsizetype i = 0; i < m_geometry.size(); ++i) {
+            const QString &layerId = m_geometry.at(i).layerId;
+            m_shapesOfLayer[layerId].append(i);
+            boxes[layerId].append(m_geometry.at(i).path.boundingRect());
+        }
+        for (auto it = boxes.cbegin(); it != boxes.cend(); ++it)
+            m_grids.insert(it.key(), UniformRectGrid(it.value()));
+    }
+
+    QList<ViaStack::CopperShape> near(const ViaLinking::Link &link) const {
+        QList<qsizetype> picked;
+        const ProjectImage *reference = m_layers.value(link.master_layer_id);
+        std::optional<QPointF> centre;
+        if (reference) {
+            const QList<CADVia> &vias = reference->vias();
+            for (qsizetype v = vias.size() - 1; v >= 0 && !centre; --v) {
+                if (vias.at(v).id == link.master_via_id)
+                    centre = viaPixel(vias.at(v));
+            }
+        }
+        for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
+            if (entry.mode != ThroughViaStackLayer::Passage)
+                continue;
+            const QList<qsizetype> layerShapes = m_shapesOfLayer.value(entry.layer_id);
+            const auto first = std::find_if(layerShapes.cbegin(), layerShapes.cend(),
+                                            [&](qsizetype shape) { return m_geometry.at(shape).linkId != link.id; });
+            if (first != layerShapes.cend())
+                picked.append(*first);
+            const std::optional<QRectF> box =
+                centre ? discBox(*reference, *centre, link, entry.layer_id) : std::nullopt;
+            if (!box) {
+                picked.append(layerShapes);
+                continue;
+            }
+            const auto grid = m_grids.constFind(entry.layer_id);
+            if (grid == m_grids.cend())
+                continue;
+            for (qsizetype local : grid->candidates(*box))
+                picked.append(layerShapes.at(local));
+        }
+        std::sort(picked.begin(), picked.end());
+        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        QList<ViaStack::CopperShape> shapes;
+        shapes.reserve(picked.size());
+        for (qsizetype shape : std::as_const(picked))
+            shapes.append(m_geometry.at(shape));
+        return shapes;
+    }
+
+private:
+    // A box around the clearance disc of the link on the passage layer, in that layer's pixels, with a margin.
+    std::optional<QRectF> discBox(const ProjectImage &reference, const QPointF &centre, const ViaLinking::Link &link,
+                                  const QString &passageId) const {
+        const ProjectImage *passage = m_layers.value(passageId);
+        bool invertible = false;
+        const QTransform inverse = passage ? passage->synchronizationTransform().inverted(&invertible) : QTransform();
+        if (!passage || !invertible || !(passage->millimetersPerPixel() > 0.0))
+            return std::nullopt;
+        const QPointF at = inverse.map(reference.synchronizationTransform().map(centre));
+        const double radius = (link.finished_drill_diameter_mm / 2.0 + link.through_stack->passage_clearance_mm) /
+                              passage->millimetersPerPixel();
+        const QRectF disc(at.x() - radius, at.y() - radius, 2.0 * radius, 2.0 * radius);
+        const QTransform shape =
+            passage->directionalCalibrationTransform().inverted() * QTransform::fromTranslate(at.x(), at.y());
+        const QRectF box = QTransform::fromTranslate(-at.x(), -at.y()).mapRect(disc);
+        const QRectF mapped = shape.mapRect(box);
+        if (!std::isfinite(mapped.left()) || !std::isfinite(mapped.right()) || !std::isfinite(mapped.top()) ||
+            !std::isfinite(mapped.bottom()))
+            return std::nullopt;
+        const double margin = 1.0 + 1e-6 * std::max(mapped.width(), mapped.height());
+        return mapped.adjusted(-margin, -margin, margin, margin);
+    }
+
+    QList<ViaStack::CopperShape> m_geometry;
+    QHash<QString, const ProjectImage *> m_layers; // the first layer of each id, as the passage check finds it
+    QHash<QString, QList<qsizetype>> m_shapesOfLayer;
+    QHash<QString, UniformRectGrid> m_grids;
+};
+
+class StackValidator {
+public:
+    StackValidator(const CADProject &project, const CoordinateContext &context, const BoardOutlineContours &contours,
+                   QString *error)
+        : m_project(project), m_context(context), m_material(contours.value_or(QList<OutlineContour>())),
+          m_error(error) {
+        for (const ProjectImage &layer : project.layers()) {
+            m_layers.insert(layer.id(), &layer);
+            const QString side = layer.gerberLayerSide();
+            if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerType() == QLatin1String("COPPER") &&
+                (side == QLatin1String("TOP") || side == QLatin1String("INNER") || side == QLatin1String("BOTTOM")))
+                m_physicalCopper.insert(layer.id());
+        }
+    }
+
+    bool checkLink(const ViaLinking::Link &link);
+    bool checkPassages();
+
+private:
+    bool checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
+                         QSet<QString> &contactMembers);
+    // The layer's VIAs that carry the link id; indexed per layer on first use.
+    QList<qsizetype> contactVias(const ProjectImage &layer, const QString &linkId);
+
+    const CADProject &m_project;
+    const CoordinateContext &m_context;
+    BoardOutlineMaterial m_material;
+    QString *m_error;
+    QHash<QString, const ProjectImage *> m_layers; // a later layer of the same id replaces an earlier one
+    QSet<QString> m_physicalCopper;
+    QSet<QString> m_seenLinks;
+    QSet<QString> m_passageLayers;
+    QHash<const ProjectImage *, QHash<QString, QList<qsizetype>>> m_viasByLink;
+};
+
+QList<qsizetype> StackValidator::contactVias(const ProjectImage &layer, const QString &linkId) {
+    auto found = m_viasByLink.find(&layer);
+    if (found == m_viasByLink.end()) {
+        QHash<QString, QList<qsizetype>> index;
+        const QList<CADVia> &vias = layer.vias();
+        for (qsizetype i = 0; i < vias.size(); ++i)
+            index[vias.at(i).inter_layer_link_id].append(i);
+        found = m_viasByLink.insert(&layer, index);
+    }
+    return found->value(linkId);
+}
+
+bool StackValidator::checkLink(const ViaLinking::Link &link) {
+    const QString &id = link.id;
+    if (id.trimmed().isEmpty() || m_seenLinks.contains(id))
+        return fail(m_error, QStringLiteral("Duplicate or empty physical through VIA ID: ") + id);
+    m_seenLinks.insert(id);
+    const ThroughViaStack &stack = *link.through_stack;
+    QString reason;
+    if (!validateViaStack(stack, link.finished_drill_diameter_mm, &reason))
+        return fail(m_error, named(id) + QStringLiteral(": ") + reason);
+
+    const ProjectImage *masterLayer = m_layers.value(link.master_layer_id);
+    const CADVia *master = nullptr;
+    if (masterLayer) {
+        for (qsizetype index : contactVias(*masterLayer, id)) {
+            if (masterLayer->vias().at(index).id == link.master_via_id)
+                master = &masterLayer->vias().at(index);
+        }
+    }
+    const auto masterSystem =
+        masterLayer ? m_context.coordinateSystems.constFind(masterLayer->id()) : m_context.coordinateSystems.cend();
+    if (!master || masterSystem == m_context.coordinateSystems.cend())
+        return fail(m_error, named(id) + QStringLiteral(" has no valid MASTER contact."));
+    const std::optional<QPointF> masterPoint = masterSystem->toBoardYUp(viaPixel(*master));
+    if (!masterPoint)
+        return fail(m_error, QStringLiteral("Cannot transform MASTER contact of through VIA '") + id + "'.");
+    double radius = link.finished_drill_diameter_mm / 2.0;
+    for (const ThroughViaStackLayer &entry : stack.layers) {
+        if (entry.mode != ThroughViaStackLayer::Passage)
+            radius = std::max(radius, entry.copper_diameter_mm / 2.0);
+    }
+    const std::optional<QPointF> inBoard = masterSystem->toBoard(viaPixel(*master));
+    reason.clear();
+    if (!inBoard || !m_material.checkViaInside(*inBoard, radius, &reason))
+        return fail(m_error, named(id) + QStringLiteral(": ") + (inBoard ? reason : QString()));
+
+    QSet<QString> contactMembers;
+    for (qsizetype i = 0; i < stack.layers.size(); ++i) {
+        if (!checkStackLayer(link, i, *masterPoint, contactMembers))
+            return false;
+    }
+    if (contactMembers.size() != link.members.size())
+        return fail(m_error, named(id) + QStringLiteral(" has extra contact members."));
+    QSet<QString> stackLayers;
+    for (const ThroughViaStackLayer &entry : stack.layers)
+        stackLayers.insert(entry.layer_id);
+    if (stackLayers != m_physicalCopper)
+        return fail(m_error, named(id) + QStringLiteral(" does not cover every physical copper layer. Recreate or "
+                                                        "update its layer stack before export."));
+    return true;
+}
+
+bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
+                                     QSet<QString> &contactMembers) {
+    const QString &id = link.id;
+    const ThroughViaStack &stack = *link.through_stack;
+    const ThroughViaStackLayer &entry = stack.layers.at(position);
+    const QString &layerId = entry.layer_id;
+    const ProjectImage *layer = m_layers.value(layerId);
+    const auto system = layer ? m_context.coordinateSystems.constFind(layerId) : m_context.coordinateSystems.cend();
+    if (!layer || layer->layerKind() != QLatin1String("CAD") || layer->gerberLayerType() != QLatin1String("COPPER") ||
+        layer->synchronizationGroupId() != link.synchronization_group_id ||
+        system == m_context.coordinateSystems.cend())
+        return fail(m_error, named(id) + QStringLiteral(" references invalid copper layer '") + layerId + "'.");
+    const QString expectedSide = position == 0                         ? QStringLiteral("TOP")
+                                 : position == stack.layers.size() - 1 ? QStringLiteral("BOTTOM")
+                                                                       : QStringLiteral("INNER");
+    if (layer->gerberLayerSide() != expectedSide)
+        return fail(m_error, named(id) + QStringLiteral(" has incorrect physical layer order at '") + layerId + "'.");
+
+    const QList<qsizetype> contacts = contactVias(*layer, id);
+    if (entry.mode == ThroughViaStackLayer::Passage) {
+        m_passageLayers.insert(layerId);
+        if (!contacts.isEmpty())
+            return fail(m_error, named(id) + QStringLiteral(" has copper on passage layer '") + layerId + "'.");
+        const bool stale = std::any_of(link.members.cbegin(), link.members.cend(),
+                                       [&](const ViaLinking::Member &member) { return member.layer_id == layerId; });
+        if (stale)
+            return fail(m_error, named(id) + QStringLiteral(" has a stale member on passage layer '") + layerId + "'.");
+        return true;
+    }
+
+    if (contacts.size() != 1)
+        return fail(m_error, named(id) + QStringLiteral(" needs exactly one contact on layer '") + layerId + "'.");
+    const CADVia &via = layer->vias().at(contacts.first());
+    const double copper = viaCopperDiameterMillimeters(via, layer->millimetersPerPixel());
+    if (!std::isfinite(via.radius_px) || !(std::abs(copper - entry.copper_diameter_mm) <= kSameCopperMillimeters) ||
+        !(std::abs(via.drill_diameter_mm - link.finished_drill_diameter_mm) <= kSameDrillMillimeters))
+        return fail(m_error,
+                    named(id) + QStringLiteral(" has inconsistent copper or drill on layer '") + layerId + "'.");
+    const std::optional<QPointF> point = system->toBoardYUp(viaPixel(via));
+    if (!point || !(QLineF(*point, masterPoint).length() <= kAlignedMillimeters))
+        return fail(m_error, named(id) + QStringLiteral(" is not aligned on layer '") + layerId + "'.");
+    const auto naming = std::count_if(link.members.cbegin(), link.members.cend(), [&](const ViaLinking::Member &m) {
+        return m.layer_id == layerId && m.via_id == via.id;
+    });
+    if (naming != 1)
+        return fail(m_error,
+                    named(id) + QStringLiteral(" has inconsistent member metadata on layer '") + layerId + "'.");
+    contactMembers.insert(layerId + kUnitSeparator + via.id);
+    return true;
+}
+
+bool StackValidator::checkPassages() {
+    if (m_passageLayers.isEmpty())
+        return true;
+    QList<ProjectImage> passageLayers;
+    for (const ProjectImage &layer : m_project.layers()) {
+        if (m_passageLayers.contains(layer.id()))
+            passageLayers.append(layer);
+    }
+    const PassageGeometry geometry(m_project.layers(),
+                                   ViaStack::layerCopperGeometry(passageLayers, &m_project.componentInstances()));
+    for (const ViaLinking::Link &link : m_project.viaLinks()) {
+        if (!link.through_stack)
+            continue;
+        const bool passes =
+            std::any_of(link.through_stack->layers.cbegin(), link.through_stack->layers.cend(),
+                        [](const ThroughViaStackLayer &entry) { return entry.mode == ThroughViaStackLayer::Passage; });
+        if (!passes)
+            continue;
+        ViaStack::ThroughViaChange change;
+        change.handled = true;
+        change.after.links.append(ViaStack::LinkState{link.id, link.synchronization_group_id, link});
+        const QStringList conflicts = ViaStack::checkPassageClearance(m_project.layers(), change, geometry.near(link));
+        if (!conflicts.isEmpty())
+            return fail(m_error, named(link.id) + QStringLiteral(": ") + conflicts.join(QLatin1Char('\n')));
+    }
+    return true;
+}
+
+} // namespace
+
+bool validateThroughViaStacks(const CADProject &project, const CoordinateContext &context,
+                              const BoardOutlineContours &contours, QString *error) {
+    if (error)
+        error->clear();
+    StackValidator validator(project, context, contours, error);
+    for (const ViaLinking::Link &link : project.viaLinks()) {
+        if (link.through_stack && !validator.checkLink(link))
+            return false;
+    }
+    return validator.checkPassages();
+}
+
+} // namespace Gerber
