@@ -356,6 +356,8 @@ void TestRecognitionService::transportFailures() {
             moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/moved/v1/responses")));
             return moved;
         }
+        if (behaviour == QLatin1String("announcedHuge"))
+            return FakeRecognitionServer::raw(200, "OK", QByteArray(OpenAIComponentAnalyzer::kMaxReplyBytes + 1, ' '));
         return FakeRecognitionServer::completed(sampleAnswer());
     });
     OpenAIComponentAnalyzer analyzer;
