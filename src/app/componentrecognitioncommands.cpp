@@ -13,6 +13,7 @@
 #include "mainwindowcontext.h"
 #include "openaicomponentanalyzer.h"
 #include "phrasepairs.h"
+#include "recognitionprotocol.h"
 #include "workspace.h"
 
 #include <QAction>
@@ -141,8 +142,10 @@ void onSelectedComponentRecognized(MainWindowContext &context, const QJsonObject
     frames.append(frame);
     storeFrames(context, target.imageId, frames);
     showFramesOf(context, target.imageId);
-    log(context, QStringLiteral("[OpenAI] Selected component recognized: %1, %2, %3."), frame.reference_designator,
-        frame.component_type, frame.value_or_marking);
+    // The service's texts stay on this one line.
+    log(context, QStringLiteral("[OpenAI] Selected component recognized: %1, %2, %3."),
+        oneLineText(frame.reference_designator, QString()), oneLineText(frame.component_type, QString()),
+        oneLineText(frame.value_or_marking, QString()));
 
     const QByteArray reference = state.referenceCrop;
     state.referenceCrop.clear();

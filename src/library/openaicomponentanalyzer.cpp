@@ -64,7 +64,7 @@ void OpenAIComponentAnalyzer::setTimeouts(int transferTimeoutMs, int requestDead
 void OpenAIComponentAnalyzer::fail(quint64 request, const QString &message, const QString &secret) {
     const quint64 outer = m_answering;
     m_answering = request;
-    emit analysisFailed(failureLine(message, secret));
+    emit analysisFailed(oneLineText(message, secret));
     m_answering = outer;
 }
 

@@ -189,7 +189,7 @@ QJsonObject maskSecret(const QJsonObject &object, const QString &secret) {
     return masked;
 }
 
-QString failureLine(const QString &text, const QString &secret) {
+QString oneLineText(const QString &text, const QString &secret) {
     QString line = maskSecret(text, secret);
     for (QChar &c : line) {
         const QChar::Category category = c.category();

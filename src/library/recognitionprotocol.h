@@ -73,7 +73,8 @@ ReplyReading readRecognitionReply(const QByteArray &body, bool transportFailed, 
 QString maskSecret(QString text, const QString &secret);
 // The same for every string (and member name) inside a JSON object.
 QJsonObject maskSecret(const QJsonObject &object, const QString &secret);
-// A failure text as one line of printable characters, cut at kMaxMessageLength, with the secret masked.
-QString failureLine(const QString &text, const QString &secret);
+// A text (a failure, or a text of the service shown in a line) as one line without control characters, cut at
+// kMaxMessageLength, with the secret masked.
+QString oneLineText(const QString &text, const QString &secret);
 
 } // namespace ComponentRecognition

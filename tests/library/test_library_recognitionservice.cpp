@@ -306,10 +306,10 @@ void TestRecognitionService::replyReadings() {
 
 void TestRecognitionService::failureTextsAreOneMaskedLine() {
     const QString secret = QString::fromLatin1(kKey);
-    QCOMPARE(failureLine(QStringLiteral("Incorrect API key provided: %1.\nSee\tdocs").arg(secret), secret),
+    QCOMPARE(oneLineText(QStringLiteral("Incorrect API key provided: %1.\nSee\tdocs").arg(secret), secret),
              QStringLiteral("Incorrect API key provided: ***. See docs"));
     const QString longText = QString(5000, QLatin1Char('x'));
-    QCOMPARE(failureLine(longText, secret).size(), kMaxMessageLength);
+    QCOMPARE(oneLineText(longText, secret).size(), kMaxMessageLength);
     QJsonObject answer = sampleAnswer();
     answer.insert(QStringLiteral("notes"), QStringLiteral("key was ") + secret);
     QJsonArray components = answer.value(QStringLiteral("components")).toArray();
