@@ -77,7 +77,6 @@ void buildCadToolsMenu(MainWindowContext &context) {
     a.manualComponentFrame = addMenuAction(context, menu, QStringLiteral("Manual component frame"), 46);
     routeToUnavailable(context, a.manualComponentFrame);
     a.aiComponentFrame = addMenuAction(context, menu, QStringLiteral("AI component frame"), 47);
-    routeToUnavailable(context, a.aiComponentFrame);
 
     a.canvasTransform = addSubmenu(context, menu, QStringLiteral("Canvas transform"), 48);
     QMenu *transform = a.canvasTransform;
@@ -154,5 +153,4 @@ void buildComponentLibraryMenu(MainWindowContext &context) {
 void buildAiMenu(MainWindowContext &context) {
     MainWindowActions &a = context.actions;
     a.analyzeTopComponents = addMenuAction(context, context.menus.ai, QStringLiteral("Analyze TOP components"), 93);
-    routeToUnavailable(context, a.analyzeTopComponents);
 }

@@ -1,6 +1,7 @@
 #include "docks.h"
 
 #include "actionfactory.h"
+#include "applicationmenutranslator.h"
 #include "componentlibrarycommands.h"
 #include "librarypanel.h"
 #include "mainwindowcontext.h"
@@ -149,6 +150,9 @@ void buildTopComponents(MainWindowContext &context) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->horizontalHeader()->setStretchLastSection(true);
+    // The cells hold what was recognised or typed: the translator leaves them (and the headers, which follow
+    // the language through the recognition commands) alone.
+    Localization::keepUserTexts(table);
     layout->addWidget(table);
     auto *remove = new QPushButton(QStringLiteral("Delete selected"), contents);
     remove->setEnabled(false);
@@ -161,6 +165,7 @@ void buildTopComponents(MainWindowContext &context) {
     context.propertiesDock->raise();
     context.topComponentsDock = dock;
     context.componentFrameTable = table;
+    context.componentFrameDeleteButton = remove;
 }
 
 // The quick footprint action names the remembered preset and repeats its placement.

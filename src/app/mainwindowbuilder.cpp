@@ -129,6 +129,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     buildDocks(ctx);
     buildCentralWorkspace(ctx);
     connectComponentPlacement(ctx);
+    connectComponentRecognition(ctx);
     connectProjectTree(ctx);
 
     MainWindowContext *raw = &ctx;

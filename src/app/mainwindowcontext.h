@@ -2,6 +2,7 @@
 
 #include "actionstates.h"
 #include "componentlibrarycommands.h"
+#include "componentrecognitioncommands.h"
 #include "desktopopener.h"
 #include "imagelayerstate.h"
 #include "mainwindowactions.h"
@@ -162,6 +163,8 @@ struct MainWindowContext {
     QTableWidget *layerInfoTable = nullptr;
     QDockWidget *topComponentsDock = nullptr;
     QTableWidget *componentFrameTable = nullptr;
+    QPushButton *componentFrameDeleteButton = nullptr;
+    ComponentRecognitionState recognition;
 
     // Central workspace.
     CADCanvas *canvas = nullptr;

@@ -113,6 +113,7 @@ void applyMainWindowLanguage(MainWindowContext &context) {
     if (context.componentLibrary.panel) {
         context.componentLibrary.panel->setLanguage(language);
     }
+    applyComponentFrameTableLanguage(context);
 
     applyProjectTreeLanguage(context);
 

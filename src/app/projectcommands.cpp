@@ -283,8 +283,7 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
         context.cleanPcbPanel->clear();
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(false);
-    if (context.componentFrameTable)
-        context.componentFrameTable->setRowCount(0);
+    fillComponentFrameTable(context, nullptr);
     ProjectWorkspace::showNoProjectTree(context);
 }
 

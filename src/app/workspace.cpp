@@ -214,4 +214,7 @@ void appendConsoleLine(MainWindowContext &context, const QString &line) {
         cursor.insertBlock();
     }
     cursor.insertText(line);
+    // The newest line stays in view.
+    context.console->moveCursor(QTextCursor::End);
+    context.console->ensureCursorVisible();
 }

@@ -272,6 +272,38 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"Failed to save project.\n\n%1", "Не удалось сохранить проект.\n\n%1"},
         {"Failed to open project.\n\n%1", "Не удалось открыть проект.\n\n%1"},
         {"Close the current project?", "Закрыть текущий проект?"},
+        // AI component recognition and the component frame table.
+        {"[OpenAI] Selected component recognition started.", "[OpenAI] Распознавание выбранного компонента запущено."},
+        {"[OpenAI] No component was recognized in the selected frame.",
+         "[OpenAI] В выбранной рамке компонент не распознан."},
+        {"[OpenAI] Target working layer is no longer available.", "[OpenAI] Целевой рабочий слой больше недоступен."},
+        {"[OpenAI] Selected component recognized: %1, %2, %3.", "[OpenAI] Выбранный компонент распознан: %1, %2, %3."},
+        {"[OpenAI] Strict search for visually identical components started.",
+         "[OpenAI] Запущен строгий поиск визуально идентичных компонентов."},
+        {"[OpenAI] Selected component analysis failed: %1", "[OpenAI] Ошибка анализа выбранного компонента: %1"},
+        {"[OpenAI] Strict identical-component search added %1 match(es).",
+         "[OpenAI] Строгий поиск идентичных компонентов добавил совпадений: %1."},
+        {"[OpenAI] Identical-component search failed: %1", "[OpenAI] Ошибка поиска идентичных компонентов: %1"},
+        {"[OpenAI] TOP component analysis started.", "[OpenAI] Анализ компонентов TOP запущен."},
+        {"[OpenAI] TOP component analysis completed.", "[OpenAI] Анализ компонентов TOP завершён."},
+        {"[OpenAI] The recognised components were not applied; the layer keeps its frames.",
+         "[OpenAI] Распознанные компоненты не применены; рамки слоя сохранены."},
+        {"[OpenAI] %1 component(s) added to the layer.", "[OpenAI] Добавлено компонентов на слой: %1."},
+        {"[OpenAI] Analysis failed: %1", "[OpenAI] Ошибка анализа: %1"},
+        {"An AI component request is already running.", "Запрос ИИ по компоненту уже выполняется."},
+        {"Open a photo or layer on the CAD tab first.", "Сначала откройте фото или слой на вкладке CAD."},
+        {"The active source image cannot be decoded.", "Активное исходное изображение не удаётся декодировать."},
+        {"The selected component image cannot be prepared.",
+         "Не удаётся подготовить изображение выбранного компонента."},
+        {"Select a TOP/WITH_COMPONENTS working layer first.", "Сначала выберите рабочий слой TOP/WITH_COMPONENTS."},
+        {"The layer \"%1\" holds %2 component frame(s). The analysis replaces all of them, manual frames included. "
+         "Continue?",
+         "Слой «%1» содержит рамок компонентов: %2. Анализ заменит их все, включая ручные. Продолжить?"},
+        {"The component frames of the layer \"%1\" changed while the analysis ran. Replace them with the %2 recognised "
+         "component(s)?",
+         "Рамки компонентов слоя «%1» изменились во время анализа. Заменить их распознанными компонентами (%2)?"},
+        {"Delete component frame", "Удаление рамки компонента"},
+        {"Delete the selected component frame?", "Удалить выбранную рамку компонента?"},
     };
     return pairs;
 }

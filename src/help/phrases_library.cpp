@@ -192,6 +192,25 @@ std::span<const PhrasePair> libraryPhrasePairs() {
          "Поиск открыт. Нажмите камеру Google и перетащите снимок в поле загрузки либо выберите сохранённый PNG."},
         {"Could not open the browser. The PNG is saved; open Google Images yourself.",
          "Не удалось открыть браузер. PNG сохранён; откройте Google Картинки вручную."},
+        // The AI recognition service.
+        {"OPENAI_API_KEY is not configured.", "Переменная OPENAI_API_KEY не задана."},
+        {"OPENAI_API_KEY contains characters that cannot be sent in a request header.",
+         "OPENAI_API_KEY содержит символы, которые нельзя передать в заголовке запроса."},
+        {"TOP/WITH_COMPONENTS image is empty.", "Изображение TOP/WITH_COMPONENTS пустое."},
+        {"OpenAI response did not complete.", "Ответ OpenAI не завершён."},
+        {"OpenAI response does not contain structured component data.",
+         "Ответ OpenAI не содержит структурированных данных о компонентах."},
+        {"The AI service address (setting \"%1\") must be an https address with a host name and without a user name, "
+         "password, query or fragment.",
+         "Адрес сервиса ИИ (параметр \"%1\") должен быть адресом https с именем хоста, без имени пользователя, "
+         "пароля, запроса и фрагмента."},
+        {"The AI service's reply is larger than %1 MB and was refused.", "Ответ сервиса ИИ больше %1 МБ и отклонён."},
+        {"The AI service did not respond for %1 s; the request was given up.",
+         "Сервис ИИ не отвечал %1 с; запрос прерван."},
+        {"The AI service did not finish within %1 s; the request was given up.",
+         "Сервис ИИ не закончил ответ за %1 с; запрос прерван."},
+        {"The AI service redirected the request to another address; the redirect was not followed.",
+         "Сервис ИИ перенаправил запрос на другой адрес; перенаправление не выполнено."},
     };
     return pairs;
 }

@@ -53,7 +53,9 @@ void TestAppCommands::everyEnabledCommandAnswers() {
                                context.actions.recoverySettings,
                                context.actions.openLibrary,
                                context.actions.openFootprintLibrary,
-                               context.actions.footprintEditor};
+                               context.actions.footprintEditor,
+                               context.actions.aiComponentFrame,
+                               context.actions.analyzeTopComponents};
     for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
         ownWork.insert(dock->toggleViewAction());
     }
@@ -337,8 +339,7 @@ void TestAppCommands::splitButtonsKeepTheirLabels() {
     context.actions.circularArray->setEnabled(true);
     context.actions.circularArray->trigger();
     QCOMPARE(arrayButton->defaultAction(), context.actions.circularArray);
-    QCOMPARE(arrayButton->toolTip(),
-             QStringLiteral("Create a full circle or an arc from the selected source VIA."));
+    QCOMPARE(arrayButton->toolTip(), QStringLiteral("Create a full circle or an arc from the selected source VIA."));
 
     QToolButton *outline = context.boardOutlineButton;
     QCOMPARE(outline->text(), QStringLiteral("Outline / cutouts / NPTH"));

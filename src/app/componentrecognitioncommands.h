@@ -1,0 +1,69 @@
+#pragma once
+
+#include "cadobjects.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class OpenAIComponentAnalyzer;
+class ProjectImage;
+class QTableWidgetItem;
+struct MainWindowContext;
+
+// What the main window keeps of AI component recognition: one analyzer per flow (the frame the user dragged,
+// the strict search for identical components on its layer, the whole TOP layer), the state of each flow, and
+// the "TOP Components" table's layer. Targets are kept by id with the workspace generation they belong to, so
+// that an answer never lands on a layer that was removed, or on a project opened meanwhile.
+struct ComponentRecognitionState {
+    OpenAIComponentAnalyzer *selectedAnalyzer = nullptr;
+    OpenAIComponentAnalyzer *identicalAnalyzer = nullptr;
+    OpenAIComponentAnalyzer *topAnalyzer = nullptr;
+
+    struct Target {
+        QString imageId; // a photo or derived layer; empty: none
+        int workspaceGeneration = 0;
+    };
+
+    bool selectedRequestRunning = false;
+    bool identicalSearchRunning = false;
+    Target selectedTarget;
+    QRect selectedFrame;
+    QByteArray referenceCrop;
+    Target identicalTarget;
+
+    // Whole-layer analyses in flight, by request number: each answer goes to the layer it was asked for, and
+    // replaces its frames only as they were when the request was sent (otherwise the user is asked first).
+    struct TopRequest {
+        Target layer;
+        QList<DetectedComponent> framesAtStart;
+    };
+    QHash<quint64, TopRequest> topRequests;
+
+    // The photo or layer whose frames the table shows (empty: none) and whether it is being filled.
+    QString tableImageId;
+    bool fillingTable = false;
+};
+
+// Creates the analyzers and binds the recognition commands to the menus, the canvas, the analyzers and the
+// frame table. Called once, after the canvas exists.
+void connectComponentRecognition(MainWindowContext &context);
+
+// The canvas's AI frame callback: recognises the part inside the frame (image pixels) on the photo or layer,
+// then looks for identical parts on the whole image.
+void recognizeSelectedComponent(MainWindowContext &context, ProjectImage *image, const QRect &frame);
+// "Analyze TOP components": every component of the active TOP/WITH_COMPONENTS working layer.
+void analyzeTopComponents(MainWindowContext &context);
+
+// The frame table for a photo or layer (none: empty), and the same frames as rows of the library's Detected tab.
+void fillComponentFrameTable(MainWindowContext &context, const ProjectImage *image);
+void publishDetectedParts(MainWindowContext &context, const ProjectImage *image);
+// Handlers of the table's signals and of its "Delete selected" button.
+void applyComponentFrameTableEdit(MainWindowContext &context, QTableWidgetItem *item);
+void changeComponentFrameRow(MainWindowContext &context, int row);
+void activateComponentFrameRow(MainWindowContext &context, int row);
+void deleteSelectedComponentFrame(MainWindowContext &context);
+// The table's column headers in the interface language.
+void applyComponentFrameTableLanguage(MainWindowContext &context);
