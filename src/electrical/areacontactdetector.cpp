@@ -69,6 +69,11 @@ QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QStrin
 
 } // namespace
 
+bool islandTouchesObject(const QPainterPath &island, double reach, const QPainterPath &outline) {
+    ShapeContactTarget shape(island);
+    return shape.touchesObject(outline, outline.boundingRect(), reach);
+}
+
 ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, const QString &kind,
                                         const QString &secondType, const QString &secondLayerId,
                                         const QString &secondObjectId, const QString &secondTerminal) {

@@ -27,6 +27,10 @@ struct AreaContactStats {
 struct RebuildPass;
 AreaContactStats detectAreaContacts(CADProject &project, double tolerance, RebuildPass *pass = nullptr);
 
+// Whether an object's outline touches the island grown by the reach: the boxes share an area, then the centre
+// of the object's box lies in both, else the two shapes meet.
+bool islandTouchesObject(const QPainterPath &island, double reach, const QPainterPath &outline);
+
 // The record of one contact of an island: the island first ("BODY"), then the other object with its terminal.
 ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, const QString &kind,
                                         const QString &secondType, const QString &secondLayerId,

@@ -19,24 +19,42 @@ QPointF viaCentreOf(const CADVia &via) {
     return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
 
-void writeObjects(QDataStream &s, const ProjectImage &layer) {
-    s << qint64(layer.traces().size());
-    for (const CADTrace &trace : layer.traces())
+void writeTraces(QDataStream &s, const QList<CADTrace> &traces) {
+    s << qint64(traces.size());
+    for (const CADTrace &trace : traces)
         s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
           << trace.width_mm;
-    s << qint64(layer.pads().size());
-    for (const CADPad &pad : layer.pads())
+}
+
+void writePads(QDataStream &s, const QList<CADPad> &pads) {
+    s << qint64(pads.size());
+    for (const CADPad &pad : pads)
         s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
           << pad.corner_radius_mm << pad.rotation_degrees;
-    s << qint64(layer.vias().size());
-    for (const CADVia &via : layer.vias())
+}
+
+void writeVias(QDataStream &s, const QList<CADVia> &vias) {
+    s << qint64(vias.size());
+    for (const CADVia &via : vias)
         s << via.id << via.inter_layer_link_id << viaCentreOf(via);
-    s << qint64(layer.copperAreas().size());
-    for (const CopperArea &area : layer.copperAreas())
+}
+
+void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
+    s << qint64(areas.size());
+    for (const CopperArea &area : areas)
         s << area.id << area.shape << area.outline << area.placement_offset_px << area.copper_void << area.void_points
           << area.ground_plane << area.ground_clearance_mm << area.explicit_copper_rules << area.copper_net
           << area.fill_valid << area.refill_required << area.fill_error << area.fill_warnings
           << area.has_copper_contact_rules;
+}
+
+// What the copper fill reads of a layer apart from its own objects (its head, as copperSharedInputsDigest
+// writes it, read through the same accessors).
+void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
+    s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide()
+      << qint32(layer.gerberLayerIndex()) << qint32(layer.imageWidth()) << qint32(layer.imageHeight())
+      << layer.pixelToMillimeterTransform() << layer.millimetersPerPixel() << layer.hasSynchronizationGroup()
+      << layer.synchronizationGroupId() << layer.synchronizationTransform();
 }
 
 void writeViaGeometry(QDataStream &s, const QList<CADVia> &vias) {
@@ -86,24 +104,63 @@ QPainterPath separatePath(const QPainterPath &path) {
 
 } // namespace
 
-InputSignatureCache::LayerParts &InputSignatureCache::partsOf(qsizetype index, const ProjectImage &layer) {
+template <typename T>
+template <typename Write>
+const QByteArray &InputSignatureCache::ListDigest<T>::of(const QList<T> &list, Write &&write) {
+    if (!holds(list)) {
+        m_list = list;
+        m_digest = digestOf([&](QDataStream &s) { write(s, list); });
+        m_filled = true;
+    }
+    return m_digest;
+}
+
+InputSignatureCache::LayerParts &InputSignatureCache::partsOf(qsizetype index) {
     if (m_layers.size() <= size_t(index))
         m_layers.resize(size_t(index) + 1);
-    LayerParts &parts = m_layers[size_t(index)];
-    const bool same = parts.filled && parts.traces.isSharedWith(layer.traces()) &&
-                      parts.pads.isSharedWith(layer.pads()) && parts.vias.isSharedWith(layer.vias()) &&
-                      parts.areas.isSharedWith(layer.copperAreas());
-    if (!same) {
-        parts.traces = layer.traces();
-        parts.pads = layer.pads();
-        parts.vias = layer.vias();
-        parts.areas = layer.copperAreas();
-        parts.copperObjects = copperLayerObjectsDigest(layer);
-        parts.objects = digestOf([&](QDataStream &s) { writeObjects(s, layer); });
-        parts.viaGeometry = digestOf([&](QDataStream &s) { writeViaGeometry(s, layer.vias()); });
-        parts.filled = true;
+    return m_layers[size_t(index)];
+}
+
+// The copper fill's inputs: what every layer shares (heads, VIAs, links, footprints) and each copper layer's
+// own objects, both as the copper fill digests them. The shared part is taken again only when a layer's head
+// or VIA list, the links or the footprints changed.
+QByteArray InputSignatureCache::copperInputs(const CADProject &project) {
+    const QList<ProjectImage> &layers = project.layers();
+    SignatureStream heads;
+    heads.stream() << qint64(layers.size());
+    bool same = m_sharedVias.size() == layers.size() && m_sharedLinks.isSharedWith(project.viaLinks()) &&
+                m_sharedInstances.isSharedWith(project.componentInstances()) && !m_sharedDigest.isEmpty();
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        writeLayerHead(heads.stream(), layers.at(i));
+        same = same && m_sharedVias.at(i).isSharedWith(layers.at(i).vias());
     }
-    return parts;
+    const QByteArray key = heads.digest();
+    if (!same || key != m_sharedKey) {
+        m_sharedKey = key;
+        m_sharedVias.clear();
+        for (const ProjectImage &layer : layers)
+            m_sharedVias.append(layer.vias());
+        m_sharedLinks = project.viaLinks();
+        m_sharedInstances = project.componentInstances();
+        m_sharedDigest = copperSharedInputsDigest(layers, project.viaLinks(), &project.componentInstances());
+    }
+    QByteArray result = m_sharedDigest;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        if (!isCopperCadLayer(layer))
+            continue;
+        LayerParts &parts = partsOf(i);
+        if (!parts.copperObjectsFilled || !parts.traces.holds(layer.traces()) || !parts.pads.holds(layer.pads()) ||
+            !parts.areas.holds(layer.copperAreas())) {
+            parts.traces.of(layer.traces(), writeTraces);
+            parts.pads.of(layer.pads(), writePads);
+            parts.areas.of(layer.copperAreas(), writeAreas);
+            parts.copperObjects = copperLayerObjectsDigest(layer);
+            parts.copperObjectsFilled = true;
+        }
+        result += parts.copperObjects;
+    }
+    return result;
 }
 
 QByteArray InputSignatureCache::signature(const CADProject &project) {
@@ -111,10 +168,7 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
     if (m_layers.size() > size_t(layers.size()))
         m_layers.resize(size_t(layers.size()));
 
-    QByteArray result;
-    // The copper fill's inputs: what every layer shares (frames, VIAs, links, footprints) and each copper
-    // layer's own objects.
-    result += copperSharedInputsDigest(layers, project.viaLinks(), &project.componentInstances());
+    QByteArray result = digestOf([&](QDataStream &s) { s << copperInputs(project); });
     result += digestOf([&](QDataStream &s) {
         s << qint64(layers.size());
         for (qsizetype i = 0; i < layers.size(); ++i) {
@@ -123,24 +177,13 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
               << layer.directionalCalibrationTransform() << layer.hasControlPoint() << layer.controlPoint();
             if (layer.layerKind() != QLatin1String("CAD"))
                 continue;
-            const LayerParts &parts = partsOf(i, layer);
-            s << parts.objects;
-            if (isCopperCadLayer(layer))
-                s << parts.copperObjects;
+            LayerParts &parts = partsOf(i);
+            s << parts.traces.of(layer.traces(), writeTraces) << parts.pads.of(layer.pads(), writePads)
+              << parts.vias.of(layer.vias(), writeVias) << parts.areas.of(layer.copperAreas(), writeAreas);
         }
     });
-    if (!m_instancesFilled || !m_instances.isSharedWith(project.componentInstances())) {
-        m_instances = project.componentInstances();
-        m_instancesDigest = digestOf([&](QDataStream &s) { writeInstances(s, m_instances); });
-        m_instancesFilled = true;
-    }
-    result += m_instancesDigest;
-    if (!m_connectionsFilled || !m_connections.isSharedWith(project.electricalConnections())) {
-        m_connections = project.electricalConnections();
-        m_connectionsDigest = digestOf([&](QDataStream &s) { writeConnections(s, m_connections); });
-        m_connectionsFilled = true;
-    }
-    result += m_connectionsDigest;
+    result += m_instances.of(project.componentInstances(), writeInstances);
+    result += m_connections.of(project.electricalConnections(), writeConnections);
     return result;
 }
 
@@ -152,15 +195,10 @@ QByteArray InputSignatureCache::fingerprint(const CADProject &project) {
         for (qsizetype i = 0; i < layers.size(); ++i) {
             const ProjectImage &layer = layers.at(i);
             s << layer.hasSynchronizationGroup() << layer.synchronizationGroupId() << layer.synchronizationTransform()
-              << partsOf(i, layer).viaGeometry;
+              << partsOf(i).viaGeometry.of(layer.vias(), writeViaGeometry);
         }
     });
-    if (!m_linksFilled || !m_links.isSharedWith(project.viaLinks())) {
-        m_links = project.viaLinks();
-        m_linksDigest = digestOf([&](QDataStream &s) { writeLinks(s, m_links); });
-        m_linksFilled = true;
-    }
-    result += m_linksDigest;
+    result += m_links.of(project.viaLinks(), writeLinks);
     return result;
 }
 

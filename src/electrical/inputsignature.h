@@ -25,29 +25,43 @@ public:
     QByteArray signature(const CADProject &project);
     QByteArray fingerprint(const CADProject &project);
 
+    // The digest of one list, recomputed only when the list no longer shares its data with the kept copy.
+    template <typename T> class ListDigest {
+    public:
+        template <typename Write> const QByteArray &of(const QList<T> &list, Write &&write);
+        bool holds(const QList<T> &list) const { return m_filled && m_list.isSharedWith(list); }
+
+    private:
+        QList<T> m_list;
+        QByteArray m_digest;
+        bool m_filled = false;
+    };
+
 private:
     struct LayerParts {
-        QList<CADTrace> traces;
-        QList<CADPad> pads;
-        QList<CADVia> vias;
-        QList<CopperArea> areas;
-        QByteArray copperObjects; // copperLayerObjectsDigest
-        QByteArray objects;       // traces, pads, VIAs and areas as the detectors read them
-        QByteArray viaGeometry;   // what the fingerprint adds of the VIAs
-        bool filled = false;
+        ListDigest<CADTrace> traces;
+        ListDigest<CADPad> pads;
+        ListDigest<CADVia> vias;
+        ListDigest<CADVia> viaGeometry; // what the fingerprint adds of the VIAs
+        ListDigest<CopperArea> areas;
+        // copperLayerObjectsDigest of the traces, pads and areas held by the three digests above.
+        QByteArray copperObjects;
+        bool copperObjectsFilled = false;
     };
-    LayerParts &partsOf(qsizetype index, const ProjectImage &layer);
+    LayerParts &partsOf(qsizetype index);
+    QByteArray copperInputs(const CADProject &project);
 
     std::vector<LayerParts> m_layers;
-    QList<ComponentLibrary::ComponentInstance> m_instances;
-    QByteArray m_instancesDigest;
-    bool m_instancesFilled = false;
-    QList<ViaLinking::Link> m_links;
-    QByteArray m_linksDigest;
-    bool m_linksFilled = false;
-    QList<ElectricalConnection> m_connections;
-    QByteArray m_connectionsDigest;
-    bool m_connectionsFilled = false;
+    ListDigest<ComponentLibrary::ComponentInstance> m_instances;
+    ListDigest<ViaLinking::Link> m_links;
+    ListDigest<ElectricalConnection> m_connections;
+    // The copper fill's shared inputs digest and what it was computed from: every layer's head and VIA list,
+    // the VIA links and the placed components.
+    QByteArray m_sharedKey;
+    QList<QList<CADVia>> m_sharedVias;
+    QList<ViaLinking::Link> m_sharedLinks;
+    QList<ComponentLibrary::ComponentInstance> m_sharedInstances;
+    QByteArray m_sharedDigest;
 };
 
 // The project electrical signature, computed afresh.

@@ -41,20 +41,17 @@ ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, cons
     result.networks = countNetworks(merged);
     // Equal records make equal networks: after the first detector the carried list stands for a named one, so
     // only a change of its records changes it. The names stored before the rebuild may be stale; the first
-    // detector checks them.
+    // detector checks them. A list whose records came out the same is kept with the names it has.
     if (!sameRecords(merged, m_list)) {
         result.changed = true;
+        m_list = merged;
         m_namesCurrent = false;
-    } else if (!m_first) {
-        result.changed = false;
-    } else {
-        QList<ElectricalConnection> named = merged;
-        assignNetworks(named);
-        result.changed = named != m_list;
-        merged = named;
+    } else if (m_first) {
+        assignNetworks(merged);
+        result.changed = merged != m_list;
+        m_list = merged;
         m_namesCurrent = true;
     }
-    m_list = merged;
     m_first = false;
     return result;
 }

@@ -5,6 +5,8 @@
 // every shape, one layer with a directional calibration, and a few odd records.
 
 #include "cadproject.h"
+#include "polygonboolean.h"
+#include "polygonregion.h"
 
 #include <QString>
 #include <QTransform>
@@ -21,7 +23,9 @@ struct BoardRecipe {
     int pads = 2000;
     double sizePx = 4000.0;
     std::uint64_t seed = 20240611;
-    bool oddities = false; // unfinished traces, records without id, repeated ids, NaN radius
+    bool oddities = false;       // unfinished traces, records without id, repeated ids, NaN radius
+    int copperAreasPerLayer = 0; // areas whose copper falls apart into islands, some of them overlapping
+    int footprintsPerLayer = 0;  // placed footprints with pads of every shape
 };
 
 class BoardRandom {
@@ -152,6 +156,73 @@ inline CADProject generateBoard(const BoardRecipe &recipe) {
             pads[1].id.clear();
             pads[2].id = pads.at(3).id;
             pads[4].width_mm = 0.0; // falls back to the stored rectangle
+        }
+
+        // Copper areas: a rectangle pierced by round cut-outs and cut by a strip or two, so that its copper
+        // falls apart into islands (some with holes, one inside a ring), as a refill stores it.
+        QList<CopperArea> areas;
+        for (int a = 0; a < recipe.copperAreasPerLayer; ++a) {
+            const double w = random.uniform(200, 900), h = random.uniform(200, 900);
+            const QPointF corner(random.uniform(0, size - w), random.uniform(0, size - h));
+            const QRect rect = QRectF(corner, QSizeF(w, h)).toRect();
+            CopperArea area =
+                makeRectangleCopperArea(QStringLiteral("area_%1_%2").arg(l).arg(a), rect.topLeft(), rect.bottomRight());
+            QList<CopperGeometry::Region> cuts;
+            for (int c = 0; c < 12; ++c) {
+                QPolygonF circle;
+                const QPointF centre(random.uniform(rect.left(), rect.right()),
+                                     random.uniform(rect.top(), rect.bottom()));
+                const double r = random.uniform(8, 30);
+                for (int k = 0; k < 24; ++k)
+                    circle << centre + r * QPointF(std::cos(k * M_PI / 12), std::sin(k * M_PI / 12));
+                cuts.append(CopperGeometry::regionFromPolygon(circle));
+            }
+            const double y = random.uniform(rect.top() + 40, rect.bottom() - 40);
+            cuts.append(CopperGeometry::regionFromRect(QRectF(rect.left() - 5, y, rect.width() + 10, 6)));
+            if (a % 2 == 1) {
+                const double x = random.uniform(rect.left() + 40, rect.right() - 40);
+                cuts.append(CopperGeometry::regionFromRect(QRectF(x, rect.top() - 5, 6, rect.height() + 10)));
+            }
+            // A ring cut around a piece: the piece lies in a hole of the copper around it.
+            const QPointF ring(rect.left() + w / 2, rect.top() + h / 4);
+            CopperGeometry::Region ringCut = CopperGeometry::subtract(
+                CopperGeometry::regionFromRect(QRectF(ring - QPointF(30, 30), QSizeF(60, 60))),
+                CopperGeometry::regionFromRect(QRectF(ring - QPointF(18, 18), QSizeF(36, 36))));
+            cuts.append(ringCut);
+            const CopperGeometry::Region copper =
+                CopperGeometry::subtract(CopperGeometry::regionFromRect(QRectF(rect)), CopperGeometry::unite(cuts));
+            area.has_precise_outline = true;
+            area.precise_outline_path = CopperGeometry::pathFromRegion(copper);
+            areas.append(area);
+        }
+        if (recipe.oddities && areas.size() >= 3) {
+            areas[1].id = areas.at(0).id;
+            areas[2].copper_void = true;
+        }
+        layer.setCopperAreas(areas);
+
+        for (int f = 0; f < recipe.footprintsPerLayer; ++f) {
+            ComponentLibrary::ComponentInstance instance;
+            instance.id = QStringLiteral("footprint_%1_%2").arg(l).arg(f);
+            instance.reference_designator = QStringLiteral("U%1").arg(f);
+            instance.layer_id = layer.id();
+            instance.board_side = f % 3 == 0 ? ComponentLibrary::BoardSide::BOTTOM : ComponentLibrary::BoardSide::TOP;
+            instance.mirrored = f % 4 == 1;
+            instance.rotation_degrees = random.chance(0.5) ? random.uniform(0, 360) : 90.0 * random.below(4);
+            instance.position_mm = QPointF(random.uniform(0, size), random.uniform(0, size)) * mmPerPixel;
+            for (int k = 0; k < 8; ++k) {
+                ComponentLibrary::FootprintPad pad;
+                pad.id = QString::number(k + 1);
+                pad.pin_number = k == 7 ? QString() : QString::number(k + 1);
+                pad.shape = ComponentLibrary::PadShape(k % 4);
+                pad.center_mm = QPointF((k % 4) * 1.27 - 1.9, k < 4 ? -1.5 : 1.5);
+                pad.size_mm = QSizeF(random.uniform(0.3, 1.6), random.uniform(0.3, 1.6));
+                pad.rotation_degrees = random.chance(0.3) ? random.uniform(0, 180) : 0.0;
+                instance.definition_snapshot.footprint.pads.append(pad);
+            }
+            if (recipe.oddities && f == 0)
+                instance.definition_snapshot.footprint.pads[2].size_mm = QSizeF(0.0, 1.0);
+            project.componentInstances().append(instance);
         }
 
         layer.setTraces(traces);
