@@ -5,8 +5,6 @@
 // every shape, one layer with a directional calibration, and a few odd records.
 
 #include "cadproject.h"
-#include "polygonboolean.h"
-#include "polygonregion.h"
 
 #include <QString>
 #include <QTransform>
@@ -50,6 +48,12 @@ inline QPointF snapped(const QPointF &p) {
     return QPointF(std::round(p.x() * 4.0) / 4.0, std::round(p.y() * 4.0) / 4.0);
 }
 
+inline QPolygonF corners(const QRectF &r) {
+    return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+}
+
+// The board's copper areas and voids are drawn, not filled: a refill (as every rebuild makes) cuts the voids
+// out of the areas.
 inline CADProject generateBoard(const BoardRecipe &recipe) {
     BoardRandom random(recipe.seed);
     const double size = recipe.sizePx;
@@ -158,16 +162,23 @@ inline CADProject generateBoard(const BoardRecipe &recipe) {
             pads[4].width_mm = 0.0; // falls back to the stored rectangle
         }
 
-        // Copper areas: a rectangle pierced by round cut-outs and cut by a strip or two, so that its copper
-        // falls apart into islands (some with holes, one inside a ring), as a refill stores it.
+        // Copper areas with copper voids: round cut-outs, a strip or two across, and two U-shaped voids whose
+        // union rings a piece, so that a refill leaves islands (one inside a hole). Areas may overlap.
         QList<CopperArea> areas;
+        QList<CopperArea> voids;
+        const auto addVoid = [&voids, &layer](const QPolygonF &polygon) {
+            CopperArea v;
+            v.id = QStringLiteral("void_%1_%2").arg(layer.id()).arg(voids.size());
+            v.copper_void = true;
+            v.void_points = QList<QPointF>(polygon.cbegin(), polygon.cend());
+            voids.append(v);
+        };
         for (int a = 0; a < recipe.copperAreasPerLayer; ++a) {
             const double w = random.uniform(200, 900), h = random.uniform(200, 900);
             const QPointF corner(random.uniform(0, size - w), random.uniform(0, size - h));
             const QRect rect = QRectF(corner, QSizeF(w, h)).toRect();
-            CopperArea area =
-                makeRectangleCopperArea(QStringLiteral("area_%1_%2").arg(l).arg(a), rect.topLeft(), rect.bottomRight());
-            QList<CopperGeometry::Region> cuts;
+            areas.append(makeRectangleCopperArea(QStringLiteral("area_%1_%2").arg(l).arg(a), rect.topLeft(),
+                                                 rect.bottomRight()));
             for (int c = 0; c < 12; ++c) {
                 QPolygonF circle;
                 const QPointF centre(random.uniform(rect.left(), rect.right()),
@@ -175,31 +186,31 @@ inline CADProject generateBoard(const BoardRecipe &recipe) {
                 const double r = random.uniform(8, 30);
                 for (int k = 0; k < 24; ++k)
                     circle << centre + r * QPointF(std::cos(k * M_PI / 12), std::sin(k * M_PI / 12));
-                cuts.append(CopperGeometry::regionFromPolygon(circle));
+                addVoid(circle);
             }
             const double y = random.uniform(rect.top() + 40, rect.bottom() - 40);
-            cuts.append(CopperGeometry::regionFromRect(QRectF(rect.left() - 5, y, rect.width() + 10, 6)));
+            addVoid(corners(QRectF(rect.left() - 5, y, rect.width() + 10, 6)));
             if (a % 2 == 1) {
                 const double x = random.uniform(rect.left() + 40, rect.right() - 40);
-                cuts.append(CopperGeometry::regionFromRect(QRectF(x, rect.top() - 5, 6, rect.height() + 10)));
+                addVoid(corners(QRectF(x, rect.top() - 5, 6, rect.height() + 10)));
             }
-            // A ring cut around a piece: the piece lies in a hole of the copper around it.
-            const QPointF ring(rect.left() + w / 2, rect.top() + h / 4);
-            CopperGeometry::Region ringCut = CopperGeometry::subtract(
-                CopperGeometry::regionFromRect(QRectF(ring - QPointF(30, 30), QSizeF(60, 60))),
-                CopperGeometry::regionFromRect(QRectF(ring - QPointF(18, 18), QSizeF(36, 36))));
-            cuts.append(ringCut);
-            const CopperGeometry::Region copper =
-                CopperGeometry::subtract(CopperGeometry::regionFromRect(QRectF(rect)), CopperGeometry::unite(cuts));
-            area.has_precise_outline = true;
-            area.precise_outline_path = CopperGeometry::pathFromRegion(copper);
-            areas.append(area);
+            // Two U shapes, open towards each other and overlapping at their tips, ring a 36 x 36 piece.
+            const QPointF c(rect.left() + w / 2, rect.top() + h / 4);
+            const auto u = [&c](double sign) {
+                QPolygonF shape;
+                for (const QPointF &p : {QPointF(-30, 0), QPointF(-30, 30), QPointF(30, 30), QPointF(30, 0),
+                                         QPointF(18, 0), QPointF(18, 18), QPointF(-18, 18), QPointF(-18, 0)})
+                    shape << c + QPointF(p.x(), sign * p.y()) + QPointF(0, -sign * 2);
+                return shape;
+            };
+            addVoid(u(1.0));
+            addVoid(u(-1.0));
         }
         if (recipe.oddities && areas.size() >= 3) {
             areas[1].id = areas.at(0).id;
-            areas[2].copper_void = true;
+            areas[2].id.clear();
         }
-        layer.setCopperAreas(areas);
+        layer.setCopperAreas(areas + voids);
 
         for (int f = 0; f < recipe.footprintsPerLayer; ++f) {
             ComponentLibrary::ComponentInstance instance;

@@ -1,3 +1,4 @@
+#include "copperrefill.h"
 #include "generatedboard.h"
 #include "plaindetectors.h"
 #include "uniformgrid.h"
@@ -164,7 +165,8 @@ void GridMatchesPlainLoopTest::islandAndFootprintDetectorsMatchPlainLoops_data()
 void GridMatchesPlainLoopTest::islandAndFootprintDetectorsMatchPlainLoops() {
     QFETCH(bool, oddities);
     QFETCH(double, tolerance);
-    const CADProject board = fixtures::generateBoard(copperBoard(oddities));
+    CADProject board = fixtures::generateBoard(copperBoard(oddities));
+    refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false);
     CADProject indexed = board;
     CADProject loops = board;
 

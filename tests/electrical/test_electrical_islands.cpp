@@ -1,5 +1,6 @@
 #include "connectionmodel.h"
 #include "copperislands.h"
+#include "copperrefill.h"
 #include "electricalfixtures.h"
 #include "generatedboard.h"
 #include "polygonboolean.h"
@@ -46,6 +47,8 @@ ProjectImage layerWith(const QList<CADTrace> &traces, const QList<CopperArea> &a
 // less the outer boundaries nested in it.
 KeyedPathList plainSplit(const CopperArea &area) {
     const QPainterPath copper = copperAreaPath(area);
+    if (copper.isEmpty())
+        return {};
     const QList<QPolygonF> polygons = copper.toSubpathPolygons();
     QList<int> outers;
     for (int i = 0; i < polygons.size(); ++i) {
@@ -197,7 +200,8 @@ void IslandsTest::splitMatchesThePlainRule() {
     recipe.vias = 0;
     recipe.pads = 0;
     recipe.copperAreasPerLayer = 6;
-    const CADProject board = fixtures::generateBoard(recipe);
+    CADProject board = fixtures::generateBoard(recipe);
+    QCOMPARE(refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false), QString());
     int split = 0, pieces = 0;
     for (const ProjectImage &layer : board.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
