@@ -12,6 +12,7 @@
 #include "electricalrebuild.h"
 #include "inputsignature.h"
 #include "projectfile.h"
+#include "rebuildpass.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,40 +131,52 @@ int main(int argc, char **argv) {
     const CADProject filled = work;
 
     using namespace Electrical;
-    int islandCount = 0;
-    const Timing split = timeRuns(
-        runs, [] {},
-        [&] {
-            islandCount = 0;
-            for (const ProjectImage &layer : filled.layers()) {
-                for (const CopperArea &area : layer.copperAreas())
-                    islandCount += int(splitCopperIslands(area).size());
-            }
-        });
-    std::printf("rebuild steps on the opened board:\n");
-    print("copper refill", refill);
-    std::printf("  %-34s best %9.1f ms   median %9.1f ms   (%d islands)\n", "islands of every area (in both)",
-                split.best, split.median, islandCount);
-    std::vector<std::pair<const char *, std::function<void(CADProject &)>>> steps = {
-        {"TRACE_VIA", [](CADProject &p) { detectTraceVia(p, -1.0); }},
-        {"TRACE_PAD", [](CADProject &p) { detectTracePad(p, -1.0); }},
-        {"TRACE_TRACE", [](CADProject &p) { detectTraceTrace(p, -1.0); }},
-        {"TRACE_COPPER_AREA (islands)", [](CADProject &p) { detectTraceCopperArea(p, -1.0); }},
-        {"area contacts (islands)", [](CADProject &p) { detectAreaContacts(p, -1.0); }},
-        {"TRACE_COMPONENT_PAD", [](CADProject &p) { detectTraceComponentPad(p, -1.0); }},
-        {"VIA_COMPONENT_PAD", [](CADProject &p) { detectViaComponentPad(p); }},
+    // The seven detectors as a rebuild runs them on the refilled board: one pass that splits each copper area
+    // once (in the first detector that needs it) and names the networks once, at the end.
+    struct Step {
+        const char *name;
+        std::function<void(CADProject &, RebuildPass &)> run;
+        std::vector<double> times;
     };
-    double detectorsMedian = 0.0;
-    CADProject chained = filled;
-    for (const auto &[name, run] : steps) {
-        const CADProject before = chained;
-        const Timing t = timeRuns(
-            runs, [&] { work = before; }, [&] { run(work); });
-        chained = work;
-        detectorsMedian += t.median;
-        print(name, t);
+    std::vector<Step> steps = {
+        {"TRACE_VIA", [](CADProject &p, RebuildPass &pass) { detectTraceVia(p, -1.0, &pass); }, {}},
+        {"TRACE_PAD", [](CADProject &p, RebuildPass &pass) { detectTracePad(p, -1.0, &pass); }, {}},
+        {"TRACE_TRACE", [](CADProject &p, RebuildPass &pass) { detectTraceTrace(p, -1.0, &pass); }, {}},
+        {"TRACE_COPPER_AREA (splits islands)",
+         [](CADProject &p, RebuildPass &pass) { detectTraceCopperArea(p, -1.0, &pass); },
+         {}},
+        {"area contacts", [](CADProject &p, RebuildPass &pass) { detectAreaContacts(p, -1.0, &pass); }, {}},
+        {"TRACE_COMPONENT_PAD", [](CADProject &p, RebuildPass &pass) { detectTraceComponentPad(p, -1.0, &pass); }, {}},
+        {"VIA_COMPONENT_PAD", [](CADProject &p, RebuildPass &pass) { detectViaComponentPad(p, &pass); }, {}},
+        {"network names",
+         [](CADProject &p, RebuildPass &pass) { p.setElectricalConnections(pass.connections.finish()); },
+         {}},
+    };
+    std::vector<double> sums;
+    for (int i = 0; i < runs; ++i) {
+        work = filled;
+        RebuildPass pass(work.electricalConnections());
+        double sum = 0.0;
+        for (Step &step : steps) {
+            QElapsedTimer timer;
+            timer.start();
+            step.run(work, pass);
+            step.times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            sum += step.times.back();
+        }
+        sums.push_back(sum);
     }
-    std::printf("  %-34s %35.1f ms (sum of medians)\n", "the seven detectors", detectorsMedian);
+    int islandCount = 0;
+    for (const ProjectImage &layer : filled.layers()) {
+        for (const CopperArea &area : layer.copperAreas())
+            islandCount += int(splitCopperIslands(area).size());
+    }
+    std::printf("rebuild steps on the opened board (%d copper islands):\n", islandCount);
+    print("copper refill", refill);
+    for (const Step &step : steps)
+        print(step.name, summarize(step.times));
+    const Timing detectors = summarize(sums);
+    print("the seven detectors, names included", detectors);
 
     RebuildStats stats;
     const Timing full = timeRuns(
@@ -222,7 +235,7 @@ int main(int argc, char **argv) {
     const Timing k = summarize(kicad);
     std::printf("KiCad LoadBoard + BuildConnectivity on the same board: best %.0f ms, median %.0f ms\n", k.best,
                 k.median);
-    std::printf("ratio seven detectors / KiCad (medians): %.2f\n", detectorsMedian / k.median);
+    std::printf("ratio seven detectors / KiCad (medians): %.2f\n", detectors.median / k.median);
     std::printf("ratio rebuildAll (refill included) / KiCad (medians): %.2f\n", full.median / k.median);
     return 0;
 }
