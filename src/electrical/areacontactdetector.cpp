@@ -114,6 +114,21 @@ AreaContactStats detectAreaContacts(CADProject &project, double tolerance, Rebui
         if (islandsOf.isEmpty())
             continue;
 
+        // Every island once, for the area-to-area pairs: an island meets only islands whose boxes meet its own.
+        struct IslandRef {
+            QString areaId;
+            const KeyedPath *island;
+        };
+        QList<IslandRef> allIslands;
+        QList<QRectF> islandBoxes;
+        for (auto it = islandsOf.cbegin(); it != islandsOf.cend(); ++it) {
+            for (const KeyedPath &island : cache.islands(layer, it.value())) {
+                allIslands.append({it.key(), &island});
+                islandBoxes.append(island.path.boundingRect());
+            }
+        }
+        const UniformGrid islandGrid(islandBoxes);
+
         const QList<ContactObject> objects = contactObjects(layer, commonKeys, project.componentInstances());
         QList<QRectF> boxes;
         boxes.reserve(objects.size());
@@ -129,15 +144,15 @@ AreaContactStats detectAreaContacts(CADProject &project, double tolerance, Rebui
             const KeyedPathList &aIslands = cache.islands(layer, aIndex);
             for (qsizetype ai = 0; ai < aIslands.size(); ++ai) {
                 const KeyedPath &island = aIslands.at(ai);
-                for (const CopperArea &b : areas) {
-                    if (!(b.id > a.id) || !isContactArea(b))
-                        continue;
-                    for (const KeyedPath &other : cache.islands(layer, islandsOf.value(b.id))) {
-                        if (areaPathsShareCopper(island.path, other.path) &&
-                            found.add(makeAreaConnection(layer, island, kKindCopperAreaArea, kObjectCopperArea,
-                                                         layer.id(), other.key)))
-                            ++stats.areaAreaContacts;
-                    }
+                // Each pair of areas once, from the area with the smaller id; never an area with itself.
+                const QRectF box = island.path.boundingRect();
+                const double margin = 1e-9 + gridSearchSlack(box);
+                for (const int k : islandGrid.candidates(box.adjusted(-margin, -margin, margin, margin))) {
+                    const IslandRef &other = allIslands.at(k);
+                    if (other.areaId > a.id && areaPathsShareCopper(island.path, other.island->path) &&
+                        found.add(makeAreaConnection(layer, island, kKindCopperAreaArea, kObjectCopperArea, layer.id(),
+                                                     other.island->key)))
+                        ++stats.areaAreaContacts;
                 }
 
                 ShapeContactTarget &shape = cache.target(layer, aIndex, ai);
