@@ -1,6 +1,7 @@
 #include "copperislands.h"
 
 #include "polygonregion.h"
+#include "uniformgrid.h"
 
 #include <QHash>
 #include <QPolygonF>
@@ -8,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace Electrical {
 
@@ -15,6 +19,108 @@ namespace {
 
 double ringArea(const QPolygonF &ring) {
     return std::abs(CopperGeometry::twiceSignedArea(ring)) / 2.0;
+}
+
+// Which polygons bound pieces of copper (outer boundaries) and which holes each of them directly holds.
+struct Nesting {
+    QList<int> outers;
+    QHash<int, QList<int>> holesOf;
+};
+
+// The fill writes its copper as oriented rings that never cross: every outer boundary turns one way (the way of
+// the largest ring), every hole the other. Read so, a hole belongs to the smallest outer boundary around it, and
+// an outer boundary inside another one lies in one of that one's holes (a piece inside a hole). Both are
+// checked, each ring only against the rings whose box holds its first point; copper that does not fit gets
+// nothing, and the full nesting decides.
+std::optional<Nesting> orientedNesting(const QList<QPolygonF> &polygons) {
+    QList<double> areas;
+    areas.reserve(polygons.size());
+    qsizetype largest = -1;
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        const double area = polygons.at(i).size() >= 3 ? CopperGeometry::twiceSignedArea(polygons.at(i)) : 0.0;
+        if (!std::isfinite(area))
+            return std::nullopt;
+        areas.append(area);
+        if (area != 0.0 && (largest < 0 || std::abs(area) > std::abs(areas.at(largest))))
+            largest = i;
+    }
+    Nesting nesting;
+    if (largest < 0)
+        return nesting;
+    const bool outerPositive = areas.at(largest) > 0.0;
+    QList<int> holes;
+    QList<QRectF> outerBoxes, holeBoxes;
+    for (int i = 0; i < polygons.size(); ++i) {
+        if (areas.at(i) == 0.0)
+            continue;
+        const bool outer = (areas.at(i) > 0.0) == outerPositive;
+        (outer ? nesting.outers : holes).append(i);
+        (outer ? outerBoxes : holeBoxes).append(polygons.at(i).boundingRect());
+    }
+    std::vector<std::unique_ptr<CopperGeometry::RegionIndex>> indexes(size_t(polygons.size()));
+    const auto holds = [&](int ring, const QPointF &point) {
+        const QPolygonF &polygon = polygons.at(ring);
+        if (polygon.size() <= 64)
+            return polygon.containsPoint(point, Qt::OddEvenFill);
+        std::unique_ptr<CopperGeometry::RegionIndex> &index = indexes[size_t(ring)];
+        if (!index)
+            index = std::make_unique<CopperGeometry::RegionIndex>(CopperGeometry::regionFromPolygon(polygon));
+        return index->containsPoint(point);
+    };
+    // The smallest ring of the list (by the grid of its boxes) other than `self` that holds the point, or -1.
+    const auto smallestAround = [&](const UniformGrid &grid, const QList<int> &rings, const QList<QRectF> &boxes,
+                                    const QPointF &point, int self) {
+        int best = -1;
+        for (const int k : grid.candidates(QRectF(point, point))) {
+            const int ring = rings.at(k);
+            if (ring == self || !boxes.at(k).contains(point))
+                continue;
+            if ((best < 0 || std::abs(areas.at(ring)) < std::abs(areas.at(best))) && holds(ring, point))
+                best = ring;
+        }
+        return best;
+    };
+    const UniformGrid outerGrid(outerBoxes);
+    const UniformGrid holeGrid(holeBoxes);
+    QHash<int, int> ownerOf;
+    for (const int h : std::as_const(holes)) {
+        const int owner = smallestAround(outerGrid, nesting.outers, outerBoxes, polygons.at(h).first(), -1);
+        if (owner < 0)
+            return std::nullopt;
+        ownerOf.insert(h, owner);
+        nesting.holesOf[owner].append(h);
+    }
+    for (const int h : std::as_const(holes)) {
+        // A hole inside another hole of its own boundary would lie on copper again.
+        const int around = smallestAround(holeGrid, holes, holeBoxes, polygons.at(h).first(), h);
+        if (around >= 0 && ownerOf.value(around) == ownerOf.value(h))
+            return std::nullopt;
+    }
+    for (const int o : std::as_const(nesting.outers)) {
+        const QPointF first = polygons.at(o).first();
+        const int around = smallestAround(outerGrid, nesting.outers, outerBoxes, first, o);
+        if (around < 0)
+            continue;
+        const int hole = smallestAround(holeGrid, holes, holeBoxes, first, -1);
+        if (hole < 0 || ownerOf.value(hole) != around)
+            return std::nullopt;
+    }
+    return nesting;
+}
+
+// The same from the rings' depths among each other: an outer boundary lies inside an even number of the other
+// rings, the boundary of a hole inside an odd number. The rings are paired through a grid of their boxes and
+// probed at a point strictly inside, so a ring touching another at a vertex is still placed right.
+Nesting depthNesting(const QList<QPolygonF> &polygons) {
+    const CopperGeometry::RingNesting depth = CopperGeometry::classifyRings(polygons);
+    Nesting nesting;
+    for (int i = 0; i < polygons.size(); ++i) {
+        if (depth.depth.at(i) >= 0 && depth.depth.at(i) % 2 == 0)
+            nesting.outers.append(i);
+        else if (depth.depth.at(i) >= 0 && depth.parent.at(i) >= 0)
+            nesting.holesOf[depth.parent.at(i)].append(i);
+    }
+    return nesting;
 }
 
 struct Candidate {
@@ -45,26 +151,14 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
     if (copper.isEmpty())
         return {};
     const QList<QPolygonF> polygons = copper.toSubpathPolygons();
-    // How deep each polygon lies among the others: an outer boundary lies inside an even number of them, the
-    // boundary of a hole inside an odd number. The rings are paired through a grid of their boxes and probed at
-    // a point strictly inside, so a ring touching another at a vertex is still placed right.
-    const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(polygons);
-    QList<int> outers;
-    for (int i = 0; i < polygons.size(); ++i) {
-        if (nesting.depth.at(i) >= 0 && nesting.depth.at(i) % 2 == 0)
-            outers.append(i);
-    }
+    const std::optional<Nesting> oriented = orientedNesting(polygons);
+    const Nesting nesting = oriented ? *oriented : depthNesting(polygons);
+    const QList<int> &outers = nesting.outers;
     if (outers.size() == 1)
         return {KeyedPath{area.id, copper}};
 
-    // The copper inside an outer boundary is that boundary with the holes it directly holds: the fill's rings
-    // never cross, so a hole belongs to the innermost boundary around it, and a piece inside a hole is an island
-    // of its own.
-    QHash<int, QList<int>> holesOf;
-    for (int h = 0; h < polygons.size(); ++h) {
-        if (nesting.depth.at(h) >= 0 && nesting.depth.at(h) % 2 == 1 && nesting.parent.at(h) >= 0)
-            holesOf[nesting.parent.at(h)].append(h);
-    }
+    // The copper inside an outer boundary is that boundary with the holes it directly holds, so a piece inside a
+    // hole is an island of its own.
     QList<Candidate> candidates;
     for (const int o : std::as_const(outers)) {
         double copperArea = ringArea(polygons.at(o));
@@ -72,7 +166,7 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
         path.setFillRule(Qt::OddEvenFill);
         path.addPolygon(polygons.at(o));
         path.closeSubpath();
-        for (const int h : holesOf.value(o)) {
+        for (const int h : nesting.holesOf.value(o)) {
             copperArea -= ringArea(polygons.at(h));
             path.addPolygon(polygons.at(h));
             path.closeSubpath();
