@@ -2,6 +2,8 @@
 
 #include "networks.h"
 
+#include <algorithm>
+
 namespace Electrical {
 
 namespace {
@@ -25,9 +27,26 @@ bool sameRecords(const QList<ElectricalConnection> &a, const QList<ElectricalCon
 
 } // namespace
 
-RebuildConnections::RebuildConnections(const QList<ElectricalConnection> &stored) : m_list(stored) {}
+RebuildConnections::RebuildConnections(const QList<ElectricalConnection> &stored)
+    : m_list(stored), m_sorted(std::is_sorted(
+                          stored.cbegin(), stored.cend(),
+                          [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; })) {}
 
 ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, const QList<ElectricalConnection> &found) {
+    ConnectionReplacement result;
+    // The detector found what the list holds of its kinds (both in id order): the list stays as it is.
+    if (m_sorted && !m_first) {
+        QList<ElectricalConnection> own;
+        for (const ElectricalConnection &c : std::as_const(m_list)) {
+            if (kinds.contains(c.kind))
+                own.append(c);
+        }
+        if (sameRecords(own, found)) {
+            result.networks = m_networks;
+            return result;
+        }
+    }
+
     QList<ElectricalConnection> merged;
     merged.reserve(m_list.size() + found.size());
     for (const ElectricalConnection &c : std::as_const(m_list)) {
@@ -37,22 +56,23 @@ ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, cons
     merged.append(found);
     sortConnectionsById(merged);
 
-    ConnectionReplacement result;
-    result.networks = countNetworks(merged);
     // Equal records make equal networks: after the first detector the carried list stands for a named one, so
     // only a change of its records changes it. The names stored before the rebuild may be stale; the first
     // detector checks them. A list whose records came out the same is kept with the names it has.
     if (!sameRecords(merged, m_list)) {
         result.changed = true;
+        m_networks = countNetworks(merged);
         m_list = merged;
         m_namesCurrent = false;
     } else if (m_first) {
-        assignNetworks(merged);
+        m_networks = assignNetworks(merged);
         result.changed = merged != m_list;
         m_list = merged;
         m_namesCurrent = true;
     }
+    result.networks = m_networks;
     m_first = false;
+    m_sorted = true;
     return result;
 }
 

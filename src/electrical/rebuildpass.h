@@ -26,7 +26,9 @@ public:
 private:
     QList<ElectricalConnection> m_list;
     bool m_first = true;
+    bool m_sorted = false;       // m_list is in id order
     bool m_namesCurrent = false; // m_list's network ids are those assignNetworks gives it
+    int m_networks = 0;          // the networks of m_list's records
 };
 
 struct RebuildPass {
