@@ -14,6 +14,7 @@
 #include "uitextcatalog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -48,6 +49,9 @@ void showLibraryDock(MainWindowContext &context) {
 void resizeDockForDetails(MainWindowContext &context, bool open) {
     MainWindowContext *ctx = &context;
     QTimer::singleShot(0, context.window.get(), [ctx, open] {
+        // The dock's content has just shown or hidden its details page: its size limits must be current before
+        // the docks share the width out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (ctx->componentLibraryDock)
             ctx->window->resizeDocks({ctx->componentLibraryDock},
                                      {open ? kDockWidthWithDetails : kDockWidthWithoutDetails}, Qt::Horizontal);

@@ -7,6 +7,8 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "docks.h"
+#include "electricalaudit.h"
+#include "electricalrebuild.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
@@ -100,8 +102,11 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.recoveryTimer->setSingleShot(true);
     ctx.snapshotWatcher = new QFutureWatcher<ProjectRecovery::SnapshotResult>(ctx.window.get());
 
-    ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(nullptr, AsyncElectricalAudit::AuditFunction());
-    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(nullptr, rebuildProjectConnectivity);
+    ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(
+        nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
+    // A rebuild whose result a newer commit has made stale stops at its next detector.
+    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
+        nullptr, [](CADProject &project, const std::atomic_bool &stop) { Electrical::rebuildAll(project, &stop); });
 
     createStatusBarLabels(ctx);
 

@@ -1,19 +1,183 @@
 #include "asyncconnectivityrebuild.h"
 
-AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, Worker worker)
-    : QObject(parent), m_worker(std::move(worker)) {}
+#include "perftrace.h"
 
-AsyncConnectivityRebuild::~AsyncConnectivityRebuild() = default;
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr int kDebounceMs = 25;
+
+AsyncConnectivityRebuild::StoppableWorker stoppable(AsyncConnectivityRebuild::Worker worker) {
+    return [worker = std::move(worker)](CADProject &project, const std::atomic_bool &) {
+        if (worker)
+            worker(project);
+    };
+}
+
+void copyFillState(CopperArea &target, const CopperArea &source) {
+    target.refill_required = source.refill_required;
+    target.fill_warnings = source.fill_warnings;
+    target.fill_path = source.fill_path;
+    target.fill_polygons = source.fill_polygons;
+    target.fill_error = source.fill_error;
+    target.fill_valid = source.fill_valid;
+    target.fill_signature = source.fill_signature;
+    target.has_precise_outline = source.has_precise_outline;
+    target.precise_outline_path = source.precise_outline_path;
+    target.void_signature = source.void_signature;
+}
+
+bool sameFillState(const CopperArea &a, const CopperArea &b) {
+    return a.refill_required == b.refill_required && a.fill_warnings == b.fill_warnings &&
+           a.fill_error == b.fill_error && a.fill_valid == b.fill_valid && a.fill_signature == b.fill_signature &&
+           a.has_precise_outline == b.has_precise_outline && a.void_signature == b.void_signature &&
+           a.fill_polygons == b.fill_polygons && a.fill_path == b.fill_path &&
+           a.precise_outline_path == b.precise_outline_path;
+}
+
+} // namespace
+
+AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, Worker worker)
+    : AsyncConnectivityRebuild(parent, stoppable(std::move(worker))) {}
+
+AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, StoppableWorker worker)
+    : QObject(parent), m_worker(std::move(worker)) {
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kDebounceMs);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kDebounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { start(); });
+    connect(&m_retry, &QTimer::timeout, this, [this] { applyFinishedResult(); });
+    connect(&m_watcher, &QFutureWatcher<Result>::finished, this, [this] { onFinished(); });
+}
+
+// A task still running finishes on its own copy; its result is lost.
+AsyncConnectivityRebuild::~AsyncConnectivityRebuild() {
+    stopRunningTask();
+    m_watcher.disconnect();
+}
+
+QByteArray AsyncConnectivityRebuild::inputFingerprint(const CADProject &project) {
+    return Electrical::inputFingerprint(project);
+}
+
+void AsyncConnectivityRebuild::stopRunningTask() {
+    if (m_runningStop)
+        m_runningStop->store(true);
+}
 
 void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
-    Q_UNUSED(project);
+    PerfTrace scope("electrical.commit.enqueue", 0.0);
+    const QByteArray fingerprint = m_signatures.fingerprint(project);
+    if (m_commitOutstanding && fingerprint == m_pendingFingerprint)
+        return;
     ++m_generation;
+    stopRunningTask();
+    m_heldResult.reset();
+    m_retry.stop();
     m_commitOutstanding = true;
     m_lastError.clear();
+    m_pendingSnapshot = Electrical::workerSnapshot(project);
+    m_pendingFingerprint = fingerprint;
+    m_debounce.start();
 }
 
 void AsyncConnectivityRebuild::cancel() {
     ++m_generation;
+    stopRunningTask();
+    m_debounce.stop();
+    m_retry.stop();
+    m_pendingSnapshot.reset();
+    m_heldResult.reset();
     m_commitOutstanding = false;
     m_lastError.clear();
+}
+
+void AsyncConnectivityRebuild::start() {
+    if (m_running || !m_pendingSnapshot)
+        return;
+    Result job;
+    job.generation = m_generation;
+    job.fingerprint = m_pendingFingerprint;
+    job.project = std::move(*m_pendingSnapshot);
+    m_pendingSnapshot.reset();
+    m_running = true;
+    m_runningStop = std::make_shared<std::atomic_bool>(false);
+    m_watcher.setFuture(QtConcurrent::run([job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
+        PerfTrace scope("electrical.commit.background", 0.0);
+        try {
+            worker(job.project, *stop);
+        } catch (const std::exception &error) {
+            job.error = QString::fromUtf8(error.what());
+        } catch (...) {
+            job.error = QStringLiteral("Connectivity rebuild failed");
+        }
+        return std::move(job);
+    }));
+}
+
+void AsyncConnectivityRebuild::onFinished() {
+    m_running = false;
+    m_runningStop.reset();
+    m_heldResult = m_watcher.result();
+    applyFinishedResult();
+    if (m_pendingSnapshot && !m_debounce.isActive())
+        m_debounce.start();
+}
+
+void AsyncConnectivityRebuild::applyFinishedResult() {
+    if (!m_heldResult)
+        return;
+    if (!m_commitOutstanding || m_heldResult->generation != m_generation) {
+        m_heldResult.reset();
+        return;
+    }
+    if (m_applyPermission && !m_applyPermission()) {
+        m_retry.start();
+        return;
+    }
+    const Result result = std::move(*m_heldResult);
+    m_heldResult.reset();
+    CADProject *open = m_projectProvider ? m_projectProvider() : nullptr;
+    if (!open) {
+        cancel();
+        return;
+    }
+    if (m_signatures.fingerprint(*open) != result.fingerprint) {
+        // The open project changed in a way no queued commit covers: rebuild what it holds now.
+        enqueueCommit(*open);
+        return;
+    }
+    if (result.error.isEmpty())
+        publishElectricalCommit(*open, result.project);
+    m_commitOutstanding = false;
+    m_lastError = result.error;
+    if (m_completion)
+        m_completion(result.error.isEmpty());
+}
+
+void publishElectricalCommit(CADProject &open, const CADProject &rebuilt) {
+    PerfTrace scope("electrical.commit.publish", 0.0);
+    QList<ProjectImage> &layers = open.layers();
+    const QList<ProjectImage> &sources = rebuilt.layers();
+    for (qsizetype i = 0; i < layers.size() && i < sources.size(); ++i) {
+        const QList<CopperArea> &from = sources.at(i).copperAreas();
+        const QList<CopperArea> &to = layers.at(i).copperAreas();
+        // A layer whose fills came out as they were keeps its list, so that whatever is keyed by its identity
+        // stays valid.
+        bool same = true;
+        for (qsizetype j = 0; j < to.size() && j < from.size() && same; ++j)
+            same = sameFillState(to.at(j), from.at(j));
+        if (same)
+            continue;
+        QList<CopperArea> areas = to;
+        for (qsizetype j = 0; j < areas.size() && j < from.size(); ++j)
+            copyFillState(areas[j], from.at(j));
+        layers[i].setCopperAreas(areas);
+    }
+    open.setElectricalConnections(rebuilt.electricalConnections());
 }

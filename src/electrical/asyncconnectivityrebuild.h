@@ -1,29 +1,51 @@
 #pragma once
 
+#include "cadproject.h"
+#include "inputsignature.h"
+
+#include <QByteArray>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
-class CADProject;
-
-// Keeps the connectivity of the open project current in the background after edits. This build holds the
-// owner's callbacks and the queue state only; it does not run the rebuild yet, so a queued commit stays
-// outstanding until it is cancelled.
+// Keeps the connectivity of the open project current in the background after edits: a commit is copied, the
+// copies of a burst of commits are merged by a 25 ms debounce, the copy is rebuilt on the global thread pool,
+// and only its copper fill results and connection list are published into the open project, and only while
+// the open project still has exactly the electrical inputs the copy was made from. A newer commit or a cancel
+// makes a running task's result stale; the task is asked to stop at its next detector boundary.
 class AsyncConnectivityRebuild : public QObject {
     Q_OBJECT
 
 public:
+    // The rebuild run on the copy. The second form is told when its result is no longer wanted.
     using Worker = std::function<void(CADProject &)>;
+    using StoppableWorker = std::function<void(CADProject &, const std::atomic_bool &stop)>;
+
+    struct Result {
+        qint64 generation = 0;
+        QByteArray fingerprint;
+        CADProject project;
+        QString error;
+    };
 
     AsyncConnectivityRebuild(QObject *parent, Worker worker);
+    AsyncConnectivityRebuild(QObject *parent, StoppableWorker worker);
     ~AsyncConnectivityRebuild() override;
 
     AsyncConnectivityRebuild(const AsyncConnectivityRebuild &) = delete;
     AsyncConnectivityRebuild &operator=(const AsyncConnectivityRebuild &) = delete;
 
+    // The open project; asked again before a result is published.
     void setProjectProvider(std::function<CADProject *()> provider) { m_projectProvider = std::move(provider); }
+    // False while results must wait (a modal dialog is open); the apply step is then retried every 25 ms.
     void setApplyPermission(std::function<bool()> permission) { m_applyPermission = std::move(permission); }
+    // Called after a result was published (true) or the rebuild failed (false, lastError() holds why).
     void setCompletion(std::function<void(bool)> completion) { m_completion = std::move(completion); }
 
     const std::function<CADProject *()> &projectProvider() const { return m_projectProvider; }
@@ -34,16 +56,39 @@ public:
     // Forgets all queued and finished work.
     void cancel();
 
+    // A queued commit has neither been published, nor failed, nor been cancelled.
     bool commitOutstanding() const { return m_commitOutstanding; }
+    // The error of the last applied result; empty on success and after a new commit or a cancel.
     QString lastError() const { return m_lastError; }
     qint64 generation() const { return m_generation; }
 
+    // The project electrical signature followed by the geometry a rebuild also reads.
+    static QByteArray inputFingerprint(const CADProject &project);
+
 private:
-    Worker m_worker;
+    void start();
+    void onFinished();
+    void applyFinishedResult();
+    void stopRunningTask();
+
+    StoppableWorker m_worker;
     std::function<CADProject *()> m_projectProvider;
     std::function<bool()> m_applyPermission;
     std::function<void(bool)> m_completion;
+    QTimer m_debounce;
+    QTimer m_retry;
+    QFutureWatcher<Result> m_watcher;
+    std::optional<CADProject> m_pendingSnapshot;
+    std::optional<Result> m_heldResult;
+    QByteArray m_pendingFingerprint;
     qint64 m_generation = 0;
+    bool m_running = false;
     bool m_commitOutstanding = false;
     QString m_lastError;
+    std::shared_ptr<std::atomic_bool> m_runningStop;
+    Electrical::InputSignatureCache m_signatures;
 };
+
+// Copies the results of a rebuild into the open project: the fill state of every copper area (by position,
+// which the equal fingerprint guarantees to match) and the connection list.
+void publishElectricalCommit(CADProject &open, const CADProject &rebuilt);

@@ -5,8 +5,11 @@
 namespace Electrical {
 
 QStringList connectionKinds() {
-    return {kKindTraceVia,      kKindTracePad,       kKindTraceTrace,        kKindTraceCopperArea, kKindCopperAreaPad,
-            kKindCopperAreaVia, kKindCopperAreaArea, kKindTraceComponentPad, kKindViaComponentPad};
+    return {kKindTraceVia,        kKindTracePad,
+            kKindTraceTrace,      kKindTraceCopperArea,
+            kKindCopperAreaPad,   kKindCopperAreaVia,
+            kKindCopperAreaArea,  kKindTraceComponentPad,
+            kKindViaComponentPad, kKindCopperAreaComponentPad};
 }
 
 QString segmentTerminal(int segmentIndex) {

@@ -18,6 +18,7 @@ inline const QString kKindCopperAreaVia = QStringLiteral("COPPER_AREA_VIA");
 inline const QString kKindCopperAreaArea = QStringLiteral("COPPER_AREA_AREA");
 inline const QString kKindTraceComponentPad = QStringLiteral("TRACE_COMPONENT_PAD");
 inline const QString kKindViaComponentPad = QStringLiteral("VIA_COMPONENT_PAD");
+inline const QString kKindCopperAreaComponentPad = QStringLiteral("COPPER_AREA_COMPONENT_PAD");
 
 // Object types of a connection end.
 inline const QString kObjectTrace = QStringLiteral("TRACE");
@@ -36,7 +37,7 @@ inline const QString kTerminalSegmentPrefix = QStringLiteral("SEGMENT:");
 inline constexpr QChar kKeySeparator = QChar(0x001F);
 inline constexpr QChar kNodeSeparator = QChar(0x001E);
 
-// The nine kinds of connection records.
+// The kinds of connection records the detectors produce.
 QStringList connectionKinds();
 
 // "SEGMENT:" and the index in decimal.

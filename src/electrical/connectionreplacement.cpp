@@ -22,11 +22,16 @@ void ConnectionCollector::sortById() {
 
 ConnectionReplacement replaceConnectionsOfKind(CADProject &project, const QString &kind,
                                                const QList<ElectricalConnection> &found) {
+    return replaceConnectionsOfKinds(project, QStringList{kind}, found);
+}
+
+ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QStringList &kinds,
+                                                const QList<ElectricalConnection> &found) {
     const QList<ElectricalConnection> before = project.electricalConnections();
     QList<ElectricalConnection> merged;
     merged.reserve(before.size() + found.size());
     for (const ElectricalConnection &c : before) {
-        if (c.kind != kind)
+        if (!kinds.contains(c.kind))
             merged.append(c);
     }
     merged.append(found);

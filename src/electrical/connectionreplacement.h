@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // What every detector does with its findings: keep each id once, then swap its own kind in the project's list.
 namespace Electrical {
@@ -35,5 +36,8 @@ struct ConnectionReplacement {
 // the list by id); stored into the project. `changed` compares with the list before the call.
 ConnectionReplacement replaceConnectionsOfKind(CADProject &project, const QString &kind,
                                                const QList<ElectricalConnection> &found);
+// The same for a detector that owns several kinds.
+ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QStringList &kinds,
+                                                const QList<ElectricalConnection> &found);
 
 } // namespace Electrical

@@ -130,6 +130,16 @@ TerminalContact tracePadTerminal(const ProjectImage &layer, const CADTrace &trac
 }
 
 ContactShape buildContactShape(const QPainterPath &shape, double reach) {
+    ContactShape grown = buildContactShapeApart(shape, reach);
+    if (!grown.stroke.isEmpty() && (shape.elementCount() <= 256 || hasCurve(shape))) {
+        grown.path = shape.united(grown.stroke);
+        grown.stroke = QPainterPath();
+        grown.bounds = grown.path.boundingRect();
+    }
+    return grown;
+}
+
+ContactShape buildContactShapeApart(const QPainterPath &shape, double reach) {
     ContactShape grown;
     grown.path = shape;
     if (!shape.isEmpty() && reach > 0.0) {
@@ -138,10 +148,6 @@ ContactShape buildContactShape(const QPainterPath &shape, double reach) {
         stroker.setCapStyle(Qt::RoundCap);
         stroker.setJoinStyle(Qt::RoundJoin);
         grown.stroke = stroker.createStroke(shape);
-        if (shape.elementCount() <= 256 || hasCurve(shape)) {
-            grown.path = shape.united(grown.stroke);
-            grown.stroke = QPainterPath();
-        }
     }
     grown.bounds = grown.path.boundingRect();
     if (!grown.stroke.isEmpty())

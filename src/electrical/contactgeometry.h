@@ -53,6 +53,11 @@ TerminalContact tracePadTerminal(const ProjectImage &layer, const CADTrace &trac
 
 ContactShape buildContactShape(const QPainterPath &shape, double reach);
 
+// The same shape with the grown outline always kept apart. Containment in it and intersection with it answer
+// exactly as for the united shape (a point lies in a union when it lies in either part), without the cost of
+// the union; the detectors use this form.
+ContactShape buildContactShapeApart(const QPainterPath &shape, double reach);
+
 // traceViaTerminal for a layer, trace and VIA already in a plane with the identity matrix.
 TerminalContact traceViaTerminalInPlane(const ProjectImage &plane, const CADTrace &trace, const CADVia &via,
                                         double tolerance);

@@ -42,3 +42,18 @@ QPointF viaCentre(const CADVia &via) {
 }
 
 } // namespace Electrical
+
+namespace Electrical {
+
+QPainterPath viaContactOutline(const ProjectImage &layer, const CADVia &via) {
+    const double radius = via.radius_px > 0.5 ? via.radius_px : 0.5;
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0.0, 0.0), radius, radius);
+    bool invertible = false;
+    const QTransform inverse = layer.directionalCalibrationTransform().inverted(&invertible);
+    if (invertible && !inverse.isIdentity())
+        circle = inverse.map(circle);
+    return circle.translated(viaCentre(via));
+}
+
+} // namespace Electrical

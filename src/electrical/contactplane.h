@@ -3,6 +3,7 @@
 #include "cadobjects.h"
 #include "projectimage.h"
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QTransform>
 
@@ -25,5 +26,14 @@ CADVia mapViaToPlane(const CADVia &via, const QTransform &matrix);
 
 // The precise image centre when present, else the whole-pixel centre.
 QPointF viaCentre(const CADVia &via);
+
+} // namespace Electrical
+
+namespace Electrical {
+
+// A VIA as a copper outline in layer pixels: the circle of radius max(radius, 0.5) of the calibrated plane
+// (a radius that is not a number counts 0.5) drawn back into layer pixels through the inverse of the layer's
+// directional calibration (a matrix without inverse counts as the identity), around the VIA's centre.
+QPainterPath viaContactOutline(const ProjectImage &layer, const CADVia &via);
 
 } // namespace Electrical

@@ -1,27 +1,47 @@
 #pragma once
 
+#include "areacontactdetector.h"
+#include "componentpaddetectors.h"
+#include "traceareadetector.h"
 #include "tracepaddetector.h"
 #include "tracetracecontacts.h"
 #include "traceviadetector.h"
+
+#include <QString>
+
+#include <atomic>
 
 class CADProject;
 
 namespace Electrical {
 
-// What a rebuild found. Detectors that this build does not have yet (copper fill, trace-to-area, area
-// contacts, footprint pads) add their records here when they arrive.
+// What a rebuild found. A detector that the entry point does not run keeps a zero record.
 struct RebuildStats {
     TraceViaStats traceVia;
     TracePadStats tracePad;
     TraceTraceStats traceTrace;
+    TraceAreaStats traceCopperArea;
+    AreaContactStats areaContacts;
+    TraceComponentPadStats traceComponentPad;
+    ViaComponentPadStats viaComponentPad;
     int connectionCount = 0;
     int networkCount = 0; // distinct non-empty network ids
     bool changed = false; // the final list differs from the list before the rebuild
 };
 
-// Rebuilds the project's connections in place from the drawn geometry: every detector replaces the records of
-// its own kinds and reassigns the networks; records of kinds no detector owns stay as they are. Reports no
-// error of its own.
-RebuildStats rebuildAll(CADProject &project);
+// Rebuilds the project's connections in place from the drawn geometry: refills the copper areas, then every
+// detector replaces the records of its own kinds and reassigns the networks; records of kinds no detector owns
+// stay as they are. Reports no error of its own. When `stop` is given and becomes true, the rebuild returns at
+// the next detector boundary with the project half rebuilt (for a background copy whose result is no longer
+// wanted).
+RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop = nullptr);
+
+// Only what VIAs take part in: trace-to-area contacts (when a GND plane or copper void exists), trace-to-VIA,
+// area contacts and VIA-to-footprint-pad. Other records stay as they were.
+RebuildStats rebuildVias(CADProject &project);
+
+// Only the contacts of one CAD layer's traces, pads and copper areas; records of other layers stay untouched.
+// A layer id that names no CAD layer rebuilds everything.
+RebuildStats rebuildTraceLayer(CADProject &project, const QString &layerId);
 
 } // namespace Electrical

@@ -1,6 +1,7 @@
 #include "netnames.h"
 
 #include "connectionmodel.h"
+#include "copperislands.h"
 #include "networks.h"
 #include "objectidentity.h"
 
@@ -56,28 +57,12 @@ NetNameLookups buildLookups(const CADProject &project) {
     return lookups;
 }
 
-// The area id of an island id ("<area>_island_<n>"), or an empty text when the id names no island.
-QString areaOfIsland(const QString &objectId) {
-    static const QString marker = QStringLiteral("_island_");
-    const qsizetype at = objectId.lastIndexOf(marker);
-    if (at <= 0)
-        return QString();
-    const QStringView number = QStringView(objectId).mid(at + marker.size());
-    if (number.isEmpty())
-        return QString();
-    for (const QChar ch : number) {
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            return QString();
-    }
-    return objectId.left(at);
-}
-
 QString nameOfEnd(const NetNameLookups &lookups, const QString &type, const QString &layerId, const QString &objectId) {
     if (type == kObjectCopperArea) {
         const QString name = lookups.areas.value(layerObject(layerId, objectId));
         if (!name.isEmpty())
             return name;
-        const QString area = areaOfIsland(objectId);
+        const QString area = areaIdOfIslandKey(objectId);
         return area.isEmpty() ? QString() : lookups.areas.value(layerObject(layerId, area));
     }
     if (type == kObjectVia) {

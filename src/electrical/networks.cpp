@@ -2,25 +2,63 @@
 
 #include "connectionmodel.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace Electrical {
 
 namespace {
 
+// A node is its key prefix (object type, U+001F, layer id, U+001F) and its object id. A connection list names
+// few prefixes, so each is looked up once and nodes are told apart by a prefix number and the object id.
+struct NodeKey {
+    int prefix = 0;
+    QString object;
+    bool operator==(const NodeKey &) const = default;
+};
+
+size_t qHash(const NodeKey &key, size_t seed = 0) {
+    return qHashMulti(seed, key.prefix, key.object);
+}
+
 // Union by size with path halving over dense node indices.
 class NodeSets {
 public:
-    int indexOf(const QString &key) {
+    int prefixOf(const QString &type, const QString &layer) {
+        // Records built by one detector share the texts of their type and layer: a repeat costs no hashing.
+        if (m_lastPrefix >= 0 && type.constData() == m_lastType.constData() && type.size() == m_lastType.size() &&
+            layer.constData() == m_lastLayer.constData() && layer.size() == m_lastLayer.size())
+            return m_lastPrefix;
+        const QString text = type + kKeySeparator + layer + kKeySeparator;
+        auto it = m_prefixIndex.constFind(text);
+        if (it == m_prefixIndex.constEnd()) {
+            it = m_prefixIndex.insert(text, int(m_prefixes.size()));
+            m_prefixes.append(text);
+        }
+        m_lastType = type;
+        m_lastLayer = layer;
+        m_lastPrefix = it.value();
+        return m_lastPrefix;
+    }
+
+    NodeKey firstNode(const ElectricalConnection &c) {
+        return {prefixOf(c.first_object_type, c.first_layer_id), c.first_object_id};
+    }
+    NodeKey secondNode(const ElectricalConnection &c) {
+        return {prefixOf(c.second_object_type, c.second_layer_id), c.second_object_id};
+    }
+
+    int indexOf(const NodeKey &key) {
         const auto it = m_index.constFind(key);
         if (it != m_index.constEnd())
             return it.value();
-        const int index = int(m_keys.size());
+        const int index = int(m_nodes.size());
         m_index.insert(key, index);
-        m_keys.append(key);
+        m_nodes.push_back(key);
         m_parent.push_back(index);
         m_size.push_back(1);
         return index;
@@ -46,23 +84,79 @@ public:
         m_size[a] += m_size[b];
     }
 
-    const QStringList &keys() const { return m_keys; }
-    int lookup(const QString &key) const { return m_index.value(key, -1); }
+    int count() const { return int(m_nodes.size()); }
+    const NodeKey &node(int i) const { return m_nodes[size_t(i)]; }
+    const QStringList &prefixes() const { return m_prefixes; }
+    int lookup(const NodeKey &key) const { return m_index.value(key, -1); }
+
+    // Node indices in ascending order of their key texts. Keys are compared by prefix, then by object id, which
+    // is the order of the joined texts unless one prefix begins another; then the texts themselves are sorted.
+    std::vector<int> sortedByKey() const {
+        QList<int> prefixOrder(m_prefixes.size());
+        for (int i = 0; i < prefixOrder.size(); ++i)
+            prefixOrder[i] = i;
+        std::sort(prefixOrder.begin(), prefixOrder.end(),
+                  [this](int a, int b) { return m_prefixes.at(a) < m_prefixes.at(b); });
+        bool nested = false;
+        for (int i = 0; i + 1 < prefixOrder.size(); ++i)
+            nested = nested || m_prefixes.at(prefixOrder.at(i + 1)).startsWith(m_prefixes.at(prefixOrder.at(i)));
+        std::vector<int> order(m_nodes.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        if (nested) {
+            std::sort(order.begin(), order.end(), [this](int a, int b) {
+                return m_prefixes.at(m_nodes[size_t(a)].prefix) + m_nodes[size_t(a)].object <
+                       m_prefixes.at(m_nodes[size_t(b)].prefix) + m_nodes[size_t(b)].object;
+            });
+            return order;
+        }
+        QList<int> rank(m_prefixes.size());
+        for (int i = 0; i < prefixOrder.size(); ++i)
+            rank[prefixOrder.at(i)] = i;
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const NodeKey &x = m_nodes[size_t(a)];
+            const NodeKey &y = m_nodes[size_t(b)];
+            if (x.prefix != y.prefix)
+                return rank.at(x.prefix) < rank.at(y.prefix);
+            return x.object < y.object;
+        });
+        return order;
+    }
 
 private:
-    QHash<QString, int> m_index;
-    QStringList m_keys;
+    QHash<QString, int> m_prefixIndex;
+    QStringList m_prefixes;
+    QString m_lastType;
+    QString m_lastLayer;
+    int m_lastPrefix = -1;
+    QHash<NodeKey, int> m_index;
+    std::vector<NodeKey> m_nodes;
     std::vector<int> m_parent;
     std::vector<int> m_size;
 };
 
-QString firstKey(const ElectricalConnection &c) {
-    return objectKey(c.first_object_type, c.first_layer_id, c.first_object_id);
+bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
+    return a.id < b.id;
 }
 
-QString secondKey(const ElectricalConnection &c) {
-    return objectKey(c.second_object_type, c.second_layer_id, c.second_object_id);
+} // namespace
+
+// Stable sort by id. A detector's list is the earlier records (sorted by an earlier run) followed by its own
+// sorted records: two sorted runs are merged in linear time, with the stable sort's result.
+void sortConnectionsById(QList<ElectricalConnection> &connections) {
+    const auto begin = connections.begin();
+    const auto end = connections.end();
+    const auto firstRunEnd = std::is_sorted_until(begin, end, idLess);
+    if (firstRunEnd == end)
+        return;
+    if (std::is_sorted(firstRunEnd, end, idLess)) {
+        std::inplace_merge(begin, firstRunEnd, end, idLess);
+        return;
+    }
+    std::stable_sort(begin, end, idLess);
 }
+
+namespace {
 
 void addEnd(NetworkObjects &objects, const ProjectImage &layer, const QString &type, const QString &layerId,
             const QString &objectId) {
@@ -109,32 +203,72 @@ QString networkIdFor(const QStringList &sortedNodeKeys) {
 
 int assignNetworks(QList<ElectricalConnection> &connections) {
     NodeSets sets;
-    for (const ElectricalConnection &c : std::as_const(connections)) {
+    std::vector<int> firstIndex(static_cast<size_t>(connections.size()), -1);
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        const ElectricalConnection &c = connections.at(i);
         if (!isCompleteConnection(c))
             continue;
-        const int a = sets.indexOf(firstKey(c));
-        const int b = sets.indexOf(secondKey(c));
+        const int a = sets.indexOf(sets.firstNode(c));
+        const int b = sets.indexOf(sets.secondNode(c));
+        firstIndex[size_t(i)] = a;
         sets.unite(a, b);
     }
 
-    const QStringList &keys = sets.keys();
-    QHash<int, QStringList> groups;
-    for (int i = 0; i < keys.size(); ++i)
-        groups[sets.find(i)].append(keys.at(i));
-    std::vector<QString> networkOfRoot(keys.size());
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
-        QStringList &members = it.value();
-        std::sort(members.begin(), members.end());
-        networkOfRoot[it.key()] = networkIdFor(members);
+    // Every network's id hashes its members' keys in ascending order: the keys are sorted once for all networks
+    // and fed to each network's digest in that order.
+    const int count = sets.count();
+    std::vector<int> rootOf(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rootOf[size_t(i)] = sets.find(i);
+    QList<QByteArray> prefixBytes;
+    for (const QString &prefix : sets.prefixes())
+        prefixBytes.append(prefix.toUtf8());
+    const QByteArray separator = QString(kNodeSeparator).toUtf8();
+    std::vector<int> digestOfRoot(static_cast<size_t>(count), -1);
+    std::vector<std::unique_ptr<QCryptographicHash>> digests;
+    for (const int node : sets.sortedByKey()) {
+        int &digest = digestOfRoot[size_t(rootOf[size_t(node)])];
+        if (digest < 0) {
+            digest = int(digests.size());
+            digests.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256));
+        } else {
+            digests[size_t(digest)]->addData(separator);
+        }
+        digests[size_t(digest)]->addData(prefixBytes.at(sets.node(node).prefix));
+        digests[size_t(digest)]->addData(sets.node(node).object.toUtf8());
     }
+    std::vector<QString> networkOfDigest;
+    networkOfDigest.reserve(digests.size());
+    for (const auto &digest : digests)
+        networkOfDigest.push_back(QStringLiteral("net_") + QString::fromLatin1(digest->result().toHex().left(20)));
 
-    for (ElectricalConnection &c : connections) {
-        const int index = sets.lookup(firstKey(c));
-        c.network_id = index < 0 ? QString() : networkOfRoot[sets.find(index)];
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        ElectricalConnection &c = connections[i];
+        int index = firstIndex[size_t(i)];
+        if (index < 0)
+            index = sets.lookup(sets.firstNode(c));
+        c.network_id = index < 0 ? QString() : networkOfDigest[size_t(digestOfRoot[size_t(rootOf[size_t(index)])])];
     }
-    std::stable_sort(connections.begin(), connections.end(),
-                     [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; });
-    return int(groups.size());
+    sortConnectionsById(connections);
+    return int(digests.size());
+}
+
+int countNetworks(const QList<ElectricalConnection> &connections) {
+    NodeSets sets;
+    int groups = 0;
+    for (const ElectricalConnection &c : connections) {
+        if (!isCompleteConnection(c))
+            continue;
+        const int before = sets.count();
+        const int a = sets.indexOf(sets.firstNode(c));
+        const int b = sets.indexOf(sets.secondNode(c));
+        groups += sets.count() - before;
+        if (sets.find(a) != sets.find(b)) {
+            sets.unite(a, b);
+            --groups;
+        }
+    }
+    return groups;
 }
 
 bool hasNetwork(const CADProject &project, const QString &networkId) {

@@ -26,6 +26,12 @@ struct NetworkObjects {
 // equal ids). A record without id or without an object id joins nothing. Returns the number of networks.
 int assignNetworks(QList<ElectricalConnection> &connections);
 
+// The number of networks assignNetworks would find, without naming them.
+int countNetworks(const QList<ElectricalConnection> &connections);
+
+// Stable sort by id (exact string order).
+void sortConnectionsById(QList<ElectricalConnection> &connections);
+
 // "net_" and the first 20 hexadecimal digits of the SHA-256 of the sorted node keys joined by U+001E.
 QString networkIdFor(const QStringList &sortedNodeKeys);
 

@@ -1,6 +1,7 @@
 #include "shapecontact.h"
 
 #include "connectionmodel.h"
+#include "polygonregion.h"
 
 #include <QPainterPathStroker>
 
@@ -38,16 +39,127 @@ QRectF grownBy(const QRectF &r, double d) {
     return r.adjusted(-d, -d, d, d);
 }
 
+bool isFinitePoint(const QPointF &p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+bool shareArea(const QRectF &a, const QRectF &b) {
+    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+bool hasCurve(const QPainterPath &path) {
+    for (int i = 0; i < path.elementCount(); ++i) {
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    }
+    return false;
+}
+
+double segmentDistance(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1) {
+    if (CopperGeometry::segmentsIntersect(a0, a1, b0, b1))
+        return 0.0;
+    return std::min({pointSegmentDistance(a0, b0, b1), pointSegmentDistance(a1, b0, b1),
+                     pointSegmentDistance(b0, a0, a1), pointSegmentDistance(b1, a0, a1)});
+}
+
+bool segmentBoxMeets(const QPointF &a, const QPointF &b, const QRectF &box) {
+    return std::min(a.x(), b.x()) <= box.right() && std::max(a.x(), b.x()) >= box.left() &&
+           std::min(a.y(), b.y()) <= box.bottom() && std::max(a.y(), b.y()) >= box.top();
+}
+
+// The edges of the region whose boxes meet the box.
+void edgesMeeting(const CopperGeometry::RegionIndex &index, const QRectF &box,
+                  std::vector<std::pair<QPointF, QPointF>> &edges) {
+    edges.clear();
+    index.edgesNear(box, edges);
+    edges.erase(std::remove_if(edges.begin(), edges.end(),
+                               [&box](const auto &e) { return !segmentBoxMeets(e.first, e.second, box); }),
+                edges.end());
+}
+
+bool anyEdgeWithin(const std::vector<std::pair<QPointF, QPointF>> &edges, const QPointF &a, const QPointF &b,
+                   double radius) {
+    for (const auto &[c, d] : edges) {
+        if (segmentDistance(a, b, c, d) <= radius)
+            return true;
+    }
+    return false;
+}
+
+// Object outlines are small; their curves (a VIA's circle) are flattened to a hundredth of a pixel.
+constexpr double kObjectFlatnessPx = 0.01;
+
 } // namespace
 
-ShapeContactTarget::ShapeContactTarget(const QPainterPath &path) : m_path(path), m_box(path.boundingRect()) {}
+ShapeContactTarget::ShapeContactTarget(const QPainterPath &path) : m_path(path), m_box(path.boundingRect()) {
+    if (!path.isEmpty() && !hasCurve(path) && isFiniteRect(m_box))
+        m_index = std::make_shared<const CopperGeometry::RegionIndex>(CopperGeometry::regionFromPath(path, 1e-3));
+}
+
+QRectF ShapeContactTarget::grownBounds(double reach) {
+    if (m_index)
+        return grownBy(m_box, reach > 0.0 ? reach : 0.0);
+    return grownShape(reach).bounds;
+}
+
+bool ShapeContactTarget::grownContains(const QPointF &point, double reach) {
+    if (!m_index)
+        return grownShape(reach).contains(point);
+    return capsuleTouches(point, point, reach > 0.0 ? reach : 0.0);
+}
+
+bool ShapeContactTarget::capsuleTouches(const QPointF &a, const QPointF &b, double radius) {
+    if (!m_index || !isFinitePoint(a) || !isFinitePoint(b))
+        return false;
+    if (m_index->containsPoint(a) || m_index->containsPoint(b))
+        return true;
+    edgesMeeting(*m_index, grownBy(QRectF(a, b).normalized(), radius), m_edges);
+    return anyEdgeWithin(m_edges, a, b, radius);
+}
+
+bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach) {
+    if (m_path.isEmpty() || outline.isEmpty())
+        return false;
+    if (!shareArea(grownBounds(reach), outlineBox))
+        return false;
+    if (m_index) {
+        // Within reach of the shape: a point of the object in the copper, an edge of either within reach of
+        // an edge of the other, or a piece of the copper wholly inside the object. Only the shape's edges near
+        // the object can decide the last two.
+        const CopperGeometry::Region object = CopperGeometry::regionFromPath(outline, kObjectFlatnessPx);
+        if (object.isEmpty() || !isFinitePoint(object.rings.first().first()))
+            return false;
+        if (m_index->containsPoint(object.rings.first().first()))
+            return true;
+        const double r = reach > 0.0 ? reach : 0.0;
+        edgesMeeting(*m_index, grownBy(outlineBox, r), m_edges);
+        for (const QPolygonF &ring : object.rings) {
+            for (qsizetype i = 0; i < ring.size(); ++i) {
+                if (anyEdgeWithin(m_edges, ring.at(i), ring.at((i + 1) % ring.size()), r))
+                    return true;
+            }
+        }
+        for (const auto &edge : m_edges) {
+            if (CopperGeometry::regionContainsPoint(object, edge.first))
+                return true;
+        }
+        return false;
+    }
+    const ContactShape &grown = grownShape(reach);
+    if (grown.path.isEmpty())
+        return false;
+    const QPointF m = outlineBox.center();
+    if (outline.contains(m) && grown.contains(m))
+        return true;
+    return grown.path.intersects(outline) || (!grown.stroke.isEmpty() && grown.stroke.intersects(outline));
+}
 
 const ContactShape &ShapeContactTarget::grownShape(double reach) {
     for (const auto &entry : m_grown) {
         if (entry.first == reach)
             return entry.second;
     }
-    m_grown.emplace_back(reach, buildContactShape(m_path, reach));
+    m_grown.emplace_back(reach, buildContactShapeApart(m_path, reach));
     return m_grown.back().second;
 }
 
@@ -89,16 +201,16 @@ TerminalContact traceShapeTerminal(TraceContactProbe &trace, ShapeContactTarget 
     const bool firstNear = boxContains(grownBox, first);
     const bool lastNear = boxContains(grownBox, last);
     if (firstNear || lastNear) {
-        const ContactShape &grown = shape.grownShape(std::max(c, 0.0005));
+        const double reach = std::max(c, 0.0005);
         TerminalContact end;
         end.found = true;
-        if (firstNear && grown.contains(first)) {
+        if (firstNear && shape.grownContains(first, reach)) {
             end.terminal = kTerminalStart;
             end.segmentIndex = 0;
             end.distance = distance(first, centre);
             return end;
         }
-        if (lastNear && grown.contains(last)) {
+        if (lastNear && shape.grownContains(last, reach)) {
             end.terminal = kTerminalEnd;
             end.segmentIndex = count - 2;
             end.distance = distance(last, centre);
@@ -114,8 +226,9 @@ TerminalContact traceShapeTerminal(TraceContactProbe &trace, ShapeContactTarget 
         const QRectF segmentBox = grownBy(QRectF(a, b).normalized(), d);
         if (!boxesOverlap(segmentBox, box))
             continue;
-        const bool touches =
-            trace.segmentStroke(i).intersects(shape.path()) || shape.path().contains(a) || shape.path().contains(b);
+        const bool touches = shape.isIndexed() ? shape.capsuleTouches(a, b, std::max(c, 0.0005))
+                                               : trace.segmentStroke(i).intersects(shape.path()) ||
+                                                     shape.path().contains(a) || shape.path().contains(b);
         if (!touches)
             continue;
         const double dist = pointSegmentDistance(centre, a, b);

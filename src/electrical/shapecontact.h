@@ -7,28 +7,52 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
-// What a trace-to-shape terminal search needs of each side alone, kept so that a
+namespace CopperGeometry {
+class RegionIndex;
+}
+
+// What a trace-to-shape terminal search and an island contact need of each side alone, kept so that a
 // detector builds each of them once per pass instead of once per pair. Both sides must already be in a plane
 // with the identity matrix.
 namespace Electrical {
 
 // A closed copper shape (a pad outline, a fill island): its path, its bounding box and its grown forms.
+//
+// A shape made of straight edges (every pad and fill island but those with rounded corners) is not stroked: its
+// edges go into a grid, and "within the reach of the shape" is decided as the distance to its nearest edges,
+// which is exactly the set that the round-capped grown outline covers (a stroker only approximates its round
+// caps). A plane of thousands of edges so costs a few edge tests per query instead of a painter-path
+// intersection over all of them. Shapes with curves keep the painter-path tests.
 class ShapeContactTarget {
 public:
     explicit ShapeContactTarget(const QPainterPath &path);
 
     const QPainterPath &path() const { return m_path; }
     const QRectF &box() const { return m_box; }
-    // buildContactShape(path, reach), built on first use for each reach.
+    bool isIndexed() const { return bool(m_index); }
+
+    // buildContactShape(path, reach), built on first use for each reach (not for an indexed shape).
     const ContactShape &grownShape(double reach);
+    // The box of the shape grown by the reach.
+    QRectF grownBounds(double reach);
+    // The point lies in the shape grown by the reach.
+    bool grownContains(const QPointF &point, double reach);
+    // Indexed shapes only: the segment, widened by the radius on every side, meets the shape.
+    bool capsuleTouches(const QPointF &a, const QPointF &b, double radius);
+    // The shape grown by the reach touches the object's outline (whose box is given): the boxes share an area,
+    // then the centre of the object's box lies in both, else the two shapes intersect.
+    bool touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach);
 
 private:
     QPainterPath m_path;
     QRectF m_box;
     std::vector<std::pair<double, ContactShape>> m_grown;
+    std::shared_ptr<const CopperGeometry::RegionIndex> m_index;
+    std::vector<std::pair<QPointF, QPointF>> m_edges; // scratch of the edge queries
 };
 
 // A trace as the shape searches see it: its points, its contact half width plus tolerance, and the stroke of

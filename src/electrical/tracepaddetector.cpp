@@ -1,8 +1,8 @@
 #include "tracepaddetector.h"
 
 #include "connectionmodel.h"
-#include "connectionreplacement.h"
 #include "contactplane.h"
+#include "rebuildpass.h"
 #include "shapecontact.h"
 #include "smdpadtool.h"
 #include "uniformgrid.h"
@@ -40,7 +40,7 @@ ElectricalConnection makeTracePadConnection(const QString &layerId, const QStrin
     return c;
 }
 
-TracePadStats detectTracePad(CADProject &project, double tolerance) {
+TracePadStats detectTracePad(CADProject &project, double tolerance, RebuildPass *pass) {
     TracePadStats stats;
     ConnectionCollector found;
 
@@ -91,7 +91,7 @@ TracePadStats detectTracePad(CADProject &project, double tolerance) {
 
     found.sortById();
     stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced = replaceConnectionsOfKind(project, kKindTracePad, found.records());
+    const ConnectionReplacement replaced = replaceFoundConnections(project, pass, {kKindTracePad}, found.records());
     stats.networks = replaced.networks;
     stats.changed = replaced.changed;
     return stats;

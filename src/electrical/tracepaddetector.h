@@ -17,7 +17,8 @@ struct TracePadStats {
 
 // Replaces every TRACE_PAD record of the project and reassigns all networks. A negative or NaN tolerance
 // (pixels) selects each layer's default contact tolerance.
-TracePadStats detectTracePad(CADProject &project, double tolerance);
+struct RebuildPass;
+TracePadStats detectTracePad(CADProject &project, double tolerance, RebuildPass *pass = nullptr);
 
 ElectricalConnection makeTracePadConnection(const QString &layerId, const QString &traceId, const QString &terminal,
                                             const QString &padId);

@@ -1,9 +1,9 @@
 #include "tracetracecontacts.h"
 
 #include "connectionmodel.h"
-#include "connectionreplacement.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "rebuildpass.h"
 #include "uniformgrid.h"
 
 #include <QLineF>
@@ -148,7 +148,7 @@ ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact) 
     return c;
 }
 
-TraceTraceStats detectTraceTrace(CADProject &project, double tolerance) {
+TraceTraceStats detectTraceTrace(CADProject &project, double tolerance, RebuildPass *pass) {
     TraceTraceStats stats;
     ConnectionCollector found;
 
@@ -208,7 +208,7 @@ TraceTraceStats detectTraceTrace(CADProject &project, double tolerance) {
     }
 
     stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced = replaceConnectionsOfKind(project, kKindTraceTrace, found.records());
+    const ConnectionReplacement replaced = replaceFoundConnections(project, pass, {kKindTraceTrace}, found.records());
     stats.networks = replaced.networks;
     stats.changed = replaced.changed;
     return stats;

@@ -31,7 +31,8 @@ struct TraceTraceStats {
 
 // Replaces every TRACE_TRACE record of the project and reassigns all networks. A negative or NaN tolerance
 // (pixels) selects each layer's default contact tolerance.
-TraceTraceStats detectTraceTrace(CADProject &project, double tolerance);
+struct RebuildPass;
+TraceTraceStats detectTraceTrace(CADProject &project, double tolerance, RebuildPass *pass = nullptr);
 
 // Where a point touches a trace within reach: the nearer end (START on a tie), else the nearest segment
 // (the first among equals); empty when out of reach.

@@ -1,9 +1,10 @@
 #include "traceviadetector.h"
 
+#include "commonvias.h"
 #include "connectionmodel.h"
-#include "connectionreplacement.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "rebuildpass.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -36,10 +37,6 @@ bool outsideBox(const QPointF &c, const QRectF &box, double w) {
 
 } // namespace
 
-QString viaLinkKey(const ProjectImage &layer, const CADVia &via) {
-    return layer.synchronizationGroupId() + kKeySeparator + via.inter_layer_link_id;
-}
-
 ElectricalConnection makeTraceViaConnection(const QString &layerId, const QString &traceId, const QString &terminal,
                                             const QString &viaLayerId, const QString &viaObjectId) {
     ElectricalConnection c;
@@ -56,26 +53,14 @@ ElectricalConnection makeTraceViaConnection(const QString &layerId, const QStrin
     return c;
 }
 
-TraceViaStats detectTraceVia(CADProject &project, double tolerance) {
+TraceViaStats detectTraceVia(CADProject &project, double tolerance, RebuildPass *pass) {
     TraceViaStats stats;
     const QList<ProjectImage> &layers = project.layers();
 
     // Which (group, link id) pairs are carried on two or more synchronized CAD layers.
-    QHash<QString, QSet<QString>> layersOfLink;
-    for (const ProjectImage &layer : layers) {
-        if (layer.layerKind() != QLatin1String("CAD") || !layer.hasSynchronizationGroup())
-            continue;
-        ++stats.synchronizedCadLayers;
-        for (const CADVia &via : layer.vias()) {
-            if (!via.inter_layer_link_id.isEmpty())
-                layersOfLink[viaLinkKey(layer, via)].insert(layer.id());
-        }
-    }
-    QSet<QString> commonKeys;
-    for (auto it = layersOfLink.cbegin(); it != layersOfLink.cend(); ++it) {
-        if (it.value().size() >= 2)
-            commonKeys.insert(it.key());
-    }
+    const CommonViaKeys common = commonViaKeys(layers);
+    const QSet<QString> &commonKeys = common.keys;
+    stats.synchronizedCadLayers = common.synchronizedCadLayers;
     stats.commonVias = qint32(commonKeys.size());
 
     ConnectionCollector found;
@@ -90,13 +75,12 @@ TraceViaStats detectTraceVia(CADProject &project, double tolerance) {
         QList<ViaCandidate> vias;
         QList<QRectF> viaBoxes;
         for (const CADVia &via : layer.vias()) {
-            const bool common = layer.hasSynchronizationGroup() && !via.inter_layer_link_id.isEmpty() &&
-                                commonKeys.contains(viaLinkKey(layer, via));
-            if (!common && via.id.isEmpty())
+            const ViaEnd end = viaEndOf(layer, via, commonKeys);
+            if (end.objectId.isEmpty())
                 continue;
             ViaCandidate candidate;
-            candidate.objectId = common ? via.inter_layer_link_id : via.id;
-            candidate.layerId = common ? QString() : layer.id();
+            candidate.objectId = end.objectId;
+            candidate.layerId = end.layerId;
             candidate.working = mapped ? mapViaToPlane(via, matrix) : via;
             candidate.centre = viaCentre(candidate.working);
             candidate.radius = nonNegative(via.radius_px);
@@ -137,7 +121,7 @@ TraceViaStats detectTraceVia(CADProject &project, double tolerance) {
 
     found.sortById();
     stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced = replaceConnectionsOfKind(project, kKindTraceVia, found.records());
+    const ConnectionReplacement replaced = replaceFoundConnections(project, pass, {kKindTraceVia}, found.records());
     stats.networks = replaced.networks;
     stats.changed = replaced.changed;
     return stats;

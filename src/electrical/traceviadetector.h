@@ -2,6 +2,7 @@
 
 #include "cadobjects.h"
 #include "cadproject.h"
+#include "commonvias.h"
 #include "electricalconnection.h"
 #include "projectimage.h"
 
@@ -23,10 +24,10 @@ struct TraceViaStats {
 
 // Replaces every TRACE_VIA record of the project and reassigns all networks. A negative or NaN tolerance
 // (pixels) selects each layer's default contact tolerance.
-TraceViaStats detectTraceVia(CADProject &project, double tolerance);
-
-// The layer's synchronization group id, U+001F, the VIA's inter-layer link id.
-QString viaLinkKey(const ProjectImage &layer, const CADVia &via);
+struct RebuildPass;
+// Replaces every TRACE_VIA record of the project (or of the rebuild's carried list, when a pass is given) and
+// reassigns all networks.
+TraceViaStats detectTraceVia(CADProject &project, double tolerance, RebuildPass *pass = nullptr);
 
 // The record of one contact; viaLayerId is empty and viaObjectId the link id for a common VIA.
 ElectricalConnection makeTraceViaConnection(const QString &layerId, const QString &traceId, const QString &terminal,

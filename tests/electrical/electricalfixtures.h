@@ -4,7 +4,11 @@
 
 #include "cadobjects.h"
 #include "cadproject.h"
+#include "copperarea.h"
 #include "projectimage.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
 
 #include <QList>
 #include <QPointF>
@@ -55,6 +59,27 @@ inline CADPad pad(const QString &id, const QRect &rect, const QString &shape = Q
     p.rect = rect;
     p.shape = shape;
     return p;
+}
+
+inline QPolygonF box(double x, double y, double w, double h) {
+    return QPolygonF({QPointF(x, y), QPointF(x + w, y), QPointF(x + w, y + h), QPointF(x, y + h)});
+}
+
+// A copper area whose poured copper is the given rings (odd-even), as a refill stores copper cut by voids; its
+// outline is the rings' bounding box.
+inline CopperArea copperArea(const QString &id, const QList<QPolygonF> &rings) {
+    QRectF bounds;
+    QPainterPath copper;
+    copper.setFillRule(Qt::OddEvenFill);
+    for (const QPolygonF &ring : rings) {
+        bounds = bounds.united(ring.boundingRect());
+        copper.addPolygon(ring);
+        copper.closeSubpath();
+    }
+    CopperArea area = makeRectangleCopperArea(id, bounds.topLeft().toPoint(), bounds.bottomRight().toPoint());
+    area.has_precise_outline = true;
+    area.precise_outline_path = copper;
+    return area;
 }
 
 inline CADProject projectWith(const QList<ProjectImage> &layers) {

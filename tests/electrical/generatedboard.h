@@ -21,7 +21,9 @@ struct BoardRecipe {
     int pads = 2000;
     double sizePx = 4000.0;
     std::uint64_t seed = 20240611;
-    bool oddities = false; // unfinished traces, records without id, repeated ids, NaN radius
+    bool oddities = false;       // unfinished traces, records without id, repeated ids, NaN radius
+    int copperAreasPerLayer = 0; // areas whose copper falls apart into islands, some of them overlapping
+    int footprintsPerLayer = 0;  // placed footprints with pads of every shape
 };
 
 class BoardRandom {
@@ -46,6 +48,12 @@ inline QPointF snapped(const QPointF &p) {
     return QPointF(std::round(p.x() * 4.0) / 4.0, std::round(p.y() * 4.0) / 4.0);
 }
 
+inline QPolygonF corners(const QRectF &r) {
+    return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+}
+
+// The board's copper areas and voids are drawn, not filled: a refill (as every rebuild makes) cuts the voids
+// out of the areas.
 inline CADProject generateBoard(const BoardRecipe &recipe) {
     BoardRandom random(recipe.seed);
     const double size = recipe.sizePx;
@@ -152,6 +160,80 @@ inline CADProject generateBoard(const BoardRecipe &recipe) {
             pads[1].id.clear();
             pads[2].id = pads.at(3).id;
             pads[4].width_mm = 0.0; // falls back to the stored rectangle
+        }
+
+        // Copper areas with copper voids: round cut-outs, a strip or two across, and two U-shaped voids whose
+        // union rings a piece, so that a refill leaves islands (one inside a hole). Areas may overlap.
+        QList<CopperArea> areas;
+        QList<CopperArea> voids;
+        const auto addVoid = [&voids, &layer](const QPolygonF &polygon) {
+            CopperArea v;
+            v.id = QStringLiteral("void_%1_%2").arg(layer.id()).arg(voids.size());
+            v.copper_void = true;
+            v.void_points = QList<QPointF>(polygon.cbegin(), polygon.cend());
+            voids.append(v);
+        };
+        for (int a = 0; a < recipe.copperAreasPerLayer; ++a) {
+            const double w = random.uniform(200, 900), h = random.uniform(200, 900);
+            const QPointF corner(random.uniform(0, size - w), random.uniform(0, size - h));
+            const QRect rect = QRectF(corner, QSizeF(w, h)).toRect();
+            areas.append(makeRectangleCopperArea(QStringLiteral("area_%1_%2").arg(l).arg(a), rect.topLeft(),
+                                                 rect.bottomRight()));
+            for (int c = 0; c < 12; ++c) {
+                QPolygonF circle;
+                const QPointF centre(random.uniform(rect.left(), rect.right()),
+                                     random.uniform(rect.top(), rect.bottom()));
+                const double r = random.uniform(8, 30);
+                for (int k = 0; k < 24; ++k)
+                    circle << centre + r * QPointF(std::cos(k * M_PI / 12), std::sin(k * M_PI / 12));
+                addVoid(circle);
+            }
+            const double y = random.uniform(rect.top() + 40, rect.bottom() - 40);
+            addVoid(corners(QRectF(rect.left() - 5, y, rect.width() + 10, 6)));
+            if (a % 2 == 1) {
+                const double x = random.uniform(rect.left() + 40, rect.right() - 40);
+                addVoid(corners(QRectF(x, rect.top() - 5, 6, rect.height() + 10)));
+            }
+            // Two U shapes, open towards each other and overlapping at their tips, ring a 36 x 36 piece.
+            const QPointF c(rect.left() + w / 2, rect.top() + h / 4);
+            const auto u = [&c](double sign) {
+                QPolygonF shape;
+                for (const QPointF &p : {QPointF(-30, 0), QPointF(-30, 30), QPointF(30, 30), QPointF(30, 0),
+                                         QPointF(18, 0), QPointF(18, 18), QPointF(-18, 18), QPointF(-18, 0)})
+                    shape << c + QPointF(p.x(), sign * p.y()) + QPointF(0, -sign * 2);
+                return shape;
+            };
+            addVoid(u(1.0));
+            addVoid(u(-1.0));
+        }
+        if (recipe.oddities && areas.size() >= 3) {
+            areas[1].id = areas.at(0).id;
+            areas[2].id.clear();
+        }
+        layer.setCopperAreas(areas + voids);
+
+        for (int f = 0; f < recipe.footprintsPerLayer; ++f) {
+            ComponentLibrary::ComponentInstance instance;
+            instance.id = QStringLiteral("footprint_%1_%2").arg(l).arg(f);
+            instance.reference_designator = QStringLiteral("U%1").arg(f);
+            instance.layer_id = layer.id();
+            instance.board_side = f % 3 == 0 ? ComponentLibrary::BoardSide::BOTTOM : ComponentLibrary::BoardSide::TOP;
+            instance.mirrored = f % 4 == 1;
+            instance.rotation_degrees = random.chance(0.5) ? random.uniform(0, 360) : 90.0 * random.below(4);
+            instance.position_mm = QPointF(random.uniform(0, size), random.uniform(0, size)) * mmPerPixel;
+            for (int k = 0; k < 8; ++k) {
+                ComponentLibrary::FootprintPad pad;
+                pad.id = QString::number(k + 1);
+                pad.pin_number = k == 7 ? QString() : QString::number(k + 1);
+                pad.shape = ComponentLibrary::PadShape(k % 4);
+                pad.center_mm = QPointF((k % 4) * 1.27 - 1.9, k < 4 ? -1.5 : 1.5);
+                pad.size_mm = QSizeF(random.uniform(0.3, 1.6), random.uniform(0.3, 1.6));
+                pad.rotation_degrees = random.chance(0.3) ? random.uniform(0, 180) : 0.0;
+                instance.definition_snapshot.footprint.pads.append(pad);
+            }
+            if (recipe.oddities && f == 0)
+                instance.definition_snapshot.footprint.pads[2].size_mm = QSizeF(0.0, 1.0);
+            project.componentInstances().append(instance);
         }
 
         layer.setTraces(traces);

@@ -194,3 +194,228 @@ inline Electrical::TracePadStats tracePad(CADProject &project, double tolerance)
 }
 
 } // namespace plain
+
+// The detectors of copper islands and footprint pads, written the same way.
+#include "areacontactdetector.h"
+#include "areacontacts.h"
+#include "commonvias.h"
+#include "componentpaddetectors.h"
+#include "copperislands.h"
+#include "footprintpadgeometry.h"
+#include "objectidentity.h"
+#include "smdpadtool.h"
+#include "traceareadetector.h"
+
+namespace plain {
+
+inline bool contactArea(const CopperArea &area) {
+    return !area.copper_void && !area.id.isEmpty() && area.isValid();
+}
+
+inline Electrical::TraceAreaStats traceArea(CADProject &project, double tolerance) {
+    using namespace Electrical;
+    TraceAreaStats stats;
+    Found found;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const double tol = layerTolerance(tolerance, layer);
+        QList<KeyedPath> islands;
+        for (const CopperArea &area : layer.copperAreas()) {
+            stats.areas += area.copper_void ? 0 : 1;
+            if (contactArea(area))
+                islands.append(splitCopperIslands(area));
+        }
+        const bool boxFilter = !usesCalibratedPlane(layer);
+        for (const CADTrace &t : layer.traces()) {
+            if (!usable(t))
+                continue;
+            ++stats.traces;
+            const double margin = traceHalfWidthPx(layer, t) + std::max(tol, 0.0) + 0.001;
+            const QRectF box = traceBoundingRect(t).adjusted(-margin, -margin, margin, margin);
+            QMap<QString, int> atTerminal;
+            for (const KeyedPath &island : islands) {
+                const QRectF b = island.path.boundingRect();
+                if (boxFilter && std::isfinite(box.left() + box.right() + box.top() + box.bottom()) &&
+                    !(box.left() < b.right() && b.left() < box.right() && box.top() < b.bottom() &&
+                      b.top() < box.bottom()))
+                    continue;
+                const TerminalContact contact = traceShapeTerminal(layer, t, island.path, tol);
+                if (contact.found && found.add(makeTraceAreaConnection(layer.id(), t.id, contact.terminal, island.key)))
+                    ++atTerminal[contact.terminal];
+            }
+            for (int n : std::as_const(atTerminal))
+                stats.ambiguousTerminals += n >= 2 ? 1 : 0;
+        }
+    }
+    sortById(found.records);
+    stats.connections = qint32(found.records.size());
+    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceCopperArea, found.records);
+    return stats;
+}
+
+inline Electrical::AreaContactStats areaContacts(CADProject &project, double tolerance) {
+    using namespace Electrical;
+    AreaContactStats stats;
+    const QSet<QString> common = commonViaKeys(project.layers()).keys;
+    Found found;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const double reach = std::max(layerTolerance(tolerance, layer), 0.0);
+        QHash<QString, KeyedPathList> islands;
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (contactArea(area))
+                islands.insert(area.id, splitCopperIslands(area));
+        }
+        for (const CopperArea &a : layer.copperAreas()) {
+            if (!contactArea(a))
+                continue;
+            ++stats.areas;
+            for (const KeyedPath &island : islands.value(a.id)) {
+                for (const CopperArea &b : layer.copperAreas()) {
+                    if (!(b.id > a.id) || !contactArea(b))
+                        continue;
+                    for (const KeyedPath &other : islands.value(b.id)) {
+                        if (areaPathsShareCopper(island.path, other.path) &&
+                            found.add(makeAreaConnection(layer, island, kKindCopperAreaArea, kObjectCopperArea,
+                                                         layer.id(), other.key)))
+                            ++stats.areaAreaContacts;
+                    }
+                }
+                for (const CADPad &pad : layer.pads()) {
+                    if (!pad.id.isEmpty() && islandTouchesObject(island.path, reach, smdPadOutlinePath(layer, pad)) &&
+                        found.add(
+                            makeAreaConnection(layer, island, kKindCopperAreaPad, kObjectPad, layer.id(), pad.id)))
+                        ++stats.padContacts;
+                }
+                for (const CADVia &via : layer.vias()) {
+                    if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
+                        continue;
+                    const ViaEnd end = viaEndOf(layer, via, common);
+                    if (islandTouchesObject(island.path, reach, viaContactOutline(layer, via)) &&
+                        found.add(makeAreaConnection(layer, island, kKindCopperAreaVia, kObjectVia, end.layerId,
+                                                     end.objectId)))
+                        ++stats.viaContacts;
+                }
+                if (!(layer.millimetersPerPixel() > 0.0))
+                    continue;
+                for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+                    if (instance.layer_id != layer.id())
+                        continue;
+                    for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+                        const QString padId = makeComponentPadId(instance.id, pad.id);
+                        if (islandTouchesObject(island.path, reach, footprintPadOutlinePx(layer, instance, pad)) &&
+                            found.add(makeAreaConnection(layer, island, kKindCopperAreaComponentPad,
+                                                         kObjectComponentPad, layer.id(), padId,
+                                                         pad.pin_number.isEmpty() ? padId : pad.pin_number)))
+                            ++stats.componentPadContacts;
+                    }
+                }
+            }
+        }
+    }
+    sortById(found.records);
+    QList<ElectricalConnection> merged;
+    for (const ElectricalConnection &c : project.electricalConnections()) {
+        if (c.kind != kKindCopperAreaPad && c.kind != kKindCopperAreaVia && c.kind != kKindCopperAreaArea &&
+            c.kind != kKindCopperAreaComponentPad)
+            merged.append(c);
+    }
+    merged.append(found.records);
+    stats.networks = assignNetworks(merged);
+    stats.changed = merged != project.electricalConnections();
+    project.setElectricalConnections(merged);
+    return stats;
+}
+
+inline Electrical::TraceComponentPadStats traceComponentPad(CADProject &project, double tolerance) {
+    using namespace Electrical;
+    TraceComponentPadStats stats;
+    Found found;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD") || !(layer.millimetersPerPixel() > 0.0))
+            continue;
+        const double tol = layerTolerance(tolerance, layer);
+        for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+            if (instance.layer_id == layer.id())
+                stats.componentPads += qint32(instance.definition_snapshot.footprint.pads.size());
+        }
+        for (const CADTrace &t : layer.traces()) {
+            if (!usable(t))
+                continue;
+            const double margin = traceHalfWidthPx(layer, t) + std::max(tol, 0.0);
+            const QRectF r = traceBoundingRect(t).adjusted(-margin, -margin, margin, margin);
+            const bool finite = std::isfinite(r.left() + r.right() + r.top() + r.bottom());
+            QMap<QString, int> atTerminal;
+            for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+                if (instance.layer_id != layer.id())
+                    continue;
+                for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+                    const QRectF box = footprintPadBoundsPx(layer, instance, pad);
+                    if (box.isEmpty())
+                        continue;
+                    if (finite && !(r.left() <= box.right() && box.left() <= r.right() && r.top() <= box.bottom() &&
+                                    box.top() <= r.bottom()))
+                        continue;
+                    if (!traceSegmentBoxesTouch(t, box, margin))
+                        continue;
+                    const TerminalContact contact =
+                        traceShapeTerminal(layer, t, footprintPadOutlinePx(layer, instance, pad), tol);
+                    if (contact.found && found.add(makeTraceComponentPadConnection(
+                                             layer.id(), t.id, contact.terminal,
+                                             makeComponentPadId(instance.id, pad.id), pad.pin_number)))
+                        ++atTerminal[contact.terminal];
+                }
+            }
+            for (int n : std::as_const(atTerminal))
+                stats.ambiguousTerminals += n >= 2 ? 1 : 0;
+        }
+    }
+    sortById(found.records);
+    stats.connections = qint32(found.records.size());
+    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceComponentPad, found.records);
+    return stats;
+}
+
+inline Electrical::ViaComponentPadStats viaComponentPad(CADProject &project) {
+    using namespace Electrical;
+    ViaComponentPadStats stats;
+    const QSet<QString> common = commonViaKeys(project.layers()).keys;
+    Found found;
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD") || !(layer.millimetersPerPixel() > 0.0))
+            continue;
+        for (const CADVia &via : layer.vias()) {
+            if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
+                continue;
+            const QPainterPath outline = viaContactOutline(layer, via);
+            const QRectF box = outline.boundingRect();
+            const ViaEnd end = viaEndOf(layer, via, common);
+            for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+                if (instance.layer_id != layer.id())
+                    continue;
+                for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+                    const QPainterPath padOutline = footprintPadOutlinePx(layer, instance, pad);
+                    if (padOutline.isEmpty())
+                        continue;
+                    const QRectF padBox = padOutline.boundingRect();
+                    if (!(box.left() < padBox.right() && padBox.left() < box.right() && box.top() < padBox.bottom() &&
+                          padBox.top() < box.bottom()))
+                        continue;
+                    if (outline.intersects(padOutline) || outline.contains(padBox.center()) ||
+                        padOutline.contains(viaCentre(via)))
+                        found.add(makeViaComponentPadConnection(end.layerId, end.objectId, layer.id(),
+                                                                makeComponentPadId(instance.id, pad.id),
+                                                                pad.pin_number));
+                }
+            }
+        }
+    }
+    sortById(found.records);
+    stats.connections = qint32(found.records.size());
+    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindViaComponentPad, found.records);
+    return stats;
+}
+
+} // namespace plain

@@ -134,7 +134,9 @@ void ContactGeometryTest::keysAndIds() {
         connectionIdFor({QStringLiteral("TRACE_TRACE"), QStringLiteral("L1"), QStringLiteral("t1"),
                          QStringLiteral("END"), QStringLiteral("L1"), QStringLiteral("t2"), QStringLiteral("START")}),
         QStringLiteral("connection_ba88b50a2e6b9ca3ff58"));
-    QCOMPARE(connectionKinds().size(), 9);
+    // The nine kinds of the file format and the island-to-footprint-pad contacts.
+    QCOMPARE(connectionKinds().size(), 10);
+    QVERIFY(connectionKinds().contains(QStringLiteral("COPPER_AREA_COMPONENT_PAD")));
 }
 
 void ContactGeometryTest::viaTerminal_data() {

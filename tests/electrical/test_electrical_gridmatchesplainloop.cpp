@@ -1,3 +1,4 @@
+#include "copperrefill.h"
 #include "generatedboard.h"
 #include "plaindetectors.h"
 #include "uniformgrid.h"
@@ -20,6 +21,21 @@ fixtures::BoardRecipe testBoard(bool oddities) {
     return recipe;
 }
 
+// The same board with copper areas that fall apart into islands and placed footprints.
+fixtures::BoardRecipe copperBoard(bool oddities) {
+    fixtures::BoardRecipe recipe = testBoard(oddities);
+    recipe.copperAreasPerLayer = 4;
+    recipe.footprintsPerLayer = 12;
+    return recipe;
+}
+
+void compareConnections(const CADProject &indexed, const CADProject &plainLoops) {
+    QCOMPARE(indexed.electricalConnections().size(), plainLoops.electricalConnections().size());
+    for (qsizetype i = 0; i < indexed.electricalConnections().size(); ++i)
+        QCOMPARE(indexed.electricalConnections().at(i).id, plainLoops.electricalConnections().at(i).id);
+    QCOMPARE(indexed.electricalConnections(), plainLoops.electricalConnections());
+}
+
 bool meets(const QRectF &a, const QRectF &b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
@@ -34,6 +50,8 @@ private slots:
     void gridKeepsBoxesThatAreNotFinite();
     void detectorsMatchPlainLoops_data();
     void detectorsMatchPlainLoops();
+    void islandAndFootprintDetectorsMatchPlainLoops_data();
+    void islandAndFootprintDetectorsMatchPlainLoops();
 };
 
 void GridMatchesPlainLoopTest::gridFindsExactlyTheMeetingBoxes() {
@@ -138,6 +156,62 @@ void GridMatchesPlainLoopTest::detectorsMatchPlainLoops() {
     QVERIFY(!detectTracePad(withGrid, tolerance).changed);
     QVERIFY(!detectTraceTrace(withGrid, tolerance).changed);
     QCOMPARE(withGrid.electricalConnections(), settled);
+}
+
+void GridMatchesPlainLoopTest::islandAndFootprintDetectorsMatchPlainLoops_data() {
+    detectorsMatchPlainLoops_data();
+}
+
+void GridMatchesPlainLoopTest::islandAndFootprintDetectorsMatchPlainLoops() {
+    QFETCH(bool, oddities);
+    QFETCH(double, tolerance);
+    CADProject board = fixtures::generateBoard(copperBoard(oddities));
+    refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false);
+    CADProject indexed = board;
+    CADProject loops = board;
+
+    const TraceAreaStats area = detectTraceCopperArea(indexed, tolerance);
+    const TraceAreaStats loopArea = plain::traceArea(loops, tolerance);
+    compareConnections(indexed, loops);
+    QCOMPARE(area.traces, loopArea.traces);
+    QCOMPARE(area.areas, loopArea.areas);
+    QCOMPARE(area.connections, loopArea.connections);
+    QCOMPARE(area.ambiguousTerminals, loopArea.ambiguousTerminals);
+    QCOMPARE(area.networks, loopArea.networks);
+    QVERIFY(area.connections > 50);
+
+    const AreaContactStats contacts = detectAreaContacts(indexed, tolerance);
+    const AreaContactStats loopContacts = plain::areaContacts(loops, tolerance);
+    compareConnections(indexed, loops);
+    QCOMPARE(contacts.areas, loopContacts.areas);
+    QCOMPARE(contacts.padContacts, loopContacts.padContacts);
+    QCOMPARE(contacts.viaContacts, loopContacts.viaContacts);
+    QCOMPARE(contacts.areaAreaContacts, loopContacts.areaAreaContacts);
+    QCOMPARE(contacts.componentPadContacts, loopContacts.componentPadContacts);
+    QCOMPARE(contacts.networks, loopContacts.networks);
+    QVERIFY(contacts.padContacts > 0 && contacts.viaContacts > 10 && contacts.areaAreaContacts > 0 &&
+            contacts.componentPadContacts > 0);
+
+    const TraceComponentPadStats traceFootprint = detectTraceComponentPad(indexed, tolerance);
+    const TraceComponentPadStats loopTraceFootprint = plain::traceComponentPad(loops, tolerance);
+    compareConnections(indexed, loops);
+    QCOMPARE(traceFootprint.componentPads, loopTraceFootprint.componentPads);
+    QCOMPARE(traceFootprint.connections, loopTraceFootprint.connections);
+    QCOMPARE(traceFootprint.ambiguousTerminals, loopTraceFootprint.ambiguousTerminals);
+    QVERIFY(traceFootprint.connections > 10);
+
+    const ViaComponentPadStats viaFootprint = detectViaComponentPad(indexed);
+    const ViaComponentPadStats loopViaFootprint = plain::viaComponentPad(loops);
+    compareConnections(indexed, loops);
+    QCOMPARE(viaFootprint.connections, loopViaFootprint.connections);
+    QVERIFY(viaFootprint.connections > 0);
+
+    // A second pass changes nothing.
+    QVERIFY(!detectTraceCopperArea(indexed, tolerance).changed);
+    QVERIFY(!detectAreaContacts(indexed, tolerance).changed);
+    QVERIFY(!detectTraceComponentPad(indexed, tolerance).changed);
+    QVERIFY(!detectViaComponentPad(indexed).changed);
+    QCOMPARE(indexed.electricalConnections(), loops.electricalConnections());
 }
 
 QTEST_GUILESS_MAIN(GridMatchesPlainLoopTest)

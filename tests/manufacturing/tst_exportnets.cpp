@@ -404,7 +404,12 @@ CADProject netBoard() {
     CopperArea legacy = makeRectangleCopperArea(QStringLiteral("legacy"), QPoint(10, 10), QPoint(390, 290));
     legacy.ground_plane = true;
     inner.setCopperAreas({legacy});
-    top.setCopperAreas({fixtures::plane(QStringLiteral("pour"), QRect(250, 150, 120, 120), QStringLiteral("GND"))});
+    // The trace lying on the pour is joined to it by the pour's contact rule.
+    CopperArea pour = fixtures::plane(QStringLiteral("pour"), QRect(250, 150, 120, 120), QStringLiteral("GND"));
+    pour.has_copper_contact_rules = true;
+    pour.overrides.insert(makeContactOverrideKey(QStringLiteral("trace"), QStringLiteral("on_pour")),
+                          ContactMode::Connect);
+    top.setCopperAreas({pour});
     QList<ProjectImage> copper{top, inner, bottom};
     using fixtures::recipe;
     const ViaLinking::Link gnd = fixtures::throughVia(copper, QStringLiteral("gnd"), QPointF(100, 100), 0.3,
@@ -422,12 +427,6 @@ CADProject netBoard() {
     project.layers() = {outlineLayer(400, 300)};
     project.layers() += copper;
     project.setViaLinks({gnd, sig});
-    // The trace lies on the pour; the area contact is stored as the connectivity records it.
-    ElectricalConnection onPour = contact(QString(), "TRACE", "top", "on_pour", "COPPER_AREA", "top", "pour");
-    onPour.kind = QStringLiteral("TRACE_COPPER_AREA");
-    onPour.first_terminal = QStringLiteral("START");
-    onPour.second_terminal = QStringLiteral("BODY");
-    project.setElectricalConnections({onPour});
     return project;
 }
 

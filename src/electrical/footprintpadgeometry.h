@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cadobjects.h"
+#include "componentrecords.h"
+#include "projectimage.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+// Pads of a placed footprint on its CAD layer, in layer pixels. Only a calibrated layer can place them: a pad's
+// size is in millimetres.
+namespace Electrical {
+
+// A point in millimetres relative to the pad's centre (unrotated) placed in layer pixels: the pad's rotation
+// and centre, then the component's side, mirroring, rotation and position, then the layer's calibration.
+QPointF footprintPadPointToLayerPx(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,
+                                   const ComponentLibrary::FootprintPad &pad, const QPointF &millimeters);
+
+// True when the pad can be placed on the layer: a calibrated layer and a pad wider and higher than 0.
+bool canPlaceFootprintPad(const ProjectImage &layer, const ComponentLibrary::FootprintPad &pad);
+
+// The bounding rectangle of the pad's four placed corners, whatever its shape; empty when it cannot be placed.
+QRectF footprintPadBoundsPx(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,
+                            const ComponentLibrary::FootprintPad &pad);
+
+// The pad's outline as one closed polygon: a 48-gon ellipse for ROUND, a stadium (half circles on the shorter
+// side) for OVAL, the four corners for the rectangles (a rounded rectangle counts with sharp corners). Empty
+// when the pad cannot be placed.
+QPainterPath footprintPadOutlinePx(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,
+                                   const ComponentLibrary::FootprintPad &pad);
+
+// True when the box of some segment of the trace (its points as tracePoint gives them), grown by the margin,
+// meets the rectangle (edges included); false for a trace of fewer than 2 points.
+bool traceSegmentBoxesTouch(const CADTrace &trace, const QRectF &rect, double margin);
+
+} // namespace Electrical

@@ -1,0 +1,228 @@
+#include "inputsignature.h"
+
+#include "copperlayerhelpers.h"
+#include "coppersignatures.h"
+
+#include <QDataStream>
+
+namespace Electrical {
+
+namespace {
+
+template <typename Write> QByteArray digestOf(Write &&write) {
+    SignatureStream stream;
+    write(stream.stream());
+    return stream.digest();
+}
+
+QPointF viaCentreOf(const CADVia &via) {
+    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+}
+
+void writeTraces(QDataStream &s, const QList<CADTrace> &traces) {
+    s << qint64(traces.size());
+    for (const CADTrace &trace : traces)
+        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
+          << trace.width_mm;
+}
+
+void writePads(QDataStream &s, const QList<CADPad> &pads) {
+    s << qint64(pads.size());
+    for (const CADPad &pad : pads)
+        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
+          << pad.corner_radius_mm << pad.rotation_degrees;
+}
+
+void writeVias(QDataStream &s, const QList<CADVia> &vias) {
+    s << qint64(vias.size());
+    for (const CADVia &via : vias)
+        s << via.id << via.inter_layer_link_id << viaCentreOf(via);
+}
+
+void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
+    s << qint64(areas.size());
+    for (const CopperArea &area : areas)
+        s << area.id << area.shape << area.outline << area.placement_offset_px << area.copper_void << area.void_points
+          << area.ground_plane << area.ground_clearance_mm << area.explicit_copper_rules << area.copper_net
+          << area.fill_valid << area.refill_required << area.fill_error << area.fill_warnings
+          << area.has_copper_contact_rules;
+}
+
+// What the copper fill reads of a layer apart from its own objects (its head, as copperSharedInputsDigest
+// writes it, read through the same accessors).
+void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
+    s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide()
+      << qint32(layer.gerberLayerIndex()) << qint32(layer.imageWidth()) << qint32(layer.imageHeight())
+      << layer.pixelToMillimeterTransform() << layer.millimetersPerPixel() << layer.hasSynchronizationGroup()
+      << layer.synchronizationGroupId() << layer.synchronizationTransform();
+}
+
+void writeViaGeometry(QDataStream &s, const QList<CADVia> &vias) {
+    s << qint64(vias.size());
+    for (const CADVia &via : vias)
+        s << via.radius_px << via.drill_diameter_mm << bool(via.board_center_mm)
+          << via.board_center_mm.value_or(QPointF(0.0, 0.0));
+}
+
+void writeInstances(QDataStream &s, const QList<ComponentLibrary::ComponentInstance> &instances) {
+    s << qint64(instances.size());
+    for (const ComponentLibrary::ComponentInstance &instance : instances) {
+        const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
+        s << instance.id << instance.layer_id << qint32(instance.board_side) << instance.position_mm
+          << instance.rotation_degrees << instance.mirrored << qint64(pads.size());
+        for (const ComponentLibrary::FootprintPad &pad : pads)
+            s << pad.id << pad.pin_number << pad.center_mm << pad.size_mm << qint32(pad.shape) << pad.rotation_degrees;
+    }
+}
+
+void writeLinks(QDataStream &s, const QList<ViaLinking::Link> &links) {
+    s << qint64(links.size());
+    for (const ViaLinking::Link &link : links) {
+        s << bool(link.board_center_mm) << link.board_center_mm.value_or(QPointF(0.0, 0.0))
+          << qint64(link.members.size());
+        for (const ViaLinking::Member &member : link.members)
+            s << member.layer_id << member.via_id;
+    }
+}
+
+void writeConnections(QDataStream &s, const QList<ElectricalConnection> &connections) {
+    s << qint64(connections.size());
+    for (const ElectricalConnection &c : connections)
+        s << c.id << c.kind << c.first_object_type << c.first_layer_id << c.first_object_id << c.first_terminal
+          << c.second_object_type << c.second_layer_id << c.second_object_id << c.second_terminal << c.network_id;
+}
+
+// A painter path with the same elements and fill rule that shares nothing with the original.
+QPainterPath separatePath(const QPainterPath &path) {
+    if (path.isEmpty())
+        return path;
+    QPainterPath copy;
+    copy.setFillRule(path.fillRule());
+    copy.addPath(path);
+    return copy;
+}
+
+} // namespace
+
+template <typename T>
+template <typename Write>
+const QByteArray &InputSignatureCache::ListDigest<T>::of(const QList<T> &list, Write &&write) {
+    if (!holds(list)) {
+        m_list = list;
+        m_digest = digestOf([&](QDataStream &s) { write(s, list); });
+        m_filled = true;
+    }
+    return m_digest;
+}
+
+InputSignatureCache::LayerParts &InputSignatureCache::partsOf(qsizetype index) {
+    if (m_layers.size() <= size_t(index))
+        m_layers.resize(size_t(index) + 1);
+    return m_layers[size_t(index)];
+}
+
+// The copper fill's inputs: what every layer shares (heads, VIAs, links, footprints) and each copper layer's
+// own objects, both as the copper fill digests them. The shared part is taken again only when a layer's head
+// or VIA list, the links or the footprints changed.
+QByteArray InputSignatureCache::copperInputs(const CADProject &project) {
+    const QList<ProjectImage> &layers = project.layers();
+    SignatureStream heads;
+    heads.stream() << qint64(layers.size());
+    bool same = m_sharedVias.size() == layers.size() && m_sharedLinks.isSharedWith(project.viaLinks()) &&
+                m_sharedInstances.isSharedWith(project.componentInstances()) && !m_sharedDigest.isEmpty();
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        writeLayerHead(heads.stream(), layers.at(i));
+        same = same && m_sharedVias.at(i).isSharedWith(layers.at(i).vias());
+    }
+    const QByteArray key = heads.digest();
+    if (!same || key != m_sharedKey) {
+        m_sharedKey = key;
+        m_sharedVias.clear();
+        for (const ProjectImage &layer : layers)
+            m_sharedVias.append(layer.vias());
+        m_sharedLinks = project.viaLinks();
+        m_sharedInstances = project.componentInstances();
+        m_sharedDigest = copperSharedInputsDigest(layers, project.viaLinks(), &project.componentInstances());
+    }
+    QByteArray result = m_sharedDigest;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        if (!isCopperCadLayer(layer))
+            continue;
+        LayerParts &parts = partsOf(i);
+        if (!parts.copperObjectsFilled || !parts.traces.holds(layer.traces()) || !parts.pads.holds(layer.pads()) ||
+            !parts.areas.holds(layer.copperAreas())) {
+            parts.traces.of(layer.traces(), writeTraces);
+            parts.pads.of(layer.pads(), writePads);
+            parts.areas.of(layer.copperAreas(), writeAreas);
+            parts.copperObjects = copperLayerObjectsDigest(layer);
+            parts.copperObjectsFilled = true;
+        }
+        result += parts.copperObjects;
+    }
+    return result;
+}
+
+QByteArray InputSignatureCache::signature(const CADProject &project) {
+    const QList<ProjectImage> &layers = project.layers();
+    if (m_layers.size() > size_t(layers.size()))
+        m_layers.resize(size_t(layers.size()));
+
+    QByteArray result = digestOf([&](QDataStream &s) { s << copperInputs(project); });
+    result += digestOf([&](QDataStream &s) {
+        s << qint64(layers.size());
+        for (qsizetype i = 0; i < layers.size(); ++i) {
+            const ProjectImage &layer = layers.at(i);
+            s << layer.id() << layer.layerKind() << layer.millimetersPerPixel()
+              << layer.directionalCalibrationTransform() << layer.hasControlPoint() << layer.controlPoint();
+            if (layer.layerKind() != QLatin1String("CAD"))
+                continue;
+            LayerParts &parts = partsOf(i);
+            s << parts.traces.of(layer.traces(), writeTraces) << parts.pads.of(layer.pads(), writePads)
+              << parts.vias.of(layer.vias(), writeVias) << parts.areas.of(layer.copperAreas(), writeAreas);
+        }
+    });
+    result += m_instances.of(project.componentInstances(), writeInstances);
+    result += m_connections.of(project.electricalConnections(), writeConnections);
+    return result;
+}
+
+QByteArray InputSignatureCache::fingerprint(const CADProject &project) {
+    QByteArray result = signature(project);
+    const QList<ProjectImage> &layers = project.layers();
+    result += digestOf([&](QDataStream &s) {
+        s << qint64(layers.size());
+        for (qsizetype i = 0; i < layers.size(); ++i) {
+            const ProjectImage &layer = layers.at(i);
+            s << layer.hasSynchronizationGroup() << layer.synchronizationGroupId() << layer.synchronizationTransform()
+              << partsOf(i).viaGeometry.of(layer.vias(), writeViaGeometry);
+        }
+    });
+    result += m_links.of(project.viaLinks(), writeLinks);
+    return result;
+}
+
+QByteArray inputSignature(const CADProject &project) {
+    return InputSignatureCache().signature(project);
+}
+
+QByteArray inputFingerprint(const CADProject &project) {
+    return InputSignatureCache().fingerprint(project);
+}
+
+CADProject workerSnapshot(const CADProject &project) {
+    CADProject copy = project;
+    for (ProjectImage &layer : copy.layers()) {
+        if (layer.copperAreas().isEmpty())
+            continue;
+        QList<CopperArea> areas = layer.copperAreas();
+        for (CopperArea &area : areas) {
+            area.fill_path = separatePath(area.fill_path);
+            area.precise_outline_path = separatePath(area.precise_outline_path);
+        }
+        layer.setCopperAreas(areas);
+    }
+    return copy;
+}
+
+} // namespace Electrical

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "cadproject.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <vector>
+
+// The byte strings that tell whether the electrical inputs of a project changed: the project electrical
+// signature (the key of the background audit) and the input fingerprint of the background rebuild. Both are
+// compared for equality only, within one run; they are never stored or sent.
+//
+// Each is a row of SHA-256 digests, one per part of the project (data stream version Qt 6.0, big-endian): the
+// copper fill inputs, every layer's electrical objects, the placed footprints and the connection list; the
+// fingerprint adds the synchronization and the VIA and link geometry. Equal strings mean equal inputs.
+namespace Electrical {
+
+// Computes both strings and keeps the digest of every large part keyed by the identity of the list it came
+// from: the cache holds a copy of each list, so an unchanged list still shares its data with the cache while
+// any change to it must have detached it. A commit or an audit request so serialises only what changed.
+// Used by one owner on one thread.
+class InputSignatureCache {
+public:
+    QByteArray signature(const CADProject &project);
+    QByteArray fingerprint(const CADProject &project);
+
+    // The digest of one list, recomputed only when the list no longer shares its data with the kept copy.
+    template <typename T> class ListDigest {
+    public:
+        template <typename Write> const QByteArray &of(const QList<T> &list, Write &&write);
+        bool holds(const QList<T> &list) const { return m_filled && m_list.isSharedWith(list); }
+
+    private:
+        QList<T> m_list;
+        QByteArray m_digest;
+        bool m_filled = false;
+    };
+
+private:
+    struct LayerParts {
+        ListDigest<CADTrace> traces;
+        ListDigest<CADPad> pads;
+        ListDigest<CADVia> vias;
+        ListDigest<CADVia> viaGeometry; // what the fingerprint adds of the VIAs
+        ListDigest<CopperArea> areas;
+        // copperLayerObjectsDigest of the traces, pads and areas held by the three digests above.
+        QByteArray copperObjects;
+        bool copperObjectsFilled = false;
+    };
+    LayerParts &partsOf(qsizetype index);
+    QByteArray copperInputs(const CADProject &project);
+
+    std::vector<LayerParts> m_layers;
+    ListDigest<ComponentLibrary::ComponentInstance> m_instances;
+    ListDigest<ViaLinking::Link> m_links;
+    ListDigest<ElectricalConnection> m_connections;
+    // The copper fill's shared inputs digest and what it was computed from: every layer's head and VIA list,
+    // the VIA links and the placed components.
+    QByteArray m_sharedKey;
+    QList<QList<CADVia>> m_sharedVias;
+    QList<ViaLinking::Link> m_sharedLinks;
+    QList<ComponentLibrary::ComponentInstance> m_sharedInstances;
+    QByteArray m_sharedDigest;
+};
+
+// The project electrical signature, computed afresh.
+QByteArray inputSignature(const CADProject &project);
+
+// The signature followed by what a rebuild also depends on, computed afresh.
+QByteArray inputFingerprint(const CADProject &project);
+
+// A copy of the project for a worker thread. Lists stay implicitly shared (their counts are atomic and every
+// write detaches), but painter paths cache their bounds inside the shared data when read, so the copper areas'
+// paths are copied apart from the open project's.
+CADProject workerSnapshot(const CADProject &project);
+
+} // namespace Electrical

@@ -1,0 +1,94 @@
+#include "rebuildpass.h"
+
+#include "networks.h"
+
+#include <algorithm>
+
+namespace Electrical {
+
+namespace {
+
+// Equal in every field but the network id.
+bool sameRecords(const QList<ElectricalConnection> &a, const QList<ElectricalConnection> &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const ElectricalConnection &x = a.at(i);
+        const ElectricalConnection &y = b.at(i);
+        if (x.id != y.id || x.kind != y.kind || x.first_object_type != y.first_object_type ||
+            x.first_layer_id != y.first_layer_id || x.first_object_id != y.first_object_id ||
+            x.first_terminal != y.first_terminal || x.second_object_type != y.second_object_type ||
+            x.second_layer_id != y.second_layer_id || x.second_object_id != y.second_object_id ||
+            x.second_terminal != y.second_terminal)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RebuildConnections::RebuildConnections(const QList<ElectricalConnection> &stored)
+    : m_list(stored), m_sorted(std::is_sorted(
+                          stored.cbegin(), stored.cend(),
+                          [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; })) {}
+
+ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, const QList<ElectricalConnection> &found) {
+    ConnectionReplacement result;
+    // The detector found what the list holds of its kinds (both in id order): the list stays as it is.
+    if (m_sorted && !m_first) {
+        QList<ElectricalConnection> own;
+        for (const ElectricalConnection &c : std::as_const(m_list)) {
+            if (kinds.contains(c.kind))
+                own.append(c);
+        }
+        if (sameRecords(own, found)) {
+            result.networks = m_networks;
+            return result;
+        }
+    }
+
+    QList<ElectricalConnection> merged;
+    merged.reserve(m_list.size() + found.size());
+    for (const ElectricalConnection &c : std::as_const(m_list)) {
+        if (!kinds.contains(c.kind))
+            merged.append(c);
+    }
+    merged.append(found);
+    sortConnectionsById(merged);
+
+    // Equal records make equal networks: after the first detector the carried list stands for a named one, so
+    // only a change of its records changes it. The names stored before the rebuild may be stale; the first
+    // detector checks them. A list whose records came out the same is kept with the names it has.
+    if (!sameRecords(merged, m_list)) {
+        result.changed = true;
+        m_networks = countNetworks(merged);
+        m_list = merged;
+        m_namesCurrent = false;
+    } else if (m_first) {
+        m_networks = assignNetworks(merged);
+        result.changed = merged != m_list;
+        m_list = merged;
+        m_namesCurrent = true;
+    }
+    result.networks = m_networks;
+    m_first = false;
+    m_sorted = true;
+    return result;
+}
+
+QList<ElectricalConnection> RebuildConnections::finish() {
+    if (!m_namesCurrent) {
+        assignNetworks(m_list);
+        m_namesCurrent = true;
+    }
+    return m_list;
+}
+
+ConnectionReplacement replaceFoundConnections(CADProject &project, RebuildPass *pass, const QStringList &kinds,
+                                              const QList<ElectricalConnection> &found) {
+    if (pass)
+        return pass->connections.replace(kinds, found);
+    return replaceConnectionsOfKinds(project, kinds, found);
+}
+
+} // namespace Electrical

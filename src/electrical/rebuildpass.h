@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cadproject.h"
+#include "connectionreplacement.h"
+#include "electricalconnection.h"
+#include "layerislands.h"
+
+#include <QList>
+#include <QStringList>
+
+// What the detectors of one rebuild share.
+namespace Electrical {
+
+// The connection list carried from detector to detector within one rebuild. Each detector's records replace
+// those of its kinds exactly as in the project's list, with the same network count and changed flag, but the
+// networks are named once, when the rebuild ends: no detector reads the list, and every detector would rename
+// them all.
+class RebuildConnections {
+public:
+    explicit RebuildConnections(const QList<ElectricalConnection> &stored);
+
+    ConnectionReplacement replace(const QStringList &kinds, const QList<ElectricalConnection> &found);
+    // The final list with every network id assigned, sorted by id.
+    QList<ElectricalConnection> finish();
+
+private:
+    QList<ElectricalConnection> m_list;
+    bool m_first = true;
+    bool m_sorted = false;       // m_list is in id order
+    bool m_namesCurrent = false; // m_list's network ids are those assignNetworks gives it
+    int m_networks = 0;          // the networks of m_list's records
+};
+
+struct RebuildPass {
+    explicit RebuildPass(const QList<ElectricalConnection> &stored) : connections(stored) {}
+
+    CopperIslandCache islands; // each area split once for both area detectors
+    RebuildConnections connections;
+};
+
+// A detector's last step: its records replace those of its kinds, in the pass when one is given, else in the
+// project's list.
+ConnectionReplacement replaceFoundConnections(CADProject &project, RebuildPass *pass, const QStringList &kinds,
+                                              const QList<ElectricalConnection> &found);
+
+} // namespace Electrical

@@ -1,0 +1,356 @@
+#include "asyncconnectivityrebuild.h"
+#include "asyncelectricalaudit.h"
+#include "electricalfixtures.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+// A project whose state is told apart by its number of traces.
+CADProject stateWith(int traces) {
+    ProjectImage layer = fixtures::cadLayer(QStringLiteral("L1"));
+    QList<CADTrace> list;
+    for (int i = 0; i < traces; ++i)
+        list.append(fixtures::trace(QStringLiteral("t%1").arg(i), {{0, 10.0 * i}, {50, 10.0 * i}}));
+    layer.setTraces(list);
+    layer.setCopperAreas({fixtures::copperArea(QStringLiteral("a"), {fixtures::box(0, 0, 10, 10)})});
+    return fixtures::projectWith({layer});
+}
+
+int traceCount(const CADProject &project) {
+    return int(project.layers().first().traces().size());
+}
+
+// Records what the rebuild worker saw and marks its result: the one connection names the state it was made
+// from, and the area's fill error carries it too.
+struct RebuildProbe {
+    QMutex mutex;
+    QList<int> seen;
+    QSemaphore gate{1000};
+    std::atomic_bool sawStop = false;
+    std::atomic_int failWith = -1;
+
+    void run(CADProject &project, const std::atomic_bool &stop) {
+        const int state = traceCount(project);
+        {
+            QMutexLocker lock(&mutex);
+            seen.append(state);
+        }
+        gate.acquire();
+        if (stop.load())
+            sawStop = true;
+        if (failWith.load() == state)
+            throw std::runtime_error("rebuild of state failed");
+        ElectricalConnection c;
+        c.id = QStringLiteral("made_from_%1").arg(state);
+        c.network_id = QStringLiteral("n");
+        project.setElectricalConnections({c});
+        QList<CopperArea> areas = project.layers().first().copperAreas();
+        areas[0].fill_error = QStringLiteral("filled %1").arg(state);
+        project.layers()[0].setCopperAreas(areas);
+    }
+    QList<int> seenSoFar() {
+        QMutexLocker lock(&mutex);
+        return seen;
+    }
+};
+
+QString published(const CADProject &project) {
+    return project.electricalConnections().isEmpty() ? QString() : project.electricalConnections().first().id;
+}
+
+ElectricalConnectivityAuditReport reportOf(const CADProject &project) {
+    ElectricalConnectivityAuditReport report;
+    report.finishedTraces = traceCount(project);
+    return report;
+}
+
+} // namespace
+
+class BackgroundTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commitsWithinTheDebounceMakeOneTask();
+    void sameStateIsNotQueuedAgain();
+    void commitWhileATaskRunsSupersedesIt();
+    void modalDialogHoldsTheResult();
+    void changeThatWasNotQueuedMakesTheResultStale();
+    void cancelPublishesNothing();
+    void failingWorker();
+    void auditAnswersForItsStateOnly();
+    void auditOfAStateRequestedAgainWhileItRuns();
+    void auditOfANewerStateWaitsForTheRunningOne();
+    void failingAudit();
+};
+
+void BackgroundTest::commitsWithinTheDebounceMakeOneTask() {
+    RebuildProbe probe;
+    CADProject open = stateWith(1);
+    QList<bool> completions;
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.setCompletion([&completions](bool ok) { completions.append(ok); });
+    for (int state = 1; state <= 3; ++state) {
+        open = stateWith(state);
+        rebuild.enqueueCommit(open);
+    }
+    QVERIFY(rebuild.commitOutstanding());
+    QTRY_COMPARE(completions, QList<bool>{true});
+    QCOMPARE(probe.seenSoFar(), QList<int>{3});
+    QCOMPARE(published(open), QStringLiteral("made_from_3"));
+    // Only the results are taken: the fill state of the area and the connections.
+    QCOMPARE(open.layers().first().copperAreas().first().fill_error, QStringLiteral("filled 3"));
+    QVERIFY(!rebuild.commitOutstanding());
+    QVERIFY(rebuild.lastError().isEmpty());
+}
+
+void BackgroundTest::sameStateIsNotQueuedAgain() {
+    RebuildProbe probe;
+    CADProject open = stateWith(2);
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.enqueueCommit(open);
+    const qint64 generation = rebuild.generation();
+    rebuild.enqueueCommit(stateWith(2));
+    QCOMPARE(rebuild.generation(), generation);
+    QTRY_VERIFY(!rebuild.commitOutstanding());
+    QCOMPARE(probe.seenSoFar(), QList<int>{2});
+}
+
+void BackgroundTest::commitWhileATaskRunsSupersedesIt() {
+    RebuildProbe probe;
+    probe.gate.acquire(1000); // the first task waits inside the worker
+    CADProject open = stateWith(1);
+    QStringList publishedStates;
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.setCompletion([&](bool) { publishedStates.append(published(open)); });
+    rebuild.enqueueCommit(open);
+    QTRY_COMPARE(probe.seenSoFar(), QList<int>{1});
+    open = stateWith(4);
+    rebuild.enqueueCommit(open);
+    QTest::qWait(60); // the newer state waits while the task runs
+    QCOMPARE(probe.seenSoFar(), QList<int>{1});
+    probe.gate.release(1000);
+    QTRY_COMPARE(publishedStates, QStringList{"made_from_4"});
+    QCOMPARE(probe.seenSoFar(), (QList<int>{1, 4}));
+    // The superseded task was told to stop.
+    QVERIFY(probe.sawStop);
+}
+
+void BackgroundTest::modalDialogHoldsTheResult() {
+    RebuildProbe probe;
+    CADProject open = stateWith(1);
+    bool dialogOpen = true;
+    int permissionAsked = 0;
+    QList<bool> completions;
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.setApplyPermission([&] {
+        ++permissionAsked;
+        return !dialogOpen;
+    });
+    rebuild.setCompletion([&completions](bool ok) { completions.append(ok); });
+    rebuild.enqueueCommit(open);
+    QTRY_VERIFY(permissionAsked >= 3); // retried every 25 ms
+    QVERIFY(completions.isEmpty());
+    QVERIFY(published(open).isEmpty());
+    dialogOpen = false;
+    QTRY_COMPARE(completions, QList<bool>{true});
+    QCOMPARE(published(open), QStringLiteral("made_from_1"));
+
+    // A newer commit while the result is held: the held one is dropped, only the newer state is published.
+    dialogOpen = true;
+    permissionAsked = 0;
+    open = stateWith(2);
+    rebuild.enqueueCommit(open);
+    QTRY_VERIFY(permissionAsked >= 1);
+    open = stateWith(5);
+    rebuild.enqueueCommit(open);
+    dialogOpen = false;
+    QTRY_COMPARE(completions, (QList<bool>{true, true}));
+    QCOMPARE(published(open), QStringLiteral("made_from_5"));
+}
+
+void BackgroundTest::changeThatWasNotQueuedMakesTheResultStale() {
+    RebuildProbe probe;
+    probe.gate.acquire(1000);
+    CADProject open = stateWith(1);
+    QList<bool> completions;
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.setCompletion([&completions](bool ok) { completions.append(ok); });
+    rebuild.enqueueCommit(open);
+    QTRY_COMPARE(probe.seenSoFar(), QList<int>{1});
+    open = stateWith(6); // changed behind the rebuild's back (another command rebuilt synchronously)
+    probe.gate.release(1000);
+    QTRY_COMPARE(completions, QList<bool>{true});
+    QCOMPARE(probe.seenSoFar(), (QList<int>{1, 6}));
+    QCOMPARE(published(open), QStringLiteral("made_from_6"));
+}
+
+void BackgroundTest::cancelPublishesNothing() {
+    RebuildProbe probe;
+    probe.gate.acquire(1000);
+    CADProject open = stateWith(1);
+    int completions = 0;
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.setCompletion([&completions](bool) { ++completions; });
+    rebuild.enqueueCommit(open);
+    QTRY_COMPARE(probe.seenSoFar(), QList<int>{1});
+    rebuild.cancel();
+    QVERIFY(!rebuild.commitOutstanding());
+    probe.gate.release(1000);
+    // A queued commit that had not started is forgotten too.
+    open = stateWith(2);
+    rebuild.enqueueCommit(open);
+    rebuild.cancel();
+    QTest::qWait(150);
+    QCOMPARE(completions, 0);
+    QVERIFY(published(open).isEmpty());
+    QCOMPARE(probe.seenSoFar(), QList<int>{1});
+    QVERIFY(probe.sawStop);
+}
+
+void BackgroundTest::failingWorker() {
+    RebuildProbe probe;
+    probe.failWith = 1;
+    CADProject open = stateWith(1);
+    QList<bool> completions;
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.setCompletion([&completions](bool ok) { completions.append(ok); });
+    rebuild.enqueueCommit(open);
+    QTRY_COMPARE(completions, QList<bool>{false});
+    QCOMPARE(rebuild.lastError(), QStringLiteral("rebuild of state failed"));
+    QVERIFY(published(open).isEmpty());
+    QVERIFY(!rebuild.commitOutstanding());
+
+    // Anything else thrown gives the fixed text; the next success clears the error.
+    AsyncConnectivityRebuild odd(nullptr, AsyncConnectivityRebuild::Worker([](CADProject &) { throw 42; }));
+    odd.setProjectProvider([&open] { return &open; });
+    bool oddOk = true;
+    odd.setCompletion([&oddOk](bool ok) { oddOk = ok; });
+    odd.enqueueCommit(open);
+    QTRY_COMPARE(odd.lastError(), QStringLiteral("Connectivity rebuild failed"));
+    QVERIFY(!oddOk);
+
+    open = stateWith(2);
+    rebuild.enqueueCommit(open);
+    QVERIFY(rebuild.lastError().isEmpty());
+    QTRY_COMPARE(completions, (QList<bool>{false, true}));
+    QVERIFY(rebuild.lastError().isEmpty());
+}
+
+void BackgroundTest::auditAnswersForItsStateOnly() {
+    std::atomic_int audits = 0;
+    AsyncElectricalAudit audit(nullptr, [&audits](const CADProject &p) {
+        ++audits;
+        return reportOf(p);
+    });
+    int ready = 0;
+    audit.setReportReadyCallback([&ready] { ++ready; });
+    const CADProject a = stateWith(1);
+    const CADProject b = stateWith(2);
+    QVERIFY(!audit.requestAudit(a));
+    QVERIFY(!audit.requestAudit(a)); // identical requests start nothing more
+    QTRY_COMPARE(ready, 1);
+    const ElectricalConnectivityAuditReport *report = audit.requestAudit(a);
+    QVERIFY(report);
+    QCOMPARE(report->finishedTraces, 1);
+    QCOMPARE(audits.load(), 1);
+    // A report for A is never returned for B, not even before B's audit.
+    QVERIFY(!audit.requestAudit(b));
+    QTRY_COMPARE(ready, 2);
+    QCOMPARE(audit.requestAudit(b)->finishedTraces, 2);
+    QVERIFY(!audit.requestAudit(a));
+}
+
+void BackgroundTest::auditOfAStateRequestedAgainWhileItRuns() {
+    // A, B, A while A is audited: B's snapshot is dropped and A's report is accepted.
+    QSemaphore gate;
+    std::atomic_int audits = 0;
+    AsyncElectricalAudit audit(nullptr, [&](const CADProject &p) {
+        ++audits;
+        gate.acquire();
+        return reportOf(p);
+    });
+    int ready = 0;
+    audit.setReportReadyCallback([&ready] { ++ready; });
+    const CADProject a = stateWith(1);
+    QVERIFY(!audit.requestAudit(a));
+    QTRY_COMPARE(audits.load(), 1);
+    QVERIFY(!audit.requestAudit(stateWith(2)));
+    QVERIFY(!audit.requestAudit(a));
+    gate.release();
+    QTRY_COMPARE(ready, 1);
+    QVERIFY(audit.requestAudit(a));
+    QTest::qWait(150);
+    QCOMPARE(audits.load(), 1);
+}
+
+void BackgroundTest::auditOfANewerStateWaitsForTheRunningOne() {
+    QSemaphore gate;
+    QMutex mutex;
+    QList<int> audited;
+    AsyncElectricalAudit audit(nullptr, [&](const CADProject &p) {
+        {
+            QMutexLocker lock(&mutex);
+            audited.append(traceCount(p));
+        }
+        gate.acquire();
+        return reportOf(p);
+    });
+    int ready = 0;
+    audit.setReportReadyCallback([&ready] { ++ready; });
+    QVERIFY(!audit.requestAudit(stateWith(1)));
+    QTRY_COMPARE(audited.size(), 1);
+    QVERIFY(!audit.requestAudit(stateWith(2)));
+    QTest::qWait(150); // B waits for A's task
+    QCOMPARE(audited.size(), 1);
+    gate.release(2);
+    QTRY_COMPARE(ready, 1); // A's result was dropped; B's was accepted
+    QCOMPARE(audited, (QList<int>{1, 2}));
+    QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
+}
+
+void BackgroundTest::failingAudit() {
+    std::atomic_int audits = 0;
+    AsyncElectricalAudit audit(nullptr, [&audits](const CADProject &p) -> ElectricalConnectivityAuditReport {
+        ++audits;
+        if (traceCount(p) == 1)
+            throw std::runtime_error("audit failed");
+        return reportOf(p);
+    });
+    int ready = 0;
+    audit.setReportReadyCallback([&ready] { ++ready; });
+    QVERIFY(!audit.requestAudit(stateWith(1)));
+    QTRY_COMPARE(ready, 1);
+    QCOMPARE(audit.lastError(), QStringLiteral("audit failed"));
+    // No report for that state and no second run until the state changes.
+    QVERIFY(!audit.requestAudit(stateWith(1)));
+    QTest::qWait(150);
+    QCOMPARE(audits.load(), 1);
+    QVERIFY(!audit.requestAudit(stateWith(2)));
+    QVERIFY(audit.lastError().isEmpty());
+    QTRY_COMPARE(ready, 2);
+    QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
+}
+
+QTEST_GUILESS_MAIN(BackgroundTest)
+#include "test_electrical_background.moc"

@@ -1,0 +1,149 @@
+#include "connectionmodel.h"
+#include "copperislands.h"
+#include "electricalaudit.h"
+#include "electricalrebuild.h"
+#include "projectfile.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <set>
+
+using namespace Electrical;
+
+namespace {
+
+const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
+
+QByteArray unpack(const QString &path) {
+    QProcess xz;
+    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
+    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
+        return QByteArray();
+    return xz.readAllStandardOutput();
+}
+
+} // namespace
+
+class RealBoardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyKiCadNetIsOneNetwork();
+    void secondRebuildChangesNothingAndTheBoardSaves();
+
+private:
+    QTemporaryDir m_dir;
+    CADProject m_project;
+    QJsonObject m_objects;
+    RebuildStats m_stats;
+};
+
+void RealBoardTest::initTestCase() {
+    const QString map = QFileInfo(kBoard).dir().filePath(QStringLiteral("video.map.json.xz"));
+    if (!QFileInfo::exists(kBoard) || !QFileInfo::exists(map))
+        QSKIP(
+            qPrintable(QStringLiteral("The real board is not at %1 (with video.map.json.xz beside it).").arg(kBoard)));
+    QVERIFY(m_dir.isValid());
+    const QByteArray bytes = unpack(kBoard);
+    QVERIFY2(!bytes.isEmpty(), "xz could not unpack the board");
+    QFile file(m_dir.filePath(QStringLiteral("video.vlm")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QString error;
+    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
+    m_objects = QJsonDocument::fromJson(unpack(map)).object().value(QStringLiteral("objects")).toObject();
+    QVERIFY(!m_objects.isEmpty());
+    m_stats = rebuildAll(m_project);
+}
+
+void RealBoardTest::everyKiCadNetIsOneNetwork() {
+    // The network of every object named in a connection; an island stands for its area, a copy of a physical
+    // VIA for its link.
+    QHash<QString, QSet<QString>> networksOf;
+    for (const ElectricalConnection &c : m_project.electricalConnections()) {
+        for (const auto &[type, id] :
+             {std::pair{c.first_object_type, c.first_object_id}, std::pair{c.second_object_type, c.second_object_id}}) {
+            const QString area = type == kObjectCopperArea ? areaIdOfIslandKey(id) : QString();
+            networksOf[area.isEmpty() ? id : area].insert(c.network_id);
+        }
+    }
+    std::map<QString, std::set<QString>> networksOfNet; // net -> network ids of its objects
+    std::map<QString, std::set<QString>> objectsOfNet;  // net -> its physical objects
+    for (auto it = m_objects.constBegin(); it != m_objects.constEnd(); ++it) {
+        const QJsonObject object = it.value().toObject();
+        const QString net = object.value(QStringLiteral("net")).toString();
+        if (net.isEmpty() || object.value(QStringLiteral("type")).toString() == QLatin1String("OUTLINE"))
+            continue;
+        const QString link = object.value(QStringLiteral("link")).toString();
+        const QString key = object.value(QStringLiteral("type")).toString() == QLatin1String("VIA") && !link.isEmpty()
+                                ? link
+                                : it.key();
+        objectsOfNet[net].insert(key);
+        for (const QString &network : networksOf.value(key))
+            networksOfNet[net].insert(network);
+    }
+    QCOMPARE(int(objectsOfNet.size()), 486);
+
+    QStringList split, missing;
+    std::map<QString, std::set<QString>> netsOfNetwork;
+    for (const auto &[net, objects] : objectsOfNet) {
+        const std::set<QString> &networks = networksOfNet[net];
+        for (const QString &network : networks)
+            netsOfNetwork[network].insert(net);
+        if (networks.size() > 1)
+            split.append(QStringLiteral("%1 (%2 networks)").arg(net).arg(networks.size()));
+        // A net of two or more objects is one network; a lone pin touches nothing.
+        if (objects.size() >= 2) {
+            for (const QString &object : objects) {
+                if (!networksOf.contains(object))
+                    missing.append(net + QStringLiteral(": ") + object);
+            }
+        }
+    }
+    QStringList joined;
+    for (const auto &[network, nets] : netsOfNetwork) {
+        if (nets.size() > 1) {
+            QStringList names(nets.cbegin(), nets.cend());
+            joined.append(names.join(QStringLiteral(" + ")));
+        }
+    }
+    QVERIFY2(split.isEmpty(), qPrintable(QStringLiteral("Nets split into several networks: ") + split.join(", ")));
+    QVERIFY2(joined.isEmpty(), qPrintable(QStringLiteral("Nets joined into one network: ") + joined.join("; ")));
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Objects of a net in no connection: ") + missing.join(", ")));
+    // Every kind of contact the board has was found (its zones lie on the inner layers, which hold no footprint
+    // pads: through-hole pads are through VIAs there).
+    QVERIFY(m_stats.traceVia.connections > 3000);
+    QVERIFY(m_stats.traceTrace.connections > 7000);
+    QVERIFY(m_stats.traceComponentPad.connections > 2000);
+    QVERIFY(m_stats.viaComponentPad.connections > 900);
+    QVERIFY(m_stats.traceCopperArea.connections > 100);
+    QVERIFY(m_stats.areaContacts.viaContacts > 200);
+}
+
+void RealBoardTest::secondRebuildChangesNothingAndTheBoardSaves() {
+    const QList<ElectricalConnection> first = m_project.electricalConnections();
+    QVERIFY(!rebuildAll(m_project).changed);
+    QCOMPARE(m_project.electricalConnections(), first);
+    const QString path = m_dir.filePath(QStringLiteral("saved.vlm"));
+    QString error;
+    QVERIFY2(writeProjectFile(path, m_project, &error), qPrintable(error));
+    CADProject read;
+    QVERIFY2(readProjectFile(path, &read, &error), qPrintable(error));
+    QCOMPARE(read.electricalConnections(), first);
+    // The audit finds no unconnected VIA or copper area on a board that was manufactured.
+    const ElectricalConnectivityAuditReport report = runAudit(m_project, -1.0);
+    QCOMPARE(report.unconnectedVias, 0);
+    QCOMPARE(report.unconnectedCopperAreas, 0);
+    QCOMPARE(report.finishedTraces, 7973); // the tracks and the board outline's trace
+}
+
+QTEST_GUILESS_MAIN(RealBoardTest)
+#include "test_electrical_realboard.moc"

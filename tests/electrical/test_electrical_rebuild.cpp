@@ -1,0 +1,319 @@
+#include "../model/componentfixtures.h"
+#include "connectionmodel.h"
+#include "copperrefill.h"
+#include "electricalfixtures.h"
+#include "electricalrebuild.h"
+#include "generatedboard.h"
+#include "networks.h"
+#include "projectfile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Electrical;
+
+namespace {
+
+fixtures::BoardRecipe smallCopperBoard() {
+    fixtures::BoardRecipe recipe;
+    recipe.traceSegments = 1200;
+    recipe.vias = 400;
+    recipe.pads = 200;
+    recipe.sizePx = 900.0;
+    recipe.copperAreasPerLayer = 3;
+    recipe.footprintsPerLayer = 6;
+    return recipe;
+}
+
+// The seven public detectors one after the other, as the rebuild's contract describes it.
+RebuildStats chainOfDetectors(CADProject &project) {
+    const QList<ElectricalConnection> before = project.electricalConnections();
+    RebuildStats stats;
+    stats.traceVia = detectTraceVia(project, -1.0);
+    stats.tracePad = detectTracePad(project, -1.0);
+    stats.traceTrace = detectTraceTrace(project, -1.0);
+    stats.traceCopperArea = detectTraceCopperArea(project, -1.0);
+    stats.areaContacts = detectAreaContacts(project, -1.0);
+    stats.traceComponentPad = detectTraceComponentPad(project, -1.0);
+    stats.viaComponentPad = detectViaComponentPad(project);
+    stats.connectionCount = int(project.electricalConnections().size());
+    QSet<QString> networks;
+    for (const ElectricalConnection &c : project.electricalConnections())
+        networks.insert(c.network_id);
+    networks.remove(QString());
+    stats.networkCount = int(networks.size());
+    stats.changed = project.electricalConnections() != before;
+    return stats;
+}
+
+QList<int> counters(const RebuildStats &s) {
+    return {s.traceVia.synchronizedCadLayers,
+            s.traceVia.commonVias,
+            s.traceVia.connections,
+            s.traceVia.networks,
+            s.traceVia.ambiguousTerminals,
+            s.traceVia.changed,
+            s.tracePad.connections,
+            s.tracePad.networks,
+            s.tracePad.ambiguousTerminals,
+            s.tracePad.changed,
+            s.traceTrace.traces,
+            s.traceTrace.connections,
+            s.traceTrace.segmentContacts,
+            s.traceTrace.networks,
+            s.traceTrace.changed,
+            s.traceCopperArea.traces,
+            s.traceCopperArea.areas,
+            s.traceCopperArea.connections,
+            s.traceCopperArea.ambiguousTerminals,
+            s.traceCopperArea.networks,
+            s.traceCopperArea.changed,
+            s.areaContacts.areas,
+            s.areaContacts.padContacts,
+            s.areaContacts.viaContacts,
+            s.areaContacts.areaAreaContacts,
+            s.areaContacts.networks,
+            s.areaContacts.changed,
+            s.areaContacts.componentPadContacts,
+            s.traceComponentPad.componentPads,
+            s.traceComponentPad.connections,
+            s.traceComponentPad.ambiguousTerminals,
+            s.traceComponentPad.networks,
+            s.traceComponentPad.changed,
+            s.viaComponentPad.connections,
+            s.viaComponentPad.networks,
+            s.viaComponentPad.changed,
+            s.connectionCount,
+            s.networkCount,
+            s.changed};
+}
+
+ElectricalConnection tracePadRecord(const QString &layer, const QString &trace, const QString &pad) {
+    ElectricalConnection c;
+    c.id = QStringLiteral("connection_stale_") + pad;
+    c.network_id = QStringLiteral("net_stale");
+    c.kind = kKindTracePad;
+    c.first_object_type = kObjectTrace;
+    c.first_layer_id = layer;
+    c.first_object_id = trace;
+    c.first_terminal = kTerminalStart;
+    c.second_object_type = kObjectPad;
+    c.second_layer_id = layer;
+    c.second_object_id = pad;
+    c.second_terminal = kTerminalBody;
+    return c;
+}
+
+} // namespace
+
+class RebuildTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyProject();
+    void rebuildEqualsTheChainOfDetectors_data();
+    void rebuildEqualsTheChainOfDetectors();
+    void secondRebuildChangesNothing();
+    void viaRebuild();
+    void traceLayerRebuild();
+    void traceLayerOfNoCadLayerRebuildsEverything();
+    void stoppedRebuildRunsNoDetector();
+    void rebuiltProjectSavesAndReadsBack();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void RebuildTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    // Read once per process, before the first scope.
+    qputenv("VELMORA_PERF_LOG", m_dir.filePath(QStringLiteral("perf.log")).toLocal8Bit());
+}
+
+void RebuildTest::emptyProject() {
+    CADProject project;
+    const RebuildStats stats = rebuildAll(project);
+    for (const int value : counters(stats))
+        QCOMPARE(value, 0);
+    QVERIFY(!rebuildVias(project).changed);
+}
+
+void RebuildTest::rebuildEqualsTheChainOfDetectors_data() {
+    QTest::addColumn<int>("start");
+    QTest::newRow("from no connections") << 0;
+    QTest::newRow("from the settled list") << 1;
+    QTest::newRow("from a settled list whose network ids are stale") << 2;
+    QTest::newRow("from a list of other records") << 3;
+}
+
+void RebuildTest::rebuildEqualsTheChainOfDetectors() {
+    // One rebuild names the networks once; its records, networks and every detector's counters and changed flag
+    // must be those of the detectors run one by one.
+    QFETCH(int, start);
+    CADProject board = fixtures::generateBoard(smallCopperBoard());
+    refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false);
+    if (start >= 1) {
+        CADProject settled = board;
+        chainOfDetectors(settled);
+        board.setElectricalConnections(settled.electricalConnections());
+    }
+    if (start == 2) {
+        QList<ElectricalConnection> list = board.electricalConnections();
+        for (ElectricalConnection &c : list)
+            c.network_id = QStringLiteral("net_old");
+        board.setElectricalConnections(list);
+    }
+    if (start == 3)
+        board.setElectricalConnections(
+            {tracePadRecord(QStringLiteral("layer_0"), QStringLiteral("trace_0_0"), QStringLiteral("gone"))});
+    CADProject chained = board;
+    CADProject rebuilt = board;
+    const RebuildStats expected = chainOfDetectors(chained);
+    const RebuildStats stats = rebuildAll(rebuilt);
+    QCOMPARE(rebuilt.electricalConnections(), chained.electricalConnections());
+    QCOMPARE(counters(stats), counters(expected));
+    QVERIFY(stats.connectionCount > 500);
+}
+
+void RebuildTest::secondRebuildChangesNothing() {
+    CADProject project = fixtures::generateBoard(smallCopperBoard());
+    QVERIFY(rebuildAll(project).changed);
+    const QList<ElectricalConnection> first = project.electricalConnections();
+    const RebuildStats again = rebuildAll(project);
+    QVERIFY(!again.changed);
+    QCOMPARE(project.electricalConnections(), first);
+    QVERIFY(!rebuildVias(project).changed);
+    QVERIFY(!rebuildTraceLayer(project, QStringLiteral("layer_2")).changed);
+    QCOMPARE(project.electricalConnections(), first);
+}
+
+void RebuildTest::viaRebuild() {
+    // A TRACE_PAD record of a deleted pad survives the VIA rebuild; the full rebuild removes it. Without GND
+    // planes or copper voids the trace-to-area detector does not run.
+    ProjectImage layer = fixtures::cadLayer(QStringLiteral("L1"));
+    layer.setTraces({fixtures::trace(QStringLiteral("t"), {{0, 0}, {100, 0}})});
+    layer.setVias({fixtures::via(QStringLiteral("v"), QPointF(100, 0), 3)});
+    CADProject project = fixtures::projectWith({layer});
+    project.setElectricalConnections({tracePadRecord(QStringLiteral("L1"), QStringLiteral("t"), QStringLiteral("p"))});
+    const RebuildStats vias = rebuildVias(project);
+    QCOMPARE(vias.traceVia.connections, 1);
+    QCOMPARE(vias.traceCopperArea.traces, 0);
+    QCOMPARE(vias.tracePad.connections, 0);
+    QCOMPARE(project.electricalConnections().size(), 2);
+    QCOMPARE(rebuildAll(project).connectionCount, 1);
+    QCOMPARE(project.electricalConnections().first().kind, kKindTraceVia);
+
+    // With a copper void somewhere, trace-to-area runs too.
+    CopperArea voidArea = fixtures::copperArea(QStringLiteral("v1"), {fixtures::box(500, 500, 10, 10)});
+    voidArea.copper_void = true;
+    project.layers()[0].setCopperAreas({voidArea});
+    QCOMPARE(rebuildVias(project).traceCopperArea.traces, 1);
+}
+
+void RebuildTest::traceLayerRebuild() {
+    CADProject project = fixtures::generateBoard(smallCopperBoard());
+    rebuildAll(project);
+    const QList<ElectricalConnection> before = project.electricalConnections();
+    // Move a trace of layer_1 and rebuild that layer only.
+    QList<CADTrace> traces = project.layers().at(1).traces();
+    for (QPointF &p : traces[3].precise_points)
+        p += QPointF(37, 11);
+    for (QPoint &p : traces[3].points)
+        p += QPoint(37, 11);
+    project.layers()[1].setTraces(traces);
+    const RebuildStats stats = rebuildTraceLayer(project, QStringLiteral("layer_1"));
+    QVERIFY(stats.changed);
+    QSet<QString> ids;
+    for (const ElectricalConnection &c : project.electricalConnections()) {
+        QVERIFY(!ids.contains(c.id));
+        ids.insert(c.id);
+    }
+    // Records of other layers are untouched (network ids apart).
+    const auto onOtherLayers = [](const QList<ElectricalConnection> &list) {
+        QStringList result;
+        for (const ElectricalConnection &c : list) {
+            if (c.first_layer_id != QLatin1String("layer_1") && c.second_layer_id != QLatin1String("layer_1"))
+                result.append(c.id + c.kind + c.first_object_id + c.first_terminal + c.second_object_id +
+                              c.second_terminal);
+        }
+        return result;
+    };
+    QCOMPARE(onOtherLayers(project.electricalConnections()), onOtherLayers(before));
+    // What the layer rebuild found for the moved trace is what a full rebuild finds.
+    CADProject full = project;
+    rebuildAll(full);
+    const auto ofTrace = [&](const QList<ElectricalConnection> &list) {
+        QStringList result;
+        for (const ElectricalConnection &c : list) {
+            if (c.first_object_id == traces.at(3).id || c.second_object_id == traces.at(3).id)
+                result.append(c.id);
+        }
+        return result;
+    };
+    QCOMPARE(ofTrace(project.electricalConnections()), ofTrace(full.electricalConnections()));
+}
+
+void RebuildTest::traceLayerOfNoCadLayerRebuildsEverything() {
+    CADProject project = fixtures::generateBoard(smallCopperBoard());
+    ProjectImage crop;
+    crop.setId(QStringLiteral("crop"));
+    crop.setLayerKind(QStringLiteral("CROP"));
+    project.layers().append(crop);
+    for (const QString &id : {QStringLiteral("nowhere"), QStringLiteral("crop")}) {
+        CADProject full = project;
+        CADProject layer = project;
+        const RebuildStats expected = rebuildAll(full);
+        const RebuildStats stats = rebuildTraceLayer(layer, id);
+        QCOMPARE(counters(stats), counters(expected));
+        QCOMPARE(layer.electricalConnections(), full.electricalConnections());
+    }
+    QFile log(m_dir.filePath(QStringLiteral("perf.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    QVERIFY(lines.contains(",electrical.rebuild.trace_layer,"));
+    QVERIFY(lines.contains(",electrical.rebuild.full,"));
+    QVERIFY(lines.contains(",electrical.full.area_contacts,"));
+}
+
+void RebuildTest::stoppedRebuildRunsNoDetector() {
+    CADProject project = fixtures::generateBoard(smallCopperBoard());
+    const std::atomic_bool stop = true;
+    const RebuildStats stats = rebuildAll(project, &stop);
+    QCOMPARE(stats.connectionCount, 0);
+    QCOMPARE(stats.traceVia.connections, 0);
+    QVERIFY(!stats.changed);
+}
+
+void RebuildTest::rebuiltProjectSavesAndReadsBack() {
+    // Every record of every kind, island keys and footprint pads included, passes the file's validation.
+    // The generated footprints carry no component definitions, which a file needs: placed SOT-23s stand in.
+    fixtures::BoardRecipe recipe = smallCopperBoard();
+    recipe.footprintsPerLayer = 0;
+    CADProject project = fixtures::generateBoard(recipe);
+    for (int i = 0; i < 40; ++i) {
+        ComponentLibrary::ComponentInstance instance = ComponentFixtures::instance();
+        instance.id = QStringLiteral("sot23_%1").arg(i);
+        instance.reference_designator = QStringLiteral("Q%1").arg(i + 1);
+        instance.layer_id = QStringLiteral("layer_%1").arg(i % 4);
+        instance.position_mm = QPointF(2.0 + (i % 8) * 2.5, 2.0 + (i / 8) * 4.0);
+        project.componentInstances().append(instance);
+    }
+    for (const auto &rebuild : {+[](CADProject &p) { rebuildAll(p); }, +[](CADProject &p) { rebuildVias(p); },
+                                +[](CADProject &p) { rebuildTraceLayer(p, QStringLiteral("layer_3")); }}) {
+        rebuild(project);
+        const QString path = m_dir.filePath(QStringLiteral("board.vlm"));
+        QString error;
+        QVERIFY2(writeProjectFile(path, project, &error), qPrintable(error));
+        CADProject read;
+        QVERIFY2(readProjectFile(path, &read, &error), qPrintable(error));
+        QCOMPARE(read.electricalConnections(), project.electricalConnections());
+    }
+    QSet<QString> kinds;
+    for (const ElectricalConnection &c : project.electricalConnections())
+        kinds.insert(c.kind);
+    QCOMPARE(kinds.size(), 10);
+}
+
+QTEST_GUILESS_MAIN(RebuildTest)
+#include "test_electrical_rebuild.moc"
