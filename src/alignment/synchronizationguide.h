@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointF>
 #include <QString>
 
@@ -21,6 +22,20 @@ struct SynchronizationGuide {
     double heightMillimeters = 0.0;
 
     bool operator==(const SynchronizationGuide &) const = default;
+};
+
+// What the canvas draws for one guide: the guide of the shown layer, or a guide of another layer projected onto
+// it, in the colour of its role or agreement and with its label.
+struct SynchronizationGuideMarker {
+    SynchronizationGuides::Shape shape = SynchronizationGuides::Circle;
+    QString layerId;
+    QPointF center; // pixels of the shown layer
+    double widthMillimeters = 0.0;
+    double heightMillimeters = 0.0;
+    QColor color;
+    QString label;
+
+    bool operator==(const SynchronizationGuideMarker &) const = default;
 };
 
 // How well a guide projected onto a layer agrees with the guide placed there; all false or 0 when invalid.

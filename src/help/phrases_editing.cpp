@@ -24,6 +24,10 @@ std::span<const PhrasePair> editingPhrasePairs() {
          "Контур медной области может содержать не более %1 вершин. Завершите контур или начните новую область."},
         {"This copper area has %1 vertices; vertices can be dragged on outlines of at most %2 vertices.",
          "У этой медной области %1 вершин; перетаскивать вершины можно у контуров не более чем из %2 вершин."},
+        // Deleting a VIA of a through VIA.
+        {"A through VIA is deleted together with all its layers; this version cannot delete it yet.",
+         "Сквозная VIA удаляется вместе со всеми её слоями; в этой версии такое удаление ещё недоступно."},
+        {"A linked layer is missing or locked.", "Связанный слой отсутствует или заблокирован."},
     };
     return pairs;
 }

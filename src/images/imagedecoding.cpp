@@ -1,5 +1,7 @@
 #include "imagedecoding.h"
 
+#include "rowbands.h"
+
 #include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -142,6 +145,113 @@ QImage decodeImage(const QByteArray &bytes) {
     return source.reader().read();
 }
 
+namespace {
+
+int ceilDivide(int value, int divisor) {
+    return int((qint64(value) + divisor - 1) / divisor);
+}
+
+// The JPEG decoder scales while it decodes (fewer coefficients per block); the other decoders would decode
+// the whole picture and scale it in 32 bits.
+bool decoderScales(const QByteArray &format) {
+    return format == "jpeg";
+}
+
+QImage decodeScaledByReader(const QByteArray &bytes, const ImageProbe &probe, const QSize &target) {
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return QImage();
+    if (target != probe.size)
+        source.reader().setScaledSize(source.swapsAxes() ? target.transposed() : target);
+    return source.reader().read();
+}
+
+// Sums one band of source rows into output rows [firstRow, endRow) of the reduction.
+void reduceRows(const QImage &image, int factor, QImage &output, int firstRow, int endRow) {
+    const int width = image.width();
+    const int height = image.height();
+    const int outWidth = output.width();
+    // A few output rows at a time: the converted band stays small however wide the picture is.
+    const qint64 bandBytes = qint64(width) * factor * 4;
+    const int rowsPerStep = int(std::clamp<qint64>((qint64(4) << 20) / std::max<qint64>(1, bandBytes), 1, 64));
+    std::vector<quint32> sums(size_t(outWidth) * 4);
+    std::vector<quint32> counts(static_cast<size_t>(outWidth));
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    for (int outRow = firstRow; outRow < endRow; outRow += rowsPerStep) {
+        const int stepEnd = std::min(endRow, outRow + rowsPerStep);
+        const int sourceTop = outRow * factor;
+        const int sourceBottom = std::min(height, stepEnd * factor);
+        const QImage band = image.copy(0, sourceTop, width, sourceBottom - sourceTop).convertToFormat(format);
+        for (int row = outRow; row < stepEnd; ++row) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            std::fill(counts.begin(), counts.end(), 0u);
+            const int top = row * factor - sourceTop;
+            const int bottom = std::min(band.height(), top + factor);
+            for (int y = top; y < bottom; ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(band.constScanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    const int ox = x / factor;
+                    const QRgb pixel = line[x];
+                    quint32 *sum = &sums[size_t(ox) * 4];
+                    sum[0] += qRed(pixel);
+                    sum[1] += qGreen(pixel);
+                    sum[2] += qBlue(pixel);
+                    sum[3] += qAlpha(pixel);
+                    ++counts[size_t(ox)];
+                }
+            }
+            QRgb *out = reinterpret_cast<QRgb *>(output.scanLine(row));
+            for (int ox = 0; ox < outWidth; ++ox) {
+                const quint32 count = std::max(1u, counts[size_t(ox)]);
+                const quint32 *sum = &sums[size_t(ox) * 4];
+                auto average = [count](quint32 total) { return int((total + count / 2) / count); };
+                out[ox] = qRgba(average(sum[0]), average(sum[1]), average(sum[2]), average(sum[3]));
+            }
+        }
+    }
+}
+
+} // namespace
+
+QImage reduceImage(const QImage &image, int factor) {
+    if (image.isNull() || factor < 1)
+        return QImage();
+    if (factor == 1)
+        return image;
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage output(ceilDivide(image.width(), factor), ceilDivide(image.height(), factor), format);
+    if (output.isNull())
+        return QImage();
+    const int bands = imageBandCount(qint64(image.width()) * image.height(), output.height());
+    forEachImageBand(bands, output.height(),
+                     [&](int, int firstRow, int endRow) { reduceRows(image, factor, output, firstRow, endRow); });
+    return output;
+}
+
+QImage decodeImageReduced(const QByteArray &bytes, int factor) {
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable || factor < 1)
+        return QImage();
+    if (factor == 1)
+        return decodeImage(bytes);
+    const QSize target(ceilDivide(probe.size.width(), factor), ceilDivide(probe.size.height(), factor));
+    if (decoderScales(probe.format))
+        return decodeScaledByReader(bytes, probe, target);
+    if (!probe.withinMemoryLimit)
+        return QImage();
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return QImage();
+    // In the decoder's own format: a 1-bit or paletted picture stays small here.
+    return reduceImage(source.reader().read(), factor);
+}
+
+QImage decodeImageRegionReduced(const QByteArray &bytes, const QRect &rect, int factor) {
+    if (factor < 1)
+        return QImage();
+    return reduceImage(decodeImageRegion(bytes, rect), factor);
+}
+
 QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize) {
     const ImageProbe probe = probeImage(bytes);
     if (!probe.readable || !maximumSize.isValid())
@@ -152,12 +262,15 @@ QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize) {
         // A very slender picture must not scale to nothing.
         target = target.expandedTo(QSize(1, 1));
     }
-    BufferReader source(bytes, true);
-    if (!source.isOpen())
-        return QImage();
-    if (target != probe.size)
-        source.reader().setScaledSize(source.swapsAxes() ? target.transposed() : target);
-    return source.reader().read();
+    if (target == probe.size || decoderScales(probe.format))
+        return decodeScaledByReader(bytes, probe, target);
+    // A whole reduction first, then the last smooth step from a picture at most twice the target.
+    const int factor =
+        std::max(1, std::min(probe.size.width() / target.width(), probe.size.height() / target.height()));
+    const QImage reduced = decodeImageReduced(bytes, factor);
+    if (reduced.isNull() || reduced.size() == target)
+        return reduced;
+    return reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage decodeImageRegion(const QByteArray &bytes, const QRect &rect) {
