@@ -301,6 +301,8 @@ public:
     void cancelPointPick();
     void clearCropCorners();
     const InputToolState &inputToolState() const { return m_input; }
+    // The input handling drives the tool states; so do tests of what the states paint and finish.
+    InputToolState &inputToolState() { return m_input; }
 
     // Selection.
     void setSelectedObject(ObjectKind kind, int index);
@@ -368,6 +370,8 @@ public:
 
     // What the last paint built: trace render items (after culling to the exposed area).
     int lastTraceItemCount() const { return m_lastTraceItemCount; }
+    // Culling to the exposed area is on; switched off only to compare against painting everything.
+    void setPaintCulling(bool enabled) { m_paintCulling = enabled; }
 
     // The canvas prefers 800 x 600 but shrinks to what its window leaves it, so that the whole view stays
     // visible.
@@ -549,6 +553,7 @@ private:
     UserPrompts *m_prompts = nullptr;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     int m_lastTraceItemCount = 0;
+    bool m_paintCulling = true;
     bool m_notifyingViaPlacement = false;
     bool m_notifyingPadPlacement = false;
     bool m_notifyingAreaPlacement = false;

@@ -8,6 +8,7 @@
 #include "coppervoidshapes.h"
 #include "linecalibration.h"
 #include "perftrace.h"
+#include "phrasepairs.h"
 #include "projectimage.h"
 #include "userprompts.h"
 
@@ -214,7 +215,12 @@ bool CADCanvas::editTraceCorners(int traceIndex, int cornerIndex) {
                           items, current, false);
     if (!chosen)
         return false;
-    const int choice = int(items.indexOf(*chosen));
+    // The dialog may show the items translated.
+    int choice = -1;
+    for (int i = 0; i < items.size() && choice < 0; ++i) {
+        if (*chosen == items.at(i) || *chosen == Localization::interfaceText(items.at(i)))
+            choice = i;
+    }
     if (choice < 0)
         return false;
 

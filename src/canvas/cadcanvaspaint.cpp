@@ -273,7 +273,7 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
         reach += calibrationStretch > 0.0 ? widest / scale / 2.0 / calibrationStretch : HUGE_VAL;
     }
     QList<int> visible;
-    if (std::isfinite(reach) && isFiniteRect(frame.visibleLayerRect)) {
+    if (m_paintCulling && std::isfinite(reach) && isFiniteRect(frame.visibleLayerRect)) {
         const QRectF box = frame.visibleLayerRect.adjusted(-reach, -reach, reach, reach);
         for (const LayerSpatialIndex::TracePiece &piece : index.traceCandidates(layer, box)) {
             if (visible.isEmpty() || visible.last() != piece.traceIndex)

@@ -1,5 +1,7 @@
 #include "canvaspaintrecords.h"
 
+#include "phrasepairs.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPainter>
@@ -53,14 +55,18 @@ void drawCropPreview(QPainter &painter, const CropPreview &preview) {
         painter.setPen(QPen(kYellow, 2, Qt::DashLine));
         painter.drawRect(crop);
         painter.drawText(crop.topLeft() + QPointF(10.0, 22.0),
-                         QStringLiteral("Crop preview: %1 x %2 px").arg(preview.cropWidth).arg(preview.cropHeight));
+                         Localization::interfaceText(QStringLiteral("Crop preview: %1 x %2 px"))
+                             .arg(preview.cropWidth)
+                             .arg(preview.cropHeight));
     }
     painter.setPen(QPen(kYellow, 2, Qt::SolidLine));
     drawCross(painter, preview.startCorner, 8.0);
-    painter.drawText(preview.startCorner + QPointF(10.0, -10.0), QStringLiteral("START 0,0"));
+    painter.drawText(preview.startCorner + QPointF(10.0, -10.0),
+                     Localization::interfaceText(QStringLiteral("START 0,0")));
     if (preview.hasEndCorner) {
         drawCross(painter, preview.endCorner, 8.0);
-        painter.drawText(preview.endCorner + QPointF(-95.0, -10.0), QStringLiteral("END CORNER"));
+        painter.drawText(preview.endCorner + QPointF(-95.0, -10.0),
+                         Localization::interfaceText(QStringLiteral("END CORNER")));
     }
     painter.restore();
 }

@@ -28,6 +28,10 @@ std::span<const PhrasePair> editingPhrasePairs() {
         {"A through VIA is deleted together with all its layers; this version cannot delete it yet.",
          "Сквозная VIA удаляется вместе со всеми её слоями; в этой версии такое удаление ещё недоступно."},
         {"A linked layer is missing or locked.", "Связанный слой отсутствует или заблокирован."},
+        // Commits of the void editor.
+        {"Select an editable copper layer and finish drawing.",
+         "Выберите редактируемый медный слой и завершите рисование."},
+        {"Invalid or duplicate copper void.", "Недопустимый или повторяющийся вырез в меди."},
     };
     return pairs;
 }
