@@ -550,6 +550,8 @@ private:
     CanvasBackgroundCache m_backgroundCache;
     CanvasDetailPicture m_detailPicture;
     TracePathCache m_tracePathCache;
+    QList<CADTrace> m_boundedTraces;
+    QRectF m_traceBounds;
     UserPrompts *m_prompts = nullptr;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     int m_lastTraceItemCount = 0;

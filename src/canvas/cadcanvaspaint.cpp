@@ -272,49 +272,75 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
         const double calibrationStretch = smallestStretch(calibration);
         reach += calibrationStretch > 0.0 ? widest / scale / 2.0 / calibrationStretch : HUGE_VAL;
     }
+    // The bounds of all trace points, kept while the layer holds the same trace list.
+    if (!traces.isSharedWith(m_boundedTraces)) {
+        m_boundedTraces = traces;
+        m_traceBounds = QRectF();
+        for (const CADTrace &trace : traces)
+            m_traceBounds = m_traceBounds.united(traceBoundingRect(trace));
+    }
     QList<int> visible;
-    if (m_paintCulling && std::isfinite(reach) && isFiniteRect(frame.visibleLayerRect)) {
-        const QRectF box = frame.visibleLayerRect.adjusted(-reach, -reach, reach, reach);
+    const QRectF box = std::isfinite(reach) && isFiniteRect(frame.visibleLayerRect)
+                           ? frame.visibleLayerRect.adjusted(-reach, -reach, reach, reach)
+                           : QRectF();
+    const bool everythingVisible = !isFiniteRect(m_traceBounds) || box.contains(m_traceBounds);
+    if (m_paintCulling && !box.isNull() && !everythingVisible) {
+        // The pieces come by trace index, then vertex.
         for (const LayerSpatialIndex::TracePiece &piece : index.traceCandidates(layer, box)) {
             if (visible.isEmpty() || visible.last() != piece.traceIndex)
                 visible.append(piece.traceIndex);
         }
         // The corner preview may lie away from its trace.
-        if (m_cornerPreviewTraceIndex >= 0 && m_cornerPreviewTraceIndex < traces.size())
-            visible.append(m_cornerPreviewTraceIndex);
-        std::sort(visible.begin(), visible.end());
-        visible.erase(std::unique(visible.begin(), visible.end()), visible.end());
+        if (m_cornerPreviewTraceIndex >= 0 && m_cornerPreviewTraceIndex < traces.size()) {
+            const auto at = std::lower_bound(visible.begin(), visible.end(), m_cornerPreviewTraceIndex);
+            if (at == visible.end() || *at != m_cornerPreviewTraceIndex)
+                visible.insert(at, m_cornerPreviewTraceIndex);
+        }
     } else {
         visible.reserve(traces.size());
         for (int i = 0; i < traces.size(); ++i)
             visible.append(i);
     }
 
+    // The colours an item can take: highlighted and connected traces are opaque, the others take the layer's
+    // opacity.
+    auto withAlpha = [](QColor color, double alpha) {
+        color.setAlphaF(alpha);
+        return color;
+    };
+    const double layerAlpha = std::clamp(opacity, 0.0, 1.0);
+    const QColor plainColor = withAlpha(layerColor, layerAlpha);
+    const QColor selectedColor = withAlpha(cyan, layerAlpha);
+    const QColor highlightColor = withAlpha(m_blinkVisible ? cyan : layerColor, 1.0);
+    const QColor connectedColor = withAlpha(layerColor.lighter(145), 1.0);
+
     items.reserve(visible.size());
     for (int i : visible) {
         const CADTrace &trace = traces.at(i);
-        TraceRenderItem item;
+        TraceRenderItem &item = items.emplace_back();
         item.traceIndex = i;
         const bool isHighlighted = !highlighted.isEmpty() && highlighted.contains(trace.id);
         const bool isConnected = markConnected && connected.contains(trace.id);
         item.selected = i == m_selectedTraceIndex;
         item.width = traceWidgetWidth(trace.width_mm, scale, frame.zoom);
-        QColor color = layerColor;
         if (isHighlighted)
-            color = m_blinkVisible ? cyan : layerColor;
+            item.color = highlightColor;
         else if (item.selected)
-            color = cyan;
+            item.color = selectedColor;
         else if (isConnected)
-            color = layerColor.lighter(145);
-        color.setAlphaF(isHighlighted || isConnected ? 1.0 : std::clamp(opacity, 0.0, 1.0));
-        item.color = color;
+            item.color = connectedColor;
+        else
+            item.color = plainColor;
 
         const QPolygonF polygon = tracePolygon(trace);
         if (outline) {
             item.filled = true;
             item.path = frame.view.map(m_tracePathCache.pathFor(layer, i, polygon, trace.width_mm));
         } else {
-            item.polyline = frame.view.map(polygon);
+            // Mapped in place: the polygon is this item's own.
+            item.polyline = polygon;
+            for (QPointF &point : item.polyline)
+                point = frame.view.map(point);
         }
         if (item.selected) {
             item.selectionPath = outline ? frame.view.map(polygon) : item.polyline;
@@ -345,7 +371,6 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
             end.setAlpha(255);
             item.endColor = end.lighter(150);
         }
-        items.append(std::move(item));
     }
     return items;
 }

@@ -65,7 +65,8 @@ double traceWidgetWidth(double widthMillimeters, double millimetersPerPixel, dou
 }
 
 void paintTraceRenderItems(QPainter &painter, const QList<TraceRenderItem> &items) {
-    std::vector<QLineF> lines;
+    // Lines of one run, by pen width, in the order the widths first appear.
+    std::vector<std::pair<double, std::vector<QLineF>>> byWidth;
     qsizetype i = 0;
     while (i < items.size()) {
         const TraceRenderItem &first = items.at(i);
@@ -74,21 +75,36 @@ void paintTraceRenderItems(QPainter &painter, const QList<TraceRenderItem> &item
             ++i;
             continue;
         }
-        // A run of plain centre lines with one pen: two-point bodies are stroked together.
-        painter.setPen(roundPen(first.color, first.width));
-        lines.clear();
+        // A run of plain opaque centre lines of one colour: whatever their widths and order, they cover the
+        // same pixels with the same colour, so two-point bodies are stroked together per width.
+        for (auto &entry : byWidth)
+            entry.second.clear();
         qsizetype j = i;
         for (; j < items.size(); ++j) {
             const TraceRenderItem &item = items.at(j);
-            if (!isPlain(item) || item.width != first.width || item.color != first.color)
+            if (!isPlain(item) || item.color != first.color)
                 break;
-            if (item.polyline.size() == 2)
-                lines.emplace_back(item.polyline.at(0), item.polyline.at(1));
-            else if (item.polyline.size() > 2)
+            if (item.polyline.size() == 2) {
+                auto entry = std::find_if(byWidth.begin(), byWidth.end(),
+                                          [&item](const auto &candidate) { return candidate.first == item.width; });
+                if (entry == byWidth.end()) {
+                    byWidth.emplace_back(item.width, std::vector<QLineF>());
+                    entry = byWidth.end() - 1;
+                }
+                entry->second.emplace_back(item.polyline.at(0), item.polyline.at(1));
+            } else if (item.polyline.size() > 2) {
+                painter.setPen(roundPen(item.color, item.width));
                 painter.drawPolyline(item.polyline);
+            }
         }
-        if (!lines.empty())
+        for (const auto &[width, lines] : byWidth) {
+            if (lines.empty())
+                continue;
+            painter.setPen(roundPen(first.color, width));
             painter.drawLines(lines.data(), int(lines.size()));
+        }
+        // The body pen of the run's last item stays set, as after drawing the items one by one.
+        painter.setPen(roundPen(items.at(j - 1).color, items.at(j - 1).width));
         i = j;
     }
 }

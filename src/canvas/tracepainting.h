@@ -38,7 +38,8 @@ struct TraceRenderItem {
 double traceWidgetWidth(double widthMillimeters, double millimetersPerPixel, double zoom);
 
 // Paints the items in list order, each completely before the next. Runs of plain opaque centre lines of one
-// pen are stroked together: for an opaque colour the pixels are those of drawing them one by one.
+// colour are stroked together, a call per pen width: without transparency they cover the same pixels as when
+// drawn one by one.
 void paintTraceRenderItems(QPainter &painter, const QList<TraceRenderItem> &items);
 
 // Red rings and crosses at trace ends without a connection (layer pixels, mapped by the view).

@@ -8,7 +8,9 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -166,6 +168,60 @@ QImage decodeScaledByReader(const QByteArray &bytes, const ImageProbe &probe, co
     return source.reader().read();
 }
 
+// One-bit pictures (scans, line art) are reduced from their bits: each block's count of set pixels gives the
+// mix of the two colours, with no 32-bit copy of the rows.
+bool reduceOneBitRows(const QImage &image, int factor, QImage &output, int firstRow, int endRow) {
+    const bool msbFirst = image.format() == QImage::Format_Mono;
+    if ((!msbFirst && image.format() != QImage::Format_MonoLSB) || image.colorCount() < 2)
+        return false;
+    const bool alpha = output.format() == QImage::Format_ARGB32_Premultiplied;
+    auto premultiplied = [alpha](QRgb colour) { return alpha ? qPremultiply(colour) : (colour | 0xff000000u); };
+    const QRgb zero = premultiplied(image.color(0));
+    const QRgb one = premultiplied(image.color(1));
+    const int width = image.width();
+    const int height = image.height();
+    const int outWidth = output.width();
+    static const std::array<quint8, 256> bitsSet = [] {
+        std::array<quint8, 256> table{};
+        for (int value = 0; value < 256; ++value)
+            table[size_t(value)] = quint8(std::popcount(unsigned(value)));
+        return table;
+    }();
+    std::vector<quint32> ones(static_cast<size_t>(outWidth));
+    for (int row = firstRow; row < endRow; ++row) {
+        std::fill(ones.begin(), ones.end(), 0u);
+        const int top = row * factor;
+        const int bottom = std::min(height, top + factor);
+        for (int y = top; y < bottom; ++y) {
+            const uchar *bits = image.constScanLine(y);
+            for (int ox = 0; ox < outWidth; ++ox) {
+                const int start = ox * factor;
+                const int end = std::min(width, start + factor);
+                quint32 count = 0;
+                for (int byte = start >> 3; byte <= (end - 1) >> 3; ++byte) {
+                    const int lo = std::max(start, byte * 8) - byte * 8;
+                    const int hi = std::min(end, byte * 8 + 8) - byte * 8;
+                    const unsigned mask = msbFirst ? ((0xffu >> lo) & (0xffu << (8 - hi))) & 0xffu
+                                                   : ((0xffu << lo) & (0xffu >> (8 - hi))) & 0xffu;
+                    count += bitsSet[bits[byte] & mask];
+                }
+                ones[size_t(ox)] += count;
+            }
+        }
+        QRgb *out = reinterpret_cast<QRgb *>(output.scanLine(row));
+        for (int ox = 0; ox < outWidth; ++ox) {
+            const quint32 total = quint32(bottom - top) * quint32(std::min(width, (ox + 1) * factor) - ox * factor);
+            const quint32 set = ones[size_t(ox)];
+            auto mix = [total, set](int a, int b) {
+                return int((quint32(a) * (total - set) + quint32(b) * set + total / 2) / total);
+            };
+            out[ox] = qRgba(mix(qRed(zero), qRed(one)), mix(qGreen(zero), qGreen(one)), mix(qBlue(zero), qBlue(one)),
+                            mix(qAlpha(zero), qAlpha(one)));
+        }
+    }
+    return true;
+}
+
 // Sums one band of source rows into output rows [firstRow, endRow) of the reduction.
 void reduceRows(const QImage &image, int factor, QImage &output, int firstRow, int endRow) {
     const int width = image.width();
@@ -223,8 +279,10 @@ QImage reduceImage(const QImage &image, int factor) {
     if (output.isNull())
         return QImage();
     const int bands = imageBandCount(qint64(image.width()) * image.height(), output.height());
-    forEachImageBand(bands, output.height(),
-                     [&](int, int firstRow, int endRow) { reduceRows(image, factor, output, firstRow, endRow); });
+    forEachImageBand(bands, output.height(), [&](int, int firstRow, int endRow) {
+        if (!reduceOneBitRows(image, factor, output, firstRow, endRow))
+            reduceRows(image, factor, output, firstRow, endRow);
+    });
     return output;
 }
 
