@@ -245,6 +245,11 @@ DimensionTool &CADCanvas::boundDimensionTool() {
     return m_dimensionTool;
 }
 
+const DimensionTool &CADCanvas::dimensionTool() const {
+    m_dimensionTool.layer = activeLayer();
+    return m_dimensionTool;
+}
+
 std::shared_ptr<CopperIslandCache> CADCanvas::copperIslandCache() {
     if (!m_copperIslandCache) {
         m_copperIslandCache = std::make_shared<CopperIslandCache>();

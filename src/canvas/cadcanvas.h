@@ -361,7 +361,8 @@ public:
     bool canUndo() const { return m_editor.canUndo(); }
     bool canRedo() const { return m_editor.canRedo(); }
     bool hasPendingDrawing() const { return m_editor.hasPendingOperation() || !m_draftPoints.isEmpty(); }
-    const DimensionTool &dimensionTool() const { return m_dimensionTool; }
+    // The running dimension, bound to the active layer's current record.
+    const DimensionTool &dimensionTool() const;
     int selectedMeasurementIndex() const { return m_selectedMeasurementIndex; }
     const ObjectSelection &objectSelection() const { return m_objectSelection; }
     // The per-area copper and islands of the active layer, made on first use; released when the layer changes.
@@ -399,7 +400,7 @@ private:
 
     // The editor bound to the project's own record of the active CAD layer; every edit goes through it.
     CADLayerEditor &boundEditor();
-    // The dimension tool bound to the active layer's current record.
+    // The dimension tool bound to the active layer's current record, for the input handling to drive.
     DimensionTool &boundDimensionTool();
     void clearSelection();
     void editNotifications();
@@ -483,7 +484,8 @@ private:
     PatternTools::RectangularViaPatternSettings m_rectangularPatternSettings;
     PatternTools::CircularViaPatternPreview m_circularPatternPreview;
     PatternTools::CircularViaPatternSettings m_circularPatternSettings;
-    DimensionTool m_dimensionTool;
+    // Bound to the active record again on every use: the record moves when its list changes.
+    mutable DimensionTool m_dimensionTool;
     int m_selectedMeasurementIndex = -1;
     ObjectSelection m_objectSelection;
     bool m_traceOverlay = false;

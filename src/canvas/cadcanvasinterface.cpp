@@ -55,7 +55,14 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
         update();
     }
     ProjectImage *bound = m_layerRef.findForWriting();
-    m_editor.setActiveLayer(bound && bound->layerKind() == QLatin1String("CAD") ? bound : nullptr);
+    ProjectImage *editable = bound && bound->layerKind() == QLatin1String("CAD") ? bound : nullptr;
+    const bool editorKeepsLayer = editable && editable == m_editor.activeLayer();
+    m_editor.setActiveLayer(editable);
+    // The editor keeps the history of a layer shown again; its drafts and tool still end here.
+    if (editorKeepsLayer) {
+        m_editor.cancelPendingOperations();
+        m_editor.setTool(PCBDrawingToolNone);
+    }
     m_synchronizedOverlay = QImage();
     m_widthLabelPoints.clear();
     m_widthLabelAnchors.clear();

@@ -47,16 +47,20 @@ void CanvasInterfaceTest::sameLayerAgainClearsStateButKeepsIslands() {
     canvas.setSynchronizedOverlay(QImage(10, 10, QImage::Format_ARGB32));
     canvas.inputToolState().cropStartSet = true;
     canvas.inputToolState().selectedCalibrationBound = 2;
+    canvas.applyToolCursor(PCBDrawingToolTrace);
+    QVERIFY(canvas.layerEditor().addTracePoint(QPointF(20, 40), 1.0));
     const std::shared_ptr<CopperIslandCache> islands = canvas.copperIslandCache();
 
-    int switches = 0;
+    QList<bool> switches;
+    ProjectImage *reported = nullptr;
     canvas.setLayerModifiedCallback([&](ProjectImage *modified) {
-        ++switches;
-        QVERIFY(canvas.notifyingLayerSwitch());
-        QCOMPARE(modified, &project.layers()[0]);
+        switches.append(canvas.notifyingLayerSwitch());
+        reported = modified;
     });
     canvas.setActiveLayer(&project.layers()[0]);
-    QCOMPARE(switches, 1);
+    // A trace was being drawn: not a plain switch.
+    QCOMPARE(switches, QList<bool>{false});
+    QCOMPARE(reported, &project.layers()[0]);
     QCOMPARE(canvas.selectedObjectKind(), 0);
     QCOMPARE(canvas.selectedObjectIndex(), -1);
     QCOMPARE(canvas.selectedTraceIndex(), -1);
@@ -66,11 +70,14 @@ void CanvasInterfaceTest::sameLayerAgainClearsStateButKeepsIslands() {
     QVERIFY(!canvas.inputToolState().cropStartSet);
     QCOMPARE(canvas.inputToolState().selectedCalibrationBound, -1);
     QVERIFY(!canvas.dimensionTool().active);
+    QVERIFY(!canvas.hasPendingDrawing());
+    QCOMPARE(canvas.drawingTool(), PCBDrawingToolNone);
     QCOMPARE(canvas.copperIslandCache(), islands);
 
-    canvas.setLayerModifiedCallback(nullptr);
     ProjectImage other = cadLayer(QStringLiteral("cad_layer_2"), 200, 100, 0.05);
     canvas.setActiveLayer(&other);
+    QCOMPARE(switches, (QList<bool>{false, true}));
+    QCOMPARE(reported, &other);
     QVERIFY(!canvas.hasCopperIslandCache());
 }
 
@@ -191,6 +198,7 @@ void CanvasInterfaceTest::layerIsFoundByIdAfterTheListMoves() {
     const CADProject snapshot = project;
     project.layers().append(cadLayer(QStringLiteral("cad_layer_2"), 200, 100, 0.05));
     QCOMPARE(canvas.activeLayer(), &project.layers()[0]);
+    QCOMPARE(canvas.dimensionTool().layer, &project.layers()[0]);
 
     canvas.applyToolCursor(PCBDrawingToolVia);
     QVERIFY(canvas.layerEditor().placeVia(QPointF(50, 50), 1.0));
