@@ -63,6 +63,10 @@ public:
     // Null when the canvas shows no CAD layer. Another layer (another pointer, or the same pointer now holding
     // another layer id) cancels pending work, resets the cursor and the tool and clears the history.
     void setActiveLayer(ProjectImage *layer);
+    // The same layer found at another address after its list was detached, moved or appended to: the record
+    // with the id the history belongs to. The pointer is taken and the history, drafts and drags stay; any
+    // other layer is taken as setActiveLayer takes it.
+    void rebindActiveLayer(ProjectImage *layer);
     // Either pointer different from the held one: both are taken and the history is cleared.
     void setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks);
     void setPatterns(QList<PatternTools::Pattern> *patterns);
@@ -149,6 +153,14 @@ public:
     bool commitRectangleArea(const QPoint &point);
     bool addAreaPolygonPoint(const QPoint &point);
     bool commitCopperArea();
+
+    // Deleting one object (kind 1 trace, 2 pad, 3 VIA, 4 copper area) as one undo step; false with the reason in
+    // lastError when a VIA of a through VIA cannot be deleted.
+    bool deleteObject(int kind, int index);
+    // Whole results of the Board Outline, copper void and silkscreen editors, each one undo step or nothing.
+    bool commitBoardOutline(const QList<CADTrace> &traces, const QList<MechanicalHole> &holes);
+    bool commitCopperVoid(const QList<CopperArea> &voids, QString *error = nullptr);
+    bool commitSilkscreen(const QList<CADTrace> &traces);
 
     // Corners of a trace, as one undo step.
     bool editSelectedTraceCorners(int traceIndex, const TraceCornerOptions &options, QString *error = nullptr);

@@ -45,6 +45,14 @@ std::span<const PhrasePair> editingPhrasePairs() {
         {"Invalid through-VIA array: %1", "Недопустимый массив сквозных VIA: %1"},
         {"The atomic change of the VIA array could not be prepared.",
          "Не удалось подготовить атомарное изменение массива VIA."},
+        // Deleting a VIA of a through VIA.
+        {"A through VIA is deleted together with all its layers; this version cannot delete it yet.",
+         "Сквозная VIA удаляется вместе со всеми её слоями; в этой версии такое удаление ещё недоступно."},
+        {"A linked layer is missing or locked.", "Связанный слой отсутствует или заблокирован."},
+        // Commits of the void editor.
+        {"Select an editable copper layer and finish drawing.",
+         "Выберите редактируемый медный слой и завершите рисование."},
+        {"Invalid or duplicate copper void.", "Недопустимый или повторяющийся вырез в меди."},
     };
     return pairs;
 }

@@ -1,0 +1,159 @@
+// Paints the top copper layer of the real board at "fit", with 20,000 trace segments, through the canvas, and the
+// same segments with raw QPainter::drawLines (same pens, same widget size) for comparison.
+
+#include "activelayerpicture.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "projectfile.h"
+#include "projectimage.h"
+#include "realboard.h"
+#include "tracepainting.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMap>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kSegments = 20000;
+constexpr int kRounds = 60;
+
+// The median time of a paint in milliseconds.
+template <typename Paint> double medianMilliseconds(const Paint &paint) {
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        paint();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    const QString packed =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/shared/boards/video.vlm.xz");
+    QTemporaryDir folder;
+    const QString path = unpackRealBoard(folder, packed);
+    if (path.isEmpty())
+        return 1;
+    CADProject project;
+    QString error;
+    if (!readProjectFile(path, &project, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    // Every copper trace of the board on the top layer, then shifted copies among them up to 20,000 segments.
+    int top = -1;
+    QList<CADTrace> traces;
+    for (int i = 0; i < project.layers().size(); ++i) {
+        const ProjectImage &layer = project.layers().at(i);
+        if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER"))
+            continue;
+        if (layer.gerberLayerSide() == QLatin1String("TOP"))
+            top = i;
+        traces += layer.traces();
+    }
+    const QList<CADTrace> board = traces;
+    const QPointF shifts[] = {QPointF(41, 27), QPointF(-33, 52), QPointF(67, -19)};
+    auto segmentsOf = [](const CADTrace &trace) { return std::max<qsizetype>(0, trace.points.size() - 1); };
+    qsizetype segments = 0;
+    for (const CADTrace &trace : traces)
+        segments += segmentsOf(trace);
+    for (int copy = 0; segments < kSegments; ++copy) {
+        for (CADTrace trace : board) {
+            if (segments >= kSegments)
+                break;
+            trace.id += QStringLiteral("_copy%1").arg(copy);
+            trace.placement_offset_px = shifts[copy % 3];
+            segments += segmentsOf(trace);
+            traces.append(trace);
+        }
+    }
+    ProjectImage &layer = project.layers()[top];
+    layer.setTraces(traces);
+
+    CADCanvas canvas;
+    canvas.resize(1500, 900);
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setProjectPhotos(&project.images());
+    canvas.setActiveLayer(&layer);
+    QElapsedTimer load;
+    load.start();
+    const ActiveLayerPicture picture = activeLayerPicture(project.layers(), layer, true);
+    canvas.loadLayerPixmap(picture.bytes);
+    const double loadMilliseconds = load.nsecsElapsed() / 1e6;
+    canvas.setShowingOriginal(false);
+    canvas.setDisplayMode(1);
+    canvas.fitToWindow();
+
+    QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    auto render = [&] { canvas.render(&target); };
+    render(); // fills the background cache
+    const double withTraces = medianMilliseconds(render);
+    const int items = canvas.lastTraceItemCount();
+    canvas.setDisplayMode(0);
+    render();
+    const double pictureOnly = medianMilliseconds(render);
+    canvas.setDisplayMode(1);
+
+    // The raw reference: the same segments in widget coordinates, one drawLines per pen.
+    const QTransform view = canvas.viewTransform();
+    const double scale = layer.millimetersPerPixel();
+    QMap<double, std::vector<QLineF>> byWidth;
+    for (const CADTrace &trace : std::as_const(traces)) {
+        const QPolygonF points = view.map(tracePolygon(trace));
+        std::vector<QLineF> &lines = byWidth[traceWidgetWidth(trace.width_mm, scale, canvas.zoom())];
+        for (int k = 0; k + 1 < points.size(); ++k)
+            lines.emplace_back(points[k], points[k + 1]);
+    }
+    QImage raw(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    const QColor colour(layer.color());
+    const double rawLines = medianMilliseconds([&] {
+        QPainter painter(&raw);
+        for (auto it = byWidth.cbegin(); it != byWidth.cend(); ++it) {
+            painter.setPen(QPen(colour, it.key(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLines(it.value().data(), int(it.value().size()));
+        }
+    });
+
+    std::printf("Real board, top copper layer with %lld trace segments (%lld traces), 1500 x 900 at fit (zoom %.4f)\n",
+                static_cast<long long>(segments), static_cast<long long>(traces.size()), canvas.zoom());
+    std::printf("  photo of %d x %d held as %d x %d, loaded in %.0f ms\n", canvas.layerPictureSize().width(),
+                canvas.layerPictureSize().height(), canvas.layerPixmap().width(), canvas.layerPixmap().height(),
+                loadMilliseconds);
+    std::printf("  whole paint with traces:        %8.2f ms (%d trace items)\n", withTraces, items);
+    std::printf("  whole paint, picture only:      %8.2f ms\n", pictureOnly);
+    std::printf("  trace stage (difference):       %8.2f ms\n", withTraces - pictureOnly);
+    std::printf("  raw QPainter::drawLines:        %8.2f ms (%lld pens)\n", rawLines,
+                static_cast<long long>(byWidth.size()));
+    std::printf("  trace stage / raw:              %8.2f\n", (withTraces - pictureOnly) / rawLines);
+    std::printf("  whole paint / raw:              %8.2f\n", withTraces / rawLines);
+
+    // A wheel step redraws the base picture too: from the picture held reduced, not the whole photo.
+    int step = 0;
+    const double fitZoom = canvas.zoom();
+    const double wheel = medianMilliseconds([&] {
+        canvas.setZoomAt(fitZoom * (++step % 2 == 0 ? 1.15 : 1.0), QPointF(15000, 5000));
+        render();
+    });
+    std::printf("  wheel step at fit (base redrawn):%7.2f ms\n", wheel);
+
+    // Zoomed in: the paint culls to what is on screen.
+    canvas.setZoomAt(2.0, QPointF(15000, 5000));
+    render();
+    const double zoomed = medianMilliseconds(render);
+    std::printf("  zoom 2 in the middle:           %8.2f ms (%d trace items)\n", zoomed, canvas.lastTraceItemCount());
+    return 0;
+}
