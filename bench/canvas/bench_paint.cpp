@@ -1,9 +1,13 @@
 // Paints the top copper layer of the real board at "fit", with 20,000 trace segments, through the canvas, and the
-// same segments with raw QPainter::drawLines (same pens, same widget size) for comparison.
+// same segments with raw QPainter::drawLines (same pens, same widget size) for comparison. Then every copper
+// layer of the board as it is: the whole paint at fit and zoomed in, and what its VIAs, pads and copper add.
 
 #include "activelayerpicture.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "canvaspaintframe.h"
+#include "padviapainter.h"
+#include "padviarastercache.h"
 #include "projectfile.h"
 #include "projectimage.h"
 #include "realboard.h"
@@ -35,6 +39,87 @@ template <typename Paint> double medianMilliseconds(const Paint &paint) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The time a paint takes when nothing else on the machine gets in its way: the tenth percentile of many, in
+// milliseconds (the machine is shared, so the median wanders with the load).
+template <typename Paint> double quickMilliseconds(const Paint &paint) {
+    std::vector<double> times;
+    for (int round = 0; round < 2 * kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        paint();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 10];
+}
+
+// The whole paint of each copper layer of the board as it stands: at fit from the rasters of its pads, VIAs and
+// copper; the pads and VIAs pass at fit painted directly and rendered into a new raster; wheel steps between zoom
+// 0.1 and 0.115 (a new view each paint, so every raster is rendered again); and zoomed in.
+void paintBoardLayers(const CADProject &original) {
+    std::printf("\nThe board's copper layers as they are, 1500 x 900 (tenth percentile of %d paints):\n", 2 * kRounds);
+    for (int i = 0; i < original.layers().size(); ++i) {
+        if (original.layers().at(i).layerKind() != QLatin1String("CAD") ||
+            original.layers().at(i).gerberLayerType() != QLatin1String("COPPER"))
+            continue;
+        CADProject project = original;
+        ProjectImage &layer = project.layers()[i];
+        CADCanvas canvas;
+        canvas.resize(1500, 900);
+        canvas.setProjectData(&project.layers(), &project.viaLinks());
+        canvas.setProjectPhotos(&project.images());
+        canvas.setActiveLayer(&layer);
+        canvas.loadLayerPixmap(activeLayerPicture(project.layers(), layer, true).bytes);
+        canvas.setShowingOriginal(false);
+        canvas.setDisplayMode(1);
+        canvas.fitToWindow();
+        QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        auto render = [&] { canvas.render(&target); };
+        auto measure = [&] {
+            render();
+            return quickMilliseconds(render);
+        };
+        const double fit = measure();
+
+        CanvasPaintFrame frame;
+        frame.layer = &layer;
+        frame.view = canvas.viewTransform();
+        frame.zoom = canvas.zoom();
+        frame.widgetRect = canvas.rect();
+        frame.layerImageRect = canvas.layerImageRect();
+        const double padsViasDirect = quickMilliseconds([&] {
+            QPainter painter(&target);
+            const PadViaRenderItems items = buildPadViaRenderItems(layer, frame, CanvasObjectMarks());
+            paintPadViaItems(painter, items.pads, items.vias);
+        });
+        const double padsViasRaster = quickMilliseconds([&] {
+            QPainter painter(&target);
+            PadViaRasterCache cache;
+            cache.paint(painter, layer, frame, CanvasObjectMarks(), nullptr, false, ViewportRaster::kMaximumPixels);
+        });
+
+        const QPointF middle(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0);
+        int step = 0;
+        const double wheel = quickMilliseconds([&] {
+            canvas.setZoomAt(++step % 2 == 0 ? 0.1 : 0.115, middle);
+            render();
+        });
+        canvas.setZoomAt(0.5, middle);
+        const double half = measure();
+        canvas.setZoomAt(2.0, middle);
+        const double twice = measure();
+        std::printf("  %s %-6s %5lld traces %5lld VIAs %4lld pads %3lld areas\n", qPrintable(layer.id()),
+                    qPrintable(layer.gerberLayerSide()), static_cast<long long>(layer.traces().size()),
+                    static_cast<long long>(layer.vias().size()), static_cast<long long>(layer.pads().size()),
+                    static_cast<long long>(layer.copperAreas().size()));
+        std::printf("    at fit (zoom %.4f): whole paint %6.2f ms; pads and VIAs painted directly %6.2f ms, into a new "
+                    "raster %6.2f ms\n",
+                    frame.zoom, fit, padsViasDirect, padsViasRaster);
+        std::printf("    wheel steps 0.1 / 0.115: %6.2f ms   zoom 0.5: %6.2f ms   zoom 2: %6.2f ms\n", wheel, half,
+                    twice);
+    }
 }
 
 } // namespace
@@ -155,5 +240,12 @@ int main(int argc, char *argv[]) {
     render();
     const double zoomed = medianMilliseconds(render);
     std::printf("  zoom 2 in the middle:           %8.2f ms (%d trace items)\n", zoomed, canvas.lastTraceItemCount());
+
+    CADProject asItIs;
+    if (!readProjectFile(path, &asItIs, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    paintBoardLayers(asItIs);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "hittesting.h"
 #include "objectpicking.h"
 #include "objectselection.h"
+#include "padviarastercache.h"
 #include "pcbdrawingtool.h"
 #include "placementcontroller.h"
 #include "synchronizationguidemarker.h"
@@ -364,6 +365,8 @@ public:
     bool hasCopperIslandCache() const { return bool(m_copperIslandCache); }
     // The copper areas of the active layer as last painted, drawn again from it while the view and areas stay.
     const CopperRasterCache &copperRasterCache() const { return m_copperRasterCache; }
+    // The pads, VIAs and holes of the active layer as last painted, drawn again from it likewise.
+    const PadViaRasterCache &padViaRasterCache() const { return m_padViaRasterCache; }
 
     // What the last paint built: trace render items (after culling to the exposed area).
     int lastTraceItemCount() const { return m_lastTraceItemCount; }
@@ -521,6 +524,7 @@ private:
     ElectricalMarkerSets m_electricalMarkerSets;
     std::shared_ptr<CopperIslandCache> m_copperIslandCache;
     CopperRasterCache m_copperRasterCache;
+    PadViaRasterCache m_padViaRasterCache;
     QList<QPoint> m_danglingTraceEnds;
     QList<ElectricalAuditFinding> m_auditFindings;
     QList<QPointF> m_widthLabelPoints;

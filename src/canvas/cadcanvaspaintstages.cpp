@@ -61,7 +61,15 @@ void CADCanvas::paintPadsAndVias(QPainter &painter, const CanvasPaintFrame &fram
         previews.hasCircularCentre = true;
         previews.circularCentre = PatternTools::circularViaPatternCentre(m_circularPatternPreview, *frame.layer);
     }
-    paintPadsViasAndHoles(painter, *frame.layer, frame, objectMarks(), previews, &m_editor.spatialIndex());
+    const CanvasObjectMarks marks = objectMarks();
+    LayerSpatialIndex *index = &m_editor.spatialIndex();
+    if (!m_padViaRasterCache.paint(painter, *frame.layer, frame, marks, index, m_interactionTimer.isActive(),
+                                   ViewportRaster::kMaximumPixels)) {
+        const PadViaRenderItems items = buildPadViaRenderItems(*frame.layer, frame, marks, index);
+        paintPadViaItems(painter, items.pads, items.vias);
+        paintMechanicalHoles(painter, *frame.layer, frame);
+    }
+    paintViaPatternPreviews(painter, *frame.layer, frame, previews);
 }
 
 void CADCanvas::paintToolPreviews(QPainter &painter, const CanvasPaintFrame &frame) {

@@ -104,7 +104,7 @@ private slots:
     void displayModesDecideWhichPaintersDraw();
     void settersColourThePadsAndVias_data();
     void settersColourThePadsAndVias();
-    void copperIsDrawnFromTheRasterCache();
+    void copperPadsAndViasAreDrawnFromRasters();
     void loupeOnTheCanvas();
 };
 
@@ -166,13 +166,21 @@ void CanvasPaintStagesTest::settersColourThePadsAndVias() {
              qPrintable(painted.name() + QStringLiteral(" for ") + pad.name()));
 }
 
-void CanvasPaintStagesTest::copperIsDrawnFromTheRasterCache() {
+void CanvasPaintStagesTest::copperPadsAndViasAreDrawnFromRasters() {
     Scene scene;
     const QImage first = scene.canvas.grab().toImage();
     QCOMPARE(scene.canvas.copperRasterCache().renderCount(), 1);
+    QCOMPARE(scene.canvas.padViaRasterCache().renderCount(), 1);
     const QImage second = scene.canvas.grab().toImage();
     QCOMPARE(scene.canvas.copperRasterCache().renderCount(), 1);
+    QCOMPARE(scene.canvas.padViaRasterCache().renderCount(), 1);
     QCOMPARE(second, first);
+
+    // Selecting the VIA colours it anew.
+    scene.canvas.setSelectedObject(3, 0);
+    const QColor selected = scene.at(scene.canvas.grab().toImage(), QPointF(126, 50));
+    QCOMPARE(scene.canvas.padViaRasterCache().renderCount(), 2);
+    QVERIFY(selected != scene.at(first, QPointF(126, 50)));
 
     // A changed area is rendered again.
     scene.layer.setCopperAreas({plane(QStringLiteral("a1"), QRect(200, 20, 60, 90))});
