@@ -1,4 +1,5 @@
 #include "calibratedgeometry.h"
+#include "canvaseditorfixture.h"
 #include "layerspatialindex.h"
 #include "padviapainter.h"
 #include "padviarastercache.h"
@@ -374,19 +375,6 @@ ProjectImage gridLayer(CanvasObjectMarks *marks) {
     return layer;
 }
 
-int largestChannelDifference(const QImage &a, const QImage &b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y);
-            const QColor q = b.pixelColor(x, y);
-            largest = std::max(
-                {largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
-        }
-    }
-    return largest;
-}
-
 } // namespace
 
 void PadViaPainterTest::rasterCacheDrawsWhatThePainterDraws_data() {
@@ -427,8 +415,8 @@ void PadViaPainterTest::rasterCacheDrawsWhatThePainterDraws() {
     QCOMPARE(cache.renderCount(), 1);
     QVERIFY(direct != blankImage(400, 300));
     // Compositing through a transparent raster rounds differently by a level at most.
-    QVERIFY2(largestChannelDifference(direct, cached) <= 2,
-             qPrintable(QString::number(largestChannelDifference(direct, cached))));
+    QVERIFY2(testing::largestChannelDifference(direct, cached) <= 2,
+             qPrintable(QString::number(testing::largestChannelDifference(direct, cached))));
 }
 
 void PadViaPainterTest::rasterCacheReuse_data() {
