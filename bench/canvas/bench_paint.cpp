@@ -1,11 +1,15 @@
 // Paints the top copper layer of the real board at "fit", with 20,000 trace segments, through the canvas, and the
 // same segments with raw QPainter::drawLines (same pens, same widget size) for comparison. Then every copper
-// layer of the board as it is: the whole paint at fit and zoomed in, and what its VIAs, pads and copper add.
+// layer of the board as it opens (its planes not filled yet) and after a refill, at fit and zoomed in. With a
+// folder as the second argument, pictures of each layer at fit and at zoom 0.5 are saved there.
 
 #include "activelayerpicture.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvaspaintframe.h"
+#include "copperareapainter.h"
+#include "copperislandcache.h"
+#include "copperrefill.h"
 #include "padviapainter.h"
 #include "padviarastercache.h"
 #include "projectfile.h"
@@ -14,6 +18,7 @@
 #include "tracepainting.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
@@ -43,9 +48,9 @@ template <typename Paint> double medianMilliseconds(const Paint &paint) {
 
 // The time a paint takes when nothing else on the machine gets in its way: the tenth percentile of many, in
 // milliseconds (the machine is shared, so the median wanders with the load).
-template <typename Paint> double quickMilliseconds(const Paint &paint) {
+template <typename Paint> double quickMilliseconds(const Paint &paint, int rounds = 2 * kRounds) {
     std::vector<double> times;
-    for (int round = 0; round < 2 * kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         paint();
@@ -57,9 +62,10 @@ template <typename Paint> double quickMilliseconds(const Paint &paint) {
 
 // The whole paint of each copper layer of the board as it stands: at fit from the rasters of its pads, VIAs and
 // copper; the pads and VIAs pass at fit painted directly and rendered into a new raster; wheel steps between zoom
-// 0.1 and 0.115 (a new view each paint, so every raster is rendered again); and zoomed in.
-void paintBoardLayers(const CADProject &original) {
-    std::printf("\nThe board's copper layers as they are, 1500 x 900 (tenth percentile of %d paints):\n", 2 * kRounds);
+// 0.1 and 0.115 (a new view each paint, so every raster is rendered again; tenth percentile of 20); and zoomed
+// in.
+void paintBoardLayers(const CADProject &original, const char *state, const QString &pictures) {
+    std::printf("\nThe board's copper layers %s, 1500 x 900 (tenth percentile of %d paints):\n", state, 2 * kRounds);
     for (int i = 0; i < original.layers().size(); ++i) {
         if (original.layers().at(i).layerKind() != QLatin1String("CAD") ||
             original.layers().at(i).gerberLayerType() != QLatin1String("COPPER"))
@@ -82,6 +88,12 @@ void paintBoardLayers(const CADProject &original) {
             return quickMilliseconds(render);
         };
         const double fit = measure();
+        const QString stem = layer.id() + (original.layers().at(i).copperAreas().isEmpty() ||
+                                                   !original.layers().at(i).copperAreas().first().fill_valid
+                                               ? QStringLiteral("_opened")
+                                               : QStringLiteral("_filled"));
+        if (!pictures.isEmpty())
+            target.save(QDir(pictures).filePath(stem + QStringLiteral("_fit.png")));
 
         CanvasPaintFrame frame;
         frame.layer = &layer;
@@ -94,6 +106,18 @@ void paintBoardLayers(const CADProject &original) {
             const PadViaRenderItems items = buildPadViaRenderItems(layer, frame, CanvasObjectMarks());
             paintPadViaItems(painter, items.pads, items.vias);
         });
+        // The copper pass painted directly: what a raster of a new view costs.
+        CopperIslandCache islands;
+        const double copperDirect =
+            layer.copperAreas().isEmpty()
+                ? 0.0
+                : quickMilliseconds(
+                      [&] {
+                          QPainter painter(&target);
+                          paintCopperScene(painter, buildCopperPaintScene(layer, frame, CanvasObjectMarks(),
+                                                                          canvas.layerEditor(), islands));
+                      },
+                      20);
         const double padsViasRaster = quickMilliseconds([&] {
             QPainter painter(&target);
             PadViaRasterCache cache;
@@ -102,12 +126,16 @@ void paintBoardLayers(const CADProject &original) {
 
         const QPointF middle(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0);
         int step = 0;
-        const double wheel = quickMilliseconds([&] {
-            canvas.setZoomAt(++step % 2 == 0 ? 0.1 : 0.115, middle);
-            render();
-        });
+        const double wheel = quickMilliseconds(
+            [&] {
+                canvas.setZoomAt(++step % 2 == 0 ? 0.1 : 0.115, middle);
+                render();
+            },
+            20);
         canvas.setZoomAt(0.5, middle);
         const double half = measure();
+        if (!pictures.isEmpty())
+            target.save(QDir(pictures).filePath(stem + QStringLiteral("_zoom05.png")));
         canvas.setZoomAt(2.0, middle);
         const double twice = measure();
         std::printf("  %s %-6s %5lld traces %5lld VIAs %4lld pads %3lld areas\n", qPrintable(layer.id()),
@@ -115,8 +143,8 @@ void paintBoardLayers(const CADProject &original) {
                     static_cast<long long>(layer.vias().size()), static_cast<long long>(layer.pads().size()),
                     static_cast<long long>(layer.copperAreas().size()));
         std::printf("    at fit (zoom %.4f): whole paint %6.2f ms; pads and VIAs painted directly %6.2f ms, into a new "
-                    "raster %6.2f ms\n",
-                    frame.zoom, fit, padsViasDirect, padsViasRaster);
+                    "raster %6.2f ms; copper painted directly %6.2f ms\n",
+                    frame.zoom, fit, padsViasDirect, padsViasRaster, copperDirect);
         std::printf("    wheel steps 0.1 / 0.115: %6.2f ms   zoom 0.5: %6.2f ms   zoom 2: %6.2f ms\n", wheel, half,
                     twice);
     }
@@ -246,6 +274,13 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    paintBoardLayers(asItIs);
+    const QString pictures = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    paintBoardLayers(asItIs, "as the board opens (planes not filled yet)", pictures);
+    QElapsedTimer refill;
+    refill.start();
+    const QString problems = refillCopperAreas(asItIs.layers(), asItIs.viaLinks(), &asItIs.componentInstances(), true);
+    std::printf("\nrefill: %.0f ms%s%s\n", refill.nsecsElapsed() / 1e6, problems.isEmpty() ? "" : ", ",
+                qPrintable(problems));
+    paintBoardLayers(asItIs, "after a refill", pictures);
     return 0;
 }
