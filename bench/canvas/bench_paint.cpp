@@ -254,14 +254,14 @@ int main(int argc, char *argv[]) {
     std::printf("  trace stage / raw:              %8.2f\n", (withTraces - pictureOnly) / rawLines);
     std::printf("  whole paint / raw:              %8.2f\n", withTraces / rawLines);
 
-    // A wheel step redraws the base picture too: from the picture held reduced, not the whole photo.
+    // A wheel step redraws the base picture too: from the picture held reduced, not the whole photo. The fit
+    // lies below the least zoom a wheel step reaches (0.1), so the steps go between 0.1 and 0.115.
     int step = 0;
-    const double fitZoom = canvas.zoom();
     const double wheel = medianMilliseconds([&] {
-        canvas.setZoomAt(fitZoom * (++step % 2 == 0 ? 1.15 : 1.0), QPointF(15000, 5000));
+        canvas.setZoomAt(++step % 2 == 0 ? 0.115 : 0.1, QPointF(15000, 5000));
         render();
     });
-    std::printf("  wheel step at fit (base redrawn):%7.2f ms\n", wheel);
+    std::printf("  wheel steps 0.1 / 0.115 (base redrawn):%7.2f ms\n", wheel);
 
     // Zoomed in: the paint culls to what is on screen.
     canvas.setZoomAt(2.0, QPointF(15000, 5000));
