@@ -434,6 +434,9 @@ void CADCanvas::clearImages() {
     m_tracePathCache.clear();
     m_pixmapCache.clear();
     m_detailPicture.clear();
+    // The rasters hold pictures of the closed project's copper, pads and VIAs.
+    m_copperRasterCache.reset();
+    m_padViaRasterCache.reset();
     m_overlayPixmap = QPixmap();
     m_overlayPixmapTransform = QTransform();
     m_overlayLoading = false;
