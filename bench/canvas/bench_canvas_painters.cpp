@@ -1,6 +1,6 @@
 // The painters of the canvas on a large generated CAD layer: pads and VIAs at fit and zoomed into a corner, the
-// VIA tool's neighbour and axis lookups through the spatial index against the plain loops, and the copper pass
-// drawn directly against drawing it from the raster cache.
+// VIA tool's neighbour and axis lookups through the spatial index against the plain loops, and the pads, VIAs and
+// copper passes drawn directly against drawing them from their raster caches.
 
 #include "cadlayereditor.h"
 #include "cadproject.h"
@@ -8,6 +8,7 @@
 #include "copperislandcache.h"
 #include "copperrastercache.h"
 #include "padviapainter.h"
+#include "padviarastercache.h"
 #include "viaplacementguides.h"
 
 #include <QElapsedTimer>
@@ -119,6 +120,17 @@ int main(int argc, char **argv) {
             runs, [&] { buildPadViaRenderItems(layer, frame, CanvasObjectMarks(), &editor.spatialIndex()); });
         out << "  of which building the items: " << build << " ms\n";
     }
+
+    // The canvas draws pads and VIAs from a raster of the viewport while they and the view stay.
+    PadViaRasterCache padVias;
+    const double fromRaster = millisecondsPer(runs, [&] {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        padVias.paint(painter, layer, atFit, CanvasObjectMarks(), &editor.spatialIndex(), false,
+                      ViewportRaster::kMaximumPixels);
+    });
+    out << "pads and VIAs at fit drawn from the raster: " << fromRaster << " ms (" << padVias.renderCount()
+        << " render)\n";
 
     QRandomGenerator random(3);
     QList<QPointF> cursors;

@@ -178,33 +178,3 @@ bool switchActiveLayerById(MainWindowContext &context, const QString &id, bool i
     switchActiveLayer(context, record, isLayer);
     return context.activeImageId == id && context.activeImageIsLayer == isLayer;
 }
-
-void releaseCanvasLayer(MainWindowContext &context) {
-    if (context.canvas)
-        context.canvas->setActiveLayer(nullptr);
-}
-
-void rebindCanvasLayer(MainWindowContext &context) {
-    if (!context.canvas || !context.project)
-        return;
-    ProjectImage *record = nullptr;
-    if (!context.activeImageId.isEmpty())
-        record = context.activeImageIsLayer ? context.project->findLayer(context.activeImageId)
-                                            : context.project->findImage(context.activeImageId);
-    context.canvas->setActiveLayer(record);
-}
-
-CanvasLayerBinding::CanvasLayerBinding(MainWindowContext &context) : m_context(context) {
-    if (context.project) {
-        m_images = std::as_const(*context.project).images().constData();
-        m_layers = std::as_const(*context.project).layers().constData();
-    }
-}
-
-CanvasLayerBinding::~CanvasLayerBinding() {
-    if (!m_context.project)
-        return;
-    const CADProject &project = *m_context.project;
-    if (project.images().constData() != m_images || project.layers().constData() != m_layers)
-        rebindCanvasLayer(m_context);
-}

@@ -15,24 +15,3 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
 
 // The same for the photo or layer with this id; true when it is the active image afterwards.
 bool switchActiveLayerById(MainWindowContext &context, const QString &id, bool isLayer);
-
-// A command that adds to or removes from the project's photo or layer list moves every record of that list.
-// Before the change the canvas lets go of its record; after it the canvas is bound again to the active record,
-// looked up by its id (or to nothing when it is gone).
-void releaseCanvasLayer(MainWindowContext &context);
-void rebindCanvasLayer(MainWindowContext &context);
-
-// Writing through the project's lists detaches them when a copy (a snapshot, a save) still shares them, which
-// moves every record. Held around such a write, this binds the canvas again when the storage moved.
-class CanvasLayerBinding {
-public:
-    explicit CanvasLayerBinding(MainWindowContext &context);
-    ~CanvasLayerBinding();
-    CanvasLayerBinding(const CanvasLayerBinding &) = delete;
-    CanvasLayerBinding &operator=(const CanvasLayerBinding &) = delete;
-
-private:
-    MainWindowContext &m_context;
-    const void *m_images = nullptr;
-    const void *m_layers = nullptr;
-};

@@ -114,13 +114,12 @@ void addPhotoToImages(MainWindowContext &context, const QString &slotCode) {
     if (context.canvas)
         context.canvas->cacheLayerPixmap(photo.imageData(), read.image);
 
-    releaseCanvasLayer(context);
+    // The canvas finds its layer again by id after the list has moved.
     project.images().append(photo);
     context.markProjectChanged();
     context.imageLayers.selectedOriginalId = photo.id();
     ProjectWorkspace::refreshProjectTree(context);
-    if (!switchActiveLayerById(context, photo.id(), false))
-        rebindCanvasLayer(context);
+    switchActiveLayerById(context, photo.id(), false);
 
     const QString status =
         Localization::interfaceText(QStringLiteral("Фото добавлено в Images: %1 / %2 — %3 x %4%5. Сохраните проект."))

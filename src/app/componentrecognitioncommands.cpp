@@ -68,10 +68,8 @@ bool isDerivedLayer(const MainWindowContext &context, const QString &imageId) {
     return project.findLayer(imageId) != nullptr;
 }
 
-// Replaces the frames of the photo or layer. Writing through the project's lists may move every record, so the
-// canvas is bound again when they moved.
+// Replaces the frames of the photo or layer.
 void storeFrames(MainWindowContext &context, const QString &imageId, const QList<DetectedComponent> &frames) {
-    CanvasLayerBinding binding(context);
     CADProject &project = *context.project;
     ProjectImage *image = project.findLayer(imageId);
     if (!image)

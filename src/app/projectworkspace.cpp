@@ -6,9 +6,9 @@
 #include "cadproject.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
-#include "phrasepairs.h"
 #include "manufacturingexportname.h"
 #include "pcbboardviewpanel.h"
+#include "phrasepairs.h"
 #include "projecttree.h"
 #include "workspacerecord.h"
 
@@ -158,14 +158,11 @@ void applyProjectTreeCheckState(MainWindowContext &context, QTreeWidgetItem *ite
         return;
     const QString id = item->data(0, ProjectTree::IdRole).toString();
     const bool visible = item->checkState(0) == Qt::Checked;
-    {
-        const CanvasLayerBinding binding(context);
-        ProjectImage *layer = context.project->findLayer(id);
-        if (!layer)
-            return;
-        layer->setVisible(visible);
-        context.markProjectChanged();
-    }
+    ProjectImage *layer = context.project->findLayer(id);
+    if (!layer)
+        return;
+    layer->setVisible(visible);
+    context.markProjectChanged();
     if (context.activeImageIsLayer && context.activeImageId == id && context.canvas) {
         if (!visible)
             context.canvas->cancelCurrentOperation();

@@ -122,10 +122,13 @@ void buildCentralWorkspace(MainWindowContext &context) {
     QMainWindow *window = context.window.get();
 
     auto *canvas = new CADCanvas;
+    canvas->setUserPrompts(context.prompts);
     canvas->setGridSettings(loadCanvasGridSettings(context.settingsPath));
     canvas->setProjectData(&context.project->layers(), &context.project->viaLinks());
-    canvas->layerEditor().setPatterns(&context.project->patterns());
-    canvas->layerEditor().setComponentInstances(&context.project->componentInstances());
+    canvas->setProjectPhotos(&context.project->images());
+    canvas->setPatterns(&context.project->patterns());
+    canvas->setComponentInstances(&context.project->componentInstances());
+    canvas->setMeasurements(&context.project->measurements());
     canvas->layerEditor().setThroughViaPlacement(true);
     context.canvas = canvas;
 

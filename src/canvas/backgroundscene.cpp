@@ -3,6 +3,10 @@
 #include <QColor>
 #include <QPainter>
 
+QSize backgroundLayerSize(const BackgroundScene &scene) {
+    return scene.layerPictureSize.isEmpty() ? scene.layerPicture.size() : scene.layerPictureSize;
+}
+
 void paintBackgroundScene(QPainter &painter, const BackgroundScene &scene) {
     if (scene.backgroundMode == 1) {
         painter.fillRect(scene.rectangle, Qt::black);
@@ -26,11 +30,19 @@ void paintBackgroundScene(QPainter &painter, const BackgroundScene &scene) {
             painter.drawPixmap(QPointF(0.0, 0.0), scene.overlayPixmap);
             painter.restore();
         } else if (!scene.overlayLoading && !scene.layerPicture.isNull()) {
-            painter.drawPixmap(QPointF(0.0, 0.0), scene.layerPicture);
+            const QSize size = backgroundLayerSize(scene);
+            if (size == scene.layerPicture.size()) {
+                painter.drawPixmap(QPointF(0.0, 0.0), scene.layerPicture);
+            } else {
+                painter.drawPixmap(QRectF(QPointF(0.0, 0.0), size), scene.layerPicture,
+                                   QRectF(scene.layerPicture.rect()));
+                if (!scene.layerDetail.isNull() && !scene.layerDetailRect.isEmpty())
+                    painter.drawPixmap(scene.layerDetailRect, scene.layerDetail, QRectF(scene.layerDetail.rect()));
+            }
         }
     }
     if ((scene.drawBase || scene.cadLayer) && !scene.showingOriginal && !scene.synchronizedOverlay.isNull()) {
-        const QRectF target(0.0, 0.0, scene.layerPicture.width(), scene.layerPicture.height());
+        const QRectF target(QPointF(0.0, 0.0), backgroundLayerSize(scene));
         painter.drawImage(target, scene.synchronizedOverlay);
     }
     painter.restore();

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
+#include <QRectF>
+#include <QSize>
 #include <QTransform>
 
 class QPainter;
@@ -15,6 +17,12 @@ struct BackgroundScene {
     QPixmap backgroundPicture;
     QTransform viewTransform;
     QPixmap layerPicture;
+    // The layer's own size in pixels; the layer picture is stretched over it when it is held reduced. An empty
+    // size stands for the picture's own.
+    QSize layerPictureSize;
+    // A sharper picture of part of the layer (layer pixels), drawn over the reduced layer picture.
+    QPixmap layerDetail;
+    QRectF layerDetailRect;
     QPixmap overlayPixmap;
     QTransform overlayTransform; // overlay pixels to layer pixels
     QImage synchronizedOverlay;
@@ -24,6 +32,9 @@ struct BackgroundScene {
     bool showingOriginal = false;
     bool fitMode = true;
 };
+
+// The layer's own size: the given one, else the layer picture's.
+QSize backgroundLayerSize(const BackgroundScene &scene);
 
 // Paints the scene directly, without any cache. Leaves smooth pixmap transformation on in mode 0.
 void paintBackgroundScene(QPainter &painter, const BackgroundScene &scene);

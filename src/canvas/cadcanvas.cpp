@@ -1,12 +1,12 @@
 #include "cadcanvas.h"
 
+#include "copperislandcache.h"
 #include "imagecanvastransform.h"
 #include "imagedecoding.h"
-#include "perftrace.h"
 #include "projectimage.h"
+#include "qtuserprompts.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -38,12 +38,26 @@ CADCanvas::CADCanvas(QWidget *parent) : QWidget(parent), m_pixmapCache(CanvasPix
         m_blinkVisible = !m_blinkVisible;
         update();
     });
+    m_detailPicture.setReadyCallback([this] { update(); });
+    m_gridSettings = normalizeCanvasGridSettings(m_gridSettings);
 }
 
 CADCanvas::~CADCanvas() = default;
 
 QSize CADCanvas::sizeHint() const {
     return kPreferredSize;
+}
+
+UserPrompts &CADCanvas::prompts() {
+    if (m_prompts)
+        return *m_prompts;
+    if (!m_ownPrompts)
+        m_ownPrompts = std::make_unique<QtUserPrompts>();
+    return *m_ownPrompts;
+}
+
+void CADCanvas::warn(const QString &title, const QString &text) {
+    prompts().warning(this, title, text);
 }
 
 // Callbacks.
@@ -145,7 +159,7 @@ void CADCanvas::setOpenFootprintLibraryCallback(PlainCallback callback) {
 
 void CADCanvas::notifyLayerModified() {
     if (m_layerModifiedCallback)
-        m_layerModifiedCallback(m_activeLayer);
+        m_layerModifiedCallback(activeLayer());
 }
 
 void CADCanvas::notifyChanged() {
@@ -156,21 +170,21 @@ void CADCanvas::notifyChanged() {
 
 void CADCanvas::notifySelectionChanged() {
     if (m_selectionChangedCallback)
-        m_selectionChangedCallback(m_activeLayer, m_selectedObjectKind, m_selectedObjectIndex);
+        m_selectionChangedCallback(activeLayer(), m_selectedObjectKind, m_selectedObjectIndex);
     updateBlinkTimer();
 }
 
 void CADCanvas::notifyComponentFramesChanged() {
     if (m_componentFramesChangedCallback)
-        m_componentFramesChangedCallback(m_activeLayer);
+        m_componentFramesChangedCallback(activeLayer());
 }
 
 void CADCanvas::notifyPlacementChanged() {
     // A placement request waits for its position until the canvas can place components itself.
     if (m_placementRotationCallback)
-        m_placementRotationCallback(m_placement.active ? m_placement.rotationDegrees : 0.0);
+        m_placementRotationCallback(m_placementRequest.active ? m_placementRequest.rotationDegrees : 0.0);
     if (m_placementStateCallback)
-        m_placementStateCallback(m_placement.active, false);
+        m_placementStateCallback(m_placementRequest.active, false);
 }
 
 bool CADCanvas::hasNetworkHighlight() const {
@@ -195,67 +209,68 @@ void CADCanvas::updateBlinkTimer() {
     }
 }
 
-// Project data, active layer and pictures.
+// The active layer, looked up by its id.
 
-void CADCanvas::setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks) {
-    m_projectLayers = layers;
-    m_viaLinks = viaLinks;
-    m_editor.setProjectData(layers, viaLinks);
+ProjectImage *CADCanvas::activeLayer() {
+    return m_layerRef.findForWriting();
+}
+
+const ProjectImage *CADCanvas::activeLayer() const {
+    return m_layerRef.find();
 }
 
 bool CADCanvas::isCadLayer() const {
-    return m_activeLayer && m_activeLayer->layerKind() == QLatin1String("CAD");
+    const ProjectImage *layer = activeLayer();
+    return layer && layer->layerKind() == QLatin1String("CAD");
 }
 
-void CADCanvas::setActiveLayer(ProjectImage *layer) {
-    m_draftPoints.clear();
-    const bool previousLayerSwitch = m_notifyingLayerSwitch;
-    m_notifyingLayerSwitch = true; // neither a drawing nor a placement can be pending here yet
-    unsetCursor();
-    update();
-    m_activeLayer = layer;
-    m_editor.setActiveLayer(isCadLayer() ? layer : nullptr);
-    clearOverlayPixmap();
-    m_synchronizedOverlay = QImage();
-    m_hoveredDetectedComponent = -1;
-    m_inspectedDetectedComponent = -1;
-    m_selectedTraceIndex = -1;
-    m_selectedObjectKind = 0;
-    m_selectedObjectIndex = -1;
-    notifySelectionChanged();
-    if (m_stateChangedCallback)
-        m_stateChangedCallback();
-    updateBlinkTimer();
-    notifyLayerModified();
-    m_notifyingLayerSwitch = previousLayerSwitch;
+CADLayerEditor &CADCanvas::boundEditor() {
+    ProjectImage *layer = nullptr;
+    if (m_layerRef.isBound()) {
+        layer = m_layerRef.findForWriting();
+        if (layer && layer->layerKind() != QLatin1String("CAD"))
+            layer = nullptr;
+    }
+    if (layer != m_editor.activeLayer())
+        m_editor.rebindActiveLayer(layer);
+    return m_editor;
 }
 
-void CADCanvas::setShowingOriginal(bool showing) {
-    m_showingOriginal = showing;
-    fitToWindow();
-    update();
+CADLayerEditor &CADCanvas::layerEditor() {
+    return boundEditor();
 }
 
-void CADCanvas::setDisplayMode(int mode) {
-    m_displayMode = mode;
-    update();
+DimensionTool &CADCanvas::boundDimensionTool() {
+    m_dimensionTool.layer = activeLayer();
+    return m_dimensionTool;
 }
 
-void CADCanvas::setGridSettings(const CanvasGridSettings &settings) {
-    m_gridSettings = settings;
-    update();
+const DimensionTool &CADCanvas::dimensionTool() const {
+    m_dimensionTool.layer = activeLayer();
+    return m_dimensionTool;
 }
 
-void CADCanvas::setLayerPicture(const QPixmap &pixmap) {
-    m_layerPixmap = pixmap;
+std::shared_ptr<CopperIslandCache> CADCanvas::copperIslandCache() {
+    if (!m_copperIslandCache)
+        m_copperIslandCache = std::make_shared<CopperIslandCache>();
+    return m_copperIslandCache;
+}
+
+// Pictures.
+
+void CADCanvas::setLayerPicture(const LayerPicture &picture) {
+    m_layerPixmap = picture.pixmap;
+    m_layerPictureSize = picture.size.isValid() ? picture.size : picture.pixmap.size();
     m_fitMode = false;
+    m_detailPicture.setSource(m_layerPictureBytes, m_layerPictureSize, picture.reduction);
 }
 
 bool CADCanvas::loadLayerPixmap(const QByteArray &bytes) {
-    const QPixmap pixmap = m_pixmapCache.pixmapFor(bytes);
-    if (pixmap.isNull())
+    const LayerPicture picture = m_pixmapCache.pictureFor(bytes);
+    if (picture.isNull())
         return false;
-    setLayerPicture(pixmap);
+    m_layerPictureBytes = bytes;
+    setLayerPicture(picture);
     fitToWindow();
     update();
     return true;
@@ -266,10 +281,18 @@ bool CADCanvas::loadLayerPixmap(const ProjectImage *layer) {
 }
 
 bool CADCanvas::loadLayerPixmapBytes(const QByteArray &bytes) {
-    QImage image = decodeImage(bytes);
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable)
+        return false;
+    LayerPicture picture;
+    picture.size = probe.size;
+    picture.reduction = CanvasPixmapCache::displayReduction(probe.size);
+    QImage image = picture.reduction == 1 ? decodeImage(bytes) : decodeImageReduced(bytes, picture.reduction);
     if (image.isNull())
         return false;
-    setLayerPicture(QPixmap::fromImage(std::move(image)));
+    picture.pixmap = QPixmap::fromImage(std::move(image));
+    m_layerPictureBytes = bytes;
+    setLayerPicture(picture);
     update();
     return true;
 }
@@ -279,55 +302,29 @@ QPixmap CADCanvas::cachedLayerPixmap(const QByteArray &bytes) {
 }
 
 QPixmap CADCanvas::cacheLayerPixmap(const QByteArray &bytes, const QImage &image) {
-    const QPixmap pixmap = QPixmap::fromImage(image);
-    m_pixmapCache.insert(bytes, pixmap);
-    return pixmap;
+    const LayerPicture picture = CanvasPixmapCache::displayPicture(image);
+    m_pixmapCache.insert(bytes, picture);
+    return picture.pixmap;
 }
 
-void CADCanvas::setSynchronizedOverlay(const QImage &image) {
-    m_synchronizedOverlay = image;
-    update();
-}
-
-void CADCanvas::clearSynchronizedOverlay() {
-    setSynchronizedOverlay(QImage());
-}
-
-void CADCanvas::setOverlayPixmap(const QPixmap &pixmap, const QTransform &transform) {
-    m_overlayPixmap = pixmap;
-    m_overlayPixmapTransform = transform;
-    m_overlayLoading = false;
-    update();
-}
-
-void CADCanvas::clearOverlayPixmap() {
-    m_overlayPixmap = QPixmap();
-    m_overlayPixmapTransform = QTransform();
-    m_overlayLoading = false;
-    update();
-}
-
-void CADCanvas::setOverlayLoading(bool loading) {
-    m_overlayLoading = loading;
-    update();
-}
-
-void CADCanvas::setOverlayTransform(const QTransform &transform) {
-    m_overlayPixmapTransform = transform;
-    update();
-}
-
-void CADCanvas::setNetworkHighlight(const std::array<QSet<QString>, 5> &sets) {
-    m_networkHighlight = sets;
-    updateBlinkTimer();
-    update();
+void CADCanvas::requestDetailPicture() {
+    if (m_layerPixmap.isNull() || m_fitMode || m_interactionTimer.isActive())
+        return;
+    const QTransform view = viewTransform();
+    bool invertible = false;
+    const QTransform inverse = view.inverted(&invertible);
+    if (!invertible)
+        return;
+    const QRectF visible = transformedRectBounds(inverse, QRectF(rect())).intersected(layerImageRect());
+    // Screen pixels per layer pixel along the layer's less magnified direction.
+    const double scale = smallestStretch(view);
+    m_detailPicture.request(visible, scale);
 }
 
 // View.
 
 CanvasViewPlacement CADCanvas::viewPlacement() const {
-    return canvasViewPlacement(m_activeLayer, m_layerPixmap.isNull() ? QSize() : m_layerPixmap.size(),
-                               m_showingOriginal);
+    return canvasViewPlacement(activeLayer(), m_layerPixmap.isNull() ? QSize() : m_layerPictureSize, m_showingOriginal);
 }
 
 void CADCanvas::applyZoomPan(const CanvasZoomPan &view) {
@@ -367,10 +364,9 @@ QPointF CADCanvas::viewCenterInImage() const {
 }
 
 QRectF CADCanvas::layerImageRect() const {
-    QRectF result(0.0, 0.0, m_layerPixmap.width(), m_layerPixmap.height());
+    QRectF result(QPointF(0.0, 0.0), m_layerPixmap.isNull() ? QSizeF(0.0, 0.0) : QSizeF(m_layerPictureSize));
     if (isCadLayer() && !m_overlayPixmap.isNull()) {
-        // The replacement photo under a CAD layer may reach beyond the layer
-        // picture.
+        // The replacement photo under a CAD layer may reach beyond the layer picture.
         const QRectF underlay =
             transformedRectBounds(m_overlayPixmapTransform, QRectF(QPointF(0.0, 0.0), m_overlayPixmap.size()));
         const bool finite = std::isfinite(underlay.left()) && std::isfinite(underlay.top()) &&
@@ -381,11 +377,18 @@ QRectF CADCanvas::layerImageRect() const {
     return result;
 }
 
+QRectF CADCanvas::layerWidgetRect() const {
+    if (m_layerPixmap.isNull())
+        return QRectF();
+    return transformedRectBounds(viewTransform(), layerImageRect());
+}
+
 QPointF CADCanvas::originPoint() const {
     const QTransform view = viewTransform();
-    if (m_activeLayer && m_activeLayer->hasControlPoint() && m_activeLayer->layerKind() != QLatin1String("CROP") &&
-        m_activeLayer->layerKind() != QLatin1String("CAD") && m_activeLayer->controlPoint() != QPoint(0, 0))
-        return view.map(QPointF(m_activeLayer->controlPoint()));
+    const ProjectImage *layer = activeLayer();
+    if (layer && layer->hasControlPoint() && layer->layerKind() != QLatin1String("CROP") &&
+        layer->layerKind() != QLatin1String("CAD") && layer->controlPoint() != QPoint(0, 0))
+        return view.map(QPointF(layer->controlPoint()));
     if (m_layerPixmap.isNull())
         return QPointF(0.0, 0.0);
     return transformedRectBounds(view, layerImageRect()).topLeft();
@@ -411,33 +414,18 @@ void CADCanvas::fitToWindow() {
 }
 
 void CADCanvas::rotateView90() {
-    if (!m_activeLayer || m_layerPixmap.isNull())
+    ProjectImage *layer = activeLayer();
+    if (!layer || m_layerPixmap.isNull())
         return;
     if (!m_showingOriginal) {
-        m_activeLayer->setCanvasRotationDegrees(m_activeLayer->canvasRotationDegrees() + 90);
+        layer->setCanvasRotationDegrees(layer->canvasRotationDegrees() + 90);
         fitToWindow();
         notifyLayerModified();
     } else {
-        // The original photo turns only its own view; the layer's stored rotation
-        // stays.
-        m_activeLayer->sourceViewRotationDegrees =
-            normalizedCanvasRotation(m_activeLayer->sourceViewRotationDegrees + 90);
+        // The original photo turns only its own view; the layer's stored rotation stays.
+        layer->sourceViewRotationDegrees = normalizedCanvasRotation(layer->sourceViewRotationDegrees + 90);
         fitToWindow();
     }
-    update();
-}
-
-void CADCanvas::cancelActiveTool() {
-    m_draftPoints.clear();
-    m_panning = false;
-    m_selectedTraceIndex = -1;
-    m_selectedObjectKind = 0;
-    m_selectedObjectIndex = -1;
-    notifySelectionChanged();
-    if (m_stateChangedCallback)
-        m_stateChangedCallback();
-    updateBlinkTimer();
-    unsetCursor();
     update();
 }
 
@@ -445,12 +433,20 @@ void CADCanvas::clearImages() {
     m_backgroundCache.reset();
     m_tracePathCache.clear();
     m_pixmapCache.clear();
+    m_detailPicture.clear();
+    // The rasters hold pictures of the closed project's copper, pads and VIAs.
+    m_copperRasterCache.reset();
+    m_padViaRasterCache.reset();
     m_overlayPixmap = QPixmap();
     m_overlayPixmapTransform = QTransform();
     m_overlayLoading = false;
     m_layerPixmap = QPixmap();
+    m_layerPictureSize = QSize();
+    m_layerPictureBytes = QByteArray();
     m_fitMode = true;
     m_synchronizedOverlay = QImage();
+    m_widthLabelPoints.clear();
+    m_widthLabelAnchors.clear();
     m_zoom = 1.0;
     m_panOffset = QPoint(0, 0);
     m_viewFitted = false;
@@ -472,17 +468,26 @@ void CADCanvas::mousePressEvent(QMouseEvent *event) {
 }
 
 void CADCanvas::mouseMoveEvent(QMouseEvent *event) {
-    m_cursorPosition = event->position();
-    m_cursorInside = true;
-    update();
     if (m_panning) {
+        m_cursorPosition = event->position();
+        m_cursorInside = true;
         const QPoint position = event->position().toPoint();
         m_panOffset += position - m_lastPanPoint;
         m_lastPanPoint = position;
         m_viewFitted = false;
         m_interactionTimer.start();
         update();
+        return;
     }
+    // Only what follows the cursor is repainted: where it was and where it is now.
+    const QRegion before = cursorFeedbackRegion();
+    m_cursorPosition = event->position();
+    m_cursorInside = true;
+    if (m_editor.tool() == PCBDrawingToolTrace && !m_editor.traceDraftPoints().isEmpty())
+        boundEditor().setCursorPoint(mapToImage(m_cursorPosition));
+    const QRegion after = cursorFeedbackRegion();
+    if (!before.isEmpty() || !after.isEmpty())
+        update(before + after);
 }
 
 void CADCanvas::mouseReleaseEvent(QMouseEvent *event) {
@@ -511,40 +516,16 @@ void CADCanvas::keyPressEvent(QKeyEvent *event) {
 }
 
 void CADCanvas::leaveEvent(QEvent *event) {
+    const QRegion before = cursorFeedbackRegion();
     m_cursorInside = false;
-    update();
+    update(before + cursorFeedbackRegion());
     QWidget::leaveEvent(event);
 }
 
 void CADCanvas::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    // A shown picture keeps the user's zoom and pan; a fit nobody has changed yet stays a fit, so that the
-    // first view of a photo still shows all of it once the window has settled its size.
+    // A shown picture keeps the user's zoom and pan; a fit nobody has changed yet stays a fit, so that the first
+    // view of a photo still shows all of it once the window has settled its size.
     if (m_fitMode || m_viewFitted)
         fitToWindow();
-}
-
-// Painting.
-
-void CADCanvas::paintEvent(QPaintEvent *event) {
-    Q_UNUSED(event);
-    PerfTrace trace("canvas.paint.slow", 16.0);
-    QPainter painter(this);
-
-    const bool cadLayer = isCadLayer();
-    BackgroundScene scene;
-    scene.rectangle = rect();
-    scene.backgroundMode = m_gridSettings.backgroundMode;
-    scene.backgroundPicture = m_backgroundPicture;
-    scene.viewTransform = viewTransform();
-    scene.layerPicture = m_layerPixmap;
-    scene.overlayPixmap = m_overlayPixmap;
-    scene.overlayTransform = m_overlayPixmapTransform;
-    scene.synchronizedOverlay = m_synchronizedOverlay;
-    scene.drawBase = !(cadLayer && m_displayMode == 2);
-    scene.overlayLoading = m_overlayLoading;
-    scene.cadLayer = cadLayer;
-    scene.showingOriginal = m_showingOriginal;
-    scene.fitMode = m_fitMode;
-    m_backgroundCache.paint(painter, scene);
 }

@@ -2,12 +2,26 @@
 
 #include "cadlayereditor.h"
 #include "canvasbackgroundcache.h"
+#include "canvasdetailpicture.h"
 #include "canvasgridsettings.h"
+#include "canvaslayerreference.h"
+#include "canvasobjectmarks.h"
 #include "canvaspixmapcache.h"
 #include "canvasplacementrequest.h"
 #include "canvasviewtransform.h"
+#include "copperrastercache.h"
+#include "dimensiontool.h"
+#include "electricalauditfinding.h"
+#include "hittesting.h"
+#include "objectpicking.h"
+#include "objectselection.h"
+#include "padviarastercache.h"
 #include "pcbdrawingtool.h"
+#include "placementcontroller.h"
+#include "synchronizationguidemarker.h"
 #include "tracepathcache.h"
+#include "viapatternpreview.h"
+#include "viaprojectionguide.h"
 
 #include <QImage>
 #include <QList>
@@ -16,6 +30,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -24,15 +39,22 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class ProjectImage;
 class QPainter;
-struct ViaProjectionGuide;
+class UserPrompts;
+struct CanvasPaintFrame;
+struct CopperIslandCache;
+struct TraceRenderItem;
 
-// The central editing widget: shows the active layer (a photo or a derived
-// layer of the open project) under the view transform, and reports every change
-// outward through callbacks that its owner sets. It declares no signals; the
-// owner drives it through its setters.
+// The central editing widget: shows the active layer (a photo or a derived layer of the open project) under the
+// view transform, and reports every change outward through callbacks that its owner sets. It declares no
+// signals; the owner drives it through its setters.
+//
+// The active layer is held by its id in the project's photo or layer list, never by a pointer kept across a
+// change of those lists: every use looks the record up again (at its last index first), and every edit takes
+// the project's own record, detaching a list still shared with a copy such as a recovery snapshot.
 class CADCanvas : public QWidget {
 public:
     // 0 none, 1 trace, 2 pad, 3 VIA, 4 copper area.
@@ -54,12 +76,51 @@ public:
     using PendingMasterViaCallback = std::function<bool(ProjectImage *, int)>;
     using EndViaPropagationCallback = std::function<void(ProjectImage *, int, bool)>;
     using PlacementStateCallback = std::function<void(bool, bool)>;
+    using PointPickCallback = std::function<void(const QList<QPoint> &)>;
+    using GuidePickCallback = std::function<void(const QPointF &)>;
+
+    // The states of the input tools; the input handling owns them, the painting and the setters read them.
+    struct InputToolState {
+        // Line calibration: dragged line in layer pixels, optionally held horizontal or vertical.
+        bool calibrationLineArmed = false;
+        bool calibrationLineDragging = false;
+        bool calibrationHorizontal = false;
+        bool calibrationVertical = false;
+        QPoint calibrationLineStart;
+        QPoint calibrationLineEnd;
+        // Crop corners.
+        bool cropStartArmed = false;
+        bool cropEndArmed = false;
+        bool cropStartSet = false;
+        bool cropEndSet = false;
+        QPoint cropStart;
+        QPoint cropEnd;
+        // Multi-point pick.
+        bool pointPickArmed = false;
+        int pointPickWanted = 0;
+        QList<QPoint> pickedPoints;
+        bool controlPointPickArmed = false;
+        bool guidePickArmed = false;
+        // Component frames: a manual frame or one for AI recognition.
+        bool manualFrameArmed = false;
+        bool frameDragging = false;
+        bool aiFrameArmed = false;
+        QPoint frameStart;
+        QPoint frameEnd;
+        // Selected calibration bound of the layer.
+        int selectedCalibrationBound = -1;
+        bool selectedBoundIsVia = false;
+    };
 
     explicit CADCanvas(QWidget *parent = nullptr);
     ~CADCanvas() override;
 
-    // Callbacks: each setter replaces the previous one; an empty callback is
-    // never called.
+    // Message boxes and inputs of the canvas; the owner hands the implementation the main window uses (tests a
+    // scripted one). Without one the canvas shows Qt's own dialogs.
+    void setUserPrompts(UserPrompts *prompts) { m_prompts = prompts; }
+    UserPrompts &prompts();
+
+    // Callbacks: each setter replaces the previous one; an empty callback is never called.
     void setFocusObjectCallback(FocusObjectCallback callback);
     void setPlacementRotationCallback(PlacementRotationCallback callback);
     void setLayerModifiedCallback(LayerCallback callback);
@@ -95,8 +156,8 @@ public:
     void updateBlinkTimer();
     bool hasNetworkHighlight() const;
 
-    // What the owner's handlers may read while the canvas's notifications run;
-    // outside them the values are back to what they were before.
+    // What the owner's handlers may read while the canvas's notifications run; outside them the values are back
+    // to what they were before.
     bool notifyingViaPlacement() const { return m_notifyingViaPlacement; }
     bool notifyingPadPlacement() const { return m_notifyingPadPlacement; }
     bool notifyingAreaPlacement() const { return m_notifyingAreaPlacement; }
@@ -107,30 +168,46 @@ public:
     bool notifyingComponentPlacement() const { return m_notifyingComponentPlacement; }
     bool notifyingLayerSwitch() const { return m_notifyingLayerSwitch; }
 
-    // Project lists (not owned), handed on to the layer editor.
+    // Project lists (not owned; they live as long as the open project object). The layer and VIA link lists go
+    // on to the layer editor; the photo list lets the canvas find a photo it shows by its id.
     void setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks);
-    CADLayerEditor &layerEditor() { return m_editor; }
+    void setProjectPhotos(QList<ProjectImage> *photos);
+    void setComponentInstances(QList<ComponentLibrary::ComponentInstance> *instances);
+    void setMeasurements(QList<Measurement> *measurements);
+    void setPatterns(QList<PatternTools::Pattern> *patterns);
+    // The layer editor, bound to the project's own record of the active CAD layer.
+    CADLayerEditor &layerEditor();
     const CADLayerEditor &layerEditor() const { return m_editor; }
 
     // Active layer and what is shown of it.
     void setActiveLayer(ProjectImage *layer);
-    ProjectImage *activeLayer() const { return m_activeLayer; }
+    // The project's own record of the active layer (detaching a list still shared with a copy); null when none
+    // or when the record is gone.
+    ProjectImage *activeLayer();
+    const ProjectImage *activeLayer() const;
+    QString activeLayerId() const { return m_layerRef.id(); }
     void setShowingOriginal(bool showing);
     bool isShowingOriginal() const { return m_showingOriginal; }
     void setDisplayMode(int mode);
     int displayMode() const { return m_displayMode; }
+    // Stored normalised.
     void setGridSettings(const CanvasGridSettings &settings);
     CanvasGridSettings gridSettings() const { return m_gridSettings; }
 
-    // Layer pictures: through the pixmap cache (refits the view), or decoded
-    // directly (keeps the view).
+    // Layer pictures: through the pixmap cache (refits the view), or decoded directly (keeps the view). A picture
+    // larger than the display needs is held reduced; the view still measures the layer in its own pixels
+    // (layerPictureSize), and the part on screen is decoded sharper in the background when zoomed in.
     bool loadLayerPixmap(const QByteArray &bytes);
     bool loadLayerPixmap(const ProjectImage *layer);
     bool loadLayerPixmapBytes(const QByteArray &bytes);
     QPixmap cachedLayerPixmap(const QByteArray &bytes);
     QPixmap cacheLayerPixmap(const QByteArray &bytes, const QImage &image);
     QPixmap layerPixmap() const { return m_layerPixmap; }
+    QSize layerPictureSize() const { return m_layerPictureSize; }
+    const CanvasDetailPicture &detailPicture() const { return m_detailPicture; }
+    const CanvasPixmapCache &pixmapCache() const { return m_pixmapCache; }
     const CanvasBackgroundCache &backgroundCache() const { return m_backgroundCache; }
+    const TracePathCache &tracePathCache() const { return m_tracePathCache; }
     bool isFitMode() const { return m_fitMode; }
     // The view is a fit that the user has not zoomed or panned since: it follows the widget's size.
     bool isViewFitted() const { return m_viewFitted; }
@@ -138,17 +215,46 @@ public:
     // Pictures handed in by the owner.
     void setSynchronizedOverlay(const QImage &image);
     void clearSynchronizedOverlay();
+    const QImage &synchronizedOverlay() const { return m_synchronizedOverlay; }
+    // The precise fit preview: picture, its transform into layer pixels, anchor and angle (degrees).
+    void setOverlayImage(const QImage &image, const QTransform &transform, const QPointF &anchor, double angle);
+    void clearOverlayImage();
+    const QImage &overlayImage() const { return m_overlayImage; }
     void setOverlayPixmap(const QPixmap &pixmap, const QTransform &transform);
     void clearOverlayPixmap();
     void setOverlayLoading(bool loading);
     void setOverlayTransform(const QTransform &transform);
     bool hasOverlayPixmap() const { return !m_overlayPixmap.isNull(); }
+    bool isOverlayLoading() const { return m_overlayLoading; }
+    void setViaProjections(const QList<ViaProjectionGuide> &guides);
+    void clearViaProjections();
+    const QList<ViaProjectionGuide> &viaProjections() const { return m_viaProjections; }
+    void setSynchronizationGuides(const QList<SynchronizationGuideMarker> &guides);
+    void clearSynchronizationGuides();
+    const QList<SynchronizationGuideMarker> &synchronizationGuides() const { return m_synchronizationGuides; }
 
-    // Highlight of one network on the active layer: traces, pads, VIAs, footprint
-    // pads, copper areas.
-    void setNetworkHighlight(const std::array<QSet<QString>, 5> &sets);
+    // Highlight and markers. The sets are shared, not copied.
+    void setNetworkHighlight(const NetworkHighlightSets &sets);
+    const NetworkHighlightSets &networkHighlight() const { return m_networkHighlight; }
+    void setHighlightedNetwork(const QString &first, const QString &second, const QString &third);
+    void setElectricalMarkers(bool enabled, const ElectricalMarkerSets &sets, const QList<QPoint> &danglingTraceEnds,
+                              const QList<ElectricalAuditFinding> &findings);
+    bool electricalMarkersEnabled() const { return m_electricalMarkersEnabled; }
     bool isBlinking() const { return m_blinkTimer.isActive(); }
     bool blinkVisible() const { return m_blinkVisible; }
+
+    // Tool parameters, handed to the layer editor.
+    void setTraceWidth(double millimeters);
+    void setViaCopperDiameter(double millimeters);
+    void setViaDrillDiameter(double millimeters);
+    void setTraceRoutingMode(int mode);
+    void setSmdPadToolSettings(const SmdPadToolSettings &settings);
+    SmdPadToolSettings smdPadToolSettings() const { return m_editor.smdPadToolSettings(); }
+    // TRACE OVERLAY: drawing ignores grid snapping.
+    void setTraceOverlay(bool on);
+    bool traceOverlay() const { return m_traceOverlay; }
+    // Sets the drawing tool and its cursor; the VIA tool shows the loupe while it runs.
+    void applyToolCursor(int tool);
 
     // View: layer pixels to widget pixels, and back.
     QTransform viewTransform() const;
@@ -159,6 +265,8 @@ public:
     QRectF mapImageRectToWidget(const QRect &rect) const;
     QPointF viewCenterInImage() const;
     QRectF layerImageRect() const;
+    // The layer image rectangle on screen; empty without a picture.
+    QRectF layerWidgetRect() const;
     QPointF originPoint() const;
     void setZoomAt(double zoom, const QPointF &layerPoint);
     double zoom() const { return m_zoom; }
@@ -170,6 +278,9 @@ public:
     // Paints one projected VIA mark over the shown layer: `view` maps layer pixels to the widget, `clip` is the
     // widget rectangle. Paints nothing without a layer picture, or when the mark measures a VIA that is gone.
     static void drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QPixmap &layerPixmap,
+                                      const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip);
+    // The same for a layer picture of the given size in layer pixels (the canvas may hold it reduced).
+    static void drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QSize &layerPictureSize,
                                       const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip);
 
     // Component placement on the active CAD layer. A start is refused, with the reason in the error text, as a
@@ -187,22 +298,93 @@ public:
     // Kept when finite and within 0.001 to 180 degrees.
     void setPlacementRotationStep(double degrees);
     double placementRotationStep() const { return m_placementRotationStep; }
-    bool isPlacingFootprintOnly() const { return m_placement.active && m_placement.footprintOnly; }
-    const CanvasPlacementRequest &placementRequest() const { return m_placement; }
+    bool isPlacingFootprintOnly() const { return m_placementRequest.active && m_placementRequest.footprintOnly; }
+    const CanvasPlacementRequest &placementRequest() const { return m_placementRequest; }
 
+    // Cancelling.
     // Ends whatever tool, pick or drawing runs and clears the selection; the main window's commands call
     // cancelCurrentOperation.
     void cancelActiveTool();
     void cancelCurrentOperation() { cancelActiveTool(); }
+    void cancelPendingOperations();
+    void cancelPointPick();
+    void clearCropCorners();
+    const InputToolState &inputToolState() const { return m_input; }
+    // The input handling drives the tool states; so do tests of what the states paint and finish.
+    InputToolState &inputToolState() { return m_input; }
+
+    // Selection.
+    void setSelectedObject(ObjectKind kind, int index);
+    void setHoveredDetectedComponent(int index);
+    int hoveredDetectedComponent() const { return m_hoveredDetectedComponent; }
+    bool selectComponentInstance(const QString &instanceId);
+    bool selectObjectAt(const QPointF &widgetPoint);
+    bool selectCalibrationBoundAt(const QPoint &layerPoint);
+    bool selectPlacedComponentAt(const QPointF &widgetPoint);
+    // The point a drawing click snaps to and what it snapped to (kinds of findCopperObjectAt); an empty trace id
+    // leaves out the editor's selected trace.
+    CopperSnapResult snapDrawingPoint(const QPointF &layerPoint, const QString &excludedTraceId = QString());
+    // Tolerance of a pick in layer pixels: 7 screen pixels at the current zoom.
+    double pickTolerance() const;
+    // The point a dimension end snaps to: the nearest VIA, pad, trace or component frame within reach, else the
+    // point itself.
+    QPointF snapDimensionPoint(const QPointF &layerPoint);
+
+    // Loupe.
+    void setLoupeEnabled(bool enabled);
+    void setLoupeVisible(bool visible);
+    bool isLoupeVisible() const { return m_loupeVisible; }
+    bool isLoupeEnabled() const { return m_loupeEnabled; }
+    QRectF loupePanelRect() const;
+
+    // The placed components of the project and the selected one.
+    const ComponentLibrary::PlacementController &placement() const { return m_placement; }
+
+    // Edit commands: each success clears the selection and reports the edit through the layer-modified and
+    // state-changed callbacks.
+    bool undo();
+    bool redo();
+    bool commitBoardOutline(const QList<CADTrace> &traces, const QList<MechanicalHole> &holes);
+    bool commitCopperVoid(const QList<CopperArea> &voids, QString *error = nullptr);
+    bool commitSilkscreen(const QList<CADTrace> &traces);
+    bool commitDelete();
+    bool continueSelectedTrace();
+    bool finishDrawing();
+    bool editTraceCorners(int traceIndex, int cornerIndex);
+    double copperBreakWidth() const { return m_breakWidthMm; }
+    const QList<QPointF> &draftPoints() const { return m_draftPoints; }
+
+    // Line calibration: the layer's calibration from a line of known length; false leaves the layer unchanged.
+    bool applyCalibrationLine(ProjectImage *layer, const QPoint &start, const QPoint &end, double millimeters,
+                              bool directional);
+    // The dialog at the end of a calibration line drag. A refused calibration keeps the tool armed so that the
+    // user can draw again; a cancel or a line of no length disarms it.
+    void finishCalibrationLine();
 
     // State queries of the main window.
     PCBDrawingTool drawingTool() const { return static_cast<PCBDrawingTool>(m_editor.tool()); }
     ObjectKind selectedObjectKind() const { return m_selectedObjectKind; }
     int selectedObjectIndex() const { return m_selectedObjectIndex; }
+    int selectedTraceIndex() const { return m_selectedTraceIndex; }
     bool canUndo() const { return m_editor.canUndo(); }
     bool canRedo() const { return m_editor.canRedo(); }
     bool hasPendingDrawing() const { return m_editor.hasPendingOperation() || !m_draftPoints.isEmpty(); }
-    bool isLoupeVisible() const { return m_loupeVisible; }
+    // The running dimension, bound to the active layer's current record.
+    const DimensionTool &dimensionTool() const;
+    int selectedMeasurementIndex() const { return m_selectedMeasurementIndex; }
+    const ObjectSelection &objectSelection() const { return m_objectSelection; }
+    // The per-area copper and islands of the active layer, made on first use; released when the layer changes.
+    std::shared_ptr<CopperIslandCache> copperIslandCache();
+    bool hasCopperIslandCache() const { return bool(m_copperIslandCache); }
+    // The copper areas of the active layer as last painted, drawn again from it while the view and areas stay.
+    const CopperRasterCache &copperRasterCache() const { return m_copperRasterCache; }
+    // The pads, VIAs and holes of the active layer as last painted, drawn again from it likewise.
+    const PadViaRasterCache &padViaRasterCache() const { return m_padViaRasterCache; }
+
+    // What the last paint built: trace render items (after culling to the exposed area).
+    int lastTraceItemCount() const { return m_lastTraceItemCount; }
+    // Culling to the exposed area is on; switched off only to compare against painting everything.
+    void setPaintCulling(bool enabled) { m_paintCulling = enabled; }
 
     // The canvas prefers 800 x 600 but shrinks to what its window leaves it, so that the whole view stays
     // visible.
@@ -220,11 +402,66 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // View and pictures.
     CanvasViewPlacement viewPlacement() const;
     CanvasZoomPan zoomPan() const { return CanvasZoomPan{m_zoom, m_panOffset}; }
     void applyZoomPan(const CanvasZoomPan &view);
     bool isCadLayer() const;
-    void setLayerPicture(const QPixmap &pixmap);
+    void setLayerPicture(const LayerPicture &picture);
+    void requestDetailPicture();
+
+    // The editor bound to the project's own record of the active CAD layer; every edit goes through it.
+    CADLayerEditor &boundEditor();
+    // The dimension tool bound to the active layer's current record, for the input handling to drive.
+    DimensionTool &boundDimensionTool();
+    void clearSelection();
+    void editNotifications();
+    void warn(const QString &title, const QString &text);
+
+    // Painting: the frame record, then one call point per stage in the order of the frame.
+    CanvasPaintFrame paintFrame(const QRect &exposed) const;
+    // The selection, network highlight and electrical markers as the painters read them.
+    CanvasObjectMarks objectMarks() const;
+    void paintCadLayerStages(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintOtherLayerStages(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintCommonTail(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintPreciseFitOverlay(QPainter &painter) const;
+    void paintCalibrationMarker(QPainter &painter, const CanvasPaintFrame &frame) const;
+    void paintOriginMarker(QPainter &painter, const CanvasPaintFrame &frame) const;
+    void paintCropPreview(QPainter &painter, const CanvasPaintFrame &frame) const;
+    void paintDragFeedback(QPainter &painter, const CanvasPaintFrame &frame) const;
+    void paintViaProjections(QPainter &painter, const CanvasPaintFrame &frame) const;
+    // Stages whose painters live in files of their own.
+    void drawGrid(QPainter &painter, const CanvasPaintFrame &frame);
+    void drawCopperAreas(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintTraces(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintTraceDraftPreview(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintPadsAndVias(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintToolPreviews(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintComponents(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintDetectedComponents(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintMillimeterRulers(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintAlignmentPoints(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintPickedPoints(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintSynchronizationGuides(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintLoupe(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintAuditFindings(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintSelectionLabels(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintCalibrationMarks(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintCopperDraftPreview(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintDimensionSnapTargets(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintMeasurements(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintObjectSelection(QPainter &painter, const CanvasPaintFrame &frame);
+    void paintCursorReadout(QPainter &painter, const CanvasPaintFrame &frame);
+    QList<TraceRenderItem> buildTraceRenderItems(const CanvasPaintFrame &frame);
+
+    // What follows the cursor on screen: the widget area of the cursor readout, the trace draft and tool
+    // previews and the loupe for the current state. A mouse move repaints what it covered before and after.
+    QRegion cursorFeedbackRegion();
+    QRegion cursorReadoutRegion() const;
+    QRegion traceDraftPreviewRegion();
+    QRegion toolPreviewRegion() const;
+    QRegion loupeRegion() const;
 
     QTimer m_interactionTimer;
     FocusObjectCallback m_focusObjectCallback;
@@ -238,28 +475,75 @@ private:
     QPoint m_panOffset;
     QPixmap m_backgroundPicture;
     QPixmap m_layerPixmap;
+    QSize m_layerPictureSize;
+    QByteArray m_layerPictureBytes;
     QPixmap m_overlayPixmap;
     QTransform m_overlayPixmapTransform;
     bool m_overlayLoading = false;
     double m_zoom = 1.0;
     bool m_fitMode = true;
     bool m_viewFitted = false;
-    ProjectImage *m_activeLayer = nullptr;
+    InputToolState m_input;
+    CanvasLayerReference m_layerRef;
     CADLayerEditor m_editor;
     QList<QPointF> m_draftPoints;
+    QPointF m_draftCursor;
+    double m_breakWidthMm = 2.0;
     QList<ProjectImage> *m_projectLayers = nullptr;
+    QList<ProjectImage> *m_projectPhotos = nullptr;
     QList<ViaLinking::Link> *m_viaLinks = nullptr;
+    PatternTools::LinearViaPatternPreview m_linearPatternPreview;
+    PatternTools::LinearViaPatternSettings m_linearPatternSettings;
+    PatternTools::RectangularViaPatternPreview m_rectangularPatternPreview;
+    PatternTools::RectangularViaPatternSettings m_rectangularPatternSettings;
+    PatternTools::CircularViaPatternPreview m_circularPatternPreview;
+    PatternTools::CircularViaPatternSettings m_circularPatternSettings;
+    // Bound to the active record again on every use: the record moves when its list changes.
+    mutable DimensionTool m_dimensionTool;
+    int m_selectedMeasurementIndex = -1;
+    ObjectSelection m_objectSelection;
+    bool m_traceOverlay = false;
+    int m_cornerPreviewTraceIndex = -1;
+    QList<QPointF> m_cornerPreviewPoints;
+    ComponentLibrary::PlacementController m_placement;
+    // A placement started from the library that waits for its position.
+    CanvasPlacementRequest m_placementRequest;
+    bool m_placementDraftDragging = false;
+    bool m_placementEditDragging = false;
+    QPointF m_placementGrabOffset;
+    double m_placementRotationStep = 5.0;
     PlacementRotationCallback m_placementRotationCallback;
     int m_hoveredDetectedComponent = -1;
     int m_inspectedDetectedComponent = -1;
     int m_selectedTraceIndex = -1;
     ObjectKind m_selectedObjectKind = 0;
     int m_selectedObjectIndex = -1;
+    QList<ViaProjectionGuide> m_viaProjections;
     bool m_loupeVisible = false;
+    bool m_loupeEnabled = false;
+    bool m_loupePanelDragging = false;
+    bool m_loupePanelMoved = false;
+    QPointF m_loupePanelPosition;
+    QPointF m_loupePanelGrabOffset;
+    QList<SynchronizationGuideMarker> m_synchronizationGuides;
     QImage m_synchronizedOverlay;
-    std::array<QSet<QString>, 5> m_networkHighlight;
+    QImage m_overlayImage;
+    QTransform m_overlayImageTransform;
+    QPointF m_overlayImageAnchor;
+    double m_overlayImageAngle = 0.0;
+    NetworkHighlightSets m_networkHighlight;
+    std::array<QString, 3> m_highlightedNetwork;
     QTimer m_blinkTimer;
     bool m_blinkVisible = true;
+    bool m_electricalMarkersEnabled = false;
+    ElectricalMarkerSets m_electricalMarkerSets;
+    std::shared_ptr<CopperIslandCache> m_copperIslandCache;
+    CopperRasterCache m_copperRasterCache;
+    PadViaRasterCache m_padViaRasterCache;
+    QList<QPoint> m_danglingTraceEnds;
+    QList<ElectricalAuditFinding> m_auditFindings;
+    QList<QPointF> m_widthLabelPoints;
+    QList<QPointF> m_widthLabelAnchors;
     LayerCallback m_layerModifiedCallback;
     LayerCallback m_calibrationChangedCallback;
     LayerCallback m_componentFramesChangedCallback;
@@ -280,9 +564,18 @@ private:
     PlacementStateCallback m_placementStateCallback;
     PlainCallback m_openComponentLibraryCallback;
     PlainCallback m_openFootprintLibraryCallback;
+    PointPickCallback m_pointPickCallback;
+    GuidePickCallback m_guidePickCallback;
     CanvasPixmapCache m_pixmapCache;
     CanvasBackgroundCache m_backgroundCache;
+    CanvasDetailPicture m_detailPicture;
     TracePathCache m_tracePathCache;
+    QList<CADTrace> m_boundedTraces;
+    QRectF m_traceBounds;
+    UserPrompts *m_prompts = nullptr;
+    std::unique_ptr<UserPrompts> m_ownPrompts;
+    int m_lastTraceItemCount = 0;
+    bool m_paintCulling = true;
     bool m_notifyingViaPlacement = false;
     bool m_notifyingPadPlacement = false;
     bool m_notifyingAreaPlacement = false;
@@ -292,6 +585,4 @@ private:
     ObjectKind m_deletedObjectKind = 0;
     bool m_notifyingComponentPlacement = false;
     bool m_notifyingLayerSwitch = false;
-    CanvasPlacementRequest m_placement;
-    double m_placementRotationStep = 5.0;
 };

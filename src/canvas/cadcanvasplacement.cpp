@@ -40,11 +40,11 @@ bool CADCanvas::startComponentPlacement(const ComponentLibrary::DefinitionSnapsh
         error->clear();
     if (!isCadLayer())
         return refuse(error, QStringLiteral("Open a CAD layer before placing a component."));
-    if (m_showingOriginal || m_activeLayer->isLocked() || !m_activeLayer->isVisible())
+    if (m_showingOriginal || activeLayer()->isLocked() || !activeLayer()->isVisible())
         return refuse(error, QStringLiteral("The active CAD layer is hidden or locked."));
-    if (!(m_activeLayer->millimetersPerPixel() > 0.0))
+    if (!(activeLayer()->millimetersPerPixel() > 0.0))
         return refuse(error, QStringLiteral("Calibrate the CAD layer before placing a component."));
-    m_placement = newRequest(*m_activeLayer, snapshot, reference, false);
+    m_placementRequest = newRequest(*activeLayer(), snapshot, reference, false);
     notifyPlacementChanged();
     return true;
 }
@@ -54,9 +54,9 @@ bool CADCanvas::startFootprintPlacement(const ComponentLibrary::DefinitionSnapsh
         error->clear();
     if (!isCadLayer())
         return refuse(error, QStringLiteral("Select an editable CAD layer first."));
-    if (m_showingOriginal || m_activeLayer->isLocked() || !m_activeLayer->isVisible())
+    if (m_showingOriginal || activeLayer()->isLocked() || !activeLayer()->isVisible())
         return refuse(error, QStringLiteral("The active CAD layer is read-only, locked, or hidden."));
-    m_placement = newRequest(*m_activeLayer, snapshot, QStringLiteral("REF**"), true);
+    m_placementRequest = newRequest(*activeLayer(), snapshot, QStringLiteral("REF**"), true);
     notifyPlacementChanged();
     return true;
 }
@@ -69,26 +69,26 @@ bool CADCanvas::commitComponentPlacement(QString *error) {
 }
 
 void CADCanvas::cancelComponentPlacement() {
-    m_placement = CanvasPlacementRequest();
+    m_placementRequest = CanvasPlacementRequest();
     notifyPlacementChanged();
 }
 
 void CADCanvas::rotatePlacement90() {
-    if (m_placement.active)
-        setPlacementRotation(m_placement.rotationDegrees + 90.0);
+    if (m_placementRequest.active)
+        setPlacementRotation(m_placementRequest.rotationDegrees + 90.0);
 }
 
 void CADCanvas::togglePlacementMirror() {
-    if (m_placement.active)
-        m_placement.mirrored = !m_placement.mirrored;
+    if (m_placementRequest.active)
+        m_placementRequest.mirrored = !m_placementRequest.mirrored;
 }
 
 void CADCanvas::setPlacementRotation(double degrees) {
-    if (!m_placement.active || !std::isfinite(degrees))
+    if (!m_placementRequest.active || !std::isfinite(degrees))
         return;
-    m_placement.rotationDegrees = normalizeDegrees360(degrees);
+    m_placementRequest.rotationDegrees = normalizeDegrees360(degrees);
     if (m_placementRotationCallback)
-        m_placementRotationCallback(m_placement.rotationDegrees);
+        m_placementRotationCallback(m_placementRequest.rotationDegrees);
 }
 
 void CADCanvas::setPlacementRotationStep(double degrees) {

@@ -22,7 +22,8 @@ bool CanvasBackgroundCache::matches(const BackgroundScene &scene, qreal ratio, Q
     return m_devicePixelRatio == ratio && m_renderHints == hints && s.rectangle == scene.rectangle &&
            s.backgroundMode == scene.backgroundMode &&
            s.backgroundPicture.cacheKey() == scene.backgroundPicture.cacheKey() &&
-           s.layerPicture.cacheKey() == scene.layerPicture.cacheKey() &&
+           s.layerPicture.cacheKey() == scene.layerPicture.cacheKey() && s.layerPictureSize == scene.layerPictureSize &&
+           s.layerDetail.cacheKey() == scene.layerDetail.cacheKey() && s.layerDetailRect == scene.layerDetailRect &&
            s.overlayPixmap.cacheKey() == scene.overlayPixmap.cacheKey() &&
            s.synchronizedOverlay.cacheKey() == scene.synchronizedOverlay.cacheKey() &&
            s.viewTransform == scene.viewTransform && s.overlayTransform == scene.overlayTransform &&

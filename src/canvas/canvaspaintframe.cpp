@@ -19,21 +19,11 @@ std::optional<QRectF> CanvasPaintFrame::visibleLayerRect() const {
     const QTransform inverse = view.inverted(&invertible);
     if (!invertible || !view.isAffine())
         return std::nullopt;
-    const QRectF box = inverse.mapRect(QRectF(cullRect()));
+    const QRectF box = inverse.mapRect(QRectF(cullRect()).adjusted(-1.0, -1.0, 1.0, 1.0));
     if (!std::isfinite(box.left()) || !std::isfinite(box.top()) || !std::isfinite(box.right()) ||
         !std::isfinite(box.bottom()))
         return std::nullopt;
     return box;
-}
-
-double usableMillimetersPerPixel(double millimetersPerPixel) {
-    return std::isfinite(millimetersPerPixel) && millimetersPerPixel > kMinimumUsableMillimetersPerPixel
-               ? millimetersPerPixel
-               : 0.0;
-}
-
-double usableMillimetersPerPixel(const ProjectImage &layer) {
-    return usableMillimetersPerPixel(layer.millimetersPerPixel());
 }
 
 QColor layerPaintColor(const ProjectImage &layer) {

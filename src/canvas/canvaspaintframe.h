@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvasscale.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QRect>
@@ -10,14 +12,21 @@
 
 class ProjectImage;
 
-// What every painter of the canvas reads of the frame being painted: the view from layer pixels to the widget,
-// the widget, the cursor and the rectangle of the layer picture. Built once per paint by the canvas.
+// What every stage and painter of one canvas paint reads: the shown layer and what the frame draws of it, the
+// view from layer pixels to the widget, the widget and the part of it being repainted, the cursor and the
+// rectangle of the layer picture. Built once per paint by the canvas; painters leave out what cannot reach the
+// repainted part.
 struct CanvasPaintFrame {
-    QTransform view; // layer pixels to widget pixels
+    const ProjectImage *layer = nullptr;
+    bool cadLayer = false; // the layer's kind is exactly "CAD"
+    bool drawBase = true;  // the layer picture is shown
+    bool drawCad = false;  // the CAD objects are shown
+    QTransform view;       // layer pixels to widget pixels
     double zoom = 1.0;
+    // Millimetres per pixel through the canvas scale guard; 0 when uncalibrated.
+    double millimetersPerPixel = 0.0;
     QRect widgetRect;
-    // The part of the widget being repainted (the bounds of the exposed region); painters leave out what cannot
-    // reach it. Empty: the whole widget.
+    // The part of the widget being repainted (the bounds of the exposed region). Empty: the whole widget.
     QRect paintRect;
     QPointF cursorPosition; // widget pixels
     bool cursorInside = false;
@@ -27,20 +36,11 @@ struct CanvasPaintFrame {
     QPointF cursorInLayer() const;
     // What painters may cull to: the repainted part of the widget.
     QRect cullRect() const;
-    // The part of the layer under the repainted part of the widget, in layer pixels (the bounding box of that
-    // rectangle mapped back); nothing when the view cannot be inverted, and then nothing may be culled.
+    // The part of the layer under the repainted part of the widget (grown by a pixel), in layer pixels: the
+    // bounding box of that rectangle mapped back. Nothing when the view cannot be inverted, and then nothing may
+    // be culled.
     std::optional<QRectF> visibleLayerRect() const;
 };
-
-// Scales at or below this many millimetres per pixel (or not finite) count as no calibration: dividing a width
-// by them would flood the canvas.
-constexpr double kMinimumUsableMillimetersPerPixel = 1e-9;
-// The unit rule of the canvas for layers without a calibration.
-constexpr double kUncalibratedPixelsPerMillimeter = 10.0;
-
-// The layer's millimetres per pixel, or 0 when it has no usable calibration.
-double usableMillimetersPerPixel(const ProjectImage &layer);
-double usableMillimetersPerPixel(double millimetersPerPixel);
 
 // The layer colour the painters start from: the layer's colour text, or (255, 220, 0) when it names no colour.
 QColor layerPaintColor(const ProjectImage &layer);

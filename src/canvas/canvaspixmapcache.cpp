@@ -38,6 +38,29 @@ qint64 CanvasPixmapCache::entryCost(const QByteArray &bytes, const QPixmap &pixm
     return qint64(bytes.size()) + qint64(pixmap.width()) * qint64(pixmap.height()) * bytesPerPixel;
 }
 
+int CanvasPixmapCache::displayReduction(const QSize &size) {
+    if (!size.isValid() || size.isEmpty())
+        return 1;
+    const qint64 width = size.width();
+    const qint64 height = size.height();
+    qint64 factor = 1;
+    auto reduced = [](qint64 length, qint64 by) { return (length + by - 1) / by; };
+    while (reduced(width, factor) * reduced(height, factor) > kLargestWholePicture ||
+           std::max(reduced(width, factor), reduced(height, factor)) > kLargestSide)
+        ++factor;
+    return int(factor);
+}
+
+LayerPicture CanvasPixmapCache::displayPicture(const QImage &image) {
+    LayerPicture picture;
+    if (image.isNull())
+        return picture;
+    picture.size = image.size();
+    picture.reduction = displayReduction(image.size());
+    picture.pixmap = QPixmap::fromImage(reduceImage(image, picture.reduction));
+    return picture;
+}
+
 CanvasPixmapCache::CanvasPixmapCache(qint64 budget) : m_budget(std::max<qint64>(0, budget)) {}
 
 qsizetype CanvasPixmapCache::lookup(const QByteArray &bytes) {
@@ -71,21 +94,25 @@ void CanvasPixmapCache::makeRoom(qint64 extra) {
     }
 }
 
-QPixmap CanvasPixmapCache::find(const QByteArray &bytes) {
+LayerPicture CanvasPixmapCache::findPicture(const QByteArray &bytes) {
     const qsizetype index = lookup(bytes);
-    return index < 0 ? QPixmap() : m_entries.at(index).pixmap;
+    return index < 0 ? LayerPicture() : m_entries.at(index).picture;
 }
 
 void CanvasPixmapCache::insert(const QByteArray &bytes, const QPixmap &pixmap) {
-    if (bytes.isEmpty() || pixmap.isNull())
+    insert(bytes, LayerPicture{pixmap, pixmap.size(), 1});
+}
+
+void CanvasPixmapCache::insert(const QByteArray &bytes, const LayerPicture &picture) {
+    if (bytes.isEmpty() || picture.isNull())
         return;
     if (lookup(bytes) == 0)
         removeAt(0);
-    const qint64 cost = entryCost(bytes, pixmap);
+    const qint64 cost = entryCost(bytes, picture.pixmap);
     if (cost > m_budget)
         return;
     makeRoom(cost);
-    m_entries.prepend(Entry{bytes, pixmap, cost});
+    m_entries.prepend(Entry{bytes, picture, cost});
     m_entryCount = int(m_entries.size());
     m_bytesInUse += cost;
 }
@@ -96,26 +123,32 @@ void CanvasPixmapCache::clear() {
     m_bytesInUse = 0;
 }
 
-QPixmap CanvasPixmapCache::pixmapFor(const QByteArray &bytes) {
+LayerPicture CanvasPixmapCache::pictureFor(const QByteArray &bytes) {
     PerfTrace trace("canvas.image", 0.0);
     if (bytes.isEmpty())
-        return QPixmap();
+        return LayerPicture();
     const qsizetype index = lookup(bytes);
     if (index >= 0)
-        return m_entries.at(index).pixmap;
+        return m_entries.at(index).picture;
 
     const ImageProbe probe = probeImage(bytes);
     if (!probe.readable || !probe.withinMemoryLimit)
-        return QPixmap();
+        return LayerPicture();
+    const int reduction = displayReduction(probe.size);
+    const qint64 reducedWidth = (qint64(probe.size.width()) + reduction - 1) / reduction;
+    const qint64 reducedHeight = (qint64(probe.size.height()) + reduction - 1) / reduction;
     // Free the memory before decoding, not after.
-    makeRoom(qint64(bytes.size()) + probe.decodedBytes);
-    QImage image = decodeImage(bytes);
+    makeRoom(qint64(bytes.size()) + reducedWidth * reducedHeight * 4);
     ++m_decodeCount;
+    QImage image = reduction == 1 ? decodeImage(bytes) : decodeImageReduced(bytes, reduction);
     if (image.isNull())
-        return QPixmap();
-    const QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    if (pixmap.isNull())
-        return pixmap;
-    insert(bytes, pixmap);
-    return pixmap;
+        return LayerPicture();
+    LayerPicture picture;
+    picture.size = probe.size;
+    picture.reduction = reduction;
+    picture.pixmap = QPixmap::fromImage(std::move(image));
+    if (picture.isNull())
+        return picture;
+    insert(bytes, picture);
+    return picture;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "copperpaintscene.h"
+#include "viewportraster.h"
 
 #include <QImage>
 #include <QList>
 #include <QRect>
-#include <QRectF>
 #include <QString>
 #include <QTransform>
 #include <QtGlobal>
@@ -17,30 +17,26 @@ class QPainter;
 // panning, a moderate uniform scale). Drafts and previews are never part of the raster. GUI thread only.
 class CopperRasterCache {
 public:
-    static constexpr qint64 kMaximumPixels = 16777216;
-    static constexpr int kMargin = 128;
+    static constexpr qint64 kMaximumPixels = ViewportRaster::kMaximumPixels;
+    static constexpr int kMargin = ViewportRaster::kMargin;
 
     // Draws the scene's items and answers true, or answers false (having drawn nothing) when the caller must paint
     // them itself: no items, an item with handles, no item with a clipped stroke, or a raster over the budget. The
     // painter's transform must be the identity; `view` is the transform the items were built with.
     bool paint(QPainter &painter, const CopperPaintScene &scene, const QTransform &view, const QRect &viewport,
                const QString &key, bool interacting, qint64 pixelBudget);
-    // No raster and no items; the key and rectangles stay.
+    // No raster and no items; the key stays.
     void reset();
 
-    const QImage &image() const { return m_image; }
+    const QImage &image() const { return m_raster.image(); }
     // Rasters rendered so far.
     qint64 renderCount() const { return m_renders; }
 
 private:
-    bool sameContent(const CopperPaintScene &scene, const QString &key, const QRect &viewport, double ratio) const;
+    bool sameContent(const CopperPaintScene &scene, const QString &key) const;
 
-    QImage m_image;
+    ViewportRaster m_raster;
     QList<CopperPaintItem> m_items;
-    QTransform m_transform;
-    QRect m_renderRect;
-    QRect m_viewport;
-    QRectF m_contentBounds;
     QString m_key;
     qint64 m_renders = 0;
 };

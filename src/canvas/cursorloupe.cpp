@@ -170,5 +170,5 @@ void paintLoupe(QPainter &painter, const CursorLoupeScene &scene, const CanvasPa
                         scene.panelRect, scene.overlayTransform);
     else
         drawCursorLoupe(painter, *scene.layer, scene.layerPixmap, cursor, frame.view, frame.widgetRect, scene.panelRect,
-                        QTransform());
+                        scene.layerPixmapTransform);
 }

@@ -55,7 +55,8 @@ struct CursorLoupeScene {
     bool overlayLoading = false; // a replacement photo is being decoded
     QRectF panelRect;
     QPixmap layerPixmap;
-    QPixmap overlayPixmap; // the replacement photo under the layer, or null
+    QTransform layerPixmapTransform; // into layer pixels: a scale for a picture held reduced
+    QPixmap overlayPixmap;           // the replacement photo under the layer, or null
     QTransform overlayTransform;
 };
 

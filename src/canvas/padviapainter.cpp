@@ -296,7 +296,11 @@ void paintPadsViasAndHoles(QPainter &painter, const ProjectImage &layer, const C
     const PadViaRenderItems items = buildPadViaRenderItems(layer, frame, marks, index);
     paintPadViaItems(painter, items.pads, items.vias);
     paintMechanicalHoles(painter, layer, frame);
+    paintViaPatternPreviews(painter, layer, frame, previews);
+}
 
+void paintViaPatternPreviews(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
+                             const ViaPatternPreviews &previews) {
     painter.save();
     paintViaPatternPreview(painter, layer, previews.linear, frame);
     paintViaPatternPreview(painter, layer, previews.rectangular, frame);

@@ -68,8 +68,11 @@ void paintMechanicalHoles(QPainter &painter, const ProjectImage &layer, const Ca
 void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
                             const CanvasPaintFrame &frame);
 
-// The whole pass: pads and VIAs, NPTH holes, then the linear, rectangular and circular array previews with the
-// circular array's centre mark.
+// The linear, rectangular and circular array previews, with the circular array's centre mark.
+void paintViaPatternPreviews(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
+                             const ViaPatternPreviews &previews);
+
+// The whole pass: pads and VIAs, NPTH holes, then the array previews.
 void paintPadsViasAndHoles(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
                            const CanvasObjectMarks &marks, const ViaPatternPreviews &previews,
                            LayerSpatialIndex *index = nullptr);

@@ -88,7 +88,14 @@ QFont boldFont(const QFont &base, int pixelSize) {
 
 void CADCanvas::drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QPixmap &layerPixmap,
                                       const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip) {
-    if (layerPixmap.isNull() || clip.isEmpty())
+    if (layerPixmap.isNull())
+        return;
+    drawViaAlignmentMarks(painter, layer, layerPixmap.size(), guide, view, clip);
+}
+
+void CADCanvas::drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QSize &layerPictureSize,
+                                      const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip) {
+    if (layerPictureSize.isEmpty() || clip.isEmpty())
         return;
     double offset = guide.offsetMillimeters;
     QPointF paired = guide.targetViaCenter;
@@ -141,8 +148,9 @@ void CADCanvas::drawViaAlignmentMarks(QPainter &painter, const ProjectImage &lay
 
     // Guide lines across the whole layer picture, so that the place can be found at any zoom.
     const QLineF guideLines[] = {
-        QLineF(view.map(QPointF(0.0, guide.center.y())), view.map(QPointF(layerPixmap.width(), guide.center.y()))),
-        QLineF(view.map(QPointF(guide.center.x(), 0.0)), view.map(QPointF(guide.center.x(), layerPixmap.height())))};
+        QLineF(view.map(QPointF(0.0, guide.center.y())), view.map(QPointF(layerPictureSize.width(), guide.center.y()))),
+        QLineF(view.map(QPointF(guide.center.x(), 0.0)),
+               view.map(QPointF(guide.center.x(), layerPictureSize.height())))};
     painter.setClipRect(clip, Qt::ReplaceClip);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(5, 8, 12, 210), 5.0, Qt::DashLine));

@@ -66,6 +66,15 @@ void CADLayerEditor::setActiveLayer(ProjectImage *layer) {
     m_historyLayerId = activeLayerIsReachable() ? layer->id() : QString();
 }
 
+void CADLayerEditor::rebindActiveLayer(ProjectImage *layer) {
+    if (layer && !m_historyLayerId.isEmpty() && layer->id() == m_historyLayerId) {
+        m_activeLayer = layer;
+        if (activeLayerIsReachable())
+            return;
+    }
+    setActiveLayer(layer);
+}
+
 void CADLayerEditor::setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks) {
     if (layers == m_projectLayers && viaLinks == m_projectViaLinks)
         return;

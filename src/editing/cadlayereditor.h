@@ -66,6 +66,10 @@ public:
     // Null when the canvas shows no CAD layer. Another layer (another pointer, or the same pointer now holding
     // another layer id) cancels pending work, resets the cursor and the tool and clears the history.
     void setActiveLayer(ProjectImage *layer);
+    // The same layer found at another address after its list was detached, moved or appended to: the record
+    // with the id the history belongs to. The pointer is taken and the history, drafts and drags stay; any
+    // other layer is taken as setActiveLayer takes it.
+    void rebindActiveLayer(ProjectImage *layer);
     // Either pointer different from the held one: both are taken and the history is cleared.
     void setProjectData(QList<ProjectImage> *layers, QList<ViaLinking::Link> *viaLinks);
     void setPatterns(QList<PatternTools::Pattern> *patterns);

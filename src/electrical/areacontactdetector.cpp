@@ -5,7 +5,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
-#include "footprintpadgeometry.h"
+#include "footprintpadpixels.h"
 #include "layerislands.h"
 #include "objectidentity.h"
 #include "rebuildpass.h"

@@ -4,7 +4,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
-#include "footprintpadgeometry.h"
+#include "footprintpadpixels.h"
 #include "objectidentity.h"
 #include "rebuildpass.h"
 #include "shapecontact.h"

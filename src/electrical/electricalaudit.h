@@ -2,24 +2,13 @@
 
 #include "cadobjects.h"
 #include "cadproject.h"
+#include "electricalauditfinding.h"
 
 #include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QSet>
 #include <QString>
-
-// One located finding of the electrical audit.
-struct ElectricalAuditFinding {
-    QString layerId;
-    QPointF position; // layer pixels
-    qint32 level = 0; // 0 break or unconnected object, 1 ambiguous contact or warning, 2 possible short circuit
-    QString objectType;
-    QString objectId;
-    QString message;
-
-    bool operator==(const ElectricalAuditFinding &) const = default;
-};
 
 // What the electrical audit found: counters per kind of finding and the findings in the order found.
 struct ElectricalConnectivityAuditReport {

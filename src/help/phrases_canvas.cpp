@@ -18,6 +18,35 @@ std::span<const PhrasePair> canvasPhrasePairs() {
         {"D%1  %2 mm", "D%1  %2 мм"},
         {"%1  Δ %2 mm   L %3 mm", "%1  Δ %2 мм   L %3 мм"},
         {"D %1 mm", "D %1 мм"},
+        // Edit commands.
+        {"Through VIA", "Сквозная VIA"},
+        {"Copper fill break", "Разрыв медной заливки"},
+        {"The break could not be built. Change the points or the width.",
+         "Не удалось построить разрыв. Измените точки или ширину."},
+        {"Trace corners", "Углы Trace"},
+        {"Type of all corners:", "Тип всех углов:"},
+        {"Type of the selected corner:", "Тип выбранного угла:"},
+        {"Sharp corner", "Острый угол"},
+        {"Chamfer", "Фаска"},
+        {"Rounded — automatic (R = 1.2 × width)", "Скругление — авто (R = 1,2 × ширина)"},
+        {"Rounded — manual radius", "Скругление — ручной радиус"},
+        {"Corner size", "Размер угла"},
+        {"Chamfer size (mm):", "Размер фаски (мм):"},
+        {"Radius (mm):", "Радиус (мм):"},
+        {"Trace corner preview", "Предпросмотр углов Trace"},
+        {"The blue line shows the future geometry. Apply the change?",
+         "Голубая линия показывает будущую геометрию. Применить изменение?"},
+        {"The blue line shows the future geometry.\nAutomatic radius: R = 1.2 × %1 mm = %2 mm.\nApply the change?",
+         "Голубая линия показывает будущую геометрию.\nАвторадиус: R = 1,2 × %1 мм = %2 мм.\nПрименить изменение?"},
+        // Line calibration.
+        {"Canvas calibration", "Калибровка канвы"},
+        {"Enter the real length represented by the line (mm):",
+         "Введите реальную длину, которую представляет линия (мм):"},
+        // Marks drawn on the canvas.
+        {"%1 mm", "%1 мм"},
+        {"Crop preview: %1 x %2 px", "Предпросмотр обрезки: %1 x %2 px"},
+        {"START 0,0", "НАЧАЛО 0,0"},
+        {"END CORNER", "КОНЕЦ"},
     };
     return pairs;
 }

@@ -57,6 +57,8 @@ std::span<const PhrasePair> editingPhrasePairs() {
         {"Select an editable copper layer and finish drawing.",
          "Выберите редактируемый медный слой и завершите рисование."},
         {"Invalid or duplicate copper void.", "Недопустимый или повторяющийся вырез меди."},
+        // Deleting a VIA of a through VIA.
+        {"A linked layer is missing or locked.", "Связанный слой отсутствует или заблокирован."},
     };
     return pairs;
 }

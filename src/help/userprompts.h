@@ -9,8 +9,9 @@
 
 class QWidget;
 
-// Every modal question and message of the main window goes through this interface, so that tests can answer
-// them from a script instead of clicking through dialogs.
+// Every modal question and message of the main window and the canvas goes through this interface, so that tests
+// can answer them from a script instead of clicking through dialogs. The owner of the canvas hands it the same
+// implementation the main window uses.
 class UserPrompts {
 public:
     virtual ~UserPrompts() = default;

@@ -1,10 +1,11 @@
 #include "cropimageprocessing.h"
 
+#include "rowbands.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -125,36 +126,6 @@ void boxSumRow(const quint8 *in, int width, int radius, qint32 *out) {
     }
 }
 
-// Every pass works on bands of whole rows. The sums are integers and each pixel's arithmetic depends only on
-// its own inputs, so the result is the same for any number of bands.
-int bandCount(qint64 pixelCount, int height) {
-    constexpr qint64 kPixelsPerBand = 1 << 18;
-    constexpr int kMostBands = 16;
-    const int hardware = std::max(1, int(std::thread::hardware_concurrency()));
-    const qint64 wanted = std::min<qint64>({pixelCount / kPixelsPerBand, hardware, kMostBands, height / 16});
-    return int(std::max<qint64>(1, wanted));
-}
-
-// Runs work(band, firstRow, endRow) for every band, the first one on the calling thread. A thread that cannot
-// be started leaves its band to the calling thread.
-template <typename Work> void forEachBand(int bands, int height, const Work &work) {
-    auto firstRow = [bands, height](int band) { return int(qint64(height) * band / bands); };
-    std::vector<std::thread> threads;
-    std::vector<int> leftOver;
-    for (int band = 1; band < bands; ++band) {
-        try {
-            threads.emplace_back(work, band, firstRow(band), firstRow(band + 1));
-        } catch (...) {
-            leftOver.push_back(band);
-        }
-    }
-    work(0, firstRow(0), firstRow(1));
-    for (int band : leftOver)
-        work(band, firstRow(band), firstRow(band + 1));
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
 } // namespace
 
 int cropWindowRadius(int mode, const QSize &size) {
@@ -213,13 +184,15 @@ QImage processCropPixels(const QImage &image, const CropProcessingSettings &sett
 
     const qsizetype pixelCount = qsizetype(width) * height;
     const int radius = cropWindowRadius(settings.mode, QSize(width, height));
-    const int bands = bandCount(pixelCount, height);
+    // Every pass works on bands of whole rows. The sums are integers and each pixel's arithmetic depends only on
+    // its own inputs, so the result is the same for any number of bands.
+    const int bands = imageBandCount(pixelCount, height);
     std::atomic<bool> failed = false;
     try {
         // Luminance of every pixel and its histogram, one histogram per band.
         std::vector<quint8> luminance(pixelCount);
         std::vector<std::array<quint64, 256>> bandHistograms(bands);
-        forEachBand(bands, height, [&](int band, int firstRow, int endRow) {
+        forEachImageBand(bands, height, [&](int band, int firstRow, int endRow) {
             std::array<quint64, 256> &histogram = bandHistograms[band];
             histogram.fill(0);
             for (int row = firstRow; row < endRow; ++row) {
@@ -259,7 +232,7 @@ QImage processCropPixels(const QImage &image, const CropProcessingSettings &sett
             columnCounts[x] = std::min(width - 1, x + radius) - std::max(0, x - radius) + 1;
 
         const int mode = settings.mode == 0 || settings.mode == 1 ? settings.mode : 2;
-        forEachBand(bands, height, [&](int, int firstRow, int endRow) {
+        forEachImageBand(bands, height, [&](int, int firstRow, int endRow) {
             try {
                 // Window sums slide down the band: a row's horizontal sums enter below and leave above, kept
                 // in a ring of the 2r + 2 rows in flight.

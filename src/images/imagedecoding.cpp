@@ -1,14 +1,19 @@
 #include "imagedecoding.h"
 
+#include "rowbands.h"
+
 #include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -142,6 +147,169 @@ QImage decodeImage(const QByteArray &bytes) {
     return source.reader().read();
 }
 
+namespace {
+
+int ceilDivide(int value, int divisor) {
+    return int((qint64(value) + divisor - 1) / divisor);
+}
+
+// The JPEG decoder scales while it decodes (fewer coefficients per block); the other decoders would decode
+// the whole picture and scale it in 32 bits.
+bool decoderScales(const QByteArray &format) {
+    return format == "jpeg";
+}
+
+QImage decodeScaledByReader(const QByteArray &bytes, const ImageProbe &probe, const QSize &target) {
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return QImage();
+    if (target != probe.size)
+        source.reader().setScaledSize(source.swapsAxes() ? target.transposed() : target);
+    return source.reader().read();
+}
+
+// One-bit pictures (scans, line art) are reduced from their bits: each block's count of set pixels gives the
+// mix of the two colours, with no 32-bit copy of the rows.
+bool reduceOneBitRows(const QImage &image, int factor, QImage &output, int firstRow, int endRow) {
+    const bool msbFirst = image.format() == QImage::Format_Mono;
+    if ((!msbFirst && image.format() != QImage::Format_MonoLSB) || image.colorCount() < 2)
+        return false;
+    const bool alpha = output.format() == QImage::Format_ARGB32_Premultiplied;
+    auto premultiplied = [alpha](QRgb colour) { return alpha ? qPremultiply(colour) : (colour | 0xff000000u); };
+    const QRgb zero = premultiplied(image.color(0));
+    const QRgb one = premultiplied(image.color(1));
+    const int width = image.width();
+    const int height = image.height();
+    const int outWidth = output.width();
+    static const std::array<quint8, 256> bitsSet = [] {
+        std::array<quint8, 256> table{};
+        for (int value = 0; value < 256; ++value)
+            table[size_t(value)] = quint8(std::popcount(unsigned(value)));
+        return table;
+    }();
+    std::vector<quint32> ones(static_cast<size_t>(outWidth));
+    for (int row = firstRow; row < endRow; ++row) {
+        std::fill(ones.begin(), ones.end(), 0u);
+        const int top = row * factor;
+        const int bottom = std::min(height, top + factor);
+        for (int y = top; y < bottom; ++y) {
+            const uchar *bits = image.constScanLine(y);
+            for (int ox = 0; ox < outWidth; ++ox) {
+                const int start = ox * factor;
+                const int end = std::min(width, start + factor);
+                quint32 count = 0;
+                for (int byte = start >> 3; byte <= (end - 1) >> 3; ++byte) {
+                    const int lo = std::max(start, byte * 8) - byte * 8;
+                    const int hi = std::min(end, byte * 8 + 8) - byte * 8;
+                    const unsigned mask = msbFirst ? ((0xffu >> lo) & (0xffu << (8 - hi))) & 0xffu
+                                                   : ((0xffu << lo) & (0xffu >> (8 - hi))) & 0xffu;
+                    count += bitsSet[bits[byte] & mask];
+                }
+                ones[size_t(ox)] += count;
+            }
+        }
+        QRgb *out = reinterpret_cast<QRgb *>(output.scanLine(row));
+        for (int ox = 0; ox < outWidth; ++ox) {
+            const quint32 total = quint32(bottom - top) * quint32(std::min(width, (ox + 1) * factor) - ox * factor);
+            const quint32 set = ones[size_t(ox)];
+            auto mix = [total, set](int a, int b) {
+                return int((quint32(a) * (total - set) + quint32(b) * set + total / 2) / total);
+            };
+            out[ox] = qRgba(mix(qRed(zero), qRed(one)), mix(qGreen(zero), qGreen(one)), mix(qBlue(zero), qBlue(one)),
+                            mix(qAlpha(zero), qAlpha(one)));
+        }
+    }
+    return true;
+}
+
+// Sums one band of source rows into output rows [firstRow, endRow) of the reduction.
+void reduceRows(const QImage &image, int factor, QImage &output, int firstRow, int endRow) {
+    const int width = image.width();
+    const int height = image.height();
+    const int outWidth = output.width();
+    // A few output rows at a time: the converted band stays small however wide the picture is.
+    const qint64 bandBytes = qint64(width) * factor * 4;
+    const int rowsPerStep = int(std::clamp<qint64>((qint64(4) << 20) / std::max<qint64>(1, bandBytes), 1, 64));
+    std::vector<quint32> sums(size_t(outWidth) * 4);
+    std::vector<quint32> counts(static_cast<size_t>(outWidth));
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    for (int outRow = firstRow; outRow < endRow; outRow += rowsPerStep) {
+        const int stepEnd = std::min(endRow, outRow + rowsPerStep);
+        const int sourceTop = outRow * factor;
+        const int sourceBottom = std::min(height, stepEnd * factor);
+        const QImage band = image.copy(0, sourceTop, width, sourceBottom - sourceTop).convertToFormat(format);
+        for (int row = outRow; row < stepEnd; ++row) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            std::fill(counts.begin(), counts.end(), 0u);
+            const int top = row * factor - sourceTop;
+            const int bottom = std::min(band.height(), top + factor);
+            for (int y = top; y < bottom; ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(band.constScanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    const int ox = x / factor;
+                    const QRgb pixel = line[x];
+                    quint32 *sum = &sums[size_t(ox) * 4];
+                    sum[0] += qRed(pixel);
+                    sum[1] += qGreen(pixel);
+                    sum[2] += qBlue(pixel);
+                    sum[3] += qAlpha(pixel);
+                    ++counts[size_t(ox)];
+                }
+            }
+            QRgb *out = reinterpret_cast<QRgb *>(output.scanLine(row));
+            for (int ox = 0; ox < outWidth; ++ox) {
+                const quint32 count = std::max(1u, counts[size_t(ox)]);
+                const quint32 *sum = &sums[size_t(ox) * 4];
+                auto average = [count](quint32 total) { return int((total + count / 2) / count); };
+                out[ox] = qRgba(average(sum[0]), average(sum[1]), average(sum[2]), average(sum[3]));
+            }
+        }
+    }
+}
+
+} // namespace
+
+QImage reduceImage(const QImage &image, int factor) {
+    if (image.isNull() || factor < 1)
+        return QImage();
+    if (factor == 1)
+        return image;
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage output(ceilDivide(image.width(), factor), ceilDivide(image.height(), factor), format);
+    if (output.isNull())
+        return QImage();
+    const int bands = imageBandCount(qint64(image.width()) * image.height(), output.height());
+    forEachImageBand(bands, output.height(), [&](int, int firstRow, int endRow) {
+        if (!reduceOneBitRows(image, factor, output, firstRow, endRow))
+            reduceRows(image, factor, output, firstRow, endRow);
+    });
+    return output;
+}
+
+QImage decodeImageReduced(const QByteArray &bytes, int factor) {
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable || factor < 1)
+        return QImage();
+    if (factor == 1)
+        return decodeImage(bytes);
+    const QSize target(ceilDivide(probe.size.width(), factor), ceilDivide(probe.size.height(), factor));
+    if (decoderScales(probe.format))
+        return decodeScaledByReader(bytes, probe, target);
+    if (!probe.withinMemoryLimit)
+        return QImage();
+    BufferReader source(bytes, true);
+    if (!source.isOpen())
+        return QImage();
+    // In the decoder's own format: a 1-bit or paletted picture stays small here.
+    return reduceImage(source.reader().read(), factor);
+}
+
+QImage decodeImageRegionReduced(const QByteArray &bytes, const QRect &rect, int factor) {
+    if (factor < 1)
+        return QImage();
+    return reduceImage(decodeImageRegion(bytes, rect), factor);
+}
+
 QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize) {
     const ImageProbe probe = probeImage(bytes);
     if (!probe.readable || !maximumSize.isValid())
@@ -152,12 +320,15 @@ QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize) {
         // A very slender picture must not scale to nothing.
         target = target.expandedTo(QSize(1, 1));
     }
-    BufferReader source(bytes, true);
-    if (!source.isOpen())
-        return QImage();
-    if (target != probe.size)
-        source.reader().setScaledSize(source.swapsAxes() ? target.transposed() : target);
-    return source.reader().read();
+    if (target == probe.size || decoderScales(probe.format))
+        return decodeScaledByReader(bytes, probe, target);
+    // A whole reduction first, then the last smooth step from a picture at most twice the target.
+    const int factor =
+        std::max(1, std::min(probe.size.width() / target.width(), probe.size.height() / target.height()));
+    const QImage reduced = decodeImageReduced(bytes, factor);
+    if (reduced.isNull() || reduced.size() == target)
+        return reduced;
+    return reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage decodeImageRegion(const QByteArray &bytes, const QRect &rect) {

@@ -52,6 +52,17 @@ QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize);
 // One rectangle of the picture (clipped to it); null when nothing of it lies inside.
 QImage decodeImageRegion(const QByteArray &bytes, const QRect &rect);
 
+// The picture reduced by a whole factor along both axes: every pixel the average of a factor x factor block of
+// the picture (blocks at the right and bottom edges may be smaller), so the size is the picture's divided by the
+// factor and rounded up. The decoder's own pixel format is reduced in bands of rows, so that the picture never
+// exists whole in 32 bits; a JPEG is scaled by its decoder. Null on failure or for a factor below 1.
+QImage decodeImageReduced(const QByteArray &bytes, int factor);
+// One rectangle of the picture (clipped to it) reduced likewise; null when nothing of it lies inside.
+QImage decodeImageRegionReduced(const QByteArray &bytes, const QRect &rect, int factor);
+// The box average by a whole factor of a decoded image (32-bit, premultiplied when it has alpha); a factor of 1
+// gives the image itself.
+QImage reduceImage(const QImage &image, int factor);
+
 // Tiles of tileEdge (clamped to 256..8192) row by row; the halo is at most a third of the edge.
 QList<ImageTile> planImageTiles(const QSize &size, int tileEdge, int halo);
 

@@ -54,6 +54,7 @@ public:
     QList<PatternTools::Pattern> &patterns() { return m_patterns; }
     const QList<PatternTools::Pattern> &patterns() const { return m_patterns; }
     void setPatterns(const QList<PatternTools::Pattern> &patterns) { m_patterns = patterns; }
+    QList<Measurement> &measurements() { return m_measurements; }
     const QList<Measurement> &measurements() const { return m_measurements; }
     void setMeasurements(const QList<Measurement> &measurements) { m_measurements = measurements; }
 

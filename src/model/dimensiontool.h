@@ -27,6 +27,8 @@ public:
     // Turns the dimension from the start point to endPoint into a stored measurement and resets the tool; a
     // failure leaves the tool as it was, so that the user can click again.
     bool accept(const QPointF &endPoint, const QString &comment, QString *error = nullptr);
+    // Drops the running dimension; the bound list and layer stay.
+    void reset() { resetDimension(); }
 
 private:
     void resetDimension();

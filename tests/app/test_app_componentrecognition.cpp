@@ -436,10 +436,8 @@ void TestAppComponentRecognition::removedLayerGetsNoAnswer() {
     recognizeSelectedComponent(context(), layer(QStringLiteral("top_b")), QRect(10, 10, 40, 30));
     QTRY_COMPARE(m_server->heldCount(), 2);
     show(QStringLiteral("top_a"));
-    releaseCanvasLayer(context());
     context().project->layers().removeIf(
         [](const ProjectImage &image) { return image.id() == QLatin1String("top_b"); });
-    rebindCanvasLayer(context());
     const auto before = allFrames();
     const QJsonObject found = answer({component(QStringLiteral("U1"), QStringLiteral("X"), 0.99, QRect(1, 1, 9, 9))});
     m_server->release(0, FakeRecognitionServer::completed(found));

@@ -7,7 +7,11 @@
 #include "cadproject.h"
 #include "canvaspaintframe.h"
 
+#include <QColor>
 #include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace testing {
 
@@ -43,6 +47,20 @@ inline CanvasPaintFrame paintFrame(int size, const QTransform &view = QTransform
     frame.cursorInside = cursorInside;
     frame.layerImageRect = QRectF(0, 0, size, size);
     return frame;
+}
+
+// The largest difference of one colour channel between two pictures of the same size.
+inline int largestChannelDifference(const QImage &a, const QImage &b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max(
+                {largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+        }
+    }
+    return largest;
 }
 
 inline QImage blackImage(int width, int height) {

@@ -48,19 +48,6 @@ QImage paintScene(const CopperPaintScene &scene) {
     return image;
 }
 
-int largestChannelDifference(const QImage &a, const QImage &b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y);
-            const QColor q = b.pixelColor(x, y);
-            largest = std::max(
-                {largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
-        }
-    }
-    return largest;
-}
-
 // A scene of one clipped item, as the raster cache keeps it.
 CopperPaintScene cachedScene(const QTransform &view) {
     CopperPaintScene scene;
@@ -338,7 +325,7 @@ void CopperPainterTest::rasterAndDirectPaintingLookAlike() {
     QCOMPARE(cache.renderCount(), 1);
     QVERIFY(!cache.image().isNull());
     const QImage direct = paintScene(scene);
-    QVERIFY(largestChannelDifference(cached, direct) <= 2);
+    QVERIFY(testing::largestChannelDifference(cached, direct) <= 2);
     // The draft lies over the cached copper.
     QVERIFY(cached.pixelColor(193, 242).red() > 50);
     QCOMPARE(cached.pixelColor(193, 242), direct.pixelColor(193, 242));

@@ -93,6 +93,7 @@ private slots:
     void nothingToDraw_data();
     void nothingToDraw();
     void replacementPhotoIsMagnifiedByItsTransform();
+    void reducedLayerPictureIsMagnifiedByItsScale();
     void transformedPhotoDrawsOnlyThePartUnderTheSquare();
     void movingTheLoupeDecodesNothing();
 };
@@ -189,6 +190,20 @@ void CursorLoupeTest::replacementPhotoIsMagnifiedByItsTransform() {
     QCOMPARE(magnifiedPixel(paintedLoupe(scene, loupeFrame(QPointF(60, 100))), scene.panelRect), QColor(Qt::red));
     scene.overlayPixmap = photo;
     scene.overlayTransform = QTransform::fromScale(2.0, 2.0);
+    QCOMPARE(magnifiedPixel(paintedLoupe(scene, loupeFrame(QPointF(60, 100))), scene.panelRect), QColor(Qt::green));
+    QCOMPARE(magnifiedPixel(paintedLoupe(scene, loupeFrame(QPointF(140, 100))), scene.panelRect), QColor(Qt::blue));
+}
+
+void CursorLoupeTest::reducedLayerPictureIsMagnifiedByItsScale() {
+    // A very large layer picture is held at half size: green on its left half, blue on its right half.
+    const ProjectImage layer = loupeLayer(0.1);
+    QPixmap reduced = filled(100, 100, Qt::green);
+    {
+        QPainter painter(&reduced);
+        painter.fillRect(50, 0, 50, 100, Qt::blue);
+    }
+    CursorLoupeScene scene = sceneOf(layer, reduced);
+    scene.layerPixmapTransform = QTransform::fromScale(2.0, 2.0);
     QCOMPARE(magnifiedPixel(paintedLoupe(scene, loupeFrame(QPointF(60, 100))), scene.panelRect), QColor(Qt::green));
     QCOMPARE(magnifiedPixel(paintedLoupe(scene, loupeFrame(QPointF(140, 100))), scene.panelRect), QColor(Qt::blue));
 }

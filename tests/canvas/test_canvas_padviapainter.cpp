@@ -1,6 +1,8 @@
 #include "calibratedgeometry.h"
+#include "canvaseditorfixture.h"
 #include "layerspatialindex.h"
 #include "padviapainter.h"
+#include "padviarastercache.h"
 #include "projectimage.h"
 
 #include <QImage>
@@ -113,6 +115,10 @@ private slots:
     void holesOnlyOnBoardOutline();
     void culledThroughTheIndexGivesTheSamePicture();
     void patternPreviews();
+    void rasterCacheDrawsWhatThePainterDraws_data();
+    void rasterCacheDrawsWhatThePainterDraws();
+    void rasterCacheReuse_data();
+    void rasterCacheReuse();
 };
 
 void PadViaPainterTest::padColourByState_data() {
@@ -344,6 +350,147 @@ void PadViaPainterTest::patternPreviews() {
     // The circular array's centre: a cross reaching 10 pixels out.
     QVERIFY(image.pixelColor(109, 150).blue() > 200);
     QCOMPARE(image.pixelColor(113, 150), QColor(Qt::black));
+}
+
+namespace {
+
+// A layer of 30 x 30 pads and VIAs, the VIA at index 7 selected and a pad marked unconnected.
+ProjectImage gridLayer(CanvasObjectMarks *marks) {
+    ProjectImage layer = cadLayer();
+    QList<CADPad> pads;
+    QList<CADVia> vias;
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 30; ++column) {
+            const QString suffix = QStringLiteral("%1_%2").arg(row).arg(column);
+            pads.append(padAt(QRect(column * 25, row * 25, 10, 6), QStringLiteral("pad_") + suffix));
+            vias.append(viaAt(QPoint(column * 25 + 18, row * 25 + 18), 4.5, 0.3, QStringLiteral("via_") + suffix));
+        }
+    }
+    layer.setPads(pads);
+    layer.setVias(vias);
+    marks->selectedObjectKind = 3;
+    marks->selectedObjectIndex = 7;
+    marks->electricalMarkersEnabled = true;
+    marks->electricalMarkerSets[UnconnectedPads] = {QStringLiteral("pad_2_3")};
+    return layer;
+}
+
+} // namespace
+
+void PadViaPainterTest::rasterCacheDrawsWhatThePainterDraws_data() {
+    QTest::addColumn<QTransform>("view");
+    QTest::addColumn<bool>("holes");
+    QTest::newRow("at fit, a fractional offset") << QTransform(0.53, 0, 0, 0.53, 3.25, 7.5) << false;
+    QTest::newRow("zoomed into a part") << QTransform(3.0, 0, 0, 3.0, -120.0, -80.0) << false;
+    QTest::newRow("a board outline with holes") << QTransform(0.53, 0, 0, 0.53, 3.25, 7.5) << true;
+}
+
+void PadViaPainterTest::rasterCacheDrawsWhatThePainterDraws() {
+    QFETCH(QTransform, view);
+    QFETCH(bool, holes);
+    CanvasObjectMarks marks;
+    ProjectImage layer = gridLayer(&marks);
+    if (holes) {
+        layer.setGerberLayerType(QStringLiteral("BOARD_OUTLINE"));
+        MechanicalHole hole;
+        hole.center = QPointF(300, 300);
+        hole.diameter_mm = 3.0;
+        layer.setMechanicalHoles({hole});
+    }
+    const CanvasPaintFrame frame = frameOf(view, 400, 300);
+    QImage direct = blankImage(400, 300);
+    {
+        QPainter painter(&direct);
+        const PadViaRenderItems items = buildPadViaRenderItems(layer, frame, marks);
+        paintPadViaItems(painter, items.pads, items.vias);
+        paintMechanicalHoles(painter, layer, frame);
+    }
+    LayerSpatialIndex index;
+    PadViaRasterCache cache;
+    QImage cached = blankImage(400, 300);
+    {
+        QPainter painter(&cached);
+        QVERIFY(cache.paint(painter, layer, frame, marks, &index, false, ViewportRaster::kMaximumPixels));
+    }
+    QCOMPARE(cache.renderCount(), 1);
+    QVERIFY(direct != blankImage(400, 300));
+    // Compositing through a transparent raster rounds differently by a level at most.
+    QVERIFY2(testing::largestChannelDifference(direct, cached) <= 2,
+             qPrintable(QString::number(testing::largestChannelDifference(direct, cached))));
+}
+
+void PadViaPainterTest::rasterCacheReuse_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("interacting");
+    QTest::addColumn<int>("renders");
+    QTest::newRow("nothing changed") << 0 << false << 1;
+    QTest::newRow("panned by whole pixels") << 1 << false << 1;
+    QTest::newRow("panned by half a pixel") << 2 << false << 2;
+    QTest::newRow("zoomed") << 3 << false << 2;
+    QTest::newRow("zoomed while interacting") << 3 << true << 1;
+    QTest::newRow("a new VIA list") << 4 << false << 2;
+    QTest::newRow("another VIA selected") << 5 << false << 2;
+    QTest::newRow("a trace selected instead") << 6 << false << 2;
+    QTest::newRow("a trace selected, nothing was") << 7 << false << 1;
+    QTest::newRow("blink phase with a VIA highlighted") << 8 << false << 2;
+    QTest::newRow("blink phase, only traces highlighted") << 9 << false << 1;
+    QTest::newRow("another layer colour") << 10 << false << 2;
+}
+
+void PadViaPainterTest::rasterCacheReuse() {
+    QFETCH(int, change);
+    QFETCH(bool, interacting);
+    CanvasObjectMarks marks;
+    ProjectImage layer = gridLayer(&marks);
+    marks.networkHighlightActive = true;
+    if (change == 7)
+        marks.selectedObjectKind = 0;
+    if (change == 8)
+        marks.networkHighlight[HighlightVias] = {QStringLiteral("via_1_1")};
+    if (change == 9)
+        marks.networkHighlight[HighlightTraces] = {QStringLiteral("trace_1")};
+    CanvasPaintFrame frame = frameOf(QTransform(0.5, 0, 0, 0.5, 10, 10), 400, 300);
+    PadViaRasterCache cache;
+    QImage image = blankImage(400, 300);
+    QPainter painter(&image);
+    QVERIFY(cache.paint(painter, layer, frame, marks, nullptr, false, ViewportRaster::kMaximumPixels));
+
+    switch (change) {
+    case 1:
+        frame.view = QTransform(0.5, 0, 0, 0.5, 30, -4);
+        break;
+    case 2:
+        frame.view = QTransform(0.5, 0, 0, 0.5, 10.5, 10);
+        break;
+    case 3:
+        frame.view = QTransform(0.6, 0, 0, 0.6, 10, 10);
+        break;
+    case 4: {
+        QList<CADVia> vias = layer.vias();
+        vias[3].center += QPoint(1, 0);
+        layer.setVias(vias);
+        break;
+    }
+    case 5:
+        marks.selectedObjectIndex = 8;
+        break;
+    case 6:
+    case 7:
+        marks.selectedObjectKind = 1;
+        marks.selectedObjectIndex = 2;
+        break;
+    case 8:
+    case 9:
+        marks.blinkVisible = false;
+        break;
+    case 10:
+        layer.setColor(QStringLiteral("#00ff00"));
+        break;
+    default:
+        break;
+    }
+    QVERIFY(cache.paint(painter, layer, frame, marks, nullptr, interacting, ViewportRaster::kMaximumPixels));
+    QTEST(int(cache.renderCount()), "renders");
 }
 
 QTEST_MAIN(PadViaPainterTest)

@@ -201,7 +201,7 @@ inline Electrical::TracePadStats tracePad(CADProject &project, double tolerance)
 #include "commonvias.h"
 #include "componentpaddetectors.h"
 #include "copperislands.h"
-#include "footprintpadgeometry.h"
+#include "footprintpadpixels.h"
 #include "objectidentity.h"
 #include "smdpadtool.h"
 #include "traceareadetector.h"

@@ -1,7 +1,7 @@
 #include "componentpaddetectors.h"
 #include "connectionmodel.h"
 #include "electricalfixtures.h"
-#include "footprintpadgeometry.h"
+#include "footprintpadpixels.h"
 #include "objectidentity.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "footprintpadgeometry.h"
+#include "footprintpadpixels.h"
 
 #include "objectidentity.h"
 

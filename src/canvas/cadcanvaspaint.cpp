@@ -1,0 +1,366 @@
+// The canvas paint: the base picture, the precise-fit overlay, the stages of the active layer in the order its
+// kind and the display mode give, then the common tail. Each stage draws from plain records built for the frame;
+// stages cull to the exposed part of the widget.
+
+#include "cadcanvas.h"
+
+#include "backgroundscene.h"
+#include "canvaspaintframe.h"
+#include "canvaspaintrecords.h"
+#include "canvasscale.h"
+#include "imagecanvastransform.h"
+#include "perftrace.h"
+#include "projectimage.h"
+#include "tracepainting.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+bool isFiniteRect(const QRectF &rect) {
+    return std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.width()) &&
+           std::isfinite(rect.height());
+}
+
+} // namespace
+
+CanvasPaintFrame CADCanvas::paintFrame(const QRect &exposed) const {
+    CanvasPaintFrame frame;
+    frame.layer = activeLayer();
+    frame.cadLayer = frame.layer && frame.layer->layerKind() == QLatin1String("CAD");
+    const bool visible = frame.layer && frame.layer->isVisible();
+    if (frame.cadLayer && m_displayMode == 2) {
+        frame.drawBase = false;
+        frame.drawCad = visible;
+    } else {
+        frame.drawBase = true;
+        frame.drawCad = frame.cadLayer && m_displayMode != 0 && visible;
+    }
+    frame.view = viewTransform();
+    frame.zoom = m_zoom;
+    frame.millimetersPerPixel = canvasMillimetersPerPixel(frame.layer);
+    frame.widgetRect = rect();
+    frame.paintRect = exposed.isValid() ? exposed.intersected(rect()) : rect();
+    frame.cursorPosition = m_cursorPosition;
+    frame.cursorInside = m_cursorInside;
+    frame.layerImageRect = layerImageRect();
+    return frame;
+}
+
+void CADCanvas::paintEvent(QPaintEvent *event) {
+    PerfTrace trace("canvas.paint.slow", 16.0);
+    QPainter painter(this);
+    const CanvasPaintFrame frame = paintFrame(event->rect());
+
+    BackgroundScene scene;
+    scene.rectangle = rect();
+    scene.backgroundMode = m_gridSettings.backgroundMode;
+    scene.backgroundPicture = m_backgroundPicture;
+    scene.viewTransform = frame.view;
+    scene.layerPicture = m_layerPixmap;
+    scene.layerPictureSize = m_layerPictureSize;
+    scene.layerDetail = m_detailPicture.pixmap();
+    scene.layerDetailRect = QRectF(m_detailPicture.rect());
+    scene.overlayPixmap = m_overlayPixmap;
+    scene.overlayTransform = m_overlayPixmapTransform;
+    scene.synchronizedOverlay = m_synchronizedOverlay;
+    scene.drawBase = frame.drawBase;
+    scene.overlayLoading = m_overlayLoading;
+    scene.cadLayer = frame.cadLayer;
+    scene.showingOriginal = m_showingOriginal;
+    scene.fitMode = m_fitMode;
+    m_backgroundCache.paint(painter, scene);
+
+    if (!m_overlayImage.isNull())
+        paintPreciseFitOverlay(painter);
+    if (frame.cadLayer)
+        paintCadLayerStages(painter, frame);
+    else if (!m_showingOriginal)
+        paintOtherLayerStages(painter, frame);
+    paintCommonTail(painter, frame);
+
+    // Zoomed into a very large picture, the part on screen is decoded sharper once the view rests.
+    requestDetailPicture();
+}
+
+void CADCanvas::paintCadLayerStages(QPainter &painter, const CanvasPaintFrame &frame) {
+    if (frame.drawCad) {
+        drawGrid(painter, frame);
+        drawCopperAreas(painter, frame);
+        paintTraces(painter, frame);
+        paintComponents(painter, frame);
+        paintDetectedComponents(painter, frame);
+    }
+    paintMillimeterRulers(painter, frame);
+    paintAlignmentPoints(painter, frame);
+    paintPickedPoints(painter, frame);
+    if (!m_synchronizationGuides.isEmpty())
+        paintSynchronizationGuides(painter, frame);
+    if (frame.drawCad) {
+        if (!m_overlayLoading)
+            paintViaProjections(painter, frame);
+        paintLoupe(painter, frame);
+        paintAuditFindings(painter, frame);
+        paintSelectionLabels(painter, frame);
+    }
+}
+
+void CADCanvas::paintOtherLayerStages(QPainter &painter, const CanvasPaintFrame &frame) {
+    drawGrid(painter, frame);
+    if (frame.layer && frame.layer->isCalibrated())
+        paintCalibrationMarker(painter, frame);
+    if (frame.layer && frame.layer->hasControlPoint())
+        paintOriginMarker(painter, frame);
+    paintAlignmentPoints(painter, frame);
+    paintCalibrationMarks(painter, frame);
+    drawCopperAreas(painter, frame);
+    paintTraces(painter, frame);
+    paintComponents(painter, frame);
+    paintDetectedComponents(painter, frame);
+    paintMillimeterRulers(painter, frame);
+    if (m_input.cropStartSet && !m_layerPixmap.isNull())
+        paintCropPreview(painter, frame);
+    paintPickedPoints(painter, frame);
+    if (!m_synchronizationGuides.isEmpty())
+        paintSynchronizationGuides(painter, frame);
+    paintAuditFindings(painter, frame);
+}
+
+void CADCanvas::paintCommonTail(QPainter &painter, const CanvasPaintFrame &frame) {
+    paintCopperDraftPreview(painter, frame);
+    if (!m_showingOriginal) {
+        paintDimensionSnapTargets(painter, frame);
+        paintMeasurements(painter, frame);
+    }
+    paintObjectSelection(painter, frame);
+    paintDragFeedback(painter, frame);
+    paintCursorReadout(painter, frame);
+}
+
+// The small layers of the frame.
+
+void CADCanvas::paintPreciseFitOverlay(QPainter &painter) const {
+    PreciseFitOverlay overlay;
+    overlay.image = m_overlayImage;
+    overlay.transform = m_overlayImageTransform * viewTransform();
+    overlay.anchor = overlay.transform.map(m_overlayImageAnchor);
+    overlay.angle = m_overlayImageAngle;
+    drawPreciseFitOverlay(painter, overlay);
+}
+
+void CADCanvas::paintCalibrationMarker(QPainter &painter, const CanvasPaintFrame &frame) const {
+    CalibrationMarker marker;
+    marker.start = frame.view.map(QPointF(frame.layer->calibrationStart()));
+    marker.end = frame.view.map(QPointF(frame.layer->calibrationEnd()));
+    marker.millimeters = frame.layer->calibrationMillimeters();
+    drawCalibrationMarker(painter, marker);
+}
+
+void CADCanvas::paintOriginMarker(QPainter &painter, const CanvasPaintFrame &) const {
+    drawOriginMarker(painter, originPoint());
+}
+
+void CADCanvas::paintCropPreview(QPainter &painter, const CanvasPaintFrame &frame) const {
+    CropPreview preview;
+    preview.startCorner = frame.view.map(QPointF(m_input.cropStart));
+    preview.hasEndCorner = m_input.cropEndSet;
+    if (preview.hasEndCorner) {
+        const QPoint a = m_input.cropStart;
+        const QPoint b = m_input.cropEnd;
+        const QRect spanned(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+        const QRect crop = spanned.intersected(QRect(QPoint(0, 0), m_layerPictureSize));
+        preview.cropWidth = crop.width();
+        preview.cropHeight = crop.height();
+        preview.imageRect = layerWidgetRect();
+        preview.cropRect = mapImageRectToWidget(crop).intersected(preview.imageRect);
+        preview.endCorner = frame.view.map(QPointF(m_input.cropEnd));
+    }
+    drawCropPreview(painter, preview);
+}
+
+void CADCanvas::paintDragFeedback(QPainter &painter, const CanvasPaintFrame &frame) const {
+    DragFeedback feedback;
+    if (m_input.calibrationLineDragging) {
+        feedback.hasLine = true;
+        feedback.line = QLineF(frame.view.map(QPointF(m_input.calibrationLineStart)),
+                               frame.view.map(QPointF(m_input.calibrationLineEnd)));
+    }
+    if (m_input.frameDragging) {
+        feedback.hasFrame = true;
+        feedback.frame =
+            QRectF(frame.view.map(QPointF(m_input.frameStart)), frame.view.map(QPointF(m_input.frameEnd))).normalized();
+    }
+    drawDragFeedback(painter, feedback);
+}
+
+void CADCanvas::paintViaProjections(QPainter &painter, const CanvasPaintFrame &frame) const {
+    if (!frame.layer || m_layerPixmap.isNull())
+        return;
+    for (const ViaProjectionGuide &guide : m_viaProjections) {
+        // A VIA that only passes this layer matters while VIAs are being placed.
+        if (guide.passage && m_editor.tool() != PCBDrawingToolVia)
+            continue;
+        drawViaAlignmentMarks(painter, *frame.layer, m_layerPictureSize, guide, frame.view, frame.widgetRect);
+    }
+}
+
+// Traces.
+
+void CADCanvas::paintTraces(QPainter &painter, const CanvasPaintFrame &frame) {
+    if (!frame.layer || m_layerPixmap.isNull())
+        return;
+    PerfTrace trace("canvas.traces.slow", 4.0);
+    const QList<TraceRenderItem> items = buildTraceRenderItems(frame);
+    m_lastTraceItemCount = int(items.size());
+    paintTraceRenderItems(painter, items);
+    if (m_electricalMarkersEnabled)
+        paintDanglingTraceEnds(painter, m_danglingTraceEnds, frame.view);
+    paintTraceDraftPreview(painter, frame);
+    paintPadsAndVias(painter, frame);
+    paintToolPreviews(painter, frame);
+}
+
+QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &frame) {
+    QList<TraceRenderItem> items;
+    const ProjectImage &layer = *frame.layer;
+    const QList<CADTrace> &traces = layer.traces();
+    const double scale = frame.millimetersPerPixel;
+    const QTransform calibration = layer.directionalCalibrationTransform();
+    const bool outline = scale > 0.0 && !calibration.isIdentity();
+    if (outline)
+        m_tracePathCache.prepare(layer, int(traces.size()));
+    else
+        m_tracePathCache.clear();
+    if (traces.isEmpty())
+        return items;
+
+    QColor layerColor(layer.color());
+    if (!layerColor.isValid())
+        layerColor = QColor(255, 220, 0);
+    const double opacity = layer.opacity();
+    const QColor cyan(QStringLiteral("#39f5ff"));
+    const QSet<QString> &highlighted = m_networkHighlight[0];
+    const QSet<QString> &connected = m_electricalMarkerSets[0];
+    const bool markConnected = m_electricalMarkersEnabled && !connected.isEmpty();
+    const int vertexTrace = m_editor.tool() == PCBDrawingToolTraceVertexEdit ? m_selectedTraceIndex : -1;
+    const VertexPick dragTarget = m_editor.traceVertexDragTarget();
+
+    // Only traces that can reach the exposed area: the widest body, its selection halo and the markers at its
+    // ends, carried back into layer pixels.
+    LayerSpatialIndex &index = m_editor.spatialIndex();
+    const double widest = index.largestTraceWidth(layer);
+    const double widgetReach = traceWidgetWidth(widest, scale, frame.zoom) / 2.0 + 3.0 + 8.0;
+    const double viewStretch = smallestStretch(frame.view);
+    double reach = viewStretch > 0.0 ? widgetReach / viewStretch : HUGE_VAL;
+    if (outline) {
+        const double calibrationStretch = smallestStretch(calibration);
+        reach += calibrationStretch > 0.0 ? widest / scale / 2.0 / calibrationStretch : HUGE_VAL;
+    }
+    // The bounds of all trace points, kept while the layer holds the same trace list.
+    if (!traces.isSharedWith(m_boundedTraces)) {
+        m_boundedTraces = traces;
+        m_traceBounds = QRectF();
+        for (const CADTrace &trace : traces)
+            m_traceBounds = m_traceBounds.united(traceBoundingRect(trace));
+    }
+    QList<int> visible;
+    const std::optional<QRectF> visibleRect = frame.visibleLayerRect();
+    const QRectF box =
+        std::isfinite(reach) && visibleRect ? visibleRect->adjusted(-reach, -reach, reach, reach) : QRectF();
+    const bool everythingVisible = !isFiniteRect(m_traceBounds) || box.contains(m_traceBounds);
+    if (m_paintCulling && !box.isNull() && !everythingVisible) {
+        // The pieces come by trace index, then vertex.
+        for (const LayerSpatialIndex::TracePiece &piece : index.traceCandidates(layer, box)) {
+            if (visible.isEmpty() || visible.last() != piece.traceIndex)
+                visible.append(piece.traceIndex);
+        }
+        // The corner preview may lie away from its trace.
+        if (m_cornerPreviewTraceIndex >= 0 && m_cornerPreviewTraceIndex < traces.size()) {
+            const auto at = std::lower_bound(visible.begin(), visible.end(), m_cornerPreviewTraceIndex);
+            if (at == visible.end() || *at != m_cornerPreviewTraceIndex)
+                visible.insert(at, m_cornerPreviewTraceIndex);
+        }
+    } else {
+        visible.reserve(traces.size());
+        for (int i = 0; i < traces.size(); ++i)
+            visible.append(i);
+    }
+
+    // The colours an item can take: highlighted and connected traces are opaque, the others take the layer's
+    // opacity.
+    auto withAlpha = [](QColor color, double alpha) {
+        color.setAlphaF(alpha);
+        return color;
+    };
+    const double layerAlpha = std::clamp(opacity, 0.0, 1.0);
+    const QColor plainColor = withAlpha(layerColor, layerAlpha);
+    const QColor selectedColor = withAlpha(cyan, layerAlpha);
+    const QColor highlightColor = withAlpha(m_blinkVisible ? cyan : layerColor, 1.0);
+    const QColor connectedColor = withAlpha(layerColor.lighter(145), 1.0);
+
+    items.reserve(visible.size());
+    for (int i : visible) {
+        const CADTrace &trace = traces.at(i);
+        TraceRenderItem &item = items.emplace_back();
+        item.traceIndex = i;
+        const bool isHighlighted = !highlighted.isEmpty() && highlighted.contains(trace.id);
+        const bool isConnected = markConnected && connected.contains(trace.id);
+        item.selected = i == m_selectedTraceIndex;
+        item.width = traceWidgetWidth(trace.width_mm, scale, frame.zoom);
+        if (isHighlighted)
+            item.color = highlightColor;
+        else if (item.selected)
+            item.color = selectedColor;
+        else if (isConnected)
+            item.color = connectedColor;
+        else
+            item.color = plainColor;
+
+        const QPolygonF polygon = tracePolygon(trace);
+        if (outline) {
+            item.filled = true;
+            item.path = frame.view.map(m_tracePathCache.pathFor(layer, i, polygon, trace.width_mm));
+        } else {
+            // Mapped in place: the polygon is this item's own.
+            item.polyline = polygon;
+            for (QPointF &point : item.polyline)
+                point = frame.view.map(point);
+        }
+        if (item.selected) {
+            item.selectionPath = outline ? frame.view.map(polygon) : item.polyline;
+            item.selectionWidth = item.width + 6.0;
+        }
+        if (i == m_cornerPreviewTraceIndex && m_cornerPreviewPoints.size() >= 2) {
+            QPointF offset = trace.placement_offset_px;
+            if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
+                offset = QPointF(0.0, 0.0);
+            QPolygonF preview;
+            preview.reserve(m_cornerPreviewPoints.size());
+            for (const QPointF &point : m_cornerPreviewPoints)
+                preview.append(frame.view.map(point + offset));
+            item.hasPreview = true;
+            item.previewPath = preview;
+            item.previewWidth = item.width + 3.0;
+        }
+        if (i == vertexTrace) {
+            item.showVertices = true;
+            const QPolygonF mapped = frame.view.map(polygon);
+            item.vertices = QList<QPointF>(mapped.begin(), mapped.end());
+            item.activeVertex = dragTarget.objectIndex == i ? dragTarget.vertexIndex : -1;
+        }
+        if (trace.unfinished && !trace.points.isEmpty()) {
+            item.showEnd = true;
+            item.endPoint = frame.view.map(polygon.last());
+            QColor end = layerColor;
+            end.setAlpha(255);
+            item.endColor = end.lighter(150);
+        }
+    }
+    return items;
+}

@@ -1,0 +1,248 @@
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "canvasfixture.h"
+#include "copperislandcache.h"
+#include "projectimage.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace CanvasFixture;
+
+class CanvasInterfaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameLayerAgainClearsStateButKeepsIslands();
+    void cropLayerLeavesTheEditorWithoutLayer();
+    void selectedObjectIsChecked_data();
+    void selectedObjectIsChecked();
+    void viaToolShowsTheLoupe();
+    void loupePanelPlacement();
+    void placementRotationStepIgnoresBadValues();
+    void gridSettingsAreNormalised();
+    void layerIsFoundByIdAfterTheListMoves();
+    void editsNeverReachASnapshotCopy();
+    void aRemovedLayerIsNoLayer();
+};
+
+void CanvasInterfaceTest::sameLayerAgainClearsStateButKeepsIslands() {
+    CADProject project;
+    ProjectImage layer = cadLayer(QStringLiteral("cad_layer_1"), 200, 100, 0.05);
+    layer.setTraces({trace(QStringLiteral("t1"), {QPoint(10, 10), QPoint(100, 10)}, 0.2)});
+    project.layers().append(layer);
+    CADCanvas canvas;
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setMeasurements(&project.measurements());
+    canvas.setActiveLayer(&project.layers()[0]);
+    QVERIFY(canvas.loadLayerPixmap(project.layers()[0].imageData()));
+
+    canvas.setSelectedObject(1, 0);
+    ViaProjectionGuide guide;
+    guide.center = QPointF(20, 20);
+    canvas.setViaProjections({guide});
+    canvas.setOverlayPixmap(QPixmap(10, 10), QTransform());
+    canvas.setSynchronizedOverlay(QImage(10, 10, QImage::Format_ARGB32));
+    canvas.inputToolState().cropStartSet = true;
+    canvas.inputToolState().selectedCalibrationBound = 2;
+    canvas.applyToolCursor(PCBDrawingToolTrace);
+    QVERIFY(canvas.layerEditor().addTracePoint(QPointF(20, 40), 1.0));
+    const std::shared_ptr<CopperIslandCache> islands = canvas.copperIslandCache();
+
+    QList<bool> switches;
+    ProjectImage *reported = nullptr;
+    canvas.setLayerModifiedCallback([&](ProjectImage *modified) {
+        switches.append(canvas.notifyingLayerSwitch());
+        reported = modified;
+    });
+    canvas.setActiveLayer(&project.layers()[0]);
+    // A trace was being drawn: not a plain switch.
+    QCOMPARE(switches, QList<bool>{false});
+    QCOMPARE(reported, &project.layers()[0]);
+    QCOMPARE(canvas.selectedObjectKind(), 0);
+    QCOMPARE(canvas.selectedObjectIndex(), -1);
+    QCOMPARE(canvas.selectedTraceIndex(), -1);
+    QVERIFY(canvas.viaProjections().isEmpty());
+    QVERIFY(!canvas.hasOverlayPixmap());
+    QVERIFY(canvas.synchronizedOverlay().isNull());
+    QVERIFY(!canvas.inputToolState().cropStartSet);
+    QCOMPARE(canvas.inputToolState().selectedCalibrationBound, -1);
+    QVERIFY(!canvas.dimensionTool().active);
+    QVERIFY(!canvas.hasPendingDrawing());
+    QCOMPARE(canvas.drawingTool(), PCBDrawingToolNone);
+    QCOMPARE(canvas.copperIslandCache(), islands);
+
+    ProjectImage other = cadLayer(QStringLiteral("cad_layer_2"), 200, 100, 0.05);
+    canvas.setActiveLayer(&other);
+    QCOMPARE(switches, (QList<bool>{false, true}));
+    QCOMPARE(reported, &other);
+    QVERIFY(!canvas.hasCopperIslandCache());
+}
+
+void CanvasInterfaceTest::cropLayerLeavesTheEditorWithoutLayer() {
+    ProjectImage crop = cadLayer(QStringLiteral("layer_1"), 50, 50, 0.05);
+    crop.setLayerKind(QStringLiteral("CROP"));
+    CADCanvas canvas;
+    canvas.setActiveLayer(&crop);
+    QVERIFY(!canvas.layerEditor().activeLayer());
+    QVERIFY(!canvas.undo());
+    canvas.setSelectedObject(1, 0);
+    QVERIFY(!canvas.commitDelete());
+}
+
+void CanvasInterfaceTest::selectedObjectIsChecked_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("wantedKind");
+    QTest::addColumn<int>("wantedIndex");
+    QTest::addColumn<int>("wantedTrace");
+    QTest::newRow("trace beyond the list") << 1 << 5 << 0 << -1 << -1;
+    QTest::newRow("last trace") << 1 << 2 << 1 << 2 << 2;
+    QTest::newRow("pad") << 2 << 0 << 2 << 0 << -1;
+    QTest::newRow("no pads left") << 2 << 1 << 0 << -1 << -1;
+    QTest::newRow("kind none") << 0 << 0 << 0 << -1 << -1;
+    QTest::newRow("negative index") << 3 << -1 << 0 << -1 << -1;
+    QTest::newRow("unknown kind unchecked") << 7 << 9 << 7 << 9 << -1;
+}
+
+void CanvasInterfaceTest::selectedObjectIsChecked() {
+    QFETCH(int, kind);
+    QFETCH(int, index);
+    ProjectImage layer = cadLayer(QStringLiteral("cad_layer_1"), 100, 100, 0.05);
+    layer.setTraces({trace(QStringLiteral("a"), {QPoint(1, 1), QPoint(9, 9)}, 0.2),
+                     trace(QStringLiteral("b"), {QPoint(1, 1), QPoint(9, 9)}, 0.2),
+                     trace(QStringLiteral("c"), {QPoint(1, 1), QPoint(9, 9)}, 0.2)});
+    layer.setPads({pad(QStringLiteral("p"), QRect(20, 20, 5, 5))});
+    CADCanvas canvas;
+    canvas.setActiveLayer(&layer);
+    int reportedKind = -9;
+    int reportedIndex = -9;
+    canvas.setSelectionChangedCallback([&](ProjectImage *, int k, int i) {
+        reportedKind = k;
+        reportedIndex = i;
+    });
+    canvas.setSelectedObject(kind, index);
+    QTEST(canvas.selectedObjectKind(), "wantedKind");
+    QTEST(canvas.selectedObjectIndex(), "wantedIndex");
+    QTEST(canvas.selectedTraceIndex(), "wantedTrace");
+    QTEST(reportedKind, "wantedKind");
+    QTEST(reportedIndex, "wantedIndex");
+}
+
+void CanvasInterfaceTest::viaToolShowsTheLoupe() {
+    ProjectImage layer = cadLayer(QStringLiteral("cad_layer_1"), 100, 100, 0.05);
+    CADCanvas canvas;
+    canvas.setActiveLayer(&layer);
+    QList<bool> reported;
+    canvas.setLoupeCallback([&reported](bool visible) { reported.append(visible); });
+    canvas.applyToolCursor(PCBDrawingToolVia);
+    QVERIFY(canvas.isLoupeVisible());
+    canvas.applyToolCursor(PCBDrawingToolTrace);
+    QVERIFY(!canvas.isLoupeVisible());
+    canvas.setLoupeEnabled(true);
+    canvas.applyToolCursor(PCBDrawingToolVia);
+    canvas.applyToolCursor(PCBDrawingToolNone);
+    QVERIFY(canvas.isLoupeVisible());
+    QCOMPARE(reported, (QList<bool>{false, true, false, true}));
+}
+
+void CanvasInterfaceTest::loupePanelPlacement() {
+    ProjectImage layer = cadLayer(QStringLiteral("cad_layer_1"), 100, 100, 0.05);
+    CADCanvas canvas;
+    canvas.resize(800, 600);
+    canvas.setActiveLayer(&layer);
+    canvas.setLoupeVisible(true);
+    QVERIFY(canvas.loupePanelRect().isEmpty()); // the cursor is not over the canvas
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), QPointF(100, 100), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &move);
+    QCOMPARE(canvas.loupePanelRect(), QRectF(503, 52, 280, 346));
+}
+
+void CanvasInterfaceTest::placementRotationStepIgnoresBadValues() {
+    CADCanvas canvas;
+    QCOMPARE(canvas.placementRotationStep(), 5.0);
+    for (double bad : {0.0, 200.0, std::numeric_limits<double>::quiet_NaN(), 0.0009})
+        canvas.setPlacementRotationStep(bad);
+    QCOMPARE(canvas.placementRotationStep(), 5.0);
+    canvas.setPlacementRotationStep(180.0);
+    QCOMPARE(canvas.placementRotationStep(), 180.0);
+}
+
+void CanvasInterfaceTest::gridSettingsAreNormalised() {
+    CADCanvas canvas;
+    CanvasGridSettings settings;
+    settings.spacing = -2.0;
+    settings.opacityPercent = 150;
+    settings.guideMode = 7;
+    settings.backgroundMode = 9;
+    canvas.setGridSettings(settings);
+    QCOMPARE(canvas.gridSettings().spacing, 1.0);
+    QCOMPARE(canvas.gridSettings().opacityPercent, 100);
+    QCOMPARE(canvas.gridSettings().guideMode, 1);
+    QCOMPARE(canvas.gridSettings().backgroundMode, 0);
+}
+
+// A recovery snapshot copies the project; the lists then share their storage until the next write, and an
+// append moves every record. The canvas must keep editing the project's own record.
+void CanvasInterfaceTest::layerIsFoundByIdAfterTheListMoves() {
+    CADProject project;
+    project.layers().append(cadLayer(QStringLiteral("cad_layer_1"), 200, 100, 0.05));
+    CADCanvas canvas;
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setMeasurements(&project.measurements());
+    canvas.setActiveLayer(&project.layers()[0]);
+
+    const CADProject snapshot = project;
+    project.layers().append(cadLayer(QStringLiteral("cad_layer_2"), 200, 100, 0.05));
+    QCOMPARE(canvas.activeLayer(), &project.layers()[0]);
+    QCOMPARE(canvas.dimensionTool().layer, &project.layers()[0]);
+
+    canvas.applyToolCursor(PCBDrawingToolVia);
+    QVERIFY(canvas.layerEditor().placeVia(QPointF(50, 50), 1.0));
+    QCOMPARE(project.layers()[0].vias().size(), 1);
+    QCOMPARE(snapshot.layers()[0].vias().size(), 0);
+
+    // The history survives the move: the edit undoes in the project.
+    project.layers().append(cadLayer(QStringLiteral("cad_layer_3"), 200, 100, 0.05));
+    QVERIFY(canvas.canUndo());
+    QVERIFY(canvas.undo());
+    QCOMPARE(project.layers()[0].vias().size(), 0);
+}
+
+void CanvasInterfaceTest::editsNeverReachASnapshotCopy() {
+    CADProject project;
+    ProjectImage layer = cadLayer(QStringLiteral("cad_layer_1"), 200, 100, 0.05);
+    layer.setTraces({trace(QStringLiteral("t1"), {QPoint(10, 10), QPoint(100, 10)}, 0.2)});
+    project.layers().append(layer);
+    CADCanvas canvas;
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setActiveLayer(&project.layers()[0]);
+    canvas.setSelectedObject(1, 0);
+
+    const CADProject snapshot = project; // shares the layer list, nothing appended
+    QVERIFY(canvas.commitDelete());
+    QVERIFY(project.layers()[0].traces().isEmpty());
+    QCOMPARE(snapshot.layers()[0].traces().size(), 1);
+}
+
+void CanvasInterfaceTest::aRemovedLayerIsNoLayer() {
+    CADProject project;
+    project.layers().append(cadLayer(QStringLiteral("cad_layer_1"), 200, 100, 0.05));
+    project.layers().append(cadLayer(QStringLiteral("cad_layer_2"), 200, 100, 0.05));
+    CADCanvas canvas;
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setActiveLayer(&project.layers()[1]);
+    project.layers().removeFirst();
+    QCOMPARE(canvas.activeLayer(), &project.layers()[0]);
+    QCOMPARE(canvas.activeLayerId(), QStringLiteral("cad_layer_2"));
+    project.layers().clear();
+    QVERIFY(!canvas.activeLayer());
+    QVERIFY(!canvas.layerEditor().activeLayer());
+    QVERIFY(!canvas.grab().isNull());
+}
+
+QTEST_MAIN(CanvasInterfaceTest)
+#include "test_canvas_interface.moc"
