@@ -101,6 +101,15 @@ bool isFrameRow(const MainWindowContext &context, int row) {
     return image && row >= 0 && row < image->detectedComponents().size();
 }
 
+// The whole picture of a photo or layer for the service, as it is displayed: frames come back in the displayed
+// picture's pixels, so a file that asks to be turned is sent turned.
+void requestWholeImage(OpenAIComponentAnalyzer &analyzer, const ProjectImage &image, const QByteArray &reference) {
+    QByteArray turnedFormat;
+    const QByteArray bytes = displayOrientedImageBytes(image.imageData(), &turnedFormat);
+    const bool turned = turnedFormat == "png" && bytes.constData() != image.imageData().constData();
+    analyzer.requestAnalysis(bytes, turned ? QStringLiteral("png") : image.imageFormat(), reference);
+}
+
 QByteArray encodePng(const QImage &image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -154,7 +163,7 @@ void onSelectedComponentRecognized(MainWindowContext &context, const QJsonObject
     state.identicalTarget = target;
     state.identicalSearchRunning = true;
     log(context, QStringLiteral("[OpenAI] Strict search for visually identical components started."));
-    state.identicalAnalyzer->requestAnalysis(image->imageData(), image->imageFormat(), reference);
+    requestWholeImage(*state.identicalAnalyzer, *image, reference);
 }
 
 void onSelectedComponentAnalysisFailed(MainWindowContext &context, const QString &message) {
@@ -361,7 +370,7 @@ void analyzeTopComponents(MainWindowContext &context) {
     const quint64 request = state.topAnalyzer->nextRequest();
     state.topRequests.insert(request, {currentTarget(context, layerId), layer->detectedComponents()});
     log(context, QStringLiteral("[OpenAI] TOP component analysis started."));
-    state.topAnalyzer->requestAnalysis(layer->imageData(), layer->imageFormat(), QByteArray());
+    requestWholeImage(*state.topAnalyzer, *layer, QByteArray());
 }
 
 void fillComponentFrameTable(MainWindowContext &context, const ProjectImage *image) {

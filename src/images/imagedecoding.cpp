@@ -304,6 +304,31 @@ QImage decodeImageReduced(const QByteArray &bytes, int factor) {
     return reduceImage(source.reader().read(), factor);
 }
 
+QByteArray displayOrientedImageBytes(const QByteArray &bytes, QByteArray *format) {
+    const QByteArray own = supportedImageFormat(bytes);
+    bool turned = false;
+    {
+        BufferReader source(bytes, true);
+        turned = source.isOpen() && source.reader().transformation() != QImageIOHandler::TransformationNone;
+    }
+    if (!turned) {
+        if (format)
+            *format = own;
+        return bytes;
+    }
+    const QImage image = decodeImage(bytes);
+    QByteArray png;
+    if (!image.isNull()) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            png.clear();
+    }
+    if (format)
+        *format = png.isEmpty() ? QByteArray() : QByteArrayLiteral("png");
+    return png;
+}
+
 QImage decodeImageRegionReduced(const QByteArray &bytes, const QRect &rect, int factor) {
     if (factor < 1)
         return QImage();

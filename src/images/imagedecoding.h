@@ -49,6 +49,11 @@ QImage decodeImage(const QByteArray &bytes);
 // Decoded to fit inside maximumSize, keeping the aspect ratio; never enlarged.
 QImage decodeImageScaled(const QByteArray &bytes, const QSize &maximumSize);
 
+// The bytes as the picture is displayed, for a reader that may not turn it: a picture whose file asks to be turned
+// or mirrored (an EXIF orientation) comes back decoded and written as PNG, with format set to "png"; any other
+// comes back unchanged with its own format. Empty when the turned picture cannot be decoded.
+QByteArray displayOrientedImageBytes(const QByteArray &bytes, QByteArray *format);
+
 // One rectangle of the picture (clipped to it); null when nothing of it lies inside.
 QImage decodeImageRegion(const QByteArray &bytes, const QRect &rect);
 

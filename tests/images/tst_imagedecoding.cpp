@@ -283,6 +283,20 @@ void ImageDecodingTest::exifOrientationIsTheDisplayedTruth() {
     QCOMPARE(turned.size(), QSize(40, 20));
     QVERIFY(grayAt(turned, 5, 10) > 200);
     QVERIFY(grayAt(turned, 35, 10) < 60);
+
+    // Bytes handed to a reader that ignores the orientation (the recognition service) carry the displayed
+    // picture, so that the rectangles it answers lie where the user sees them.
+    QByteArray format;
+    const QByteArray upright = displayOrientedImageBytes(bytes, &format);
+    QCOMPARE(format, QByteArray("png"));
+    QImage plainRead;
+    QVERIFY(plainRead.loadFromData(upright, "PNG"));
+    QCOMPARE(plainRead.size(), QSize(20, 40));
+    QVERIFY(grayAt(plainRead, 10, 5) < 60);
+    QVERIFY(grayAt(plainRead, 10, 35) > 200);
+    const QByteArray plain = encode(halves(), "jpeg", 100);
+    QCOMPARE(displayOrientedImageBytes(plain, &format), plain);
+    QCOMPARE(format, QByteArray("jpeg"));
 }
 
 void ImageDecodingTest::scaledDecode() {
