@@ -34,6 +34,25 @@ void ManufacturingExportNameTest::baseName_data() {
     QTest::newRow("only underscores is not empty") << "***"
                                                    << ""
                                                    << "_";
+    QTest::newRow("blanks and a sign") << " My board #2 "
+                                       << ""
+                                       << "My_board_2";
+    QTest::newRow("unnamed, saved with inner dots") << ""
+                                                    << "/boards/board.rev.vlm"
+                                                    << "board_rev";
+    // Windows keeps these names for devices, whatever their case and extension ("CON.gbrjob").
+    QTest::newRow("device name") << "con"
+                                 << ""
+                                 << "con_";
+    QTest::newRow("numbered device") << "Com1"
+                                     << ""
+                                     << "Com1_";
+    QTest::newRow("device from the file") << ""
+                                          << "/boards/lpt9.vlm"
+                                          << "lpt9_";
+    QTest::newRow("not a device") << "COM10"
+                                  << ""
+                                  << "COM10";
     QTest::newRow("80 characters") << QString(100, QLatin1Char('a')) << "" << QString(80, QLatin1Char('a'));
 }
 
