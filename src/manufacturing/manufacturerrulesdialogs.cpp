@@ -2,6 +2,7 @@
 
 #include "applicationmenutranslator.h"
 #include "phrasepairs.h"
+#include "plaintooltip.h"
 #include "userprompts.h"
 
 #include <QDialogButtonBox>
@@ -164,7 +165,7 @@ void ManufacturerIssueDialog::buildUi(const QString &profileName, const QString 
         for (int column = 0; column < 3; ++column) {
             auto *item = new QTableWidgetItem(cells.at(column));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            item->setToolTip(cells.at(column).toHtmlEscaped());
+            item->setToolTip(Gerber::plainToolTip(cells.at(column)));
             m_table->setItem(row, column, item);
         }
     }

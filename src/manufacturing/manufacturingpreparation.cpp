@@ -23,6 +23,11 @@ namespace Gerber {
 
 namespace {
 
+// Texts are written as given and shown in the interface language; names and numbers in them stay as they are.
+QString shown(const QString &text) {
+    return Localization::interfaceText(text);
+}
+
 void status(const ManufacturingSession &session, const QString &text, int milliseconds) {
     if (session.showStatus)
         session.showStatus(text, milliseconds);
@@ -34,7 +39,7 @@ int runDialog(const ManufacturingSession &session, QDialog &dialog) {
 
 void warn(const ManufacturingSession &session, const QString &title, const QString &text) {
     if (session.prompts)
-        session.prompts->warning(session.window, title, text);
+        session.prompts->warning(session.window, shown(title), shown(text));
 }
 
 bool fail(QString *error, const QString &message) {
@@ -98,15 +103,16 @@ bool completeViaDrills(const ManufacturingSession &session, QString *error) {
         return fail(error, QStringLiteral("One or more VIA copper diameters are too small to assign a valid finished "
                                           "drill diameter."));
     const std::optional<double> answer =
-        session.prompts ? session.prompts->askDouble(
-                              session.window, QStringLiteral("Заполнить отверстия VIA"),
-                              QStringLiteral("У %1 VIA не задан конечный диаметр сверления.\nВведите общий диаметр для "
-                                             "этих VIA. Уже заданные значения не изменятся.\n\nДопустимо: 0.001–%2 мм. "
-                                             "После подтверждения сохраните проект.")
-                                  .arg(missing)
-                                  .arg(QString::number(largest, 'f', 3)),
-                              std::min(largest, 0.4), 0.001, largest, 3, 0.05)
-                        : std::nullopt;
+        session.prompts
+            ? session.prompts->askDouble(
+                  session.window, shown(QStringLiteral("Заполнить отверстия VIA")),
+                  shown(QStringLiteral("У %1 VIA не задан конечный диаметр сверления.\nВведите общий диаметр для "
+                                       "этих VIA. Уже заданные значения не изменятся.\n\nДопустимо: 0.001–%2 мм. "
+                                       "После подтверждения сохраните проект."))
+                      .arg(missing)
+                      .arg(QString::number(largest, 'f', 3)),
+                  std::min(largest, 0.4), 0.001, largest, 3, 0.05)
+            : std::nullopt;
     if (!answer)
         return fail(error,
                     QStringLiteral("Gerber/Drill generation cancelled: unfinished VIA drill data was not changed."));
@@ -127,7 +133,7 @@ bool completeViaDrills(const ManufacturingSession &session, QString *error) {
     if (session.canvas)
         session.canvas->update();
     status(session,
-           QStringLiteral("Задан диаметр сверления %1 мм для %2 VIA. Сохраните проект.")
+           shown(QStringLiteral("Задан диаметр сверления %1 мм для %2 VIA. Сохраните проект."))
                .arg(QString::number(*answer, 'f', 3))
                .arg(filled),
            10000);
@@ -280,7 +286,8 @@ bool runViaPreflightDialog(const ManufacturingSession &session) {
             return false;
         if (dialog.chosenAction() == ViaManufacturingPreflightDialog::ContinueAction) {
             status(session,
-                   QStringLiteral("VIA preflight продолжен оператором: %1 жёлтых предупреждений, красных ошибок нет.")
+                   shown(QStringLiteral(
+                             "VIA preflight продолжен оператором: %1 жёлтых предупреждений, красных ошибок нет."))
                        .arg(countRecordsToCheck(result.records)),
                    7000);
             return preflightAllowsContinue(result);
@@ -295,7 +302,7 @@ bool runViaPreflightDialog(const ManufacturingSession &session) {
     }
     if (result.linkCount > 0)
         status(session,
-               QStringLiteral("VIA preflight: %1 физических VIA проверено, отклонений более 0,025 мм нет.")
+               shown(QStringLiteral("VIA preflight: %1 физических VIA проверено, отклонений более 0,025 мм нет."))
                    .arg(result.linkCount),
                5000);
     return true;
@@ -360,13 +367,14 @@ bool focusPreflightObject(const ManufacturingSession &session, const Manufacturi
     setLoupeVisible(canvas, true);
     if (row.moveToMaster)
         status(session,
-               QStringLiteral("VIA preflight: переместите VIA слоя %1 к центру MASTER (Δ %2 мм), отпустите ЛКМ и "
-                              "повторите проверку Gerber.%3")
+               shown(QStringLiteral("VIA preflight: переместите VIA слоя %1 к центру MASTER (Δ %2 мм), отпустите ЛКМ "
+                                    "и повторите проверку Gerber.%3"))
                    .arg(row.layerName, QString::number(row.distanceMillimeters, 'f', 6),
-                        row.message.isEmpty() ? QString() : QLatin1Char(' ') + row.message),
+                        row.message.isEmpty() ? QString() : QLatin1Char(' ') + shown(row.message)),
                18000);
     else
-        status(session, QStringLiteral("VIA preflight: выбрана VIA слоя %1. %2").arg(row.layerName, row.message),
+        status(session,
+               shown(QStringLiteral("VIA preflight: выбрана VIA слоя %1. %2")).arg(row.layerName, shown(row.message)),
                18000);
     return true;
 }
@@ -424,7 +432,7 @@ bool focusTraceIssue(const ManufacturingSession &session, const std::optional<Ma
     cancelPendingOperations(canvas);
     setSelectedObject(canvas, 1, index);
     canvas.setZoomAt(canvas.zoom(), center);
-    status(session, QStringLiteral("TRACE preflight: ") + issue->message, 18000);
+    status(session, QStringLiteral("TRACE preflight: ") + shown(issue->message), 18000);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "applicationmenutranslator.h"
 #include "phrasepairs.h"
+#include "plaintooltip.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -108,7 +109,7 @@ ViaManufacturingPreflightDialog::ViaManufacturingPreflightDialog(const ViaPrefli
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = new QTableWidgetItem(cells.at(column));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            item->setToolTip(cells.at(column).toHtmlEscaped());
+            item->setToolTip(plainToolTip(cells.at(column)));
             item->setForeground(QColor(245, 245, 245));
             item->setBackground(background);
             m_table->setItem(row, column, item);
