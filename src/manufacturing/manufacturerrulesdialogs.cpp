@@ -91,6 +91,7 @@ bool editProfile(CADProject &project, QWidget *parent, UserPrompts *prompts) {
     remove->setObjectName(QStringLiteral("removeProfileButton"));
     remove->setEnabled(current.has_value());
     layout->addWidget(buttons);
+    dialog.resize(480, dialog.sizeHint().height());
 
     bool removal = false;
     ManufacturerRules entered;

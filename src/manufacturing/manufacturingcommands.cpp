@@ -43,9 +43,13 @@ QDateTime now(const ManufacturingSession &session) {
     return session.now ? session.now() : QDateTime::currentDateTime();
 }
 
-// The summary lines and warnings of a package, each line in the interface language.
+// The summary lines and warnings of a package, each line in the interface language. Line by line: a pattern of one
+// line would otherwise take the whole section for its file name.
 QString warningsSection(const ManufacturingOutputRecord &record) {
-    return shown(formatWarningsSection(record));
+    QStringList lines = formatWarningsSection(record).split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = shown(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString millimeters(double value) {

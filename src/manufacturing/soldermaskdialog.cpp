@@ -189,6 +189,8 @@ bool editSolderMaskSettings(CADProject &project, QWidget *parent, UserPrompts *p
     table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setAlternatingRowColors(true);
+    // The window's dark style gives tables a dark base; the alternate rows follow it instead of the light default.
+    table->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: rgba(38, 50, 56, 230); }"));
     for (int row = 0; row < rows.size(); ++row) {
         const SolderMaskViaRow &via = rows.at(row);
         auto *check = new QTableWidgetItem;

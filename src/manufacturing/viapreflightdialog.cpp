@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Gerber {
 
@@ -115,6 +118,15 @@ ViaManufacturingPreflightDialog::ViaManufacturingPreflightDialog(const ViaPrefli
             m_table->setItem(row, column, item);
         }
     }
+    // Layer names and ids as long as a UUID would push the reason out of sight: those four columns start at their
+    // contents' width up to a limit and stay resizable; long texts wrap (the whole text is also the tool tip), and the
+    // rows take the height of their wrapped texts once the dialog has its size.
+    for (int column = 4; column < 8; ++column) {
+        m_table->resizeColumnToContents(column);
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
+        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), column < 6 ? 170 : 130));
+    }
+    QTimer::singleShot(0, m_table, [table = m_table] { table->resizeRowsToContents(); });
     // Layer names, ids and the reasons composed from them are shown as written.
     Localization::keepUserTexts(m_table);
     layout->addWidget(m_table, 1);
