@@ -14,6 +14,7 @@
 #include "languagesettings.h"
 #include "languageswitch.h"
 #include "mainwindowlanguage.h"
+#include "manufacturingactions.h"
 #include "menubuilders.h"
 #include "pcbboardviewpanel.h"
 #include "projectbackgroundwork.h"
@@ -136,6 +137,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectComponentPlacement(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
+    connectManufacturingCommands(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

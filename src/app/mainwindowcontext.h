@@ -10,6 +10,7 @@
 #include "projectrecovery.h"
 #include "smdfootprintpresets.h"
 #include "userprompts.h"
+#include "viaprojectionguide.h"
 
 #include <QList>
 #include <QPointer>
@@ -187,4 +188,8 @@ struct MainWindowContext {
 
     // Runs the enabling rules of the layer actions (argument: editing).
     std::function<void(bool)> refreshActiveLayerActions;
+
+    // Manufacturing: the guide that leads a VIA of the preflight review onto its MASTER centre, and its layer.
+    std::optional<ViaProjectionGuide> viaMoveGuide;
+    QString viaMoveGuideLayerId;
 };

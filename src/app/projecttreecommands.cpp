@@ -5,6 +5,7 @@
 #include "cadproject.h"
 #include "featureunavailable.h"
 #include "mainwindowcontext.h"
+#include "manufacturingactions.h"
 #include "pcbboardviewpanel.h"
 #include "projecttree.h"
 #include "projectworkspace.h"
@@ -22,9 +23,59 @@ bool isPhotoMenuKind(const QString &kind) {
            kind == QLatin1String("image");
 }
 
-bool isUnavailableCommand(const QString &kind) {
-    return (kind.startsWith(QLatin1String("gerber_")) && kind.endsWith(QLatin1String("_action"))) ||
-           kind == QLatin1String("component_library");
+bool isManufacturingMenuKind(const QString &kind) {
+    return kind == QLatin1String("pcb_root") || kind == QLatin1String("pcb_gerber_root") ||
+           kind.startsWith(QLatin1String("gerber_"));
+}
+
+// The manufacturing entry of a kind; false for any other kind.
+bool runManufacturingEntry(MainWindowContext &context, const QString &kind) {
+    if (kind == QLatin1String("gerber_validate_action"))
+        validateGerberPackage(context);
+    else if (kind == QLatin1String("gerber_manufacturer_rules_action"))
+        editManufacturerRules(context);
+    else if (kind == QLatin1String("gerber_solder_mask_action"))
+        editSolderMask(context);
+    else if (kind == QLatin1String("gerber_export_action"))
+        exportGerberFolder(context);
+    else if (kind == QLatin1String("gerber_export_zip_action"))
+        exportGerberZip(context);
+    else if (kind == QLatin1String("gerber_open_export_action"))
+        openLastExportFolder(context);
+    else
+        return false;
+    return true;
+}
+
+// The menu of the PCB and Gerber items.
+void showManufacturingMenu(MainWindowContext &context, QTreeWidget *tree, const QPoint &viewportPosition) {
+    QMenu menu(tree);
+    QAction *refresh = menu.addAction(QStringLiteral("Обновить все Gerber-слои"));
+    QAction *validate = menu.addAction(QStringLiteral("Проверить производственный комплект"));
+    QAction *rules = menu.addAction(QStringLiteral("Правила изготовителя для меди..."));
+    QAction *mask = menu.addAction(QStringLiteral("Параметры паяльной маски..."));
+    menu.addSeparator();
+    QAction *folder = menu.addAction(QStringLiteral("Экспортировать в новую папку..."));
+    QAction *zip = menu.addAction(QStringLiteral("Экспортировать ZIP..."));
+    QAction *open = menu.addAction(QStringLiteral("Открыть папку последнего экспорта"));
+    open->setEnabled(!context.imageLayers.lastExportFolder.isEmpty());
+    QAction *chosen = menu.exec(tree->viewport()->mapToGlobal(viewportPosition));
+    if (!chosen)
+        return;
+    if (chosen == refresh)
+        refreshGerberInMemory(context);
+    else if (chosen == validate)
+        validateGerberPackage(context);
+    else if (chosen == rules)
+        editManufacturerRules(context);
+    else if (chosen == mask)
+        editSolderMask(context);
+    else if (chosen == folder)
+        exportGerberFolder(context);
+    else if (chosen == zip)
+        exportGerberZip(context);
+    else if (chosen == open)
+        openLastExportFolder(context);
 }
 
 } // namespace
@@ -52,8 +103,10 @@ void activateProjectTreeItem(MainWindowContext &context, QTreeWidgetItem *item, 
     if (kind == QLatin1String("pcb_clean_view_action")) {
         if (context.mainTabs && context.cleanPcbPanel)
             context.mainTabs->setCurrentWidget(context.cleanPcbPanel);
-    } else if (isUnavailableCommand(kind)) {
+    } else if (kind == QLatin1String("component_library")) {
         showFeatureUnavailable(context, item->text(0));
+    } else if (runManufacturingEntry(context, kind)) {
+        // Ran the manufacturing command of the entry.
     } else if (kind == QLatin1String("image") && !id.isEmpty()) {
         if (!std::as_const(project).findImage(id))
             return;
@@ -80,6 +133,10 @@ void showProjectTreeContextMenu(MainWindowContext &context, const QPoint &viewpo
     if (!item)
         return;
     const QString kind = item->data(0, ProjectTree::KindRole).toString();
+    if (isManufacturingMenuKind(kind)) {
+        showManufacturingMenu(context, tree, viewportPosition);
+        return;
+    }
     if (!isPhotoMenuKind(kind))
         return;
     QMenu menu(tree);

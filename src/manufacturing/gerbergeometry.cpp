@@ -1,5 +1,7 @@
 #include "gerbergeometry.h"
 
+#include "safefilename.h"
+
 #include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QStringList>
@@ -141,7 +143,8 @@ QString gerberFileName(const Layer &layer) {
         return QStringLiteral("Bottom_Copper.gbr");
     if (layer.side == QLatin1String("INNER"))
         return QStringLiteral("Inner_Copper_L%1.gbr").arg(layer.copperLayerNumber);
-    return layer.id + QStringLiteral(".gbr");
+    // A layer id is the user's text: it becomes one file name that stays in the package folder.
+    return safeFileNameComponent(layer.id + QStringLiteral(".gbr"));
 }
 
 } // namespace Gerber

@@ -1,5 +1,7 @@
 #include "gerberjob.h"
 
+#include "manufacturingreport.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,17 +21,12 @@ bool fail(QString *error, const QString &message) {
     return false;
 }
 
-// "C:x" and "C:/x" are drive paths on Windows, where the package is unpacked, but relative for QDir elsewhere.
-bool hasDrivePrefix(const QString &path) {
-    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter() && path.at(0).unicode() < 0x80;
-}
-
 } // namespace
 
 bool isSafeRelativePath(const QString &path) {
     if (path.trimmed().isEmpty())
         return false;
-    if (!QDir::isRelativePath(path) || path.contains(QLatin1Char('\\')) || hasDrivePrefix(path))
+    if (!QDir::isRelativePath(path) || path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char(':')))
         return false;
     const QString cleaned = QDir::cleanPath(path);
     if (cleaned != path)
@@ -82,7 +79,7 @@ std::optional<QByteArray> buildGerberJob(const GerberJob &job, const JobHeader &
         return std::nullopt;
 
     const QDateTime time = header.creationTime.isValid() ? header.creationTime : QDateTime::currentDateTime();
-    const QString creationDate = time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    const QString creationDate = packageTimeText(time);
 
     QJsonObject headerObject{
         {QStringLiteral("GenerationSoftware"), QJsonObject{{QStringLiteral("Vendor"), header.vendor},

@@ -41,7 +41,8 @@ std::optional<QByteArray> buildGerberJob(const GerberJob &job, const JobHeader &
 // Clears `error` first.
 bool validateGerberJob(const GerberJob &job, QString *error = nullptr);
 
-// A clean relative path without backslashes, drive prefix or parent steps, e.g. "gerber/top.gbr".
+// A clean relative path without backslashes, colons (drives, alternate streams) or parent steps, e.g.
+// "gerber/top.gbr".
 bool isSafeRelativePath(const QString &path);
 
 } // namespace Gerber

@@ -1,5 +1,7 @@
 #include "manufacturingexportname.h"
 
+#include "safefilename.h"
+
 #include <QFileInfo>
 #include <QList>
 
@@ -19,5 +21,6 @@ QString manufacturingExportBaseName(const QString &projectName, const QString &p
     if (kept.size() > 80)
         kept.resize(80);
     const QString result = QString::fromUcs4(kept.constData(), kept.size());
-    return result.isEmpty() ? QStringLiteral("PCB") : result;
+    // The job file is named after it, and Windows cannot create "CON.gbrjob".
+    return result.isEmpty() ? QStringLiteral("PCB") : Gerber::avoidReservedDeviceName(result);
 }

@@ -123,6 +123,17 @@ inline GerbvRun runGerbv(const QString &gerbv, const QString &file, const Window
     return run;
 }
 
+// gerbv printed nothing but its X2 attribute notices. A file that defines no aperture (an empty layer) makes gerbv
+// guess RS-274D, say so once, and open it anyway: that one line is a guess about an empty file, not a fault.
+inline bool onlyNotices(const GerbvRun &run, const QByteArray &content) {
+    QStringList lines = run.unexpectedLines;
+    if (!content.contains("%ADD")) {
+        static const QRegularExpression guess(QStringLiteral("Most likely found a RS-274D file"));
+        lines.removeIf([](const QString &line) { return guess.match(line).hasMatch(); });
+    }
+    return lines.isEmpty();
+}
+
 struct Flash {
     QPointF center; // millimetres
     double diameter = 0.0;

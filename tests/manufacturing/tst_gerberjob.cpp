@@ -140,6 +140,9 @@ void TestGerberJob::safeRelativePath_data() {
     QTest::newRow("drive absolute") << "C:/x.gbr" << false;
     QTest::newRow("drive relative") << "c:x.gbr" << false;
     QTest::newRow("unc") << "//server/share/x.gbr" << false;
+    // A colon names a drive or an alternate data stream on Windows, wherever it stands.
+    QTest::newRow("colon inside") << "top.gbr:stream" << false;
+    QTest::newRow("colon in a folder") << "a:b/top.gbr" << false;
 }
 
 void TestGerberJob::safeRelativePath() {

@@ -1,3 +1,9 @@
+// Names built from project texts: the export's base name from the project name or file, and a Gerber file named
+// after a layer id, each one safe file name.
+
+#include "gerberdocument.h"
+#include "gerbergeometry.h"
+#include "gerberjob.h"
 #include "manufacturingexportname.h"
 
 #include <QTest>
@@ -8,6 +14,8 @@ class ManufacturingExportNameTest : public QObject {
 private slots:
     void baseName_data();
     void baseName();
+    void layerFileName_data();
+    void layerFileName();
 };
 
 void ManufacturingExportNameTest::baseName_data() {
@@ -34,6 +42,25 @@ void ManufacturingExportNameTest::baseName_data() {
     QTest::newRow("only underscores is not empty") << "***"
                                                    << ""
                                                    << "_";
+    QTest::newRow("blanks and a sign") << " My board #2 "
+                                       << ""
+                                       << "My_board_2";
+    QTest::newRow("unnamed, saved with inner dots") << ""
+                                                    << "/boards/board.rev.vlm"
+                                                    << "board_rev";
+    // Windows keeps these names for devices, whatever their case and extension ("CON.gbrjob").
+    QTest::newRow("device name") << "con"
+                                 << ""
+                                 << "con_";
+    QTest::newRow("numbered device") << "Com1"
+                                     << ""
+                                     << "Com1_";
+    QTest::newRow("device from the file") << ""
+                                          << "/boards/lpt9.vlm"
+                                          << "lpt9_";
+    QTest::newRow("not a device") << "COM10"
+                                  << ""
+                                  << "COM10";
     QTest::newRow("80 characters") << QString(100, QLatin1Char('a')) << "" << QString(80, QLatin1Char('a'));
 }
 
@@ -42,6 +69,41 @@ void ManufacturingExportNameTest::baseName() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(manufacturingExportBaseName(projectName, path), expected);
+}
+
+void ManufacturingExportNameTest::layerFileName_data() {
+    QTest::addColumn<QString>("layerId");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "mid_2"
+                           << "mid_2.gbr";
+    QTest::newRow("slash") << "a/b"
+                           << "a_b.gbr";
+    QTest::newRow("parent with backslash") << "..\\x"
+                                           << ".._x.gbr";
+    QTest::newRow("drive") << "c:x"
+                           << "c_x.gbr";
+    QTest::newRow("control character") << "tab\tid"
+                                       << "tab_id.gbr";
+    QTest::newRow("device") << "con"
+                            << "con_.gbr";
+    QTest::newRow("device in another case") << "Nul"
+                                            << "Nul_.gbr";
+    QTest::newRow("numbered device with a dot") << "lpt9.top"
+                                                << "lpt9_.top.gbr";
+    QTest::newRow("Cyrillic") << "Верх"
+                              << "Верх.gbr";
+}
+
+void ManufacturingExportNameTest::layerFileName() {
+    QFETCH(QString, layerId);
+    QFETCH(QString, expected);
+    Gerber::Layer layer;
+    layer.id = layerId;
+    layer.fileFunction = QStringLiteral("Copper,L2,Inr");
+    layer.side = QStringLiteral("OTHER");
+    const QString name = Gerber::gerberFileName(layer);
+    QCOMPARE(name, expected);
+    QVERIFY(Gerber::isSafeRelativePath(name) && !name.contains(QLatin1Char('/')));
 }
 
 QTEST_GUILESS_MAIN(ManufacturingExportNameTest)

@@ -1,0 +1,3 @@
+#include "technologicallayerstandins.h"
+
+void synchronizeTechnologicalLayers(QList<ProjectImage> &) {}

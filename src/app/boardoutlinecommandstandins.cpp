@@ -1,0 +1,3 @@
+#include "boardoutlinecommandstandins.h"
+
+void autoCreateBoardOutline(MainWindowContext &, ProjectImage *) {}

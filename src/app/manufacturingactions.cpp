@@ -1,0 +1,130 @@
+#include "manufacturingactions.h"
+
+#include "activelayerswitch.h"
+#include "boardoutlinecommandstandins.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "mainwindowcontext.h"
+#include "manufacturerrulesdialogs.h"
+#include "manufacturingcommands.h"
+#include "manufacturingpreparation.h"
+#include "phrasepairs.h"
+#include "projectcommands.h"
+#include "projectworkspace.h"
+#include "soldermaskdialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+bool projectOpen(const MainWindowContext &context) {
+    return context.project && !context.projectPath.isEmpty();
+}
+
+void showStatus(MainWindowContext &context, const QString &text, int milliseconds) {
+    if (context.window)
+        context.window->statusBar()->showMessage(text, milliseconds);
+}
+
+} // namespace
+
+ManufacturingSession manufacturingSession(MainWindowContext &context) {
+    MainWindowContext *ctx = &context;
+    ManufacturingSession session;
+    session.project = context.project.get();
+    session.projectPath = context.projectPath;
+    session.window = context.window.get();
+    session.canvas = context.canvas;
+    session.prompts = context.prompts;
+    session.viaMoveGuide = &context.viaMoveGuide;
+    session.viaMoveGuideLayerId = &context.viaMoveGuideLayerId;
+    session.lastExportFolder = &context.imageLayers.lastExportFolder;
+    session.showStatus = [ctx](const QString &text, int milliseconds) { showStatus(*ctx, text, milliseconds); };
+    session.removeLostComponentInstances = [ctx] { return removeLostComponentInstances(*ctx); };
+    session.autoCreateBoardOutline = [ctx](ProjectImage *layer) { autoCreateBoardOutline(*ctx, layer); };
+    session.selectLayer = [ctx](const QString &layerId) { return switchActiveLayerById(*ctx, layerId, true); };
+    session.repaintOverlays = [ctx] {
+        if (ctx->canvas)
+            ctx->canvas->update();
+    };
+    session.refreshProjectTree = [ctx] { ProjectWorkspace::refreshProjectTree(*ctx); };
+    session.markProjectChanged = [ctx] { ctx->markProjectChanged(); };
+    // The canvas finds its layer by id, so a change that moves the layer records needs nothing around it.
+    session.changeLayers = [](const std::function<void()> &change) { change(); };
+    return session;
+}
+
+void refreshGerberInMemory(MainWindowContext &context) {
+    if (projectOpen(context))
+        Gerber::refreshGerberInMemory(manufacturingSession(context));
+}
+
+void validateGerberPackage(MainWindowContext &context) {
+    if (projectOpen(context))
+        Gerber::validateGerberPackage(manufacturingSession(context));
+}
+
+void exportGerberFolder(MainWindowContext &context) {
+    if (projectOpen(context))
+        Gerber::exportGerberFolder(manufacturingSession(context));
+}
+
+void exportGerberZip(MainWindowContext &context) {
+    if (projectOpen(context))
+        Gerber::exportGerberZip(manufacturingSession(context));
+}
+
+void editManufacturerRules(MainWindowContext &context) {
+    if (!projectOpen(context) ||
+        !ManufacturingRules::editProfile(*context.project, context.window.get(), context.prompts))
+        return;
+    context.markProjectChanged();
+    ProjectWorkspace::refreshProjectTree(context);
+    showStatus(
+        context,
+        Localization::interfaceText(QStringLiteral("Правила изготовителя изменены. Сохраните проект перед экспортом.")),
+        8000);
+}
+
+void editSolderMask(MainWindowContext &context) {
+    if (!projectOpen(context) ||
+        !Gerber::editSolderMaskSettings(*context.project, context.window.get(), context.prompts))
+        return;
+    context.markProjectChanged();
+    ProjectWorkspace::refreshProjectTree(context);
+    showStatus(context,
+               Localization::interfaceText(
+                   QStringLiteral("Параметры паяльной маски изменены. Сохраните проект и обновите Gerber.")),
+               8000);
+}
+
+void openLastExportFolder(MainWindowContext &context) {
+    const QString folder = context.imageLayers.lastExportFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        if (context.prompts)
+            context.prompts->information(
+                context.window.get(), Localization::interfaceText(QStringLiteral("Папка Gerber")),
+                Localization::interfaceText(QStringLiteral("В текущем сеансе ещё не выполнялся экспорт Gerber.")));
+        return;
+    }
+    if (context.opener)
+        context.opener->openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool focusGndViaWithoutLayerSettings(MainWindowContext &context, const QString &layerId, const QString &viaId) {
+    return projectOpen(context) &&
+           Gerber::focusGndViaWithoutLayerSettings(manufacturingSession(context), layerId, viaId);
+}
+
+void connectManufacturingCommands(MainWindowContext &context) {
+    if (!context.canvas)
+        return;
+    MainWindowContext *ctx = &context;
+    context.canvas->setFocusObjectCallback([ctx](const QString &layerId, const QString &objectId) {
+        return focusGndViaWithoutLayerSettings(*ctx, layerId, objectId);
+    });
+}

@@ -1,0 +1,252 @@
+#include "manufacturingdata.h"
+
+#include "boardoutlinecontours.h"
+#include "boardoutlinematerial.h"
+#include "copperrefill.h"
+#include "derivedlayers.h"
+#include "gerberbuilder.h"
+#include "nearlyequal.h"
+#include "npthcopper.h"
+#include "perftrace.h"
+#include "throughviastacks.h"
+#include "vialinks.h"
+
+#include <QLineF>
+#include <QTransform>
+
+#include <cmath>
+#include <limits>
+
+namespace Gerber {
+
+namespace {
+
+template <typename T> std::optional<T> fail(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+    return std::nullopt;
+}
+
+bool isBoardOutline(const ProjectImage &layer) {
+    return layer.layerKind() == QLatin1String("CAD") &&
+           layer.gerberLayerType().trimmed().toUpper() == QLatin1String("BOARD_OUTLINE");
+}
+
+QPointF viaPixel(const CADVia &via) {
+    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+}
+
+void storeSystem(CoordinateContext &gerber, CoordinateContext &drill, const QString &layerId,
+                 const BoardCoordinateSystem &system) {
+    gerber.coordinateSystems.insert(layerId, system);
+    drill.coordinateSystems.insert(layerId, system);
+}
+
+} // namespace
+
+std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &project, qint64 sourceRevision,
+                                                           QString *error, DrillOverlapList *drillOverlaps,
+                                                           QList<ManufacturingRules::Issue> *viaIssues,
+                                                           QList<ManufacturingRules::Issue> *traceIssues) {
+    PerfTrace scope("manufacturing.mapping", 0.0);
+    if (error)
+        error->clear();
+    if (drillOverlaps)
+        *drillOverlaps = DrillOverlapList();
+    if (viaIssues)
+        viaIssues->clear();
+    if (traceIssues)
+        traceIssues->clear();
+
+    CADProject copy = project;
+    {
+        PerfTrace refill("manufacturing.mapping.refill", 0.0);
+        const QString problems = refillCopperAreas(copy.layers(), copy.viaLinks(), &copy.componentInstances(), true);
+        if (!problems.isEmpty())
+            return fail<ManufacturingData>(error, problems);
+    }
+    const QList<ProjectImage> &layers = std::as_const(copy).layers();
+
+    const ProjectImage *outline = nullptr;
+    for (const ProjectImage &layer : layers) {
+        if (!isBoardOutline(layer))
+            continue;
+        if (outline)
+            return fail<ManufacturingData>(
+                error, QStringLiteral("Exactly one Board Outline CAD layer is required before Gerber generation."));
+        outline = &layer;
+    }
+    if (!outline)
+        return fail<ManufacturingData>(error,
+                                       QStringLiteral("Create one Board Outline CAD layer before Gerber generation."));
+
+    // Millimetres per unit of the synchronized frame, fixed by the Board Outline.
+    const QTransform outlineTransform =
+        outline->hasSynchronizationGroup() ? outline->synchronizationTransform() : QTransform();
+    const double outlineScale = transformScale(outlineTransform);
+    const double outlineMillimeters = outline->millimetersPerPixel();
+    const double unit = outlineScale > 0.0 ? outlineMillimeters / outlineScale : 0.0;
+    if (!std::isfinite(unit) || unit <= 0.0)
+        return fail<ManufacturingData>(
+            error, QStringLiteral("Calibrate the Board Outline CAD layer before Gerber generation."));
+
+    const QTransform outlineCalibration = outline->synchronizedDirectionalCalibration();
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    bool seen = false;
+    for (const CADTrace &trace : outline->traces()) {
+        if (trace.unfinished)
+            continue;
+        for (const QPointF &point : tracePolygon(trace)) {
+            const QPointF q = outlineCalibration.map(outlineTransform.map(point));
+            minX = std::min(minX, q.x());
+            minY = std::min(minY, q.y());
+            maxX = std::max(maxX, q.x());
+            maxY = std::max(maxY, q.y());
+            seen = true;
+        }
+    }
+    // Written so that a NaN extent fails too.
+    if (!seen || !(maxX > minX) || !(maxY > minY))
+        return fail<ManufacturingData>(
+            error, QStringLiteral("Board Outline must contain accepted geometry with a non-zero width and height."));
+    const QSizeF boardSize((maxX - minX) * unit, (maxY - minY) * unit);
+    const QPointF imageOrigin(minX, minY);
+
+    CoordinateContext gerberContext;
+    CoordinateContext drillContext;
+    gerberContext.sourceRevision = sourceRevision;
+    drillContext.sourceRevision = sourceRevision;
+    for (const ProjectImage &layer : layers) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const QString id = layer.id();
+        const double millimeters = layer.millimetersPerPixel();
+        if (!std::isfinite(millimeters) || millimeters <= 0.0)
+            return fail<ManufacturingData>(error, QStringLiteral("Calibrate CAD layer '") + id +
+                                                      QStringLiteral("' before Gerber generation."));
+        QTransform transform;
+        if (outline->hasSynchronizationGroup()) {
+            if (layer.synchronizationGroupId() != outline->synchronizationGroupId())
+                return fail<ManufacturingData>(error, QStringLiteral("CAD layer '") + id +
+                                                          QStringLiteral("' is not part of the Board Outline "
+                                                                         "synchronization group."));
+            transform = layer.synchronizationTransform();
+        } else if (layer.hasSynchronizationGroup()) {
+            return fail<ManufacturingData>(error,
+                                           QStringLiteral("The Board Outline must use the same synchronization group "
+                                                          "as CAD layer '") +
+                                               id + QStringLiteral("'."));
+        } else if (!nearlyEqual(millimeters, outlineMillimeters)) {
+            return fail<ManufacturingData>(error, QStringLiteral("CAD layer '") + id +
+                                                      QStringLiteral("' does not use the common calibration."));
+        }
+        const double scale = transformScale(transform);
+        if (!std::isfinite(scale) || scale <= 0.0)
+            return fail<ManufacturingData>(error, QStringLiteral("CAD layer '") + id +
+                                                      QStringLiteral("' has an invalid synchronization transform."));
+        BoardCoordinateSystem system;
+        system.synchronizedTransform = transform;
+        system.directionalCalibration = layer.synchronizedDirectionalCalibration();
+        system.imageOrigin = imageOrigin;
+        system.calibrationScale = scale * unit;
+        system.boardSize = boardSize;
+        storeSystem(gerberContext, drillContext, id, system);
+    }
+
+    const BoardCoordinateSystem outlineSystem = coordinateSystemForLayer(gerberContext, outline->id());
+    QString reason;
+    const BoardOutlineContours contours = buildBoardOutlineContours(*outline, outlineSystem, &reason);
+    if (!contours)
+        return fail<ManufacturingData>(error, reason);
+
+    if (!outline->mechanicalHoles().isEmpty()) {
+        const BoardOutlineMaterial material(*contours);
+        for (const MechanicalHole &hole : outline->mechanicalHoles()) {
+            const std::optional<QPointF> center = outlineSystem.toBoard(hole.center);
+            reason.clear();
+            if (!center || !material.checkViaInside(*center, hole.diameter_mm * 0.5, &reason))
+                return fail<ManufacturingData>(error, QStringLiteral("Mechanical NPTH hole '") + hole.id +
+                                                          QStringLiteral("' is outside board material: ") + reason);
+        }
+    }
+
+    {
+        PerfTrace checks("manufacturing.mapping.checks", 0.0);
+        if (!validateThroughViaStacks(copy, gerberContext, contours, &reason))
+            return fail<ManufacturingData>(error, reason);
+        const bool viasPass =
+            ManufacturingRules::checkVias(copy, &gerberContext.coordinateSystems, contours, &reason, viaIssues);
+        if (!viasPass)
+            return fail<ManufacturingData>(error, reason);
+        if (!ManufacturingRules::checkTraces(copy, &gerberContext.coordinateSystems, contours, &reason, traceIssues))
+            return fail<ManufacturingData>(error, reason);
+    }
+
+    for (const ViaLinking::Link &link : rebuildViaLinkIndex(layers, copy.viaLinks())) {
+        if (link.id.trimmed().isEmpty())
+            continue;
+        const QString unresolved = QStringLiteral("Cannot resolve MASTER geometry for synchronized VIA link '") +
+                                   link.id + QStringLiteral("'.");
+        const ProjectImage *master = copy.findLayer(link.master_layer_id);
+        if (!master || !gerberContext.coordinateSystems.contains(master->id()))
+            return fail<ManufacturingData>(error, unresolved);
+        const CADVia *masterVia = nullptr;
+        for (const CADVia &via : master->vias()) {
+            if (via.id == link.master_via_id) {
+                masterVia = &via;
+                break;
+            }
+        }
+        if (!masterVia)
+            return fail<ManufacturingData>(error, unresolved);
+        const std::optional<QPointF> center =
+            coordinateSystemForLayer(gerberContext, master->id()).toBoardYUp(viaPixel(*masterVia));
+        if (!center)
+            return fail<ManufacturingData>(
+                error, QStringLiteral("Cannot transform MASTER geometry for synchronized VIA link '") + link.id +
+                           QStringLiteral("'."));
+        const auto known = gerberContext.linkCenters.constFind(link.id);
+        if (known != gerberContext.linkCenters.cend() && !(QLineF(*known, *center).length() <= 1e-6))
+            return fail<ManufacturingData>(error, QStringLiteral("Duplicate synchronized VIA link ID '") + link.id +
+                                                      QStringLiteral("' resolves to different MASTER centers."));
+        gerberContext.linkCenters.insert(link.id, *center);
+        drillContext.linkCenters.insert(link.id, *center);
+    }
+
+    std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason);
+    if (!mapped)
+        return fail<ManufacturingData>(error, QStringLiteral("CAD to Gerber mapping failed: ") + reason);
+    std::optional<DrillBuildResult> drills;
+    {
+        PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
+        drills = buildDrillDocument(copy, drillContext, &reason, drillOverlaps);
+    }
+    if (!drills)
+        return fail<ManufacturingData>(error, QStringLiteral("CAD to Drill mapping failed: ") + reason);
+    if (!checkNpthAgainstCopper(mapped->document, drills->document, outline->id(), &reason))
+        return fail<ManufacturingData>(error, reason);
+
+    ManufacturingData data;
+    data.document = std::move(mapped->document);
+    data.statistics = mapped->statistics;
+    data.notes = mapped->notes;
+    {
+        PerfTrace derived("manufacturing.mapping.derived", 0.0);
+        if (!buildDerivedLayers(data.document, copy.solderMaskSettings(), &data.notes, &reason))
+            return fail<ManufacturingData>(error, reason);
+    }
+    data.drill = std::move(drills->document);
+    data.viaHoleCount = drills->viaHoleCount;
+    data.componentHoleCount = drills->componentHoleCount;
+    data.nonPlatedHoleCount = drills->nonPlatedHoleCount;
+    data.mergedViaMemberCount = drills->mergedViaMemberCount;
+    data.drillWarnings = drills->warnings;
+    data.imageOrigin = imageOrigin;
+    data.boardSize = boardSize;
+    return data;
+}
+
+} // namespace Gerber

@@ -1,0 +1,78 @@
+#include "manufacturingprogress.h"
+
+#include "phrasepairs.h"
+
+#include <QCloseEvent>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace {
+
+// A title bar without a close button.
+constexpr Qt::WindowFlags kProgressWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+} // namespace
+
+ManufacturingProgressDialog::ManufacturingProgressDialog(QWidget *parent, const QString &phase)
+    : QDialog(parent, kProgressWindowFlags) {
+    setObjectName(QStringLiteral("manufacturingProgress"));
+    setWindowTitle(Localization::pick("Manufacturing package", "Производственный комплект"));
+    setWindowModality(Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(this);
+    m_phase = new QLabel(phase, this);
+    m_phase->setObjectName(QStringLiteral("manufacturingProgressPhase"));
+    m_phase->setWordWrap(true);
+    m_phase->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_phase);
+    auto *bar = new QProgressBar(this);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    layout->addWidget(bar);
+    auto *note = new QLabel(Localization::pick("Please wait. The open project is not changed; the package is "
+                                               "published only when it is complete.",
+                                               "Дождитесь завершения. Открытый проект не изменяется; комплект "
+                                               "публикуется только целиком."),
+                            this);
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);
+    layout->addWidget(note);
+    resize(480, 170);
+}
+
+void ManufacturingProgressDialog::closeEvent(QCloseEvent *event) {
+    event->ignore();
+}
+
+void runManufacturingTask(QWidget *parent, const QString &phase, const std::function<void()> &work,
+                          const std::function<void(const QString &reason)> &failed) {
+    // The worker never lets an exception out: it becomes the reason the caller reports.
+    const auto guarded = [work]() -> QString {
+        try {
+            work();
+            return QString();
+        } catch (const std::exception &exception) {
+            return QString::fromLocal8Bit(exception.what());
+        } catch (...) {
+            return QStringLiteral("Unexpected error while preparing the manufacturing package.");
+        }
+    };
+    QString reason;
+    if (!parent) {
+        reason = guarded();
+    } else {
+        ManufacturingProgressDialog dialog(parent, phase);
+        QFutureWatcher<QString> watcher;
+        QObject::connect(&watcher, &QFutureWatcher<QString>::finished, &dialog, &QDialog::accept);
+        watcher.setFuture(QtConcurrent::run(guarded));
+        dialog.exec();
+        watcher.waitForFinished();
+        reason = watcher.result();
+    }
+    if (!reason.isEmpty() && failed)
+        failed(reason);
+}

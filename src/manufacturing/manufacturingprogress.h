@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+
+// The modal dialog that keeps the window painting while manufacturing data is mapped, packed or written in the
+// background. The user cannot close it: Escape and the window frame do nothing; it closes when the work is done.
+class ManufacturingProgressDialog : public QDialog {
+public:
+    // The phase line is shown as written (the caller gives it in the interface language).
+    ManufacturingProgressDialog(QWidget *parent, const QString &phase);
+
+    QLabel *phaseLabel() const { return m_phase; }
+
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QLabel *m_phase = nullptr;
+};
+
+// Runs `work` on the global thread pool behind the dialog and returns when it is done. An exception thrown by the work
+// is caught and its text (or a fixed text) handed to `failed`. Without a parent window the work runs at once on this
+// thread, caught the same way.
+void runManufacturingTask(QWidget *parent, const QString &phase, const std::function<void()> &work,
+                          const std::function<void(const QString &reason)> &failed);

@@ -1,0 +1,73 @@
+#include "manufacturingreport.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Gerber {
+
+QString packageTimeText(const QDateTime &time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QByteArray buildManufacturingReport(const Document &document, const QSizeF &boardSize, int copperLayerCount,
+                                    const PackageFiles &files, const QJsonArray &geometry, const QStringList &warnings,
+                                    const QDateTime &creationTime, const PackageOptions &options) {
+    QJsonArray fileEntries;
+    for (const PackageFile &file : files) {
+        fileEntries.append(QJsonObject{
+            {QStringLiteral("Path"), file.name},
+            {QStringLiteral("SizeBytes"), double(file.bytes.size())},
+            {QStringLiteral("SHA256"),
+             QString::fromLatin1(QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256).toHex())}});
+    }
+
+    const QString pass = QStringLiteral("PASS");
+    QJsonObject checks;
+    for (const char *name : {"GerberManufacturingSet", "DrillDocument", "SharedProject", "SharedRevision",
+                             "SharedBoardSize", "UniqueFileNames", "NonEmptyEncodedFiles", "JobFileReferences"})
+        checks.insert(QLatin1String(name), pass);
+
+    QJsonObject rules;
+    if (options.checkManufacturerRules) {
+        const QString notConfigured = QStringLiteral("NOT_CONFIGURED");
+        if (!options.manufacturerRules) {
+            checks.insert(QStringLiteral("ManufacturerViaLimits"), notConfigured);
+            checks.insert(QStringLiteral("ManufacturerTraceEdgeLimit"), notConfigured);
+            rules.insert(QStringLiteral("Status"), notConfigured);
+        } else {
+            const ManufacturerRules &profile = *options.manufacturerRules;
+            const bool viaIncomplete = profile.viaCopperToEdgeMm == 0.0 || profile.viaAnnularRingMm == 0.0 ||
+                                       profile.viaFinishedDrillMinMm == 0.0 || profile.viaFinishedDrillMaxMm == 0.0;
+            const bool traceSet = profile.traceCopperToEdgeMm > 0.0;
+            checks.insert(QStringLiteral("ManufacturerViaLimits"), viaIncomplete ? QStringLiteral("PARTIAL") : pass);
+            checks.insert(QStringLiteral("ManufacturerTraceEdgeLimit"), traceSet ? pass : notConfigured);
+            rules = QJsonObject{{QStringLiteral("Status"),
+                                 !viaIncomplete && traceSet ? QStringLiteral("CHECKED") : QStringLiteral("PARTIAL")},
+                                {QStringLiteral("ProfileName"), profile.name},
+                                {QStringLiteral("Source"), QStringLiteral("USER_SUPPLIED")},
+                                {QStringLiteral("MinimumViaCopperToEdgeMillimeters"), profile.viaCopperToEdgeMm},
+                                {QStringLiteral("MinimumViaAnnularRingMillimeters"), profile.viaAnnularRingMm},
+                                {QStringLiteral("MinimumFinishedViaDrillMillimeters"), profile.viaFinishedDrillMinMm},
+                                {QStringLiteral("MaximumFinishedViaDrillMillimeters"), profile.viaFinishedDrillMaxMm},
+                                {QStringLiteral("MinimumTraceCopperToEdgeMillimeters"), profile.traceCopperToEdgeMm}};
+        }
+    }
+
+    const QJsonObject report{
+        {QStringLiteral("Status"), warnings.isEmpty() ? QStringLiteral("PASS") : QStringLiteral("PASS_WITH_WARNINGS")},
+        {QStringLiteral("ProjectName"), document.projectName},
+        {QStringLiteral("SourceRevision"), QString::number(document.sourceRevision)},
+        {QStringLiteral("GeneratedAt"), packageTimeText(creationTime)},
+        {QStringLiteral("BoardSizeMillimeters"),
+         QJsonObject{{QStringLiteral("X"), boardSize.width()}, {QStringLiteral("Y"), boardSize.height()}}},
+        {QStringLiteral("CopperLayerCount"), copperLayerCount},
+        {QStringLiteral("Geometry"), geometry},
+        {QStringLiteral("Warnings"), QJsonArray::fromStringList(warnings)},
+        {QStringLiteral("ManufacturerRules"), rules},
+        {QStringLiteral("Checks"), checks},
+        {QStringLiteral("Files"), fileEntries}};
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
+} // namespace Gerber

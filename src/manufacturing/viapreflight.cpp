@@ -1,0 +1,355 @@
+#include "viapreflight.h"
+
+#include "objectidentity.h"
+#include "vialinks.h"
+
+#include <QLineF>
+#include <QMap>
+#include <QSet>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Gerber {
+
+namespace {
+
+constexpr QChar kUnitSeparator(0x001F);
+constexpr double kExactMillimeters = 0.025001;
+constexpr double kCheckMillimeters = 0.050001;
+
+struct Member {
+    const ProjectImage *layer = nullptr;
+    const CADVia *via = nullptr;
+};
+
+QPointF viaPixel(const CADVia &via) {
+    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+}
+
+bool finitePoint(const QPointF &point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+double unitLength(const QTransform &transform) {
+    return QLineF(transform.map(QPointF(0, 0)), transform.map(QPointF(1, 0))).length();
+}
+
+QString number6(double value) {
+    return QString::number(value, 'f', 6);
+}
+
+} // namespace
+
+const ProjectImage *findLayerById(const CADProject &project, const QString &id) {
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.id() == id)
+            return &layer;
+    }
+    return nullptr;
+}
+
+const CADVia *findViaById(const ProjectImage &layer, const QString &id) {
+    for (const CADVia &via : layer.vias()) {
+        if (via.id == id)
+            return &via;
+    }
+    return nullptr;
+}
+
+QString layerDisplayName(const ProjectImage &layer) {
+    return layer.name().trimmed().isEmpty() ? layer.id() : layer.name();
+}
+
+ManufacturingCheckRecord makeViaCheckRecord(const ProjectImage &layer, const CADVia &via, const QString &linkId,
+                                            qint32 kind, const QString &message) {
+    ManufacturingCheckRecord record;
+    record.linkId = linkId;
+    record.layerId = layer.id();
+    record.layerName = layerDisplayName(layer);
+    record.objectId = via.id;
+    record.masterPixel = viaPixel(via);
+    record.objectPixel = record.masterPixel;
+    record.millimetersPerPixel = layer.millimetersPerPixel();
+    record.copperDiameter = viaCopperDiameterMillimeters(via, record.millimetersPerPixel);
+    record.drillDiameter = via.drill_diameter_mm;
+    record.kind = kind;
+    record.message = message;
+    record.status = 2;
+    return record;
+}
+
+ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
+    ViaPreflightResult result;
+
+    QMap<QString, QList<Member>> members;
+    for (const ProjectImage &layer : project.layers()) {
+        const QString group = layer.synchronizationGroupId().trimmed();
+        if (layer.layerKind() != QLatin1String("CAD") || group.isEmpty())
+            continue;
+        for (const CADVia &via : layer.vias()) {
+            const QString link = via.inter_layer_link_id.trimmed();
+            if (!link.isEmpty())
+                members[group + kUnitSeparator + link].append({&layer, &via});
+        }
+    }
+    result.linkCount = qint32(members.size());
+
+    for (const ViaLinking::Link &link : project.viaLinks()) {
+        const QList<Member> found =
+            members.value(link.synchronization_group_id.trimmed() + kUnitSeparator + link.id.trimmed());
+        if (found.isEmpty()) {
+            result.internalErrors.append(QStringLiteral("Stored synchronized VIA link '") + link.id +
+                                         QStringLiteral("' has no remaining VIA geometry. Remove the stale link "
+                                                        "metadata before Gerber generation."));
+            continue;
+        }
+        const bool masterPresent = std::any_of(found.cbegin(), found.cend(), [&](const Member &member) {
+            return member.layer->id() == link.master_layer_id && member.via->id == link.master_via_id;
+        });
+        if (!masterPresent) {
+            ManufacturingCheckRecord record = makeViaCheckRecord(
+                *found.first().layer, *found.first().via, link.id, ViaStoredMasterMissing,
+                QStringLiteral("Сохранённый MASTER отсутствует. Назначьте существующую VIA как MASTER либо отмените и "
+                               "создайте связь заново."));
+            record.masterLayerId = link.master_layer_id;
+            record.masterObjectId = link.master_via_id;
+            result.records.append(record);
+        }
+    }
+
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        const QList<Member> &list = it.value();
+        const QString linkId = list.first().via->inter_layer_link_id.trimmed();
+        if (list.size() == 1) {
+            result.records.append(makeViaCheckRecord(*list.first().layer, *list.first().via, linkId, ViaLinkOnOneLayer,
+                                                     QStringLiteral("Связь содержит VIA только одного CAD-слоя. "
+                                                                    "Завершите распространение на второй слой либо "
+                                                                    "отмените связь.")));
+            continue;
+        }
+        QSet<QString> seenLayers;
+        for (const Member &member : list) {
+            if (seenLayers.contains(member.layer->id()))
+                result.records.append(makeViaCheckRecord(
+                    *member.layer, *member.via, linkId, ViaSeveralOnOneLayer,
+                    QStringLiteral("В одном CAD-слое несколько VIA используют одну физическую связь. Назначьте им "
+                                   "разные связи или удалите дубль.")));
+            seenLayers.insert(member.layer->id());
+        }
+    }
+
+    for (const ViaLinking::Link &link : rebuildViaLinkIndex(project.layers(), project.viaLinks())) {
+        const ProjectImage *masterLayer = findLayerById(project, link.master_layer_id);
+        const CADVia *masterVia = masterLayer ? findViaById(*masterLayer, link.master_via_id) : nullptr;
+        if (!masterVia) {
+            result.internalErrors.append(QStringLiteral("Cannot resolve MASTER geometry for synchronized VIA link '") +
+                                         link.id + QStringLiteral("'."));
+            continue;
+        }
+        const QTransform masterTransform = masterLayer->synchronizationTransform();
+        const double masterLength = unitLength(masterTransform);
+        const double scale = masterLength > 0.0 ? masterLayer->millimetersPerPixel() / masterLength : 0.0;
+        if (!std::isfinite(scale) || scale <= 0.0) {
+            result.internalErrors.append(QStringLiteral("MASTER CAD layer '") + masterLayer->id() +
+                                         QStringLiteral("' has no valid synchronized calibration for VIA link '") +
+                                         link.id + QStringLiteral("'."));
+            continue;
+        }
+        const QPointF masterCenter = masterTransform.map(viaPixel(*masterVia));
+        if (!finitePoint(masterCenter)) {
+            result.internalErrors.append(QStringLiteral("MASTER center is invalid for synchronized VIA link '") +
+                                         link.id + QStringLiteral("'."));
+            continue;
+        }
+        const QTransform calibration = masterLayer->synchronizedDirectionalCalibration();
+        const double masterCopper = viaCopperDiameterMillimeters(*masterVia, masterLayer->millimetersPerPixel());
+        for (const ViaLinking::Member &entry : link.members) {
+            if (entry.layer_id == link.master_layer_id && entry.via_id == link.master_via_id)
+                continue;
+            const ProjectImage *layer = findLayerById(project, entry.layer_id);
+            const CADVia *via = layer ? findViaById(*layer, entry.via_id) : nullptr;
+            if (!via) {
+                result.internalErrors.append(QStringLiteral("Cannot resolve target geometry for synchronized VIA "
+                                                            "link '") +
+                                             link.id + QStringLiteral("'."));
+                continue;
+            }
+            const QTransform transform = layer->synchronizationTransform();
+            if (!transform.isInvertible()) {
+                result.internalErrors.append(QStringLiteral("CAD layer '") + layer->id() +
+                                             QStringLiteral("' has a non-invertible synchronization transform."));
+                continue;
+            }
+            const QPointF target = transform.map(viaPixel(*via));
+            const QPointF difference = target - masterCenter;
+            const QPointF corrected = calibration.map(difference) - calibration.map(QPointF(0, 0));
+            const double deviation = scale * std::hypot(corrected.x(), corrected.y());
+            if (!std::isfinite(deviation)) {
+                result.internalErrors.append(QStringLiteral("VIA link '") + link.id +
+                                             QStringLiteral("' has an invalid synchronization residual."));
+                continue;
+            }
+            const QPointF masterPixel = transform.inverted().map(masterCenter);
+            if (!finitePoint(masterPixel)) {
+                result.internalErrors.append(QStringLiteral("VIA link '") + link.id +
+                                             QStringLiteral("' has an invalid projected target center on CAD layer '") +
+                                             layer->id() + QStringLiteral("'."));
+                continue;
+            }
+            const double layerScale = scale * unitLength(transform);
+            if (!std::isfinite(layerScale) || layerScale <= 0.0) {
+                result.internalErrors.append(QStringLiteral("CAD layer '") + layer->id() +
+                                             QStringLiteral("' has no valid synchronized target scale for VIA link '") +
+                                             link.id + QStringLiteral("'."));
+                continue;
+            }
+            ManufacturingCheckRecord record;
+            record.linkId = link.id;
+            record.masterLayerId = masterLayer->id();
+            record.masterLayerName = layerDisplayName(*masterLayer);
+            record.masterObjectId = masterVia->id;
+            record.layerId = layer->id();
+            record.layerName = layerDisplayName(*layer);
+            record.objectId = via->id;
+            record.kind = ViaCenterAgainstMaster;
+            record.masterPixel = masterPixel;
+            record.objectPixel = viaPixel(*via);
+            record.deltaMillimeters = difference * scale;
+            record.distanceMillimeters = deviation;
+            record.millimetersPerPixel = layerScale;
+            record.copperDiameter = masterCopper;
+            record.drillDiameter = masterVia->drill_diameter_mm;
+            if (deviation <= kExactMillimeters) {
+                record.status = 0;
+            } else if (deviation <= kCheckMillimeters) {
+                record.status = 1;
+                record.moveToMaster = true;
+                record.message = QStringLiteral("Центр VIA требует ручной проверки относительно MASTER.");
+            } else {
+                record.status = 2;
+                record.moveToMaster = true;
+                record.message = QStringLiteral("Центр VIA выходит за максимальный допуск MASTER.");
+            }
+            const double masterDrill = masterVia->drill_diameter_mm;
+            const double drill = via->drill_diameter_mm;
+            if (std::isfinite(masterDrill) && masterDrill > 0.0 && std::isfinite(drill) && drill > 0.0 &&
+                std::abs(masterDrill - drill) > 1e-6) {
+                const QString text = QStringLiteral("Диаметр отверстия отличается от MASTER: %1 мм вместо %2 мм. "
+                                                    "Исправьте диаметр в свойствах VIA.")
+                                         .arg(QString::number(drill, 'f', 3), QString::number(masterDrill, 'f', 3));
+                record.kind = ViaDrillDiffersFromMaster;
+                record.status = 2;
+                record.message = record.message.isEmpty() ? text : record.message + QLatin1Char(' ') + text;
+            }
+            result.records.append(record);
+        }
+    }
+
+    std::stable_sort(result.records.begin(), result.records.end(),
+                     [](const ManufacturingCheckRecord &a, const ManufacturingCheckRecord &b) {
+                         if (a.status != b.status)
+                             return a.status > b.status;
+                         if (a.distanceMillimeters != b.distanceMillimeters)
+                             return a.distanceMillimeters > b.distanceMillimeters;
+                         if (a.layerId != b.layerId)
+                             return a.layerId < b.layerId;
+                         return a.objectId < b.objectId;
+                     });
+    return result;
+}
+
+namespace {
+
+// Where the hole's object lies on its layer: the VIA that made it, or the footprint pad.
+void locateHoleSource(const CADProject &project, const DrillHole &hole, ManufacturingCheckRecord &record) {
+    const ProjectImage *layer = findLayerById(project, hole.sourceLayerId);
+    if (!layer)
+        return;
+    if (hole.kind == DrillKind::Via) {
+        if (const CADVia *via = findViaById(*layer, hole.sourceObjectId)) {
+            record.objectPixel = viaPixel(*via);
+            record.linkId = via->inter_layer_link_id;
+        }
+        return;
+    }
+    if (!(layer->millimetersPerPixel() > 0.0))
+        return;
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+        if (instance.layer_id != layer->id())
+            continue;
+        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+            if (makeComponentPadId(instance.id, pad.id) != hole.sourceObjectId)
+                continue;
+            record.componentInstanceId = instance.id;
+            record.objectPixel = layer->mapMillimetersToPixel(mapFootprintPadCenterToBoard(instance, pad));
+        }
+    }
+}
+
+QString holeLayerName(const CADProject &project, const DrillHole &hole) {
+    const ProjectImage *layer = findLayerById(project, hole.sourceLayerId);
+    return layer ? layerDisplayName(*layer) : hole.sourceLayerId;
+}
+
+ManufacturingCheckRecord overlapRow(const CADProject &project, const DrillOverlap &overlap, const DrillHole &self,
+                                    const DrillHole &other) {
+    ManufacturingCheckRecord record;
+    record.kind = ViaDrillOverlap;
+    record.status = 2;
+    record.layerId = self.sourceLayerId;
+    record.layerName = holeLayerName(project, self);
+    record.objectId = self.sourceObjectId;
+    record.masterLayerId = other.sourceLayerId;
+    record.masterLayerName = holeLayerName(project, other);
+    record.masterObjectId = other.sourceObjectId;
+    record.deltaMillimeters = self.center - other.center;
+    record.distanceMillimeters = overlap.centerDistance;
+    record.drillDiameter = self.diameter;
+    locateHoleSource(project, self, record);
+    record.message = QStringLiteral("Пересечение сверлений: %1 ↔ %2. Ø %3 / %4 мм; расстояние центров %5 мм; "
+                                    "перекрытие %6 мм. Координаты выбранного отверстия Gerber: X%7 Y%8 мм. Проверьте "
+                                    "связь VIA или положение объектов. Автообъединение отключено.")
+                         .arg(self.sourceObjectId, other.sourceObjectId, number6(self.diameter),
+                              number6(other.diameter), number6(overlap.centerDistance), number6(overlap.overlap),
+                              number6(self.center.x()), number6(self.center.y()));
+    return record;
+}
+
+} // namespace
+
+ViaPreflightResult describeDrillOverlaps(const CADProject &project, const DrillOverlapList &overlaps) {
+    ViaPreflightResult result;
+    if (overlaps.truncated)
+        result.internalErrors.append(QStringLiteral("Показаны первые пересечения сверлений. После исправления "
+                                                    "повторите проверку для оставшихся объектов."));
+    for (const DrillOverlap &overlap : overlaps.overlaps) {
+        result.records.append(overlapRow(project, overlap, overlap.first, overlap.second));
+        result.records.append(overlapRow(project, overlap, overlap.second, overlap.first));
+    }
+    return result;
+}
+
+bool preflightNeedsReview(const ViaPreflightResult &result) {
+    return !result.internalErrors.isEmpty() || countRecordsToCheck(result.records) > 0 ||
+           countErrorRecords(result.records) > 0;
+}
+
+bool preflightAllowsContinue(const ViaPreflightResult &result) {
+    return result.internalErrors.isEmpty() && countErrorRecords(result.records) == 0;
+}
+
+int countExactRecords(const QList<ManufacturingCheckRecord> &records) {
+    return int(std::count_if(records.cbegin(), records.cend(), [](const auto &r) { return r.status == 0; }));
+}
+
+int countRecordsToCheck(const QList<ManufacturingCheckRecord> &records) {
+    return int(std::count_if(records.cbegin(), records.cend(), [](const auto &r) { return r.status == 1; }));
+}
+
+int countErrorRecords(const QList<ManufacturingCheckRecord> &records) {
+    return int(std::count_if(records.cbegin(), records.cend(), [](const auto &r) { return r.status == 2; }));
+}
+
+} // namespace Gerber
