@@ -2,7 +2,7 @@
 
 #include "applicationmenutranslator.h"
 #include "boardoutlineeditorimpl.h"
-#include "checkindicatorstylesheet.h"
+#include "checkindicatorstyle.h"
 #include "imagedecoding.h"
 #include "projectimage.h"
 
@@ -45,6 +45,12 @@ QPen cosmeticPen(const QColor &colour, double width, Qt::PenStyle style = Qt::So
     QPen pen(colour, width, style);
     pen.setCosmetic(true);
     return pen;
+}
+
+// The contour, vertex and hole lists are filled in the editor's language whenever they change, and a vertex list
+// can hold 10,000 entries: the translation of the whole window after every edit passes them by.
+void keepFilledTexts(QComboBox *combo) {
+    Localization::keepUserTexts(combo);
 }
 
 QPainterPath polylinePath(const QPolygonF &points) {
@@ -305,6 +311,7 @@ QWidget *BoardOutlineEditorDialog::Impl::buildNpthTab() {
     layout->addWidget(note);
     npthPicker = new QComboBox(dialog);
     npthPicker->setObjectName(QStringLiteral("outlineNpthPicker"));
+    keepFilledTexts(npthPicker);
     layout->addWidget(npthPicker);
     auto *form = new QFormLayout;
     npthX = makeSpinBox("outlineNpthX", -100000.0, 100000.0);
@@ -385,17 +392,16 @@ void BoardOutlineEditorDialog::Impl::buildInterface() {
     columnLayout->addWidget(new QLabel(QStringLiteral("Замкнутый контур:"), column));
     loopCombo = new QComboBox(dialog);
     loopCombo->setObjectName(QStringLiteral("outlineLoop"));
+    keepFilledTexts(loopCombo);
     columnLayout->addWidget(loopCombo);
-    loopHint =
-        new QLabel(model.contours().size() == 1 ? QStringLiteral("Один контур платы. Точки и углы выбираются ниже.")
-                                                : QStringLiteral("Контур — вся граница платы или отдельного выреза."),
-                   column);
+    loopHint = new QLabel(column);
     loopHint->setObjectName(QStringLiteral("outlineLoopHint"));
     loopHint->setWordWrap(true);
     columnLayout->addWidget(loopHint);
     columnLayout->addWidget(new QLabel(QStringLiteral("Точка / угол (номер на рисунке):"), column));
     pointPicker = new QComboBox(dialog);
     pointPicker->setObjectName(QStringLiteral("outlinePointPicker"));
+    keepFilledTexts(pointPicker);
     columnLayout->addWidget(pointPicker);
     tabs = new QTabWidget(dialog);
     tabs->setObjectName(QStringLiteral("outlineEditorTabs"));
@@ -576,13 +582,17 @@ bool BoardOutlineEditorDialog::Impl::validateNow() {
 void BoardOutlineEditorDialog::Impl::refreshContourList() {
     const QSignalBlocker blocker(loopCombo);
     loopCombo->clear();
+    const QString outerName = text(QStringLiteral("Внешний контур %1"));
+    const QString cutoutName = text(QStringLiteral("Внутренний вырез %1"));
     for (int i = 0; i < model.contours().size(); ++i) {
-        const QString name = model.isOuterContour(i) ? QStringLiteral("Внешний контур %1").arg(i + 1)
-                                                     : QStringLiteral("Внутренний вырез %1").arg(i + 1);
-        loopCombo->addItem(text(name));
+        loopCombo->addItem((model.isOuterContour(i) ? outerName : cutoutName).arg(i + 1));
         loopCombo->setItemData(i, model.contourTraceIds().at(i), Qt::ToolTipRole);
     }
     loopCombo->setEnabled(loopCombo->count() > 1);
+    // The hint follows the contours there are now: a cutout added in the editor makes the outline one of several.
+    loopHint->setText(model.contours().size() == 1
+                          ? QStringLiteral("Один контур платы. Точки и углы выбираются ниже.")
+                          : QStringLiteral("Контур — вся граница платы или отдельного выреза."));
     loopCombo->setCurrentIndex(model.currentContour());
     translateTexts();
 }
@@ -600,11 +610,11 @@ void BoardOutlineEditorDialog::Impl::refreshNpthList() {
     npthItems.clear();
     const double sx = model.safeSx();
     const double sy = model.safeSy();
+    const QString itemText = text(QStringLiteral("NPTH %1 — Ø %2 мм"));
     const QList<MechanicalHole> &holes = model.holes();
     for (qsizetype i = 0; i < holes.size(); ++i) {
         const MechanicalHole &hole = holes.at(i);
-        npthPicker->addItem(
-            text(QStringLiteral("NPTH %1 — Ø %2 мм").arg(i + 1).arg(QString::number(hole.diameter_mm, 'f', 3))));
+        npthPicker->addItem(itemText.arg(i + 1).arg(QString::number(hole.diameter_mm, 'f', 3)));
         const double rx = hole.diameter_mm / (2.0 * sx);
         const double ry = hole.diameter_mm / (2.0 * sy);
         auto *item = scene->addEllipse(QRectF(hole.center.x() - rx, hole.center.y() - ry, 2.0 * rx, 2.0 * ry),
@@ -890,8 +900,11 @@ BoardOutlineEditorDialog::~BoardOutlineEditorDialog() {
 void BoardOutlineEditorDialog::setLanguage(int language) {
     d->language = language;
     Localization::translateWidgetTree(this, language);
-    for (qsizetype i = 0; i < d->handleItems.size(); ++i)
-        d->handleItems.at(i)->setToolTip(d->text(QStringLiteral("Вершина %1").arg(i + 1)));
+    // The lists and the handles are filled again in the new language.
+    d->refreshContourList();
+    d->refreshNpthList();
+    d->rebuildHandles();
+    d->updateSelectionPanel();
 }
 
 void BoardOutlineEditorDialog::setBackgroundPhoto(const QByteArray &bytes, const QSize &size,

@@ -41,10 +41,16 @@ void BoardOutlineEditorDialog::Impl::rebuildHandles() {
         return;
     showCornerOfCurrentVertex();
     const OutlineEditorModel::Contour &contour = *model.currentContourVertices();
+    // Each text is translated once, not once per vertex: a contour may hold 10,000 of them.
+    const QString itemText = text(QStringLiteral("Точка / угол № %1"));
+    const QString toolTip = text(QStringLiteral("Вершина %1"));
+    QStringList items;
+    items.reserve(contour.size());
+    for (int i = 0; i < contour.size(); ++i)
+        items.append(itemText.arg(i + 1));
+    pointPicker->addItems(items);
     for (int i = 0; i < contour.size(); ++i) {
-        pointPicker->addItem(text(QStringLiteral("Точка / угол № %1").arg(i + 1)));
-        auto *handle =
-            new OutlineEditor::Handle(contour.at(i).point, i + 1, text(QStringLiteral("Вершина %1").arg(i + 1)));
+        auto *handle = new OutlineEditor::Handle(contour.at(i).point, i + 1, toolTip.arg(i + 1));
         handle->pressedCallback = [this, i] { selectVertex(i); };
         handle->movedCallback = [this, i](const QPointF &position) {
             model.dragVertex(i, position);

@@ -3,11 +3,13 @@
 #include <QBrush>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFont>
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
+#include <QStaticText>
 #include <QWheelEvent>
 
 namespace Gerber::OutlineEditor {
@@ -93,6 +95,36 @@ void OutlineView::drawForeground(QPainter *painter, const QRectF &rect) {
         foregroundCallback(painter);
 }
 
+namespace {
+
+// The number beside a handle, white. Its text is laid out once: a contour may show 10,000 of them, and a plain
+// text item lays its text out again on every repaint.
+class HandleLabel : public QGraphicsItem {
+public:
+    HandleLabel(const QString &text, QGraphicsItem *parent) : QGraphicsItem(parent), m_text(text) {
+        m_text.setPerformanceHint(QStaticText::AggressiveCaching);
+        m_text.prepare(QTransform(), m_font);
+        const QSizeF size = m_text.size();
+        m_bounds = QRectF(QPointF(0.0, 0.0), size);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+
+    QRectF boundingRect() const override { return m_bounds; }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override {
+        painter->setFont(m_font);
+        painter->setPen(Qt::white);
+        painter->drawStaticText(QPointF(0.0, 0.0), m_text);
+    }
+
+private:
+    QFont m_font;
+    QStaticText m_text;
+    QRectF m_bounds;
+};
+
+} // namespace
+
 Handle::Handle(const QPointF &position, int number, const QString &toolTip) : QGraphicsEllipseItem(-5, -5, 10, 10) {
     // The position is set before the item reports its moves, so building a handle is not a move.
     setPos(position);
@@ -102,8 +134,7 @@ Handle::Handle(const QPointF &position, int number, const QString &toolTip) : QG
     setBrush(QColor(QStringLiteral("#ffe24a")));
     setCursor(Qt::SizeAllCursor);
     setToolTip(toolTip);
-    auto *label = new QGraphicsSimpleTextItem(QString::number(number), this);
-    label->setBrush(Qt::white);
+    auto *label = new HandleLabel(QString::number(number), this);
     label->setPos(7.0, -17.0);
 }
 
