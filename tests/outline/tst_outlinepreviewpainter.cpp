@@ -193,7 +193,7 @@ void TestOutlinePreviewPainter::cornerCutLengths() {
     QCOMPARE(cornerCutLength(contour, 2, layer), 2.0);
     QCOMPARE(cornerCutLength(contour, 3, layer), 0.0);
     QCOMPARE(cornerCutLength(contour, 7, layer), 0.0);
-    // A rounding at a 120 degree corner cuts r / tan(60 degrees).
+    // A rounding at a 60 degree corner cuts r / tan(30 degrees).
     const QList<OutlineControl> triangle{vertex(0, 0, "ROUND", 3.0), vertex(1000, 0),
                                          vertex(500, 500 * std::sqrt(3.0))};
     QVERIFY(std::abs(cornerCutLength(triangle, 0, layer) - 3.0 / std::tan(M_PI / 6.0)) < 1e-9);
