@@ -118,7 +118,7 @@ struct Board {
     int cutouts = 0;
 };
 
-// 72 cutouts on a 9 x 8 grid: circles of 8 to 16 mm diameter and 6 x 4 mm rectangles; 50 holes of 3.2 mm
+// 72 cutouts on a 9 x 8 grid: circles of 12 to 22 mm diameter and 6 x 4 mm rectangles; 50 holes of 3.2 mm
 // between them.
 Board largeBoard() {
     Board board;
@@ -135,7 +135,7 @@ Board largeBoard() {
                     rectangle.append(sharp(centre.x() + corner.x(), centre.y() + corner.y()));
                 contours.append(rectangle);
             } else {
-                const double radius = 4.0 + 0.4 * ((row * 9 + column) % 11);
+                const double radius = 6.0 + 0.5 * ((row * 9 + column) % 11);
                 contours.append(outlineCircleContour(layer, centreMm, radius));
             }
         }

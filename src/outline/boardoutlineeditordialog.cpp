@@ -412,11 +412,16 @@ void BoardOutlineEditorDialog::Impl::buildInterface() {
     tabs->addTab(buildCutoutsTab(), QStringLiteral("Вырезы"));
     tabs->addTab(buildNpthTab(), QStringLiteral("Отверстия NPTH"));
     columnLayout->addWidget(tabs, 1);
-    undoButton = makeButton(columnLayout, "Отменить последнюю правку", "outlineUndo", [this] { undo(); });
-    makeButton(columnLayout, "Показать все контуры", "outlineFit", [this] { fitAll(); });
-    makeButton(columnLayout, "Приблизить выбранный контур", "outlineFitSelected", [this] { fitSelected(); });
     scroll->setWidget(column);
-    row->addWidget(scroll, 0);
+    // Undo and the view commands stay in sight below the settings: the longest tab needs more height than a
+    // 1080-line screen gives the editor, and its column scrolls.
+    auto *side = new QVBoxLayout;
+    side->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(scroll, 1);
+    undoButton = makeButton(side, "Отменить последнюю правку", "outlineUndo", [this] { undo(); });
+    makeButton(side, "Показать все контуры", "outlineFit", [this] { fitAll(); });
+    makeButton(side, "Приблизить выбранный контур", "outlineFitSelected", [this] { fitSelected(); });
+    row->addLayout(side, 0);
     layout->addLayout(row, 1);
 
     status = new QLabel(dialog);
