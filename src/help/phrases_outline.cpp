@@ -108,8 +108,6 @@ std::span<const PhrasePair> outlinePhrasePairs() {
         {"A contour must have 3 to 10000 vertices.", "Контур должен содержать от 3 до 10000 вершин."},
         {"Invalid vertex parameters.", "Некорректные параметры вершины."},
         {"Neighbouring vertices coincide.", "Соседние вершины совпадают."},
-        {"Vertex %1: a corner is needed for this treatment, not a straight line or a reversal.",
-         "Вершина %1: для обработки нужен угол, а не прямая или разворот."},
         {"The rounding or chamfer is too large at edge %1. Reduce its size.",
          "Скругление/срез слишком велик у ребра %1. Уменьшите размер."},
         {"The radius is too large for an exact preview.", "Слишком большой радиус для точного предпросмотра."},

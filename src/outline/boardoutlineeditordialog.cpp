@@ -5,6 +5,7 @@
 #include "checkindicatorstyle.h"
 #include "imagedecoding.h"
 #include "projectimage.h"
+#include "uitextcatalog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -65,6 +67,17 @@ BoardOutlineEditorDialog::Impl::Impl(BoardOutlineEditorDialog *owner, const Proj
     : dialog(owner), model(layer) {}
 
 QString BoardOutlineEditorDialog::Impl::text(const QString &russian) const {
+    // This message begins like the vertex label "Вершина 3", which the translator composes from the word and the
+    // rest as it stands; the whole sentence is put together here.
+    static const QRegularExpression straightCorner(
+        QStringLiteral("^Вершина (\\d+): для обработки нужен угол, а не прямая или разворот\\.$"));
+    if (language == kLanguageEnglish) {
+        const QRegularExpressionMatch match = straightCorner.match(russian);
+        if (match.hasMatch())
+            return QStringLiteral("Vertex %1: a corner is needed for this treatment, not a straight line or a "
+                                  "reversal.")
+                .arg(match.captured(1));
+    }
     return Localization::translateText(russian, language);
 }
 

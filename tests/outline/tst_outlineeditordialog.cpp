@@ -210,7 +210,18 @@ void TestOutlineEditorDialog::languageAndHints() {
     QCOMPARE(editor.status(),
              QStringLiteral("The outline is closed and does not cross itself. After accepting, update Gerber and "
                             "check the VIA clearances."));
+    // A rounding on a straight run: the message names the vertex in the editor's language.
+    loop->setCurrentIndex(0);
+    editor.click("outlineInsertVertex");
+    QCOMPARE(editor.find<QComboBox>("outlinePointPicker")->currentIndex(), 1);
+    editor.find<QComboBox>("outlineCornerStyle")->setCurrentIndex(1);
+    editor.find<QComboBox>("outlineCornerScope")->setCurrentIndex(1);
+    editor.click("outlineApplyCorner");
+    QCOMPARE(editor.status(),
+             QStringLiteral("Vertex 2: a corner is needed for this treatment, not a straight line or a reversal."));
     editor.dialog.setLanguage(1);
+    editor.click("outlineApplyCorner");
+    QCOMPARE(editor.status(), QStringLiteral("Вершина 2: для обработки нужен угол, а не прямая или разворот."));
     QCOMPARE(loop->itemText(1), QStringLiteral("Внутренний вырез 2"));
     QCOMPARE(editor.accept()->text(), QStringLiteral("Принять"));
 }
