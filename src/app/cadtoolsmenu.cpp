@@ -1,4 +1,5 @@
 #include "actionfactory.h"
+#include "boardoutlinecommands.h"
 #include "boardoutlinetoolicon.h"
 #include "componentlibrarycommands.h"
 #include "coppervoidtoolicon.h"
@@ -19,12 +20,11 @@ void buildCadToolsMenu(MainWindowContext &context) {
     routeToUnavailable(context, a.createCadLayer);
 
     a.rebuildOutlineFromPhoto = addMenuAction(context, menu, QStringLiteral("Board Outline — пересоздать по фото…"));
-    routeToUnavailable(context, a.rebuildOutlineFromPhoto);
 
     a.editBoardOutline = addMenuAction(context, menu, QStringLiteral("Board Outline — редактор контура…"));
     a.editBoardOutline->setIcon(makeBoardOutlineToolIcon());
     a.editBoardOutline->setToolTip(QStringLiteral("Контур платы: вершины, скругление, срез угла и размеры"));
-    routeToUnavailable(context, a.editBoardOutline);
+    connectBoardOutlineCommands(context);
 
     a.silkscreenEditor = addMenuAction(context, menu, QStringLiteral("Шелкография — текст и контуры…"));
     routeToUnavailable(context, a.silkscreenEditor);

@@ -1,7 +1,7 @@
 #include "manufacturingactions.h"
 
 #include "activelayerswitch.h"
-#include "boardoutlinecommandstandins.h"
+#include "boardoutlinecommands.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "mainwindowcontext.h"

@@ -1,6 +1,6 @@
 #include "manufacturingpreparation.h"
 
-#include "boardoutlineproposalstandins.h"
+#include "boardoutlineproposal.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvasfocusstandins.h"
@@ -8,7 +8,7 @@
 #include "manufacturingprogress.h"
 #include "missingviadrillfill.h"
 #include "phrasepairs.h"
-#include "technologicallayerstandins.h"
+#include "layersynchronizationstandins.h"
 #include "userprompts.h"
 #include "viadrilldata.h"
 #include "viapreflightdialog.h"
@@ -331,12 +331,12 @@ bool focusPreflightObject(const ManufacturingSession &session, const Manufacturi
     if (!selectLayer(session, row.layerId))
         return false;
     CADCanvas &canvas = *session.canvas;
-    cancelPendingOperations(canvas);
+    canvas.cancelPendingOperations();
     if (component) {
-        if (!selectComponentInstance(canvas, row.componentInstanceId))
+        if (!canvas.selectComponentInstance(row.componentInstanceId))
             return false;
     } else {
-        setSelectedObject(canvas, 3, viaIndex);
+        canvas.setSelectedObject(3, viaIndex);
     }
     canvas.setZoomAt(canvas.zoom(), row.objectPixel);
     if (row.moveToMaster) {
@@ -364,7 +364,7 @@ bool focusPreflightObject(const ManufacturingSession &session, const Manufacturi
     }
     if (session.repaintOverlays)
         session.repaintOverlays();
-    setLoupeVisible(canvas, true);
+    canvas.setLoupeVisible(true);
     if (row.moveToMaster)
         status(session,
                shown(QStringLiteral("VIA preflight: переместите VIA слоя %1 к центру MASTER (Δ %2 мм), отпустите ЛКМ "
@@ -429,8 +429,8 @@ bool focusTraceIssue(const ManufacturingSession &session, const std::optional<Ma
     if (!selectLayer(session, issue->layerId))
         return false;
     CADCanvas &canvas = *session.canvas;
-    cancelPendingOperations(canvas);
-    setSelectedObject(canvas, 1, index);
+    canvas.cancelPendingOperations();
+    canvas.setSelectedObject(1, index);
     canvas.setZoomAt(canvas.zoom(), center);
     status(session, QStringLiteral("TRACE preflight: ") + shown(issue->message), 18000);
     return true;

@@ -2,6 +2,7 @@
 
 #include "boardcoordinatesystem.h"
 #include "boardoutlinecontours.h"
+#include "outlinevalidation.h"
 #include "pointhelpers.h"
 #include "projectimage.h"
 #include "uniformrectgrid.h"
@@ -512,13 +513,7 @@ std::optional<QList<QPointF>> trimPolylineAtCrossing(const QList<QPointF> &strok
 bool checkOutlineTraces(const ProjectImage &layer, const QList<CADTrace> &traces, QString *error) {
     ProjectImage copy = layer;
     copy.setTraces(traces);
-    BoardCoordinateSystem system;
-    system.imageOrigin = QPointF(0.0, 0.0);
-    system.calibrationScale = layer.millimetersPerPixel();
-    // The board size only has to pass validation: contours use the Y-down mapping.
-    system.boardSize = QSizeF(1.0, 1.0);
-    system.directionalCalibration = layer.directionalCalibrationTransform();
-    return buildBoardOutlineContours(copy, system, error).has_value();
+    return buildBoardOutlineContours(copy, outlineEditorCoordinateSystem(layer), error).has_value();
 }
 
 } // namespace Gerber

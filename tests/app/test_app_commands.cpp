@@ -55,7 +55,8 @@ void TestAppCommands::everyEnabledCommandAnswers() {
                                context.actions.openFootprintLibrary,
                                context.actions.footprintEditor,
                                context.actions.aiComponentFrame,
-                               context.actions.analyzeTopComponents};
+                               context.actions.analyzeTopComponents,
+                               context.actions.rebuildOutlineFromPhoto};
     for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
         ownWork.insert(dock->toggleViewAction());
     }

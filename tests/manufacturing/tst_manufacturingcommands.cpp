@@ -414,10 +414,10 @@ void TestManufacturingCommands::preflightReview() {
     QVERIFY(open.promptKinds().isEmpty());
     QCOMPARE(open.selectedLayers, QStringList({QStringLiteral("bottom")}));
     QCOMPARE(open.canvas.activeLayer()->id(), QStringLiteral("bottom"));
-    QCOMPARE(standInSelectedObjectKind(open.canvas), 3);
-    QCOMPARE(standInSelectedObjectIndex(open.canvas), 0);
+    QCOMPARE(open.canvas.selectedObjectKind(), 3);
+    QCOMPARE(open.canvas.selectedObjectIndex(), 0);
     QVERIFY(standInMoveStarted(open.canvas));
-    QVERIFY(standInLoupeVisible(open.canvas));
+    QVERIFY(open.canvas.isLoupeVisible());
     QVERIFY(open.guide);
     QCOMPARE(open.guideLayer, QStringLiteral("bottom"));
     QCOMPARE(open.guide->center, QPointF(100.0, 100.0));
@@ -476,9 +476,9 @@ void TestManufacturingCommands::overlapReviewOpensTheObject() {
     QCOMPARE(rows, 2);
     QVERIFY(harness.promptKinds().isEmpty());
     QCOMPARE(harness.canvas.activeLayer()->id(), QStringLiteral("top"));
-    QCOMPARE(standInSelectedObjectKind(harness.canvas), 3);
+    QCOMPARE(harness.canvas.selectedObjectKind(), 3);
     const QString selected =
-        harness.project.findLayer(QStringLiteral("top"))->vias().at(standInSelectedObjectIndex(harness.canvas)).id;
+        harness.project.findLayer(QStringLiteral("top"))->vias().at(harness.canvas.selectedObjectIndex()).id;
     QVERIFY(selected == QLatin1String("va") || selected == QLatin1String("vb"));
     QVERIFY(!harness.guide);
     QVERIFY(harness.statuses.last().startsWith(
@@ -524,7 +524,7 @@ void TestManufacturingCommands::ruleViolationsOpenTheObject() {
     exportGerberFolder(vias.session());
     QCOMPARE(vias.reviewed, QStringList({QStringLiteral("VIA: нарушения правил изготовителя")}));
     QVERIFY(vias.promptKinds().isEmpty());
-    QCOMPARE(standInSelectedObjectKind(vias.canvas), 3);
+    QCOMPARE(vias.canvas.selectedObjectKind(), 3);
     QCOMPARE(vias.canvas.activeLayer()->id(), vias.selectedLayers.last());
 
     board.setManufacturerRules(ManufacturerRules{QStringLiteral("Maker"), 0.0, 0.0, 0.0, 0.0, 19.0});
@@ -533,8 +533,8 @@ void TestManufacturingCommands::ruleViolationsOpenTheObject() {
     exportGerberFolder(traces.session());
     QCOMPARE(traces.reviewed, QStringList({QStringLiteral("TRACE: нарушения правил изготовителя")}));
     QCOMPARE(traces.canvas.activeLayer()->id(), QStringLiteral("top"));
-    QCOMPARE(standInSelectedObjectKind(traces.canvas), 1);
-    QCOMPARE(standInSelectedObjectIndex(traces.canvas), 0);
+    QCOMPARE(traces.canvas.selectedObjectKind(), 1);
+    QCOMPARE(traces.canvas.selectedObjectIndex(), 0);
     QVERIFY(traces.statuses.last().startsWith(QStringLiteral("TRACE preflight: ")));
 
     // Closed without choosing: nothing is opened, no box follows.
@@ -557,7 +557,7 @@ void TestManufacturingCommands::gndViaFocus() {
     QCOMPARE(harness.canvas.zoom(), 1.0);
     QVERIFY(focusGndViaWithoutLayerSettings(harness.session(), QStringLiteral("top"), QStringLiteral("via_1_top")));
     QCOMPARE(harness.canvas.activeLayer()->id(), QStringLiteral("top"));
-    QCOMPARE(standInSelectedObjectKind(harness.canvas), 3);
+    QCOMPARE(harness.canvas.selectedObjectKind(), 3);
     // Radius 4 px: zoom 12 / 4.
     QCOMPARE(harness.canvas.zoom(), 3.0);
     QCOMPARE(harness.statuses.last(), QStringLiteral("VIA preflight: выбрана VIA слоя top. GND: VIA без настроек по "

@@ -1,3 +1,0 @@
-#include "technologicallayerstandins.h"
-
-void synchronizeTechnologicalLayers(QList<ProjectImage> &) {}

@@ -1,3 +1,0 @@
-#include "boardoutlinecommandstandins.h"
-
-void autoCreateBoardOutline(MainWindowContext &, ProjectImage *) {}
