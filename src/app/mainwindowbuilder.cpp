@@ -6,6 +6,7 @@
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "derivedlayercommands.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
@@ -136,6 +137,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectComponentPlacement(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
+    connectDerivedLayerCommands(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

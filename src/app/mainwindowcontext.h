@@ -3,6 +3,7 @@
 #include "actionstates.h"
 #include "componentlibrarycommands.h"
 #include "componentrecognitioncommands.h"
+#include "cropselection.h"
 #include "desktopopener.h"
 #include "imagelayerstate.h"
 #include "mainwindowactions.h"
@@ -187,4 +188,7 @@ struct MainWindowContext {
 
     // Runs the enabling rules of the layer actions (argument: editing).
     std::function<void(bool)> refreshActiveLayerActions;
+
+    // Derived layers: the crop rectangle waiting on the crop preview bar.
+    CropSelection cropSelection;
 };
