@@ -25,6 +25,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 const QString kImageFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.tif *.tiff *.webp);;All files (*.*)");
@@ -95,24 +97,17 @@ std::optional<ProjectImage> workingCopySource(MainWindowContext &context) {
     return photos.value(*row);
 }
 
-PhotoFileRead readLayerFileBehindProgress(MainWindowContext &context, const QString &path) {
+// Runs the task on a worker while a modal progress dialog keeps the window painting.
+template <typename T>
+T runBehindProgress(MainWindowContext &context, const QString &objectName, const QString &title, const QString &phase,
+                    std::function<T()> task) {
     SaveProgress dialog(context.window.get());
-    dialog.setObjectName(QStringLiteral("workingLayerReadProgress"));
-    dialog.setWindowTitle(QStringLiteral("Load working layer"));
-    dialog.phaseLabel()->setText(QStringLiteral("Reading and decoding the image…"));
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(title);
+    dialog.phaseLabel()->setText(phase);
     dialog.noteLabel()->setText(QStringLiteral("Please wait."));
     dialog.resize(480, 170);
-    return runBehindDialog<PhotoFileRead>(dialog, [path] { return readPhotoFile(path); });
-}
-
-CropCut cutBehindProgress(MainWindowContext &context, const QByteArray &bytes, const QRect &rect) {
-    SaveProgress dialog(context.window.get());
-    dialog.setObjectName(QStringLiteral("cropProgress"));
-    dialog.setWindowTitle(QStringLiteral("Crop"));
-    dialog.phaseLabel()->setText(QStringLiteral("Cutting and encoding the Crop layer…"));
-    dialog.noteLabel()->setText(QStringLiteral("Please wait."));
-    dialog.resize(480, 170);
-    return runBehindDialog<CropCut>(dialog, [bytes, rect] { return cutCropRegion(bytes, rect); });
+    return runBehindDialog<T>(dialog, std::move(task));
 }
 
 QWidget *cropPreviewBar(MainWindowContext &context) {
@@ -212,7 +207,9 @@ void loadWorkingLayer(MainWindowContext &context) {
     const QString path = prompts->openFileName(parent, QStringLiteral("Load working layer"), QString(), kImageFilter);
     if (path.isEmpty())
         return;
-    const PhotoFileRead read = readLayerFileBehindProgress(context, path);
+    const PhotoFileRead read = runBehindProgress<PhotoFileRead>(
+        context, QStringLiteral("workingLayerReadProgress"), QStringLiteral("Load working layer"),
+        QStringLiteral("Reading and decoding the image…"), [path] { return readPhotoFile(path); });
     switch (read.outcome) {
     case PhotoFileRead::Decoded:
         break;
@@ -275,9 +272,13 @@ void cropActiveLayer(MainWindowContext &context) {
         prompts->warning(parent, kCropTitle, QStringLiteral("The selected crop area is invalid."));
         return;
     }
+    const QByteArray bytes = source.imageData();
+    const QRect rect = context.cropSelection.rect;
     const CropCut cut = isHighResolution(probe.size)
-                            ? cutBehindProgress(context, source.imageData(), context.cropSelection.rect)
-                            : cutCropRegion(source.imageData(), context.cropSelection.rect);
+                            ? runBehindProgress<CropCut>(context, QStringLiteral("cropProgress"), kCropTitle,
+                                                         QStringLiteral("Cutting and encoding the Crop layer…"),
+                                                         [bytes, rect] { return cutCropRegion(bytes, rect); })
+                            : cutCropRegion(bytes, rect);
     if (cut.outcome == CropCut::InvalidArea) {
         prompts->warning(parent, kCropTitle, QStringLiteral("The selected crop area is invalid."));
         return;

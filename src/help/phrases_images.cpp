@@ -161,14 +161,14 @@ std::span<const PhrasePair> imagesPhrasePairs() {
         {"Gerber side", "Сторона Gerber"},
         {"Visible", "Видимый"},
         {"Locked", "Заблокирован"},
-        {"Yes", "Да"},
-        {"No", "Нет"},
+        {"Yes", "Вкл."},
+        {"No", "Выкл."},
         {"Color", "Цвет"},
         {"Opacity", "Непрозрачность"},
         {"Crop background", "Подложка Crop"},
         {"Traces", "Дорожки"},
         {"Pads", "Площадки"},
-        {"Vias", "VIA"},
+        {"Vias", "Переходы VIA"},
         {"Copper areas", "Медные области"},
     };
     return pairs;

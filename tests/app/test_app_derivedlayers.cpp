@@ -1,3 +1,4 @@
+#include "../images/imagefixtures.h"
 #include "mainwindowfixture.h"
 #include "projectfilefixtures.h"
 
@@ -9,7 +10,6 @@
 #include "projectworkspace.h"
 
 #include <QComboBox>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -21,26 +21,10 @@
 
 #include <functional>
 
+using namespace ImageFixtures;
 using namespace ProjectFileFixtures;
 
 namespace {
-
-QByteArray encode(const QImage &image, const char *format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
-}
-
-QImage pattern(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 13) % 256));
-    }
-    return image;
-}
 
 ProjectImage patternPhoto(const QString &id, const QString &slot, const QSize &size) {
     ProjectImage image = photo(id, slot, QStringLiteral("WITH_COMPONENTS"), Qt::black);

@@ -1,36 +1,18 @@
 #include "cadlayerdialog.h"
 #include "derivedlayerrecords.h"
+#include "imagefixtures.h"
 #include "layerinfo.h"
 #include "projectimage.h"
 
-#include <QBuffer>
 #include <QComboBox>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QtTest>
 
+using namespace ImageFixtures;
+
 namespace {
-
-QByteArray encode(const QImage &image, const char *format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
-}
-
-// Every pixel differs from its neighbours, so a shifted cut cannot pass for the right one.
-QImage pattern(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 13) % 256));
-    }
-    return image;
-}
 
 ProjectImage layerWithId(const QString &id) {
     ProjectImage layer;
