@@ -58,8 +58,19 @@ int main(int argc, char **argv) {
                 pngBytes = cut.png.size();
                 best = best < 0 ? elapsed : std::min(best, elapsed);
             }
-            std::printf("  crop %5d x %-5d %7lld ms  (PNG %.1f MB)\n", rect.width(), rect.height(),
-                        static_cast<long long>(best), pngBytes / 1048576.0);
+            // Where the time goes: the decoding of the region, then the PNG encoding.
+            QElapsedTimer stage;
+            stage.start();
+            const QImage region = decodeImageRegion(bytes, rect);
+            const qint64 decoding = stage.restart();
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter(&buffer, "png").write(region);
+            const qint64 encoding = stage.elapsed();
+            std::printf("  crop %5d x %-5d %7lld ms  (decode %lld ms, PNG encode %lld ms, PNG %.1f MB)\n", rect.width(),
+                        rect.height(), static_cast<long long>(best), static_cast<long long>(decoding),
+                        static_cast<long long>(encoding), pngBytes / 1048576.0);
         }
     }
     return 0;
