@@ -1,6 +1,7 @@
 // Times the Crop processing of a 24 MP board-like picture in every mode.
 // Usage: bench_images_cropimageprocessing [width height [repeats]]
 
+#include "boardpicture.h"
 #include "cropimageprocessing.h"
 
 #include <QElapsedTimer>
@@ -10,39 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-// Dark substrate with copper traces, silkscreen labels and bright glare patches, from a fixed seed.
-QImage makeBoardPicture(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    quint32 state = 12345u;
-    auto next = [&state]() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    for (int y = 0; y < height; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 noise = next();
-            int r = 30 + int(noise % 25), g = 80 + int((noise >> 5) % 30), b = 35 + int((noise >> 10) % 20);
-            if ((x / 40 + y / 300) % 7 == 0 || (y / 25) % 13 == 0) {
-                r = 175 + int(noise % 30), g = 140 + int((noise >> 5) % 30), b = 60 + int((noise >> 10) % 30);
-            }
-            if ((x / 9) % 41 == 3 && (y / 12) % 37 == 5)
-                r = g = b = 235 + int(noise % 20);
-            const int dx = x % 1500 - 750, dy = y % 1000 - 500;
-            if (dx * dx + dy * dy < 90000) {
-                const int lift = 255 - (dx * dx + dy * dy) / 1200;
-                r = std::max(r, lift), g = std::max(g, lift), b = std::max(b, lift - 10);
-            }
-            line[x] = qRgba(r, g, b, 255);
-        }
-    }
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     const int width = argc > 2 ? std::atoi(argv[1]) : 6000;

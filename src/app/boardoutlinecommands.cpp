@@ -7,7 +7,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "languagesettings.h"
-#include "layersynchronizationstandins.h"
+#include "technologicallayers.h"
 #include "mainwindowcontext.h"
 #include "photounderlaytransform.h"
 #include "phrasepairs.h"

@@ -6,6 +6,7 @@
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "derivedlayercommands.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
@@ -138,6 +139,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
     connectManufacturingCommands(ctx);
+    connectDerivedLayerCommands(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

@@ -3,6 +3,7 @@
 #include "actionstates.h"
 #include "componentlibrarycommands.h"
 #include "componentrecognitioncommands.h"
+#include "cropselection.h"
 #include "desktopopener.h"
 #include "imagelayerstate.h"
 #include "mainwindowactions.h"
@@ -192,4 +193,6 @@ struct MainWindowContext {
     // Manufacturing: the guide that leads a VIA of the preflight review onto its MASTER centre, and its layer.
     std::optional<ViaProjectionGuide> viaMoveGuide;
     QString viaMoveGuideLayerId;
+    // Derived layers: the crop rectangle waiting on the crop preview bar.
+    CropSelection cropSelection;
 };

@@ -4,6 +4,7 @@
 #include "electricalrebuild.h"
 #include "imagedecoding.h"
 #include "projectprogressdialogs.h"
+#include "technologicallayers.h"
 #include "unfinishedtraces.h"
 
 #include <QFileInfo>
@@ -46,6 +47,7 @@ Steps programSteps() {
         return probe.readable ? probe.size : QSize();
     };
     steps.finishBoardOutlineTraces = [](QList<ProjectImage> &layers) { markUnfinishedTracesFinished(layers); };
+    steps.synchronizeTechnologicalLayers = [](QList<ProjectImage> &layers) { synchronizeTechnologicalLayers(layers); };
     steps.rebuild = rebuildProjectConnectivity;
     return steps;
 }

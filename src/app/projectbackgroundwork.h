@@ -36,7 +36,8 @@ Result runWithProgress(QWidget *parent, const QString &path, const CADProject &p
 namespace ProjectLoad {
 Result runWithAnimation(QWidget *parent, const QString &path, bool russian);
 // The program's steps after reading a file: image sizes from the image bytes, stale unfinished flags cleared
-// on every CAD layer but the Board Outline, and the connectivity rebuild.
+// on every CAD layer but the Board Outline, technological layers put into their copper layers' groups with
+// every group's calibration made consistent, and the connectivity rebuild.
 Steps programSteps();
 } // namespace ProjectLoad
 

@@ -3,6 +3,7 @@
 #include "activelayerswitch.h"
 #include "addphoto.h"
 #include "cadproject.h"
+#include "derivedlayercommands.h"
 #include "featureunavailable.h"
 #include "mainwindowcontext.h"
 #include "manufacturingactions.h"
@@ -131,6 +132,8 @@ void showProjectTreeContextMenu(MainWindowContext &context, const QPoint &viewpo
         return;
     QTreeWidgetItem *item = tree->itemAt(viewportPosition);
     if (!item)
+        return;
+    if (showDerivedLayerTreeMenu(context, item, tree->viewport()->mapToGlobal(viewportPosition)))
         return;
     const QString kind = item->data(0, ProjectTree::KindRole).toString();
     if (isManufacturingMenuKind(kind)) {

@@ -390,6 +390,10 @@ public:
     // visible.
     QSize sizeHint() const override;
 
+    // Crop corners: the START and END corner picks of a crop rectangle, reported through the crop callback.
+    void startCropStartCorner();
+    void startCropEndCorner();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -167,6 +167,22 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
          "На этом слое нет CAD VIA. Сначала установите VIA на нужном отверстии."},
         {"Select the text with the mouse or Ctrl+A; Ctrl+C copies it",
          "Выделите текст мышью или Ctrl+A; Ctrl+C — копировать"},
+        // Layer stack roles.
+        {"Top Copper", "Верхняя медь"},
+        {"Bottom Copper", "Нижняя медь"},
+        {"Inner Copper %1", "Внутренняя медь %1"},
+        {"Top Solder Mask", "Верхняя паяльная маска"},
+        {"Bottom Solder Mask", "Нижняя паяльная маска"},
+        {"Top Silkscreen", "Верхняя шелкография"},
+        {"Bottom Silkscreen", "Нижняя шелкография"},
+        {"Top Paste", "Верхняя паста"},
+        {"Bottom Paste", "Нижняя паста"},
+        {"Board Outline", "Контур платы"},
+        // Synchronization groups.
+        {"No layer was selected.", "Слой не выбран."},
+        {"The selected layer is not synchronized.", "Выбранный слой не синхронизирован."},
+        {"The selected layer transform is not invertible.", "Преобразование выбранного слоя необратимо."},
+        {"The synchronization group is empty.", "Группа синхронизации пуста."},
     };
     return pairs;
 }

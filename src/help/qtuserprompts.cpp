@@ -1,6 +1,9 @@
 #include "qtuserprompts.h"
 
+#include "applicationmenutranslator.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -103,4 +106,23 @@ std::optional<QString> QtUserPrompts::askItem(QWidget *parent, const QString &ti
     bool ok = false;
     const QString result = QInputDialog::getItem(parent, title, label, items, current, editable, &ok);
     return ok ? std::optional<QString>(result) : std::nullopt;
+}
+
+std::optional<int> QtUserPrompts::askNamedItem(QWidget *parent, const QString &title, const QString &label,
+                                               const QStringList &names, int current) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setComboBoxItems(names);
+    dialog.setComboBoxEditable(false);
+    if (current >= 0 && current < names.size())
+        dialog.setTextValue(names.at(current));
+    QComboBox *combo = dialog.findChild<QComboBox *>();
+    Localization::keepUserTexts(combo);
+    if (combo && current >= 0 && current < names.size())
+        combo->setCurrentIndex(current);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int row = combo ? combo->currentIndex() : int(names.indexOf(dialog.textValue()));
+    return row >= 0 ? std::optional<int>(row) : std::nullopt;
 }

@@ -29,4 +29,6 @@ public:
                                    const QString &text) override;
     std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current, bool editable) override;
+    std::optional<int> askNamedItem(QWidget *parent, const QString &title, const QString &label,
+                                    const QStringList &names, int current) override;
 };

@@ -52,4 +52,18 @@ public:
                                            const QString &text) = 0;
     virtual std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                            const QStringList &items, int current, bool editable) = 0;
+
+    // Choosing one of the names of photos or layers: the names are shown as written, never translated, and the
+    // answer is the chosen row, so that two equal names stay apart. No value when the user cancels. Without an
+    // override the choice goes through askItem and the first row of the answered name is taken.
+    virtual std::optional<int> askNamedItem(QWidget *parent, const QString &title, const QString &label,
+                                            const QStringList &names, int current) {
+        const std::optional<QString> answer = askItem(parent, title, label, names, current, false);
+        if (!answer)
+            return std::nullopt;
+        if (current >= 0 && current < names.size() && names.at(current) == *answer)
+            return current;
+        const qsizetype row = names.indexOf(*answer);
+        return row >= 0 ? std::optional<int>(int(row)) : std::nullopt;
+    }
 };

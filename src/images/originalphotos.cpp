@@ -66,14 +66,18 @@ int photoPlacementRowForSlot(const QString &slotCode) {
     return 0;
 }
 
-QString nextOriginalPhotoId(const QList<ProjectImage> &photos) {
+QString nextNumberedRecordId(const QList<ProjectImage> &records, const QString &prefix) {
     QSet<QString> used;
-    for (const ProjectImage &photo : photos)
-        used.insert(photo.id());
-    qint64 number = qint64(photos.size()) + 1;
-    while (used.contains(QStringLiteral("image_%1").arg(number)))
+    for (const ProjectImage &record : records)
+        used.insert(record.id());
+    qint64 number = qint64(records.size()) + 1;
+    while (used.contains(prefix + QString::number(number)))
         ++number;
-    return QStringLiteral("image_%1").arg(number);
+    return prefix + QString::number(number);
+}
+
+QString nextOriginalPhotoId(const QList<ProjectImage> &photos) {
+    return nextNumberedRecordId(photos, QStringLiteral("image_"));
 }
 
 qsizetype duplicatePhotoIndex(const QList<ProjectImage> &photos, const QByteArray &bytes) {

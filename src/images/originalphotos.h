@@ -30,6 +30,8 @@ QStringList photoPlacementTexts();
 // The first placement whose slot is exactly the slot code; 0 when none is.
 int photoPlacementRowForSlot(const QString &slotCode);
 
+// The prefix followed by the first number, counting up from the number of records plus one, that no record uses.
+QString nextNumberedRecordId(const QList<ProjectImage> &records, const QString &prefix);
 // "image_" followed by the first number, counting up from the number of photos plus one, that no photo uses.
 QString nextOriginalPhotoId(const QList<ProjectImage> &photos);
 

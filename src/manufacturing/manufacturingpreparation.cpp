@@ -8,7 +8,7 @@
 #include "manufacturingprogress.h"
 #include "missingviadrillfill.h"
 #include "phrasepairs.h"
-#include "layersynchronizationstandins.h"
+#include "technologicallayers.h"
 #include "userprompts.h"
 #include "viadrilldata.h"
 #include "viapreflightdialog.h"

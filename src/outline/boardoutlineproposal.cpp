@@ -1,6 +1,6 @@
 #include "boardoutlineproposal.h"
 
-#include "layersynchronizationstandins.h"
+#include "groupsynchronization.h"
 
 #include <QPainter>
 #include <QPen>

@@ -29,6 +29,7 @@ class LoadRepairsTest : public QObject {
 
 private slots:
     void openingFinishesStaleTracesButNotTheBoardOutline();
+    void openingPutsSilkscreenIntoItsCopperGroup();
 };
 
 void LoadRepairsTest::openingFinishesStaleTracesButNotTheBoardOutline() {
@@ -47,6 +48,39 @@ void LoadRepairsTest::openingFinishesStaleTracesButNotTheBoardOutline() {
     QVERIFY(!result.project.findLayer(QStringLiteral("copper"))->traces().first().unfinished);
     // A half-drawn Board Outline contour stays unfinished, to be continued.
     QVERIFY(result.project.findLayer(QStringLiteral("outline"))->traces().first().unfinished);
+}
+
+void LoadRepairsTest::openingPutsSilkscreenIntoItsCopperGroup() {
+    // Saved with a silkscreen layer outside the group its copper layer of the same Crop and side is in.
+    ProjectImage crop;
+    crop.setId(QStringLiteral("layer_1"));
+    crop.setLayerKind(QStringLiteral("CROP"));
+    crop.setImageWidth(200);
+    crop.setImageHeight(200);
+    ProjectImage copper = cadLayer(QStringLiteral("copper"), QStringLiteral("COPPER"));
+    copper.setProcessingSourceLayerId(QStringLiteral("layer_1"));
+    copper.setGerberLayerSide(QStringLiteral("TOP"));
+    copper.setSynchronizationGroupId(QStringLiteral("cad_sync_group_1"));
+    copper.setSynchronizationReferenceLayerId(QStringLiteral("copper"));
+    copper.setSynchronizationTransform(QTransform::fromTranslate(4, -2));
+    ProjectImage silk = cadLayer(QStringLiteral("silk"), QStringLiteral("SILKSCREEN"));
+    silk.setProcessingSourceLayerId(QStringLiteral("layer_1"));
+    silk.setGerberLayerSide(QStringLiteral("TOP"));
+    CADProject project;
+    project.setName(QStringLiteral("Legend"));
+    project.layers() = {crop, copper, silk};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("legend.vlm"));
+    QString error;
+    QVERIFY2(writeProjectFile(path, project, &error), qPrintable(error));
+
+    const ProjectLoad::Result result =
+        ProjectLoad::runTask(path, std::make_shared<std::atomic_int>(0), ProjectLoad::programSteps());
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    const ProjectImage *opened = result.project.findLayer(QStringLiteral("silk"));
+    QCOMPARE(opened->synchronizationGroupId(), QStringLiteral("cad_sync_group_1"));
+    QCOMPARE(opened->synchronizationReferenceLayerId(), QStringLiteral("copper"));
+    QCOMPARE(opened->synchronizationTransform(), QTransform::fromTranslate(4, -2));
 }
 
 QTEST_MAIN(LoadRepairsTest)
