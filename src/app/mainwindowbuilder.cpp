@@ -6,6 +6,7 @@
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "canvasobjectdialogs.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
@@ -134,6 +135,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     buildDocks(ctx);
     buildCentralWorkspace(ctx);
     connectComponentPlacement(ctx);
+    connectCanvasObjectDialogs(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
 
