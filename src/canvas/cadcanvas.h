@@ -648,6 +648,8 @@ private:
                         QString *error);
     QPointF layerPointToMillimeters(const QPointF &layerPoint) const;
     double placementTolerance() const;
+    // The widget area the draft covers, with its label.
+    QRegion placementDraftRegion() const;
     void clearPlacementDrag();
     void refreshAfterObjectEdit();
     void addObjectKindEntries(QMenu *menu, int kind, int index, const QPointF &layerPoint, const QPoint &globalPoint);

@@ -9,6 +9,7 @@
 #include "projectimage.h"
 #include "selectionoverlaypainter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 void CADCanvas::paintComponents(QPainter &painter, const CanvasPaintFrame &frame) {
@@ -28,6 +29,31 @@ void CADCanvas::paintComponents(QPainter &painter, const CanvasPaintFrame &frame
     paintComponentItems(painter, items.items);
     if (items.hasNetLabel)
         paintComponentNetLabel(painter, items.netLabelAnchor, items.netLabelText);
+}
+
+QRegion CADCanvas::placementDraftRegion() const {
+    const ComponentLibrary::ComponentInstance *draft = m_placement.draft();
+    const ProjectImage *layer = activeLayer();
+    if (!draft || !layer)
+        return QRegion();
+    ComponentScene scene;
+    scene.layer = layer;
+    scene.view = viewTransform();
+    scene.draft = draft;
+    const ComponentSceneItems items = buildComponentSceneItems(scene);
+    if (items.items.isEmpty())
+        return QRegion();
+    const ComponentRenderItem &item = items.items.first();
+    QRectF bounds = item.body.boundingRect();
+    for (const ComponentPadRenderItem &pad : item.pads)
+        bounds = bounds.united(pad.polygon.boundingRect());
+    QFont font = this->font();
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(12);
+    const QRectF label = QFontMetricsF(font).boundingRect(item.label).translated(item.labelOrigin);
+    // The outline's pen and antialiasing reach a little past the geometry.
+    return QRegion(bounds.adjusted(-4.0, -4.0, 4.0, 4.0).toAlignedRect()) +
+           QRegion(label.adjusted(-2.0, -2.0, 2.0, 2.0).toAlignedRect());
 }
 
 void CADCanvas::paintObjectSelection(QPainter &painter, const CanvasPaintFrame &frame) {

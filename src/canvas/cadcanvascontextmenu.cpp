@@ -4,6 +4,7 @@
 
 #include "cadcanvas.h"
 
+#include "canvasmenuentries.h"
 #include "canvasscale.h"
 #include "objectdialogstandins.h"
 #include "objectpicking.h"
@@ -41,12 +42,6 @@ QString kindName(int kind) {
 const QString kCadSizeTitle = QStringLiteral("CAD size");
 const QString kCalibrateFirst = QStringLiteral("Calibrate the CAD layer first.");
 
-template <typename Callback> QAction *addEntry(QMenu *menu, const QString &text, Callback callback) {
-    QAction *action = menu->addAction(text);
-    QObject::connect(action, &QAction::triggered, menu, callback);
-    return action;
-}
-
 } // namespace
 
 void CADCanvas::setDialogRunner(DialogRunner runner) {
@@ -70,11 +65,11 @@ void CADCanvas::refreshAfterObjectEdit() {
 }
 
 void CADCanvas::addLibraryEntries(QMenu *menu) {
-    addEntry(menu, QStringLiteral("Component Library..."), [this] {
+    addMenuEntry(menu, QStringLiteral("Component Library..."), [this] {
         if (m_openComponentLibraryCallback)
             m_openComponentLibraryCallback();
     });
-    addEntry(menu, QStringLiteral("Footprint Library..."), [this] {
+    addMenuEntry(menu, QStringLiteral("Footprint Library..."), [this] {
         if (m_openFootprintLibraryCallback)
             m_openFootprintLibraryCallback();
     });
@@ -83,7 +78,7 @@ void CADCanvas::addLibraryEntries(QMenu *menu) {
 void CADCanvas::addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint) {
     menu->addSeparator();
     if (m_objectSelection.clipboard().hasObjects()) {
-        addEntry(menu, QStringLiteral("Вставить группу сюда"), [this, layerPoint] {
+        addMenuEntry(menu, QStringLiteral("Вставить группу сюда"), [this, layerPoint] {
             if (!pasteCanvasObjects(m_objectSelection, boundEditor(), layerPoint))
                 return;
             clearSelection();
@@ -94,8 +89,8 @@ void CADCanvas::addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint) {
             update();
         });
     }
-    addEntry(menu, QStringLiteral("Undo"), [this] { undo(); })->setEnabled(boundEditor().canUndo());
-    addEntry(menu, QStringLiteral("Redo"), [this] { redo(); })->setEnabled(boundEditor().canRedo());
+    addMenuEntry(menu, QStringLiteral("Undo"), [this] { undo(); })->setEnabled(boundEditor().canUndo());
+    addMenuEntry(menu, QStringLiteral("Redo"), [this] { redo(); })->setEnabled(boundEditor().canRedo());
 }
 
 void CADCanvas::editObjectAnnotation(int kind, int index) {
@@ -188,11 +183,11 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
 
     menu->addAction(name + QStringLiteral(" properties on right"))->setEnabled(false);
     QMenu *properties = menu->addMenu(QStringLiteral("Свойства"));
-    addEntry(properties, QStringLiteral("Функция / комментарий…"), [this, kind, index] {
+    addMenuEntry(properties, QStringLiteral("Функция / комментарий…"), [this, kind, index] {
         editObjectAnnotation(kind, index);
     })->setEnabled(editable);
     if (kind == 3 && editable) {
-        addEntry(menu, QStringLiteral("Редактор VIA..."), [this, index, globalPoint] {
+        addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, index, globalPoint] {
             CADLayerEditor &viaEditor = boundEditor();
             if (canvasMillimetersPerPixel(activeLayer()) <= 0.0) {
                 prompts().information(this, kCadSizeTitle, kCalibrateFirst);
@@ -216,11 +211,11 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
         });
     }
     if (waiting) {
-        addEntry(menu, QStringLiteral("Завершить распространение"), [this, index] {
+        addMenuEntry(menu, QStringLiteral("Завершить распространение"), [this, index] {
             if (m_endViaPropagationCallback)
                 m_endViaPropagationCallback(activeLayer(), index, true);
         });
-        addEntry(menu, QStringLiteral("Отменить связь"), [this, index] {
+        addMenuEntry(menu, QStringLiteral("Отменить связь"), [this, index] {
             if (m_endViaPropagationCallback)
                 m_endViaPropagationCallback(activeLayer(), index, false);
         });
@@ -228,16 +223,16 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
     }
     if (editable && !waiting) {
         if (kind == 1) {
-            addEntry(menu, QStringLiteral("Continue trace from last point"), [this] { continueSelectedTrace(); });
-            addEntry(menu, QStringLiteral("Move trace node"), [this] { editSelectedTraceNodes(); });
-            addEntry(menu, QStringLiteral("Edit all Trace corners..."), [this, index] { editTraceCorners(index, -1); });
-            const int corner =
-                findTraceCornerAt(layer->traces().at(index), layerPoint, 10.0 / std::max(m_zoom, 0.05));
+            addMenuEntry(menu, QStringLiteral("Continue trace from last point"), [this] { continueSelectedTrace(); });
+            addMenuEntry(menu, QStringLiteral("Move trace node"), [this] { editSelectedTraceNodes(); });
+            addMenuEntry(menu, QStringLiteral("Edit all Trace corners..."),
+                         [this, index] { editTraceCorners(index, -1); });
+            const int corner = findTraceCornerAt(layer->traces().at(index), layerPoint, 10.0 / std::max(m_zoom, 0.05));
             if (corner >= 0) {
-                addEntry(menu, QStringLiteral("Edit nearest Trace corner..."),
-                         [this, index, corner] { editTraceCorners(index, corner); });
+                addMenuEntry(menu, QStringLiteral("Edit nearest Trace corner..."),
+                             [this, index, corner] { editTraceCorners(index, corner); });
             }
-            addEntry(menu, QStringLiteral("Edit trace width..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Edit trace width..."), [this, index] {
                 const ProjectImage *current = activeLayer();
                 if (current && index < current->traces().size()) {
                     const std::optional<double> width =
@@ -249,14 +244,15 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 refreshAfterObjectEdit();
             });
         } else if (kind == 2) {
-            addEntry(menu, QStringLiteral("Edit SMD PAD properties..."), [this, index] { editPadProperties(index); });
-            addEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Edit SMD PAD properties..."),
+                         [this, index] { editPadProperties(index); });
+            addMenuEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, index] {
                 const ProjectImage *current = activeLayer();
                 if (current && index < current->pads().size())
                     boundEditor().setPadRotation(index, current->pads().at(index).rotation_degrees + 90.0);
                 refreshAfterObjectEdit();
             });
-            addEntry(menu, QStringLiteral("Set PAD rotation angle..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Set PAD rotation angle..."), [this, index] {
                 const ProjectImage *current = activeLayer();
                 if (!current || index >= current->pads().size())
                     return;
@@ -266,7 +262,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 if (angle && boundEditor().setPadRotation(index, *angle))
                     refreshAfterObjectEdit();
             });
-            addEntry(menu, QStringLiteral("Duplicate PAD"), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, index] {
                 const int copy = boundEditor().duplicatePad(index);
                 if (copy < 0)
                     return;
@@ -275,20 +271,22 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 m_selectedTraceIndex = -1;
                 refreshAfterObjectEdit();
             });
-            addEntry(menu, QStringLiteral("Move PAD to layer..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Move PAD to layer..."), [this, index] {
                 if (m_movePadToLayerCallback)
                     m_movePadToLayerCallback(activeLayer(), index);
             });
         } else if (kind == 4) {
-            addEntry(menu, QStringLiteral("Edit Copper Area corners"), [this] { editSelectedCopperAreaCorners(); });
-            addEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."),
-                     [this, index] { editCopperAreaContacts(index); });
+            addMenuEntry(menu, QStringLiteral("Edit Copper Area corners"), [this] { editSelectedCopperAreaCorners(); });
+            addMenuEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."),
+                         [this, index] { editCopperAreaContacts(index); });
         }
         const bool linkedVia = kind == 3 && editor.isLinkedVia(index);
-        addEntry(menu, linkedVia ? QStringLiteral("Переместить сквозную VIA (все контакты)") : QStringLiteral("Move ") + name,
-                 [this] { startMoveSelection(); });
+        addMenuEntry(menu,
+                     linkedVia ? QStringLiteral("Переместить сквозную VIA (все контакты)")
+                               : QStringLiteral("Move ") + name,
+                     [this] { startMoveSelection(); });
         if (kind == 3 && !linkedVia) {
-            addEntry(menu, QStringLiteral("Link Via to layers..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Link Via to layers..."), [this, index] {
                 if (m_linkViaCallback)
                     m_linkViaCallback(activeLayer(), index);
             });
@@ -298,7 +296,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
             deleteText = layer->gerberLayerSide() == QLatin1String("INNER")
                              ? QStringLiteral("Удалить контакт INNER (сохранить проход)")
                              : QStringLiteral("Удалить сквозную VIA на всех слоях");
-        addEntry(menu, deleteText, [this] { commitDelete(); });
+        addMenuEntry(menu, deleteText, [this] { commitDelete(); });
     }
     if (editable)
         addEditHistoryEntries(menu, layerPoint);
@@ -338,7 +336,7 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("canvasObjectContextMenu"));
     if (layer->gerberLayerType() == QLatin1String("BOARD_OUTLINE") && m_activateActionCallback) {
-        addEntry(menu.get(), QStringLiteral("Board Outline — редактор контура…"), [this] {
+        addMenuEntry(menu.get(), QStringLiteral("Board Outline — редактор контура…"), [this] {
             // The outline editor opens once this menu has closed.
             QTimer::singleShot(0, this, [this] {
                 if (m_activateActionCallback)
@@ -356,17 +354,18 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
                     m_toolRequestCallback(chosen);
             };
         };
-        addEntry(menu.get(), QStringLiteral("Draw trace..."), tool(PCBDrawingToolTrace));
+        addMenuEntry(menu.get(), QStringLiteral("Draw trace..."), tool(PCBDrawingToolTrace));
         QMenu *pads = menu->addMenu(QStringLiteral("Place SMD PAD"));
-        addEntry(pads, QStringLiteral("Rectangle..."), tool(PCBDrawingToolRectPad));
-        addEntry(pads, QStringLiteral("Rounded rectangle..."), tool(PCBDrawingToolRoundedRectPad));
-        addEntry(pads, QStringLiteral("Oval..."), tool(PCBDrawingToolOvalPad));
-        addEntry(pads, QStringLiteral("Round..."), tool(PCBDrawingToolRoundPad));
-        addEntry(menu.get(), QStringLiteral("Place via..."), tool(PCBDrawingToolVia));
+        addMenuEntry(pads, QStringLiteral("Rectangle..."), tool(PCBDrawingToolRectPad));
+        addMenuEntry(pads, QStringLiteral("Rounded rectangle..."), tool(PCBDrawingToolRoundedRectPad));
+        addMenuEntry(pads, QStringLiteral("Oval..."), tool(PCBDrawingToolOvalPad));
+        addMenuEntry(pads, QStringLiteral("Round..."), tool(PCBDrawingToolRoundPad));
+        addMenuEntry(menu.get(), QStringLiteral("Place via..."), tool(PCBDrawingToolVia));
         const bool copper = layer->gerberLayerType().trimmed().toUpper() == QLatin1String("COPPER");
-        addEntry(menu.get(), QStringLiteral("Draw rectangular Copper Area"), tool(PCBDrawingToolRectangularCopperArea))
+        addMenuEntry(menu.get(), QStringLiteral("Draw rectangular Copper Area"),
+                     tool(PCBDrawingToolRectangularCopperArea))
             ->setEnabled(copper);
-        addEntry(menu.get(), QStringLiteral("Draw polygon Copper Area"), tool(PCBDrawingToolPolygonCopperArea))
+        addMenuEntry(menu.get(), QStringLiteral("Draw polygon Copper Area"), tool(PCBDrawingToolPolygonCopperArea))
             ->setEnabled(copper);
         addEditHistoryEntries(menu.get(), p);
     }
@@ -378,8 +377,7 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
 void CADCanvas::showObjectContextMenu(QMouseEvent *event) {
     if (!event)
         return;
-    const QPoint global = event->globalPosition().toPoint();
-    if (std::unique_ptr<QMenu> menu = objectContextMenu(event->position(), global))
-        menu->exec(global);
+    if (std::unique_ptr<QMenu> menu = objectContextMenu(event->position(), event->globalPosition().toPoint()))
+        execMenuAt(*menu, event);
     event->accept();
 }

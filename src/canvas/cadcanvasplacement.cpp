@@ -23,7 +23,7 @@ bool refuse(QString *error, const QString &message) {
 ComponentLibrary::BoardSide placementSide(const ProjectImage &layer) {
     const QString side = layer.storedGerberLayerSide().isEmpty() ? layer.slot() : layer.storedGerberLayerSide();
     return side.compare(QLatin1String("BOTTOM"), Qt::CaseInsensitive) == 0 ? ComponentLibrary::BoardSide::BOTTOM
-                                                                          : ComponentLibrary::BoardSide::TOP;
+                                                                           : ComponentLibrary::BoardSide::TOP;
 }
 
 } // namespace

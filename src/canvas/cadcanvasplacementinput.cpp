@@ -58,8 +58,10 @@ bool CADCanvas::placementMouseMove(QMouseEvent *event) {
     if (!viewTransform().isInvertible() || !layerImageRect().contains(f))
         return true;
     const QPointF offset = m_placementDraftDragging ? m_placementGrabOffset : QPointF(0.0, 0.0);
+    // Only where the draft was and where it is now is painted again.
+    const QRegion before = placementDraftRegion();
     m_placement.setPosition(layerPointToMillimeters(f) + offset);
-    update();
+    update(before + placementDraftRegion());
     return true;
 }
 

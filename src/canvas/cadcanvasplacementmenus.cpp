@@ -3,6 +3,7 @@
 
 #include "cadcanvas.h"
 
+#include "canvasmenuentries.h"
 #include "projectimage.h"
 #include "userprompts.h"
 
@@ -11,21 +12,10 @@
 
 namespace {
 
-// Project texts (references, names, pin numbers) read as written in a menu: "&" is not a mnemonic there.
-QString menuText(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QString kindOf(const ComponentLibrary::ComponentInstance &instance) {
     return instance.placement_content == ComponentLibrary::PlacementContent::FOOTPRINT_ONLY
                ? QStringLiteral("footprint")
                : QStringLiteral("component");
-}
-
-template <typename Callback> QAction *addEntry(QMenu *menu, const QString &text, Callback callback) {
-    QAction *action = menu->addAction(text);
-    QObject::connect(action, &QAction::triggered, menu, callback);
-    return action;
 }
 
 const QString kRotationTitle = QStringLiteral("Component rotation");
@@ -56,7 +46,7 @@ std::unique_ptr<QMenu> CADCanvas::placementContextMenu(const QPointF &widgetPoin
     menu->addAction(menuText(draft->reference_designator) + QStringLiteral(" — ") + kind + QStringLiteral(" placement"))
         ->setEnabled(false);
     if (m_placement.isPositionSet()) {
-        addEntry(menu.get(), QStringLiteral("Move ") + kind + QStringLiteral(" again"), [this] {
+        addMenuEntry(menu.get(), QStringLiteral("Move ") + kind + QStringLiteral(" again"), [this] {
             m_placement.followCursor();
             clearPlacementDrag();
             setCursor(m_placement.isEditing() ? Qt::OpenHandCursor : Qt::CrossCursor);
@@ -64,7 +54,7 @@ std::unique_ptr<QMenu> CADCanvas::placementContextMenu(const QPointF &widgetPoin
             update();
         });
     } else if (!editing) {
-        addEntry(menu.get(), QStringLiteral("Fix position here"), [this, f] {
+        addMenuEntry(menu.get(), QStringLiteral("Fix position here"), [this, f] {
             m_placement.setPosition(layerPointToMillimeters(f));
             m_placement.holdPosition();
             unsetCursor();
@@ -75,7 +65,7 @@ std::unique_ptr<QMenu> CADCanvas::placementContextMenu(const QPointF &widgetPoin
         menu->addAction(QStringLiteral("Drag ") + kind + QStringLiteral(" with the left mouse button"))
             ->setEnabled(false);
     }
-    addEntry(menu.get(), QStringLiteral("Set rotation angle..."), [this] {
+    addMenuEntry(menu.get(), QStringLiteral("Set rotation angle..."), [this] {
         const ComponentLibrary::ComponentInstance *current = m_placement.draft();
         if (!current)
             return;
@@ -84,20 +74,21 @@ std::unique_ptr<QMenu> CADCanvas::placementContextMenu(const QPointF &widgetPoin
         if (angle)
             setPlacementRotation(*angle);
     });
-    addEntry(menu.get(), QStringLiteral("Flip ") + kind, [this] {
+    addMenuEntry(menu.get(), QStringLiteral("Flip ") + kind, [this] {
         m_placement.toggleMirror();
         update();
     });
     menu->addSeparator();
-    addEntry(menu.get(), QStringLiteral("Accept ") + kind, [this] {
+    addMenuEntry(menu.get(), QStringLiteral("Accept ") + kind, [this] {
         QString error;
         if (!commitComponentPlacement(&error))
             prompts().warning(this, kPlacementTitle, error);
     })->setEnabled(m_placement.isPositionSet());
-    addEntry(menu.get(), QStringLiteral("Cancel ") + kind, [this] { cancelComponentPlacement(); });
+    addMenuEntry(menu.get(), QStringLiteral("Cancel ") + kind, [this] { cancelComponentPlacement(); });
     menu->addSeparator();
-    addEntry(menu.get(), footprint ? QStringLiteral("Footprint Library...") : QStringLiteral("Component Library..."),
-             [this, footprint] { openLibraryFor(footprint); });
+    addMenuEntry(menu.get(),
+                 footprint ? QStringLiteral("Footprint Library...") : QStringLiteral("Component Library..."),
+                 [this, footprint] { openLibraryFor(footprint); });
     return menu;
 }
 
@@ -105,7 +96,7 @@ void CADCanvas::showPlacementContextMenu(QMouseEvent *event) {
     if (!event)
         return;
     if (std::unique_ptr<QMenu> menu = placementContextMenu(event->position()))
-        menu->exec(event->globalPosition().toPoint());
+        execMenuAt(*menu, event);
     event->accept();
 }
 
@@ -153,10 +144,10 @@ void CADCanvas::deletePlacedComponent(int index) {
         return;
     const ComponentLibrary::ComponentInstance &instance = instances->at(index);
     const bool footprint = kindOf(instance) == QLatin1String("footprint");
-    const QMessageBox::StandardButton answer = prompts().question(
-        this, footprint ? QStringLiteral("Delete footprint") : QStringLiteral("Delete component"),
-        QStringLiteral("Delete %1 from the CAD layer?").arg(instance.reference_designator),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QMessageBox::StandardButton answer =
+        prompts().question(this, footprint ? QStringLiteral("Delete footprint") : QStringLiteral("Delete component"),
+                           QStringLiteral("Delete %1 from the CAD layer?").arg(instance.reference_designator),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     m_placement.setSelectedIndex(index);
@@ -199,7 +190,7 @@ std::unique_ptr<QMenu> CADCanvas::componentContextMenu(int instanceIndex) {
     QMenu *commutation = menu->addMenu(QStringLiteral("Через коммутацию"));
     commutation->setObjectName(QStringLiteral("componentCommutationContextMenu"));
     commutation->menuAction()->setEnabled(bool(m_componentAssignmentCallback));
-    QAction *assignments = addEntry(commutation, QStringLiteral("Назначение ножек и коммутации…"), [this, id] {
+    QAction *assignments = addMenuEntry(commutation, QStringLiteral("Назначение ножек и коммутации…"), [this, id] {
         if (m_componentAssignmentCallback)
             m_componentAssignmentCallback(id, QString(), true);
     });
@@ -209,29 +200,30 @@ std::unique_ptr<QMenu> CADCanvas::componentContextMenu(int instanceIndex) {
     inspect->setObjectName(QStringLiteral("componentElectricalInspectMenu"));
     for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
         const QString padId = pad.id;
-        QAction *entry = addEntry(inspect, QStringLiteral("Ножка %1 — %2").arg(menuText(pad.pin_number), menuText(padId)),
-                                  [this, id, padId] {
-                                      if (m_componentAssignmentCallback)
-                                          m_componentAssignmentCallback(id, padId, false);
-                                  });
+        QAction *entry = addMenuEntry(
+            inspect, QStringLiteral("Ножка %1 — %2").arg(menuText(pad.pin_number), menuText(padId)), [this, id, padId] {
+                if (m_componentAssignmentCallback)
+                    m_componentAssignmentCallback(id, padId, false);
+            });
         entry->setObjectName(QStringLiteral("inspectComponentPad_") + padId);
     }
 
     menu->addSeparator();
-    addEntry(menu.get(), QStringLiteral("Move ") + kind, [this] { startMoveSelection(); })->setEnabled(editable);
-    addEntry(menu.get(), QStringLiteral("Set rotation angle..."), [this, indexOf] {
+    addMenuEntry(menu.get(), QStringLiteral("Move ") + kind, [this] { startMoveSelection(); })->setEnabled(editable);
+    addMenuEntry(menu.get(), QStringLiteral("Set rotation angle..."), [this, indexOf] {
         askPlacedComponentRotation(indexOf());
     })->setEnabled(editable);
-    addEntry(menu.get(), QStringLiteral("Flip ") + kind, [this, indexOf] {
+    addMenuEntry(menu.get(), QStringLiteral("Flip ") + kind, [this, indexOf] {
         flipPlacedComponent(indexOf());
     })->setEnabled(editable);
     menu->addSeparator();
-    addEntry(menu.get(), QStringLiteral("Delete ") + kind, [this, indexOf] {
+    addMenuEntry(menu.get(), QStringLiteral("Delete ") + kind, [this, indexOf] {
         deletePlacedComponent(indexOf());
     })->setEnabled(editable);
     menu->addSeparator();
-    addEntry(menu.get(), footprint ? QStringLiteral("Footprint Library...") : QStringLiteral("Component Library..."),
-             [this, footprint] { openLibraryFor(footprint); });
+    addMenuEntry(menu.get(),
+                 footprint ? QStringLiteral("Footprint Library...") : QStringLiteral("Component Library..."),
+                 [this, footprint] { openLibraryFor(footprint); });
     return menu;
 }
 
@@ -239,6 +231,6 @@ void CADCanvas::showComponentContextMenu(QMouseEvent *event, int instanceIndex) 
     if (!event)
         return;
     if (std::unique_ptr<QMenu> menu = componentContextMenu(instanceIndex))
-        menu->exec(event->globalPosition().toPoint());
+        execMenuAt(*menu, event);
     event->accept();
 }

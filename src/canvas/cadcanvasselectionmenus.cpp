@@ -3,6 +3,7 @@
 
 #include "cadcanvas.h"
 
+#include "canvasmenuentries.h"
 #include "measurementstandins.h"
 #include "projectimage.h"
 #include "userprompts.h"
@@ -12,15 +13,7 @@
 
 #include <algorithm>
 
-namespace {
-
-template <typename Callback> QAction *addEntry(QMenu *menu, const QString &text, Callback callback) {
-    QAction *action = menu->addAction(text);
-    QObject::connect(action, &QAction::triggered, menu, callback);
-    return action;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::unique_ptr<QMenu> CADCanvas::libraryMenu() {
     auto menu = std::make_unique<QMenu>(this);
@@ -32,8 +25,7 @@ std::unique_ptr<QMenu> CADCanvas::libraryMenu() {
 void CADCanvas::showLibraryMenu(QMouseEvent *event) {
     if (!event)
         return;
-    libraryMenu()->exec(event->globalPosition().toPoint());
-    event->accept();
+    execMenuAt(*libraryMenu(), event);
 }
 
 std::unique_ptr<QMenu> CADCanvas::dimensionContextMenu(const QPointF &widgetPoint) {
@@ -52,13 +44,13 @@ std::unique_ptr<QMenu> CADCanvas::dimensionContextMenu(const QPointF &widgetPoin
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("dimensionContextMenu"));
     menu->addAction(QStringLiteral("Размер %1 мм").arg(measurement.value_mm, 0, 'f', 3))->setEnabled(false);
-    addEntry(menu.get(), QStringLiteral("Изменить комментарий..."), [this, index, measurement] {
+    addMenuEntry(menu.get(), QStringLiteral("Изменить комментарий..."), [this, index, measurement] {
         const std::optional<QString> comment = prompts().askText(this, QStringLiteral("Комментарий размера"),
                                                                  QStringLiteral("Комментарий:"), measurement.comment);
         if (comment)
             setMeasurementComment(boundDimensionTool(), index, *comment);
     });
-    addEntry(menu.get(), QStringLiteral("Удалить"), [this, index] {
+    addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, index] {
         removeMeasurement(boundDimensionTool(), index);
         m_selectedMeasurementIndex = -1;
     });
@@ -71,11 +63,10 @@ bool CADCanvas::showDimensionContextMenu(QMouseEvent *event) {
     std::unique_ptr<QMenu> menu = dimensionContextMenu(event->position());
     if (!menu)
         return false;
-    menu->exec(event->globalPosition().toPoint());
+    execMenuAt(*menu, event);
     // Whatever was chosen, also nothing: the owner hears of the dimensions again.
     notifyLayerModified();
     update();
-    event->accept();
     return true;
 }
 
@@ -110,21 +101,22 @@ std::unique_ptr<QMenu> CADCanvas::selectionContextMenu(const QPointF &widgetPoin
         m_notifyingDelete = deleting;
         m_deletedObjectKind = kind;
     };
-    addEntry(menu.get(), QStringLiteral("Копировать"), [this] {
+    addMenuEntry(menu.get(), QStringLiteral("Копировать"), [this] {
         if (!copySelection(m_objectSelection))
-            prompts().information(this, QStringLiteral("Сквозная VIA"),
-                                  QStringLiteral("Копирование сквозных VIA пока недоступно. Исключите их из выделения."));
+            prompts().information(
+                this, QStringLiteral("Сквозная VIA"),
+                QStringLiteral("Копирование сквозных VIA пока недоступно. Исключите их из выделения."));
     });
-    addEntry(menu.get(), QStringLiteral("Вырезать"), [this, edited] {
+    addMenuEntry(menu.get(), QStringLiteral("Вырезать"), [this, edited] {
         const int kind = deletedKindOf(m_objectSelection);
         if (cutSelection(m_objectSelection, boundEditor()))
             edited(kind);
     });
-    addEntry(menu.get(), QStringLiteral("Вставить"), [this, edited, p] {
+    addMenuEntry(menu.get(), QStringLiteral("Вставить"), [this, edited, p] {
         if (pasteCanvasObjects(m_objectSelection, boundEditor(), p))
             edited(0);
     })->setEnabled(m_objectSelection.clipboard().hasObjects());
-    addEntry(menu.get(), QStringLiteral("Удалить"), [this, edited] {
+    addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, edited] {
         const int kind = deletedKindOf(m_objectSelection);
         if (deleteSelectionObjects(m_objectSelection, boundEditor()))
             edited(kind);
@@ -138,8 +130,7 @@ bool CADCanvas::showSelectionContextMenu(QMouseEvent *event) {
     std::unique_ptr<QMenu> menu = selectionContextMenu(event->position());
     if (!menu)
         return false;
-    menu->exec(event->globalPosition().toPoint());
+    execMenuAt(*menu, event);
     update();
-    event->accept();
     return true;
 }

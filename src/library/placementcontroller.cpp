@@ -91,7 +91,8 @@ bool PlacementController::begin(const DefinitionSnapshot &snapshot, const QStrin
         return fail(error, QStringLiteral("Component project storage is unavailable."));
     const QStringList definitionProblems = validateDefinitionSnapshot(snapshot);
     if (!definitionProblems.isEmpty())
-        return fail(error, QStringLiteral("Invalid component definition: ") + definitionProblems.join(QLatin1Char(' ')));
+        return fail(error,
+                    QStringLiteral("Invalid component definition: ") + definitionProblems.join(QLatin1Char(' ')));
     ComponentInstance instance;
     instance.id = makeUuidText();
     instance.reference_designator = referenceDesignator.trimmed();

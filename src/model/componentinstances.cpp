@@ -53,8 +53,9 @@ int removeOrphanComponentInstances(CADProject &project) {
 
 int countComponentInstancesOnLayer(const CADProject &project, const QString &layerId) {
     const QList<ComponentLibrary::ComponentInstance> &instances = project.componentInstances();
-    return int(std::count_if(instances.cbegin(), instances.cend(),
-                             [&layerId](const ComponentLibrary::ComponentInstance &i) { return i.layer_id == layerId; }));
+    return int(
+        std::count_if(instances.cbegin(), instances.cend(),
+                      [&layerId](const ComponentLibrary::ComponentInstance &i) { return i.layer_id == layerId; }));
 }
 
 int removeComponentInstancesOnLayer(CADProject &project, const QString &layerId) {

@@ -74,8 +74,7 @@ struct PlacementCanvas {
 };
 
 inline ComponentLibrary::DefinitionSnapshot transistorSnapshot() {
-    return ComponentLibrary::DefinitionSnapshot{ComponentLibrary::bc817Component(),
-                                                ComponentLibrary::sot23Footprint()};
+    return ComponentLibrary::DefinitionSnapshot{ComponentLibrary::bc817Component(), ComponentLibrary::sot23Footprint()};
 }
 
 // The entries of a menu as a user reads them: "-" for a separator (runs of separators shown as one, none at the

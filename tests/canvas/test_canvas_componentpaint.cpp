@@ -145,8 +145,8 @@ void CanvasComponentPaintTest::padStates_data() {
     QTest::newRow("connected wins") << "connected unconnected" << true << QColor(70, 255, 120, 220)
                                     << QColor(170, 255, 195) << 2.5;
     QTest::newRow("unconnected") << "unconnected" << true << QColor(255, 82, 82, 220) << QColor(255, 175, 175) << 2.5;
-    QTest::newRow("highlighted, blink shown") << "highlighted unconnected" << true
-                                              << QColor(QStringLiteral("#fff176")) << QColor(Qt::white) << 2.5;
+    QTest::newRow("highlighted, blink shown")
+        << "highlighted unconnected" << true << QColor(QStringLiteral("#fff176")) << QColor(Qt::white) << 2.5;
     QTest::newRow("highlighted, blink hidden: the marker shows")
         << "highlighted unconnected" << false << QColor(255, 82, 82, 220) << QColor(255, 175, 175) << 2.5;
     QColor bottom(QStringLiteral("#2684ff"));
@@ -155,8 +155,8 @@ void CanvasComponentPaintTest::padStates_data() {
     QTest::newRow("plain BOTTOM pad") << "bottom" << true << bottomFill << bottom.lighter(145) << 1.3;
     QColor draft = top.lighter(125);
     draft.setAlpha(185);
-    QTest::newRow("draft ignores markers") << "draft highlighted connected" << true << draft
-                                           << top.lighter(125).lighter(145) << 1.3;
+    QTest::newRow("draft ignores markers")
+        << "draft highlighted connected" << true << draft << top.lighter(125).lighter(145) << 1.3;
 }
 
 void CanvasComponentPaintTest::padStates() {
@@ -166,8 +166,9 @@ void CanvasComponentPaintTest::padStates() {
     QFETCH(QColor, outline);
     QFETCH(double, width);
     const ProjectImage shown = layer();
-    const QList<ComponentInstance> instances = {instance(
-        QStringLiteral("u1"), QPointF(5, 5), state.contains(QLatin1String("bottom")) ? BoardSide::BOTTOM : BoardSide::TOP)};
+    const QList<ComponentInstance> instances = {
+        instance(QStringLiteral("u1"), QPointF(5, 5),
+                 state.contains(QLatin1String("bottom")) ? BoardSide::BOTTOM : BoardSide::TOP)};
     ComponentScene scene = sceneOf(shown, instances);
     // Pad 2 of SOT-23 is not pin one; pad 1 is.
     const QString padId = state.contains(QLatin1String("pin one")) ? QStringLiteral("pad_1") : QStringLiteral("pad_2");
@@ -245,7 +246,8 @@ void CanvasComponentPaintTest::draftLabel() {
     draft.rotation_degrees = -90.0;
     draft.mirrored = false;
     draft.comment.clear();
-    QCOMPARE(buildComponentSceneItems(scene).items.first().label, QStringLiteral("U1  SOT-23-3 (Nexperia reflow)  270°"));
+    QCOMPARE(buildComponentSceneItems(scene).items.first().label,
+             QStringLiteral("U1  SOT-23-3 (Nexperia reflow)  270°"));
 }
 
 void CanvasComponentPaintTest::paintedPixels() {
@@ -323,9 +325,8 @@ void CanvasComponentPaintTest::selectionOverlay() {
 
 void CanvasComponentPaintTest::objectLabels() {
     ProjectImage shown = layer();
-    CADTrace trace = CanvasFixture::trace(QStringLiteral("t1"), {QPoint(0, 0), QPoint(40, 0), QPoint(40, 40),
-                                                                   QPoint(80, 40)},
-                                          0.2);
+    CADTrace trace =
+        CanvasFixture::trace(QStringLiteral("t1"), {QPoint(0, 0), QPoint(40, 0), QPoint(40, 40), QPoint(80, 40)}, 0.2);
     trace.annotation_function = QStringLiteral("CLK");
     trace.comment = QStringLiteral("  to   the MCU ");
     CADTrace silent = CanvasFixture::trace(QStringLiteral("t2"), {QPoint(0, 100), QPoint(50, 100)}, 0.2);

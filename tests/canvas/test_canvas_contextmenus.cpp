@@ -66,7 +66,8 @@ ViaLinking::Link linkOf(const QString &layerId, const QString &viaId) {
     link.id = QStringLiteral("via_link_1");
     link.master_layer_id = layerId;
     link.master_via_id = viaId;
-    link.members = {ViaLinking::Member{layerId, viaId}, ViaLinking::Member{QStringLiteral("cad_2"), QStringLiteral("v")}};
+    link.members = {ViaLinking::Member{layerId, viaId},
+                    ViaLinking::Member{QStringLiteral("cad_2"), QStringLiteral("v")}};
     return link;
 }
 
@@ -77,64 +78,96 @@ void CanvasContextMenusTest::objectMenuEntries_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QStringList>("entries");
     const QString properties = QStringLiteral("Свойства >");
-    QTest::newRow("trace at a corner")
-        << "trace corner" << ""
-        << QStringList{"Trace properties on right [off]", properties, "Continue trace from last point",
-                       "Move trace node", "Edit all Trace corners...", "Edit nearest Trace corner...",
-                       "Edit trace width...", "Move Trace", "Delete Trace"} +
-               kHistory + kLibraries;
-    QTest::newRow("trace away from its corners")
-        << "trace" << ""
-        << QStringList{"Trace properties on right [off]", properties, "Continue trace from last point",
-                       "Move trace node", "Edit all Trace corners...", "Edit trace width...", "Move Trace",
-                       "Delete Trace"} +
-               kHistory + kLibraries;
-    QTest::newRow("pad") << "pad" << ""
-                         << QStringList{"Pad properties on right [off]", properties, "Edit SMD PAD properties...",
-                                        "Rotate PAD 90 degrees", "Set PAD rotation angle...", "Duplicate PAD",
-                                        "Move PAD to layer...", "Move Pad", "Delete Pad"} +
+    QTest::newRow("trace at a corner") << "trace corner"
+                                       << ""
+                                       << QStringList{"Trace properties on right [off]",
+                                                      properties,
+                                                      "Continue trace from last point",
+                                                      "Move trace node",
+                                                      "Edit all Trace corners...",
+                                                      "Edit nearest Trace corner...",
+                                                      "Edit trace width...",
+                                                      "Move Trace",
+                                                      "Delete Trace"} +
+                                              kHistory + kLibraries;
+    QTest::newRow("trace away from its corners") << "trace"
+                                                 << ""
+                                                 << QStringList{"Trace properties on right [off]",
+                                                                properties,
+                                                                "Continue trace from last point",
+                                                                "Move trace node",
+                                                                "Edit all Trace corners...",
+                                                                "Edit trace width...",
+                                                                "Move Trace",
+                                                                "Delete Trace"} +
+                                                        kHistory + kLibraries;
+    QTest::newRow("pad") << "pad"
+                         << ""
+                         << QStringList{"Pad properties on right [off]",
+                                        properties,
+                                        "Edit SMD PAD properties...",
+                                        "Rotate PAD 90 degrees",
+                                        "Set PAD rotation angle...",
+                                        "Duplicate PAD",
+                                        "Move PAD to layer...",
+                                        "Move Pad",
+                                        "Delete Pad"} +
                                 kHistory + kLibraries;
-    QTest::newRow("via") << "via" << ""
-                         << QStringList{"Via properties on right [off]", properties, "Редактор VIA...", "Move Via",
-                                        "Link Via to layers...", "Delete Via"} +
+    QTest::newRow("via") << "via"
+                         << ""
+                         << QStringList{"Via properties on right [off]", properties,  "Редактор VIA...", "Move Via",
+                                        "Link Via to layers...",         "Delete Via"} +
                                 kHistory + kLibraries;
-    QTest::newRow("linked via on TOP")
-        << "via" << "linked"
-        << QStringList{"Via properties on right [off]", properties, "Редактор VIA...",
-                       "Переместить сквозную VIA (все контакты)", "Удалить сквозную VIA на всех слоях"} +
-               kHistory + kLibraries;
-    QTest::newRow("linked via on INNER")
-        << "via" << "linked inner"
-        << QStringList{"Via properties on right [off]", properties, "Редактор VIA...",
-                       "Переместить сквозную VIA (все контакты)", "Удалить контакт INNER (сохранить проход)"} +
-               kHistory + kLibraries;
+    QTest::newRow("linked via on TOP") << "via"
+                                       << "linked"
+                                       << QStringList{"Via properties on right [off]", properties, "Редактор VIA...",
+                                                      "Переместить сквозную VIA (все контакты)",
+                                                      "Удалить сквозную VIA на всех слоях"} +
+                                              kHistory + kLibraries;
+    QTest::newRow("linked via on INNER") << "via"
+                                         << "linked inner"
+                                         << QStringList{"Via properties on right [off]", properties, "Редактор VIA...",
+                                                        "Переместить сквозную VIA (все контакты)",
+                                                        "Удалить контакт INNER (сохранить проход)"} +
+                                                kHistory + kLibraries;
     QTest::newRow("via waiting for its MASTER")
-        << "via" << "waiting"
+        << "via"
+        << "waiting"
         << QStringList{"Via properties on right [off]", properties, "Редактор VIA...", "Завершить распространение",
                        "Отменить связь"} +
                kHistory + kLibraries;
-    QTest::newRow("copper area") << "area" << ""
-                                 << QStringList{"Copper Area properties on right [off]", properties,
+    QTest::newRow("copper area") << "area"
+                                 << ""
+                                 << QStringList{"Copper Area properties on right [off]",
+                                                properties,
                                                 "Edit Copper Area corners",
                                                 "Медная область — контакты и зазоры / Copper contacts...",
-                                                "Move Copper Area", "Delete Copper Area"} +
+                                                "Move Copper Area",
+                                                "Delete Copper Area"} +
                                         kHistory + kLibraries;
-    QTest::newRow("empty board")
-        << "empty" << ""
-        << QStringList{"Draw trace...", "Place SMD PAD >", "Place via...", "Draw rectangular Copper Area",
-                       "Draw polygon Copper Area"} +
-               kHistory + kLibraries;
+    QTest::newRow("empty board") << "empty"
+                                 << ""
+                                 << QStringList{"Draw trace...", "Place SMD PAD >", "Place via...",
+                                                "Draw rectangular Copper Area", "Draw polygon Copper Area"} +
+                                        kHistory + kLibraries;
     QTest::newRow("empty board of a silkscreen layer")
-        << "empty" << "silkscreen"
+        << "empty"
+        << "silkscreen"
         << QStringList{"Draw trace...", "Place SMD PAD >", "Place via...", "Draw rectangular Copper Area [off]",
                        "Draw polygon Copper Area [off]"} +
                kHistory + kLibraries;
-    QTest::newRow("empty board of a locked layer") << "empty" << "locked" << kLibraries;
+    QTest::newRow("empty board of a locked layer") << "empty"
+                                                   << "locked" << kLibraries;
     QTest::newRow("pad of a locked layer")
-        << "pad" << "locked" << QStringList{"Pad properties on right [off]", properties, "-"} + kLibraries;
-    QTest::newRow("board outline") << "empty" << "outline"
-                                   << QStringList{"Board Outline — редактор контура…", "-", "Draw trace...",
-                                                  "Place SMD PAD >", "Place via...",
+        << "pad"
+        << "locked" << QStringList{"Pad properties on right [off]", properties, "-"} + kLibraries;
+    QTest::newRow("board outline") << "empty"
+                                   << "outline"
+                                   << QStringList{"Board Outline — редактор контура…",
+                                                  "-",
+                                                  "Draw trace...",
+                                                  "Place SMD PAD >",
+                                                  "Place via...",
                                                   "Draw rectangular Copper Area [off]",
                                                   "Draw polygon Copper Area [off]"} +
                                           kHistory + kLibraries;
@@ -167,9 +200,8 @@ void CanvasContextMenusTest::objectMenuEntries() {
     QCOMPARE(menuEntries(menu.get()), entries);
     if (object != QLatin1String("empty")) {
         const QMenu *properties = menuEntry(menu.get(), QStringLiteral("Свойства"))->menu();
-        QCOMPARE(menuEntries(properties),
-                 QStringList{setup == QLatin1String("locked") ? "Функция / комментарий… [off]"
-                                                              : "Функция / комментарий…"});
+        QCOMPARE(menuEntries(properties), QStringList{setup == QLatin1String("locked") ? "Функция / комментарий… [off]"
+                                                                                       : "Функция / комментарий…"});
     } else if (setup != QLatin1String("locked")) {
         QCOMPARE(menuEntries(menuEntry(menu.get(), QStringLiteral("Place SMD PAD"))->menu()),
                  (QStringList{"Rectangle...", "Rounded rectangle...", "Oval...", "Round..."}));
@@ -207,9 +239,9 @@ void CanvasContextMenusTest::objectMenuEffects() {
 
     // Drawing tools go to the owner's command by number.
     std::unique_ptr<QMenu> menu = f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("empty"))), {});
-    for (const char *entry : {"Draw trace...", "Rectangle...", "Rounded rectangle...", "Oval...", "Round...",
-                              "Place via...", "Draw rectangular Copper Area", "Draw polygon Copper Area",
-                              "Component Library...", "Footprint Library..."})
+    for (const char *entry :
+         {"Draw trace...", "Rectangle...", "Rounded rectangle...", "Oval...", "Round...", "Place via...",
+          "Draw rectangular Copper Area", "Draw polygon Copper Area", "Component Library...", "Footprint Library..."})
         menuEntry(menu.get(), QString::fromUtf8(entry))->trigger();
     QCOMPARE(tools, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     QCOMPARE(libraries, 11);
@@ -314,10 +346,10 @@ void CanvasContextMenusTest::placementMenuEntries() {
     PlacementCanvas f;
     QVERIFY(f.canvas.startComponentPlacement(transistorSnapshot(), QStringLiteral("Q1")));
     std::unique_ptr<QMenu> menu = f.canvas.placementContextMenu(f.widgetAt(QPointF(100, 100)));
-    QCOMPARE(menuEntries(menu.get()),
-             (QStringList{"Q1 — component placement [off]", "Fix position here", "Set rotation angle...",
-                          "Flip component", "-", "Accept component [off]", "Cancel component", "-",
-                          "Component Library..."}));
+    QCOMPARE(
+        menuEntries(menu.get()),
+        (QStringList{"Q1 — component placement [off]", "Fix position here", "Set rotation angle...", "Flip component",
+                     "-", "Accept component [off]", "Cancel component", "-", "Component Library..."}));
     // Outside the picture the position cannot be fixed there.
     menu = f.canvas.placementContextMenu(f.widgetAt(QPointF(-20, 100)));
     QVERIFY(!menuEntry(menu.get(), QStringLiteral("Fix position here"))->isEnabled());
@@ -332,8 +364,7 @@ void CanvasContextMenusTest::placementMenuEntries() {
     menu = f.canvas.placementContextMenu(f.widgetAt(QPointF(100, 100)));
     QCOMPARE(menuEntries(menu.get()),
              (QStringList{"Q1 — component placement [off]", "Move component again", "Set rotation angle...",
-                          "Flip component", "-", "Accept component", "Cancel component", "-",
-                          "Component Library..."}));
+                          "Flip component", "-", "Accept component", "Cancel component", "-", "Component Library..."}));
     menuEntry(menu.get(), QStringLiteral("Move component again"))->trigger();
     QVERIFY(f.canvas.placement().isFollowingCursor());
     menuEntry(menu.get(), QStringLiteral("Cancel component"))->trigger();
@@ -356,8 +387,8 @@ void CanvasContextMenusTest::placementMenuEntries() {
     menu = f.canvas.placementContextMenu(f.widgetAt(QPointF(100, 100)));
     QCOMPARE(menuEntries(menu.get()),
              (QStringList{"REF** — footprint placement [off]", "Drag footprint with the left mouse button [off]",
-                          "Set rotation angle...", "Flip footprint", "-", "Accept footprint [off]",
-                          "Cancel footprint", "-", "Footprint Library..."}));
+                          "Set rotation angle...", "Flip footprint", "-", "Accept footprint [off]", "Cancel footprint",
+                          "-", "Footprint Library..."}));
 }
 
 void CanvasContextMenusTest::placedComponentMenu() {
@@ -373,10 +404,9 @@ void CanvasContextMenusTest::placedComponentMenu() {
     menu = f.canvas.objectContextMenu(edge, QPoint());
     QCOMPARE(menu->objectName(), QStringLiteral("placedComponentContextMenu"));
     QCOMPARE(f.canvas.placement().selectedIndex(), 0);
-    QCOMPARE(menuEntries(menu.get()),
-             (QStringList{"Q1 — BC817-40 [off]", "Через коммутацию > [off]", "-", "Move component",
-                          "Set rotation angle...", "Flip component", "-", "Delete component", "-",
-                          "Component Library..."}));
+    QCOMPARE(menuEntries(menu.get()), (QStringList{"Q1 — BC817-40 [off]", "Через коммутацию > [off]", "-",
+                                                   "Move component", "Set rotation angle...", "Flip component", "-",
+                                                   "Delete component", "-", "Component Library..."}));
     const QMenu *commutation = menu->findChild<QMenu *>(QStringLiteral("componentCommutationContextMenu"));
     QVERIFY(commutation);
     const QMenu *inspect = menu->findChild<QMenu *>(QStringLiteral("componentElectricalInspectMenu"));
@@ -477,8 +507,7 @@ void CanvasContextMenusTest::dimensionMenu() {
     std::unique_ptr<QMenu> menu = f.canvas.dimensionContextMenu(f.widgetAt(QPointF(100, 262)));
     QVERIFY(menu);
     QCOMPARE(f.canvas.selectedMeasurementIndex(), 0);
-    QCOMPARE(menuEntries(menu.get()),
-             (QStringList{"Размер 5.000 мм [off]", "Изменить комментарий...", "Удалить"}));
+    QCOMPARE(menuEntries(menu.get()), (QStringList{"Размер 5.000 мм [off]", "Изменить комментарий...", "Удалить"}));
     f.prompts.addAnswer(QStringLiteral("  gap  "));
     menuEntry(menu.get(), QStringLiteral("Изменить комментарий..."))->trigger();
     QCOMPARE(f.prompts.prompts().last().title, QStringLiteral("Комментарий размера"));

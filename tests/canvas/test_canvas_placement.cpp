@@ -35,17 +35,23 @@ void CanvasPlacementTest::startRefusals_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("componentError");
     QTest::addColumn<QString>("footprintError");
-    QTest::newRow("no layer") << "none" << "Open a CAD layer before placing a component."
+    QTest::newRow("no layer") << "none"
+                              << "Open a CAD layer before placing a component."
                               << "Select an editable CAD layer first.";
-    QTest::newRow("photo layer") << "photo" << "Open a CAD layer before placing a component."
+    QTest::newRow("photo layer") << "photo"
+                                 << "Open a CAD layer before placing a component."
                                  << "Select an editable CAD layer first.";
-    QTest::newRow("original shown") << "original" << "The active CAD layer is hidden or locked."
+    QTest::newRow("original shown") << "original"
+                                    << "The active CAD layer is hidden or locked."
                                     << "The active CAD layer is read-only, locked, or hidden.";
-    QTest::newRow("locked") << "locked" << "The active CAD layer is hidden or locked."
+    QTest::newRow("locked") << "locked"
+                            << "The active CAD layer is hidden or locked."
                             << "The active CAD layer is read-only, locked, or hidden.";
-    QTest::newRow("hidden") << "hidden" << "The active CAD layer is hidden or locked."
+    QTest::newRow("hidden") << "hidden"
+                            << "The active CAD layer is hidden or locked."
                             << "The active CAD layer is read-only, locked, or hidden.";
-    QTest::newRow("uncalibrated") << "uncalibrated" << "Calibrate the CAD layer before placing a component."
+    QTest::newRow("uncalibrated") << "uncalibrated"
+                                  << "Calibrate the CAD layer before placing a component."
                                   << "Calibrate the CAD layer before placing a footprint.";
 }
 
@@ -82,13 +88,20 @@ void CanvasPlacementTest::draftStartsAtThePictureCentre_data() {
     QTest::addColumn<QString>("side");
     QTest::addColumn<QString>("slot");
     QTest::addColumn<bool>("bottom");
-    QTest::newRow("TOP") << "TOP" << "BOTTOM" << false;
-    QTest::newRow("BOTTOM") << "BOTTOM" << "" << true;
-    QTest::newRow("lower-case side") << "bottom" << "" << true;
-    QTest::newRow("no side, BOTTOM slot") << "" << "BOTTOM" << true;
-    QTest::newRow("no side, lower-case slot") << "" << "bottom" << true;
-    QTest::newRow("no side, TOP slot") << "" << "TOP" << false;
-    QTest::newRow("INNER") << "INNER" << "" << false;
+    QTest::newRow("TOP") << "TOP"
+                         << "BOTTOM" << false;
+    QTest::newRow("BOTTOM") << "BOTTOM"
+                            << "" << true;
+    QTest::newRow("lower-case side") << "bottom"
+                                     << "" << true;
+    QTest::newRow("no side, BOTTOM slot") << ""
+                                          << "BOTTOM" << true;
+    QTest::newRow("no side, lower-case slot") << ""
+                                              << "bottom" << true;
+    QTest::newRow("no side, TOP slot") << ""
+                                       << "TOP" << false;
+    QTest::newRow("INNER") << "INNER"
+                           << "" << false;
 }
 
 void CanvasPlacementTest::draftStartsAtThePictureCentre() {

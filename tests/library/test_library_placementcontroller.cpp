@@ -292,8 +292,8 @@ void TestPlacementController::bodyBandAndDraftBody() {
     QList<ComponentInstance> instances;
     PlacementController controller(&instances);
     QVERIFY(!controller.draftContains(QPointF(0, 0), 1.0));
-    QVERIFY(controller.begin(transistor(), QStringLiteral("cad"), BoardSide::TOP, QStringLiteral("Q1"),
-                             QPointF(10, 10)));
+    QVERIFY(
+        controller.begin(transistor(), QStringLiteral("cad"), BoardSide::TOP, QStringLiteral("Q1"), QPointF(10, 10)));
     QVERIFY(controller.draftContains(QPointF(10, 10), 0.0));
     QVERIFY(!controller.draftContains(QPointF(20, 10), 0.5));
 }

@@ -79,12 +79,10 @@ void TestComponentInstances::projectWithoutOrphansIsUnchanged() {
 
 void TestComponentInstances::instancesOfOneLayer() {
     CADProject project;
-    project.setComponentInstances({placed(QStringLiteral("a"), QStringLiteral("top")),
-                                   placed(QStringLiteral("b"), QStringLiteral("bottom")),
-                                   placed(QStringLiteral("c"), QStringLiteral("top")),
-                                   placed(QStringLiteral("d"), QStringLiteral("bottom")),
-                                   placed(QStringLiteral("e"), QStringLiteral("top")),
-                                   placed(QStringLiteral("f"), QStringLiteral("TOP"))});
+    project.setComponentInstances(
+        {placed(QStringLiteral("a"), QStringLiteral("top")), placed(QStringLiteral("b"), QStringLiteral("bottom")),
+         placed(QStringLiteral("c"), QStringLiteral("top")), placed(QStringLiteral("d"), QStringLiteral("bottom")),
+         placed(QStringLiteral("e"), QStringLiteral("top")), placed(QStringLiteral("f"), QStringLiteral("TOP"))});
     QCOMPARE(countComponentInstancesOnLayer(project, QStringLiteral("top")), 3);
     QCOMPARE(countComponentInstancesOnLayer(project, QStringLiteral("inner")), 0);
     QCOMPARE(removeComponentInstancesOnLayer(project, QStringLiteral("top")), 3);
@@ -100,12 +98,18 @@ void TestComponentInstances::nextReferenceDesignator_data() {
     QTest::addColumn<QStringList>("placed");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("next");
-    QTest::newRow("trimmed, any case, leading zeros") << QStringList{"R1", "r7", "R0099"} << " r " << "R100";
-    QTest::newRow("another prefix") << QStringList{"R1"} << "C" << "C1";
-    QTest::newRow("empty prefix on an empty project") << QStringList{} << "" << "U1";
-    QTest::newRow("one above the highest, not the lowest free") << QStringList{"R1", "R5"} << "R" << "R6";
-    QTest::newRow("rests that are no number are ignored") << QStringList{"RN1", "R10K", " r2 "} << "R" << "R3";
-    QTest::newRow("past 32 bits") << QStringList{"R2147483647"} << "R" << "R2147483648";
+    QTest::newRow("trimmed, any case, leading zeros") << QStringList{"R1", "r7", "R0099"} << " r "
+                                                      << "R100";
+    QTest::newRow("another prefix") << QStringList{"R1"} << "C"
+                                    << "C1";
+    QTest::newRow("empty prefix on an empty project") << QStringList{} << ""
+                                                      << "U1";
+    QTest::newRow("one above the highest, not the lowest free") << QStringList{"R1", "R5"} << "R"
+                                                                << "R6";
+    QTest::newRow("rests that are no number are ignored") << QStringList{"RN1", "R10K", " r2 "} << "R"
+                                                          << "R3";
+    QTest::newRow("past 32 bits") << QStringList{"R2147483647"} << "R"
+                                  << "R2147483648";
 }
 
 void TestComponentInstances::nextReferenceDesignator() {
@@ -126,12 +130,18 @@ void TestComponentInstances::nextReferenceDesignator() {
 void TestComponentInstances::referencePrefixes_data() {
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("resistor") << "Resistor / chip" << "R";
-    QTest::newRow("capacitor in any case") << "ceramic CAPACITOR" << "C";
-    QTest::newRow("power MOSFET") << "Power MOSFET" << "Q";
-    QTest::newRow("transistor") << "Transistor / NPN" << "Q";
-    QTest::newRow("diode") << "Zener diode" << "D";
-    QTest::newRow("empty") << "" << "U";
+    QTest::newRow("resistor") << "Resistor / chip"
+                              << "R";
+    QTest::newRow("capacitor in any case") << "ceramic CAPACITOR"
+                                           << "C";
+    QTest::newRow("power MOSFET") << "Power MOSFET"
+                                  << "Q";
+    QTest::newRow("transistor") << "Transistor / NPN"
+                                << "Q";
+    QTest::newRow("diode") << "Zener diode"
+                           << "D";
+    QTest::newRow("empty") << ""
+                           << "U";
 }
 
 void TestComponentInstances::referencePrefixes() {
