@@ -4,6 +4,7 @@
 #include "cadcanvas.h"
 
 #include "canvasmenuentries.h"
+#include "phrasepairs.h"
 #include "projectimage.h"
 #include "userprompts.h"
 
@@ -146,7 +147,9 @@ void CADCanvas::deletePlacedComponent(int index) {
     const bool footprint = kindOf(instance) == QLatin1String("footprint");
     const QMessageBox::StandardButton answer =
         prompts().question(this, footprint ? QStringLiteral("Delete footprint") : QStringLiteral("Delete component"),
-                           QStringLiteral("Delete %1 from the CAD layer?").arg(instance.reference_designator),
+                           // Composed in the interface language: the designator is the user's and is never translated.
+                           Localization::pick("Delete %1 from the CAD layer?", "Удалить %1 с CAD-слоя?")
+                               .arg(instance.reference_designator),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
