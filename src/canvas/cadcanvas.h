@@ -395,7 +395,7 @@ public:
     QSize sizeHint() const override;
 
     // Context menus, placed components and placement gestures.
-    // Modal dialogs the canvas opens (object editors) run through this; tests answer them without a event loop.
+    // Modal dialogs the canvas opens (object editors) run through this; tests answer them without an event loop.
     using DialogRunner = std::function<int(QDialog &)>;
     void setDialogRunner(DialogRunner runner);
     int runDialog(QDialog &dialog);
