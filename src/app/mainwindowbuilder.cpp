@@ -7,6 +7,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "derivedlayercommands.h"
+#include "canvasobjectdialogs.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
@@ -136,6 +137,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     buildDocks(ctx);
     buildCentralWorkspace(ctx);
     connectComponentPlacement(ctx);
+    connectCanvasObjectDialogs(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
     connectManufacturingCommands(ctx);

@@ -180,11 +180,11 @@ void CADCanvas::notifyComponentFramesChanged() {
 }
 
 void CADCanvas::notifyPlacementChanged() {
-    // A placement request waits for its position until the canvas can place components itself.
+    const ComponentLibrary::ComponentInstance *draft = m_placement.draft();
     if (m_placementRotationCallback)
-        m_placementRotationCallback(m_placementRequest.active ? m_placementRequest.rotationDegrees : 0.0);
+        m_placementRotationCallback(draft ? draft->rotation_degrees : 0.0);
     if (m_placementStateCallback)
-        m_placementStateCallback(m_placementRequest.active, false);
+        m_placementStateCallback(m_placement.isActive(), m_placement.isPositionSet());
 }
 
 bool CADCanvas::hasNetworkHighlight() const {
@@ -464,7 +464,9 @@ void CADCanvas::mousePressEvent(QMouseEvent *event) {
         m_panning = true;
         m_lastPanPoint = event->position().toPoint();
         event->accept();
+        return;
     }
+    dispatchContextMenuPress(event);
 }
 
 void CADCanvas::mouseMoveEvent(QMouseEvent *event) {
@@ -483,6 +485,8 @@ void CADCanvas::mouseMoveEvent(QMouseEvent *event) {
     const QRegion before = cursorFeedbackRegion();
     m_cursorPosition = event->position();
     m_cursorInside = true;
+    if (placementMouseMove(event))
+        return;
     if (m_editor.tool() == PCBDrawingToolTrace && !m_editor.traceDraftPoints().isEmpty())
         boundEditor().setCursorPoint(mapToImage(m_cursorPosition));
     const QRegion after = cursorFeedbackRegion();
@@ -491,6 +495,8 @@ void CADCanvas::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void CADCanvas::mouseReleaseEvent(QMouseEvent *event) {
+    if (placementMouseRelease(event))
+        return;
     if (event->button() == Qt::MiddleButton)
         m_panning = false;
 }
@@ -512,6 +518,8 @@ void CADCanvas::wheelEvent(QWheelEvent *event) {
 }
 
 void CADCanvas::keyPressEvent(QKeyEvent *event) {
+    if (dispatchPlacementKey(event))
+        return;
     QWidget::keyPressEvent(event);
 }
 

@@ -7,7 +7,6 @@
 #include "canvaslayerreference.h"
 #include "canvasobjectmarks.h"
 #include "canvaspixmapcache.h"
-#include "canvasplacementrequest.h"
 #include "canvasviewtransform.h"
 #include "copperrastercache.h"
 #include "dimensiontool.h"
@@ -25,6 +24,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
@@ -40,8 +40,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ProjectImage;
+class QDialog;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
 class QPainter;
 class UserPrompts;
 struct CanvasPaintFrame;
@@ -283,9 +288,9 @@ public:
     static void drawViaAlignmentMarks(QPainter &painter, const ProjectImage &layer, const QSize &layerPictureSize,
                                       const ViaProjectionGuide &guide, const QTransform &view, const QRect &clip);
 
-    // Component placement on the active CAD layer. A start is refused, with the reason in the error text, as a
-    // placement is; otherwise the request is kept as a draft that waits for its position (the canvas cannot fix
-    // a position or commit a component yet, so a commit is refused), and it can be turned, mirrored and cancelled.
+    // Component placement on the active CAD layer. A start is refused, with the reason in the error text, while
+    // no editable CAD layer is shown; otherwise the draft starts at the centre of the layer picture and follows
+    // the cursor until its position is held, then waits for the commit or the cancel.
     bool startComponentPlacement(const ComponentLibrary::DefinitionSnapshot &snapshot, const QString &reference,
                                  QString *error = nullptr);
     bool startFootprintPlacement(const ComponentLibrary::DefinitionSnapshot &snapshot, QString *error = nullptr);
@@ -298,8 +303,7 @@ public:
     // Kept when finite and within 0.001 to 180 degrees.
     void setPlacementRotationStep(double degrees);
     double placementRotationStep() const { return m_placementRotationStep; }
-    bool isPlacingFootprintOnly() const { return m_placementRequest.active && m_placementRequest.footprintOnly; }
-    const CanvasPlacementRequest &placementRequest() const { return m_placementRequest; }
+    bool isPlacingFootprintOnly() const;
 
     // Cancelling.
     // Ends whatever tool, pick or drawing runs and clears the selection; the main window's commands call
@@ -393,6 +397,58 @@ public:
     // Crop corners: the START and END corner picks of a crop rectangle, reported through the crop callback.
     void startCropStartCorner();
     void startCropEndCorner();
+    // Context menus, placed components and placement gestures.
+    // Modal dialogs the canvas opens (object editors) run through this; tests answer them without an event loop.
+    using DialogRunner = std::function<int(QDialog &)>;
+    void setDialogRunner(DialogRunner runner);
+    int runDialog(QDialog &dialog);
+    // The contact rules of a copper area, as chosen in the copper area contacts dialog; that dialog and the check
+    // of applied rules live above the canvas, so the owner hands them in. Without them the entry does nothing.
+    struct CopperContactsChoice {
+        double clearanceMillimeters = 0.0;
+        QString netName;
+        bool autoRefill = false;
+        QMap<QString, ContactMode> contactModes;
+    };
+    using CopperContactsDialog =
+        std::function<std::optional<CopperContactsChoice>(const CopperArea &area, const ProjectImage &layer)>;
+    using CopperRulesReport = std::function<void(const QString &text, bool applied)>;
+    void setCopperContactsDialog(CopperContactsDialog dialog, CopperRulesReport report);
+    // The menus, built for a click at a widget point: each builder does what opening its menu does (selection
+    // changes) and returns the menu with its entries connected, or null where the menu does not apply. The show
+    // operations execute the built menu at the event's global position.
+    std::unique_ptr<QMenu> objectContextMenu(const QPointF &widgetPoint, const QPoint &globalPoint);
+    std::unique_ptr<QMenu> placementContextMenu(const QPointF &widgetPoint);
+    std::unique_ptr<QMenu> componentContextMenu(int instanceIndex);
+    std::unique_ptr<QMenu> libraryMenu();
+    std::unique_ptr<QMenu> dimensionContextMenu(const QPointF &widgetPoint);
+    std::unique_ptr<QMenu> selectionContextMenu(const QPointF &widgetPoint);
+    void showObjectContextMenu(QMouseEvent *event);
+    void showPlacementContextMenu(QMouseEvent *event);
+    void showComponentContextMenu(QMouseEvent *event, int instanceIndex);
+    void showLibraryMenu(QMouseEvent *event);
+    // True when the click hit a dimension, or lay on the multi-selection, and its menu was shown.
+    bool showDimensionContextMenu(QMouseEvent *event);
+    bool showSelectionContextMenu(QMouseEvent *event);
+    // Placement gestures; each answers whether it took the event. Right press while the draft is dragged turns
+    // it by 90 degrees; a left press while the draft follows the cursor is always taken.
+    bool placementRightPress(QMouseEvent *event);
+    bool placementLeftPress(QMouseEvent *event);
+    bool placementMouseMove(QMouseEvent *event);
+    bool placementMouseRelease(QMouseEvent *event);
+    // Space and Shift+Space turn a running placement by the rotation step.
+    bool placementKeyPress(QKeyEvent *event);
+    bool isPlacementDragging() const { return m_placementDraftDragging; }
+    // The selected placed component is removed (Delete key); true when it was.
+    bool removeSelectedPlacedComponent();
+    // The edit of the selected placed component: its draft follows a drag with the left button.
+    void startPlacedComponentMove();
+    // The multi-selection, for the input handling (the rubber band) and tests to drive.
+    ObjectSelection &objectSelection() { return m_objectSelection; }
+    // Tool starts of the canvas input that the menus call (least form until the input lands).
+    void startMoveSelection();
+    void editSelectedTraceNodes();
+    void editSelectedCopperAreaCorners();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -510,8 +566,6 @@ private:
     int m_cornerPreviewTraceIndex = -1;
     QList<QPointF> m_cornerPreviewPoints;
     ComponentLibrary::PlacementController m_placement;
-    // A placement started from the library that waits for its position.
-    CanvasPlacementRequest m_placementRequest;
     bool m_placementDraftDragging = false;
     bool m_placementEditDragging = false;
     QPointF m_placementGrabOffset;
@@ -589,4 +643,29 @@ private:
     ObjectKind m_deletedObjectKind = 0;
     bool m_notifyingComponentPlacement = false;
     bool m_notifyingLayerSwitch = false;
+
+    // Context menus, placed components and placement gestures.
+    bool dispatchContextMenuPress(QMouseEvent *event);
+    bool dispatchPlacementKey(QKeyEvent *event);
+    bool startPlacement(const ComponentLibrary::DefinitionSnapshot &snapshot, const QString &reference, bool footprint,
+                        QString *error);
+    QPointF layerPointToMillimeters(const QPointF &layerPoint) const;
+    double placementTolerance() const;
+    // The widget area the draft covers, with its label.
+    QRegion placementDraftRegion() const;
+    void clearPlacementDrag();
+    void refreshAfterObjectEdit();
+    void addObjectKindEntries(QMenu *menu, int kind, int index, const QPointF &layerPoint, const QPoint &globalPoint);
+    void addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint);
+    void addLibraryEntries(QMenu *menu);
+    void openLibraryFor(bool footprint);
+    void editObjectAnnotation(int kind, int index);
+    void editPadProperties(int index);
+    void editCopperAreaContacts(int index);
+    void askPlacedComponentRotation(int index);
+    void flipPlacedComponent(int index);
+    void deletePlacedComponent(int index);
+    DialogRunner m_dialogRunner;
+    CopperContactsDialog m_copperContactsDialog;
+    CopperRulesReport m_copperRulesReport;
 };

@@ -29,6 +29,7 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
     resetPreview(m_circularPatternPreview);
     if (m_placement.isActive()) {
         m_placement.cancel();
+        clearPlacementDrag();
         notifyPlacementChanged();
     }
     m_input.cropStartArmed = false;
@@ -115,7 +116,9 @@ void CADCanvas::setProjectPhotos(QList<ProjectImage> *photos) {
 }
 
 void CADCanvas::setComponentInstances(QList<ComponentLibrary::ComponentInstance> *instances) {
-    m_placement.setInstances(instances);
+    // A new list (a new project): a new controller, so that no draft or selection of the old contents remains.
+    m_placement = ComponentLibrary::PlacementController(instances);
+    clearPlacementDrag();
     m_editor.setComponentInstances(instances);
     notifyPlacementChanged();
     update();

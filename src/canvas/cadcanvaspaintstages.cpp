@@ -77,8 +77,6 @@ void CADCanvas::paintToolPreviews(QPainter &painter, const CanvasPaintFrame &fra
     paintViaToolPreview(painter, makeViaToolPreview(m_editor, frame));
 }
 
-void CADCanvas::paintComponents(QPainter &, const CanvasPaintFrame &) {}
-
 void CADCanvas::paintDetectedComponents(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!frame.layer || m_layerPixmap.isNull())
         return;
@@ -138,8 +136,6 @@ void CADCanvas::paintAuditFindings(QPainter &painter, const CanvasPaintFrame &fr
                                                 frame.view, frame.cullRect()));
 }
 
-void CADCanvas::paintSelectionLabels(QPainter &, const CanvasPaintFrame &) {}
-
 void CADCanvas::paintCalibrationMarks(QPainter &, const CanvasPaintFrame &) {}
 
 void CADCanvas::paintCopperDraftPreview(QPainter &painter, const CanvasPaintFrame &frame) {
@@ -164,7 +160,5 @@ void CADCanvas::paintMeasurements(QPainter &painter, const CanvasPaintFrame &fra
     drawMeasurements(painter, frame.view,
                      buildMeasurementPaintItems(dimensionTool(), *frame.layer, m_selectedMeasurementIndex));
 }
-
-void CADCanvas::paintObjectSelection(QPainter &, const CanvasPaintFrame &) {}
 
 void CADCanvas::paintCursorReadout(QPainter &, const CanvasPaintFrame &) {}

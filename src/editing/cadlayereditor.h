@@ -236,6 +236,8 @@ public:
     bool applyThroughViaChange(const ViaStack::ThroughViaChange &change);
     // VIA viaIndex of the active layer belongs to a through VIA.
     bool isThroughViaMember(int viaIndex) const;
+    // VIA viaIndex of the active layer belongs to a VIA link or a through VIA of the project.
+    bool isLinkedVia(int viaIndex) const;
     bool editThroughViaStack(int viaIndex, const ThroughViaStack &stack, double drillMillimeters,
                              QString *error = nullptr);
     bool applyViaFieldPlan(const ViaField::Plan &plan, QString *error = nullptr);

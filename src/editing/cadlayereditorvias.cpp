@@ -84,6 +84,28 @@ bool CADLayerEditor::isThroughViaMember(int viaIndex) const {
     return ViaStack::findThroughViaLink(*m_projectViaLinks, *m_activeLayer, m_activeLayer->vias().at(viaIndex).id);
 }
 
+bool CADLayerEditor::isLinkedVia(int viaIndex) const {
+    if (!activeLayerIsReachable() || !m_projectViaLinks || viaIndex < 0 || viaIndex >= m_activeLayer->vias().size())
+        return false;
+    if (isThroughViaMember(viaIndex))
+        return true;
+    const CADVia &via = m_activeLayer->vias().at(viaIndex);
+    const QString layerId = m_activeLayer->id();
+    for (const ViaLinking::Link &link : std::as_const(*m_projectViaLinks)) {
+        if (!via.inter_layer_link_id.isEmpty() && link.id == via.inter_layer_link_id)
+            return true;
+        if (via.id.isEmpty())
+            continue;
+        if (link.master_layer_id == layerId && link.master_via_id == via.id)
+            return true;
+        for (const ViaLinking::Member &member : link.members) {
+            if (member.layer_id == layerId && member.via_id == via.id)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool CADLayerEditor::editThroughViaStack(int viaIndex, const ThroughViaStack &stack, double drillMillimeters,
                                          QString *error) {
     if (error)

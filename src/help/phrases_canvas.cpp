@@ -47,6 +47,21 @@ std::span<const PhrasePair> canvasPhrasePairs() {
         {"Crop preview: %1 x %2 px", "Предпросмотр обрезки: %1 x %2 px"},
         {"START 0,0", "НАЧАЛО 0,0"},
         {"END CORNER", "КОНЕЦ"},
+        // Object context menu.
+        {"Trace width", "Ширина дорожки"},
+        {"Width (mm):", "Ширина (мм):"},
+        {"SMD PAD rotation", "Поворот SMD PAD"},
+        {"Angle (degrees):", "Угол (градусы):"},
+        // Placement and placed-component menus (their verbs and titles are composed by the translator).
+        {"Component rotation", "Поворот компонента"},
+        {"Rotation angle (degrees):", "Угол поворота (градусы):"},
+        {"Pin assignment and switching…", "Назначение ножек и коммутации…"},
+        {"Show net from pin", "Показать цепь от ножки"},
+        {"Pin %1 — %2", "Ножка %1 — %2"},
+        // Dimension and multi-selection menus.
+        {"Dimension comment", "Комментарий размера"},
+        {"Copying through VIAs is not available yet. Leave them out of the selection.",
+         "Копирование сквозных VIA пока недоступно. Исключите их из выделения."},
     };
     return pairs;
 }

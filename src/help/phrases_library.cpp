@@ -159,6 +159,15 @@ std::span<const PhrasePair> libraryPhrasePairs() {
         {"The active CAD layer is read-only, locked, or hidden.",
          "Активный CAD-слой только для чтения, заблокирован или скрыт."},
         {"Fix the component position on the CAD layer first.", "Сначала зафиксируйте позицию компонента на CAD-слое."},
+        {"Calibrate the CAD layer before placing a footprint.",
+         "Откалибруйте CAD-слой перед установкой посадочного места."},
+        {"Component project storage is unavailable.", "Хранилище компонентов проекта недоступно."},
+        {"Invalid component definition: %1", "Недопустимое описание компонента: %1"},
+        {"Cannot start component placement: %1", "Не удалось начать установку компонента: %1"},
+        {"Selected component does not exist.", "Выбранный компонент не существует."},
+        {"Invalid placed component: %1", "Недопустимый установленный компонент: %1"},
+        {"The edited component was removed before confirmation.",
+         "Редактируемый компонент был удалён до подтверждения."},
 
         // The region snapshot.
         {"Region snapshot", "Снимок участка"},

@@ -3,7 +3,6 @@
 #include "boardoutlineproposal.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "canvasfocusstandins.h"
 #include "manufacturerrulesdialogs.h"
 #include "manufacturingprogress.h"
 #include "missingviadrillfill.h"
@@ -340,7 +339,7 @@ bool focusPreflightObject(const ManufacturingSession &session, const Manufacturi
     }
     canvas.setZoomAt(canvas.zoom(), row.objectPixel);
     if (row.moveToMaster) {
-        startMoveSelection(canvas);
+        canvas.startMoveSelection();
         ViaProjectionGuide guide;
         guide.center = row.masterPixel;
         guide.copperDiameterMillimeters = row.copperDiameter;

@@ -51,6 +51,20 @@ int removeOrphanComponentInstances(CADProject &project) {
     return int(removed);
 }
 
+int countComponentInstancesOnLayer(const CADProject &project, const QString &layerId) {
+    const QList<ComponentLibrary::ComponentInstance> &instances = project.componentInstances();
+    return int(
+        std::count_if(instances.cbegin(), instances.cend(),
+                      [&layerId](const ComponentLibrary::ComponentInstance &i) { return i.layer_id == layerId; }));
+}
+
+int removeComponentInstancesOnLayer(CADProject &project, const QString &layerId) {
+    if (countComponentInstancesOnLayer(project, layerId) == 0)
+        return 0;
+    return int(project.componentInstances().removeIf(
+        [&layerId](const ComponentLibrary::ComponentInstance &instance) { return instance.layer_id == layerId; }));
+}
+
 QString referencePrefixForType(const ComponentLibrary::DefinitionSnapshot &snapshot) {
     const QString category = snapshot.component.category.toUpper();
     if (category.contains(QLatin1String("RESISTOR")))

@@ -19,6 +19,11 @@ int orphanInstanceCount(const OrphanComponentReport &report);
 // Removes every instance whose layer id is empty or names no layer; keeps the order of the others.
 int removeOrphanComponentInstances(CADProject &project);
 
+// The number of instances placed on the layer (exact id).
+int countComponentInstancesOnLayer(const CADProject &project, const QString &layerId);
+// Removes every instance placed on the layer, keeping the order of the others; returns how many went.
+int removeComponentInstancesOnLayer(CADProject &project, const QString &layerId);
+
 // The reference prefix for a component of the snapshot, by its category: "R" resistor, "C" capacitor, "Q"
 // transistor or MOSFET, "D" diode, "U" anything else.
 QString referencePrefixForType(const ComponentLibrary::DefinitionSnapshot &snapshot);

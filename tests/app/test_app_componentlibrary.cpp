@@ -154,10 +154,10 @@ void TestAppComponentLibrary::placementsStartOnTheCadLayer() {
     // A component from the dock, with the project's next reference for its type.
     panel().showComponentBrowser();
     child<QPushButton>("componentLibraryPlaceComponent")->click();
-    QVERIFY(canvas->placementRequest().active);
-    QCOMPARE(canvas->placementRequest().referenceDesignator, QStringLiteral("Q1"));
-    QCOMPARE(canvas->placementRequest().layerId, QStringLiteral("cad_top"));
-    QCOMPARE(canvas->placementRequest().snapshot.footprint, ComponentLibrary::sot23Footprint());
+    QVERIFY(canvas->placement().isActive());
+    QCOMPARE(canvas->placement().draft()->reference_designator, QStringLiteral("Q1"));
+    QCOMPARE(canvas->placement().draft()->layer_id, QStringLiteral("cad_top"));
+    QCOMPARE(canvas->placement().draft()->definition_snapshot.footprint, ComponentLibrary::sot23Footprint());
     QVERIFY(!bar->isHidden());
     QVERIFY(panel().isPlacementActive());
     QCOMPARE(status(), QStringLiteral("Place: click to fix. Move: hold the left mouse button, drag, and release."));
@@ -171,7 +171,7 @@ void TestAppComponentLibrary::placementsStartOnTheCadLayer() {
     QCOMPARE(m_fixture->prompts.prompts().first().text,
              QStringLiteral("Fix the component position on the CAD layer first."));
     child<QPushButton>("componentLibraryCancelPlacement")->click();
-    QVERIFY(!canvas->placementRequest().active);
+    QVERIFY(!canvas->placement().isActive());
     QVERIFY(bar->isHidden());
     QCOMPARE(status(), QStringLiteral("Component placement cancelled; project data was not changed."));
 
@@ -183,8 +183,8 @@ void TestAppComponentLibrary::placementsStartOnTheCadLayer() {
     const QString footprintId = footprints->currentIndex().data(Qt::UserRole).toString();
     child<QPushButton>("componentLibraryPlaceComponent")->click();
     QVERIFY(canvas->isPlacingFootprintOnly());
-    QCOMPARE(canvas->placementRequest().referenceDesignator, QStringLiteral("REF**"));
-    QCOMPARE(canvas->placementRequest().snapshot.component.id,
+    QCOMPARE(canvas->placement().draft()->reference_designator, QStringLiteral("REF**"));
+    QCOMPARE(canvas->placement().draft()->definition_snapshot.component.id,
              QStringLiteral("component.unassigned_footprint.") + footprintId);
     QCOMPARE(status(), QStringLiteral("Place footprint: click to fix its position."));
     canvas->cancelComponentPlacement();
@@ -194,7 +194,7 @@ void TestAppComponentLibrary::placementsStartOnTheCadLayer() {
     QVERIFY(preset && preset->isEnabled());
     preset->trigger();
     QVERIFY(canvas->isPlacingFootprintOnly());
-    QCOMPARE(canvas->placementRequest().snapshot.footprint, ComponentLibrary::chip1206Footprint());
+    QCOMPARE(canvas->placement().draft()->definition_snapshot.footprint, ComponentLibrary::chip1206Footprint());
     QCOMPARE(context().rememberedFootprintPresetId, QStringLiteral("capacitor_1206"));
     QCOMPARE(QSettings(m_fixture->settingsPath(), QSettings::IniFormat)
                  .value(QStringLiteral("drawing/smdFootprint/lastPreset"))
@@ -235,7 +235,7 @@ void TestAppComponentLibrary::refusalsShowTheCanvasText() {
     QCOMPARE(m_fixture->prompts.prompts().last().title, QStringLiteral("Components and Footprints"));
     QCOMPARE(m_fixture->prompts.prompts().last().text,
              QStringLiteral("Calibrate the CAD layer before placing a component."));
-    QVERIFY(!context().canvas->placementRequest().active);
+    QVERIFY(!context().canvas->placement().isActive());
 }
 
 void TestAppComponentLibrary::detailsWidenTheDock() {

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidgetAction>
+#include <QPointer>
 #include <QtTest>
 
 // Every menu, submenu, context menu, toolbar text and tool tip of the real main window follows the interface
@@ -33,6 +34,9 @@ private:
         QString where;
         QString text;
         bool usersOwn = false;
+        // A menu rebuilt in between (the recent projects) frees its actions, and a new object may take a freed
+        // address: texts are compared only for objects that lived through both collections.
+        QPointer<const QObject> object;
     };
     using Texts = QMap<QString, Site>;
 
@@ -49,7 +53,7 @@ private:
 void TestAppLanguageRoundTrip::add(Texts &texts, const QObject *object, const char *field, const QString &text,
                                    bool usersOwn) {
     const QString key = QString::number(quintptr(object), 16) + QLatin1Char('/') + QLatin1String(field);
-    texts.insert(key, Site{QLatin1String(field), text, usersOwn});
+    texts.insert(key, Site{QLatin1String(field), text, usersOwn, QPointer<const QObject>(object)});
 }
 
 void TestAppLanguageRoundTrip::collectAction(Texts &texts, const QAction *action, bool usersOwn) {
@@ -223,7 +227,7 @@ void TestAppLanguageRoundTrip::englishLeavesNoRussianAndBackRestoresIt() {
     QStringList changed;
     for (auto it = russian.cbegin(); it != russian.cend(); ++it) {
         const auto again = back.constFind(it.key());
-        if (again != back.cend() && again->text != it->text) {
+        if (again != back.cend() && it->object && again->object == it->object && again->text != it->text) {
             changed.append(it->where + QStringLiteral(": ") + it->text + QStringLiteral(" -> ") + again->text);
         }
     }

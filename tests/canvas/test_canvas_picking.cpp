@@ -252,7 +252,9 @@ void CanvasPickingTest::placedComponentPins() {
     auto widgetAt = [&](const QPointF &millimeters) {
         return canvas.viewTransform().map(layer.mapMillimetersToPixel(millimeters));
     };
-    QVERIFY(canvas.selectPlacedComponentAt(widgetAt(QPointF(11.5, 10.5))));
+    // Near the body's outline (the inside of a body picks only through its pads).
+    QVERIFY(!canvas.selectPlacedComponentAt(widgetAt(QPointF(11.5, 10.5))));
+    QVERIFY(canvas.selectPlacedComponentAt(widgetAt(QPointF(12.8, 10.5))));
     QCOMPARE(canvas.placement().selectedIndex(), 0);
     QVERIFY(calls.isEmpty());
     QVERIFY(canvas.selectPlacedComponentAt(widgetAt(QPointF(8.0, 10.0))));

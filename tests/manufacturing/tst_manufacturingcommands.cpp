@@ -4,7 +4,6 @@
 // which the work runs.
 
 #include "cadcanvas.h"
-#include "canvasfocusstandins.h"
 #include "manufacturerrulesdialogs.h"
 #include "manufacturingcommands.h"
 #include "manufacturingpreparation.h"
@@ -416,7 +415,7 @@ void TestManufacturingCommands::preflightReview() {
     QCOMPARE(open.canvas.activeLayer()->id(), QStringLiteral("bottom"));
     QCOMPARE(open.canvas.selectedObjectKind(), 3);
     QCOMPARE(open.canvas.selectedObjectIndex(), 0);
-    QVERIFY(standInMoveStarted(open.canvas));
+    QCOMPARE(open.canvas.layerEditor().tool(), int(PCBDrawingToolMoveObject));
     QVERIFY(open.canvas.isLoupeVisible());
     QVERIFY(open.guide);
     QCOMPARE(open.guideLayer, QStringLiteral("bottom"));

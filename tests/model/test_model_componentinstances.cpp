@@ -12,6 +12,11 @@ class TestComponentInstances : public QObject {
 private slots:
     void orphansAreFoundAndRemoved();
     void projectWithoutOrphansIsUnchanged();
+    void instancesOfOneLayer();
+    void nextReferenceDesignator_data();
+    void nextReferenceDesignator();
+    void referencePrefixes_data();
+    void referencePrefixes();
 };
 
 namespace {
@@ -70,6 +75,81 @@ void TestComponentInstances::projectWithoutOrphansIsUnchanged() {
     QVERIFY(report.missing_layer_ids.isEmpty());
     QCOMPARE(removeOrphanComponentInstances(project), 0);
     QCOMPARE(project.componentInstances().size(), 1);
+}
+
+void TestComponentInstances::instancesOfOneLayer() {
+    CADProject project;
+    project.setComponentInstances(
+        {placed(QStringLiteral("a"), QStringLiteral("top")), placed(QStringLiteral("b"), QStringLiteral("bottom")),
+         placed(QStringLiteral("c"), QStringLiteral("top")), placed(QStringLiteral("d"), QStringLiteral("bottom")),
+         placed(QStringLiteral("e"), QStringLiteral("top")), placed(QStringLiteral("f"), QStringLiteral("TOP"))});
+    QCOMPARE(countComponentInstancesOnLayer(project, QStringLiteral("top")), 3);
+    QCOMPARE(countComponentInstancesOnLayer(project, QStringLiteral("inner")), 0);
+    QCOMPARE(removeComponentInstancesOnLayer(project, QStringLiteral("top")), 3);
+    QStringList kept;
+    for (const auto &instance : project.componentInstances())
+        kept << instance.id;
+    QCOMPARE(kept, (QStringList{"b", "d", "f"}));
+    QCOMPARE(removeComponentInstancesOnLayer(project, QStringLiteral("top")), 0);
+    QCOMPARE(project.componentInstances().size(), 3);
+}
+
+void TestComponentInstances::nextReferenceDesignator_data() {
+    QTest::addColumn<QStringList>("placed");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("trimmed, any case, leading zeros") << QStringList{"R1", "r7", "R0099"} << " r "
+                                                      << "R100";
+    QTest::newRow("another prefix") << QStringList{"R1"} << "C"
+                                    << "C1";
+    QTest::newRow("empty prefix on an empty project") << QStringList{} << ""
+                                                      << "U1";
+    QTest::newRow("one above the highest, not the lowest free") << QStringList{"R1", "R5"} << "R"
+                                                                << "R6";
+    QTest::newRow("rests that are no number are ignored") << QStringList{"RN1", "R10K", " r2 "} << "R"
+                                                          << "R3";
+    QTest::newRow("past 32 bits") << QStringList{"R2147483647"} << "R"
+                                  << "R2147483648";
+}
+
+void TestComponentInstances::nextReferenceDesignator() {
+    QFETCH(QStringList, placed);
+    QFETCH(QString, prefix);
+    QFETCH(QString, next);
+    CADProject project;
+    QList<ComponentLibrary::ComponentInstance> instances;
+    for (const QString &reference : placed) {
+        ComponentLibrary::ComponentInstance instance = F::instance();
+        instance.reference_designator = reference;
+        instances.append(instance);
+    }
+    project.setComponentInstances(instances);
+    QCOMPARE(::nextReferenceDesignator(project, prefix), next);
+}
+
+void TestComponentInstances::referencePrefixes_data() {
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("resistor") << "Resistor / chip"
+                              << "R";
+    QTest::newRow("capacitor in any case") << "ceramic CAPACITOR"
+                                           << "C";
+    QTest::newRow("power MOSFET") << "Power MOSFET"
+                                  << "Q";
+    QTest::newRow("transistor") << "Transistor / NPN"
+                                << "Q";
+    QTest::newRow("diode") << "Zener diode"
+                           << "D";
+    QTest::newRow("empty") << ""
+                           << "U";
+}
+
+void TestComponentInstances::referencePrefixes() {
+    QFETCH(QString, category);
+    QFETCH(QString, prefix);
+    ComponentLibrary::DefinitionSnapshot snapshot;
+    snapshot.component.category = category;
+    QCOMPARE(referencePrefixForType(snapshot), prefix);
 }
 
 QTEST_GUILESS_MAIN(TestComponentInstances)

@@ -1,0 +1,383 @@
+// The object context menu of a CAD layer: the commands for the trace, pad, VIA or copper area under the cursor, the
+// drawing tools on empty board, paste, undo and redo, and the two library browsers. A running placement and a
+// placed component under the cursor have menus of their own; outside the picture only the libraries are offered.
+
+#include "cadcanvas.h"
+
+#include "canvasmenuentries.h"
+#include "canvasscale.h"
+#include "objectdialogstandins.h"
+#include "objectpicking.h"
+#include "projectimage.h"
+#include "smdpadtool.h"
+#include "userprompts.h"
+#include "viaeditorcommands.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Object kind names of the menu entries.
+QString kindName(int kind) {
+    switch (kind) {
+    case 1:
+        return QStringLiteral("Trace");
+    case 2:
+        return QStringLiteral("Pad");
+    case 3:
+        return QStringLiteral("Via");
+    case 4:
+        return QStringLiteral("Copper Area");
+    default:
+        return QString();
+    }
+}
+
+const QString kCadSizeTitle = QStringLiteral("CAD size");
+const QString kCalibrateFirst = QStringLiteral("Calibrate the CAD layer first.");
+
+} // namespace
+
+void CADCanvas::setDialogRunner(DialogRunner runner) {
+    m_dialogRunner = std::move(runner);
+}
+
+int CADCanvas::runDialog(QDialog &dialog) {
+    return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
+}
+
+void CADCanvas::setCopperContactsDialog(CopperContactsDialog dialog, CopperRulesReport report) {
+    m_copperContactsDialog = std::move(dialog);
+    m_copperRulesReport = std::move(report);
+}
+
+void CADCanvas::refreshAfterObjectEdit() {
+    notifyLayerModified();
+    notifyChanged();
+    notifySelectionChanged();
+    update();
+}
+
+void CADCanvas::addLibraryEntries(QMenu *menu) {
+    addMenuEntry(menu, QStringLiteral("Component Library..."), [this] {
+        if (m_openComponentLibraryCallback)
+            m_openComponentLibraryCallback();
+    });
+    addMenuEntry(menu, QStringLiteral("Footprint Library..."), [this] {
+        if (m_openFootprintLibraryCallback)
+            m_openFootprintLibraryCallback();
+    });
+}
+
+void CADCanvas::addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint) {
+    menu->addSeparator();
+    if (m_objectSelection.clipboard().hasObjects()) {
+        addMenuEntry(menu, QStringLiteral("Вставить группу сюда"), [this, layerPoint] {
+            if (!pasteCanvasObjects(m_objectSelection, boundEditor(), layerPoint))
+                return;
+            clearSelection();
+            m_placement.setSelectedIndex(-1);
+            notifySelectionChanged();
+            notifyChanged();
+            notifyLayerModified();
+            update();
+        });
+    }
+    addMenuEntry(menu, QStringLiteral("Undo"), [this] { undo(); })->setEnabled(boundEditor().canUndo());
+    addMenuEntry(menu, QStringLiteral("Redo"), [this] { redo(); })->setEnabled(boundEditor().canRedo());
+}
+
+void CADCanvas::editObjectAnnotation(int kind, int index) {
+    const ProjectImage *layer = activeLayer();
+    if (!layer || index < 0)
+        return;
+    QString function;
+    QString comment;
+    auto read = [&](const auto &list) {
+        if (index >= list.size())
+            return false;
+        function = list.at(index).annotation_function;
+        comment = list.at(index).comment;
+        return true;
+    };
+    const bool found = (kind == 1 && read(layer->traces())) || (kind == 2 && read(layer->pads())) ||
+                       (kind == 3 && read(layer->vias())) || (kind == 4 && read(layer->copperAreas()));
+    if (!found)
+        return;
+    ObjectAnnotations::Dialog dialog(function, comment, this);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    const auto *functionBox = dialog.findChild<QComboBox *>(QStringLiteral("annotationFunction"));
+    const auto *commentBox = dialog.findChild<QTextEdit *>(QStringLiteral("annotationComment"));
+    if (!functionBox || !commentBox)
+        return;
+    if (boundEditor().setObjectAnnotation(kind, index, functionBox->currentText().trimmed(),
+                                          commentBox->toPlainText())) {
+        notifySelectionChanged();
+        notifyChanged();
+        update();
+    }
+}
+
+void CADCanvas::editPadProperties(int index) {
+    const ProjectImage *layer = activeLayer();
+    const double scale = canvasMillimetersPerPixel(layer);
+    if (!layer || index < 0 || index >= layer->pads().size())
+        return;
+    if (scale <= 0.0) {
+        prompts().information(this, kCadSizeTitle, kCalibrateFirst);
+        refreshAfterObjectEdit();
+        return;
+    }
+    const CADPad &pad = layer->pads().at(index);
+    SmdPadToolSettings settings;
+    settings.shape = parsePadShape(pad.shape);
+    settings.widthMillimeters = pad.width_mm > 0.0 ? pad.width_mm : pad.rect.width() * scale;
+    settings.heightMillimeters = pad.height_mm > 0.0 ? pad.height_mm : pad.rect.height() * scale;
+    settings.cornerRadiusMillimeters = pad.corner_radius_mm;
+    settings.rotationDegrees = pad.rotation_degrees;
+    settings.pinNumber = pad.pin_number;
+    SmdPadToolDialog dialog(settings, this);
+    if (runDialog(dialog) == QDialog::Accepted)
+        boundEditor().applyPadSettings(index, dialog.settings());
+    refreshAfterObjectEdit();
+}
+
+void CADCanvas::editCopperAreaContacts(int index) {
+    const ProjectImage *layer = activeLayer();
+    if (!m_copperContactsDialog || !layer || index < 0 || index >= layer->copperAreas().size())
+        return;
+    const std::optional<CopperContactsChoice> choice = m_copperContactsDialog(layer->copperAreas().at(index), *layer);
+    if (!choice)
+        return;
+    QString message;
+    if (!boundEditor().applyCopperAreaRules(index, choice->clearanceMillimeters, choice->netName, choice->autoRefill,
+                                            choice->contactModes, &message)) {
+        if (m_copperRulesReport)
+            m_copperRulesReport(message.isEmpty() ? boundEditor().lastError() : message, false);
+        return;
+    }
+    notifyChanged();
+    notifyLayerModified();
+    notifySelectionChanged();
+    update();
+    if (!message.isEmpty() && m_copperRulesReport)
+        m_copperRulesReport(message, true);
+}
+
+void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPointF &layerPoint,
+                                     const QPoint &globalPoint) {
+    ProjectImage *layer = activeLayer();
+    CADLayerEditor &editor = boundEditor();
+    const bool editable = editor.isEditableLayerActive();
+    const QString name = kindName(kind);
+    bool waiting = false;
+    if (kind == 3 && m_pendingMasterViaCallback)
+        waiting = m_pendingMasterViaCallback(layer, index);
+
+    menu->addAction(name + QStringLiteral(" properties on right"))->setEnabled(false);
+    QMenu *properties = menu->addMenu(QStringLiteral("Свойства"));
+    addMenuEntry(properties, QStringLiteral("Функция / комментарий…"), [this, kind, index] {
+        editObjectAnnotation(kind, index);
+    })->setEnabled(editable);
+    if (kind == 3 && editable) {
+        addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, index, globalPoint] {
+            CADLayerEditor &viaEditor = boundEditor();
+            if (canvasMillimetersPerPixel(activeLayer()) <= 0.0) {
+                prompts().information(this, kCadSizeTitle, kCalibrateFirst);
+                refreshAfterObjectEdit();
+                return;
+            }
+            const bool linked = viaEditor.isLinkedVia(index);
+            ViaCommands::Prompts viaPrompts;
+            viaPrompts.exec = [this](QDialog &dialog) { return runDialog(dialog); };
+            viaPrompts.information = [this](QWidget *parent, const QString &title, const QString &text) {
+                prompts().information(parent, title, text);
+            };
+            viaPrompts.warning = [this](QWidget *parent, const QString &title, const QString &text) {
+                prompts().warning(parent, title, text);
+            };
+            if (!ViaCommands::openViaEditor(this, viaEditor, index, globalPoint, viaPrompts))
+                return;
+            if (linked)
+                clearSelection();
+            refreshAfterObjectEdit();
+        });
+    }
+    if (waiting) {
+        addMenuEntry(menu, QStringLiteral("Завершить распространение"), [this, index] {
+            if (m_endViaPropagationCallback)
+                m_endViaPropagationCallback(activeLayer(), index, true);
+        });
+        addMenuEntry(menu, QStringLiteral("Отменить связь"), [this, index] {
+            if (m_endViaPropagationCallback)
+                m_endViaPropagationCallback(activeLayer(), index, false);
+        });
+        menu->addSeparator();
+    }
+    if (editable && !waiting) {
+        if (kind == 1) {
+            addMenuEntry(menu, QStringLiteral("Continue trace from last point"), [this] { continueSelectedTrace(); });
+            addMenuEntry(menu, QStringLiteral("Move trace node"), [this] { editSelectedTraceNodes(); });
+            addMenuEntry(menu, QStringLiteral("Edit all Trace corners..."),
+                         [this, index] { editTraceCorners(index, -1); });
+            const int corner = findTraceCornerAt(layer->traces().at(index), layerPoint, 10.0 / std::max(m_zoom, 0.05));
+            if (corner >= 0) {
+                addMenuEntry(menu, QStringLiteral("Edit nearest Trace corner..."),
+                             [this, index, corner] { editTraceCorners(index, corner); });
+            }
+            addMenuEntry(menu, QStringLiteral("Edit trace width..."), [this, index] {
+                const ProjectImage *current = activeLayer();
+                if (current && index < current->traces().size()) {
+                    const std::optional<double> width =
+                        prompts().askDouble(this, QStringLiteral("Trace width"), QStringLiteral("Width (mm):"),
+                                            current->traces().at(index).width_mm, 0.001, 1000.0, 3, 0.05);
+                    if (width)
+                        boundEditor().editTraceWidth(index, *width);
+                }
+                refreshAfterObjectEdit();
+            });
+        } else if (kind == 2) {
+            addMenuEntry(menu, QStringLiteral("Edit SMD PAD properties..."),
+                         [this, index] { editPadProperties(index); });
+            addMenuEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, index] {
+                const ProjectImage *current = activeLayer();
+                if (current && index < current->pads().size())
+                    boundEditor().setPadRotation(index, current->pads().at(index).rotation_degrees + 90.0);
+                refreshAfterObjectEdit();
+            });
+            addMenuEntry(menu, QStringLiteral("Set PAD rotation angle..."), [this, index] {
+                const ProjectImage *current = activeLayer();
+                if (!current || index >= current->pads().size())
+                    return;
+                const std::optional<double> angle =
+                    prompts().askDouble(this, QStringLiteral("SMD PAD rotation"), QStringLiteral("Angle (degrees):"),
+                                        current->pads().at(index).rotation_degrees, -360.0, 360.0, 3, 1.0);
+                if (angle && boundEditor().setPadRotation(index, *angle))
+                    refreshAfterObjectEdit();
+            });
+            addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, index] {
+                const int copy = boundEditor().duplicatePad(index);
+                if (copy < 0)
+                    return;
+                m_selectedObjectKind = 2;
+                m_selectedObjectIndex = copy;
+                m_selectedTraceIndex = -1;
+                refreshAfterObjectEdit();
+            });
+            addMenuEntry(menu, QStringLiteral("Move PAD to layer..."), [this, index] {
+                if (m_movePadToLayerCallback)
+                    m_movePadToLayerCallback(activeLayer(), index);
+            });
+        } else if (kind == 4) {
+            addMenuEntry(menu, QStringLiteral("Edit Copper Area corners"), [this] { editSelectedCopperAreaCorners(); });
+            addMenuEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."),
+                         [this, index] { editCopperAreaContacts(index); });
+        }
+        const bool linkedVia = kind == 3 && editor.isLinkedVia(index);
+        addMenuEntry(menu,
+                     linkedVia ? QStringLiteral("Переместить сквозную VIA (все контакты)")
+                               : QStringLiteral("Move ") + name,
+                     [this] { startMoveSelection(); });
+        if (kind == 3 && !linkedVia) {
+            addMenuEntry(menu, QStringLiteral("Link Via to layers..."), [this, index] {
+                if (m_linkViaCallback)
+                    m_linkViaCallback(activeLayer(), index);
+            });
+        }
+        QString deleteText = QStringLiteral("Delete ") + name;
+        if (linkedVia)
+            deleteText = layer->gerberLayerSide() == QLatin1String("INNER")
+                             ? QStringLiteral("Удалить контакт INNER (сохранить проход)")
+                             : QStringLiteral("Удалить сквозную VIA на всех слоях");
+        addMenuEntry(menu, deleteText, [this] { commitDelete(); });
+    }
+    if (editable)
+        addEditHistoryEntries(menu, layerPoint);
+}
+
+std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, const QPoint &globalPoint) {
+    ProjectImage *layer = activeLayer();
+    if (!layer || layer->layerKind() != QLatin1String("CAD"))
+        return nullptr;
+    const QPointF p(mapToScene(widgetPoint.toPoint()));
+    if (!layerImageRect().contains(p))
+        return libraryMenu();
+    if (m_placement.isActive())
+        return placementContextMenu(widgetPoint);
+    // Without a scale there is no millimetre position to look a placed component up at (nor is one drawn).
+    if (canvasMillimetersPerPixel(layer) > 0.0) {
+        const int instance = m_placement.instanceAt(layer->id(), layer->mapPixelToMillimeters(p), placementTolerance());
+        if (instance >= 0)
+            return componentContextMenu(instance);
+    }
+
+    m_placement.setSelectedIndex(-1);
+    CADLayerEditor &editor = boundEditor();
+    const ObjectPick pick = pickObjectAt(*layer, p, pickTolerance(), editor.spatialIndex());
+    const bool picked = pick.kind >= 1 && pick.kind <= 4 && pick.index >= 0;
+    if (picked) {
+        m_selectedObjectKind = pick.kind;
+        m_selectedObjectIndex = pick.index;
+        m_selectedTraceIndex = pick.kind == 1 ? pick.index : -1;
+    } else {
+        clearSelection();
+    }
+    notifySelectionChanged();
+    update();
+    const bool editable = editor.isEditableLayerActive();
+
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("canvasObjectContextMenu"));
+    if (layer->gerberLayerType() == QLatin1String("BOARD_OUTLINE") && m_activateActionCallback) {
+        addMenuEntry(menu.get(), QStringLiteral("Board Outline — редактор контура…"), [this] {
+            // The outline editor opens once this menu has closed.
+            QTimer::singleShot(0, this, [this] {
+                if (m_activateActionCallback)
+                    m_activateActionCallback();
+            });
+        })->setEnabled(editable);
+        menu->addSeparator();
+    }
+    if (picked) {
+        addObjectKindEntries(menu.get(), pick.kind, pick.index, p, globalPoint);
+    } else if (editable) {
+        auto tool = [this](PCBDrawingTool chosen) {
+            return [this, chosen] {
+                if (m_toolRequestCallback)
+                    m_toolRequestCallback(chosen);
+            };
+        };
+        addMenuEntry(menu.get(), QStringLiteral("Draw trace..."), tool(PCBDrawingToolTrace));
+        QMenu *pads = menu->addMenu(QStringLiteral("Place SMD PAD"));
+        addMenuEntry(pads, QStringLiteral("Rectangle..."), tool(PCBDrawingToolRectPad));
+        addMenuEntry(pads, QStringLiteral("Rounded rectangle..."), tool(PCBDrawingToolRoundedRectPad));
+        addMenuEntry(pads, QStringLiteral("Oval..."), tool(PCBDrawingToolOvalPad));
+        addMenuEntry(pads, QStringLiteral("Round..."), tool(PCBDrawingToolRoundPad));
+        addMenuEntry(menu.get(), QStringLiteral("Place via..."), tool(PCBDrawingToolVia));
+        const bool copper = layer->gerberLayerType().trimmed().toUpper() == QLatin1String("COPPER");
+        addMenuEntry(menu.get(), QStringLiteral("Draw rectangular Copper Area"),
+                     tool(PCBDrawingToolRectangularCopperArea))
+            ->setEnabled(copper);
+        addMenuEntry(menu.get(), QStringLiteral("Draw polygon Copper Area"), tool(PCBDrawingToolPolygonCopperArea))
+            ->setEnabled(copper);
+        addEditHistoryEntries(menu.get(), p);
+    }
+    menu->addSeparator();
+    addLibraryEntries(menu.get());
+    return menu;
+}
+
+void CADCanvas::showObjectContextMenu(QMouseEvent *event) {
+    if (!event)
+        return;
+    if (std::unique_ptr<QMenu> menu = objectContextMenu(event->position(), event->globalPosition().toPoint()))
+        execMenuAt(*menu, event);
+    event->accept();
+}

@@ -1,0 +1,136 @@
+// The small context menus of the canvas: the library menu (wherever no object menu applies), the menu of a placed
+// dimension and the menu of a rubber-band multi-selection.
+
+#include "cadcanvas.h"
+
+#include "canvasmenuentries.h"
+#include "measurementstandins.h"
+#include "projectimage.h"
+#include "userprompts.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {} // namespace
+
+std::unique_ptr<QMenu> CADCanvas::libraryMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("canvasLibraryMenu"));
+    addLibraryEntries(menu.get());
+    return menu;
+}
+
+void CADCanvas::showLibraryMenu(QMouseEvent *event) {
+    if (!event)
+        return;
+    execMenuAt(*libraryMenu(), event);
+}
+
+std::unique_ptr<QMenu> CADCanvas::dimensionContextMenu(const QPointF &widgetPoint) {
+    if (!activeLayer())
+        return nullptr;
+    const QPointF p(mapToScene(widgetPoint.toPoint()));
+    if (!layerImageRect().contains(p))
+        return nullptr;
+    DimensionTool &tool = boundDimensionTool();
+    const int index = findMeasurementAt(tool, p, 8.0 / std::max(m_zoom, 0.05));
+    if (index < 0 || !tool.measurements || index >= tool.measurements->size())
+        return nullptr;
+    m_selectedMeasurementIndex = index;
+    const Measurement measurement = tool.measurements->at(index);
+
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("dimensionContextMenu"));
+    menu->addAction(QStringLiteral("Размер %1 мм").arg(measurement.value_mm, 0, 'f', 3))->setEnabled(false);
+    addMenuEntry(menu.get(), QStringLiteral("Изменить комментарий..."), [this, index, measurement] {
+        const std::optional<QString> comment = prompts().askText(this, QStringLiteral("Комментарий размера"),
+                                                                 QStringLiteral("Комментарий:"), measurement.comment);
+        if (comment)
+            setMeasurementComment(boundDimensionTool(), index, *comment);
+    });
+    addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, index] {
+        removeMeasurement(boundDimensionTool(), index);
+        m_selectedMeasurementIndex = -1;
+    });
+    return menu;
+}
+
+bool CADCanvas::showDimensionContextMenu(QMouseEvent *event) {
+    if (!event)
+        return false;
+    std::unique_ptr<QMenu> menu = dimensionContextMenu(event->position());
+    if (!menu)
+        return false;
+    execMenuAt(*menu, event);
+    // Whatever was chosen, also nothing: the owner hears of the dimensions again.
+    notifyLayerModified();
+    update();
+    return true;
+}
+
+std::unique_ptr<QMenu> CADCanvas::selectionContextMenu(const QPointF &widgetPoint) {
+    const ProjectImage *layer = activeLayer();
+    if (!layer || layer->layerKind().trimmed().toUpper() != QLatin1String("CAD") ||
+        !boundEditor().isEditableLayerActive() || !m_objectSelection.hasSelection())
+        return nullptr;
+    const QPointF p(mapToScene(widgetPoint.toPoint()));
+    const double margin = 8.0 / std::max(m_zoom, 0.05);
+    if (!selectionBounds(m_objectSelection).adjusted(-margin, -margin, margin, margin).contains(p))
+        return nullptr;
+
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("selectionContextMenu"));
+    menu->addAction(QStringLiteral("Выбрано объектов: %1").arg(m_objectSelection.count()))->setEnabled(false);
+    menu->addSeparator();
+    // A cut or delete is reported as a deletion of the kind it removed (a VIA first, so that the VIA links are
+    // brought up to date); the pasted group stays selected.
+    auto edited = [this](int deletedKind) {
+        clearSelection();
+        m_placement.setSelectedIndex(-1);
+        notifySelectionChanged();
+        if (m_stateChangedCallback)
+            m_stateChangedCallback();
+        updateBlinkTimer();
+        const bool deleting = m_notifyingDelete;
+        const ObjectKind kind = m_deletedObjectKind;
+        m_notifyingDelete = deletedKind != 0;
+        m_deletedObjectKind = deletedKind;
+        notifyLayerModified();
+        m_notifyingDelete = deleting;
+        m_deletedObjectKind = kind;
+    };
+    addMenuEntry(menu.get(), QStringLiteral("Копировать"), [this] {
+        if (!copySelection(m_objectSelection))
+            prompts().information(
+                this, QStringLiteral("Сквозная VIA"),
+                QStringLiteral("Копирование сквозных VIA пока недоступно. Исключите их из выделения."));
+    });
+    addMenuEntry(menu.get(), QStringLiteral("Вырезать"), [this, edited] {
+        const int kind = deletedKindOf(m_objectSelection);
+        if (cutSelection(m_objectSelection, boundEditor()))
+            edited(kind);
+    });
+    addMenuEntry(menu.get(), QStringLiteral("Вставить"), [this, edited, p] {
+        if (pasteCanvasObjects(m_objectSelection, boundEditor(), p))
+            edited(0);
+    })->setEnabled(m_objectSelection.clipboard().hasObjects());
+    addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, edited] {
+        const int kind = deletedKindOf(m_objectSelection);
+        if (deleteSelectionObjects(m_objectSelection, boundEditor()))
+            edited(kind);
+    });
+    return menu;
+}
+
+bool CADCanvas::showSelectionContextMenu(QMouseEvent *event) {
+    if (!event)
+        return false;
+    std::unique_ptr<QMenu> menu = selectionContextMenu(event->position());
+    if (!menu)
+        return false;
+    execMenuAt(*menu, event);
+    update();
+    return true;
+}
