@@ -1,6 +1,7 @@
 #include "qtuserprompts.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -103,4 +104,8 @@ std::optional<QString> QtUserPrompts::askItem(QWidget *parent, const QString &ti
     bool ok = false;
     const QString result = QInputDialog::getItem(parent, title, label, items, current, editable, &ok);
     return ok ? std::optional<QString>(result) : std::nullopt;
+}
+
+int QtUserPrompts::runDialog(QDialog &dialog) {
+    return dialog.exec();
 }

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 // Every modal question and message of the main window and the canvas goes through this interface, so that tests
@@ -52,4 +53,7 @@ public:
                                            const QString &text) = 0;
     virtual std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                            const QStringList &items, int current, bool editable) = 0;
+
+    // A modal dialog of the program's own (a VIA array or field dialog): answers its result code.
+    virtual int runDialog(QDialog &dialog) = 0;
 };

@@ -37,6 +37,9 @@ public:
     // the tolerance, skipping the instance being edited; -1 when none.
     int instanceAt(const QString &layerId, const QPointF &pointMillimeters, double toleranceMillimeters) const;
 
+    // Canvas input: removes the selected placed instance from the project's list; false when none is selected.
+    bool removeSelected();
+
 private:
     QList<ComponentInstance> *m_instances = nullptr;
     ComponentInstance m_draft;
