@@ -112,8 +112,8 @@ void CADCanvas::mousePressEvent(QMouseEvent *event) {
     const int tool = m_editor.tool();
 
     if (left && loupePanelRect().contains(position)) {
-        m_loupePanelMoved = true;
         m_loupePanelPosition = loupePanelRect().topLeft();
+        m_loupePanelMoved = true;
         m_loupePanelGrabOffset = position - m_loupePanelPosition;
         m_loupePanelDragging = true;
         setCursor(Qt::SizeAllCursor);

@@ -10,6 +10,8 @@
 #include "projectimage.h"
 #include "scripteduserprompts.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace testing {
@@ -30,6 +32,7 @@ struct CanvasInputScene {
     QList<LayerModifiedCall> layerModified;
     int selectionChanges = 0;
     int stateChanges = 0;
+    Qt::MouseButtons held;
 
     explicit CanvasInputScene(double millimetersPerPixel = 0.05, const QString &gerberType = QStringLiteral("COPPER")) {
         ProjectImage layer = CanvasFixture::cadLayer(QStringLiteral("cad_layer_1"), 200, 100, millimetersPerPixel);
@@ -64,10 +67,18 @@ struct CanvasInputScene {
     QPoint at(const QPointF &layerPoint) const { return canvas.viewTransform().map(layerPoint).toPoint(); }
     void press(const QPointF &layerPoint, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(&canvas, button, {}, at(layerPoint));
+        held |= button;
     }
-    void move(const QPointF &layerPoint) { QTest::mouseMove(&canvas, at(layerPoint)); }
+    // Sent directly with the buttons held: a widget that is not shown gets no move without a button from QTest.
+    void moveWidget(const QPoint &widgetPoint) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(widgetPoint), QPointF(canvas.mapToGlobal(widgetPoint)),
+                          Qt::NoButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &event);
+    }
+    void move(const QPointF &layerPoint) { moveWidget(at(layerPoint)); }
     void release(const QPointF &layerPoint, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseRelease(&canvas, button, {}, at(layerPoint));
+        held &= ~Qt::MouseButtons(button);
     }
     void click(const QPointF &layerPoint) {
         press(layerPoint);

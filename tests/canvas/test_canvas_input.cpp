@@ -156,8 +156,9 @@ void CanvasInputTest::everyToolThroughTheMouse_data() {
                              << QList<int>{2, 1, 0, 1} << 1 << 1 << Context::None << 1 << Moved::Nothing << QPoint();
     QTest::newRow("2 pad") << Start::RectPad << QList<Gesture>{click(50, 50)} << QList<int>{1, 2, 0, 1} << 2 << 1
                            << Context::Pad << 2 << Moved::Nothing << QPoint();
-    QTest::newRow("6 VIA, one shot") << Start::Via << QList<Gesture>{click(100, 30)} << QList<int>{1, 1, 1, 1} << 0
-                                     << -1 << Context::Via << 0 << Moved::Nothing << QPoint();
+    // Left of the loupe panel that the VIA tool shows.
+    QTest::newRow("6 VIA, one shot") << Start::Via << QList<Gesture>{click(40, 30)} << QList<int>{1, 1, 1, 1} << 0 << -1
+                                     << Context::Via << 0 << Moved::Nothing << QPoint();
     QTest::newRow("7 rectangle area") << Start::RectArea << QList<Gesture>{drag(10, 10, 40, 40)}
                                       << QList<int>{1, 1, 0, 2} << 4 << 1 << Context::Area << 7 << Moved::Nothing
                                       << QPoint();
