@@ -68,9 +68,9 @@ void CADCanvas::cancelActiveTool() {
     // Leaving the VIA tool gives the loupe back to the user's choice.
     if (tool == PCBDrawingToolVia)
         setLoupeVisible(m_loupeEnabled);
-    updateUndoActions();
     clearSelection();
     notifySelectionChanged();
+    // One state-changed call also refreshes the owner's undo and redo actions.
     notifyChanged();
     unsetCursor();
     update();
