@@ -265,10 +265,8 @@ void startAiFrameTool(MainWindowContext &context) {
         warn(context, kFrameTitle, QStringLiteral("Open a photo or layer on the CAD tab first."));
         return;
     }
-    MainWindowContext *ctx = &context;
-    startAiComponentFrame(*context.canvas, [ctx](ProjectImage *image, const QRect &frame) {
-        recognizeSelectedComponent(*ctx, image, frame);
-    });
+    // The dragged frame reaches the canvas's AI-frame callback, which recognizes it.
+    context.canvas->startAiComponentFrame();
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "projectimage.h"
 #include "qtuserprompts.h"
 
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -453,81 +452,17 @@ void CADCanvas::clearImages() {
     update();
 }
 
-// Input.
-
-void CADCanvas::mousePressEvent(QMouseEvent *event) {
-    if (m_inspectedDetectedComponent != -1) {
-        m_inspectedDetectedComponent = -1;
-        update();
-    }
-    if (event->button() == Qt::MiddleButton) {
-        m_panning = true;
-        m_lastPanPoint = event->position().toPoint();
-        event->accept();
-        return;
-    }
-    dispatchContextMenuPress(event);
-}
-
-void CADCanvas::mouseMoveEvent(QMouseEvent *event) {
-    if (m_panning) {
-        m_cursorPosition = event->position();
-        m_cursorInside = true;
-        const QPoint position = event->position().toPoint();
-        m_panOffset += position - m_lastPanPoint;
-        m_lastPanPoint = position;
-        m_viewFitted = false;
-        m_interactionTimer.start();
-        update();
-        return;
-    }
-    // Only what follows the cursor is repainted: where it was and where it is now.
-    const QRegion before = cursorFeedbackRegion();
-    m_cursorPosition = event->position();
-    m_cursorInside = true;
-    if (placementMouseMove(event))
-        return;
-    if (m_editor.tool() == PCBDrawingToolTrace && !m_editor.traceDraftPoints().isEmpty())
-        boundEditor().setCursorPoint(mapToImage(m_cursorPosition));
-    const QRegion after = cursorFeedbackRegion();
-    if (!before.isEmpty() || !after.isEmpty())
-        update(before + after);
-}
-
-void CADCanvas::mouseReleaseEvent(QMouseEvent *event) {
-    if (placementMouseRelease(event))
-        return;
-    if (event->button() == Qt::MiddleButton)
-        m_panning = false;
-}
-
-void CADCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton) {
-        fitToWindow();
-        return;
-    }
-    QWidget::mouseDoubleClickEvent(event);
-}
+// Wheel zoom; the other input handlers are in cadcanvasinput.cpp.
 
 void CADCanvas::wheelEvent(QWheelEvent *event) {
+    event->accept();
+    // A wheel step without vertical turn (a horizontal scroll, a touchpad's sideways swipe) leaves the view.
+    if (event->angleDelta().y() == 0)
+        return;
     m_interactionTimer.start();
     m_inspectedDetectedComponent = -1;
     applyZoomPan(canvasWheelZoom(zoomPan(), event->position(), event->angleDelta().y()));
     update();
-    event->accept();
-}
-
-void CADCanvas::keyPressEvent(QKeyEvent *event) {
-    if (dispatchPlacementKey(event))
-        return;
-    QWidget::keyPressEvent(event);
-}
-
-void CADCanvas::leaveEvent(QEvent *event) {
-    const QRegion before = cursorFeedbackRegion();
-    m_cursorInside = false;
-    update(before + cursorFeedbackRegion());
-    QWidget::leaveEvent(event);
 }
 
 void CADCanvas::resizeEvent(QResizeEvent *event) {

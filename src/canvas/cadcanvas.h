@@ -9,6 +9,7 @@
 #include "canvaspixmapcache.h"
 #include "canvasviewtransform.h"
 #include "copperrastercache.h"
+#include "cursorreadout.h"
 #include "dimensiontool.h"
 #include "electricalauditfinding.h"
 #include "hittesting.h"
@@ -334,6 +335,41 @@ public:
     // point itself.
     QPointF snapDimensionPoint(const QPointF &layerPoint);
 
+    // Canvas input: the starts of the drawing tools and of the picking and measuring modes (each ends whatever
+    // runs first, unless its command says otherwise), the VIA array and field commands and the mirrors.
+    void startTrace();
+    void startRectangularPad();
+    void startRoundedRectanglePad();
+    void startOvalPad();
+    void startRoundPad();
+    void startViaPlacement();
+    void startRectangularCopperArea();
+    void startPolygonCopperArea();
+    void startCopperFillBreak(bool spline, double widthMillimeters);
+    void editSelectedCopperAreaCorners();
+    void startMoveSelection();
+    void editSelectedTraceNodes();
+    void startCopperVoid();
+    void startDimensionTool();
+    void startCropStartCorner();
+    void startCropEndCorner();
+    void startHorizontalCalibrationLine();
+    void startVerticalCalibrationLine();
+    void startManualComponentFrame();
+    void startAiComponentFrame();
+    // Waits for count points (2 to 6) clicked inside the image, then hands them to the callback.
+    void pickPoints(int count, PointPickCallback callback);
+    // Waits for one click inside the image; the shape and its sizes only gate the start.
+    void pickGuidePosition(int shapeCode, double width, double height, GuidePickCallback callback);
+    void startLinearViaPattern();
+    void startRectangularViaPattern();
+    void startCircularViaPattern();
+    void startViaField();
+    void toggleMirrorHorizontal();
+    void toggleMirrorVertical();
+    // The entries of the right-click menu of a photo or image layer.
+    void fillPhotoLayerMenu(QMenu &menu);
+
     // Loupe.
     void setLoupeEnabled(bool enabled);
     void setLoupeVisible(bool visible);
@@ -394,9 +430,6 @@ public:
     // visible.
     QSize sizeHint() const override;
 
-    // Crop corners: the START and END corner picks of a crop rectangle, reported through the crop callback.
-    void startCropStartCorner();
-    void startCropEndCorner();
     // Context menus, placed components and placement gestures.
     // Modal dialogs the canvas opens (object editors) run through this; tests answer them without an event loop.
     using DialogRunner = std::function<int(QDialog &)>;
@@ -445,10 +478,6 @@ public:
     void startPlacedComponentMove();
     // The multi-selection, for the input handling (the rubber band) and tests to drive.
     ObjectSelection &objectSelection() { return m_objectSelection; }
-    // Tool starts of the canvas input that the menus call (least form until the input lands).
-    void startMoveSelection();
-    void editSelectedTraceNodes();
-    void editSelectedCopperAreaCorners();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -515,10 +544,39 @@ private:
     void paintCursorReadout(QPainter &painter, const CanvasPaintFrame &frame);
     QList<TraceRenderItem> buildTraceRenderItems(const CanvasPaintFrame &frame);
 
+    // Canvas input: the dispatch of presses, moves, releases and keys to the tools and modes.
+    double screenTolerance(double screenPixels) const;
+    bool isInsideImage(const QPointF &layerPoint) const;
+    bool isInsidePixmap(const QPoint &layerPoint) const;
+    bool isPlacementActive() const;
+    double placementRotation() const;
+    void drawingToolPress(QMouseEvent *event);
+    void placeViaAt(const QPointF &layerPoint);
+    void drawingToolMove(QMouseEvent *event);
+    bool drawingToolRelease(QMouseEvent *event);
+    void modePress(QMouseEvent *event);
+    void modeMove(QMouseEvent *event);
+    void modeRelease(QMouseEvent *event);
+    void dimensionPress(QMouseEvent *event);
+    void guidePickPress(QMouseEvent *event);
+    void finishComponentFrame();
+    void showPhotoLayerMenu(QMouseEvent *event);
+    bool handleKey(QKeyEvent *event);
+    void multiSelectionEdited();
+    void startDrawingTool(int tool);
+    // The notifications after a VIA array added count VIAs from firstIndex on.
+    void viaPatternCommitted(int firstIndex, int count);
+    // Refreshes the owner's edit actions (undo, redo) through the state-changed callback.
+    void updateUndoActions();
+    // A drag, draft or mode whose drawing follows the cursor beyond the cursor feedback: a move repaints all.
+    bool cursorMoveRedrawsAll() const;
+
     // What follows the cursor on screen: the widget area of the cursor readout, the trace draft and tool
     // previews and the loupe for the current state. A mouse move repaints what it covered before and after.
     QRegion cursorFeedbackRegion();
     QRegion cursorReadoutRegion() const;
+    // The cursor readout for the current cursor; nothing while the cursor is off the layer picture.
+    std::optional<CursorReadout> cursorReadout() const;
     QRegion traceDraftPreviewRegion();
     QRegion toolPreviewRegion() const;
     QRegion loupeRegion() const;
@@ -645,8 +703,6 @@ private:
     bool m_notifyingLayerSwitch = false;
 
     // Context menus, placed components and placement gestures.
-    bool dispatchContextMenuPress(QMouseEvent *event);
-    bool dispatchPlacementKey(QKeyEvent *event);
     bool startPlacement(const ComponentLibrary::DefinitionSnapshot &snapshot, const QString &reference, bool footprint,
                         QString *error);
     QPointF layerPointToMillimeters(const QPointF &layerPoint) const;

@@ -4,11 +4,13 @@
 #include "cadcanvas.h"
 
 #include "canvasscale.h"
+#include "cursorreadout.h"
 #include "imagecanvastransform.h"
 #include "projectimage.h"
 #include "tracepainting.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
 #include <cmath>
 
@@ -28,46 +30,44 @@ QRegion CADCanvas::cursorFeedbackRegion() {
     return cursorReadoutRegion() + traceDraftPreviewRegion() + toolPreviewRegion() + loupeRegion();
 }
 
-QRegion CADCanvas::cursorReadoutRegion() const {
-    if (!m_cursorInside || m_layerPixmap.isNull())
-        return QRegion();
+std::optional<CursorReadout> CADCanvas::cursorReadout() const {
+    const ProjectImage *layer = activeLayer();
+    if (!m_cursorInside || m_layerPixmap.isNull() || !layer)
+        return std::nullopt;
     bool invertible = false;
     const QTransform inverse = viewTransform().inverted(&invertible);
     if (!invertible)
-        return QRegion();
+        return std::nullopt;
     const QPointF point = inverse.map(m_cursorPosition);
     if (!layerImageRect().contains(point))
+        return std::nullopt;
+    CursorReadout readout;
+    readout.cursor = m_cursorPosition;
+    readout.clipRect = layerWidgetRect().intersected(QRectF(rect()));
+    readout.guideMode = m_gridSettings.guideMode;
+    readout.showCoordinates = m_gridSettings.showCoordinates;
+    if (readout.showCoordinates)
+        readout.text = cursorReadoutText(*layer, point);
+    readout.widgetWidth = width();
+    readout.widgetHeight = height();
+    return readout;
+}
+
+QRegion CADCanvas::cursorReadoutRegion() const {
+    const std::optional<CursorReadout> readout = cursorReadout();
+    if (!readout)
         return QRegion();
-    const QPointF cursor = m_cursorPosition;
+    const QPointF cursor = readout->cursor;
     QRegion region;
-    if (m_gridSettings.guideMode == 1)
+    if (readout->guideMode == 1)
         region += squareAround(cursor, 6.0);
-    if (m_gridSettings.guideMode == 2) {
-        const QRect clip = layerWidgetRect().toAlignedRect().intersected(rect());
+    if (readout->guideMode == 2) {
+        const QRect clip = readout->clipRect.toAlignedRect();
         region += QRect(clip.left(), int(std::floor(cursor.y())) - 2, clip.width(), 5);
         region += QRect(int(std::floor(cursor.x())) - 2, clip.top(), 5, clip.height());
     }
-    if (m_gridSettings.showCoordinates) {
-        const ProjectImage *layer = activeLayer();
-        const double scale = canvasMillimetersPerPixel(layer);
-        QString text;
-        if (scale > 0.0) {
-            const QPointF mm = layer->mapPixelToMillimeters(point);
-            text = QStringLiteral("X %1 mm   Y %2 mm").arg(mm.x(), 0, 'f', 3).arg(mm.y(), 0, 'f', 3);
-        } else {
-            text = QStringLiteral("X %1 px   Y %2 px").arg(point.x(), 0, 'f', 1).arg(point.y(), 0, 'f', 1);
-        }
-        const QFontMetrics metrics = fontMetrics();
-        const double width = metrics.horizontalAdvance(text) + 12.0;
-        const double height = metrics.height() + 8.0;
-        double x = cursor.x() + 14.0;
-        double y = cursor.y() + 14.0;
-        if (x + width > this->width() - 4)
-            x = cursor.x() - width - 14.0;
-        if (y + height > this->height() - 4)
-            y = cursor.y() - height - 14.0;
-        region += grownRect(QRectF(x, y, width, height), 2.0);
-    }
+    if (readout->showCoordinates)
+        region += grownRect(cursorReadoutBox(*readout, QFontMetricsF(font())), 2.0);
     return region;
 }
 

@@ -10,6 +10,7 @@
 #include "perftrace.h"
 #include "phrasepairs.h"
 #include "projectimage.h"
+#include "scopedvalue.h"
 #include "userprompts.h"
 
 namespace {
@@ -17,19 +18,6 @@ namespace {
 const QString kThroughViaTitle = QStringLiteral("Сквозная VIA");
 const QString kCopperBreakTitle = QStringLiteral("Разрыв медной заливки");
 const QString kTraceCornersTitle = QStringLiteral("Углы Trace");
-
-// Saves a notification context member and puts its value back when the notifications are over.
-template <typename T> class ScopedValue {
-public:
-    ScopedValue(T &target, T value) : m_target(target), m_saved(target) { m_target = value; }
-    ~ScopedValue() { m_target = m_saved; }
-    ScopedValue(const ScopedValue &) = delete;
-    ScopedValue &operator=(const ScopedValue &) = delete;
-
-private:
-    T &m_target;
-    T m_saved;
-};
 
 // The points of a trace as stored (the precise ones when they are in step), without its placement offset.
 QList<QPointF> storedPoints(const CADTrace &trace) {

@@ -289,18 +289,6 @@ void CADCanvas::applyToolCursor(int tool) {
 
 // Cancelling.
 
-void CADCanvas::cancelActiveTool() {
-    m_draftPoints.clear();
-    m_panning = false;
-    clearSelection();
-    notifySelectionChanged();
-    if (m_stateChangedCallback)
-        m_stateChangedCallback();
-    updateBlinkTimer();
-    unsetCursor();
-    update();
-}
-
 void CADCanvas::cancelPendingOperations() {
     const int before = m_editor.tool();
     boundEditor().cancelPendingOperations();
@@ -428,4 +416,3 @@ QRectF CADCanvas::loupePanelRect() const {
     placement.panelPosition = m_loupePanelPosition;
     return canvasLoupePanelRect(placement, isCadLayer(), m_cursorInside, rect());
 }
-

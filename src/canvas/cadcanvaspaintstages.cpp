@@ -10,9 +10,12 @@
 #include "copperareapainter.h"
 #include "copperislandcache.h"
 #include "cursorloupe.h"
+#include "cursorreadout.h"
 #include "detectedcomponentframes.h"
+#include "gridrulers.h"
 #include "measurementpainter.h"
 #include "padviapainter.h"
+#include "perftrace.h"
 #include "projectimage.h"
 #include "synchronizationguidepainter.h"
 #include "toolpreviewpainter.h"
@@ -31,7 +34,20 @@ CanvasObjectMarks CADCanvas::objectMarks() const {
     return marks;
 }
 
-void CADCanvas::drawGrid(QPainter &, const CanvasPaintFrame &) {}
+void CADCanvas::drawGrid(QPainter &painter, const CanvasPaintFrame &frame) {
+    PerfTrace trace("canvas.grid.slow", 4.0);
+    if (m_layerPixmap.isNull())
+        return;
+    GridInput input;
+    input.settings = m_gridSettings;
+    input.layer = frame.layer;
+    input.layerImageRect = frame.layerImageRect;
+    input.layerWidgetRect = layerWidgetRect();
+    input.view = frame.view;
+    input.zoom = frame.zoom;
+    if (const std::optional<GridLines> lines = buildGridLines(input))
+        drawGridLines(painter, *lines);
+}
 
 void CADCanvas::drawCopperAreas(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!frame.layer || m_layerPixmap.isNull())
@@ -84,7 +100,13 @@ void CADCanvas::paintDetectedComponents(QPainter &painter, const CanvasPaintFram
                               m_inspectedDetectedComponent, width(), height());
 }
 
-void CADCanvas::paintMillimeterRulers(QPainter &, const CanvasPaintFrame &) {}
+void CADCanvas::paintMillimeterRulers(QPainter &painter, const CanvasPaintFrame &frame) {
+    if (m_layerPixmap.isNull())
+        return;
+    if (const std::optional<RulerTicks> rulers =
+            buildRulerTicks(frame.layer, frame.view, layerWidgetRect(), originPoint(), size()))
+        drawRulers(painter, *rulers);
+}
 
 void CADCanvas::paintAlignmentPoints(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!frame.layer)
@@ -92,7 +114,12 @@ void CADCanvas::paintAlignmentPoints(QPainter &painter, const CanvasPaintFrame &
     drawAlignmentMarkers(painter, buildAlignmentMarkers(*frame.layer, frame.view));
 }
 
-void CADCanvas::paintPickedPoints(QPainter &, const CanvasPaintFrame &) {}
+void CADCanvas::paintPickedPoints(QPainter &painter, const CanvasPaintFrame &frame) {
+    QList<QPointF> points;
+    for (const QPoint &point : m_input.pickedPoints)
+        points.append(frame.view.map(QPointF(point)));
+    paintPickedPointMarkers(painter, points);
+}
 
 void CADCanvas::paintSynchronizationGuides(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!frame.layer)
@@ -136,7 +163,23 @@ void CADCanvas::paintAuditFindings(QPainter &painter, const CanvasPaintFrame &fr
                                                 frame.view, frame.cullRect()));
 }
 
-void CADCanvas::paintCalibrationMarks(QPainter &, const CanvasPaintFrame &) {}
+void CADCanvas::paintCalibrationMarks(QPainter &painter, const CanvasPaintFrame &frame) {
+    if (!frame.layer || m_layerPixmap.isNull())
+        return;
+    const ProjectImage &layer = *frame.layer;
+    CalibrationMarks marks;
+    marks.hasWidthLine = layer.hasTraceWidthCalibrationLine();
+    if (marks.hasWidthLine) {
+        marks.widthStart = frame.view.map(QPointF(layer.traceWidthCalibrationStart()));
+        marks.widthEnd = frame.view.map(QPointF(layer.traceWidthCalibrationEnd()));
+        marks.widthLabel = traceWidthCalibrationLabel(layer);
+    }
+    for (const QRect &box : layer.viaCalibrationBounds())
+        marks.viaBoxes.append(mapImageRectToWidget(box));
+    for (const QRect &box : layer.solderCalibrationBounds())
+        marks.solderBoxes.append(mapImageRectToWidget(box));
+    paintCalibrationMarkItems(painter, marks);
+}
 
 void CADCanvas::paintCopperDraftPreview(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!frame.layer)
@@ -161,4 +204,7 @@ void CADCanvas::paintMeasurements(QPainter &painter, const CanvasPaintFrame &fra
                      buildMeasurementPaintItems(dimensionTool(), *frame.layer, m_selectedMeasurementIndex));
 }
 
-void CADCanvas::paintCursorReadout(QPainter &, const CanvasPaintFrame &) {}
+void CADCanvas::paintCursorReadout(QPainter &painter, const CanvasPaintFrame &) {
+    if (const std::optional<CursorReadout> readout = cursorReadout())
+        paintCursorReadoutBox(painter, *readout);
+}

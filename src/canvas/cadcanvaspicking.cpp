@@ -4,6 +4,7 @@
 #include "cadcanvas.h"
 
 #include "canvasscale.h"
+#include "dimensionsnap.h"
 #include "hittesting.h"
 #include "objectidentity.h"
 #include "projectimage.h"
@@ -110,7 +111,9 @@ CopperSnapResult CADCanvas::snapDrawingPoint(const QPointF &layerPoint, const QS
     return findCopperObjectAt(*layer, m_placement.instances(), layerPoint, options, m_editor.spatialIndex());
 }
 
-// The dimension snap belongs to the measuring input; until it arrives a dimension end stays where it is put.
 QPointF CADCanvas::snapDimensionPoint(const QPointF &layerPoint) {
-    return layerPoint;
+    const ProjectImage *layer = activeLayer();
+    if (!layer)
+        return layerPoint;
+    return snapDimensionPointOnLayer(*layer, layerPoint, 10.0 / std::max(m_zoom, 0.05), &m_editor.spatialIndex());
 }

@@ -24,6 +24,9 @@ struct CanvasGridSettings {
 // guide and background modes to 1 and 0.
 CanvasGridSettings normalizeCanvasGridSettings(const CanvasGridSettings &settings);
 
-// The canvas settings of the application's settings store (empty path: the native store). Until the canvas
-// keys are read, the defaults.
+// The canvas settings of the application's settings store (empty path: the native store), normalised. Texts
+// that match no known value fall back silently: the unit to millimetres, the guide to a point, the background
+// to the circuit picture.
 CanvasGridSettings loadCanvasGridSettings(const QString &settingsPath = QString());
+// Normalises the settings, writes all eight keys and flushes the store to disk.
+void saveCanvasGridSettings(const QString &settingsPath, const CanvasGridSettings &settings);

@@ -101,6 +101,8 @@ static double clampedZoom(double zoom) {
 }
 
 CanvasZoomPan canvasWheelZoom(const CanvasZoomPan &view, const QPointF &cursor, int verticalAngleDelta) {
+    if (verticalAngleDelta == 0)
+        return view;
     const QPoint c = roundPointClamped(cursor);
     const double z0 = view.zoom;
     const double z1 = clampedZoom(verticalAngleDelta > 0 ? z0 * kCanvasWheelFactor : z0 / kCanvasWheelFactor);

@@ -60,7 +60,7 @@ QRectF canvasMapImageRectToWidget(const QTransform &view, const QRect &rect);
 // The widget centre in layer pixels; (0, 0) when the view cannot be inverted.
 QPointF canvasViewCenterInImage(const QTransform &view, const QRect &widgetRect);
 
-// One wheel step about the cursor: a positive vertical delta zooms in, anything else out.
+// One wheel step about the cursor: a positive vertical delta zooms in, a negative one out, none leaves the view.
 CanvasZoomPan canvasWheelZoom(const CanvasZoomPan &view, const QPointF &cursor, int verticalAngleDelta);
 // Puts the base image of a layer point at the widget centre at the given zoom; nothing without a picture or
 // for a zoom that is not positive.

@@ -2,6 +2,7 @@
 
 #include "cadobjects.h"
 #include "canvasviewtransform.h"
+#include "dimensionsnap.h"
 #include "dimensiontool.h"
 #include "layerspatialindex.h"
 #include "phrasepairs.h"
@@ -33,14 +34,6 @@ QPointF dimensionCorner(const Measurement &measurement) {
         break;
     }
     return measurement.start;
-}
-
-QPointF padCentre(const CADPad &pad) {
-    return QRectF(pad.rect).center() + finiteOffsetOrZero(pad.placement_offset_px);
-}
-
-QPointF viaCentre(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
 
 } // namespace
@@ -164,10 +157,10 @@ DimensionSnapTargets buildDimensionSnapTargets(const ProjectImage &layer, bool d
         }
         const QList<CADPad> &pads = layer.pads();
         for (int i : index->padCandidates(layer, *box))
-            addTarget(padCentre(pads.at(i)), kPadColor, 5.0, false);
+            addTarget(dimensionPadCentre(pads.at(i)), kPadColor, 5.0, false);
         const QList<CADVia> &vias = layer.vias();
         for (int i : index->viaCandidates(layer, *box))
-            addTarget(viaCentre(vias.at(i)), kViaColor, 5.0, true);
+            addTarget(dimensionViaCentre(vias.at(i)), kViaColor, 5.0, true);
     } else {
         for (const CADTrace &trace : traces) {
             const QPolygonF points = tracePolygon(trace);
@@ -182,9 +175,9 @@ DimensionSnapTargets buildDimensionSnapTargets(const ProjectImage &layer, bool d
                 addTarget(point, kTracePointColor, 3.5, false);
         }
         for (const CADPad &pad : layer.pads())
-            addTarget(padCentre(pad), kPadColor, 5.0, false);
+            addTarget(dimensionPadCentre(pad), kPadColor, 5.0, false);
         for (const CADVia &via : layer.vias())
-            addTarget(viaCentre(via), kViaColor, 5.0, true);
+            addTarget(dimensionViaCentre(via), kViaColor, 5.0, true);
     }
 
     if (frame.cursorInside && snap) {

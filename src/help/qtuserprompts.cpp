@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -125,4 +126,8 @@ std::optional<int> QtUserPrompts::askNamedItem(QWidget *parent, const QString &t
         return std::nullopt;
     const int row = combo ? combo->currentIndex() : int(names.indexOf(dialog.textValue()));
     return row >= 0 ? std::optional<int>(row) : std::nullopt;
+}
+
+int QtUserPrompts::runDialog(QDialog &dialog) {
+    return dialog.exec();
 }

@@ -31,4 +31,5 @@ public:
                                    const QStringList &items, int current, bool editable) override;
     std::optional<int> askNamedItem(QWidget *parent, const QString &title, const QString &label,
                                     const QStringList &names, int current) override;
+    int runDialog(QDialog &dialog) override;
 };

@@ -1,5 +1,7 @@
 #include "scripteduserprompts.h"
 
+#include <QDialog>
+
 #include <algorithm>
 
 QVariant ScriptedUserPrompts::takeAnswer() {
@@ -106,4 +108,12 @@ std::optional<QString> ScriptedUserPrompts::askItem(QWidget *, const QString &ti
     m_itemChoices.append({items, current});
     const QVariant answer = takeAnswer();
     return answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt;
+}
+
+int ScriptedUserPrompts::runDialog(QDialog &dialog) {
+    m_prompts.append({QStringLiteral("dialog"), dialog.windowTitle(), QString()});
+    if (m_dialogHandler)
+        return m_dialogHandler(dialog);
+    const QVariant answer = takeAnswer();
+    return answer.isValid() && answer.toInt() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }

@@ -5,13 +5,15 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+
 // Answers prompts from a script and records every prompt, for tests. Without a scripted answer a prompt is
 // cancelled: questions answer their default button, pickers and input dialogs answer nothing.
 class ScriptedUserPrompts : public UserPrompts {
 public:
     struct Prompt {
         QString kind; // "information", "warning", "critical", "question", "warningQuestion", "choice", "openFile",
-                      // "saveFile", "directory", "double", "int", "text", "item"
+                      // "saveFile", "directory", "double", "int", "text", "item", "dialog"
         QString title;
         QString text; // message text, input label, or the start folder or proposal of a picker
     };
@@ -28,6 +30,9 @@ public:
     const QList<Prompt> &prompts() const { return m_prompts; }
     // One entry per item input, in order.
     const QList<ItemChoice> &itemChoices() const { return m_itemChoices; }
+    // Answers the dialogs the program runs: it may work the dialog's controls and answers its result code.
+    // Without one a dialog takes the next scripted answer (a QDialog::DialogCode), rejected when there is none.
+    void setDialogHandler(std::function<int(QDialog &)> handler) { m_dialogHandler = std::move(handler); }
     void clearPrompts() {
         m_prompts.clear();
         m_itemChoices.clear();
@@ -57,6 +62,7 @@ public:
                                    const QString &text) override;
     std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current, bool editable) override;
+    int runDialog(QDialog &dialog) override;
 
 private:
     QVariant takeAnswer();
@@ -67,4 +73,5 @@ private:
     QList<QVariant> m_answers;
     QList<Prompt> m_prompts;
     QList<ItemChoice> m_itemChoices;
+    std::function<int(QDialog &)> m_dialogHandler;
 };

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 // Every modal question and message of the main window and the canvas goes through this interface, so that tests
@@ -66,4 +67,6 @@ public:
         const qsizetype row = names.indexOf(*answer);
         return row >= 0 ? std::optional<int>(int(row)) : std::nullopt;
     }
+    // A modal dialog of the program's own (a VIA array or field dialog): answers its result code.
+    virtual int runDialog(QDialog &dialog) = 0;
 };

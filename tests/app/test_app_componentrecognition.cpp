@@ -349,14 +349,14 @@ void TestAppComponentRecognition::draggedFrameAndStrictIdenticalSearch() {
     // The frame is dragged on the canvas with the AI frame tool.
     CADCanvas *canvas = context().canvas;
     context().actions.aiComponentFrame->trigger();
-    QVERIFY(isAiComponentFrameArmed(*canvas));
+    QVERIFY(canvas->inputToolState().aiFrameArmed);
     const QTransform view = canvas->viewTransform();
     const QPoint from = view.map(QPointF(20.2, 30.2)).toPoint();
     const QPoint to = view.map(QPointF(60.7, 55.7)).toPoint();
     QTest::mousePress(canvas, Qt::LeftButton, {}, from);
     QTest::mouseMove(canvas, to);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    QVERIFY(!isAiComponentFrameArmed(*canvas));
+    QVERIFY(!canvas->inputToolState().aiFrameArmed);
     selected = state().selectedFrame;
     QVERIFY2(qAbs(selected.left() - 20) <= 1 && qAbs(selected.top() - 30) <= 1 && qAbs(selected.right() - 60) <= 1 &&
                  qAbs(selected.bottom() - 55) <= 1,

@@ -221,8 +221,13 @@ void CADCanvasTest::wheelZoomsAboutTheCursor() {
     CADCanvas empty;
     sendWheel(&empty, QPointF(100, 100), 120);
     QCOMPARE(empty.zoom(), 1.15);
+    sendWheel(&empty, QPointF(100, 100), -120);
+    QVERIFY(qAbs(empty.zoom() - 1.0) < 1e-12);
+    // A wheel event without vertical turn (a horizontal scroll) leaves zoom and pan.
+    const QPoint pan = empty.panOffset();
     sendWheel(&empty, QPointF(100, 100), 0);
     QVERIFY(qAbs(empty.zoom() - 1.0) < 1e-12);
+    QCOMPARE(empty.panOffset(), pan);
 }
 
 void CADCanvasTest::middleDragPans() {

@@ -58,6 +58,8 @@ struct Scene {
         canvas.resize(428, 228);
         CanvasGridSettings settings;
         settings.backgroundMode = 1;
+        // The grid would cross what the probes look at.
+        settings.visible = false;
         canvas.setGridSettings(settings);
         canvas.setMeasurements(&measurements);
         canvas.setActiveLayer(&layer);

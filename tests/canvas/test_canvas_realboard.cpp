@@ -141,7 +141,7 @@ void CanvasRealBoardTest::largePhotoShownAtDisplayResolution() {
     QVERIFY(covered.contains(canvas.mapToImage(QPointF(0, 0)).toPoint()));
     QVERIFY(covered.contains(canvas.mapToImage(QPointF(799, 599)).toPoint()));
 
-    // The photo pixels under the traces match the photo itself, pixel for pixel.
+    // The photo pixels under the traces match the photo itself, pixel for pixel, outside the rulers.
     canvas.setDisplayMode(0);
     const QImage shot = canvas.grab().toImage();
     const QPoint origin = canvas.viewTransform().map(QPointF(0, 0)).toPoint();
@@ -149,12 +149,12 @@ void CanvasRealBoardTest::largePhotoShownAtDisplayResolution() {
     const QImage photo = decodeImageRegion(m_project.layers().at(1).imageData(), region);
     QCOMPARE(photo.size(), QSize(800, 600));
     int compared = 0;
-    for (int y = 0; y < 600; y += 7)
-        for (int x = 0; x < 800; x += 7) {
+    for (int y = 29; y < 600; y += 7)
+        for (int x = 29; x < 800; x += 7) {
             QCOMPARE(QColor(shot.pixel(x, y)).rgb(), QColor(photo.pixel(x, y)).rgb());
             ++compared;
         }
-    QVERIFY(compared > 9000);
+    QVERIFY(compared > 8000);
 }
 
 QTEST_MAIN(CanvasRealBoardTest)

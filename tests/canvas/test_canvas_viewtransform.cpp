@@ -65,8 +65,11 @@ void CanvasViewTransformTest::wheelStepsAndLimits() {
         view = canvasWheelZoom(view, QPointF(400, 300), -120);
     QCOMPARE(view.zoom, 0.1);
 
-    // A zero (or purely horizontal) delta zooms out.
-    QVERIFY(std::abs(canvasWheelZoom(CanvasZoomPan{}, QPointF(0, 0), 0).zoom - 1.0 / 1.15) < 1e-12);
+    // A zero (or purely horizontal) delta leaves the view as it is.
+    const CanvasZoomPan resting{2.0, QPoint(7, -3)};
+    const CanvasZoomPan unchanged = canvasWheelZoom(resting, QPointF(40, 50), 0);
+    QCOMPARE(unchanged.zoom, 2.0);
+    QCOMPARE(unchanged.panOffset, QPoint(7, -3));
 }
 
 void CanvasViewTransformTest::wheelKeepsThePointUnderTheCursor_data() {
