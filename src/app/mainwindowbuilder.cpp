@@ -1,14 +1,17 @@
 #include "mainwindowbuilder.h"
 
+#include "actionrouting.h"
 #include "applicationmenutranslator.h"
 #include "applicationstylesheet.h"
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "canvascallbacks.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "featureunavailable.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
@@ -16,8 +19,10 @@
 #include "mainwindowlanguage.h"
 #include "menubuilders.h"
 #include "pcbboardviewpanel.h"
+#include "previewbars.h"
 #include "projectbackgroundwork.h"
 #include "projecttreecommands.h"
+#include "propertiespanel.h"
 #include "qtuserprompts.h"
 #include "recentprojects.h"
 #include "recoverytimer.h"
@@ -92,6 +97,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     ctx.window = std::make_unique<QMainWindow>();
     ctx.window->setObjectName(QStringLiteral("mainWindow"));
+    registerMainWindowContext(ctx);
 
     // Recovery: no project is open, so the snapshot timer waits until one is.
     ctx.projectPath.clear();
@@ -133,9 +139,13 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     buildDocks(ctx);
     buildCentralWorkspace(ctx);
+    connectCanvasCallbacks(ctx);
     connectComponentPlacement(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
+    connectPropertiesPanel(ctx);
+    connectPreviewBars(ctx);
+    connectActionRouting(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

@@ -289,6 +289,29 @@ void CADCanvas::applyToolCursor(int tool) {
 void CADCanvas::cancelActiveTool() {
     m_draftPoints.clear();
     m_panning = false;
+    // The drawing tool and its draft end, and so does every armed pick and line.
+    if (m_editor.tool() != PCBDrawingToolNone || m_editor.hasPendingOperation()) {
+        boundEditor().cancelPendingOperations();
+        boundEditor().setTool(PCBDrawingToolNone);
+        if (m_loupeVisible != m_loupeEnabled)
+            setLoupeVisible(m_loupeEnabled);
+    }
+    const QList<QPoint> picked = m_input.pickedPoints;
+    const int wanted = m_input.pointPickWanted;
+    const bool pointPick = m_input.pointPickArmed;
+    const bool cropStartSet = m_input.cropStartSet;
+    const bool cropEndSet = m_input.cropEndSet;
+    const QPoint cropStart = m_input.cropStart;
+    const QPoint cropEnd = m_input.cropEnd;
+    m_input = InputToolState();
+    // A multi-point pick belongs to its command, and chosen crop corners to the crop preview: both end with them.
+    m_input.pointPickArmed = pointPick;
+    m_input.pointPickWanted = wanted;
+    m_input.pickedPoints = picked;
+    m_input.cropStartSet = cropStartSet;
+    m_input.cropEndSet = cropEndSet;
+    m_input.cropStart = cropStart;
+    m_input.cropEnd = cropEnd;
     clearSelection();
     notifySelectionChanged();
     if (m_stateChangedCallback)
@@ -425,4 +448,3 @@ QRectF CADCanvas::loupePanelRect() const {
     placement.panelPosition = m_loupePanelPosition;
     return canvasLoupePanelRect(placement, isCadLayer(), m_cursorInside, rect());
 }
-

@@ -1,6 +1,7 @@
 #include "qtuserprompts.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -103,4 +104,9 @@ std::optional<QString> QtUserPrompts::askItem(QWidget *parent, const QString &ti
     bool ok = false;
     const QString result = QInputDialog::getItem(parent, title, label, items, current, editable, &ok);
     return ok ? std::optional<QString>(result) : std::nullopt;
+}
+
+std::optional<QColor> QtUserPrompts::askColor(QWidget *parent, const QString &title, const QColor &initial) {
+    const QColor chosen = QColorDialog::getColor(initial, parent, title);
+    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
 }

@@ -29,4 +29,5 @@ public:
                                    const QString &text) override;
     std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current, bool editable) override;
+    std::optional<QColor> askColor(QWidget *parent, const QString &title, const QColor &initial) override;
 };

@@ -107,3 +107,12 @@ std::optional<QString> ScriptedUserPrompts::askItem(QWidget *, const QString &ti
     const QVariant answer = takeAnswer();
     return answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt;
 }
+
+std::optional<QColor> ScriptedUserPrompts::askColor(QWidget *, const QString &title, const QColor &initial) {
+    m_prompts.append({QStringLiteral("color"), title, initial.name()});
+    const QVariant answer = takeAnswer();
+    const QColor color = answer.typeId() == QMetaType::QColor ? answer.value<QColor>() : QColor(answer.toString());
+    if (!answer.isValid() || !color.isValid())
+        return std::nullopt;
+    return color;
+}

@@ -11,7 +11,7 @@ class ScriptedUserPrompts : public UserPrompts {
 public:
     struct Prompt {
         QString kind; // "information", "warning", "critical", "question", "warningQuestion", "choice", "openFile",
-                      // "saveFile", "directory", "double", "int", "text", "item"
+                      // "saveFile", "directory", "double", "int", "text", "item", "color"
         QString title;
         QString text; // message text, input label, or the start folder or proposal of a picker
     };
@@ -57,6 +57,7 @@ public:
                                    const QString &text) override;
     std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current, bool editable) override;
+    std::optional<QColor> askColor(QWidget *parent, const QString &title, const QColor &initial) override;
 
 private:
     QVariant takeAnswer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -52,4 +53,6 @@ public:
                                            const QString &text) = 0;
     virtual std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                            const QStringList &items, int current, bool editable) = 0;
+    // A colour chooser preset to the colour; no value when the user cancels or chooses nothing valid.
+    virtual std::optional<QColor> askColor(QWidget *parent, const QString &title, const QColor &initial) = 0;
 };
