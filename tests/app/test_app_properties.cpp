@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -185,6 +186,19 @@ void TestAppProperties::frameTableIgnoresEditsWhileFilling() {
     table->item(0, 4)->setText(QStringLiteral("99"));
     context().recognition.fillingTable = false;
     QCOMPARE(top().detectedComponents().first().rect.x(), 10);
+    // On a locked layer the edit is taken back and the frame kept.
+    layer->setLocked(true);
+    table->item(0, 4)->setText(QStringLiteral("77"));
+    QCOMPARE(top().detectedComponents().first().rect.x(), 10);
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("10"));
+    table->setCurrentCell(0, 0);
+    m_fixture->prompts.addAnswer(int(QMessageBox::Yes));
+    deleteSelectedComponentFrame(context());
+    QCOMPARE(top().detectedComponents().size(), 1);
+    layer->setLocked(false);
+    // Unlocked, the edit is stored.
+    table->item(0, 4)->setText(QStringLiteral("12"));
+    QCOMPARE(top().detectedComponents().first().rect.x(), 12);
     // Without a layer the delete button stays disabled.
     fillComponentFrameTable(context(), nullptr);
     table->setCurrentCell(-1, -1);
