@@ -35,6 +35,9 @@ QLabel *valueLabel(QWidget *parent, const QString &text) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long id or name is cut at the dock's edge (its tool tip holds it whole) instead of widening the dock.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
     Localization::keepUserTexts(label);
     return label;
 }
@@ -213,6 +216,8 @@ QString commentOf(const ProjectImage &layer, int kind, int index) {
 
 void showNothingSelected(PropertiesPanelState &panel) {
     panel.group->setEnabled(false);
+    for (QLabel *label : {panel.id, panel.layer, panel.network})
+        label->setToolTip(QString());
     panel.id->setText(Localization::interfaceText(QStringLiteral("Объект не выбран")));
     for (QLabel *label : {panel.type, panel.layer, panel.geometry, panel.network, panel.connections})
         label->setText(QStringLiteral("-"));
@@ -339,6 +344,8 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
     const QString comment = commentOf(*layer, kind, index);
     if (panel.comment->toPlainText() != comment)
         panel.comment->setPlainText(comment);
+    for (QLabel *label : {panel.id, panel.layer, panel.network})
+        label->setToolTip(label->text().toHtmlEscaped());
     panel.updating = false;
 }
 

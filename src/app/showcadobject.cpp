@@ -5,9 +5,11 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "mainwindowcontext.h"
+#include "projecttree.h"
 
 #include <QPolygonF>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -99,6 +101,11 @@ void showCadObject(MainWindowContext &context, const PcbBoardView::Selection &se
         return;
     if (context.mainTabs && context.cadWorkspace)
         context.mainTabs->setCurrentWidget(context.cadWorkspace);
+    // The Project Explorer shows which layer is open now.
+    if (context.projectTree) {
+        if (QTreeWidgetItem *item = ProjectTree::findItemById(context.projectTree, selection.layerId))
+            context.projectTree->setCurrentItem(item);
+    }
     // The switch may have moved the records: look the layer up again.
     const ProjectImage *layer = findCadLayer(*context.project, selection.layerId);
     CADCanvas *canvas = context.canvas;
