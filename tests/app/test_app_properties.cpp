@@ -82,7 +82,7 @@ void TestAppProperties::showsTheSelection() {
     QCOMPARE(panel().geometry->text(), geometry);
     QCOMPARE(panel().size->value(), size);
     QCOMPARE(panel().size->isEnabled(), sizeEnabled);
-    QCOMPARE(panel().network->text(), QStringLiteral("Not connected"));
+    QCOMPARE(panel().network->text(), QStringLiteral("Unconnected"));
     QCOMPARE(panel().connections->text(), QStringLiteral("0"));
     // A status outside the four built in is added and shown.
     if (kind == 2)
