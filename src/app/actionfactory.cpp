@@ -1,13 +1,11 @@
 #include "actionfactory.h"
 
-#include "featureunavailable.h"
 #include "mainwindowcontext.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QSignalBlocker>
 
 void registerCatalogText(MainWindowContext &context, QObject *target, int id) {
     if (target && id >= 0) {
@@ -35,32 +33,4 @@ QMenu *addSubmenu(MainWindowContext &context, QMenu *menu, const QString &title,
 
 QIcon resourceIcon(const QString &fileName) {
     return QIcon(QStringLiteral(":/resources/") + fileName);
-}
-
-void routeToUnavailable(MainWindowContext &context, QAction *action) {
-    MainWindowContext *ctx = &context;
-    QObject::connect(action, &QAction::triggered, context.window.get(),
-                     [ctx, action] { showFeatureUnavailable(*ctx, action->text()); });
-}
-
-void routeToggleToUnavailable(MainWindowContext &context, QAction *action) {
-    MainWindowContext *ctx = &context;
-    QObject::connect(action, &QAction::toggled, context.window.get(), [ctx, action](bool checked) {
-        {
-            const QSignalBlocker blocker(action);
-            action->setChecked(!checked);
-        }
-        showFeatureUnavailable(*ctx, action->text());
-    });
-}
-
-void routeGroupActionToUnavailable(MainWindowContext &context, QAction *action, QAction *restingAction) {
-    MainWindowContext *ctx = &context;
-    QPointer<QAction> resting(restingAction);
-    QObject::connect(action, &QAction::triggered, context.window.get(), [ctx, action, resting] {
-        if (resting && action != resting) {
-            resting->setChecked(true);
-        }
-        showFeatureUnavailable(*ctx, action->text());
-    });
 }

@@ -22,10 +22,3 @@ QMenu *addSubmenu(MainWindowContext &context, QMenu *menu, const QString &title,
 
 // An icon from the program's resources, ":/resources/" followed by the file name.
 QIcon resourceIcon(const QString &fileName);
-
-// Commands whose subsystem is not part of this build yet: triggering the action tells the user so.
-void routeToUnavailable(MainWindowContext &context, QAction *action);
-// The same for a checkable action: the check state is put back, since nothing was switched.
-void routeToggleToUnavailable(MainWindowContext &context, QAction *action);
-// The same for an action of an exclusive group: the check returns to the group's resting action.
-void routeGroupActionToUnavailable(MainWindowContext &context, QAction *action, QAction *restingAction);

@@ -1,5 +1,6 @@
 #include "activelayeractions.h"
 
+#include "alignmentcommandstandins.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "languagesettings.h"
@@ -135,6 +136,7 @@ void fillLayerActionTable(MainWindowContext &context) {
 }
 
 void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
+    context.editing = editing;
     const ProjectImage *layer = nullptr;
     if (context.project && context.activeImageIsLayer && !context.activeImageId.isEmpty()) {
         layer = context.project->findLayer(context.activeImageId);
@@ -148,10 +150,7 @@ void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
         context.actions.editBoardOutline->setEnabled(outlineLayer && !layer->isLocked());
     }
 
-    // Photo-underlay controls: choosing a photo needs an unlocked CAD layer.
-    if (QAction *choose = context.photoUnderlayControls.choosePhoto) {
-        choose->setEnabled(layer && layer->layerKind() == QLatin1String("CAD") && !layer->isLocked());
-    }
+    updatePhotoUnderlayControls(context);
 
     LayerActionState state;
     state.editing = editing;
@@ -164,7 +163,9 @@ void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
         state.noTool = context.canvas->drawingTool() == PCBDrawingToolNone;
         state.canUndo = context.canvas->canUndo();
         state.canRedo = context.canvas->canRedo();
+        state.componentSelected = context.canvas->placement().selectedIndex() >= 0;
     }
+    state.anyGuide = !context.synchronizationGuides.isEmpty();
     if (layer) {
         state.layerKind = layer->layerKind();
         state.gerberLayerType = layer->gerberLayerType();
@@ -176,6 +177,7 @@ void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
         state.hasTraces = !layer->traces().isEmpty();
         state.hasCopperAreas = !layer->copperAreas().isEmpty();
         state.millimetersPerPixel = layer->millimetersPerPixel();
+        state.layerHasGuide = context.synchronizationGuides.contains(layer->id());
         if (state.traceSelected && context.canvas) {
             const int index = context.canvas->selectedObjectIndex();
             state.traceHasThreePoints =

@@ -17,17 +17,14 @@ void buildCadToolsMenu(MainWindowContext &context) {
 
     a.createCadLayer = addMenuAction(context, menu, QStringLiteral("Create CAD layer..."), 40);
     a.createCadLayer->setEnabled(false);
-    routeToUnavailable(context, a.createCadLayer);
 
     a.rebuildOutlineFromPhoto = addMenuAction(context, menu, QStringLiteral("Board Outline — пересоздать по фото…"));
 
     a.editBoardOutline = addMenuAction(context, menu, QStringLiteral("Board Outline — редактор контура…"));
     a.editBoardOutline->setIcon(makeBoardOutlineToolIcon());
     a.editBoardOutline->setToolTip(QStringLiteral("Контур платы: вершины, скругление, срез угла и размеры"));
-    connectBoardOutlineCommands(context);
 
     a.silkscreenEditor = addMenuAction(context, menu, QStringLiteral("Шелкография — текст и контуры…"));
-    routeToUnavailable(context, a.silkscreenEditor);
 
     const QString shovelTip = QStringLiteral("Медный CAD-слой: укажите точки разрыва, Enter завершает, Esc отменяет. "
                                              "TRACE, площадки и VIA не разрезаются.");
@@ -51,31 +48,24 @@ void buildCadToolsMenu(MainWindowContext &context) {
         if (voids[kind].shovel) {
             action->setToolTip(shovelTip);
         }
-        routeToUnavailable(context, action);
         a.copperVoids.append(action);
     }
 
     menu->addSeparator();
 
     a.selectComponent = addMenuAction(context, menu, QStringLiteral("Select component"), 41);
-    routeToUnavailable(context, a.selectComponent);
     a.controlPoint = addMenuAction(context, menu, QStringLiteral("Control point"), 42);
-    routeToUnavailable(context, a.controlPoint);
 
     a.horizontalCalibration = addMenuAction(context, menu, QStringLiteral("Horizontal calibration"), 43);
     a.horizontalCalibration->setIcon(resourceIcon(QStringLiteral("calibration_horizontal.xpm")));
     a.horizontalCalibration->setToolTip(QStringLiteral("Горизонтальная калибровка"));
-    routeToUnavailable(context, a.horizontalCalibration);
 
     a.verticalCalibration = addMenuAction(context, menu, QStringLiteral("Vertical calibration"), 44);
     a.verticalCalibration->setIcon(resourceIcon(QStringLiteral("calibration_vertical.xpm")));
     a.verticalCalibration->setToolTip(QStringLiteral("Вертикальная калибровка"));
-    routeToUnavailable(context, a.verticalCalibration);
 
     a.alignmentPoint = addMenuAction(context, menu, QStringLiteral("Alignment reference point"), 45);
-    routeToUnavailable(context, a.alignmentPoint);
     a.manualComponentFrame = addMenuAction(context, menu, QStringLiteral("Manual component frame"), 46);
-    routeToUnavailable(context, a.manualComponentFrame);
     a.aiComponentFrame = addMenuAction(context, menu, QStringLiteral("AI component frame"), 47);
 
     a.canvasTransform = addSubmenu(context, menu, QStringLiteral("Canvas transform"), 48);
@@ -85,7 +75,6 @@ void buildCadToolsMenu(MainWindowContext &context) {
     a.rotate90->setIcon(resourceIcon(QStringLiteral("rotate_right.xpm")));
     a.rotate90->setIconText(QStringLiteral("Rotate 90°"));
     a.rotate90->setToolTip(QStringLiteral("Rotate canvas 90 degrees clockwise"));
-    routeToUnavailable(context, a.rotate90);
 
     a.fineRotation = addMenuAction(context, transform, QStringLiteral("Точный поворот относительно точки..."), 50);
     a.fineRotation->setObjectName(QStringLiteral("fineRotateLayerAction"));
@@ -93,7 +82,6 @@ void buildCadToolsMenu(MainWindowContext &context) {
     a.fineRotation->setIconText(QStringLiteral("Rotate"));
     a.fineRotation->setToolTip(QStringLiteral("Точный поворот слоя вокруг одной из пяти фиксированных точек"));
     a.fineRotation->setEnabled(false);
-    routeToUnavailable(context, a.fineRotation);
 
     a.fineCanvasAlignment = addMenuAction(context, transform, QStringLiteral("Точная подгонка канвы..."), 51);
     a.fineCanvasAlignment->setObjectName(QStringLiteral("fineCanvasAlignmentAction"));
@@ -101,14 +89,12 @@ void buildCadToolsMenu(MainWindowContext &context) {
     a.fineCanvasAlignment->setIconText(QStringLiteral("Align"));
     a.fineCanvasAlignment->setToolTip(QStringLiteral("Точная подгонка канвы: масштаб и сдвиг по X/Y"));
     a.fineCanvasAlignment->setEnabled(false);
-    routeToUnavailable(context, a.fineCanvasAlignment);
 
     a.assignMaster = addMenuAction(context, transform, QStringLiteral("Назначить активный слой MASTER"));
     a.assignMaster->setIcon(resourceIcon(QStringLiteral("calibration_master.xpm")));
     a.assignMaster->setToolTip(QStringLiteral("Назначает активный синхронизированный слой опорной системой "
                                               "координат. Взаимное совмещение слоёв сохраняется."));
     a.assignMaster->setEnabled(false);
-    routeToUnavailable(context, a.assignMaster);
 
     a.centerAndGuides = addMenuAction(context, transform, QStringLiteral("Центр и четыре ориентира"));
     a.centerAndGuides->setCheckable(true);
@@ -119,19 +105,16 @@ void buildCadToolsMenu(MainWindowContext &context) {
     a.centerAndGuides->setIconText(QStringLiteral("Center +"));
     a.centerAndGuides->setToolTip(QStringLiteral("Показать или скрыть центр изображения и четыре угловых ориентира"));
     a.centerAndGuides->setEnabled(false);
-    routeToggleToUnavailable(context, a.centerAndGuides);
 
     a.mirrorHorizontal = addMenuAction(context, transform, QStringLiteral("Mirror canvas horizontally"), 52);
     a.mirrorHorizontal->setIcon(resourceIcon(QStringLiteral("mirror_horizontal.xpm")));
     a.mirrorHorizontal->setIconText(QStringLiteral("Mirror H"));
     a.mirrorHorizontal->setToolTip(QStringLiteral("Mirror canvas horizontally"));
-    routeToUnavailable(context, a.mirrorHorizontal);
 
     a.mirrorVertical = addMenuAction(context, transform, QStringLiteral("Mirror canvas vertically"), 53);
     a.mirrorVertical->setIcon(resourceIcon(QStringLiteral("mirror_vertical.xpm")));
     a.mirrorVertical->setIconText(QStringLiteral("Mirror V"));
     a.mirrorVertical->setToolTip(QStringLiteral("Mirror canvas vertically"));
-    routeToUnavailable(context, a.mirrorVertical);
 }
 
 void buildComponentLibraryMenu(MainWindowContext &context) {

@@ -400,6 +400,15 @@ void applyComponentFrameTableEdit(MainWindowContext &context, QTableWidgetItem *
     ComponentRecognitionState &state = context.recognition;
     if (state.fillingTable || !item || !isFrameRow(context, item->row()))
         return;
+    // A locked layer keeps its frames: the cell shows the stored value again.
+    if (tableImage(context)->isLocked()) {
+        const QString stored =
+            frameCells(tableImage(context)->detectedComponents().at(item->row())).value(item->column());
+        state.fillingTable = true;
+        item->setText(stored);
+        state.fillingTable = false;
+        return;
+    }
     const QString imageId = state.tableImageId;
     QList<DetectedComponent> frames = tableImage(context)->detectedComponents();
     DetectedComponent &frame = frames[item->row()];
@@ -441,7 +450,7 @@ void deleteSelectedComponentFrame(MainWindowContext &context) {
     if (!table)
         return;
     const int row = table->currentRow();
-    if (!isFrameRow(context, row))
+    if (!isFrameRow(context, row) || tableImage(context)->isLocked())
         return;
     if (context.prompts->question(context.window.get(), kDeleteTitle,
                                   QStringLiteral("Delete the selected component frame?"),

@@ -135,53 +135,18 @@ void resetCropProcessingPreview(MainWindowContext &context) {
         context.imageLayers.views.resetCropProcessingPreview();
 }
 
+// The crop rectangle the canvas reports becomes the selection the crop command cuts; the preview bar, its buttons
+// and the crop menu actions are the main window's.
 void connectCropCommands(MainWindowContext &context) {
     MainWindowContext *ctx = &context;
-    if (QWidget *bar = cropPreviewBar(context)) {
-        // The bar holds its label, then Accept and Cancel, in that order.
-        const QList<QPushButton *> buttons = bar->findChildren<QPushButton *>();
-        if (buttons.size() >= 2) {
-            QObject::connect(buttons.at(0), &QPushButton::clicked, bar, [ctx] { cropActiveLayer(*ctx); });
-            QObject::connect(buttons.at(1), &QPushButton::clicked, bar, [ctx] {
-                clearCropSelection(*ctx);
-                showStatus(*ctx, Localization::interfaceText(QStringLiteral("Crop cancelled.")), 3000);
-            });
-        }
-    }
     if (context.canvas)
         context.canvas->setCropRectangleCallback([ctx](const QRect &rect) { setCropSelection(*ctx, rect); });
-    context.imageLayers.views.clearCropSelection = [ctx] { clearCropSelection(*ctx); };
-
-    MainWindowActions &a = context.actions;
-    bindAction(context, a.startCorner, [ctx] {
-        resetCropProcessingPreview(*ctx);
-        clearCropSelection(*ctx);
-        if (ctx->canvas)
-            ctx->canvas->startCropStartCorner();
-        showStatus(
-            *ctx,
-            Localization::interfaceText(QStringLiteral("Select the upper-left START CORNER on the active layer.")), 0);
-    });
-    bindAction(context, a.endCorner, [ctx] {
-        resetCropProcessingPreview(*ctx);
-        if (ctx->canvas)
-            ctx->canvas->startCropEndCorner();
-        showStatus(
-            *ctx, Localization::interfaceText(QStringLiteral("Select the lower-right END CORNER on the active layer.")),
-            0);
-    });
-    bindAction(context, a.cancelCrop, [ctx] { clearCropSelection(*ctx); });
 }
 
 } // namespace
 
 void connectDerivedLayerCommands(MainWindowContext &context) {
-    MainWindowContext *ctx = &context;
-    if (context.workingCopyButton)
-        QObject::connect(context.workingCopyButton, &QPushButton::clicked, context.workingCopyButton,
-                         [ctx] { createWorkingCopy(*ctx); });
     connectCropCommands(context);
-    bindAction(context, context.actions.createCadLayer, [ctx] { createCadLayer(*ctx, activeDerivedLayer(*ctx)); });
 }
 
 void createWorkingCopy(MainWindowContext &context) {
@@ -240,6 +205,8 @@ void setCropSelection(MainWindowContext &context, const QRect &rect) {
         return;
     context.cropSelection.sourceLayerId = context.activeImageId;
     context.cropSelection.rect = rect;
+    context.cropPreview.layerId = context.activeImageId;
+    context.cropPreview.rectangle = rect;
     if (QWidget *bar = cropPreviewBar(context)) {
         if (QLabel *label = bar->findChild<QLabel *>())
             label->setText(Localization::interfaceText(cropSelectionText(rect)));
@@ -249,6 +216,8 @@ void setCropSelection(MainWindowContext &context, const QRect &rect) {
 
 void clearCropSelection(MainWindowContext &context) {
     context.cropSelection = CropSelection();
+    context.cropPreview.layerId.clear();
+    context.cropPreview.rectangle = QRect();
     if (QWidget *bar = cropPreviewBar(context))
         bar->hide();
     if (context.canvas)
@@ -331,7 +300,7 @@ void createCadLayer(MainWindowContext &context, const ProjectImage *given) {
     const QString cropId = project.layers().at(cropIndex).id();
 
     CadLayerDialog dialog(project.layers().at(cropIndex).name(), project.layers().at(cropIndex).slot(), parent);
-    if (dialog.exec() != QDialog::Accepted || dialog.layerName().isEmpty())
+    if (context.prompts->runDialog(dialog) != QDialog::Accepted || dialog.layerName().isEmpty())
         return;
     // The dialog ran its own event loop: the Crop is found again by its id.
     cropIndex = -1;

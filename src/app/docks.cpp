@@ -5,22 +5,17 @@
 #include "componentlibrarycommands.h"
 #include "librarypanel.h"
 #include "mainwindowcontext.h"
+#include "propertiespanel.h"
 #include "splittoolbutton.h"
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QComboBox>
 #include <QDockWidget>
-#include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -100,32 +95,7 @@ void buildProperties(MainWindowContext &context) {
     }
     layout->addWidget(table, 1);
 
-    auto *group = new QGroupBox(QStringLiteral("Выбранный CAD-объект"), contents);
-    group->setEnabled(false);
-    auto *form = new QFormLayout(group);
-    form->addRow(QStringLiteral("ID:"), new QLabel(QStringLiteral("Объект не выбран"), group));
-    form->addRow(QStringLiteral("Тип:"), new QLabel(QStringLiteral("-"), group));
-    form->addRow(QStringLiteral("Слой:"), new QLabel(QStringLiteral("-"), group));
-    form->addRow(QStringLiteral("Геометрия:"), new QLabel(QStringLiteral("-"), group));
-    auto *nets = new QLabel(QStringLiteral("-"), group);
-    nets->setWordWrap(true);
-    form->addRow(QStringLiteral("Электрическая сеть:"), nets);
-    form->addRow(QStringLiteral("Соединения:"), new QLabel(QStringLiteral("-"), group));
-    auto *size = new QDoubleSpinBox(group);
-    size->setRange(0.001, 1000.0);
-    size->setDecimals(3);
-    size->setSuffix(QStringLiteral(" mm"));
-    size->setValue(0.001);
-    form->addRow(QStringLiteral("Ширина / диаметр:"), size);
-    auto *status = new QComboBox(group);
-    status->addItems({QStringLiteral("Recognized"), QStringLiteral("Verified"), QStringLiteral("Corrected"),
-                      QStringLiteral("Manual")});
-    form->addRow(QStringLiteral("Статус:"), status);
-    auto *comment = new QTextEdit(group);
-    comment->setPlaceholderText(QStringLiteral("Комментарий к выбранному CAD-объекту"));
-    comment->setMaximumHeight(90);
-    form->addRow(QStringLiteral("Комментарий:"), comment);
-    form->addRow(new QPushButton(QStringLiteral("Удалить выбранный CAD-объект"), group));
+    QWidget *group = buildPropertiesPanel(context, contents);
     layout->addWidget(group, 0);
     dock->setWidget(contents);
 

@@ -27,7 +27,6 @@ QAction *toolAction(MainWindowContext &context, QMenu *menu, const QString &text
 QAction *disabledAction(MainWindowContext &context, QMenu *menu, const QString &text, int catalogId = -1) {
     QAction *action = addMenuAction(context, menu, text, catalogId);
     action->setEnabled(false);
-    routeToUnavailable(context, action);
     return action;
 }
 
@@ -99,14 +98,6 @@ void buildDrawToolsMenu(MainWindowContext &context) {
     a.selectObject->setIcon(resourceIcon(QStringLiteral("cursor_cancel.xpm")));
     a.selectObject->setToolTip(QStringLiteral("Курсор: отменить все текущие захваты и вернуться к выбору"));
     a.drawingTools->addAction(a.selectObject);
-    MainWindowContext *ctx = &context;
-    QObject::connect(a.selectObject, &QAction::triggered, window, [ctx] {
-        // Nothing of a tool or a VIA alignment can be running yet, so returning to selection only brings the
-        // action states up to date.
-        if (ctx->refreshActiveLayerActions) {
-            ctx->refreshActiveLayerActions(ctx->editing);
-        }
-    });
 
     a.drawTrace = toolAction(context, menu, QStringLiteral("Draw trace..."), 55, QStringLiteral("draw_trace.xpm"));
 
@@ -136,7 +127,6 @@ void buildDrawToolsMenu(MainWindowContext &context) {
     a.traceOverlay->setChecked(false);
     a.traceOverlay->setEnabled(false);
     a.traceOverlay->setIcon(resourceIcon(QStringLiteral("trace_overlay.xpm")));
-    routeToggleToUnavailable(context, a.traceOverlay);
 
     a.continueTrace = disabledAction(context, menu, QStringLiteral("Continue selected trace"), 66);
     a.continueTrace->setIcon(resourceIcon(QStringLiteral("draw_continue_trace.xpm")));
@@ -199,27 +189,16 @@ void buildDrawToolsMenu(MainWindowContext &context) {
     a.editCopperAreaCorners->setToolTip(
         QStringLiteral("Выберите область меди, захватите угловой маркер ЛКМ, переместите и отпустите."));
 
-    for (QAction *action : a.drawingTools->actions()) {
-        if (action != a.selectObject) {
-            routeGroupActionToUnavailable(context, action, a.selectObject);
-        }
-    }
-    for (QAction *action : a.traceRoutingModes->actions()) {
-        routeGroupActionToUnavailable(context, action, a.routingFree);
-    }
-
     menu->addSeparator();
 
     a.rebuildConnections = addMenuAction(context, menu, QStringLiteral("Обновить электрические соединения"), 81);
     a.rebuildConnections->setToolTip(QStringLiteral(
         "Пересчитывает проектные связи TRACE ↔ TRACE, TRACE ↔ PAD, TRACE ↔ PAD установленного компонента, "
         "TRACE ↔ VIA и контакты области меди с TRACE/PAD/VIA."));
-    routeToUnavailable(context, a.rebuildConnections);
 
     a.auditConnections = addMenuAction(context, menu, QStringLiteral("Проверить электрические цепи..."), 82);
     a.auditConnections->setToolTip(QStringLiteral("Показывает неподключённые концы, свободные PAD/VIA и возможные "
                                                   "пересечения без соединения. Проверка запускается вручную."));
-    routeToUnavailable(context, a.auditConnections);
 
     a.showElectricalState = addMenuAction(context, menu, QStringLiteral("Показывать состояние электрических связей"));
     a.showElectricalState->setCheckable(true);
@@ -228,12 +207,8 @@ void buildDrawToolsMenu(MainWindowContext &context) {
     a.showElectricalState->setToolTip(QStringLiteral(
         "Подтверждённая медь становится ярче; красным показываются разрывы, жёлтым — неоднозначные контакты, "
         "розовым — возможное объединение независимых цепей областью меди."));
-    routeToggleToUnavailable(context, a.showElectricalState);
 
     a.overlayCadLayers = addSubmenu(context, menu, QStringLiteral("Overlay synchronized CAD layers"), 83);
-    QMenu *cadOverlay = a.overlayCadLayers;
-    QObject::connect(cadOverlay, &QMenu::aboutToShow, cadOverlay,
-                     [cadOverlay] { fillCadOverlayPlaceholder(cadOverlay); });
 
     a.synchronizationGuides = addSubmenu(context, menu, QStringLiteral("Временные ориентиры синхронизации"));
     a.synchronizationGuides->menuAction()->setToolTip(

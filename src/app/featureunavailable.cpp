@@ -2,11 +2,15 @@
 
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
+#include "phrasepairs.h"
 #include "uitextcatalog.h"
 
 #include <QMainWindow>
+#include <QVariant>
 
 namespace {
+
+const char kContextProperty[] = "velmoraMainWindowContext";
 
 // Menu texts carry mnemonics and trailing ellipses; a title reads better without them.
 QString featureTitle(QString text) {
@@ -30,6 +34,19 @@ QString featureUnavailableText(int language) {
 void showFeatureUnavailable(MainWindowContext &context, const QString &feature) {
     const int language = context.language ? context.language->language() : kLanguageEnglish;
     if (context.prompts) {
-        context.prompts->information(context.window.get(), featureTitle(feature), featureUnavailableText(language));
+        context.prompts->information(context.window.get(), featureTitle(Localization::interfaceText(feature)),
+                                     featureUnavailableText(language));
     }
+}
+
+void showFeatureUnavailable(QWidget *parent, const QString &feature) {
+    QWidget *window = parent ? parent->window() : nullptr;
+    const QVariant stored = window ? window->property(kContextProperty) : QVariant();
+    if (auto *context = static_cast<MainWindowContext *>(stored.value<void *>()))
+        showFeatureUnavailable(*context, feature);
+}
+
+void registerMainWindowContext(MainWindowContext &context) {
+    if (context.window)
+        context.window->setProperty(kContextProperty, QVariant::fromValue(static_cast<void *>(&context)));
 }

@@ -35,25 +35,20 @@ void buildViewMenu(MainWindowContext &context) {
     QMenu *view = context.menus.view;
 
     a.coordinateOrigin = addMenuAction(context, view, QStringLiteral("Set Coordinate Origin"), 24);
-    routeToUnavailable(context, a.coordinateOrigin);
 
     a.horizontalCalibrationLine = addMenuAction(context, view, QStringLiteral("Horizontal Calibration Line"), 25);
-    routeToUnavailable(context, a.horizontalCalibrationLine);
 
     a.dimension = addMenuAction(context, view, QStringLiteral("Dimension"), 27);
     a.dimension->setIcon(resourceIcon(QStringLiteral("dimension_aligned.xpm")));
     a.dimension->setToolTip(QStringLiteral("Measure a positive point-to-point distance in any direction"));
-    routeToUnavailable(context, a.dimension);
 
     a.verticalCalibrationLine = addMenuAction(context, view, QStringLiteral("Vertical Calibration Line"), 26);
-    routeToUnavailable(context, a.verticalCalibrationLine);
 
     a.viaLoupe = addMenuAction(context, view, QStringLiteral("VIA loupe"), 78);
     a.viaLoupe->setCheckable(true);
     a.viaLoupe->setChecked(false);
     a.viaLoupe->setIcon(resourceIcon(QStringLiteral("via_loupe.xpm")));
     a.viaLoupe->setToolTip(QStringLiteral("Показать или скрыть перемещаемую лупу выбранной VIA"));
-    routeToggleToUnavailable(context, a.viaLoupe);
 }
 
 void buildSettingsMenu(MainWindowContext &context) {
@@ -61,7 +56,6 @@ void buildSettingsMenu(MainWindowContext &context) {
     QMenu *settings = context.menus.settings;
 
     a.canvasSettings = addMenuAction(context, settings, QStringLiteral("Canvas and cursor..."), 28);
-    routeToUnavailable(context, a.canvasSettings);
 
     // Its text follows the language from a pair of its own, not from the catalogue.
     a.recoverySettings = addMenuAction(context, settings, QStringLiteral("Project recovery..."));

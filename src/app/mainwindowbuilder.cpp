@@ -1,5 +1,6 @@
 #include "mainwindowbuilder.h"
 
+#include "actionrouting.h"
 #include "applicationmenutranslator.h"
 #include "applicationstylesheet.h"
 #include "asyncconnectivityrebuild.h"
@@ -8,9 +9,11 @@
 #include "cadproject.h"
 #include "derivedlayercommands.h"
 #include "canvasobjectdialogs.h"
+#include "canvascallbacks.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "featureunavailable.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
@@ -19,8 +22,10 @@
 #include "manufacturingactions.h"
 #include "menubuilders.h"
 #include "pcbboardviewpanel.h"
+#include "previewbars.h"
 #include "projectbackgroundwork.h"
 #include "projecttreecommands.h"
+#include "propertiespanel.h"
 #include "qtuserprompts.h"
 #include "recentprojects.h"
 #include "recoverytimer.h"
@@ -95,6 +100,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     ctx.window = std::make_unique<QMainWindow>();
     ctx.window->setObjectName(QStringLiteral("mainWindow"));
+    registerMainWindowContext(ctx);
 
     // Recovery: no project is open, so the snapshot timer waits until one is.
     ctx.projectPath.clear();
@@ -136,12 +142,16 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     buildDocks(ctx);
     buildCentralWorkspace(ctx);
+    connectCanvasCallbacks(ctx);
     connectComponentPlacement(ctx);
     connectCanvasObjectDialogs(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
     connectManufacturingCommands(ctx);
     connectDerivedLayerCommands(ctx);
+    connectPropertiesPanel(ctx);
+    connectPreviewBars(ctx);
+    connectActionRouting(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

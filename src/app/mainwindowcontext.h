@@ -12,8 +12,11 @@
 #include "smdfootprintpresets.h"
 #include "userprompts.h"
 #include "viaprojectionguide.h"
+#include "viaalignmentsession.h"
+#include "workspacestate.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -195,4 +198,21 @@ struct MainWindowContext {
     QString viaMoveGuideLayerId;
     // Derived layers: the crop rectangle waiting on the crop preview bar.
     CropSelection cropSelection;
+    // Wiring of the workspace, the Properties editors and the canvas handlers: the preview bars, the selected
+    // object, the values the size dialogs remember, the exact VIA alignment and the synchronization overlays.
+    CropPreviewState cropPreview;
+    ImageProcessingPreviewState processingPreview;
+    SynchronizationPreviewState synchronizationPreview;
+    PropertiesPanelState properties;
+    RememberedDialogValues remembered;
+    ViaAlignmentSession viaAlignment;
+    bool viaAlignmentApplying = false;   // an alignment is being applied right now
+    bool viaAlignmentInProgress = false; // a placed VIA is being aligned to a waiting MASTER VIA
+    LastCommittedVia lastCommittedVia;
+    QWidget *overlayRow = nullptr;
+    QSet<QString> overlaidLayerIds;
+    bool overlayEnabled = false;
+    QMap<QString, SynchronizationGuide> synchronizationGuides; // by layer id
+    QString synchronizationGuideText;
+    bool preciseFitScaleAndOffset = false; // the precise fit opens in its scale-and-offset mode
 };

@@ -9,6 +9,7 @@
 #include "pcbboardviewpanel.h"
 #include "phrasepairs.h"
 #include "projecttree.h"
+#include "propertiespanel.h"
 #include "recentprojectsmenu.h"
 #include "uitextcatalog.h"
 
@@ -114,6 +115,8 @@ void applyMainWindowLanguage(MainWindowContext &context) {
         context.componentLibrary.panel->setLanguage(language);
     }
     applyComponentFrameTableLanguage(context);
+    // The Properties dock shows names as written; its own words are written again in the language.
+    refreshPropertiesPanel(context);
 
     applyProjectTreeLanguage(context);
 

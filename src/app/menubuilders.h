@@ -30,6 +30,3 @@ void buildMenuBarEntries(MainWindowContext &context); // Help, About, Velmora-Pr
 // The actions added after the toolbars: the footprint editor and the region snapshot.
 void addFootprintEditorAction(MainWindowContext &context);
 void addRegionSnapshotAction(MainWindowContext &context);
-
-// Refills an empty "Overlay synchronized CAD layers" submenu with its placeholder.
-void fillCadOverlayPlaceholder(QMenu *menu);

@@ -10,6 +10,7 @@
 #include "phrasepairs.h"
 #include "projectcommands.h"
 #include "projectfile.h"
+#include "projectfilename.h"
 #include "projectsfolder.h"
 #include "projectworkspace.h"
 #include "recentprojects.h"
@@ -136,10 +137,7 @@ void NewProjectDialog::showPhoto(int row) {
 }
 
 QString NewProjectDialog::projectFileName(const QString &name) {
-    QString fileName = name.trimmed();
-    for (const QChar character : QStringLiteral("/\\:*?\"<>|"))
-        fileName.replace(character, QLatin1Char('_'));
-    return fileName + QStringLiteral(".vlm");
+    return projectFileNameForName(name);
 }
 
 void NewProjectDialog::choosePhotoForSlot() {

@@ -11,6 +11,7 @@
 #include "pcbboardviewpanel.h"
 #include "phrasepairs.h"
 #include "projectbackgroundwork.h"
+#include "projectfilename.h"
 #include "projectrecovery.h"
 #include "projectsfolder.h"
 #include "projectworkspace.h"
@@ -225,7 +226,7 @@ bool saveProjectAs(MainWindowContext &context) {
     if (proposal.isEmpty()) {
         const QString folder = projectsFolder(context.settingsPath);
         ensureProjectsFolder(folder);
-        proposal = folder + QLatin1Char('/') + context.project->name().trimmed() + QStringLiteral(".vlm");
+        proposal = folder + QLatin1Char('/') + projectFileNameForName(context.project->name());
     }
     QString path = context.prompts->saveFileName(context.window.get(), kSaveAsTitle, proposal, projectFileFilter());
     if (path.isEmpty())

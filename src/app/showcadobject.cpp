@@ -5,9 +5,11 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "mainwindowcontext.h"
+#include "projecttree.h"
 
 #include <QPolygonF>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -67,6 +69,29 @@ QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const 
     return QPointF();
 }
 
+// The canvas's selection kind and the object's index in its layer list; -1 when it is not there.
+int objectIndex(const ProjectImage &layer, const PcbBoardView::Selection &selection) {
+    auto find = [&selection](const auto &list) -> int {
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).id == selection.objectId)
+                return i;
+        }
+        return -1;
+    };
+    switch (selection.kind) {
+    case int(PcbBoardView::SelectionKind::Trace):
+        return find(layer.traces());
+    case int(PcbBoardView::SelectionKind::Pad):
+        return find(layer.pads());
+    case int(PcbBoardView::SelectionKind::Via):
+        return find(layer.vias());
+    case int(PcbBoardView::SelectionKind::CopperArea):
+        return find(layer.copperAreas());
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 void showCadObject(MainWindowContext &context, const PcbBoardView::Selection &selection) {
@@ -76,9 +101,23 @@ void showCadObject(MainWindowContext &context, const PcbBoardView::Selection &se
         return;
     if (context.mainTabs && context.cadWorkspace)
         context.mainTabs->setCurrentWidget(context.cadWorkspace);
+    // The Project Explorer shows which layer is open now.
+    if (context.projectTree) {
+        if (QTreeWidgetItem *item = ProjectTree::findItemById(context.projectTree, selection.layerId))
+            context.projectTree->setCurrentItem(item);
+    }
     // The switch may have moved the records: look the layer up again.
     const ProjectImage *layer = findCadLayer(*context.project, selection.layerId);
-    if (!layer || !context.canvas || !(layer->millimetersPerPixel() > 0.0))
+    CADCanvas *canvas = context.canvas;
+    if (!layer || !canvas)
         return;
-    context.canvas->setZoomAt(context.canvas->zoom(), objectPoint(*context.project, *layer, selection));
+    const bool component = selection.is(PcbBoardView::SelectionKind::Component);
+    if (component && !(layer->millimetersPerPixel() > 0.0))
+        return;
+    const int index = objectIndex(*layer, selection);
+    if (component)
+        canvas->selectComponentInstance(selection.objectId);
+    else if (index >= 0)
+        canvas->setSelectedObject(selection.kind + 1, index);
+    canvas->setZoomAt(canvas->zoom(), objectPoint(*context.project, *layer, selection));
 }

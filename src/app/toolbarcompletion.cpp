@@ -51,10 +51,8 @@ void buildCommutationButton(MainWindowContext &context) {
     assign->setObjectName(QStringLiteral("assignResistorRoleAction"));
     assign->setToolTip(QStringLiteral("Явно отметить выбранный двухвыводный футпринт для просмотра пути. "
                                       "Библиотечный компонент не назначается автоматически."));
-    routeToUnavailable(context, assign);
     QAction *clear = menu->addAction(QStringLiteral("Снять назначение резистора"));
     clear->setObjectName(QStringLiteral("clearResistorRoleAction"));
-    routeToUnavailable(context, clear);
     menu->addSeparator();
 
     auto *button = new QToolButton(window);

@@ -2,7 +2,7 @@
 
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "featureunavailable.h"
+#include "electricalviewstandins.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "showcadobject.h"
@@ -66,53 +66,67 @@ QWidget *buildOverlayRow() {
     return row;
 }
 
-QWidget *buildCropBar() {
+QWidget *buildCropBar(CropPreviewState &crop) {
     QWidget *bar = makePreviewBar(QStringLiteral("cropPreviewBar"),
                                   QStringLiteral("QWidget#cropPreviewBar { background: #11191d; border: 1px solid "
                                                  "#d4aa00; }QLabel { color: #f0d650; }QPushButton { min-width: 90px; "
                                                  "padding: 5px 10px; }"));
     auto *layout = static_cast<QHBoxLayout *>(bar->layout());
-    layout->addWidget(new QLabel(QStringLiteral("Crop preview"), bar));
+    crop.bar = bar;
+    crop.label = new QLabel(QStringLiteral("Crop preview"), bar);
+    layout->addWidget(crop.label);
     layout->addStretch();
-    layout->addWidget(new QPushButton(QStringLiteral("Accept"), bar));
-    layout->addWidget(new QPushButton(QStringLiteral("Cancel"), bar));
+    crop.accept = new QPushButton(QStringLiteral("Accept"), bar);
+    layout->addWidget(crop.accept);
+    crop.cancel = new QPushButton(QStringLiteral("Cancel"), bar);
+    layout->addWidget(crop.cancel);
     return bar;
 }
 
-QWidget *buildImageProcessingBar() {
+QWidget *buildImageProcessingBar(ImageProcessingPreviewState &processing) {
     QWidget *bar = makePreviewBar(
         QStringLiteral("imageProcessingPreviewBar"),
         QStringLiteral("QWidget#imageProcessingPreviewBar { background: #11191d; border: 1px solid #6fbf73; }QLabel { "
                        "color: #b9e9bd; }QPushButton { min-width: 90px; padding: 5px 10px; }QSlider { min-width: "
                        "150px; }"));
     auto *layout = static_cast<QHBoxLayout *>(bar->layout());
-    layout->addWidget(new QLabel(QStringLiteral("Предпросмотр обработки"), bar));
+    processing.bar = bar;
+    processing.title = new QLabel(QStringLiteral("Предпросмотр обработки"), bar);
+    layout->addWidget(processing.title);
     layout->addSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Сила: 60%"), bar));
-    auto *slider = new QSlider(Qt::Horizontal, bar);
-    slider->setRange(0, 100);
-    slider->setValue(60);
-    slider->setMaximumWidth(190);
-    layout->addWidget(slider);
-    layout->addWidget(new QLabel(QString(), bar));
+    processing.strengthLabel = new QLabel(QStringLiteral("Сила: 60%"), bar);
+    layout->addWidget(processing.strengthLabel);
+    processing.strength = new QSlider(Qt::Horizontal, bar);
+    processing.strength->setObjectName(QStringLiteral("imageProcessingStrength"));
+    processing.strength->setRange(0, 100);
+    processing.strength->setValue(60);
+    processing.strength->setMaximumWidth(190);
+    layout->addWidget(processing.strength);
+    processing.status = new QLabel(QString(), bar);
+    layout->addWidget(processing.status);
     layout->addStretch();
-    auto *accept = new QPushButton(QStringLiteral("Принять"), bar);
-    accept->setEnabled(false);
-    layout->addWidget(accept);
-    layout->addWidget(new QPushButton(QStringLiteral("Отмена"), bar));
+    processing.accept = new QPushButton(QStringLiteral("Принять"), bar);
+    processing.accept->setEnabled(false);
+    layout->addWidget(processing.accept);
+    processing.cancel = new QPushButton(QStringLiteral("Отмена"), bar);
+    layout->addWidget(processing.cancel);
     return bar;
 }
 
-QWidget *buildSynchronizationBar() {
+QWidget *buildSynchronizationBar(SynchronizationPreviewState &synchronization) {
     QWidget *bar = makePreviewBar(QStringLiteral("synchronizationPreviewBar"),
                                   QStringLiteral("QWidget#synchronizationPreviewBar { background: #11191d; border: 1px "
                                                  "solid #00b8d4; }QLabel { color: #72e8f4; }QPushButton { min-width: "
                                                  "90px; padding: 5px 10px; }"));
     auto *layout = static_cast<QHBoxLayout *>(bar->layout());
-    layout->addWidget(new QLabel(QStringLiteral("Synchronization preview"), bar));
+    synchronization.bar = bar;
+    synchronization.label = new QLabel(QStringLiteral("Synchronization preview"), bar);
+    layout->addWidget(synchronization.label);
     layout->addStretch();
-    layout->addWidget(new QPushButton(QStringLiteral("Accept"), bar));
-    layout->addWidget(new QPushButton(QStringLiteral("Cancel"), bar));
+    synchronization.accept = new QPushButton(QStringLiteral("Accept"), bar);
+    layout->addWidget(synchronization.accept);
+    synchronization.cancel = new QPushButton(QStringLiteral("Cancel"), bar);
+    layout->addWidget(synchronization.cancel);
     return bar;
 }
 
@@ -142,7 +156,8 @@ void buildCentralWorkspace(MainWindowContext &context) {
         topRow->addWidget(context.boardOutlineButton);
     }
     layout->addLayout(topRow);
-    layout->addWidget(buildOverlayRow());
+    context.overlayRow = buildOverlayRow();
+    layout->addWidget(context.overlayRow);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("cadCenter"));
     scroll->setWidget(canvas);
@@ -152,9 +167,9 @@ void buildCentralWorkspace(MainWindowContext &context) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll, 1);
-    layout->addWidget(buildCropBar());
-    layout->addWidget(buildImageProcessingBar());
-    layout->addWidget(buildSynchronizationBar());
+    layout->addWidget(buildCropBar(context.cropPreview));
+    layout->addWidget(buildImageProcessingBar(context.processingPreview));
+    layout->addWidget(buildSynchronizationBar(context.synchronizationPreview));
     context.cadWorkspace = workspace;
 
     auto *tabs = new QTabWidget;
@@ -174,9 +189,8 @@ void buildCentralWorkspace(MainWindowContext &context) {
     if (!clean->hasOpenInCadCallback())
         clean->setOpenInCadCallback(
             [ctx](const PcbBoardView::Selection &selection) { showCadObject(*ctx, selection); });
-    // Showing the net of a pin is the electrical subsystem's; the clean view keeps the switch meanwhile.
     QObject::connect(context.actions.resistorPath, &QAction::toggled, window,
-                     [ctx](bool) { showFeatureUnavailable(*ctx, ctx->actions.resistorPath->text()); });
+                     [ctx](bool on) { showSelectedPinNet(*ctx, on); });
     QObject::connect(context.actions.resistorPath, &QAction::toggled, clean,
                      [clean](bool on) { clean->setShowElectricalPath(on); });
 

@@ -106,6 +106,7 @@ public:
         int pointPickWanted = 0;
         QList<QPoint> pickedPoints;
         bool controlPointPickArmed = false;
+        bool alignmentPointPickArmed = false;
         bool guidePickArmed = false;
         // Component frames: a manual frame or one for AI recognition.
         bool manualFrameArmed = false;
@@ -356,6 +357,11 @@ public:
     void startHorizontalCalibrationLine();
     void startVerticalCalibrationLine();
     void startManualComponentFrame();
+    // One-click picks of the layer's control point and alignment point; the trace corner dialog for every corner of
+    // the selected trace (false without a selected trace or when the dialog is cancelled).
+    void startControlPointPick();
+    void startAlignmentPointPick();
+    bool editSelectedTraceCorners();
     void startAiComponentFrame();
     // Waits for count points (2 to 6) clicked inside the image, then hands them to the callback.
     void pickPoints(int count, PointPickCallback callback);

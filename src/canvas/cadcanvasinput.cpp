@@ -492,7 +492,7 @@ void CADCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
             return;
         }
         if (!m_input.manualFrameArmed && !m_input.aiFrameArmed && !m_input.calibrationLineArmed &&
-            !m_input.controlPointPickArmed) {
+            !m_input.controlPointPickArmed && !m_input.alignmentPointPickArmed) {
             event->accept();
             fitToWindow();
             return;
@@ -594,7 +594,8 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
     // A pick or frame waiting for its click ends with Escape as the drawing tools do.
     const InputToolState &input = m_input;
     if (escape && (input.pointPickArmed || input.guidePickArmed || input.cropStartArmed || input.cropEndArmed ||
-                   input.controlPointPickArmed || input.manualFrameArmed || input.aiFrameArmed)) {
+                   input.controlPointPickArmed || input.alignmentPointPickArmed || input.manualFrameArmed ||
+                   input.aiFrameArmed)) {
         cancelActiveTool();
         return true;
     }

@@ -108,6 +108,15 @@ void CADCanvas::modePress(QMouseEvent *event) {
         }
         return;
     }
+    if (input.alignmentPointPickArmed) {
+        if (isInsidePixmap(p)) {
+            layer->setAlignmentPoint(p);
+            input.alignmentPointPickArmed = false;
+            notifyLayerModified();
+            update();
+        }
+        return;
+    }
     const bool frameArmed = input.manualFrameArmed || input.aiFrameArmed;
     if (!frameArmed && !input.calibrationLineArmed) {
         if (selectPlacedComponentAt(position) || selectObjectAt(position)) {
@@ -299,7 +308,8 @@ void CADCanvas::finishComponentFrame() {
 
 void CADCanvas::showPhotoLayerMenu(QMouseEvent *event) {
     const InputToolState &input = m_input;
-    if (input.controlPointPickArmed || input.pointPickArmed || input.calibrationLineArmed) {
+    if (input.controlPointPickArmed || input.alignmentPointPickArmed || input.pointPickArmed ||
+        input.calibrationLineArmed) {
         showLibraryMenu(event);
         return;
     }

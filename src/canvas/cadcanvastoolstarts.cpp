@@ -51,6 +51,7 @@ void CADCanvas::cancelActiveTool() {
     input.pickedPoints.clear();
     input.guidePickArmed = false;
     input.controlPointPickArmed = false;
+    input.alignmentPointPickArmed = false;
     input.manualFrameArmed = false;
     input.aiFrameArmed = false;
     input.frameDragging = false;
@@ -458,4 +459,32 @@ void CADCanvas::toggleMirrorVertical() {
         notifyLayerModified();
     }
     update();
+}
+
+// One-click picks of a layer point: arming ends the other picks and lines.
+
+void CADCanvas::startControlPointPick() {
+    if (!activeLayer() || m_layerPixmap.isNull())
+        return;
+    cancelActiveTool();
+    m_input.controlPointPickArmed = true;
+    setCursor(Qt::CrossCursor);
+    notifyChanged();
+    update();
+}
+
+void CADCanvas::startAlignmentPointPick() {
+    if (!activeLayer() || m_layerPixmap.isNull())
+        return;
+    cancelActiveTool();
+    m_input.alignmentPointPickArmed = true;
+    setCursor(Qt::CrossCursor);
+    notifyChanged();
+    update();
+}
+
+bool CADCanvas::editSelectedTraceCorners() {
+    if (m_selectedObjectKind != 1 || m_selectedTraceIndex < 0)
+        return false;
+    return editTraceCorners(m_selectedTraceIndex, -1);
 }

@@ -360,9 +360,7 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "ZIP-комплект записан:\n%1\n\nФайлов: %2\n\n%3\n\nРаспакуйте архив и откройте %4 для просмотра комплекта."},
         {"Manufacturer rules changed. Save the project before exporting.",
          "Правила изготовителя изменены. Сохраните проект перед экспортом."},
-        {"Solder-mask settings changed. Save the project and update Gerber.",
-         "Параметры паяльной маски изменены. Сохраните проект и обновите Gerber."},
-        {"Gerber folder", "Папка Gerber"},
+                {"Gerber folder", "Папка Gerber"},
         {"No Gerber export has been made in this session yet.", "В текущем сеансе ещё не выполнялся экспорт Gerber."},
         {"Solder mask settings...", "Параметры паяльной маски..."},
         // The VIA preflight and its review.

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -130,4 +131,9 @@ std::optional<int> QtUserPrompts::askNamedItem(QWidget *parent, const QString &t
 
 int QtUserPrompts::runDialog(QDialog &dialog) {
     return dialog.exec();
+}
+
+std::optional<QColor> QtUserPrompts::askColor(QWidget *parent, const QString &title, const QColor &initial) {
+    const QColor chosen = QColorDialog::getColor(initial, parent, title);
+    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
 }

@@ -32,4 +32,5 @@ public:
     std::optional<int> askNamedItem(QWidget *parent, const QString &title, const QString &label,
                                     const QStringList &names, int current) override;
     int runDialog(QDialog &dialog) override;
+    std::optional<QColor> askColor(QWidget *parent, const QString &title, const QColor &initial) override;
 };

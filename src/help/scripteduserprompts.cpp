@@ -117,3 +117,12 @@ int ScriptedUserPrompts::runDialog(QDialog &dialog) {
     const QVariant answer = takeAnswer();
     return answer.isValid() && answer.toInt() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }
+
+std::optional<QColor> ScriptedUserPrompts::askColor(QWidget *, const QString &title, const QColor &initial) {
+    m_prompts.append({QStringLiteral("color"), title, initial.name()});
+    const QVariant answer = takeAnswer();
+    const QColor color = answer.typeId() == QMetaType::QColor ? answer.value<QColor>() : QColor(answer.toString());
+    if (!answer.isValid() || !color.isValid())
+        return std::nullopt;
+    return color;
+}

@@ -14,6 +14,7 @@ public:
     struct Prompt {
         QString kind; // "information", "warning", "critical", "question", "warningQuestion", "choice", "openFile",
                       // "saveFile", "directory", "double", "int", "text", "item", "dialog"
+                      // "saveFile", "directory", "double", "int", "text", "item", "color"
         QString title;
         QString text; // message text, input label, or the start folder or proposal of a picker
     };
@@ -63,6 +64,7 @@ public:
     std::optional<QString> askItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current, bool editable) override;
     int runDialog(QDialog &dialog) override;
+    std::optional<QColor> askColor(QWidget *parent, const QString &title, const QColor &initial) override;
 
 private:
     QVariant takeAnswer();

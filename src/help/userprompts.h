@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -69,4 +70,6 @@ public:
     }
     // A modal dialog of the program's own (a VIA array or field dialog): answers its result code.
     virtual int runDialog(QDialog &dialog) = 0;
+    // A colour chooser preset to the colour; no value when the user cancels or chooses nothing valid.
+    virtual std::optional<QColor> askColor(QWidget *parent, const QString &title, const QColor &initial) = 0;
 };

@@ -204,6 +204,9 @@ void TestAppActiveLayer::dependentViewsInOrder() {
     views.showReplacementPhotoUnderCad = [&calls](ProjectImage *layer) {
         calls.append(QStringLiteral("replacement ") + (layer ? layer->id() : QStringLiteral("none")));
     };
+    // Only the switch's own refreshes are looked at here, not those of the canvas's reports on the way.
+    canvas()->setSelectionChangedCallback({});
+    canvas()->setStateChangedCallback({});
     context().refreshActiveLayerActions = [&calls](bool isLayer) {
         calls.append(QStringLiteral("actions %1").arg(isLayer));
     };

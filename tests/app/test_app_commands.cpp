@@ -3,6 +3,7 @@
 #include "featureunavailable.h"
 #include "librarypanel.h"
 #include "pcbboardviewpanel.h"
+#include "programmerlaunch.h"
 #include "recentprojects.h"
 #include "recentprojectsmenu.h"
 
@@ -24,7 +25,6 @@ class TestAppCommands : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyEnabledCommandAnswers();
     void unavailableMessageNamesTheCommand();
     void saveWithoutProjectDoesNothing();
     void unavailableToolLeavesSelectionChecked();
@@ -32,6 +32,7 @@ private slots:
     void resistorPathSwitch();
     void cleanPcbTab();
     void exitClosesWindow();
+    void programmerLaunch_data();
     void programmerLaunch();
     void recentProjectsMenu();
     void recentProjectsMenuKeepsTen();
@@ -39,83 +40,22 @@ private slots:
     void splitButtonsKeepTheirLabels();
 };
 
-void TestAppCommands::everyEnabledCommandAnswers() {
-    qputenv("VELMORA_PROG_PATH", "/nonexistent/velmora-prog");
-    MainWindowFixture fixture;
-    MainWindowContext &context = fixture.build();
-    QMainWindow *window = context.window.get();
-
-    // Commands that do their own visible work, checked elsewhere.
-    QSet<QAction *> ownWork = {context.actions.exit,
-                               context.actions.cleanPcbView,
-                               context.actions.newProject,
-                               context.actions.openProject,
-                               context.actions.recoverySettings,
-                               context.actions.openLibrary,
-                               context.actions.openFootprintLibrary,
-                               context.actions.footprintEditor,
-                               context.actions.aiComponentFrame,
-                               context.actions.analyzeTopComponents,
-                               context.actions.rebuildOutlineFromPhoto};
-    for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
-        ownWork.insert(dock->toggleViewAction());
-    }
-    for (QToolBar *toolbar : window->findChildren<QToolBar *>()) {
-        ownWork.insert(toolbar->toggleViewAction());
-    }
-    // The Help menu and About open their dialogs.
-    ownWork.insert(context.actions.about);
-    QList<QMenu *> helpMenus = context.menus.help->findChildren<QMenu *>();
-    helpMenus.append(context.menus.help);
-    for (const QMenu *menu : std::as_const(helpMenus)) {
-        for (QAction *action : menu->actions()) {
-            ownWork.insert(action);
-        }
-    }
-    // The library dock's own controls (the search field's clear button) are the dock's, tested with it.
-    for (QAction *action : context.componentLibrary.panel->findChildren<QAction *>())
-        ownWork.insert(action);
-
-    int checked = 0;
-    const QList<QAction *> actions = window->findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (!action->isEnabled() || action->isSeparator() || action->menu() || qobject_cast<QWidgetAction *>(action) ||
-            ownWork.contains(action)) {
-            continue;
-        }
-        fixture.prompts.clearPrompts();
-        action->trigger();
-        QVERIFY2(fixture.prompts.prompts().size() == 1, qPrintable(action->text()));
-        const ScriptedUserPrompts::Prompt prompt = fixture.prompts.prompts().first();
-        if (action == context.actions.programmer) {
-            QCOMPARE(prompt.kind, QStringLiteral("warning"));
-        } else {
-            QCOMPARE(prompt.kind, QStringLiteral("information"));
-            QCOMPARE(prompt.text, featureUnavailableText(0));
-        }
-        ++checked;
-    }
-    // Commands of parts not built yet remain; the loop must have reached them.
-    QVERIFY(checked > 0);
-    qunsetenv("VELMORA_PROG_PATH");
-}
-
 void TestAppCommands::unavailableMessageNamesTheCommand() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    context.actions.coordinateOrigin->setEnabled(true);
-    context.actions.coordinateOrigin->trigger();
+    context.actions.synchronizeByPoints->setEnabled(true);
+    context.actions.synchronizeByPoints->trigger();
     context.actions.silkscreenEditor->trigger();
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     QCOMPARE(prompts.size(), 2);
-    QCOMPARE(prompts[0].title, QStringLiteral("Set Coordinate Origin"));
+    QCOMPARE(prompts[0].title, QStringLiteral("Synchronize layers by points"));
     QCOMPARE(prompts[1].title, QStringLiteral("Silkscreen — text and outlines"));
 
     context.languageButton->click();
     fixture.prompts.clearPrompts();
-    context.actions.coordinateOrigin->setEnabled(true);
-    context.actions.coordinateOrigin->trigger();
-    QCOMPARE(fixture.prompts.prompts().first().title, QStringLiteral("Установить начало координат"));
+    context.actions.synchronizeByPoints->setEnabled(true);
+    context.actions.synchronizeByPoints->trigger();
+    QCOMPARE(fixture.prompts.prompts().first().title, QStringLiteral("Синхронизировать слои по точкам"));
     QCOMPARE(fixture.prompts.prompts().first().text, featureUnavailableText(1));
 }
 
@@ -132,7 +72,9 @@ void TestAppCommands::unavailableToolLeavesSelectionChecked() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     const MainWindowActions &a = context.actions;
-    for (QAction *action : {a.drawTrace, a.ovalPad, a.routing90, a.footprintPresets.last()}) {
+    // A tool that does not start (a question cancelled, a tool not in this build, a preset without a CAD layer)
+    // leaves the check mark where the canvas's tool is.
+    for (QAction *action : {a.drawTrace, a.ovalPad, a.placeVia, a.footprintPresets.last()}) {
         action->setEnabled(true);
         fixture.prompts.clearPrompts();
         action->trigger();
@@ -148,13 +90,19 @@ void TestAppCommands::unavailableToolLeavesSelectionChecked() {
 void TestAppCommands::unavailableToggleStaysOff() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    for (QAction *action : {context.actions.viaLoupe, context.actions.traceOverlay, context.actions.showElectricalState,
-                            context.actions.centerAndGuides}) {
+    QAction *guides = context.actions.centerAndGuides;
+    guides->setEnabled(true);
+    guides->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QVERIFY(!guides->isChecked());
+    // Switches that work stay as the user set them.
+    for (QAction *action :
+         {context.actions.viaLoupe, context.actions.traceOverlay, context.actions.showElectricalState}) {
         action->setEnabled(true);
         fixture.prompts.clearPrompts();
         action->trigger();
-        QCOMPARE(fixture.prompts.prompts().size(), 1);
-        QVERIFY2(!action->isChecked(), qPrintable(action->text()));
+        QVERIFY2(fixture.prompts.prompts().isEmpty(), qPrintable(action->text()));
+        QVERIFY2(action->isChecked(), qPrintable(action->text()));
     }
 }
 
@@ -192,43 +140,55 @@ void TestAppCommands::exitClosesWindow() {
     QVERIFY(fixture.prompts.prompts().isEmpty());
 }
 
+void TestAppCommands::programmerLaunch_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("executable script") << "executable" << true;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("plain file") << "plain" << false;
+    QTest::newRow("missing file") << "missing" << false;
+    QTest::newRow("variable unset: the default inside the program folder") << "unset" << false;
+}
+
 void TestAppCommands::programmerLaunch() {
+    QFETCH(QString, kind);
+    QFETCH(bool, started);
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-
-    const QString missing = fixture.dir.filePath(QStringLiteral("missing/velmora-prog"));
-    qputenv("VELMORA_PROG_PATH", missing.toLocal8Bit());
+    QString path = fixture.dir.filePath(QStringLiteral("prog/velmora-prog.sh"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (kind == QLatin1String("executable") || kind == QLatin1String("plain")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\npwd > started.txt\n");
+        file.close();
+        file.setPermissions(kind == QLatin1String("executable") ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                : QFile::ReadOwner | QFile::WriteOwner);
+    } else if (kind == QLatin1String("folder")) {
+        path = QFileInfo(path).absolutePath();
+    } else if (kind == QLatin1String("missing")) {
+        path = fixture.dir.filePath(QStringLiteral("missing/velmora-prog"));
+    }
+    if (kind == QLatin1String("unset")) {
+        qunsetenv("VELMORA_PROG_PATH");
+        path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Velmora-Prog/velmora-prog"));
+        QCOMPARE(programmerToolPath(), path);
+    } else {
+        qputenv("VELMORA_PROG_PATH", path.toLocal8Bit());
+    }
     context.actions.programmer->trigger();
-    QCOMPARE(fixture.prompts.prompts().size(), 1);
-    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("warning"));
-    QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Velmora-Prog"));
-    QCOMPARE(fixture.prompts.prompts()[0].text,
-             QStringLiteral("Velmora ECU Programmer executable was not found.\nConfigured path:\n") + missing);
-
-    // A folder exists but cannot be started.
-    const QString folder = fixture.dir.filePath(QStringLiteral("folder"));
-    QVERIFY(QDir().mkpath(folder));
-    qputenv("VELMORA_PROG_PATH", folder.toLocal8Bit());
-    fixture.prompts.clearPrompts();
-    context.actions.programmer->trigger();
-    QCOMPARE(fixture.prompts.prompts().size(), 1);
-    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("critical"));
-    QCOMPARE(fixture.prompts.prompts()[0].text, QStringLiteral("Failed to start:\n") + folder);
-
-    // An executable starts detached and nothing is reported.
-    const QString script = fixture.dir.filePath(QStringLiteral("prog/velmora-prog.sh"));
-    QVERIFY(QDir().mkpath(QFileInfo(script).absolutePath()));
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\npwd > started.txt\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("VELMORA_PROG_PATH", script.toLocal8Bit());
-    fixture.prompts.clearPrompts();
-    context.actions.programmer->trigger();
-    QVERIFY(fixture.prompts.prompts().isEmpty());
-    const QString marker = fixture.dir.filePath(QStringLiteral("prog/started.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 5000);
+    if (started) {
+        // It starts detached, in its own folder, and nothing is reported.
+        QVERIFY(fixture.prompts.prompts().isEmpty());
+        const QString marker = fixture.dir.filePath(QStringLiteral("prog/started.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 5000);
+    } else {
+        QCOMPARE(fixture.prompts.prompts().size(), 1);
+        QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("warning"));
+        QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Velmora-Prog"));
+        QCOMPARE(fixture.prompts.prompts()[0].text,
+                 QStringLiteral("Velmora ECU Programmer executable was not found.\nConfigured path:\n") + path);
+    }
     qunsetenv("VELMORA_PROG_PATH");
 }
 

@@ -50,6 +50,15 @@ ProjectImage cropOf(const QString &id, const ProjectImage &photo, const QString 
 }
 
 // Answers the CAD layer dialog when it opens: the callback fills it in; accepted unless it answers false.
+// The CAD layer dialog itself is recorded as a prompt; no message besides it.
+bool onlyDialogs(const ScriptedUserPrompts &prompts) {
+    for (const ScriptedUserPrompts::Prompt &prompt : prompts.prompts()) {
+        if (prompt.kind != QLatin1String("dialog"))
+            return false;
+    }
+    return true;
+}
+
 void answerCadLayerDialog(QObject *context, std::function<bool(CadLayerDialog &)> fill, QString *seenName = nullptr) {
     QTimer::singleShot(0, context, [fill, seenName] {
         auto *dialog = qobject_cast<CadLayerDialog *>(QApplication::activeModalWidget());
@@ -114,6 +123,8 @@ private:
 void TestAppDerivedLayers::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
+    // The CAD layer dialog runs for real; the tests answer it from a timer.
+    m_fixture->prompts.setDialogHandler([](QDialog &dialog) { return dialog.exec(); });
     context().canvas->resize(1028, 628);
 }
 
@@ -394,7 +405,9 @@ void TestAppDerivedLayers::cadLayerOnCrop() {
         context().window.get(), [](CadLayerDialog &) { return true; }, &proposed);
     context().actions.createCadLayer->trigger(); // on the active Crop
     QCOMPARE(proposed, QStringLiteral("CAD — Bottom Copper"));
-    QVERIFY(prompts().prompts().isEmpty());
+    // Only the dialogs themselves, no message.
+    for (const ScriptedUserPrompts::Prompt &prompt : prompts().prompts())
+        QCOMPARE(prompt.kind, QStringLiteral("dialog"));
     QCOMPARE(project().layers().size(), 3);
     const ProjectImage &cad = project().layers().last();
     QCOMPARE(cad.id(), QStringLiteral("cad_layer_3"));
@@ -412,7 +425,7 @@ void TestAppDerivedLayers::cadLayerOnCrop() {
         return dialog.cropLabel()->text() == QLatin1String("Crop bottom");
     });
     createCadLayer(context(), std::as_const(project()).findLayer(QStringLiteral("cad_layer_3")));
-    QVERIFY(prompts().prompts().isEmpty());
+    QVERIFY(onlyDialogs(prompts()));
     QCOMPARE(project().layers().last().name(), QStringLiteral("Second"));
     QCOMPARE(project().layers().last().id(), QStringLiteral("cad_layer_4"));
 }

@@ -1,5 +1,7 @@
 #include "mainwindowfixture.h"
+#include "newprojectdialog.h"
 #include "projectfilefixtures.h"
+#include "projectfilename.h"
 
 #include "cadproject.h"
 #include "mainwindowcontext.h"
@@ -32,6 +34,8 @@ private slots:
     void failedSaveKeepsTheOldFile();
     void saveAsNames_data();
     void saveAsNames();
+    void saveAsProposesOneSafeFileName_data();
+    void saveAsProposesOneSafeFileName();
     void closeProject();
     void unsavedWorkIsAskedAbout();
     void unchangedProjectIsNotAskedAbout();
@@ -226,6 +230,37 @@ void TestAppProjectCommands::saveAsNames() {
         QCOMPARE(fixture.prompts.prompts()[1].kind, QStringLiteral("question"));
         QCOMPARE(bytesOf(target), before);
     }
+}
+
+void TestAppProjectCommands::saveAsProposesOneSafeFileName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("separators and a drive colon") << QStringLiteral("A/B:C") << QStringLiteral("A_B_C.vlm");
+    QTest::newRow("backslash and reserved characters")
+        << QStringLiteral("x\\y*?<>|\"z") << QStringLiteral("x_y______z.vlm");
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x7f") << QStringLiteral("a_b_c_.vlm");
+    QTest::newRow("dots only") << QStringLiteral(" .. ") << QStringLiteral("project.vlm");
+    QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("project.vlm");
+    QTest::newRow("trimmed, inner dots kept") << QStringLiteral("  Board 1.2  ") << QStringLiteral("Board 1.2.vlm");
+}
+
+void TestAppProjectCommands::saveAsProposesOneSafeFileName() {
+    QFETCH(QString, name);
+    QFETCH(QString, fileName);
+    QCOMPARE(projectFileNameForName(name), fileName);
+    QCOMPARE(NewProjectDialog::projectFileName(name), fileName);
+
+    // A project never saved proposes that name in the projects folder.
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    *context.project = board(name);
+    context.actions.saveProjectAs->setEnabled(true);
+    context.actions.saveProjectAs->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("saveFile"));
+    QCOMPARE(QFileInfo(fixture.prompts.prompts()[0].text).fileName(), fileName);
+    QCOMPARE(QFileInfo(fixture.prompts.prompts()[0].text).absolutePath(),
+             QFileInfo(fixture.projectsFolder()).absoluteFilePath());
 }
 
 void TestAppProjectCommands::closeProject() {

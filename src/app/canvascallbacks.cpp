@@ -1,0 +1,119 @@
+#include "canvascallbacks.h"
+
+#include "alignmentcommandstandins.h"
+#include "asyncconnectivityrebuild.h"
+#include "asyncelectricalaudit.h"
+#include "cadcanvas.h"
+#include "cropprocessingstandins.h"
+#include "editingcommandstandins.h"
+#include "electricalviewstandins.h"
+#include "derivedlayercommands.h"
+#include "layercommandstandins.h"
+#include "layerinfotable.h"
+#include "layeredithandler.h"
+#include "layeroverlays.h"
+#include "mainwindowcontext.h"
+#include "manufacturingactions.h"
+#include "previewbars.h"
+#include "smdpadtool.h"
+#include "viacommandstandins.h"
+
+#include <QAction>
+#include <QSignalBlocker>
+
+QAction *drawingToolAction(MainWindowContext &context, int tool) {
+    const MainWindowActions &a = context.actions;
+    switch (tool) {
+    case PCBDrawingToolTrace:
+        return a.drawTrace;
+    case PCBDrawingToolRectPad:
+        return a.rectanglePad;
+    case PCBDrawingToolRoundedRectPad:
+        return a.roundedRectanglePad;
+    case PCBDrawingToolOvalPad:
+        return a.ovalPad;
+    case PCBDrawingToolRoundPad:
+        return a.roundPad;
+    case PCBDrawingToolVia:
+        return a.placeVia;
+    case PCBDrawingToolRectangularCopperArea:
+        return a.rectangularCopperArea;
+    case PCBDrawingToolPolygonCopperArea:
+        return a.polygonCopperArea;
+    case PCBDrawingToolCopperAreaVertexEdit:
+        return a.editCopperAreaCorners;
+    case PCBDrawingToolMoveObject:
+        return a.moveObject;
+    case PCBDrawingToolTraceVertexEdit:
+        return a.moveTraceNode;
+    default:
+        return nullptr;
+    }
+}
+
+void requestCanvasTool(MainWindowContext &context, int tool) {
+    if (QAction *action = drawingToolAction(context, tool)) {
+        action->trigger();
+        return;
+    }
+    if (context.canvas)
+        context.canvas->cancelCurrentOperation();
+}
+
+void connectCanvasCallbacks(MainWindowContext &context) {
+    CADCanvas *canvas = context.canvas;
+    if (!canvas)
+        return;
+    MainWindowContext *ctx = &context;
+
+    canvas->setFocusObjectCallback([ctx](const QString &layerId, const QString &objectId) {
+        return focusGndViaWithoutLayerSettings(*ctx, layerId, objectId);
+    });
+    canvas->setActivateActionCallback([ctx] {
+        if (QAction *outline = ctx->actions.editBoardOutline)
+            outline->trigger();
+    });
+    canvas->setLoupeCallback([ctx](bool shown) {
+        // The action mirrors the canvas without switching it back.
+        if (QAction *loupe = ctx->actions.viaLoupe) {
+            const QSignalBlocker blocker(loupe);
+            loupe->setChecked(shown);
+        }
+    });
+    canvas->setSmdPadToolSettings(loadSmdPadToolSettings(context.settingsPath));
+    canvas->setLayerModifiedCallback([ctx](ProjectImage *layer) { onCadLayerModified(*ctx, layer); });
+    canvas->setCalibrationChangedCallback([ctx](ProjectImage *layer) { onLayerCalibrationChanged(*ctx, layer); });
+    canvas->setMasterViaCallback([ctx](ProjectImage *layer, int index) { registerMasterVia(*ctx, layer, index); });
+    canvas->setViaLinkCallbacks(
+        [ctx](ProjectImage *layer, int index) { return !pendingMasterViaKey(*ctx, layer, index).isEmpty(); },
+        [ctx](ProjectImage *layer, int index, bool finish) { endViaPropagationOrUnlink(*ctx, layer, index, finish); });
+    canvas->setSelectionChangedCallback(
+        [ctx](ProjectImage *layer, int kind, int index) { onCanvasSelectionChanged(*ctx, layer, kind, index); });
+    canvas->setFootprintPinNetCallback(
+        [ctx](ProjectImage *layer, const QString &component, const QString &pad, const QString &pin) {
+            showFootprintPinNet(*ctx, layer, component, pad, pin);
+        });
+    canvas->setStateChangedCallback([ctx] { checkDrawingToolAction(*ctx); });
+    canvas->setToolRequestCallback([ctx](PCBDrawingTool tool) { requestCanvasTool(*ctx, tool); });
+    canvas->setMovePadToLayerCallback([ctx](ProjectImage *layer, int index) { moveSmdPadToLayer(*ctx, layer, index); });
+    canvas->setLinkViaCallback([ctx](ProjectImage *layer, int index) { linkViaBetweenLayers(*ctx, layer, index); });
+    canvas->setCropRectangleCallback([ctx](const QRect &rectangle) { setCropSelection(*ctx, rectangle); });
+    canvas->setComponentAssignmentCallback([ctx](const QString &component, const QString &reference, bool footprint) {
+        showComponentElectricalAssignment(*ctx, component, reference, footprint);
+    });
+
+    if (AsyncElectricalAudit *audit = context.electricalAudit.get())
+        audit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
+    if (AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get())
+        rebuild->setCompletion([ctx](bool ok) { onConnectivityRebuildFinished(*ctx, ok); });
+
+    // The views that follow the active layer.
+    ActiveLayerViews &views = context.imageLayers.views;
+    views.resetCropProcessingPreview = [ctx] { resetCropProcessingPreview(*ctx); };
+    views.clearCropSelection = [ctx] { resetCropSelection(*ctx); };
+    views.refreshLayerOverlayPanel = [ctx] { refreshLayerOverlayRow(*ctx); };
+    views.composeSynchronizedOverlay = [ctx] { composeSynchronizedOverlay(*ctx); };
+    views.refreshViaProjections = [ctx] { refreshViaProjections(*ctx); };
+    views.compareSynchronizationGuides = [ctx] { compareSynchronizationGuides(*ctx); };
+    views.updateElectricalMarkers = [ctx] { updateElectricalMarkers(*ctx); };
+}

@@ -1,0 +1,11 @@
+#include "layercommandstandins.h"
+
+#include "featureunavailable.h"
+
+void deleteLayer(MainWindowContext &context, const QString &) {
+    showFeatureUnavailable(context, QStringLiteral("Delete layer..."));
+}
+
+void removeOriginalPhoto(MainWindowContext &context, const QString &) {
+    showFeatureUnavailable(context, QStringLiteral("Удалить фото..."));
+}

@@ -1,0 +1,263 @@
+#include "layeredithandler.h"
+
+#include "alignmentcommandstandins.h"
+#include "asyncconnectivityrebuild.h"
+#include "automaticbottomvia.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "canvascallbacks.h"
+#include "electricalrebuild.h"
+#include "electricalviewstandins.h"
+#include "derivedlayercommands.h"
+#include "layercommandstandins.h"
+#include "layerinfotable.h"
+#include "mainwindowcontext.h"
+#include "networks.h"
+#include "perftrace.h"
+#include "phrasepairs.h"
+#include "propertiespanel.h"
+#include "smdpadtool.h"
+#include "synchronizedviaindex.h"
+#include "viacommandstandins.h"
+#include "vialinks.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
+namespace {
+
+void showStatus(MainWindowContext &context, const QString &text, int milliseconds) {
+    if (context.window)
+        context.window->statusBar()->showMessage(text, milliseconds);
+}
+
+bool projectLayerHasVia(const CADProject &project, const QString &layerId, const QString &viaId) {
+    const ProjectImage *layer = project.findLayer(layerId);
+    if (!layer)
+        return false;
+    return std::any_of(layer->vias().cbegin(), layer->vias().cend(),
+                       [&viaId](const CADVia &via) { return via.id == viaId; });
+}
+
+bool hasPlaneOrVoid(const CADProject &project) {
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (area.ground_plane || area.copper_void)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool traceIsConnected(const CADProject &project, const QString &layerId, const QString &traceId) {
+    const QString trace = QStringLiteral("TRACE");
+    for (const ElectricalConnection &connection : project.electricalConnections()) {
+        if ((connection.first_object_type == trace && connection.first_layer_id == layerId &&
+             connection.first_object_id == traceId) ||
+            (connection.second_object_type == trace && connection.second_layer_id == layerId &&
+             connection.second_object_id == traceId))
+            return true;
+    }
+    return false;
+}
+
+// Keeps the exact VIA alignment and the project's VIA links in step with the VIAs that are left.
+void maintainViaLinks(MainWindowContext &context) {
+    CADProject &project = *context.project;
+    ViaAlignmentSession &session = context.viaAlignment;
+    if (session.isActive()) {
+        if (!projectLayerHasVia(project, session.sourceLayerId(), session.sourceViaId())) {
+            session.cancel(project);
+            context.viaAlignmentInProgress = false;
+            context.canvas->clearViaProjections();
+            showStatus(context,
+                       Localization::interfaceText(
+                           QStringLiteral("MASTER VIA удалена — незавершённая операция автоматически закрыта.")),
+                       7000);
+            return;
+        }
+        if (session.hasTarget() && !projectLayerHasVia(project, session.targetLayerId(), session.targetViaId())) {
+            session.clearTarget(project);
+            showStatus(context,
+                       Localization::interfaceText(QStringLiteral(
+                           "Неправильная VIA удалена. Её захват отменён; проекция MASTER восстановлена.")),
+                       7000);
+        }
+        project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
+        return;
+    }
+    removeOrphanAutomaticBottomVias(project);
+    context.waitingMasterVias = prunePendingMasterVias(project, context.waitingMasterVias);
+    project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
+    context.viaAlignmentInProgress = false;
+}
+
+// The first network of the VIA placed at the index, for its highlight once the rebuild is in.
+QString placedViaNetwork(const CADProject &project, const ProjectImage &layer, int viaIndex) {
+    const CADVia &via = layer.vias().at(viaIndex);
+    QStringList networks =
+        via.inter_layer_link_id.isEmpty()
+            ? Electrical::networksOfObject(project, QStringLiteral("VIA"), layer.id(), via.id)
+            : Electrical::networksOfObject(project, QStringLiteral("VIA"), QString(), via.inter_layer_link_id);
+    std::sort(networks.begin(), networks.end());
+    return networks.value(0);
+}
+
+bool editingActiveLayer(const MainWindowContext &context) {
+    return context.editing && context.project && context.activeImageIsLayer &&
+           std::as_const(*context.project).findLayer(context.activeImageId) != nullptr;
+}
+
+} // namespace
+
+void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
+    PerfTrace trace("cad.properties.commit", 0.0);
+    CADCanvas *canvas = context.canvas;
+    if (!canvas || !context.project)
+        return;
+    CADProject &project = *context.project;
+    // The record may move while the handler works: it is named by its id from here on.
+    const QString layerId = layer ? layer->id() : QString();
+    auto current = [&project, &layerId]() -> ProjectImage * {
+        return layerId.isEmpty() ? nullptr : project.findLayer(layerId);
+    };
+    const bool isCad = layer && layer->layerKind() == QLatin1String("CAD");
+    const bool layerSwitch = canvas->notifyingLayerSwitch();
+    if (!layerSwitch)
+        context.markProjectChanged();
+
+    if (isCad) {
+        const int tool = canvas->drawingTool();
+        const bool pending = canvas->hasPendingDrawing();
+        const bool viaPlaced = canvas->notifyingViaPlacement();
+        const bool moveCommitted = canvas->notifyingObjectMove();
+        const bool deleteCommitted = canvas->notifyingDelete();
+        const bool traceDrawing = tool == PCBDrawingToolTrace && pending;
+        const bool moveDragging = tool == PCBDrawingToolMoveObject && pending;
+        const int selectedKind = canvas->selectedObjectKind();
+        const int selectedIndex = canvas->selectedObjectIndex();
+        const int placedViaIndex = canvas->placedViaIndex();
+
+        if (!moveCommitted && !canvas->notifyingAreaPlacement() &&
+            (!deleteCommitted || canvas->deletedObjectKind() == 3) && !traceDrawing &&
+            (!viaPlaced || context.viaAlignment.isActive()))
+            maintainViaLinks(context);
+
+        bool traceFinished = false;
+        bool traceConnected = false;
+        if (const ProjectImage *edited = current(); traceDrawing && edited && selectedKind == 1 && selectedIndex >= 0 &&
+                                                    selectedIndex < edited->traces().size()) {
+            const CADTrace &selected = edited->traces().at(selectedIndex);
+            traceFinished = !selected.unfinished;
+            traceConnected = traceIsConnected(project, layerId, selected.id);
+        }
+
+        const bool skip = layerSwitch || moveDragging || (traceDrawing && !traceFinished && !traceConnected);
+        if (!skip) {
+            const bool interactive =
+                canvas->notifyingComponentPlacement() || viaPlaced || moveCommitted ||
+                (tool >= PCBDrawingToolTrace && tool <= PCBDrawingToolRoundPad) ||
+                tool == PCBDrawingToolRectangularCopperArea || tool == PCBDrawingToolPolygonCopperArea ||
+                tool == PCBDrawingToolCopperAreaVertexEdit || selectedKind == 2 || selectedKind == 4;
+            AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
+            if (rebuild && (deleteCommitted || (interactive && hasPlaneOrVoid(project)))) {
+                context.lastCommittedVia = LastCommittedVia();
+                const ProjectImage *edited = current();
+                if (viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
+                    context.lastCommittedVia = {layerId, edited->vias().at(placedViaIndex).id, QString()};
+                rebuild->enqueueCommit(project);
+                if (QLabel *label = context.interactiveRebuildLabel) {
+                    label->setText(
+                        Localization::interfaceText(QStringLiteral("Пересчёт заливки и связей… предварительный вид")));
+                    label->show();
+                }
+            } else {
+                if (rebuild)
+                    rebuild->cancel();
+                if (context.interactiveRebuildLabel)
+                    context.interactiveRebuildLabel->hide();
+                if (viaPlaced || (moveCommitted && selectedKind == 3))
+                    Electrical::rebuildVias(project);
+                else if (traceDrawing && traceFinished)
+                    Electrical::rebuildTraceLayer(project, layerId);
+                else
+                    Electrical::rebuildAll(project);
+            }
+        }
+
+        showLayerInfo(context, current());
+        const ProjectImage *edited = current();
+        const bool rebuildPending = context.connectivityRebuild && context.connectivityRebuild->commitOutstanding();
+        if (!rebuildPending && viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
+            context.lastCommittedVia.netName = placedViaNetwork(project, *edited, placedViaIndex);
+    } else {
+        showLayerInfo(context, current());
+    }
+
+    updatePropertiesPanel(context, current(), canvas->selectedObjectKind(), canvas->selectedObjectIndex());
+    if (!layerSwitch) {
+        composeSynchronizedOverlay(context);
+        refreshViaProjections(context);
+        updateElectricalMarkers(context);
+    }
+}
+
+void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, int kind, int index) {
+    CADCanvas *canvas = context.canvas;
+    if (!canvas || !context.project)
+        return;
+    CADProject &project = *context.project;
+    ViaAlignmentSession &session = context.viaAlignment;
+    if (session.isActive() && kind == 3 && layer && index >= 0 && index < layer->vias().size()) {
+        const QString layerId = layer->id();
+        const QString viaId = layer->vias().at(index).id;
+        if (context.viaAlignmentInProgress) {
+            completeViaAlignment(context, layer, index);
+        } else if (layerId == session.sourceLayerId()) {
+            showStatus(
+                context,
+                Localization::interfaceText(QStringLiteral("Это VIA MASTER. Переключитесь на другой слой группы.")),
+                5000);
+        } else {
+            QString error;
+            if (session.selectTarget(project, layerId, viaId, &error)) {
+                showStatus(context,
+                           Localization::interfaceText(
+                               QStringLiteral("Целевая VIA выбрана. Отклонение от MASTER: %1 мм. Нажмите «Привязать»."))
+                               .arg(session.targetOffsetMillimeters(project), 0, 'f', 3),
+                           8000);
+                canvas->cancelCurrentOperation();
+            } else {
+                showStatus(context, error, 8000);
+            }
+        }
+    }
+    if (canvas->notifyingViaPlacement() || canvas->notifyingPadPlacement() || canvas->notifyingAreaPlacement() ||
+        canvas->notifyingDelete())
+        return;
+    if (!canvas->notifyingLayerSwitch())
+        context.lastCommittedVia = LastCommittedVia();
+    refreshViaProjections(context);
+    updatePropertiesPanel(context, canvas->activeLayer(), canvas->selectedObjectKind(), canvas->selectedObjectIndex());
+    composeSynchronizedOverlay(context);
+    if (context.refreshActiveLayerActions)
+        context.refreshActiveLayerActions(editingActiveLayer(context));
+}
+
+void checkDrawingToolAction(MainWindowContext &context) {
+    if (context.refreshActiveLayerActions)
+        context.refreshActiveLayerActions(editingActiveLayer(context));
+    CADCanvas *canvas = context.canvas;
+    if (!canvas)
+        return;
+    const int tool = canvas->drawingTool();
+    QAction *action = drawingToolAction(context, tool);
+    if (!action)
+        action = context.actions.selectObject;
+    if (action && !action->isChecked())
+        action->setChecked(true);
+    if (tool >= PCBDrawingToolRectPad && tool <= PCBDrawingToolRoundPad)
+        saveSmdPadToolSettings(context.settingsPath, canvas->smdPadToolSettings());
+}

@@ -1,0 +1,399 @@
+#include "propertiespanel.h"
+
+#include "alignmentcommandstandins.h"
+#include "applicationmenutranslator.h"
+#include "asyncconnectivityrebuild.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "electricalrebuild.h"
+#include "mainwindowcontext.h"
+#include "netnames.h"
+#include "phrasepairs.h"
+#include "smdpadtool.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kLeastSize = 0.001;
+
+QString number(double value) {
+    return QString::number(value, 'f', 3);
+}
+
+// A label that shows what the project holds (ids, names, nets): plain text, never translated.
+QLabel *valueLabel(QWidget *parent, const QString &text) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long id or name is cut at the dock's edge (its tool tip holds it whole) instead of widening the dock.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    Localization::keepUserTexts(label);
+    return label;
+}
+
+bool isValidSelection(const ProjectImage *layer, int kind, int index) {
+    if (!layer || layer->layerKind() != QLatin1String("CAD") || index < 0)
+        return false;
+    switch (kind) {
+    case 1:
+        return index < layer->traces().size();
+    case 2:
+        return index < layer->pads().size();
+    case 3:
+        return index < layer->vias().size();
+    case 4:
+        return index < layer->copperAreas().size();
+    default:
+        return false;
+    }
+}
+
+// The key under which the connection list names the object.
+struct ObjectKey {
+    QString type;
+    QString layerId;
+    QString objectId;
+};
+
+ObjectKey objectKey(const ProjectImage &layer, int kind, int index) {
+    switch (kind) {
+    case 1:
+        return {QStringLiteral("TRACE"), layer.id(), layer.traces().at(index).id};
+    case 2:
+        return {QStringLiteral("PAD"), layer.id(), layer.pads().at(index).id};
+    case 3: {
+        const CADVia &via = layer.vias().at(index);
+        if (via.inter_layer_link_id.isEmpty())
+            return {QStringLiteral("VIA"), layer.id(), via.id};
+        return {QStringLiteral("VIA"), QString(), via.inter_layer_link_id};
+    }
+    default:
+        return {QStringLiteral("COPPER_AREA"), layer.id(), layer.copperAreas().at(index).id};
+    }
+}
+
+bool endMatches(const QString &type, const QString &layerId, const QString &objectId, const ObjectKey &key) {
+    return type == key.type && layerId == key.layerId && objectId == key.objectId;
+}
+
+void showConnections(MainWindowContext &context, const ProjectImage &layer, int kind, int index) {
+    PropertiesPanelState &panel = context.properties;
+    const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
+    if (rebuild && (rebuild->commitOutstanding() || !rebuild->lastError().isEmpty())) {
+        panel.network->setText(Localization::interfaceText(QStringLiteral("Пересчёт / не проверено")));
+        panel.connections->setText(QStringLiteral("…"));
+        return;
+    }
+    const CADProject &project = *context.project;
+    const ObjectKey key = objectKey(layer, kind, index);
+    int count = 0;
+    QStringList networks;
+    for (const ElectricalConnection &connection : project.electricalConnections()) {
+        if (!endMatches(connection.first_object_type, connection.first_layer_id, connection.first_object_id, key) &&
+            !endMatches(connection.second_object_type, connection.second_layer_id, connection.second_object_id, key))
+            continue;
+        ++count;
+        if (!connection.network_id.isEmpty() && !networks.contains(connection.network_id))
+            networks.append(connection.network_id);
+    }
+    std::sort(networks.begin(), networks.end());
+    QStringList entries;
+    for (const QString &network : std::as_const(networks)) {
+        const QString label = Electrical::networkNetLabel(project, network);
+        entries.append(label.isEmpty() ? network : label + QStringLiteral(" · ") + network);
+    }
+    panel.network->setText(entries.isEmpty() ? Localization::interfaceText(QStringLiteral("Не подключено"))
+                                             : entries.join(QStringLiteral(", ")));
+    panel.connections->setText(QString::number(count));
+}
+
+void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int kind, int index) {
+    const double mm = layer.millimetersPerPixel();
+    const bool calibrated = mm > 0.0;
+    switch (kind) {
+    case 1: {
+        const CADTrace &trace = layer.traces().at(index);
+        panel.id->setText(trace.id);
+        panel.type->setText(Localization::pick("Trace", "Trace"));
+        const QString radius =
+            trace.corner_radius_mm > 0.0 ? QStringLiteral(" %1 mm").arg(number(trace.corner_radius_mm)) : QString();
+        panel.geometry->setText(Localization::interfaceText(QStringLiteral("%1 points / %2 / %3%4"))
+                                    .arg(trace.points.size())
+                                    .arg(trace.unfinished ? Localization::pick("Unfinished", "Не завершена")
+                                                          : Localization::pick("Finished", "Завершена"),
+                                         trace.corner_style, radius));
+        panel.size->setEnabled(!layer.isLocked());
+        panel.size->setValue(std::max(kLeastSize, trace.width_mm));
+        break;
+    }
+    case 2: {
+        const CADPad &pad = layer.pads().at(index);
+        panel.id->setText(pad.id);
+        panel.type->setText(QStringLiteral("SMD PAD ") + padShapeName(parsePadShape(pad.shape)));
+        if (calibrated) {
+            const double width = pad.width_mm > 0.0 ? pad.width_mm : pad.rect.width() * mm;
+            const double height = pad.height_mm > 0.0 ? pad.height_mm : pad.rect.height() * mm;
+            const QString pin = pad.pin_number.isEmpty() ? QString() : QStringLiteral(", PIN ") + pad.pin_number;
+            panel.geometry->setText(QStringLiteral("%1 x %2 mm, %3 deg%4")
+                                        .arg(number(width), number(height), number(pad.rotation_degrees), pin));
+        } else {
+            panel.geometry->setText(QStringLiteral("%1 x %2 px").arg(pad.rect.width()).arg(pad.rect.height()));
+        }
+        panel.size->setEnabled(false);
+        panel.size->setValue(kLeastSize);
+        break;
+    }
+    case 3: {
+        const CADVia &via = layer.vias().at(index);
+        panel.id->setText(via.id);
+        panel.type->setText(QStringLiteral("Via"));
+        const QPointF center = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
+        panel.geometry->setText(QStringLiteral("X %1, Y %2").arg(number(center.x()), number(center.y())));
+        panel.size->setEnabled(!layer.isLocked() && calibrated);
+        panel.size->setValue(calibrated ? std::max(kLeastSize, 2.0 * via.radius_px * mm) : kLeastSize);
+        break;
+    }
+    default: {
+        const CopperArea &area = layer.copperAreas().at(index);
+        panel.id->setText(area.id);
+        panel.type->setText(area.shape.trimmed().toUpper() == QLatin1String("RECTANGLE")
+                                ? Localization::pick("Copper Area — Rectangle", "Область меди — прямоугольник")
+                                : Localization::pick("Copper Area — Polygon", "Область меди — полигон"));
+        const QRect box = area.boundingRect();
+        const qsizetype vertices = area.copper_void ? area.void_points.size() : area.outline.size();
+        if (calibrated)
+            panel.geometry->setText(Localization::interfaceText(QStringLiteral("%1 x %2 mm, %3 vertices"))
+                                        .arg(number(box.width() * mm), number(box.height() * mm))
+                                        .arg(vertices));
+        else
+            panel.geometry->setText(Localization::interfaceText(QStringLiteral("%1 x %2 px, %3 vertices"))
+                                        .arg(box.width())
+                                        .arg(box.height())
+                                        .arg(vertices));
+        panel.size->setEnabled(false);
+        panel.size->setValue(kLeastSize);
+        break;
+    }
+    }
+}
+
+QString statusOf(const ProjectImage &layer, int kind, int index) {
+    switch (kind) {
+    case 1:
+        return layer.traces().at(index).status;
+    case 2:
+        return layer.pads().at(index).status;
+    case 3:
+        return layer.vias().at(index).status;
+    default:
+        return layer.copperAreas().at(index).status;
+    }
+}
+
+QString commentOf(const ProjectImage &layer, int kind, int index) {
+    switch (kind) {
+    case 1:
+        return layer.traces().at(index).comment;
+    case 2:
+        return layer.pads().at(index).comment;
+    case 3:
+        return layer.vias().at(index).comment;
+    default:
+        return layer.copperAreas().at(index).comment;
+    }
+}
+
+void showNothingSelected(PropertiesPanelState &panel) {
+    panel.group->setEnabled(false);
+    for (QLabel *label : {panel.id, panel.layer, panel.network})
+        label->setToolTip(QString());
+    panel.id->setText(Localization::interfaceText(QStringLiteral("Объект не выбран")));
+    for (QLabel *label : {panel.type, panel.layer, panel.geometry, panel.network, panel.connections})
+        label->setText(QStringLiteral("-"));
+    panel.size->setValue(kLeastSize);
+    panel.size->setEnabled(false);
+    panel.status->setCurrentIndex(0);
+    panel.comment->clear();
+}
+
+// The selected object's layer, when the selection still names an object on a layer that may be edited here. The
+// canvas edits its own active layer; the panel never writes to another one.
+ProjectImage *editableSelection(MainWindowContext &context) {
+    const PropertiesPanelState &panel = context.properties;
+    if (panel.updating || panel.layerId.isEmpty() || panel.index < 0 || !context.project || !context.canvas)
+        return nullptr;
+    ProjectImage *layer = context.project->findLayer(panel.layerId);
+    if (!layer || layer->isLocked() || !isValidSelection(layer, panel.kind, panel.index) ||
+        context.canvas->activeLayerId() != panel.layerId)
+        return nullptr;
+    return layer;
+}
+
+void objectEdited(MainWindowContext &context) {
+    context.markProjectChanged();
+    if (context.canvas)
+        context.canvas->update();
+}
+
+} // namespace
+
+QWidget *buildPropertiesPanel(MainWindowContext &context, QWidget *parent) {
+    PropertiesPanelState &panel = context.properties;
+    auto *group = new QGroupBox(QStringLiteral("Выбранный CAD-объект"), parent);
+    group->setObjectName(QStringLiteral("selectedObjectGroup"));
+    group->setEnabled(false);
+    auto *form = new QFormLayout(group);
+    panel.id = valueLabel(group, QStringLiteral("Объект не выбран"));
+    panel.type = valueLabel(group, QStringLiteral("-"));
+    panel.layer = valueLabel(group, QStringLiteral("-"));
+    panel.geometry = valueLabel(group, QStringLiteral("-"));
+    panel.network = valueLabel(group, QStringLiteral("-"));
+    panel.network->setWordWrap(true);
+    panel.connections = valueLabel(group, QStringLiteral("-"));
+    form->addRow(QStringLiteral("ID:"), panel.id);
+    form->addRow(QStringLiteral("Тип:"), panel.type);
+    form->addRow(QStringLiteral("Слой:"), panel.layer);
+    form->addRow(QStringLiteral("Геометрия:"), panel.geometry);
+    form->addRow(QStringLiteral("Электрическая сеть:"), panel.network);
+    form->addRow(QStringLiteral("Соединения:"), panel.connections);
+    panel.size = new QDoubleSpinBox(group);
+    panel.size->setObjectName(QStringLiteral("selectedObjectSize"));
+    panel.size->setRange(kLeastSize, 1000.0);
+    panel.size->setDecimals(3);
+    panel.size->setSuffix(QStringLiteral(" mm"));
+    panel.size->setValue(kLeastSize);
+    form->addRow(QStringLiteral("Ширина / диаметр:"), panel.size);
+    panel.status = new QComboBox(group);
+    panel.status->setObjectName(QStringLiteral("selectedObjectStatus"));
+    // Each item holds the word the project stores; its text follows the interface language.
+    for (const char *status : {"Recognized", "Verified", "Corrected", "Manual"})
+        panel.status->addItem(QString::fromLatin1(status), QString::fromLatin1(status));
+    form->addRow(QStringLiteral("Статус:"), panel.status);
+    panel.comment = new QTextEdit(group);
+    panel.comment->setObjectName(QStringLiteral("selectedObjectComment"));
+    panel.comment->setAcceptRichText(false);
+    panel.comment->setPlaceholderText(QStringLiteral("Комментарий к выбранному CAD-объекту"));
+    panel.comment->setMaximumHeight(90);
+    form->addRow(QStringLiteral("Комментарий:"), panel.comment);
+    panel.deleteButton = new QPushButton(QStringLiteral("Удалить выбранный CAD-объект"), group);
+    panel.deleteButton->setObjectName(QStringLiteral("selectedObjectDelete"));
+    form->addRow(panel.deleteButton);
+    panel.group = group;
+    return group;
+}
+
+void connectPropertiesPanel(MainWindowContext &context) {
+    PropertiesPanelState &panel = context.properties;
+    if (!panel.group)
+        return;
+    MainWindowContext *ctx = &context;
+    QObject::connect(panel.size, &QDoubleSpinBox::valueChanged, panel.group,
+                     [ctx](double value) { setSelectedObjectSize(*ctx, value); });
+    QObject::connect(panel.status, &QComboBox::currentIndexChanged, panel.group, [ctx](int index) {
+        const QComboBox *status = ctx->properties.status;
+        if (index >= 0)
+            setSelectedObjectStatus(*ctx, status->itemData(index).toString());
+    });
+    QObject::connect(panel.comment, &QTextEdit::textChanged, panel.group, [ctx] { setSelectedObjectComment(*ctx); });
+    QObject::connect(panel.deleteButton, &QPushButton::clicked, panel.group, [ctx] {
+        if (ctx->canvas)
+            ctx->canvas->commitDelete();
+    });
+}
+
+void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
+    PropertiesPanelState &panel = context.properties;
+    if (!panel.group)
+        return;
+    panel.updating = true;
+    const bool valid = isValidSelection(layer, kind, index);
+    panel.layerId = valid ? layer->id() : QString();
+    panel.kind = valid ? kind : 0;
+    panel.index = valid ? index : -1;
+    if (!valid) {
+        showNothingSelected(panel);
+        panel.updating = false;
+        return;
+    }
+    panel.group->setEnabled(true);
+    panel.layer->setText(layer->name().isEmpty() ? layer->id() : layer->name());
+    showGeometry(panel, *layer, kind, index);
+    showConnections(context, *layer, kind, index);
+    const bool unlocked = !layer->isLocked();
+    panel.status->setEnabled(unlocked);
+    panel.comment->setEnabled(unlocked);
+    panel.deleteButton->setEnabled(unlocked);
+    const QString status = statusOf(*layer, kind, index);
+    int item = panel.status->findData(status, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item < 0) {
+        panel.status->addItem(status, status);
+        item = panel.status->count() - 1;
+    }
+    panel.status->setCurrentIndex(item);
+    const QString comment = commentOf(*layer, kind, index);
+    if (panel.comment->toPlainText() != comment)
+        panel.comment->setPlainText(comment);
+    for (QLabel *label : {panel.id, panel.layer, panel.network})
+        label->setToolTip(label->text().toHtmlEscaped());
+    panel.updating = false;
+}
+
+void refreshPropertiesPanel(MainWindowContext &context) {
+    CADCanvas *canvas = context.canvas;
+    if (!canvas) {
+        updatePropertiesPanel(context, nullptr, 0, -1);
+        return;
+    }
+    updatePropertiesPanel(context, canvas->activeLayer(), canvas->selectedObjectKind(), canvas->selectedObjectIndex());
+}
+
+void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
+    ProjectImage *layer = editableSelection(context);
+    if (!layer)
+        return;
+    const PropertiesPanelState &panel = context.properties;
+    const QString layerId = panel.layerId;
+    const int kind = panel.kind;
+    const int index = panel.index;
+    CADLayerEditor &editor = context.canvas->layerEditor();
+    if (kind == 1) {
+        if (editor.editTraceWidth(index, millimeters))
+            context.markProjectChanged();
+    } else if (kind == 3 && layer->millimetersPerPixel() > 0.0) {
+        // The diameter is the VIA's copper; an uncalibrated layer cannot tell its size in millimetres.
+        if (editor.editVia(index, millimeters, 0.0))
+            context.markProjectChanged();
+    }
+    Electrical::rebuildAll(*context.project);
+    updatePropertiesPanel(context, context.project->findLayer(layerId), kind, index);
+    if (context.canvas)
+        context.canvas->update();
+    composeSynchronizedOverlay(context);
+}
+
+void setSelectedObjectStatus(MainWindowContext &context, const QString &status) {
+    if (!editableSelection(context))
+        return;
+    const PropertiesPanelState &panel = context.properties;
+    if (context.canvas->layerEditor().setObjectStatus(panel.kind, panel.index, status))
+        objectEdited(context);
+}
+
+void setSelectedObjectComment(MainWindowContext &context) {
+    if (!editableSelection(context))
+        return;
+    const PropertiesPanelState &panel = context.properties;
+    if (context.canvas->layerEditor().setObjectComment(panel.kind, panel.index, panel.comment->toPlainText()))
+        objectEdited(context);
+}

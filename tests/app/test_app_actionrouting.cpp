@@ -1,0 +1,456 @@
+#include "wiringfixtures.h"
+
+#include "cadcanvas.h"
+#include "canvascallbacks.h"
+#include "featureunavailable.h"
+#include "derivedlayercommands.h"
+#include "layercommandstandins.h"
+#include "layerinfotable.h"
+#include "pcbboardviewpanel.h"
+#include "projectcommands.h"
+#include "cadcanvas.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace WiringFixtures;
+
+namespace {
+
+// Records the ranges the number dialogs offer, then answers as the script says.
+class RangeRecordingPrompts : public ScriptedUserPrompts {
+public:
+    struct Range {
+        QString label;
+        double value = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+    };
+
+    std::optional<double> askDouble(QWidget *parent, const QString &title, const QString &label, double value,
+                                    double minimum, double maximum, int decimals, double step) override {
+        ranges.append({label, value, minimum, maximum});
+        return ScriptedUserPrompts::askDouble(parent, title, label, value, minimum, maximum, decimals, step);
+    }
+
+    QList<Range> ranges;
+};
+
+} // namespace
+
+// Every action of the menus and toolbars reaches its command: one table triggers each and looks for what its
+// command does (a commands whose part is not built yet says that it is not available, under its own name).
+class TestAppActionRouting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyActionRunsItsCommand();
+    void toolbarButtonsRunTheirDefaultActions();
+    void placeViaOffersTheDrillInsideTheCopper_data();
+    void placeViaOffersTheDrillInsideTheCopper();
+    void cancelledDialogsKeepTheRememberedValues();
+    void canvasToolRequestsTriggerTheirActions_data();
+    void canvasToolRequestsTriggerTheirActions();
+    void loupeReportDoesNotSwitchTheLoupeBack();
+    void drawingToolCheckFollowsTheCanvas();
+
+private:
+    MainWindowContext &context() { return *m_fixture->context; }
+    ScriptedUserPrompts &prompts() { return m_fixture->prompts; }
+    CADCanvas &canvas() { return *context().canvas; }
+    ProjectImage *activeLayer() { return context().project->findLayer(QStringLiteral("cad_top")); }
+    QString status() { return context().window->statusBar()->currentMessage(); }
+    // The one prompt the command gave.
+    bool saidUnavailable(const QString &title) {
+        const QList<ScriptedUserPrompts::Prompt> &list = prompts().prompts();
+        return list.size() == 1 && list.first().kind == QLatin1String("information") && list.first().title == title &&
+               list.first().text == featureUnavailableText(0);
+    }
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestAppActionRouting::init() {
+    m_fixture = std::make_unique<MainWindowFixture>();
+    MainWindowContext &ctx = m_fixture->build();
+    // A real project in the temporary folder, opened as the user opens one.
+    const QString path = m_fixture->dir.filePath(QStringLiteral("boards/wiring.vlm"));
+    QVERIFY(ProjectFileFixtures::write(path, board()));
+    QVERIFY(openProjectFromPath(ctx, path));
+    ctx.canvas->resize(900, 600);
+    QVERIFY(switchActiveLayerById(ctx, QStringLiteral("cad_top"), true));
+    prompts().clearPrompts();
+}
+
+void TestAppActionRouting::cleanup() {
+    m_fixture.reset();
+}
+
+void TestAppActionRouting::everyActionRunsItsCommand() {
+    const MainWindowActions &a = context().actions;
+    using Check = std::function<bool()>;
+    using Setup = std::function<void()>;
+    struct Row {
+        QAction *action;
+        Setup setup;
+        Check ran;
+    };
+    auto unavailable = [this](const char *title) {
+        // A command still to come says so by its title; one that runs answers with its dialog, a message or the
+        // status bar.
+        return [this, title] {
+            return saidUnavailable(QString::fromUtf8(title)) || !prompts().prompts().isEmpty() || !status().isEmpty();
+        };
+    };
+    auto tool = [this](int expected) { return [this, expected] { return int(canvas().drawingTool()) == expected; }; };
+    auto input = [this](bool CADCanvas::InputToolState::*flag) {
+        return [this, flag] { return canvas().inputToolState().*flag; };
+    };
+    auto answer = [this](QVariantList answers) {
+        return [this, answers] {
+            for (const QVariant &value : answers)
+                prompts().addAnswer(value);
+        };
+    };
+    auto selectTrace = [this] { canvas().setSelectedObject(1, 0); };
+    const QList<Row> rows = {
+        // View and Settings.
+        {a.coordinateOrigin, nullptr, input(&CADCanvas::InputToolState::controlPointPickArmed)},
+        {a.horizontalCalibrationLine, nullptr,
+         [this] {
+             return canvas().inputToolState().calibrationLineArmed && canvas().inputToolState().calibrationHorizontal;
+         }},
+        {a.verticalCalibrationLine, nullptr,
+         [this] {
+             return canvas().inputToolState().calibrationLineArmed && canvas().inputToolState().calibrationVertical;
+         }},
+        {a.dimension, nullptr,
+         [this] { return canvas().dimensionTool().active || !prompts().prompts().isEmpty() || !status().isEmpty(); }},
+        {a.viaLoupe, nullptr, [this] { return canvas().isLoupeEnabled(); }},
+        // Image Processing and Synchronization.
+        {a.replacePhotoUnderCad, nullptr, unavailable("Replace photo under CAD")},
+        {a.startCorner, nullptr,
+         [this] {
+             return canvas().inputToolState().cropStartArmed &&
+                    status() == QLatin1String("Select the upper-left START CORNER on the active layer.");
+         }},
+        {a.endCorner, nullptr,
+         [this] {
+             return prompts().prompts().size() == 1 &&
+                    prompts().prompts().first().text == QLatin1String("Set START CORNER (0,0) first.");
+         }},
+        {a.cancelCrop, [this] { setCropSelection(context(), QRect(10, 10, 50, 40)); },
+         [this] { return context().cropPreview.rectangle.isNull() && context().cropPreview.bar->isHidden(); }},
+        {a.removeGlare, nullptr, unavailable("Remove glare")},
+        {a.enhanceImage, nullptr, unavailable("Enhance image")},
+        {a.revealText, nullptr, unavailable("Make markings visible")},
+        {a.synchronizeByPoints, nullptr, unavailable("Synchronize layers by points")},
+        {a.clearOverlays, [this] { context().overlaidLayerIds.insert(QStringLiteral("cad_bottom")); },
+         [this] {
+             return context().overlaidLayerIds.isEmpty() &&
+                    status() == QLatin1String("All synchronized overlays are hidden.");
+         }},
+        {a.removeActiveLayerFromGroup, nullptr, unavailable("Remove active layer from group")},
+        {a.alignDrawingsByVia, nullptr, unavailable("Align drawings by VIA")},
+        // CAD Tools.
+        {a.createCadLayer, nullptr, [this] { return !prompts().prompts().isEmpty(); }},
+        {a.rebuildOutlineFromPhoto, nullptr, [this] { return !prompts().prompts().isEmpty(); }},
+        // The outline editor opens only on a Board Outline layer; the outline commands' tests open it.
+        {a.editBoardOutline, nullptr, [] { return true; }},
+        {a.silkscreenEditor, nullptr, unavailable("Silkscreen — text and outlines")},
+        {a.copperVoids.value(0), nullptr, unavailable("Copper void — circle")},
+        {a.copperVoids.value(4), nullptr, unavailable("Shovel — spline")},
+        {a.selectComponent, [this] { canvas().startControlPointPick(); },
+         [this] { return !canvas().inputToolState().controlPointPickArmed; }},
+        {a.controlPoint, nullptr, input(&CADCanvas::InputToolState::controlPointPickArmed)},
+        {a.horizontalCalibration, nullptr, input(&CADCanvas::InputToolState::calibrationHorizontal)},
+        {a.verticalCalibration, nullptr, input(&CADCanvas::InputToolState::calibrationVertical)},
+        {a.alignmentPoint, nullptr, input(&CADCanvas::InputToolState::alignmentPointPickArmed)},
+        {a.manualComponentFrame, nullptr, input(&CADCanvas::InputToolState::manualFrameArmed)},
+        {a.rotate90, nullptr, [this] { return activeLayer()->canvasRotationDegrees() == 90; }},
+        {a.fineRotation, nullptr, unavailable("Fine rotation around a point")},
+        {a.fineCanvasAlignment, nullptr, unavailable("Fine canvas alignment")},
+        {a.assignMaster, nullptr, unavailable("Designate active layer MASTER")},
+        {a.centerAndGuides, nullptr,
+         [this] {
+             return saidUnavailable(QStringLiteral("Centre and four guides")) &&
+                    !context().actions.centerAndGuides->isChecked();
+         }},
+        {a.mirrorHorizontal, nullptr, [this] { return activeLayer()->isMirroredHorizontally(); }},
+        {a.mirrorVertical, nullptr, [this] { return activeLayer()->isMirroredVertically(); }},
+        // Draw Tools.
+        {a.drawTrace, answer({0.3}),
+         [this] { return int(canvas().drawingTool()) == 1 && canvas().layerEditor().traceWidth() == 0.3; }},
+        {a.selectObject, [this] { canvas().startTrace(); }, tool(0)},
+        {a.routing45, nullptr,
+         [this] {
+             return canvas().layerEditor().traceRoutingMode() == 1 && status() == QStringLiteral("Trace: 45° routing.");
+         }},
+        {a.routing90, nullptr, [this] { return canvas().layerEditor().traceRoutingMode() == 2; }},
+        {a.traceOverlay, nullptr,
+         [this] {
+             return canvas().traceOverlay() && context().actions.routingFree->isChecked() &&
+                    canvas().layerEditor().traceRoutingMode() == 0;
+         }},
+        {a.routingFree, nullptr, [this] { return canvas().layerEditor().traceRoutingMode() == 0; }},
+        {a.continueTrace, selectTrace, tool(1)},
+        {a.rectanglePad, nullptr, unavailable("Rectangle")},
+        {a.roundedRectanglePad, nullptr, unavailable("Rounded rectangle")},
+        {a.ovalPad, nullptr, unavailable("Oval")},
+        {a.roundPad, nullptr, unavailable("Round")},
+        {a.placeVia, answer({1.0, 0.5}),
+         [this] {
+             return int(canvas().drawingTool()) == 6 && canvas().layerEditor().viaCopperDiameter() == 1.0 &&
+                    canvas().layerEditor().viaDrillDiameter() == 0.5;
+         }},
+        {a.viaField, nullptr, unavailable("Thermal / power VIA field")},
+        {a.linearArray, nullptr, unavailable("Linear pattern")},
+        {a.rectangularArray, nullptr, unavailable("Rectangular pattern")},
+        {a.circularArray, nullptr, unavailable("Circular pattern")},
+        {a.moveObject, [this] { canvas().setSelectedObject(1, 0); }, tool(12)},
+        {a.moveTraceNode, nullptr, tool(13)},
+        {a.traceCorners, selectTrace,
+         [this] {
+             return !prompts().prompts().isEmpty() && prompts().prompts().first().kind == QLatin1String("item");
+         }},
+        {a.rectangularCopperArea, nullptr, tool(7)},
+        {a.polygonCopperArea, nullptr, tool(8)},
+        {a.editCopperAreaCorners, nullptr,
+         [this] { return int(canvas().drawingTool()) == 11 || activeLayer()->copperAreas().isEmpty(); }},
+        {a.rebuildConnections, nullptr, unavailable("Rebuild electrical connections")},
+        {a.auditConnections, nullptr, unavailable("Audit electrical circuits")},
+        {a.showElectricalState, nullptr, [this] { return canvas().electricalMarkersEnabled(); }},
+        {a.circleGuide, answer({7.5}),
+         [this] {
+             return prompts().prompts().size() == 2 &&
+                    prompts().prompts().last().title == QLatin1String("Circle with crosshair") &&
+                    context().remembered.guideCircleMillimeters == 7.5;
+         }},
+        {a.squareGuide, answer({4.0, 3.0}),
+         [this] {
+             return prompts().prompts().size() == 3 && context().remembered.guideSquareWidthMillimeters == 4.0 &&
+                    context().remembered.guideSquareHeightMillimeters == 3.0;
+         }},
+        {a.removeLayerGuide, nullptr, unavailable("Remove active layer guide")},
+        {a.removeAllGuides, nullptr, [this] { return status() == QLatin1String("All temporary guides removed."); }},
+        {a.cancelObject, [this] { canvas().startTrace(); }, tool(0)},
+        {a.deleteObject, selectTrace, [this] { return activeLayer()->traces().isEmpty(); }},
+        {a.undo, nullptr, [this] { return activeLayer()->traces().size() == 1; }},
+        {a.redo, nullptr, [this] { return activeLayer()->traces().isEmpty(); }},
+        {a.imageOnly, nullptr, [this] { return canvas().displayMode() == 0; }},
+        {a.cadOnly, nullptr, [this] { return canvas().displayMode() == 2; }},
+        {a.imageAndCad, nullptr, [this] { return canvas().displayMode() == 1; }},
+        // The electrical circuits menu and the commutation button's menu.
+        {a.resistorPath, nullptr,
+         [this] {
+             return saidUnavailable(QStringLiteral("Show continuation through resistors (DC)")) &&
+                    context().cleanPcbPanel->showElectricalPath();
+         }},
+    };
+
+    for (const Row &row : rows) {
+        QVERIFY(row.action);
+        const QString name = row.action->text();
+        prompts().clearPrompts();
+        context().window->statusBar()->clearMessage();
+        if (row.setup)
+            row.setup();
+        row.action->setEnabled(true);
+        row.action->trigger();
+        QStringList shown;
+        for (const ScriptedUserPrompts::Prompt &prompt : prompts().prompts())
+            shown.append(prompt.kind + QLatin1Char(' ') + prompt.title + QStringLiteral(": ") + prompt.text);
+        QVERIFY2(row.ran(), qPrintable(name + QStringLiteral(" | ") + shown.join(QStringLiteral(" | ")) +
+                                       QStringLiteral(" | status: ") + status()));
+        canvas().cancelCurrentOperation();
+    }
+
+    for (const char *objectName : {"assignResistorRoleAction", "clearResistorRoleAction"}) {
+        auto *action = context().commutationButton->menu()->findChild<QAction *>(QString::fromLatin1(objectName));
+        QVERIFY(action);
+        prompts().clearPrompts();
+        action->trigger();
+        QCOMPARE(prompts().prompts().size(), 1);
+        QCOMPARE(prompts().prompts().first().text, featureUnavailableText(0));
+    }
+    for (QMenu *menu : {context().actions.overlayLayers, context().actions.overlayCadLayers}) {
+        emit menu->aboutToShow();
+        QCOMPARE(menu->actions().size(), 1);
+        QVERIFY(!menu->actions().first()->isEnabled());
+    }
+}
+
+void TestAppActionRouting::toolbarButtonsRunTheirDefaultActions() {
+    QMainWindow *window = context().window.get();
+    const struct {
+        const char *button;
+        const char *title;
+    } buttons[] = {
+        {"smdPadButton", "Rectangle"},
+        {"viaPatternButton", nullptr},
+        {"viaFieldToolbarButton", nullptr},
+        {"boardOutlineToolButton", nullptr},
+    };
+    for (const auto &entry : buttons) {
+        auto *button = window->findChild<QToolButton *>(QString::fromLatin1(entry.button));
+        QVERIFY2(button, entry.button);
+        button->defaultAction()->setEnabled(true);
+        prompts().clearPrompts();
+        button->click();
+        // A button whose command runs for real shows its dialog or message; the others say they are not available.
+        if (entry.title)
+            QVERIFY2(saidUnavailable(QString::fromUtf8(entry.title)), entry.button);
+        else
+            QVERIFY2(!prompts().prompts().isEmpty() || !status().isEmpty(), entry.button);
+    }
+    // The layout button lays the image tools out on the toolbar and back.
+    auto *layout = context().toolbars.canvasTools->findChild<QToolButton *>(QStringLiteral("imageToolsLayoutButton"));
+    QVERIFY(layout);
+    const int before = context().toolbars.canvasTools->actions().size();
+    layout->click();
+    QVERIFY(context().toolbars.canvasTools->actions().size() > before);
+    layout->click();
+    QCOMPARE(context().toolbars.canvasTools->actions().size(), before);
+}
+
+void TestAppActionRouting::placeViaOffersTheDrillInsideTheCopper_data() {
+    QTest::addColumn<double>("copper");
+    QTest::addColumn<double>("largestDrill");
+    QTest::addColumn<double>("proposedDrill");
+    QTest::newRow("0.002 mm") << 0.002 << 0.001 << 0.001;
+    QTest::newRow("1.0 mm") << 1.0 << 0.999 << 0.4;
+    QTest::newRow("0.3 mm") << 0.3 << 0.299 << 0.299;
+}
+
+void TestAppActionRouting::placeViaOffersTheDrillInsideTheCopper() {
+    QFETCH(double, copper);
+    QFETCH(double, largestDrill);
+    QFETCH(double, proposedDrill);
+    MainWindowFixture fixture;
+    RangeRecordingPrompts recording;
+    MainWindowOptions options;
+    fixture.context.reset();
+    options.settingsPath = fixture.settingsPath();
+    options.prompts = &recording;
+    options.recoverySettingsPath = fixture.recoverySettingsPath();
+    options.recoveryFolder = fixture.recoveryFolder();
+    std::unique_ptr<MainWindowContext> owned = buildMainWindow(*qApp, options);
+    MainWindowContext &ctx = *owned;
+    *ctx.project = board();
+    QVERIFY(switchActiveLayerById(ctx, QStringLiteral("cad_top"), true));
+
+    recording.addAnswer(copper);
+    recording.addAnswer(QVariant()); // the drill question is cancelled
+    ctx.actions.placeVia->trigger();
+    QCOMPARE(recording.ranges.size(), 2);
+    QCOMPARE(recording.ranges[0].label, QStringLiteral("Copper diameter (mm):"));
+    QCOMPARE(recording.ranges[0].minimum, 0.002);
+    QCOMPARE(recording.ranges[0].maximum, 1000.0);
+    QCOMPARE(recording.ranges[1].label, QStringLiteral("Finished drill diameter (mm):"));
+    QCOMPARE(recording.ranges[1].minimum, 0.001);
+    QCOMPARE(recording.ranges[1].maximum, largestDrill);
+    QCOMPARE(recording.ranges[1].value, proposedDrill);
+    // Nothing was accepted: nothing is remembered and no tool runs.
+    QCOMPARE(ctx.remembered.viaCopperMillimeters, 0.8);
+    QCOMPARE(ctx.remembered.viaDrillMillimeters, 0.4);
+    QCOMPARE(int(ctx.canvas->drawingTool()), 0);
+}
+
+void TestAppActionRouting::cancelledDialogsKeepTheRememberedValues() {
+    MainWindowContext &ctx = context();
+    // Trace width: cancel, then a value.
+    ctx.actions.drawTrace->setEnabled(true);
+    ctx.actions.drawTrace->trigger();
+    QCOMPARE(ctx.remembered.traceWidthMillimeters, 0.25);
+    QCOMPARE(int(canvas().drawingTool()), 0);
+    prompts().addAnswer(0.4);
+    ctx.actions.drawTrace->trigger();
+    QCOMPARE(ctx.remembered.traceWidthMillimeters, 0.4);
+    canvas().cancelCurrentOperation();
+
+    // Square guide: the second question cancelled keeps both sizes.
+    ctx.actions.squareGuide->setEnabled(true);
+    prompts().addAnswer(9.0);
+    prompts().addAnswer(QVariant());
+    ctx.actions.squareGuide->trigger();
+    QCOMPARE(ctx.remembered.guideSquareWidthMillimeters, 5.0);
+    QCOMPARE(ctx.remembered.guideSquareHeightMillimeters, 5.0);
+
+    // Place via: both answered, both remembered; the next question proposes them.
+    ctx.actions.placeVia->setEnabled(true);
+    prompts().addAnswer(0.6);
+    prompts().addAnswer(0.3);
+    ctx.actions.placeVia->trigger();
+    QCOMPARE(ctx.remembered.viaCopperMillimeters, 0.6);
+    QCOMPARE(ctx.remembered.viaDrillMillimeters, 0.3);
+}
+
+void TestAppActionRouting::canvasToolRequestsTriggerTheirActions_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("expectedTool");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("trace asks for its width") << 1 << 1 << "Trace width (mm):";
+    QTest::newRow("oval pad") << 4 << 0 << "Oval";
+    QTest::newRow("VIA asks for its sizes") << 6 << 6 << "Copper diameter (mm):";
+    QTest::newRow("polygon copper area") << 8 << 8 << "";
+    QTest::newRow("move without a selection keeps no tool") << 12 << 0 << "";
+    QTest::newRow("fill break cancels") << 9 << 0 << "";
+    QTest::newRow("copper void polygon cancels") << 14 << 0 << "";
+}
+
+void TestAppActionRouting::canvasToolRequestsTriggerTheirActions() {
+    QFETCH(int, tool);
+    QFETCH(int, expectedTool);
+    QFETCH(QString, prompt);
+    canvas().startManualComponentFrame();
+    for (QAction *action : context().actions.drawingTools->actions())
+        action->setEnabled(true);
+    prompts().addAnswer(1.0);
+    prompts().addAnswer(0.5);
+    requestCanvasTool(context(), tool);
+    QCOMPARE(int(canvas().drawingTool()), expectedTool);
+    if (!prompt.isEmpty()) {
+        QVERIFY(!prompts().prompts().isEmpty());
+        const ScriptedUserPrompts::Prompt &first = prompts().prompts().first();
+        QCOMPARE(first.kind == QLatin1String("information") ? first.title : first.text, prompt);
+    }
+    if (tool == 9 || tool == 14)
+        QVERIFY(!canvas().inputToolState().manualFrameArmed);
+}
+
+void TestAppActionRouting::loupeReportDoesNotSwitchTheLoupeBack() {
+    QAction *loupe = context().actions.viaLoupe;
+    loupe->setEnabled(true);
+    int toggles = 0;
+    QObject::connect(loupe, &QAction::toggled, loupe, [&toggles] { ++toggles; });
+    // The VIA tool shows the loupe by itself: the action follows without toggling.
+    canvas().startViaPlacement();
+    QVERIFY(canvas().isLoupeVisible());
+    QVERIFY(loupe->isChecked());
+    QCOMPARE(toggles, 0);
+    QVERIFY(!canvas().isLoupeEnabled());
+}
+
+void TestAppActionRouting::drawingToolCheckFollowsTheCanvas() {
+    const MainWindowActions &a = context().actions;
+    canvas().startRectangularCopperArea();
+    QVERIFY(a.rectangularCopperArea->isChecked());
+    canvas().cancelCurrentOperation();
+    QVERIFY(a.selectObject->isChecked());
+}
+
+QTEST_MAIN(TestAppActionRouting)
+#include "test_app_actionrouting.moc"

@@ -1,0 +1,145 @@
+#include "wiringfixtures.h"
+
+#include "cadcanvas.h"
+#include "derivedlayercommands.h"
+#include "layercommandstandins.h"
+#include "layerinfotable.h"
+#include "previewbars.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+using namespace WiringFixtures;
+
+// The three preview bars under the canvas: the processing strength waits for the user to stop, and every cancel
+// forgets what its bar showed.
+class TestAppPreviewBars : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_fixture.reset(); }
+    void strengthChangesStartOnePreview();
+    void processingCancelClearsItsState();
+    void cropCancelClearsItsState();
+    void synchronizationCancelClearsItsState();
+    void barsStartHidden();
+
+private:
+    MainWindowContext &context() { return *m_fixture->context; }
+    QString status() { return context().window->statusBar()->currentMessage(); }
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestAppPreviewBars::init() {
+    m_fixture = std::make_unique<MainWindowFixture>();
+    openBoard(*m_fixture, board());
+}
+
+void TestAppPreviewBars::barsStartHidden() {
+    QVERIFY(context().cropPreview.bar->isHidden());
+    QVERIFY(context().processingPreview.bar->isHidden());
+    QVERIFY(context().synchronizationPreview.bar->isHidden());
+    QVERIFY(context().overlayRow->isHidden());
+}
+
+void TestAppPreviewBars::strengthChangesStartOnePreview() {
+    ImageProcessingPreviewState &preview = context().processingPreview;
+    preview.layerId = QStringLiteral("crop_top");
+    preview.originalBytes = QByteArray("picture");
+    preview.processedBytes = QByteArray("old preview");
+    preview.bar->show();
+    preview.accept->setEnabled(true);
+    const int generation = preview.generation;
+
+    preview.strength->setValue(40);
+    preview.strength->setValue(45);
+    preview.strength->setValue(50);
+    // Each move: the label follows, "Принять" waits and the status says so; no preview yet.
+    QCOMPARE(preview.strengthLabel->text(), QStringLiteral("Strength: 50%"));
+    QVERIFY(!preview.accept->isEnabled());
+    QCOMPARE(preview.status->text(), QStringLiteral("Waiting…"));
+    QCOMPARE(preview.generation, generation);
+    QVERIFY(preview.timer->isActive());
+    QCOMPARE(preview.timer->interval(), 220);
+
+    // One preview once the timer ran out after the last move.
+    QTRY_COMPARE(preview.generation, generation + 1);
+    QTest::qWait(300);
+    QCOMPARE(preview.generation, generation + 1);
+    QVERIFY(preview.processedBytes.isEmpty());
+    QCOMPARE(preview.status->text(), QStringLiteral("Processing…"));
+}
+
+void TestAppPreviewBars::processingCancelClearsItsState() {
+    ImageProcessingPreviewState &preview = context().processingPreview;
+    preview.layerId = QStringLiteral("crop_top");
+    preview.originalBytes = QByteArray("picture");
+    preview.processedBytes = QByteArray("preview");
+    preview.bar->show();
+    preview.strength->setValue(30);
+    const int generation = preview.generation;
+    preview.cancel->click();
+    QVERIFY(preview.layerId.isEmpty());
+    QVERIFY(preview.originalBytes.isEmpty());
+    QVERIFY(preview.processedBytes.isEmpty());
+    QVERIFY(!preview.timer->isActive());
+    QVERIFY(preview.generation > generation);
+    QVERIFY(!preview.accept->isEnabled());
+    QVERIFY(preview.status->text().isEmpty());
+    QVERIFY(preview.bar->isHidden());
+    QCOMPARE(status(), QStringLiteral("Image processing cancelled."));
+}
+
+void TestAppPreviewBars::cropCancelClearsItsState() {
+    CropPreviewState &crop = context().cropPreview;
+    setCropSelection(context(), QRect(10, 10, 31, 21));
+    QCOMPARE(crop.rectangle, QRect(QPoint(10, 10), QPoint(40, 30)));
+    QCOMPARE(crop.label->text(), QStringLiteral("Crop preview: (10, 10) to (40, 30) — 31 x 21 px"));
+    QVERIFY(!crop.bar->isHidden());
+    context().canvas->inputToolState().cropStartSet = true;
+    crop.cancel->click();
+    QVERIFY(crop.rectangle.isNull());
+    QVERIFY(crop.layerId.isEmpty());
+    QVERIFY(crop.bar->isHidden());
+    QVERIFY(!context().canvas->inputToolState().cropStartSet);
+    QCOMPARE(status(), QStringLiteral("Crop cancelled."));
+}
+
+void TestAppPreviewBars::synchronizationCancelClearsItsState() {
+    SynchronizationPreviewState &synchronization = context().synchronizationPreview;
+    synchronization.picking = true;
+    synchronization.referenceLayerId = QStringLiteral("cad_top");
+    synchronization.alignedLayerId = QStringLiteral("cad_bottom");
+    synchronization.referencePoints = {QPointF(1, 1), QPointF(2, 2)};
+    synchronization.alignedPoints = {QPointF(3, 3)};
+    synchronization.transform = QTransform::fromTranslate(5, 5);
+    synchronization.pointCount = 2;
+    synchronization.inlierCount = 2;
+    synchronization.error = 0.5;
+    synchronization.bar->show();
+    CADCanvas::InputToolState &input = context().canvas->inputToolState();
+    input.pointPickArmed = true;
+    input.pickedPoints = {QPoint(1, 1)};
+    synchronization.cancel->click();
+    QVERIFY(!synchronization.picking);
+    QVERIFY(synchronization.referenceLayerId.isEmpty() && synchronization.alignedLayerId.isEmpty());
+    QVERIFY(synchronization.referencePoints.isEmpty() && synchronization.alignedPoints.isEmpty());
+    QVERIFY(synchronization.transform.isIdentity());
+    QCOMPARE(synchronization.pointCount, 0);
+    QCOMPARE(synchronization.inlierCount, 0);
+    QCOMPARE(synchronization.error, 0.0);
+    QVERIFY(synchronization.bar->isHidden());
+    QVERIFY(!input.pointPickArmed);
+    QVERIFY(input.pickedPoints.isEmpty());
+    QCOMPARE(status(), QStringLiteral("Layer synchronization cancelled."));
+}
+
+QTEST_MAIN(TestAppPreviewBars)
+#include "test_app_previewbars.moc"
