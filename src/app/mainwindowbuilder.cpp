@@ -9,6 +9,7 @@
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "electricalviewsinstall.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
@@ -136,6 +137,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectComponentPlacement(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
+    installElectricalViews(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

@@ -4,6 +4,7 @@
 #include "componentlibrarycommands.h"
 #include "componentrecognitioncommands.h"
 #include "desktopopener.h"
+#include "electricalviewstate.h"
 #include "imagelayerstate.h"
 #include "mainwindowactions.h"
 #include "photounderlaytoolbar.h"
@@ -187,4 +188,7 @@ struct MainWindowContext {
 
     // Runs the enabling rules of the layer actions (argument: editing).
     std::function<void(bool)> refreshActiveLayerActions;
+
+    // Electrical views, pin nets and VIA linking (highlight, selected pin, VIA alignment session, registrations).
+    ElectricalViewState electricalViews;
 };

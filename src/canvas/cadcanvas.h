@@ -390,6 +390,23 @@ public:
     // visible.
     QSize sizeHint() const override;
 
+    // VIA arrays: the kind's dialog for the selected VIA of the editable layer, with a live preview; an accepted
+    // array is one undo step, its VIAs are reported to the MASTER VIA callback and the last one is selected. True
+    // when an array was added.
+    bool startLinearViaPattern();
+    bool startRectangularViaPattern();
+    bool startCircularViaPattern();
+    const PatternTools::LinearViaPatternSettings &linearViaPatternSettings() const { return m_linearPatternSettings; }
+    const PatternTools::RectangularViaPatternSettings &rectangularViaPatternSettings() const {
+        return m_rectangularPatternSettings;
+    }
+    const PatternTools::CircularViaPatternSettings &circularViaPatternSettings() const {
+        return m_circularPatternSettings;
+    }
+    const PatternTools::CircularViaPatternPreview &circularViaPatternPreview() const {
+        return m_circularPatternPreview;
+    }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -454,6 +471,10 @@ private:
     void paintObjectSelection(QPainter &painter, const CanvasPaintFrame &frame);
     void paintCursorReadout(QPainter &painter, const CanvasPaintFrame &frame);
     QList<TraceRenderItem> buildTraceRenderItems(const CanvasPaintFrame &frame);
+
+    // VIA arrays: the command of one kind, and the report of the VIAs it added.
+    template <typename Kind> bool runViaPatternCommand(Kind kind);
+    void reportPlacedVias(int firstIndex, int count);
 
     // What follows the cursor on screen: the widget area of the cursor readout, the trace draft and tool
     // previews and the loupe for the current state. A mouse move repaints what it covered before and after.
