@@ -406,6 +406,11 @@ public:
     const PatternTools::CircularViaPatternPreview &circularViaPatternPreview() const {
         return m_circularPatternPreview;
     }
+    // The electrical overlay as last handed in.
+    const ElectricalMarkerSets &electricalMarkerSets() const { return m_electricalMarkerSets; }
+    const QList<QPoint> &danglingTraceEnds() const { return m_danglingTraceEnds; }
+    const QList<ElectricalAuditFinding> &auditFindings() const { return m_auditFindings; }
+    const std::array<QString, 3> &highlightedNetwork() const { return m_highlightedNetwork; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
