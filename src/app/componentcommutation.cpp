@@ -25,9 +25,14 @@
 
 namespace {
 
-const QStringList kPinNetChoices{QString(),          QStringLiteral("GND"), QStringLiteral("+3.3V"),
-                                 QStringLiteral("+5V"), QStringLiteral("+12V"), QStringLiteral("SIG"),
-                                 QStringLiteral("PWM"), QStringLiteral("ADC IN")};
+const QStringList kPinNetChoices{QString(),
+                                 QStringLiteral("GND"),
+                                 QStringLiteral("+3.3V"),
+                                 QStringLiteral("+5V"),
+                                 QStringLiteral("+12V"),
+                                 QStringLiteral("SIG"),
+                                 QStringLiteral("PWM"),
+                                 QStringLiteral("ADC IN")};
 
 QTableWidgetItem *readOnlyItem(const QString &text) {
     auto *item = new QTableWidgetItem(text);
@@ -52,16 +57,15 @@ QString layerName(const ProjectImage &layer) {
 ComponentCommutationDialog::ComponentCommutationDialog(MainWindowContext &context,
                                                        const ComponentLibrary::ComponentInstance &component,
                                                        QWidget *parent)
-    : QDialog(parent),
-      m_context(context),
-      m_component(component) {
+    : QDialog(parent), m_context(context), m_component(component) {
     setObjectName(QStringLiteral("componentElectricalAssignmentDialog"));
     setWindowTitle(uiText(QStringLiteral("Через коммутацию — %1")).arg(component.reference_designator));
     resize(720, 440);
     auto *layout = new QVBoxLayout(this);
-    auto *note = new QLabel(QStringLiteral("Назначение ножки действует на её прямую медную цепь. Через компонент имя цепи "
-                                           "не переносится. Пустое назначение — определять по связям с медью и VIA."),
-                            this);
+    auto *note =
+        new QLabel(QStringLiteral("Назначение ножки действует на её прямую медную цепь. Через компонент имя цепи "
+                                  "не переносится. Пустое назначение — определять по связям с медью и VIA."),
+                   this);
     note->setWordWrap(true);
     layout->addWidget(note);
 
@@ -71,9 +75,8 @@ ComponentCommutationDialog::ComponentCommutationDialog(MainWindowContext &contex
     m_role->addItem(QStringLiteral("Резистор: просмотр DC между двумя ножками"),
                     ComponentLibrary::kCommutationRoleResistorDc);
     const int current = m_role->findData(component.commutation_role);
-    m_role->setCurrentIndex(current >= 0 && component.commutation_role == ComponentLibrary::kCommutationRoleResistorDc
-                                ? current
-                                : 0);
+    m_role->setCurrentIndex(
+        current >= 0 && component.commutation_role == ComponentLibrary::kCommutationRoleResistorDc ? current : 0);
     layout->addWidget(m_role);
 
     const QList<ComponentLibrary::FootprintPad> &pads = component.definition_snapshot.footprint.pads;
@@ -81,8 +84,8 @@ ComponentCommutationDialog::ComponentCommutationDialog(MainWindowContext &contex
     m_pins->setObjectName(QStringLiteral("componentPinNetAssignments"));
     // Pins and net names are data; the headers are put into the interface language here.
     Localization::keepUserTexts(m_pins);
-    m_pins->setHorizontalHeaderLabels(
-        {uiText(QStringLiteral("Ножка / PAD")), uiText(QStringLiteral("Назначить цепь")), uiText(QStringLiteral("Сейчас по связям"))});
+    m_pins->setHorizontalHeaderLabels({uiText(QStringLiteral("Ножка / PAD")), uiText(QStringLiteral("Назначить цепь")),
+                                       uiText(QStringLiteral("Сейчас по связям"))});
     m_pins->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_pins->setAlternatingRowColors(false);
     m_pins->setStyleSheet(QStringLiteral(
@@ -188,8 +191,8 @@ void showComponentElectricalAssignment(MainWindowContext &context, const QString
     if (connectivityTrusted(context)) {
         QStringList conflicts;
         for (const ComponentLibrary::FootprintPad &pad : component.definition_snapshot.footprint.pads) {
-            const QString label = Electrical::padNetLabel(*context.project, component.layer_id,
-                                                          makeComponentPadId(component.id, pad.id));
+            const QString label =
+                Electrical::padNetLabel(*context.project, component.layer_id, makeComponentPadId(component.id, pad.id));
             if (label.startsWith(QStringLiteral("Конфликт цепей:")))
                 conflicts.append(pad.pin_number + QStringLiteral(": ") + label);
         }
@@ -209,17 +212,18 @@ void toggleFootprintResistorAssignment(MainWindowContext &context, bool assign) 
         cleanViewShown ? context.cleanPcbPanel->selectedComponentId() : state.selectedPin.componentId;
     if (componentId.isEmpty()) {
         showElectricalStatus(
-            context, uiText(QStringLiteral("Сначала выберите ножку футпринта в CAD или футпринт на «Чистой PCB».")), 10000);
+            context, uiText(QStringLiteral("Сначала выберите ножку футпринта в CAD или футпринт на «Чистой PCB».")),
+            10000);
         return;
     }
     // A locked layer's components are not edited.
     if (const ComponentLibrary::ComponentInstance *component = findComponent(*context.project, componentId)) {
         const ProjectImage *layer = std::as_const(*context.project).findLayer(component->layer_id);
         if (layer && layer->isLocked()) {
-            showElectricalStatus(
-                context,
-                uiText(QStringLiteral("Слой «%1» заблокирован: назначение футпринта не изменено.")).arg(layerName(*layer)),
-                10000);
+            showElectricalStatus(context,
+                                 uiText(QStringLiteral("Слой «%1» заблокирован: назначение футпринта не изменено."))
+                                     .arg(layerName(*layer)),
+                                 10000);
             return;
         }
     }
@@ -237,8 +241,9 @@ void toggleFootprintResistorAssignment(MainWindowContext &context, bool assign) 
     if (active && active->id() == pin.layerId && pin.componentId == componentId && !pin.componentPadId.isEmpty())
         showFootprintPinNet(context, active, pin.componentPadId, pin.label, pin.componentId);
     showElectricalStatus(context,
-                         assign ? uiText(QStringLiteral("Футпринт явно назначен резистором для просмотра цепи. Сохраните "
-                                                    "проект."))
-                                : uiText(QStringLiteral("Назначение резистора снято. Сохраните проект.")),
+                         assign
+                             ? uiText(QStringLiteral("Футпринт явно назначен резистором для просмотра цепи. Сохраните "
+                                                     "проект."))
+                             : uiText(QStringLiteral("Назначение резистора снято. Сохраните проект.")),
                          10000);
 }

@@ -133,8 +133,7 @@ void updateElectricalMarkers(MainWindowContext &context) {
     ElectricalMarkerSets sets;
     QSet<QString> connectedTerminals;
     QSet<QString> connectedAreas; // area ids, an area split into islands named by any of its islands
-    auto collect = [&](const QString &type, const QString &endLayer, const QString &objectId,
-                       const QString &terminal) {
+    auto collect = [&](const QString &type, const QString &endLayer, const QString &objectId, const QString &terminal) {
         if (type == Electrical::kObjectVia) {
             if (endLayer == layerId && viaIds.contains(objectId))
                 sets[ConnectedVias].insert(objectId);
@@ -203,9 +202,9 @@ void updateElectricalMarkers(MainWindowContext &context) {
         context.electricalAudit ? context.electricalAudit->requestAudit(project) : nullptr;
     if (context.auditLabel) {
         const QString error = context.electricalAudit ? context.electricalAudit->lastError() : QString();
-        context.auditLabel->setText(error.isEmpty()
-                                        ? uiText(kAuditLabelText)
-                                        : uiText(QStringLiteral("Фоновая проверка соединений не удалась: %1")).arg(error));
+        context.auditLabel->setText(
+            error.isEmpty() ? uiText(kAuditLabelText)
+                            : uiText(QStringLiteral("Фоновая проверка соединений не удалась: %1")).arg(error));
         context.auditLabel->setVisible(report == nullptr);
     }
     canvas->setElectricalMarkers(true, sets, danglingEnds, report ? report->findings : QList<ElectricalAuditFinding>());
@@ -233,8 +232,8 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     layer = activeDerivedLayer(context);
     if (ok && layer && canvas && layer->id() == state.pendingViaLayerId && canvas->selectedObjectKind() == 0) {
         const QList<CADVia> &vias = layer->vias();
-        const auto via = std::find_if(vias.cbegin(), vias.cend(),
-                                      [&state](const CADVia &v) { return v.id == state.pendingViaId; });
+        const auto via =
+            std::find_if(vias.cbegin(), vias.cend(), [&state](const CADVia &v) { return v.id == state.pendingViaId; });
         if (via != vias.cend()) {
             // A linked VIA is one node of every layer it is on; a link id seen on one layer only is not a node of
             // its own, so the VIA is then found by its layer and id, as the markers find it.
@@ -288,7 +287,8 @@ void showElectricalConnectionSummary(MainWindowContext &context) {
                                            : QStringLiteral("\n\nВнимание: %1 участков дорожек касаются нескольких "
                                                             "медных объектов. Проверьте эти перекрытия визуально.")
                                                  .arg(ambiguous));
-    context.prompts->information(context.window.get(), uiText(QStringLiteral("Электрические соединения")), uiText(text));
+    context.prompts->information(context.window.get(), uiText(QStringLiteral("Электрические соединения")),
+                                 uiText(text));
 }
 
 void showElectricalCheckSummary(MainWindowContext &context) {
@@ -320,7 +320,8 @@ void showElectricalCheckSummary(MainWindowContext &context) {
             .arg(report.ambiguousContacts)
             .arg(report.possibleShorts)
             .arg(report.possibleCrossings);
-    context.prompts->information(context.window.get(), uiText(QStringLiteral("Проверка электрических цепей")), uiText(text));
+    context.prompts->information(context.window.get(), uiText(QStringLiteral("Проверка электрических цепей")),
+                                 uiText(text));
 }
 
 void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const QString &componentPadId,
@@ -404,5 +405,6 @@ void showSelectedPinNet(MainWindowContext &context) {
         return;
     }
     if (context.actions.resistorPath && context.actions.resistorPath->isChecked())
-        showElectricalStatus(context, uiText(QStringLiteral("Выберите отдельную ножку футпринта для показа цепи.")), 7000);
+        showElectricalStatus(context, uiText(QStringLiteral("Выберите отдельную ножку футпринта для показа цепи.")),
+                             7000);
 }

@@ -22,7 +22,8 @@
 namespace {
 
 // The action answers only the given command from now on.
-template <typename Command> void reroute(MainWindowContext &context, QAction *action, QObject *receiver, Command command) {
+template <typename Command>
+void reroute(MainWindowContext &context, QAction *action, QObject *receiver, Command command) {
     if (!action)
         return;
     QObject::disconnect(action, &QAction::triggered, context.window.get(), nullptr);

@@ -37,8 +37,8 @@ void updatePropertiesPanel(MainWindowContext &context, ProjectImage *layer, int 
         }
     }
     if (type.isEmpty()) {
-        const bool keep = context.canvas &&
-                          (context.canvas->notifyingLayerSwitch() || context.canvas->notifyingViaPlacement());
+        const bool keep =
+            context.canvas && (context.canvas->notifyingLayerSwitch() || context.canvas->notifyingViaPlacement());
         if (!keep) {
             state.highlightedNetwork.clear();
             state.selectedPin = SelectedFootprintPin();

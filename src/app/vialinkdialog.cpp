@@ -28,9 +28,7 @@ QString layerName(const ProjectImage &layer) {
 
 ViaLinkDialog::ViaLinkDialog(const ProjectImage &source, int viaIndex, const QList<const ProjectImage *> &targets,
                              std::function<const ProjectImage *(const QString &)> findLayer, QWidget *parent)
-    : QDialog(parent),
-      m_sourceLayerId(source.id()),
-      m_findLayer(std::move(findLayer)) {
+    : QDialog(parent), m_sourceLayerId(source.id()), m_findLayer(std::move(findLayer)) {
     const CADVia via = source.vias().at(viaIndex);
     m_sourceLinkId = via.inter_layer_link_id;
     setObjectName(QStringLiteral("viaLinkDialog"));
@@ -46,9 +44,8 @@ ViaLinkDialog::ViaLinkDialog(const ProjectImage &source, int viaIndex, const QLi
                                                                          this));
     form->addRow(QStringLiteral("ID VIA:"), makeCopyableReadOnlyLineEdit(via.id, this));
     form->addRow(QStringLiteral("Current link:"),
-                 makeCopyableReadOnlyLineEdit(m_sourceLinkId.isEmpty() ? uiText(QStringLiteral("Not linked"))
-                                                                       : m_sourceLinkId,
-                                              this));
+                 makeCopyableReadOnlyLineEdit(
+                     m_sourceLinkId.isEmpty() ? uiText(QStringLiteral("Not linked")) : m_sourceLinkId, this));
     m_targets = new QComboBox(this);
     m_targets->setObjectName(QStringLiteral("viaLinkTargetLayer"));
     // Layer names are the user's own.
@@ -109,22 +106,26 @@ void ViaLinkDialog::viaPairStatusText() {
     const ProjectImage *target = currentTarget();
     const ProjectImage *source = m_findLayer(m_sourceLayerId);
     const int pairs = target && source ? int(collectLinkedViaPairs(*source, *target).size()) : 0;
-    QString text = uiText(QStringLiteral("Сохранённых пар между выбранными слоями: %1. Для совмещения нужно от 2 до 6 пар."))
-                       .arg(pairs) +
-                   QLatin1Char('\n');
+    QString text =
+        uiText(QStringLiteral("Сохранённых пар между выбранными слоями: %1. Для совмещения нужно от 2 до 6 пар."))
+            .arg(pairs) +
+        QLatin1Char('\n');
     const int index = m_search->selectedViaIndex();
     if (target && index >= 0 && index < target->vias().size()) {
         const QString targetLink = target->vias().at(index).inter_layer_link_id;
         if (!m_sourceLinkId.isEmpty() && m_sourceLinkId == targetLink)
             text += uiText(QStringLiteral("Эта пара уже сохранена. Повторный выбор не добавляет новую пару."));
         else if (targetLink.isEmpty() && m_sourceLinkId.isEmpty())
-            text += uiText(QStringLiteral("Выбор ещё не сохранён. Нажмите «Сохранить пару VIA», затем свяжите следующую "
+            text +=
+                uiText(QStringLiteral("Выбор ещё не сохранён. Нажмите «Сохранить пару VIA», затем свяжите следующую "
                                       "пару отверстий."));
         else if (targetLink.isEmpty())
-            text += uiText(QStringLiteral("Исходный VIA уже связан. Вы меняете его соответствие на выбранном слое; это не "
+            text +=
+                uiText(QStringLiteral("Исходный VIA уже связан. Вы меняете его соответствие на выбранном слое; это не "
                                       "обязательно добавит новую пару."));
         else
-            text += uiText(QStringLiteral("Выбранный VIA уже связан. Подтверждение может заменить существующую пару, а не "
+            text +=
+                uiText(QStringLiteral("Выбранный VIA уже связан. Подтверждение может заменить существующую пару, а не "
                                       "увеличить счётчик. Для новой пары выберите другой, свободный VIA."));
     } else {
         text += uiText(QStringLiteral("Выберите соответствующий VIA другого слоя."));
@@ -165,15 +166,15 @@ void finishLinkEdit(MainWindowContext &context, const QString &status, int milli
 } // namespace
 
 void linkViaBetweenLayers(MainWindowContext &context, ProjectImage *layer, int viaIndex) {
-    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") || layer->isLocked() ||
-        viaIndex < 0 || viaIndex >= layer->vias().size())
+    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") || layer->isLocked() || viaIndex < 0 ||
+        viaIndex >= layer->vias().size())
         return;
     CADProject &project = *context.project;
     const QString sourceLayerId = layer->id();
     QList<const ProjectImage *> targets;
     for (const ProjectImage &candidate : std::as_const(project).layers()) {
-        if (candidate.id() != sourceLayerId && candidate.layerKind() == QLatin1String("CAD") &&
-            !candidate.isLocked() && !candidate.vias().isEmpty())
+        if (candidate.id() != sourceLayerId && candidate.layerKind() == QLatin1String("CAD") && !candidate.isLocked() &&
+            !candidate.vias().isEmpty())
             targets.append(&candidate);
     }
     const QString sourceLink = layer->vias().at(viaIndex).inter_layer_link_id;
@@ -183,8 +184,9 @@ void linkViaBetweenLayers(MainWindowContext &context, ProjectImage *layer, int v
         return;
     }
     const CADProject &readOnly = project;
-    ViaLinkDialog dialog(*layer, viaIndex, targets,
-                         [&readOnly](const QString &id) { return readOnly.findLayer(id); }, context.window.get());
+    ViaLinkDialog dialog(
+        *layer, viaIndex, targets, [&readOnly](const QString &id) { return readOnly.findLayer(id); },
+        context.window.get());
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -223,7 +225,7 @@ void linkViaBetweenLayers(MainWindowContext &context, ProjectImage *layer, int v
     const int pairs = source && paired ? int(collectLinkedViaPairs(*source, *paired).size()) : 0;
     finishLinkEdit(context,
                    uiText(QStringLiteral("Пара VIA сохранена: %1 ↔ %2 (%3). Всего соответствующих пар: %4; минимум для "
-                                     "совмещения: 2."))
+                                         "совмещения: 2."))
                        .arg(source ? source->name() : QString(), paired ? paired->name() : QString(), link,
                             QString::number(pairs)),
                    10000);

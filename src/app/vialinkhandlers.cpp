@@ -104,18 +104,39 @@ void finishViaRegistration(MainWindowContext &context) {
     refreshActions(context);
 }
 
+void resetElectricalViews(MainWindowContext &context) {
+    ElectricalViewState &state = context.electricalViews;
+    state.registration.reset();
+    state.registrationStatus = nullptr;
+    if (context.project)
+        state.viaAlignment.restoreMovedVias(*context.project);
+    state.automaticViaLinkInProgress = false;
+    state.highlightedNetwork.clear();
+    state.reachedNetworks.clear();
+    state.selectedPin = SelectedFootprintPin();
+    state.pendingViaLayerId.clear();
+    state.pendingViaId.clear();
+    state.rememberedViaLayerId.clear();
+    state.rememberedViaId.clear();
+    state.pinnedViaMarker.reset();
+}
+
 void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaIndex) {
-    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") ||
-        !layer->hasSynchronizationGroup() || !validVia(layer, viaIndex))
+    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") || !layer->hasSynchronizationGroup() ||
+        !validVia(layer, viaIndex))
         return;
     ViaRegistrationBatch &batch = openRegistration(context);
     const QString layerId = layer->id();
     const QString viaId = layer->vias().at(viaIndex).id;
     if (batch.throughLink(layerId, viaIndex)) {
-        registrationStatus(context, [] {
-            return uiText(QStringLiteral("Сквозная VIA: одно отверстие TOP–BOTTOM; INNER — проход или добавленный контакт. "
-                                     "Экспорт новой модели пока не включён."));
-        }, 9000);
+        registrationStatus(
+            context,
+            [] {
+                return uiText(
+                    QStringLiteral("Сквозная VIA: одно отверстие TOP–BOTTOM; INNER — проход или добавленный контакт. "
+                                   "Экспорт новой модели пока не включён."));
+            },
+            9000);
         endSingleRegistration(context);
         return;
     }
@@ -134,21 +155,31 @@ void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaI
         waiting.insert(key);
     const qsizetype count = waiting.size();
     if (bottom.created) {
-        registrationStatus(context, [count] {
-            return uiText(QStringLiteral("MASTER VIA: Bottom Copper создана и связана автоматически. Inner/Middle остаются в "
-                                     "ожидании (%1)."))
-                .arg(count);
-        }, 9000);
+        registrationStatus(
+            context,
+            [count] {
+                return uiText(QStringLiteral(
+                                  "MASTER VIA: Bottom Copper создана и связана автоматически. Inner/Middle остаются в "
+                                  "ожидании (%1)."))
+                    .arg(count);
+            },
+            9000);
     } else if (!waiting.contains(key)) {
-        registrationStatus(context, [] {
-            return uiText(QStringLiteral("MASTER VIA автоматически связана со всеми доступными медными слоями."));
-        }, 9000);
+        registrationStatus(
+            context,
+            [] {
+                return uiText(QStringLiteral("MASTER VIA автоматически связана со всеми доступными медными слоями."));
+            },
+            9000);
     } else {
         const QString message = bottom.message;
-        registrationStatus(context, [message, count] {
-            return uiText(QStringLiteral("MASTER VIA добавлена в ожидание. %1 Незавершённых VIA: %2."))
-                .arg(uiText(message), QString::number(count));
-        }, 9000);
+        registrationStatus(
+            context,
+            [message, count] {
+                return uiText(QStringLiteral("MASTER VIA добавлена в ожидание. %1 Незавершённых VIA: %2."))
+                    .arg(uiText(message), QString::number(count));
+            },
+            9000);
     }
     endSingleRegistration(context);
 }
@@ -169,12 +200,15 @@ void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int v
     const double zone = std::max(8.0 * layer->millimetersPerPixel(), 0.1);
     if (!std::isfinite(guide->distance) || guide->distance > zone) {
         const double distance = guide->distance;
-        registrationStatus(context, [distance, zone] {
-            return uiText(QStringLiteral("VIA оставлена без связи: ближайший ожидающий MASTER-центр находится на "
-                                     "расстоянии %1 мм (зона захвата %2 мм)."))
-                .arg(distance, 0, 'f', 3)
-                .arg(zone, 0, 'f', 3);
-        }, 9000);
+        registrationStatus(
+            context,
+            [distance, zone] {
+                return uiText(QStringLiteral("VIA оставлена без связи: ближайший ожидающий MASTER-центр находится на "
+                                             "расстоянии %1 мм (зона захвата %2 мм)."))
+                    .arg(distance, 0, 'f', 3)
+                    .arg(zone, 0, 'f', 3);
+            },
+            9000);
         return;
     }
 
@@ -187,21 +221,24 @@ void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int v
         !session.selectTarget(project, layerId, via.id, &error)) {
         session.cancel(project);
         state.automaticViaLinkInProgress = false;
-        registrationStatus(context, [error] { return uiText(error); }, 8000);
+        registrationStatus(
+            context, [error] { return uiText(error); }, 8000);
         return;
     }
     ViaAlignmentSession::SnapResult snapped;
     if (!session.snap(project, &snapped, &error)) {
         session.restoreMovedVias(project);
         state.automaticViaLinkInProgress = false;
-        registrationStatus(context, [error] { return uiText(error); }, 8000);
+        registrationStatus(
+            context, [error] { return uiText(error); }, 8000);
         refreshViaProjections(context);
         return;
     }
     if (!session.accept(project, &error)) {
         session.restoreMovedVias(project);
         state.automaticViaLinkInProgress = false;
-        registrationStatus(context, [error] { return uiText(error); }, 9000);
+        registrationStatus(
+            context, [error] { return uiText(error); }, 9000);
         return;
     }
     state.automaticViaLinkInProgress = false;
@@ -219,12 +256,16 @@ void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int v
         refreshActions(context);
     const double offset = snapped.offsetBeforeMillimeters;
     const bool stillWaiting = context.waitingMasterVias.contains(guide->key);
-    registrationStatus(context, [offset, stillWaiting] {
-        return (stillWaiting ? uiText(QStringLiteral("VIA совмещена с MASTER (Δ %1 мм). Эта MASTER-VIA продолжает ждать "
-                                                 "остальные слои; можно устанавливать следующие VIA."))
-                             : uiText(QStringLiteral("VIA совмещена с MASTER (Δ %1 мм) на всех синхронизированных слоях.")))
-            .arg(offset, 0, 'f', 3);
-    }, 9000);
+    registrationStatus(
+        context,
+        [offset, stillWaiting] {
+            return (stillWaiting
+                        ? uiText(QStringLiteral("VIA совмещена с MASTER (Δ %1 мм). Эта MASTER-VIA продолжает ждать "
+                                                "остальные слои; можно устанавливать следующие VIA."))
+                        : uiText(QStringLiteral("VIA совмещена с MASTER (Δ %1 мм) на всех синхронизированных слоях.")))
+                .arg(offset, 0, 'f', 3);
+        },
+        9000);
 }
 
 QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage *layer, int viaIndex) {
@@ -287,11 +328,12 @@ void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, 
     refreshActions(context);
     if (context.canvas)
         context.canvas->update();
-    showElectricalStatus(context,
-                         finish ? uiText(QStringLiteral("Ожидание этой MASTER VIA завершено; уже принятые связи сохранены."))
-                                : uiText(QStringLiteral("Связь этой VIA отменена; геометрия VIA оставлена без межслойной "
-                                                    "связи.")),
-                         7000);
+    showElectricalStatus(
+        context,
+        finish ? uiText(QStringLiteral("Ожидание этой MASTER VIA завершено; уже принятые связи сохранены."))
+               : uiText(QStringLiteral("Связь этой VIA отменена; геометрия VIA оставлена без межслойной "
+                                       "связи.")),
+        7000);
 }
 
 void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, int kind, int index) {
@@ -304,8 +346,8 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
         if (state.automaticViaLinkInProgress) {
             completeViaAlignment(context, layer, index);
         } else if (layer->id() == session.sourceLayerId()) {
-            showElectricalStatus(context, uiText(QStringLiteral("Это VIA MASTER. Переключитесь на другой слой группы.")),
-                                 5000);
+            showElectricalStatus(context,
+                                 uiText(QStringLiteral("Это VIA MASTER. Переключитесь на другой слой группы.")), 5000);
         } else {
             QString error;
             if (session.selectTarget(*context.project, layer->id(), layer->vias().at(index).id, &error)) {
@@ -348,8 +390,7 @@ void refreshViaProjections(MainWindowContext &context) {
     if (!layer || layer->layerKind() != QLatin1String("CAD"))
         return;
     const ElectricalViewState &state = context.electricalViews;
-    canvas->setViaProjections(ViaLinking::collectViaProjectionMarkers(*context.project, *layer,
-                                                                      context.waitingMasterVias, state.pinnedViaMarker,
-                                                                      state.viaAlignment,
-                                                                      state.automaticViaLinkInProgress));
+    canvas->setViaProjections(ViaLinking::collectViaProjectionMarkers(
+        *context.project, *layer, context.waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
+        state.automaticViaLinkInProgress));
 }

@@ -228,7 +228,8 @@ bool setFootprintResistorRole(CADProject &project, const QString &componentId, b
         return refuse(error, QStringLiteral("Выбранный футпринт не найден."));
     if (set && !hasTwoDistinctPins(std::as_const(project).componentInstances().at(index)))
         return refuse(error, QStringLiteral("Для резисторного перехода нужны две разные ножки выбранного футпринта."));
-    project.componentInstances()[index].commutation_role = set ? ComponentLibrary::kCommutationRoleResistorDc : QString();
+    project.componentInstances()[index].commutation_role =
+        set ? ComponentLibrary::kCommutationRoleResistorDc : QString();
     return true;
 }
 

@@ -11,8 +11,7 @@ class CADLayerEditor;
 // successful accept resets the preview; a refused one keeps it and returns the reason.
 namespace PatternTools {
 
-bool acceptLinearViaPatternPreview(LinearViaPatternPreview &preview, CADLayerEditor &editor,
-                                   QString *error = nullptr);
+bool acceptLinearViaPatternPreview(LinearViaPatternPreview &preview, CADLayerEditor &editor, QString *error = nullptr);
 bool acceptViaPatternPreview(RectangularViaPatternPreview &preview, CADLayerEditor &editor, QString *error = nullptr);
 bool acceptViaPatternPreview(CircularViaPatternPreview &preview, CADLayerEditor &editor, QString *error = nullptr);
 

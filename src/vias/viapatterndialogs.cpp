@@ -129,8 +129,7 @@ void LinearViaPatternDialog::updatePreview() {
     showPreview(m_callback ? m_callback(s) : QString(), newViaCount(s.count));
 }
 
-RectangularViaPatternDialog::RectangularViaPatternDialog(const RectangularViaPatternSettings &settings,
-                                                         QWidget *parent)
+RectangularViaPatternDialog::RectangularViaPatternDialog(const RectangularViaPatternSettings &settings, QWidget *parent)
     : ViaPatternDialogFrame(QStringLiteral("Прямоугольный массив VIA"), 410,
                             QStringLiteral("Выбранная VIA занимает первую ячейку. Столбцы идут вдоль заданного угла, "
                                            "строки — перпендикулярно ему."),

@@ -64,8 +64,8 @@ using CircularViaPatternPreview = ViaPatternPreviewOf<CircularViaPatternSettings
 
 // Builders: pure, they read the layer only.
 ViaPatternPreviewResult buildLinearViaPatternPreview(const ProjectImage &layer, int sourceViaIndex,
-                                                     const LinearViaPatternSettings &settings,
-                                                     const QString &patternId, const QString &name);
+                                                     const LinearViaPatternSettings &settings, const QString &patternId,
+                                                     const QString &name);
 ViaPatternPreviewResult buildRectangularViaPatternPreview(const ProjectImage &layer, int sourceViaIndex,
                                                           const RectangularViaPatternSettings &settings,
                                                           const QString &patternId, const QString &name);

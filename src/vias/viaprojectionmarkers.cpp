@@ -50,8 +50,7 @@ QList<ViaProjectionGuide> collectViaProjectionMarkers(const CADProject &project,
     }
 
     // The MASTER layer holds the waiting VIAs themselves; the other layers show where theirs are missing.
-    for (const PendingMasterViaProjection &projection :
-         viaProjectionGuides(project, activeLayer, waitingMasterVias)) {
+    for (const PendingMasterViaProjection &projection : viaProjectionGuides(project, activeLayer, waitingMasterVias)) {
         if (projection.masterLayerId == activeLayer.id())
             continue;
         ViaProjectionGuide marker = projection.guide;

@@ -29,8 +29,7 @@ struct PinnedViaMarker {
 QList<ViaProjectionGuide> collectViaProjectionMarkers(const CADProject &project, const ProjectImage &activeLayer,
                                                       const QSet<QString> &waitingMasterVias,
                                                       const std::optional<PinnedViaMarker> &pinned,
-                                                      const ViaAlignmentSession &session,
-                                                      bool automaticLinkInProgress);
+                                                      const ViaAlignmentSession &session, bool automaticLinkInProgress);
 
 // Brings the board centres (millimetres) and the pixel radii of all VIAs of the derived layers up to date after a
 // layer's synchronization or calibration changed: a link takes the board centre of its MASTER VIA, every member

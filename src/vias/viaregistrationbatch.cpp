@@ -4,7 +4,6 @@
 #include "objectidentity.h"
 #include "pointhelpers.h"
 #include "synchronizedviaindex.h"
-#include "throughviamodel.h"
 #include "viaalignmentsession.h"
 #include "vialinks.h"
 #include "viaprojectionguide.h"
@@ -45,12 +44,8 @@ void ViaRegistrationBatch::ensureIndexed() {
     m_layerIndexes.clear();
     m_copperLayersByGroup.clear();
     m_linkLayerCount.clear();
-    m_throughLinks.clear();
+    indexThroughLinks();
     const CADProject &project = m_project;
-    for (const ViaLinking::Link &link : project.viaLinks()) {
-        if (link.through_stack.has_value())
-            m_throughLinks.insert(joinWithUnitSeparator(link.synchronization_group_id, link.id));
-    }
     const QList<ProjectImage> &layers = project.layers();
     for (int i = 0; i < layers.size(); ++i) {
         const ProjectImage &layer = layers.at(i);
@@ -76,6 +71,16 @@ void ViaRegistrationBatch::ensureIndexed() {
     m_indexed = true;
 }
 
+void ViaRegistrationBatch::indexThroughLinks() {
+    m_throughLinks.clear();
+    const QList<ViaLinking::Link> &links = std::as_const(m_project).viaLinks();
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString key = joinWithUnitSeparator(links.at(i).synchronization_group_id, links.at(i).id);
+        if (links.at(i).through_stack.has_value() && !m_throughLinks.contains(key))
+            m_throughLinks.insert(key, i);
+    }
+}
+
 ViaRegistrationBatch::LayerIndex &ViaRegistrationBatch::layerIndex(int layerPosition) {
     return m_layerIndexes[layerPosition];
 }
@@ -95,9 +100,8 @@ const ViaLinking::Link *ViaRegistrationBatch::throughLink(const QString &layerId
     // The first VIA with the id decides, as the look-up by VIA id does.
     const int first = m_layerIndexes.value(position).viaById.value(layer.vias().at(viaIndex).id, viaIndex);
     const QString linkId = layer.vias().at(first).inter_layer_link_id;
-    if (!m_throughLinks.contains(joinWithUnitSeparator(layer.synchronizationGroupId(), linkId)))
-        return nullptr;
-    return ViaStack::findThroughViaLink(std::as_const(m_project).viaLinks(), layer, layer.vias().at(first).id);
+    const auto found = m_throughLinks.constFind(joinWithUnitSeparator(layer.synchronizationGroupId(), linkId));
+    return found == m_throughLinks.cend() ? nullptr : &std::as_const(m_project).viaLinks().at(*found);
 }
 
 bool ViaRegistrationBatch::isViaLinkComplete(const QString &layerId, const QString &viaId) {
@@ -163,8 +167,7 @@ AutomaticBottomViaResult ViaRegistrationBatch::placeBottomVia(const QString &mas
 
 // The common case, done through the look-ups: an unlinked MASTER VIA, one unlocked Bottom Copper layer and a
 // plain group id. Its result and writes are those of placeAutomaticBottomVia; nothing when another case applies.
-std::optional<AutomaticBottomViaResult> ViaRegistrationBatch::placeUnlinkedBottomVia(int masterPosition,
-                                                                                     int viaIndex) {
+std::optional<AutomaticBottomViaResult> ViaRegistrationBatch::placeUnlinkedBottomVia(int masterPosition, int viaIndex) {
     const QList<ProjectImage> &layers = std::as_const(m_project).layers();
     const ProjectImage &master = layers.at(masterPosition);
     if (viaIndex < 0 || viaIndex >= master.vias().size())
@@ -205,9 +208,9 @@ std::optional<AutomaticBottomViaResult> ViaRegistrationBatch::placeUnlinkedBotto
         return result;
     }
     // The alignment's start: the MASTER centre of a new link.
-    const std::optional<QPointF> masterCentre =
-        masterVia.board_center_mm.has_value() ? masterVia.board_center_mm
-                                              : viaBoardCenterMillimeters(master, viaPoint(masterVia));
+    const std::optional<QPointF> masterCentre = masterVia.board_center_mm.has_value()
+                                                    ? masterVia.board_center_mm
+                                                    : viaBoardCenterMillimeters(master, viaPoint(masterVia));
     if (!masterCentre.has_value()) {
         result.message = QStringLiteral("The MASTER layer must have a valid physical calibration.");
         return result;
@@ -223,10 +226,10 @@ std::optional<AutomaticBottomViaResult> ViaRegistrationBatch::placeUnlinkedBotto
     const double bottomScale = bottom.millimetersPerPixel();
     if (isFinitePositive(drill)) {
         target.drill_diameter_mm = drill;
-        target.copper_diameter_mm = masterVia.copper_diameter_mm.has_value() &&
-                                            isFinitePositive(*masterVia.copper_diameter_mm)
-                                        ? *masterVia.copper_diameter_mm
-                                        : 2.0 * masterVia.radius_px * masterScale;
+        target.copper_diameter_mm =
+            masterVia.copper_diameter_mm.has_value() && isFinitePositive(*masterVia.copper_diameter_mm)
+                ? *masterVia.copper_diameter_mm
+                : 2.0 * masterVia.radius_px * masterScale;
         if (bottomScale > 0.0 && 2.0 * target.radius_px * bottomScale <= drill)
             target.radius_px = (std::max(bottomScale, 0.05) + drill) / (2.0 * bottomScale);
     }
@@ -237,11 +240,7 @@ std::optional<AutomaticBottomViaResult> ViaRegistrationBatch::placeUnlinkedBotto
         const QList<ViaLinking::Link> normalized = rebuildViaLinkIndex(layers, std::as_const(m_project).viaLinks());
         if (!(normalized == std::as_const(m_project).viaLinks())) {
             m_project.setViaLinks(normalized);
-            m_throughLinks.clear();
-            for (const ViaLinking::Link &link : normalized) {
-                if (link.through_stack.has_value())
-                    m_throughLinks.insert(joinWithUnitSeparator(link.synchronization_group_id, link.id));
-            }
+            indexThroughLinks();
         }
         m_linksNormalized = true;
     }

@@ -47,11 +47,12 @@ public:
 
 private:
     struct LayerIndex {
-        QHash<QString, int> viaById;              // first VIA of each id
-        QHash<QString, int> firstViaByLink;       // first VIA of each trimmed link id
+        QHash<QString, int> viaById;        // first VIA of each id
+        QHash<QString, int> firstViaByLink; // first VIA of each trimmed link id
     };
 
     void ensureIndexed();
+    void indexThroughLinks();
     LayerIndex &layerIndex(int layerPosition);
     int layerPosition(const QString &layerId) const;
     std::optional<AutomaticBottomViaResult> placeUnlinkedBottomVia(int masterPosition, int viaIndex);
@@ -69,6 +70,6 @@ private:
     QHash<QString, int> m_layerById;
     QHash<int, LayerIndex> m_layerIndexes;
     QHash<QString, int> m_copperLayersByGroup;
-    QHash<QString, int> m_linkLayerCount; // group U+001F link id -> layers with a VIA of the link
-    QSet<QString> m_throughLinks;         // group U+001F link id
+    QHash<QString, int> m_linkLayerCount;     // group U+001F link id -> layers with a VIA of the link
+    QHash<QString, qsizetype> m_throughLinks; // group U+001F link id -> first through link of the key
 };

@@ -178,8 +178,10 @@ void AppElectricalViewsTest::markersFollowTheActionAndTheRebuild() {
 
 void AppElectricalViewsTest::failedAuditShowsItsError() {
     open(drawing());
-    context().electricalAudit = std::make_unique<AsyncElectricalAudit>(
-        nullptr, [](const CADProject &) -> ElectricalConnectivityAuditReport { throw std::runtime_error("disk gone"); });
+    context().electricalAudit =
+        std::make_unique<AsyncElectricalAudit>(nullptr, [](const CADProject &) -> ElectricalConnectivityAuditReport {
+            throw std::runtime_error("disk gone");
+        });
     MainWindowContext *ctx = &context();
     context().electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
     context().actions.showElectricalState->setChecked(true);
@@ -194,9 +196,9 @@ void AppElectricalViewsTest::rebuildFinishedHighlightsPendingVia() {
     QList<CADVia> vias = project.layers()[0].vias();
     vias.append(ViaLinkFixture::via(QStringLiteral("lonely"), QPointF(800, 300), QStringLiteral("link_on_one_layer")));
     project.layers()[0].setVias(vias);
-    project.setElectricalConnections({connection(QStringLiteral("net_lonely"), Electrical::kObjectTrace,
-                                                 QStringLiteral("cad"), QStringLiteral("t1"), Electrical::kObjectVia,
-                                                 QStringLiteral("cad"), QStringLiteral("lonely"))});
+    project.setElectricalConnections(
+        {connection(QStringLiteral("net_lonely"), Electrical::kObjectTrace, QStringLiteral("cad"), QStringLiteral("t1"),
+                    Electrical::kObjectVia, QStringLiteral("cad"), QStringLiteral("lonely"))});
     open(std::move(project));
     canvas()->setSelectedObject(0, -1);
     context().electricalViews.pendingViaLayerId = QStringLiteral("cad");
@@ -238,10 +240,10 @@ void AppElectricalViewsTest::assignmentDialog() {
     b.confirmed_pad_nets.insert(QStringLiteral("p1"), QStringLiteral("VCC"));
     project.componentInstances() = {a, b};
     // R1 pin 1 and R2 pin 1 share a net.
-    project.setElectricalConnections({connection(
-        QStringLiteral("net_shared"), Electrical::kObjectComponentPad, QStringLiteral("cad"),
-        makeComponentPadId(QStringLiteral("a"), QStringLiteral("p1")), Electrical::kObjectComponentPad,
-        QStringLiteral("cad"), makeComponentPadId(QStringLiteral("b"), QStringLiteral("p1")))});
+    project.setElectricalConnections(
+        {connection(QStringLiteral("net_shared"), Electrical::kObjectComponentPad, QStringLiteral("cad"),
+                    makeComponentPadId(QStringLiteral("a"), QStringLiteral("p1")), Electrical::kObjectComponentPad,
+                    QStringLiteral("cad"), makeComponentPadId(QStringLiteral("b"), QStringLiteral("p1")))});
     open(std::move(project));
 
     QString refusal;
@@ -264,8 +266,9 @@ void AppElectricalViewsTest::assignmentDialog() {
     QVERIFY(stayedOpen);
     QCOMPARE(context().project->componentInstances().first().confirmed_pad_nets,
              (QMap<QString, QString>{{QStringLiteral("p1"), QStringLiteral("GND")}}));
-    QCOMPARE(status(), QStringLiteral("Назначение ножек и коммутации применено. Сохраните проект. 1: Конфликт цепей: GND "
-                                      "/ VCC"));
+    QCOMPARE(status(),
+             QStringLiteral("Назначение ножек и коммутации применено. Сохраните проект. 1: Конфликт цепей: GND "
+                            "/ VCC"));
 
     // A pin's entry switches the resistor display on before it shows the pin's net.
     QVERIFY(!context().actions.resistorPath->isChecked());

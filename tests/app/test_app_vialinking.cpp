@@ -105,8 +105,9 @@ void AppViaLinkingTest::arrayOnMasterLayerIsOneUndoStep() {
     QCOMPARE(viaCount(context(), QStringLiteral("inner")), 0);
     QCOMPARE(context().project->viaLinks().size(), 4);
     QCOMPARE(context().waitingMasterVias.size(), 4);
-    QCOMPARE(status(), QStringLiteral("MASTER VIA: Bottom Copper создана и связана автоматически. Inner/Middle остаются "
-                                      "в ожидании (4)."));
+    QCOMPARE(status(),
+             QStringLiteral("MASTER VIA: Bottom Copper создана и связана автоматически. Inner/Middle остаются "
+                            "в ожидании (4)."));
     const QList<CADVia> bottom = context().project->findLayer(QStringLiteral("bottom"))->vias();
     const QList<ViaLinking::Link> links = context().project->viaLinks();
 
@@ -274,8 +275,10 @@ void AppViaLinkingTest::finishAndLockedLayer() {
 void AppViaLinkingTest::pairDialogSavesAndRemoves() {
     CADProject project = board(0.02, true, true);
     addVia(project, QStringLiteral("top"), via(QStringLiteral("s"), QPointF(300, 300)));
-    addVia(project, QStringLiteral("top"), via(QStringLiteral("taken1"), QPointF(500, 300), QStringLiteral("via_link_1")));
-    addVia(project, QStringLiteral("bottom"), via(QStringLiteral("taken3"), QPointF(500, 500), QStringLiteral("via_link_3")));
+    addVia(project, QStringLiteral("top"),
+           via(QStringLiteral("taken1"), QPointF(500, 300), QStringLiteral("via_link_1")));
+    addVia(project, QStringLiteral("bottom"),
+           via(QStringLiteral("taken3"), QPointF(500, 500), QStringLiteral("via_link_3")));
     addVia(project, QStringLiteral("inner"), via(QStringLiteral("t"), QPointF(300, 300)));
     open(std::move(project), QStringLiteral("top"));
 
@@ -298,9 +301,8 @@ void AppViaLinkingTest::pairDialogSavesAndRemoves() {
                                       "минимум для совмещения: 2."));
     QCOMPARE(canvas()->layerEditor().undoStepCount(), 1);
 
-    whenDialogShows([](QDialog *dialog) {
-        dialog->findChild<QPushButton *>(QStringLiteral("viaLinkRemoveButton"))->click();
-    });
+    whenDialogShows(
+        [](QDialog *dialog) { dialog->findChild<QPushButton *>(QStringLiteral("viaLinkRemoveButton"))->click(); });
     linkViaBetweenLayers(context(), canvas()->activeLayer(), 0);
     QVERIFY(findVia(*context().project, QStringLiteral("top"), QStringLiteral("s"))->inter_layer_link_id.isEmpty());
     QCOMPARE(findVia(*context().project, QStringLiteral("inner"), QStringLiteral("t"))->inter_layer_link_id,

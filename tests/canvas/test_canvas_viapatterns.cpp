@@ -65,7 +65,8 @@ struct CanvasWithVias {
             reported.append(index);
             events.append(QStringLiteral("via"));
         });
-        canvas.setSelectionChangedCallback([this](ProjectImage *, int, int) { events.append(QStringLiteral("select")); });
+        canvas.setSelectionChangedCallback(
+            [this](ProjectImage *, int, int) { events.append(QStringLiteral("select")); });
         canvas.setLayerModifiedCallback([this](ProjectImage *) { events.append(QStringLiteral("modified")); });
         canvas.setStateChangedCallback([this] { events.append(QStringLiteral("state")); });
         events.clear();
@@ -217,7 +218,8 @@ void CanvasViaPatternTest::needsSelectedVia() {
     QCOMPARE(f.prompts.prompts().size(), 1);
     QCOMPARE(f.prompts.prompts().first().kind, QStringLiteral("information"));
     QCOMPARE(f.prompts.prompts().first().title, QStringLiteral("Прямоугольный массив VIA"));
-    QCOMPARE(f.prompts.prompts().first().text, QStringLiteral("Сначала выберите исходную VIA на редактируемом CAD-слое."));
+    QCOMPARE(f.prompts.prompts().first().text,
+             QStringLiteral("Сначала выберите исходную VIA на редактируемом CAD-слое."));
 
     // A source whose drill is missing: the begin refuses before a dialog opens.
     QList<CADVia> vias = f.project.layers().first().vias();

@@ -34,7 +34,8 @@ ComponentInstance component(const QString &id, const QString &category, int pads
     c.commutation_role = role;
     c.definition_snapshot.component.category = category;
     for (int i = 0; i < pads; ++i)
-        c.definition_snapshot.footprint.pads.append(footprintPad(QStringLiteral("p%1").arg(i + 1), QString::number(i + 1)));
+        c.definition_snapshot.footprint.pads.append(
+            footprintPad(QStringLiteral("p%1").arg(i + 1), QString::number(i + 1)));
     return c;
 }
 
@@ -114,10 +115,9 @@ void ResistorPassThroughTest::countsAsResistor() {
     QFETCH(bool, footprintOnly);
     QFETCH(QString, role);
     QFETCH(bool, expected);
-    const ComponentInstance c = component(QStringLiteral("r1"), category, pads,
-                                          footprintOnly ? PlacementContent::FOOTPRINT_ONLY
-                                                        : PlacementContent::ASSIGNED_COMPONENT,
-                                          role);
+    const ComponentInstance c =
+        component(QStringLiteral("r1"), category, pads,
+                  footprintOnly ? PlacementContent::FOOTPRINT_ONLY : PlacementContent::ASSIGNED_COMPONENT, role);
     QCOMPARE(Electrical::isPassThroughResistor(c), expected);
 }
 
@@ -159,8 +159,8 @@ void ResistorPassThroughTest::pathStatus_data() {
     QTest::newRow("both pins on one network")
         << 3 << "net_s" << 3
         << "Переход через резистор не показан: обе его ножки должны быть связаны с разными сетями.";
-    QTest::newRow("usable resistor elsewhere") << 4 << "net_s" << 4
-                                               << "От выбранной сети нет подтверждённого перехода через резистор.";
+    QTest::newRow("usable resistor elsewhere")
+        << 4 << "net_s" << 4 << "От выбранной сети нет подтверждённого перехода через резистор.";
 }
 
 void ResistorPassThroughTest::pathStatus() {
@@ -206,16 +206,36 @@ void ResistorPassThroughTest::confirmPinNets_data() {
     QTest::addColumn<QString>("p2");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("storedP1");
-    QTest::newRow("trimmed and upper-cased, blank dropped")
-        << "RESISTOR_DC" << " gnd " << "p2" << "   " << "" << "GND";
-    QTest::newRow("81 characters") << "" << QString(81, QLatin1Char('a')) << "p2" << "" << "Имя цепи: не более 80 символов."
+    QTest::newRow("trimmed and upper-cased, blank dropped") << "RESISTOR_DC"
+                                                            << " gnd "
+                                                            << "p2"
+                                                            << "   "
+                                                            << ""
+                                                            << "GND";
+    QTest::newRow("81 characters") << "" << QString(81, QLatin1Char('a')) << "p2"
+                                   << ""
+                                   << "Имя цепи: не более 80 символов."
                                    << "";
-    QTest::newRow("80 characters") << "" << QString(80, QLatin1Char('a')) << "p2" << "" << ""
-                                   << QString(80, QLatin1Char('A'));
-    QTest::newRow("tab inside") << "" << "A\tB" << "p2" << "" << "Имя цепи содержит управляющие символы." << "";
-    QTest::newRow("pad gone refuses valid entries too")
-        << "" << "GND" << "p9" << "VCC" << "Ножка больше не существует: p9" << "";
-    QTest::newRow("unsupported role") << "CAPACITOR" << "GND" << "p2" << "" << "Этот тип коммутации пока не поддерживается."
+    QTest::newRow("80 characters") << "" << QString(80, QLatin1Char('a')) << "p2"
+                                   << ""
+                                   << "" << QString(80, QLatin1Char('A'));
+    QTest::newRow("tab inside") << ""
+                                << "A\tB"
+                                << "p2"
+                                << ""
+                                << "Имя цепи содержит управляющие символы."
+                                << "";
+    QTest::newRow("pad gone refuses valid entries too") << ""
+                                                        << "GND"
+                                                        << "p9"
+                                                        << "VCC"
+                                                        << "Ножка больше не существует: p9"
+                                                        << "";
+    QTest::newRow("unsupported role") << "CAPACITOR"
+                                      << "GND"
+                                      << "p2"
+                                      << ""
+                                      << "Этот тип коммутации пока не поддерживается."
                                       << "";
 }
 
@@ -267,7 +287,8 @@ void ResistorPassThroughTest::roleAlone() {
     QCOMPARE(error, QStringLiteral("Для резисторного перехода нужны две разные ножки выбранного футпринта."));
     QVERIFY(!Electrical::setFootprintResistorRole(project, QStringLiteral("nope"), false, &error));
     QCOMPARE(error, QStringLiteral("Выбранный футпринт не найден."));
-    QVERIFY(!Electrical::setResistorPassThrough(project, QStringLiteral("r2"), QStringLiteral("RESISTOR_DC"), {}, &error));
+    QVERIFY(
+        !Electrical::setResistorPassThrough(project, QStringLiteral("r2"), QStringLiteral("RESISTOR_DC"), {}, &error));
     QCOMPARE(error, QStringLiteral("Для резисторного перехода нужны две разные ножки."));
 }
 

@@ -72,11 +72,13 @@ void ViaPatternPreviewTest::linear_data() {
     QTest::addColumn<LinearViaPatternSettings>("settings");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("positions");
-    QTest::newRow("count 2 adds one") << LinearViaPatternSettings{2, 2.54, 0.0} << "" << "(125.400,100.000)";
+    QTest::newRow("count 2 adds one") << LinearViaPatternSettings{2, 2.54, 0.0} << ""
+                                      << "(125.400,100.000)";
     QTest::newRow("down the layer") << LinearViaPatternSettings{3, 1.0, 90.0} << ""
                                     << "(100.000,110.000) (100.000,120.000)";
     QTest::newRow("count 10001") << LinearViaPatternSettings{10001, 2.54, 0.0}
-                                 << "VIA count must be between 2 and 10000." << "";
+                                 << "VIA count must be between 2 and 10000."
+                                 << "";
     QTest::newRow("count 1") << LinearViaPatternSettings{1, 2.54, 0.0} << "VIA count must be between 2 and 10000."
                              << "";
     QTest::newRow("zero spacing") << LinearViaPatternSettings{2, 0.0, 0.0} << "VIA spacing must be greater than zero."
@@ -84,8 +86,9 @@ void ViaPatternPreviewTest::linear_data() {
     QTest::newRow("angle not finite") << LinearViaPatternSettings{2, 1.0, qQNaN()} << "Pattern angle must be finite."
                                       << "";
     // The third element would stand at x = 100 - 2 x 50 = 0, less than its radius from the edge.
-    QTest::newRow("third element outside") << LinearViaPatternSettings{4, 5.0, 180.0}
-                                           << "VIA 3 of 4 would be outside the CAD canvas." << "";
+    QTest::newRow("third element outside")
+        << LinearViaPatternSettings{4, 5.0, 180.0} << "VIA 3 of 4 would be outside the CAD canvas."
+        << "";
 }
 
 void ViaPatternPreviewTest::linear() {
@@ -118,13 +121,17 @@ void ViaPatternPreviewTest::rectangular_data() {
     QTest::newRow("one column ignores its spacing") << RectangularViaPatternSettings{1, 2, 0.0, 1.5, 0.0} << ""
                                                     << "(100.000,115.000)";
     QTest::newRow("1 x 1") << RectangularViaPatternSettings{1, 1, 1.0, 1.0, 0.0}
-                           << "The rectangular VIA pattern must contain 2 to 10000 VIA." << "";
+                           << "The rectangular VIA pattern must contain 2 to 10000 VIA."
+                           << "";
     QTest::newRow("200 x 100") << RectangularViaPatternSettings{200, 100, 1.0, 1.0, 0.0}
-                               << "The rectangular VIA pattern must contain 2 to 10000 VIA." << "";
-    QTest::newRow("used row spacing zero") << RectangularViaPatternSettings{2, 2, 1.0, 0.0, 0.0}
-                                           << "Row and column spacing must be greater than zero." << "";
+                               << "The rectangular VIA pattern must contain 2 to 10000 VIA."
+                               << "";
+    QTest::newRow("used row spacing zero")
+        << RectangularViaPatternSettings{2, 2, 1.0, 0.0, 0.0} << "Row and column spacing must be greater than zero."
+        << "";
     QTest::newRow("outside names row and column") << RectangularViaPatternSettings{2, 3, 1.0, 40.0, 0.0}
-                                                  << "VIA at row 3, column 1 would be outside the CAD canvas." << "";
+                                                  << "VIA at row 3, column 1 would be outside the CAD canvas."
+                                                  << "";
 }
 
 void ViaPatternPreviewTest::rectangular() {
@@ -153,20 +160,24 @@ void ViaPatternPreviewTest::circular_data() {
     QTest::newRow("4 over a full turn") << CircularViaPatternSettings{4, 3.0, 0.0, 360.0} << ""
                                         << "(70.000,130.000) (40.000,100.000) (70.000,70.000)"
                                         << int(PatternType::Circular);
-    QTest::newRow("4 over 180 is an arc") << CircularViaPatternSettings{4, 3.0, 0.0, 180.0} << ""
-                                          << "(85.000,125.981) (55.000,125.981) (40.000,100.000)"
-                                          << int(PatternType::Arc);
+    QTest::newRow("4 over 180 is an arc")
+        << CircularViaPatternSettings{4, 3.0, 0.0, 180.0} << ""
+        << "(85.000,125.981) (55.000,125.981) (40.000,100.000)" << int(PatternType::Arc);
     QTest::newRow("minus 90 runs the other way") << CircularViaPatternSettings{3, 3.0, 0.0, -90.0} << ""
                                                  << "(91.213,78.787) (70.000,70.000)" << int(PatternType::Arc);
     QTest::newRow("sweep too small") << CircularViaPatternSettings{4, 5.0, 0.0, 0.0000005}
-                                     << "Sweep angle must be greater than zero and at most 360 degrees." << "" << -1;
+                                     << "Sweep angle must be greater than zero and at most 360 degrees."
+                                     << "" << -1;
     QTest::newRow("sweep 360.1") << CircularViaPatternSettings{4, 5.0, 0.0, 360.1}
-                                 << "Sweep angle must be greater than zero and at most 360 degrees." << "" << -1;
+                                 << "Sweep angle must be greater than zero and at most 360 degrees."
+                                 << "" << -1;
     QTest::newRow("radius zero") << CircularViaPatternSettings{4, 0.0, 0.0, 360.0}
-                                 << "Pattern radius must be greater than zero." << "" << -1;
+                                 << "Pattern radius must be greater than zero."
+                                 << "" << -1;
     // Radius 8 mm puts the circle's left side at x = 20 - 80 = -60: the element at 180 degrees is out.
-    QTest::newRow("element 3 of 4 outside") << CircularViaPatternSettings{4, 8.0, 0.0, 360.0}
-                                            << "VIA 3 of 4 would be outside the CAD canvas." << "" << -1;
+    QTest::newRow("element 3 of 4 outside")
+        << CircularViaPatternSettings{4, 8.0, 0.0, 360.0} << "VIA 3 of 4 would be outside the CAD canvas."
+        << "" << -1;
 }
 
 void ViaPatternPreviewTest::circular() {
@@ -239,10 +250,10 @@ void ViaPatternPreviewTest::copperDiameter() {
 
     vias[0].copper_diameter_mm = 0.3;
     layer.setVias(vias);
-    QCOMPARE(buildLinearViaPatternPreview(layer, 0, LinearViaPatternSettings{2, 1.0, 0.0}, QStringLiteral("p"),
-                                          QString())
-                 .errorText,
-             QStringLiteral("The source VIA must have valid copper and drill diameters."));
+    QCOMPARE(
+        buildLinearViaPatternPreview(layer, 0, LinearViaPatternSettings{2, 1.0, 0.0}, QStringLiteral("p"), QString())
+            .errorText,
+        QStringLiteral("The source VIA must have valid copper and drill diameters."));
 }
 
 void ViaPatternPreviewTest::previewOperations() {

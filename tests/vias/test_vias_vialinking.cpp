@@ -73,7 +73,8 @@ QList<QList<CADVia>> allVias(const QList<ProjectImage> &layers) {
 CADProject boardWithNewVias(int added, bool withInner = true) {
     CADProject project = board(0.02, withInner);
     addVia(project, QStringLiteral("top"), via(QStringLiteral("old_top"), QPointF(50, 50), QStringLiteral("old")));
-    addVia(project, QStringLiteral("bottom"), via(QStringLiteral("old_bottom"), QPointF(50, 50), QStringLiteral("old")));
+    addVia(project, QStringLiteral("bottom"),
+           via(QStringLiteral("old_bottom"), QPointF(50, 50), QStringLiteral("old")));
     project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
     for (int i = 0; i < added; ++i)
         addVia(project, QStringLiteral("top"),
@@ -288,9 +289,8 @@ void ViaLinkingTest::geometryAfterSync() {
 
 void ViaLinkingTest::markersOfInnerLayer() {
     fixtures::ThroughViaBoard through;
-    const ViaStack::ThroughViaChange placed = ViaStack::placeThroughVia(through.layers, through.links,
-                                                                        QStringLiteral("top"), QPointF(300, 300), 0.6,
-                                                                        0.3, 2.0);
+    const ViaStack::ThroughViaChange placed = ViaStack::placeThroughVia(
+        through.layers, through.links, QStringLiteral("top"), QPointF(300, 300), 0.6, 0.3, 2.0);
     ViaStack::restoreUndoState(through.layers, through.links, placed.after);
     CADProject project;
     project.layers() = through.layers;
@@ -312,8 +312,8 @@ void ViaLinkingTest::markersOfInnerLayer() {
     QCOMPARE(markers.at(1).sourceViaId, QStringLiteral("w"));
     // The MASTER layer shows no guide of its own waiting VIA; a pinned marker of another layer stays away.
     ViaLinking::PinnedViaMarker pinned{QStringLiteral("bottom"), ViaProjectionGuide()};
-    QVERIFY(ViaLinking::collectViaProjectionMarkers(project, *project.findLayer(QStringLiteral("top")), pending,
-                                                    pinned, idle, false)
+    QVERIFY(ViaLinking::collectViaProjectionMarkers(project, *project.findLayer(QStringLiteral("top")), pending, pinned,
+                                                    idle, false)
                 .isEmpty());
     QCOMPARE(ViaLinking::collectViaProjectionMarkers(project, *project.findLayer(QStringLiteral("bottom")), {}, pinned,
                                                      idle, false)

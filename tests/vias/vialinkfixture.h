@@ -45,7 +45,8 @@ inline ProjectImage copperLayer(const QString &id, const QString &side, double m
 // TOP, INNER and BOTTOM (or only TOP and BOTTOM).
 inline CADProject board(double millimetersPerPixel = 0.02, bool withInner = true, bool withPictures = false) {
     CADProject project;
-    project.layers().append(copperLayer(QStringLiteral("top"), QStringLiteral("TOP"), millimetersPerPixel, withPictures));
+    project.layers().append(
+        copperLayer(QStringLiteral("top"), QStringLiteral("TOP"), millimetersPerPixel, withPictures));
     if (withInner)
         project.layers().append(
             copperLayer(QStringLiteral("inner"), QStringLiteral("INNER"), millimetersPerPixel, withPictures));
