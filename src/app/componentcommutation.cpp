@@ -48,10 +48,6 @@ const ComponentLibrary::ComponentInstance *findComponent(const CADProject &proje
     return nullptr;
 }
 
-QString layerName(const ProjectImage &layer) {
-    return layer.name().isEmpty() ? layer.id() : layer.name();
-}
-
 } // namespace
 
 ComponentCommutationDialog::ComponentCommutationDialog(MainWindowContext &context,
@@ -222,7 +218,7 @@ void toggleFootprintResistorAssignment(MainWindowContext &context, bool assign) 
         if (layer && layer->isLocked()) {
             showElectricalStatus(context,
                                  uiText(QStringLiteral("Слой «%1» заблокирован: назначение футпринта не изменено."))
-                                     .arg(layerName(*layer)),
+                                     .arg(layerDisplayName(*layer)),
                                  10000);
             return;
         }
@@ -237,7 +233,7 @@ void toggleFootprintResistorAssignment(MainWindowContext &context, bool assign) 
     if (context.cleanPcbPanel)
         context.cleanPcbPanel->setShowElectricalPath(resistorPath && resistorPath->isChecked());
     const SelectedFootprintPin pin = state.selectedPin;
-    ProjectImage *active = context.activeImageIsLayer ? context.project->findLayer(context.activeImageId) : nullptr;
+    ProjectImage *active = activeDerivedLayer(context);
     if (active && active->id() == pin.layerId && pin.componentId == componentId && !pin.componentPadId.isEmpty())
         showFootprintPinNet(context, active, pin.componentPadId, pin.label, pin.componentId);
     showElectricalStatus(context,

@@ -33,12 +33,6 @@ bool layerOpenForWork(const MainWindowContext &context) {
     return context.editing || context.activeImageIsLayer;
 }
 
-ProjectImage *activeDerivedLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer || context.activeImageId.isEmpty())
-        return nullptr;
-    return context.project->findLayer(context.activeImageId);
-}
-
 void addAll(QSet<QString> &target, const QSet<QString> &source) {
     target.unite(source);
 }
@@ -52,6 +46,16 @@ void addNetwork(NetworkHighlightSets &sets, const Electrical::NetworkObjects &ob
 }
 
 } // namespace
+
+ProjectImage *activeDerivedLayer(MainWindowContext &context) {
+    if (!context.project || !context.activeImageIsLayer || context.activeImageId.isEmpty())
+        return nullptr;
+    return context.project->findLayer(context.activeImageId);
+}
+
+QString layerDisplayName(const ProjectImage &layer) {
+    return layer.name().isEmpty() ? layer.id() : layer.name();
+}
 
 bool connectivityTrusted(const MainWindowContext &context) {
     const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
@@ -381,7 +385,7 @@ void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const 
     FootprintPinProperties properties;
     properties.id = componentPadId;
     properties.type = QStringLiteral("Footprint PAD");
-    properties.layer = layer->name().isEmpty() ? layerId : layer->name();
+    properties.layer = layerDisplayName(*layer);
     properties.geometry = pinLabel;
     properties.net = net;
     properties.connections = QString::number(connections);

@@ -14,8 +14,14 @@ class ProjectImage;
 // No background rebuild is outstanding and the last one did not fail: connectivity may be shown as current.
 bool connectivityTrusted(const MainWindowContext &context);
 
+// The active layer when it is a derived layer of the open project; null otherwise.
+ProjectImage *activeDerivedLayer(MainWindowContext &context);
+
 // The active layer while it is open for work as a CAD layer; null otherwise.
 ProjectImage *workingCadLayer(MainWindowContext &context);
+
+// A layer as messages name it: its name, or its id when it has none.
+QString layerDisplayName(const ProjectImage &layer);
 
 // Applies the highlighted network (and those reached from it through resistors) and the selected pin to the canvas,
 // then the markers. A network that no longer exists is forgotten; untrusted connectivity highlights nothing.

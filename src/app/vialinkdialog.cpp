@@ -18,13 +18,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 
-namespace {
-
-QString layerName(const ProjectImage &layer) {
-    return layer.name().isEmpty() ? layer.id() : layer.name();
-}
-
-} // namespace
+namespace {} // namespace
 
 ViaLinkDialog::ViaLinkDialog(const ProjectImage &source, int viaIndex, const QList<const ProjectImage *> &targets,
                              std::function<const ProjectImage *(const QString &)> findLayer, QWidget *parent)
@@ -201,7 +195,7 @@ void linkViaBetweenLayers(MainWindowContext &context, ProjectImage *layer, int v
     if (!target || targetIndex < 0 || targetIndex >= target->vias().size())
         return;
     if (target->isLocked()) {
-        showElectricalStatus(context, uiText(ViaLinking::lockedLayerMessage(layerName(*target))), 7000);
+        showElectricalStatus(context, uiText(ViaLinking::lockedLayerMessage(layerDisplayName(*target))), 7000);
         return;
     }
     const QString targetLayerId = target->id();

@@ -29,16 +29,6 @@ QPointF viaPoint(const CADVia &via) {
     return via.precise_image_center.value_or(QPointF(via.center));
 }
 
-QString layerName(const ProjectImage &layer) {
-    return layer.name().isEmpty() ? layer.id() : layer.name();
-}
-
-ProjectImage *activeDerivedLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer || context.activeImageId.isEmpty())
-        return nullptr;
-    return context.project->findLayer(context.activeImageId);
-}
-
 void refreshActions(MainWindowContext &context) {
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(activeDerivedLayer(context) != nullptr);
@@ -297,7 +287,7 @@ void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, 
     if (key.isEmpty())
         return;
     if (layer->isLocked()) {
-        showElectricalStatus(context, uiText(ViaLinking::lockedLayerMessage(layerName(*layer))), 7000);
+        showElectricalStatus(context, uiText(ViaLinking::lockedLayerMessage(layerDisplayName(*layer))), 7000);
         return;
     }
     CADProject &project = *context.project;
