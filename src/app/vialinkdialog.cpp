@@ -160,9 +160,14 @@ void finishLinkEdit(MainWindowContext &context, const QString &status, int milli
 } // namespace
 
 void linkViaBetweenLayers(MainWindowContext &context, ProjectImage *layer, int viaIndex) {
-    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") || layer->isLocked() || viaIndex < 0 ||
+    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") || viaIndex < 0 ||
         viaIndex >= layer->vias().size())
         return;
+    // A locked layer's VIA links are not changed; the user learns which layer holds them.
+    if (layer->isLocked()) {
+        showElectricalStatus(context, uiText(ViaLinking::lockedLayerMessage(layerDisplayName(*layer))), 7000);
+        return;
+    }
     CADProject &project = *context.project;
     const QString sourceLayerId = layer->id();
     QList<const ProjectImage *> targets;

@@ -223,17 +223,20 @@ void TestAppActiveLayer::dependentViewsInOrder() {
 
     // Leaving a synchronized layer keeps its view; the locked member is view only but gets the group's view.
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_b"), true));
-    QCOMPARE(calls, QStringList({"store cad_a 2", "reset preview", "clear crop", "replacement cad_b", "restore cad_b",
-                                 "actions 1", "frames cad_b", "overlay panel", "compose", "via projections", "guides",
-                                 "electrical"}));
+    // The canvas reports the selection it clears on the way (the selection handler then recomposes the overlay
+    // and refreshes the actions itself).
+    QCOMPARE(calls,
+             QStringList({"store cad_a 2", "reset preview", "clear crop", "compose", "actions 1", "replacement cad_b",
+                          "compose", "actions 1", "restore cad_b", "actions 1", "frames cad_b", "overlay panel",
+                          "compose", "via projections", "guides", "electrical"}));
     QCOMPARE(canvas()->zoom(), 2.0);
     QVERIFY(QLineF(canvas()->viewCenterInImage(), QPointF(150, 100)).length() < 1.0);
 
     calls.clear();
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("image_1"), false));
-    QCOMPARE(calls,
-             QStringList({"store cad_b 2", "reset preview", "clear crop", "replacement none", "actions 0",
-                          "frames none", "overlay panel", "compose", "via projections", "guides", "electrical"}));
+    QCOMPARE(calls, QStringList({"store cad_b 2", "reset preview", "clear crop", "compose", "actions 0",
+                                 "replacement none", "compose", "actions 0", "actions 0", "frames none",
+                                 "overlay panel", "compose", "via projections", "guides", "electrical"}));
 
     // A refusal after the probe still keeps the view of the layer being left, and nothing else runs.
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_a"), true));

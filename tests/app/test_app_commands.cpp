@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSet>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -55,7 +56,17 @@ void TestAppCommands::everyEnabledCommandAnswers() {
                                context.actions.openFootprintLibrary,
                                context.actions.footprintEditor,
                                context.actions.aiComponentFrame,
-                               context.actions.analyzeTopComponents};
+                               context.actions.analyzeTopComponents,
+                               context.actions.rebuildConnections,
+                               context.actions.auditConnections,
+                               context.actions.showElectricalState,
+                               context.actions.resistorPath,
+                               context.actions.linearArray,
+                               context.actions.rectangularArray,
+                               context.actions.circularArray};
+    // The commutation button's role commands answer in the status bar (test_app_electricalviews).
+    for (QAction *action : context.commutationButton->menu()->actions())
+        ownWork.insert(action);
     for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
         ownWork.insert(dock->toggleViewAction());
     }
@@ -147,8 +158,7 @@ void TestAppCommands::unavailableToolLeavesSelectionChecked() {
 void TestAppCommands::unavailableToggleStaysOff() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    for (QAction *action : {context.actions.viaLoupe, context.actions.traceOverlay, context.actions.showElectricalState,
-                            context.actions.centerAndGuides}) {
+    for (QAction *action : {context.actions.viaLoupe, context.actions.traceOverlay, context.actions.centerAndGuides}) {
         action->setEnabled(true);
         fixture.prompts.clearPrompts();
         action->trigger();
@@ -167,8 +177,10 @@ void TestAppCommands::resistorPathSwitch() {
     QVERIFY(context.cleanPcbPanel->showElectricalPath());
     QCOMPARE(context.commutationButton->toolTip(),
              QStringLiteral("Путь через двухвыводные резисторы включён. Другие элементы в разработке."));
-    // The net of a pin cannot be shown yet, and the user is told so.
-    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    // With no pin selected the status bar says what to pick; nothing asks.
+    QVERIFY(fixture.prompts.prompts().isEmpty());
+    QCOMPARE(context.window->statusBar()->currentMessage(),
+             QStringLiteral("Pick a single footprint pin to show its net."));
     QCOMPARE(context.commutationButton->menu()->actions().first(), context.actions.resistorPath);
 }
 

@@ -309,6 +309,12 @@ void AppViaLinkingTest::pairDialogSavesAndRemoves() {
              QStringLiteral("via_link_2"));
     QCOMPARE(status(), QStringLiteral("Связь VIA между слоями удалена."));
 
+    // A locked layer opens no dialog and says so.
+    canvas()->activeLayer()->setLocked(true);
+    linkViaBetweenLayers(context(), canvas()->activeLayer(), 0);
+    QCOMPARE(status(), QStringLiteral("Слой «TOP» заблокирован: связь VIA не изменена."));
+    canvas()->activeLayer()->setLocked(false);
+
     // Each was one undo step: two undos give both VIAs back unlinked, the inner one included.
     QVERIFY(canvas()->undo());
     QVERIFY(canvas()->undo());
