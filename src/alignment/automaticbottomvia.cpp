@@ -20,7 +20,9 @@ bool isFinitePositive(double value) {
     return std::isfinite(value) && value > 0.0;
 }
 
-bool isBottomCopperCandidate(const ProjectImage &layer, const ProjectImage &master) {
+} // namespace
+
+bool isAutomaticBottomCopperLayer(const ProjectImage &layer, const ProjectImage &master) {
     if (layer.id() == master.id() || !isSynchronizedCopperCadLayer(layer) ||
         layer.synchronizationGroupId() != master.synchronizationGroupId())
         return false;
@@ -28,10 +30,8 @@ bool isBottomCopperCandidate(const ProjectImage &layer, const ProjectImage &mast
            layer.slot().trimmed().toUpper() == QLatin1String("BOTTOM");
 }
 
-// The VIA as the engineer would have drawn it on the Bottom layer: the MASTER's copper and drill at the
-// projected centre, its copper ring wide enough to hold the drill.
-CADVia buildBottomVia(const ProjectImage &master, const CADVia &masterVia, const ProjectImage &bottom,
-                      const QPointF &centre, const QString &masterLayerId) {
+CADVia makeAutomaticBottomVia(const ProjectImage &master, const CADVia &masterVia, const ProjectImage &bottom,
+                              const QPointF &centre, const QString &masterLayerId) {
     CADVia via;
     via.id = QStringLiteral("via_auto_bottom_") + makeUuidText();
     via.precise_image_center = centre;
@@ -52,8 +52,6 @@ CADVia buildBottomVia(const ProjectImage &master, const CADVia &masterVia, const
     return via;
 }
 
-} // namespace
-
 AutomaticBottomViaResult placeAutomaticBottomVia(CADProject &project, const QString &masterLayerId,
                                                  const CADVia &masterVia) {
     AutomaticBottomViaResult result;
@@ -72,7 +70,7 @@ AutomaticBottomViaResult placeAutomaticBottomVia(CADProject &project, const QStr
 
     QList<qsizetype> candidates;
     for (qsizetype i = 0; i < project.layers().size(); ++i) {
-        if (isBottomCopperCandidate(project.layers().at(i), *master))
+        if (isAutomaticBottomCopperLayer(project.layers().at(i), *master))
             candidates.append(i);
     }
     if (candidates.isEmpty()) {
@@ -115,7 +113,7 @@ AutomaticBottomViaResult placeAutomaticBottomVia(CADProject &project, const QStr
         viasBefore.append(layer.vias());
     const QList<ViaLinking::Link> linksBefore = project.viaLinks();
 
-    const CADVia created = buildBottomVia(*master, storedMaster, bottom, projection.center, masterLayerId);
+    const CADVia created = makeAutomaticBottomVia(*master, storedMaster, bottom, projection.center, masterLayerId);
     const QString bottomLayerId = bottom.id();
     // Writing may detach the layer list: `master` and `bottom` are not used past this point.
     ProjectImage &writableBottom = project.layers()[bottomIndex];

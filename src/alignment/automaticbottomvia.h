@@ -2,9 +2,11 @@
 
 #include "cadobjects.h"
 
+#include <QPointF>
 #include <QString>
 
 class CADProject;
+class ProjectImage;
 
 // Marks of a VIA that the Automatic Bottom VIA created; stored in the project file.
 inline constexpr const char *kAutomaticBottomViaStatus = "Automatic Bottom VIA";
@@ -17,6 +19,15 @@ struct AutomaticBottomViaResult {
     QString bottomViaId;        // the created VIA, or the one already linked
     QString message;            // the outcome in words
 };
+
+// A synchronized copper CAD layer of the MASTER layer's group, other than it, on the BOTTOM side (its manufacturing
+// side or its slot).
+bool isAutomaticBottomCopperLayer(const ProjectImage &layer, const ProjectImage &master);
+
+// The VIA as the engineer would have drawn it on the Bottom layer: the MASTER's copper and drill at the projected
+// centre (pixels of the Bottom layer), its copper ring wide enough to hold the drill; not linked yet.
+CADVia makeAutomaticBottomVia(const ProjectImage &master, const CADVia &masterVia, const ProjectImage &bottom,
+                              const QPointF &centre, const QString &masterLayerId);
 
 // Projects a MASTER VIA onto the group's single Bottom Copper layer, creates the VIA there and links the two
 // through an exact VIA alignment: one transaction, so that on any failure every VIA list and the link list are

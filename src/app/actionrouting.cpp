@@ -1,11 +1,13 @@
 #include "actionrouting.h"
 
 #include "alignmentcommandstandins.h"
+#include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "cropprocessingstandins.h"
 #include "editingcommandstandins.h"
-#include "electricalviewstandins.h"
+#include "componentcommutation.h"
+#include "electricalviews.h"
 #include "derivedlayercommands.h"
 #include "layercommandstandins.h"
 #include "layerinfotable.h"
@@ -69,12 +71,6 @@ void onCanvasTool(MainWindowContext &context, QAction *action, std::function<voi
         if (ctx.canvas)
             command(*ctx.canvas);
     });
-}
-
-ProjectImage *activeDerivedLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer)
-        return nullptr;
-    return context.project->findLayer(context.activeImageId);
 }
 
 void connectViewAndSettings(MainWindowContext &context) {

@@ -1,4 +1,5 @@
 #include "alignmentcommandstandins.h"
+#include "vialinkhandlers.h"
 
 #include "cadproject.h"
 #include "featureunavailable.h"
@@ -101,7 +102,6 @@ void fillSynchronizedCadLayersMenu(MainWindowContext &, QMenu *menu) {
 
 void composeSynchronizedOverlay(MainWindowContext &) {}
 
-void refreshViaProjections(MainWindowContext &) {}
 
 void compareSynchronizationGuides(MainWindowContext &) {}
 

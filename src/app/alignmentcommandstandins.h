@@ -32,7 +32,6 @@ void fillSynchronizedLayersMenu(MainWindowContext &context, QMenu *menu);
 void fillSynchronizedCadLayersMenu(MainWindowContext &context, QMenu *menu);
 // Nothing is composed or projected yet.
 void composeSynchronizedOverlay(MainWindowContext &context);
-void refreshViaProjections(MainWindowContext &context);
 void compareSynchronizationGuides(MainWindowContext &context);
 // The changed calibration stays with its layer; the layer actions follow it.
 void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer);

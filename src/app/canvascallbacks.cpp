@@ -6,7 +6,8 @@
 #include "cadcanvas.h"
 #include "cropprocessingstandins.h"
 #include "editingcommandstandins.h"
-#include "electricalviewstandins.h"
+#include "componentcommutation.h"
+#include "electricalviews.h"
 #include "derivedlayercommands.h"
 #include "layercommandstandins.h"
 #include "layerinfotable.h"
@@ -16,7 +17,8 @@
 #include "manufacturingactions.h"
 #include "previewbars.h"
 #include "smdpadtool.h"
-#include "viacommandstandins.h"
+#include "vialinkdialog.h"
+#include "vialinkhandlers.h"
 
 #include <QAction>
 #include <QSignalBlocker>

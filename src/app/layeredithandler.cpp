@@ -7,7 +7,8 @@
 #include "cadproject.h"
 #include "canvascallbacks.h"
 #include "electricalrebuild.h"
-#include "electricalviewstandins.h"
+#include "componentcommutation.h"
+#include "electricalviews.h"
 #include "derivedlayercommands.h"
 #include "layercommandstandins.h"
 #include "layerinfotable.h"
@@ -18,7 +19,8 @@
 #include "propertiespanel.h"
 #include "smdpadtool.h"
 #include "synchronizedviaindex.h"
-#include "viacommandstandins.h"
+#include "vialinkdialog.h"
+#include "vialinkhandlers.h"
 #include "vialinks.h"
 
 #include <QAction>

@@ -14,6 +14,7 @@
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "featureunavailable.h"
+#include "electricalviewsinstall.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
@@ -152,6 +153,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectPropertiesPanel(ctx);
     connectPreviewBars(ctx);
     connectActionRouting(ctx);
+    installElectricalViews(ctx);
 
     MainWindowContext *raw = &ctx;
     QObject::connect(ctx.languageButton, &QToolButton::clicked, ctx.window.get(),

@@ -5,6 +5,7 @@
 #include "componentrecognitioncommands.h"
 #include "cropselection.h"
 #include "desktopopener.h"
+#include "electricalviewstate.h"
 #include "imagelayerstate.h"
 #include "mainwindowactions.h"
 #include "photounderlaytoolbar.h"
@@ -215,4 +216,6 @@ struct MainWindowContext {
     QMap<QString, SynchronizationGuide> synchronizationGuides; // by layer id
     QString synchronizationGuideText;
     bool preciseFitScaleAndOffset = false; // the precise fit opens in its scale-and-offset mode
+    // Electrical views, pin nets and VIA linking (highlight, selected pin, VIA alignment session, registrations).
+    ElectricalViewState electricalViews;
 };

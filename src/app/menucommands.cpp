@@ -2,6 +2,7 @@
 
 #include "activelayeractions.h"
 #include "alignmentcommandstandins.h"
+#include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "cropprocessingstandins.h"

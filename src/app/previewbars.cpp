@@ -1,6 +1,7 @@
 #include "previewbars.h"
 
 #include "alignmentcommandstandins.h"
+#include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cropprocessingstandins.h"
 #include "derivedlayercommands.h"

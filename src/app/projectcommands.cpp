@@ -20,6 +20,7 @@
 #include "recoverytimer.h"
 #include "uitextcatalog.h"
 #include "unfinishedtraces.h"
+#include "vialinkhandlers.h"
 #include "waitingmastervias.h"
 
 #include <QAction>
@@ -274,6 +275,7 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     context.imageLayers.selectedOriginalId.clear();
     context.imageLayers.restoredView.reset();
     context.waitingMasterVias.clear();
+    resetElectricalViews(context);
 
     if (context.canvas) {
         context.canvas->setActiveLayer(nullptr);

@@ -1,6 +1,9 @@
 #include "propertiespanel.h"
 
+#include "electricalviews.h"
+
 #include "alignmentcommandstandins.h"
+#include "vialinkhandlers.h"
 #include "applicationmenutranslator.h"
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
@@ -313,6 +316,7 @@ void connectPropertiesPanel(MainWindowContext &context) {
 }
 
 void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
+    highlightNetworkOfSelection(context, layer, kind, index);
     PropertiesPanelState &panel = context.properties;
     if (!panel.group)
         return;

@@ -2,7 +2,8 @@
 
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "electricalviewstandins.h"
+#include "componentcommutation.h"
+#include "electricalviews.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "showcadobject.h"
@@ -190,7 +191,7 @@ void buildCentralWorkspace(MainWindowContext &context) {
         clean->setOpenInCadCallback(
             [ctx](const PcbBoardView::Selection &selection) { showCadObject(*ctx, selection); });
     QObject::connect(context.actions.resistorPath, &QAction::toggled, window,
-                     [ctx](bool on) { showSelectedPinNet(*ctx, on); });
+                     [ctx](bool) { showSelectedPinNet(*ctx); });
     QObject::connect(context.actions.resistorPath, &QAction::toggled, clean,
                      [clean](bool on) { clean->setShowElectricalPath(on); });
 

@@ -367,9 +367,6 @@ public:
     void pickPoints(int count, PointPickCallback callback);
     // Waits for one click inside the image; the shape and its sizes only gate the start.
     void pickGuidePosition(int shapeCode, double width, double height, GuidePickCallback callback);
-    void startLinearViaPattern();
-    void startRectangularViaPattern();
-    void startCircularViaPattern();
     void startViaField();
     void toggleMirrorHorizontal();
     void toggleMirrorVertical();
@@ -484,6 +481,27 @@ public:
     void startPlacedComponentMove();
     // The multi-selection, for the input handling (the rubber band) and tests to drive.
     ObjectSelection &objectSelection() { return m_objectSelection; }
+    // VIA arrays: the kind's dialog for the selected VIA of the editable layer, with a live preview; an accepted
+    // array is one undo step, its VIAs are reported to the MASTER VIA callback and the last one is selected. True
+    // when an array was added.
+    bool startLinearViaPattern();
+    bool startRectangularViaPattern();
+    bool startCircularViaPattern();
+    const PatternTools::LinearViaPatternSettings &linearViaPatternSettings() const { return m_linearPatternSettings; }
+    const PatternTools::RectangularViaPatternSettings &rectangularViaPatternSettings() const {
+        return m_rectangularPatternSettings;
+    }
+    const PatternTools::CircularViaPatternSettings &circularViaPatternSettings() const {
+        return m_circularPatternSettings;
+    }
+    const PatternTools::CircularViaPatternPreview &circularViaPatternPreview() const {
+        return m_circularPatternPreview;
+    }
+    // The electrical overlay as last handed in.
+    const ElectricalMarkerSets &electricalMarkerSets() const { return m_electricalMarkerSets; }
+    const QList<QPoint> &danglingTraceEnds() const { return m_danglingTraceEnds; }
+    const QList<ElectricalAuditFinding> &auditFindings() const { return m_auditFindings; }
+    const std::array<QString, 3> &highlightedNetwork() const { return m_highlightedNetwork; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -571,11 +589,13 @@ private:
     void multiSelectionEdited();
     void startDrawingTool(int tool);
     // The notifications after a VIA array added count VIAs from firstIndex on.
-    void viaPatternCommitted(int firstIndex, int count);
     // Refreshes the owner's edit actions (undo, redo) through the state-changed callback.
     void updateUndoActions();
     // A drag, draft or mode whose drawing follows the cursor beyond the cursor feedback: a move repaints all.
     bool cursorMoveRedrawsAll() const;
+    // VIA arrays: the command of one kind, and the report of the VIAs it added.
+    template <typename Kind> bool runViaPatternCommand(Kind kind);
+    void reportPlacedVias(int firstIndex, int count);
 
     // What follows the cursor on screen: the widget area of the cursor readout, the trace draft and tool
     // previews and the loupe for the current state. A mouse move repaints what it covered before and after.

@@ -72,10 +72,10 @@ void CADCanvas::paintPadsAndVias(QPainter &painter, const CanvasPaintFrame &fram
     if (m_rectangularPatternPreview.layerId == layerId)
         previews.rectangular = PatternTools::viaPatternPreviewVias(m_rectangularPatternPreview);
     if (m_circularPatternPreview.layerId == layerId &&
-        PatternTools::isViaPatternPreviewActive(m_circularPatternPreview)) {
+        PatternTools::isViaPatternPreviewActive(m_circularPatternPreview) && m_circularPatternPreview.result.ok) {
         previews.circular = PatternTools::viaPatternPreviewVias(m_circularPatternPreview);
         previews.hasCircularCentre = true;
-        previews.circularCentre = PatternTools::circularViaPatternCentre(m_circularPatternPreview, *frame.layer);
+        previews.circularCentre = PatternTools::circularViaPatternCentre(m_circularPatternPreview);
     }
     const CanvasObjectMarks marks = objectMarks();
     LayerSpatialIndex *index = &m_editor.spatialIndex();

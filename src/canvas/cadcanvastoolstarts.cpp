@@ -10,7 +10,6 @@
 #include "scopedvalue.h"
 #include "userprompts.h"
 #include "viaeditorcommands.h"
-#include "viapatternstandins.h"
 
 #include <QDialog>
 
@@ -285,113 +284,7 @@ void CADCanvas::pickGuidePosition(int shapeCode, double width, double height, Gu
     update();
 }
 
-// VIA arrays and the VIA field.
-
-namespace {
-
-struct ViaPatternOutcome {
-    bool committed = false;
-    int firstIndex = 0; // the VIAs of the active layer before the commit
-    int count = 0;      // the VIAs the array added
-};
-
-// One VIA array command: the preview lives while the dialog runs and shows every change of its settings; an
-// accepted dialog keeps its settings and commits the array through the layer editor as one undo step.
-template <typename Dialog, typename Preview, typename Settings, typename Begin, typename Update, typename Accept>
-ViaPatternOutcome runViaPattern(CADCanvas &canvas, const QString &title, Preview &preview, Settings &kept, Begin begin,
-                                Update updatePreview, Accept accept) {
-    ViaPatternOutcome outcome;
-    CADLayerEditor &editor = canvas.layerEditor();
-    const ProjectImage *layer = canvas.activeLayer();
-    const int source = canvas.selectedObjectIndex();
-    if (!layer || !editor.isEditableLayerActive() || canvas.selectedObjectKind() != 3 || source < 0 ||
-        source >= layer->vias().size()) {
-        canvas.prompts().information(&canvas, title,
-                                     QStringLiteral("Сначала выберите исходную VIA на редактируемом CAD-слое."));
-        return outcome;
-    }
-    editor.cancelPendingOperations();
-    QString error;
-    if (!begin(preview, *layer, source, kept, &error)) {
-        canvas.prompts().warning(&canvas, title, error);
-        return outcome;
-    }
-    Dialog dialog(kept, &canvas);
-    dialog.setPreviewCallback([&canvas, &preview, updatePreview](const Settings &settings) {
-        QString previewError;
-        updatePreview(preview, settings, &previewError);
-        canvas.update();
-        return previewError;
-    });
-    dialog.refreshPreview();
-    if (canvas.prompts().runDialog(dialog) != QDialog::Accepted) {
-        PatternTools::resetViaPatternPreview(preview);
-        canvas.update();
-        return outcome;
-    }
-    kept = dialog.settings();
-    layer = canvas.activeLayer();
-    outcome.firstIndex = layer ? int(layer->vias().size()) : 0;
-    outcome.count = int(PatternTools::viaPatternPreviewVias(preview).size());
-    if (!accept(preview, canvas.layerEditor(), &error)) {
-        PatternTools::resetViaPatternPreview(preview);
-        canvas.prompts().warning(&canvas, title, error);
-        canvas.update();
-        return outcome;
-    }
-    outcome.committed = true;
-    return outcome;
-}
-
-} // namespace
-
-void CADCanvas::viaPatternCommitted(int firstIndex, int count) {
-    const ScopedValue placing(m_notifyingViaPlacement, true);
-    for (int i = 0; i < count; ++i) {
-        if (m_masterViaCallback)
-            m_masterViaCallback(activeLayer(), firstIndex + i);
-    }
-    m_selectedObjectKind = 3;
-    m_selectedObjectIndex = firstIndex + count - 1;
-    m_selectedTraceIndex = -1;
-    notifySelectionChanged();
-    notifyLayerModified();
-    notifyChanged();
-    update();
-}
-
-void CADCanvas::startLinearViaPattern() {
-    using namespace PatternTools;
-    const ViaPatternOutcome outcome = runViaPattern<LinearViaPatternDialog>(
-        *this, QStringLiteral("Линейный массив VIA"), m_linearPatternPreview, m_linearPatternSettings,
-        beginLinearViaPatternPreview, updateLinearViaPatternPreview, acceptLinearViaPatternPreview);
-    if (outcome.committed)
-        viaPatternCommitted(outcome.firstIndex, outcome.count);
-}
-
-void CADCanvas::startRectangularViaPattern() {
-    using namespace PatternTools;
-    const auto accept = [](RectangularViaPatternPreview &preview, CADLayerEditor &editor, QString *error) {
-        return acceptViaPatternPreview(preview, editor, error);
-    };
-    const ViaPatternOutcome outcome = runViaPattern<RectangularViaPatternDialog>(
-        *this, QStringLiteral("Прямоугольный массив VIA"), m_rectangularPatternPreview, m_rectangularPatternSettings,
-        beginRectangularViaPatternPreview, updateRectangularViaPatternPreview, accept);
-    if (outcome.committed)
-        viaPatternCommitted(outcome.firstIndex, outcome.count);
-}
-
-void CADCanvas::startCircularViaPattern() {
-    using namespace PatternTools;
-    const auto accept = [](CircularViaPatternPreview &preview, CADLayerEditor &editor, QString *error) {
-        return acceptViaPatternPreview(preview, editor, error);
-    };
-    const ViaPatternOutcome outcome = runViaPattern<CircularViaPatternDialog>(
-        *this, QStringLiteral("Круговой массив VIA"), m_circularPatternPreview, m_circularPatternSettings,
-        beginCircularViaPatternPreview, updateCircularViaPatternPreview, accept);
-    if (outcome.committed)
-        viaPatternCommitted(outcome.firstIndex, outcome.count);
-}
+// The VIA field (the VIA arrays are in cadcanvasviapatterns.cpp).
 
 void CADCanvas::startViaField() {
     CADLayerEditor &editor = boundEditor();

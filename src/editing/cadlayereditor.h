@@ -244,6 +244,12 @@ public:
     bool applyViaPatternTransaction(const QList<CADVia> &vias, const PatternTools::Pattern &pattern,
                                     QString *error = nullptr);
 
+    // Writes that followed the newest undo step as part of the same edit (Bottom VIAs and links made for the
+    // VIAs it placed): their VIA lists of other layers and their links, with the values from before the edit, join
+    // that step, so that one undo takes them back too. Keys the step already holds keep their older value; the
+    // active layer is left to the step's own snapshot. False when there is no step of the active layer.
+    bool extendLastUndoStep(const ViaStack::UndoState &before);
+
 private:
     bool activeLayerHasType(const char *type) const;
     bool activeLayerIsReachable() const;

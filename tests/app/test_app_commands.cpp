@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSet>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -116,8 +117,10 @@ void TestAppCommands::resistorPathSwitch() {
     QVERIFY(context.cleanPcbPanel->showElectricalPath());
     QCOMPARE(context.commutationButton->toolTip(),
              QStringLiteral("Путь через двухвыводные резисторы включён. Другие элементы в разработке."));
-    // The net of a pin cannot be shown yet, and the user is told so.
-    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    // With no pin selected the status bar says what to pick; nothing asks.
+    QVERIFY(fixture.prompts.prompts().isEmpty());
+    QCOMPARE(context.window->statusBar()->currentMessage(),
+             QStringLiteral("Pick a single footprint pin to show its net."));
     QCOMPARE(context.commutationButton->menu()->actions().first(), context.actions.resistorPath);
 }
 

@@ -158,16 +158,18 @@ void CanvasToolStartsTest::viaArrayNeedsASourceVia() {
 
 void CanvasToolStartsTest::viaArrayCancelledLeavesNothing() {
     CanvasInputScene scene;
-    scene.layer().setVias({via(QStringLiteral("v1"), QPoint(50, 50), 4.0)});
+    CADVia source = via(QStringLiteral("v1"), QPoint(10, 50), 4.0);
+    source.drill_diameter_mm = 0.1;
+    scene.layer().setVias({source});
     scene.canvas.setSelectedObject(3, 0);
     bool previewRunning = false;
-    scene.prompts.setDialogHandler([&](QDialog &) {
+    scene.canvas.setDialogRunner([&](QDialog &) {
         previewRunning = true;
         return int(QDialog::Rejected);
     });
-    scene.canvas.startCircularViaPattern();
-    QVERIFY(previewRunning);
-    QCOMPARE(scene.prompts.prompts().last().kind, QStringLiteral("dialog"));
+    scene.canvas.startLinearViaPattern();
+    QVERIFY2(previewRunning, qPrintable(scene.prompts.prompts().isEmpty() ? QString()
+                                                                            : scene.prompts.prompts().last().text));
     QCOMPARE(scene.layer().vias().size(), 1);
     QVERIFY(!scene.canvas.canUndo());
     QVERIFY(scene.layerModified.isEmpty());

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "viaalignmentevaluation.h"
+
+#include <QList>
+
+class ProjectImage;
+
+// The stored VIA pairs between two CAD layers: VIAs of both layers that carry the same inter-layer link id, one
+// pair per link id that has exactly one VIA on each layer (a link id with more VIAs on a layer counts as ambiguous),
+// sorted by link id regardless of case. None for the same layer.
+QList<ViaPair> collectLinkedViaPairs(const ProjectImage &reference, const ProjectImage &target,
+                                     int *ambiguousCount = nullptr);

@@ -1,0 +1,468 @@
+#include "electricalviews.h"
+
+#include "asyncconnectivityrebuild.h"
+#include "asyncelectricalaudit.h"
+#include "cadcanvas.h"
+#include "connectionmodel.h"
+#include "electricalaudit.h"
+#include "electricalrebuild.h"
+#include "mainwindowcontext.h"
+#include "netnames.h"
+#include "networks.h"
+#include "objectidentity.h"
+#include "phrasepairs.h"
+#include "pointhelpers.h"
+#include "propertiespanel.h"
+#include "propertiespanelstandins.h"
+#include "resistorpassthrough.h"
+
+#include <QAction>
+#include <QHash>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+const QString kAuditLabelText = QStringLiteral("Проверка соединений…");
+const QString kUntrustedNet = QStringLiteral("Пересчёт / не проверено");
+
+// The switch that opens a layer for work; a derived layer shown with editing off only shows its photo.
+bool layerOpenForWork(const MainWindowContext &context) {
+    return context.editing || context.activeImageIsLayer;
+}
+
+void addAll(QSet<QString> &target, const QSet<QString> &source) {
+    target.unite(source);
+}
+
+void addNetwork(NetworkHighlightSets &sets, const Electrical::NetworkObjects &objects) {
+    addAll(sets[HighlightTraces], objects.traces);
+    addAll(sets[HighlightPads], objects.pads);
+    addAll(sets[HighlightVias], objects.vias);
+    addAll(sets[HighlightFootprintPads], objects.componentPads);
+    addAll(sets[HighlightCopperAreas], objects.copperAreas);
+}
+
+} // namespace
+
+ProjectImage *activeDerivedLayer(MainWindowContext &context) {
+    if (!context.project || !context.activeImageIsLayer || context.activeImageId.isEmpty())
+        return nullptr;
+    return context.project->findLayer(context.activeImageId);
+}
+
+QString layerDisplayName(const ProjectImage &layer) {
+    return layer.name().isEmpty() ? layer.id() : layer.name();
+}
+
+bool connectivityTrusted(const MainWindowContext &context) {
+    const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
+    return !rebuild || (!rebuild->commitOutstanding() && rebuild->lastError().isEmpty());
+}
+
+ProjectImage *workingCadLayer(MainWindowContext &context) {
+    ProjectImage *layer = activeDerivedLayer(context);
+    return layer && layerOpenForWork(context) && layer->layerKind() == QLatin1String("CAD") ? layer : nullptr;
+}
+
+void showElectricalStatus(MainWindowContext &context, const QString &text, int milliseconds) {
+    if (context.window)
+        context.window->statusBar()->showMessage(text, milliseconds);
+}
+
+void highlightNetwork(MainWindowContext &context) {
+    CADCanvas *canvas = context.canvas;
+    if (!canvas || !context.project)
+        return;
+    ElectricalViewState &state = context.electricalViews;
+    canvas->setHighlightedNetwork(QString(), QString(), QString());
+    if (!connectivityTrusted(context)) {
+        canvas->setNetworkHighlight(NetworkHighlightSets());
+        updateElectricalMarkers(context);
+        return;
+    }
+    const CADProject &project = *context.project;
+    if (!state.highlightedNetwork.isEmpty() && !Electrical::hasNetwork(project, state.highlightedNetwork))
+        state.highlightedNetwork.clear();
+
+    NetworkHighlightSets sets;
+    if (const ProjectImage *layer = workingCadLayer(context)) {
+        if (!state.highlightedNetwork.isEmpty())
+            addNetwork(sets, Electrical::objectsOfNetwork(project, state.highlightedNetwork, *layer));
+        // Reached networks in a fixed order: the union does not depend on it, the work does not either.
+        QStringList reached(state.reachedNetworks.cbegin(), state.reachedNetworks.cend());
+        std::sort(reached.begin(), reached.end());
+        for (const QString &network : std::as_const(reached))
+            addNetwork(sets, Electrical::objectsOfNetwork(project, network, *layer));
+    }
+    const ProjectImage *active = activeDerivedLayer(context);
+    const SelectedFootprintPin &pin = state.selectedPin;
+    if (active && active->id() == pin.layerId && !pin.componentPadId.isEmpty()) {
+        sets[HighlightFootprintPads].insert(pin.componentPadId);
+        canvas->setHighlightedNetwork(pin.layerId, pin.componentPadId,
+                                      Electrical::padNetLabel(project, pin.layerId, pin.componentPadId));
+    }
+    canvas->setNetworkHighlight(sets);
+    updateElectricalMarkers(context);
+}
+
+void updateElectricalMarkers(MainWindowContext &context) {
+    CADCanvas *canvas = context.canvas;
+    if (!canvas || !context.project)
+        return;
+    QAction *markers = context.actions.showElectricalState;
+    const ProjectImage *layer = workingCadLayer(context);
+    if (!markers || !markers->isChecked() || !connectivityTrusted(context) || !layer) {
+        if (context.auditLabel)
+            context.auditLabel->hide();
+        canvas->setElectricalMarkers(false, ElectricalMarkerSets(), QList<QPoint>(), QList<ElectricalAuditFinding>());
+        return;
+    }
+    const CADProject &project = *context.project;
+    const QString layerId = layer->id();
+
+    QSet<QString> viaIds;
+    QHash<QString, QStringList> viasByLink;
+    for (const CADVia &via : layer->vias()) {
+        viaIds.insert(via.id);
+        if (!via.inter_layer_link_id.isEmpty())
+            viasByLink[via.inter_layer_link_id].append(via.id);
+    }
+    QSet<QString> areaIds;
+    for (const CopperArea &area : layer->copperAreas())
+        areaIds.insert(area.id);
+
+    ElectricalMarkerSets sets;
+    QSet<QString> connectedTerminals;
+    QSet<QString> connectedAreas; // area ids, an area split into islands named by any of its islands
+    auto collect = [&](const QString &type, const QString &endLayer, const QString &objectId, const QString &terminal) {
+        if (type == Electrical::kObjectVia) {
+            if (endLayer == layerId && viaIds.contains(objectId))
+                sets[ConnectedVias].insert(objectId);
+            else if (endLayer.isEmpty() && !objectId.isEmpty())
+                for (const QString &id : viasByLink.value(objectId))
+                    sets[ConnectedVias].insert(id);
+            return;
+        }
+        if (endLayer != layerId)
+            return;
+        if (type == Electrical::kObjectTrace) {
+            sets[ConnectedTraces].insert(objectId);
+            if (terminal == QLatin1String("START") || terminal == QLatin1String("END"))
+                connectedTerminals.insert(objectId + QChar(0x1F) + terminal);
+        } else if (type == Electrical::kObjectPad) {
+            sets[ConnectedPads].insert(objectId);
+        } else if (type == Electrical::kObjectComponentPad) {
+            sets[ConnectedFootprintPads].insert(objectId);
+        } else if (type == Electrical::kObjectCopperArea) {
+            sets[ConnectedCopperAreas].insert(objectId);
+            connectedAreas.insert(Electrical::copperAreaOfEnd(areaIds, objectId));
+        }
+    };
+    for (const ElectricalConnection &c : project.electricalConnections()) {
+        collect(c.first_object_type, c.first_layer_id, c.first_object_id, c.first_terminal);
+        collect(c.second_object_type, c.second_layer_id, c.second_object_id, c.second_terminal);
+    }
+
+    // Dangling ends where the trace really ends: precise points and the placement offset, as the audit has them.
+    QList<QPoint> danglingEnds;
+    for (const CADTrace &trace : layer->traces()) {
+        if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
+            continue;
+        for (const QString &terminal : {QStringLiteral("START"), QStringLiteral("END")}) {
+            if (!connectedTerminals.contains(trace.id + QChar(0x1F) + terminal))
+                danglingEnds.append(roundPointClamped(Electrical::traceTerminalPoint(trace, terminal)));
+        }
+    }
+    for (const CADPad &pad : layer->pads()) {
+        if (!pad.id.isEmpty() && !sets[ConnectedPads].contains(pad.id))
+            sets[UnconnectedPads].insert(pad.id);
+    }
+    for (const CADVia &via : layer->vias()) {
+        if (!via.id.isEmpty() && !sets[ConnectedVias].contains(via.id))
+            sets[UnconnectedVias].insert(via.id);
+    }
+    for (const CopperArea &area : layer->copperAreas()) {
+        if (area.id.isEmpty())
+            continue;
+        if (connectedAreas.contains(area.id))
+            sets[ConnectedCopperAreas].insert(area.id);
+        else
+            sets[UnconnectedCopperAreas].insert(area.id);
+    }
+    for (const ComponentLibrary::ComponentInstance &component : project.componentInstances()) {
+        if (component.layer_id != layerId)
+            continue;
+        for (const ComponentLibrary::FootprintPad &pad : component.definition_snapshot.footprint.pads) {
+            const QString id = makeComponentPadId(component.id, pad.id);
+            if (!id.isEmpty() && !sets[ConnectedFootprintPads].contains(id))
+                sets[UnconnectedFootprintPads].insert(id);
+        }
+    }
+
+    const ElectricalConnectivityAuditReport *report =
+        context.electricalAudit ? context.electricalAudit->requestAudit(project) : nullptr;
+    if (context.auditLabel) {
+        const QString error = context.electricalAudit ? context.electricalAudit->lastError() : QString();
+        context.auditLabel->setText(
+            error.isEmpty() ? uiText(kAuditLabelText)
+                            : uiText(QStringLiteral("Фоновая проверка соединений не удалась: %1")).arg(error));
+        context.auditLabel->setVisible(report == nullptr);
+    }
+    canvas->setElectricalMarkers(true, sets, danglingEnds, report ? report->findings : QList<ElectricalAuditFinding>());
+}
+
+void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
+    ElectricalViewState &state = context.electricalViews;
+    if (context.interactiveRebuildLabel) {
+        if (ok) {
+            context.interactiveRebuildLabel->hide();
+        } else {
+            context.interactiveRebuildLabel->setText(
+                uiText(QStringLiteral("Ошибка фонового пересчёта: %1"))
+                    .arg(context.connectivityRebuild ? context.connectivityRebuild->lastError() : QString()));
+            context.interactiveRebuildLabel->show();
+        }
+    }
+    ProjectImage *layer = activeDerivedLayer(context);
+    if (state.showLayerInfo)
+        state.showLayerInfo(layer);
+    CADCanvas *canvas = context.canvas;
+    if (canvas)
+        updatePropertiesPanel(context, layer, canvas->selectedObjectKind(), canvas->selectedObjectIndex());
+
+    layer = activeDerivedLayer(context);
+    if (ok && layer && canvas && layer->id() == state.pendingViaLayerId && canvas->selectedObjectKind() == 0) {
+        const QList<CADVia> &vias = layer->vias();
+        const auto via =
+            std::find_if(vias.cbegin(), vias.cend(), [&state](const CADVia &v) { return v.id == state.pendingViaId; });
+        if (via != vias.cend()) {
+            // A linked VIA is one node of every layer it is on; a link id seen on one layer only is not a node of
+            // its own, so the VIA is then found by its layer and id, as the markers find it.
+            QStringList networks;
+            if (!via->inter_layer_link_id.isEmpty())
+                networks = Electrical::networksOfObject(*context.project, Electrical::kObjectVia, QString(),
+                                                        via->inter_layer_link_id);
+            if (networks.isEmpty())
+                networks = Electrical::networksOfObject(*context.project, Electrical::kObjectVia, layer->id(), via->id);
+            state.highlightedNetwork = networks.isEmpty() ? QString() : networks.first();
+            highlightNetwork(context);
+        }
+    }
+    state.pendingViaLayerId.clear();
+    state.pendingViaId.clear();
+    if (context.imageLayers.views.composeSynchronizedOverlay)
+        context.imageLayers.views.composeSynchronizedOverlay();
+    if (canvas)
+        canvas->update();
+}
+
+void showElectricalConnectionSummary(MainWindowContext &context) {
+    if (!context.project)
+        return;
+    const Electrical::RebuildStats stats = Electrical::rebuildAll(*context.project);
+    if (stats.changed)
+        context.markProjectChanged();
+    if (context.canvas)
+        updatePropertiesPanel(context, activeDerivedLayer(context), context.canvas->selectedObjectKind(),
+                              context.canvas->selectedObjectIndex());
+    if (context.imageLayers.views.composeSynchronizedOverlay)
+        context.imageLayers.views.composeSynchronizedOverlay();
+    const int ambiguous = stats.traceVia.ambiguousTerminals + stats.tracePad.ambiguousTerminals +
+                          stats.traceCopperArea.ambiguousTerminals + stats.traceComponentPad.ambiguousTerminals;
+    QString text = QStringLiteral("Синхронизированных CAD-слоёв: %1.\nОбщих VIA: %2.\nСоединений TRACE ↔ VIA: %3.\n"
+                                  "Соединений TRACE ↔ PAD: %4.\nСоединений TRACE ↔ PAD посадочного места: %5.\n"
+                                  "Соединений TRACE ↔ TRACE: %6.\nСоединений TRACE ↔ область меди: %7.\n"
+                                  "Соединений PAD ↔ область меди: %8.\nСоединений VIA ↔ область меди: %9.\n"
+                                  "Всего электрических сетей: %10.%11")
+                       .arg(stats.traceVia.synchronizedCadLayers)
+                       .arg(stats.traceVia.commonVias)
+                       .arg(stats.traceVia.connections)
+                       .arg(stats.tracePad.connections)
+                       .arg(stats.traceComponentPad.connections)
+                       .arg(stats.traceTrace.connections)
+                       .arg(stats.traceCopperArea.connections)
+                       .arg(stats.areaContacts.padContacts)
+                       .arg(stats.areaContacts.viaContacts)
+                       .arg(stats.networkCount)
+                       .arg(ambiguous <= 0 ? QString()
+                                           : QStringLiteral("\n\nВнимание: %1 участков дорожек касаются нескольких "
+                                                            "медных объектов. Проверьте эти перекрытия визуально.")
+                                                 .arg(ambiguous));
+    context.prompts->information(context.window.get(), uiText(QStringLiteral("Электрические соединения")),
+                                 uiText(text));
+}
+
+void showElectricalCheckSummary(MainWindowContext &context) {
+    if (!context.project)
+        return;
+    const Electrical::RebuildStats stats = Electrical::rebuildAll(*context.project);
+    if (stats.changed)
+        context.markProjectChanged();
+    const ElectricalConnectivityAuditReport report = Electrical::runAudit(*context.project, -1.0);
+    if (QAction *markers = context.actions.showElectricalState)
+        markers->setChecked(true);
+    highlightNetwork(context);
+    const QString text =
+        QStringLiteral("Завершённых дорожек: %1.\nКонцов дорожек: %2.\nНеподключённых концов: %3.\n"
+                       "Неподключённых PAD: %4.\nНеподключённых PAD посадочных мест: %5.\nНеподключённых VIA: %6.\n"
+                       "Неподключённых областей меди: %7.\nНеоднозначных контактов: %8.\n"
+                       "Возможных коротких замыканий: %9.\nВозможных пересечений без соединения: %10.\n\n"
+                       "Красный — разрыв или неподключённый объект.\nЖёлтый ! — неоднозначный контакт.\n"
+                       "Розовый SHORT? — область меди объединяет независимые ветви.\n\n"
+                       "Пересечения являются предупреждением: проверьте их визуально и соедините дорожки явно при "
+                       "необходимости.")
+            .arg(report.finishedTraces)
+            .arg(report.traceEnds)
+            .arg(report.unconnectedTraceEnds)
+            .arg(report.unconnectedPads)
+            .arg(report.unconnectedFootprintPads)
+            .arg(report.unconnectedVias)
+            .arg(report.unconnectedCopperAreas)
+            .arg(report.ambiguousContacts)
+            .arg(report.possibleShorts)
+            .arg(report.possibleCrossings);
+    context.prompts->information(context.window.get(), uiText(QStringLiteral("Проверка электрических цепей")),
+                                 uiText(text));
+}
+
+void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const QString &componentPadId,
+                         const QString &pinLabel, const QString &componentId) {
+    if (!layer || componentPadId.isEmpty() || !context.project)
+        return;
+    ElectricalViewState &state = context.electricalViews;
+    const CADProject &project = *context.project;
+    const QString layerId = layer->id();
+    state.selectedPin = SelectedFootprintPin{layerId, componentPadId, pinLabel, componentId};
+    const QStringList nets =
+        Electrical::networksOfObject(project, Electrical::kObjectComponentPad, layerId, componentPadId);
+    const bool trusted = connectivityTrusted(context);
+    state.highlightedNetwork = trusted && nets.size() == 1 ? nets.first() : QString();
+    state.reachedNetworks.clear();
+    const bool throughResistors = context.actions.resistorPath && context.actions.resistorPath->isChecked();
+    Electrical::ResistorPathResult path;
+    QString pathNote;
+    if (!state.highlightedNetwork.isEmpty() && throughResistors) {
+        path = Electrical::resistorPassThroughPath(project, state.highlightedNetwork);
+        state.reachedNetworks = path.reachedNetworks;
+        pathNote = Electrical::resistorPassThroughMessage(path);
+    }
+
+    QString net;
+    if (!trusted)
+        net = uiText(kUntrustedNet);
+    else if (nets.isEmpty())
+        net = uiText(QStringLiteral("Цепь не установлена"));
+    else if (nets.size() == 1)
+        net = nets.first();
+    else
+        net = uiText(QStringLiteral("Неоднозначно: ")) + nets.join(QStringLiteral(", "));
+    if (trusted) {
+        const QString label = Electrical::padNetLabel(project, layerId, componentPadId);
+        if (!label.isEmpty())
+            net = label + QStringLiteral(" · ") + net;
+    }
+    if (!state.reachedNetworks.isEmpty()) {
+        QStringList reached(state.reachedNetworks.cbegin(), state.reachedNetworks.cend());
+        std::sort(reached.begin(), reached.end());
+        net += uiText(QStringLiteral(" | через %1: %2"))
+                   .arg(path.resistorReferences.join(QStringLiteral(", ")), reached.join(QStringLiteral(", ")));
+    } else if (throughResistors && !state.highlightedNetwork.isEmpty()) {
+        net += QStringLiteral(" | ") + uiText(pathNote);
+    }
+
+    int connections = 0;
+    for (const ElectricalConnection &c : project.electricalConnections()) {
+        const bool first = c.first_object_type == Electrical::kObjectComponentPad && c.first_layer_id == layerId &&
+                           c.first_object_id == componentPadId;
+        const bool second = c.second_object_type == Electrical::kObjectComponentPad && c.second_layer_id == layerId &&
+                            c.second_object_id == componentPadId;
+        if (first || second)
+            ++connections;
+    }
+    FootprintPinProperties properties;
+    properties.id = componentPadId;
+    properties.type = QStringLiteral("Footprint PAD");
+    properties.layer = layerDisplayName(*layer);
+    properties.geometry = pinLabel;
+    properties.net = net;
+    properties.connections = QString::number(connections);
+    showFootprintPinProperties(context, properties);
+
+    highlightNetwork(context);
+    showElectricalStatus(context, pinLabel + QStringLiteral(" — ") + net, 6000);
+}
+
+void showSelectedPinNet(MainWindowContext &context) {
+    ElectricalViewState &state = context.electricalViews;
+    ProjectImage *layer = activeDerivedLayer(context);
+    if (layer && layer->id() == state.selectedPin.layerId && !state.selectedPin.componentPadId.isEmpty()) {
+        const SelectedFootprintPin pin = state.selectedPin;
+        showFootprintPinNet(context, layer, pin.componentPadId, pin.label, pin.componentId);
+        return;
+    }
+    if (layer && context.canvas && context.canvas->selectedObjectKind() != 0) {
+        updatePropertiesPanel(context, layer, context.canvas->selectedObjectKind(),
+                              context.canvas->selectedObjectIndex());
+        return;
+    }
+    if (context.actions.resistorPath && context.actions.resistorPath->isChecked())
+        showElectricalStatus(context, uiText(QStringLiteral("Выберите отдельную ножку футпринта для показа цепи.")),
+                             7000);
+}
+
+void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
+    ElectricalViewState &state = context.electricalViews;
+    QString type;
+    QString layerId;
+    QString objectId;
+    if (layer && layer->layerKind() == QLatin1String("CAD") && index >= 0) {
+        layerId = layer->id();
+        if (kind == 1 && index < layer->traces().size()) {
+            type = Electrical::kObjectTrace;
+            objectId = layer->traces().at(index).id;
+        } else if (kind == 2 && index < layer->pads().size()) {
+            type = Electrical::kObjectPad;
+            objectId = layer->pads().at(index).id;
+        } else if (kind == 3 && index < layer->vias().size()) {
+            type = Electrical::kObjectVia;
+            const CADVia &via = layer->vias().at(index);
+            objectId = via.id;
+            // A linked VIA is one node of all its layers.
+            if (!via.inter_layer_link_id.isEmpty()) {
+                layerId.clear();
+                objectId = via.inter_layer_link_id;
+            }
+        } else if (kind == 4 && index < layer->copperAreas().size()) {
+            type = Electrical::kObjectCopperArea;
+            objectId = layer->copperAreas().at(index).id;
+        }
+    }
+    if (type.isEmpty()) {
+        const bool keep =
+            context.canvas && (context.canvas->notifyingLayerSwitch() || context.canvas->notifyingViaPlacement());
+        if (!keep) {
+            state.highlightedNetwork.clear();
+            state.selectedPin = SelectedFootprintPin();
+            state.reachedNetworks.clear();
+        }
+        highlightNetwork(context);
+        return;
+    }
+    state.selectedPin = SelectedFootprintPin();
+    state.reachedNetworks.clear();
+    QStringList networks;
+    for (const ElectricalConnection &c : context.project->electricalConnections()) {
+        const bool first = c.first_object_type == type && c.first_layer_id == layerId && c.first_object_id == objectId;
+        const bool second =
+            c.second_object_type == type && c.second_layer_id == layerId && c.second_object_id == objectId;
+        if ((first || second) && !c.network_id.isEmpty())
+            networks.append(c.network_id);
+    }
+    std::sort(networks.begin(), networks.end());
+    state.highlightedNetwork = networks.isEmpty() || !connectivityTrusted(context) ? QString() : networks.first();
+    highlightNetwork(context);
+}

@@ -1,0 +1,387 @@
+#include "vialinkhandlers.h"
+
+#include "cadcanvas.h"
+#include "electricalrebuild.h"
+#include "electricalviews.h"
+#include "mainwindowcontext.h"
+#include "pendingmasterviaprojection.h"
+#include "phrasepairs.h"
+#include "propertiespanel.h"
+#include "propertiespanelstandins.h"
+#include "synchronizedviaindex.h"
+#include "throughviamodel.h"
+#include "vialinkedits.h"
+#include "viaprojectionmarkers.h"
+#include "viaregistrationbatch.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool validVia(const ProjectImage *layer, int index) {
+    return layer && index >= 0 && index < layer->vias().size();
+}
+
+QPointF viaPoint(const CADVia &via) {
+    return via.precise_image_center.value_or(QPointF(via.center));
+}
+
+void refreshActions(MainWindowContext &context) {
+    if (context.refreshActiveLayerActions)
+        context.refreshActiveLayerActions(activeDerivedLayer(context) != nullptr);
+}
+
+void showLayerInfo(MainWindowContext &context) {
+    if (context.electricalViews.showLayerInfo)
+        context.electricalViews.showLayerInfo(activeDerivedLayer(context));
+}
+
+bool placingVias(const MainWindowContext &context) {
+    return context.canvas && context.canvas->notifyingViaPlacement();
+}
+
+// A status message of a registration: while a placement reports its VIAs only the last one is shown, once they
+// end; the text is composed then.
+void registrationStatus(MainWindowContext &context, std::function<QString()> text, int milliseconds) {
+    ElectricalViewState &state = context.electricalViews;
+    if (state.registration) {
+        state.registrationStatus = std::move(text);
+        state.registrationStatusMilliseconds = milliseconds;
+        return;
+    }
+    showElectricalStatus(context, text(), milliseconds);
+}
+
+ViaRegistrationBatch &openRegistration(MainWindowContext &context) {
+    ElectricalViewState &state = context.electricalViews;
+    // A batch left open by an earlier placement ends before a new one starts.
+    if (state.registration && !placingVias(context))
+        finishViaRegistration(context);
+    if (!state.registration)
+        state.registration = std::make_shared<ViaRegistrationBatch>(*context.project);
+    return *state.registration;
+}
+
+// A registration outside a placement's report (a direct call) ends at once.
+void endSingleRegistration(MainWindowContext &context) {
+    if (!placingVias(context))
+        finishViaRegistration(context);
+}
+
+} // namespace
+
+void finishViaRegistration(MainWindowContext &context) {
+    ElectricalViewState &state = context.electricalViews;
+    const std::shared_ptr<ViaRegistrationBatch> batch = std::move(state.registration);
+    state.registration.reset();
+    if (!batch)
+        return;
+    const QString activeId = context.canvas ? context.canvas->activeLayerId() : QString();
+    const ViaStack::UndoState before = batch->finish(activeId);
+    if (!before.layers.isEmpty() || !before.links.isEmpty()) {
+        if (context.canvas)
+            context.canvas->layerEditor().extendLastUndoStep(before);
+        context.markProjectChanged();
+    }
+    if (state.registrationStatus) {
+        const std::function<QString()> text = std::move(state.registrationStatus);
+        state.registrationStatus = nullptr;
+        showElectricalStatus(context, text(), state.registrationStatusMilliseconds);
+    }
+    refreshActions(context);
+}
+
+void resetElectricalViews(MainWindowContext &context) {
+    ElectricalViewState &state = context.electricalViews;
+    state.registration.reset();
+    state.registrationStatus = nullptr;
+    if (context.project)
+        state.viaAlignment.restoreMovedVias(*context.project);
+    state.automaticViaLinkInProgress = false;
+    state.highlightedNetwork.clear();
+    state.reachedNetworks.clear();
+    state.selectedPin = SelectedFootprintPin();
+    state.pendingViaLayerId.clear();
+    state.pendingViaId.clear();
+    state.rememberedViaLayerId.clear();
+    state.rememberedViaId.clear();
+    state.pinnedViaMarker.reset();
+}
+
+void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaIndex) {
+    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") || !layer->hasSynchronizationGroup() ||
+        !validVia(layer, viaIndex))
+        return;
+    ViaRegistrationBatch &batch = openRegistration(context);
+    const QString layerId = layer->id();
+    const QString viaId = layer->vias().at(viaIndex).id;
+    if (batch.throughLink(layerId, viaIndex)) {
+        registrationStatus(
+            context,
+            [] {
+                return uiText(
+                    QStringLiteral("Сквозная VIA: одно отверстие TOP–BOTTOM; INNER — проход или добавленный контакт. "
+                                   "Экспорт новой модели пока не включён."));
+            },
+            9000);
+        endSingleRegistration(context);
+        return;
+    }
+    if (!isMasterLayer(*layer)) {
+        completeViaAlignment(context, layer, viaIndex);
+        endSingleRegistration(context);
+        return;
+    }
+
+    const QString key = joinWithUnitSeparator(layerId, viaId);
+    const AutomaticBottomViaResult bottom = batch.placeBottomVia(layerId, viaIndex);
+    QSet<QString> &waiting = context.waitingMasterVias;
+    if (batch.isViaLinkComplete(layerId, viaId))
+        waiting.remove(key);
+    else
+        waiting.insert(key);
+    const qsizetype count = waiting.size();
+    if (bottom.created) {
+        registrationStatus(
+            context,
+            [count] {
+                return uiText(QStringLiteral(
+                                  "MASTER VIA: Bottom Copper создана и связана автоматически. Inner/Middle остаются в "
+                                  "ожидании (%1)."))
+                    .arg(count);
+            },
+            9000);
+    } else if (!waiting.contains(key)) {
+        registrationStatus(
+            context,
+            [] {
+                return uiText(QStringLiteral("MASTER VIA автоматически связана со всеми доступными медными слоями."));
+            },
+            9000);
+    } else {
+        const QString message = bottom.message;
+        registrationStatus(
+            context,
+            [message, count] {
+                return uiText(QStringLiteral("MASTER VIA добавлена в ожидание. %1 Незавершённых VIA: %2."))
+                    .arg(uiText(message), QString::number(count));
+            },
+            9000);
+    }
+    endSingleRegistration(context);
+}
+
+void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int viaIndex) {
+    ElectricalViewState &state = context.electricalViews;
+    ViaAlignmentSession &session = state.viaAlignment;
+    if (!context.project || session.isActive() || !layer || layer->layerKind() != QLatin1String("CAD") ||
+        !validVia(layer, viaIndex))
+        return;
+    CADProject &project = *context.project;
+    const CADVia via = layer->vias().at(viaIndex);
+    const QString layerId = layer->id();
+    const std::optional<PendingMasterViaProjection> guide =
+        nearestViaProjectionGuide(project, *layer, viaPoint(via), context.waitingMasterVias);
+    if (!guide)
+        return;
+    const double zone = std::max(8.0 * layer->millimetersPerPixel(), 0.1);
+    if (!std::isfinite(guide->distance) || guide->distance > zone) {
+        const double distance = guide->distance;
+        registrationStatus(
+            context,
+            [distance, zone] {
+                return uiText(QStringLiteral("VIA оставлена без связи: ближайший ожидающий MASTER-центр находится на "
+                                             "расстоянии %1 мм (зона захвата %2 мм)."))
+                    .arg(distance, 0, 'f', 3)
+                    .arg(zone, 0, 'f', 3);
+            },
+            9000);
+        return;
+    }
+
+    // The alignment writes the project: the registration's look-ups are built again when next needed.
+    if (state.registration)
+        state.registration->invalidate();
+    state.automaticViaLinkInProgress = true;
+    QString error;
+    if (!session.start(project, guide->masterLayerId, guide->masterViaId, &error) ||
+        !session.selectTarget(project, layerId, via.id, &error)) {
+        session.cancel(project);
+        state.automaticViaLinkInProgress = false;
+        registrationStatus(
+            context, [error] { return uiText(error); }, 8000);
+        return;
+    }
+    ViaAlignmentSession::SnapResult snapped;
+    if (!session.snap(project, &snapped, &error)) {
+        session.restoreMovedVias(project);
+        state.automaticViaLinkInProgress = false;
+        registrationStatus(
+            context, [error] { return uiText(error); }, 8000);
+        refreshViaProjections(context);
+        return;
+    }
+    if (!session.accept(project, &error)) {
+        session.restoreMovedVias(project);
+        state.automaticViaLinkInProgress = false;
+        registrationStatus(
+            context, [error] { return uiText(error); }, 9000);
+        return;
+    }
+    state.automaticViaLinkInProgress = false;
+    if (isViaLinkComplete(project, guide->masterLayerId, guide->masterViaId))
+        context.waitingMasterVias.remove(guide->key);
+    context.markProjectChanged();
+
+    if (!placingVias(context)) {
+        Electrical::rebuildVias(project);
+        showLayerInfo(context);
+        highlightNetwork(context);
+        refreshViaProjections(context);
+    }
+    if (!state.registration)
+        refreshActions(context);
+    const double offset = snapped.offsetBeforeMillimeters;
+    const bool stillWaiting = context.waitingMasterVias.contains(guide->key);
+    registrationStatus(
+        context,
+        [offset, stillWaiting] {
+            return (stillWaiting
+                        ? uiText(QStringLiteral("VIA совмещена с MASTER (Δ %1 мм). Эта MASTER-VIA продолжает ждать "
+                                                "остальные слои; можно устанавливать следующие VIA."))
+                        : uiText(QStringLiteral("VIA совмещена с MASTER (Δ %1 мм) на всех синхронизированных слоях.")))
+                .arg(offset, 0, 'f', 3);
+        },
+        9000);
+}
+
+QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage *layer, int viaIndex) {
+    if (!context.project || !validVia(layer, viaIndex))
+        return QString();
+    const CADProject &project = *context.project;
+    const CADVia &via = layer->vias().at(viaIndex);
+    if (ViaStack::findThroughViaLink(project.viaLinks(), *layer, via.id))
+        return QString();
+    const QString own = joinWithUnitSeparator(layer->id(), via.id);
+    if (context.waitingMasterVias.contains(own))
+        return own;
+    const QString linkId = via.inter_layer_link_id.trimmed();
+    if (linkId.isEmpty())
+        return QString();
+    for (const ViaLinking::Link &link : project.viaLinks()) {
+        if (link.id != linkId)
+            continue;
+        const QString key = joinWithUnitSeparator(link.master_layer_id, link.master_via_id);
+        if (context.waitingMasterVias.contains(key))
+            return key;
+    }
+    return QString();
+}
+
+void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, int viaIndex, bool finish) {
+    finishViaRegistration(context);
+    const QString key = pendingMasterViaKey(context, layer, viaIndex);
+    if (key.isEmpty())
+        return;
+    if (layer->isLocked()) {
+        showElectricalStatus(context, uiText(ViaLinking::lockedLayerMessage(layerDisplayName(*layer))), 7000);
+        return;
+    }
+    CADProject &project = *context.project;
+    if (!finish) {
+        const QString linkId = layer->vias().at(viaIndex).inter_layer_link_id.trimmed();
+        if (!linkId.isEmpty()) {
+            const ViaStack::ThroughViaChange change = ViaLinking::cancelViaLink(project, linkId);
+            if (!change.error.isEmpty()) {
+                showElectricalStatus(context, uiText(change.error), 7000);
+                return;
+            }
+            // One undo step of the layer the menu was opened on, covering every layer and link it touched.
+            if (!context.canvas || context.canvas->activeLayerId() != layer->id())
+                return;
+            CADLayerEditor &editor = context.canvas->layerEditor();
+            if (!editor.applyThroughViaChange(change)) {
+                showElectricalStatus(context, uiText(editor.lastError()), 7000);
+                return;
+            }
+            context.markProjectChanged();
+        }
+    }
+    context.waitingMasterVias.remove(key);
+    Electrical::rebuildAll(project);
+    showLayerInfo(context);
+    highlightNetwork(context);
+    refreshViaProjections(context);
+    refreshActions(context);
+    if (context.canvas)
+        context.canvas->update();
+    showElectricalStatus(
+        context,
+        finish ? uiText(QStringLiteral("Ожидание этой MASTER VIA завершено; уже принятые связи сохранены."))
+               : uiText(QStringLiteral("Связь этой VIA отменена; геометрия VIA оставлена без межслойной "
+                                       "связи.")),
+        7000);
+}
+
+void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, int kind, int index) {
+    finishViaRegistration(context);
+    if (!context.project)
+        return;
+    ElectricalViewState &state = context.electricalViews;
+    ViaAlignmentSession &session = state.viaAlignment;
+    if (session.isActive() && kind == 3 && validVia(layer, index)) {
+        if (state.automaticViaLinkInProgress) {
+            completeViaAlignment(context, layer, index);
+        } else if (layer->id() == session.sourceLayerId()) {
+            showElectricalStatus(context,
+                                 uiText(QStringLiteral("Это VIA MASTER. Переключитесь на другой слой группы.")), 5000);
+        } else {
+            QString error;
+            if (session.selectTarget(*context.project, layer->id(), layer->vias().at(index).id, &error)) {
+                showElectricalStatus(
+                    context,
+                    uiText(QStringLiteral("Целевая VIA выбрана. Отклонение от MASTER: %1 мм. Нажмите «Привязать»."))
+                        .arg(session.targetOffsetMillimeters(*context.project), 0, 'f', 3),
+                    8000);
+                if (context.canvas)
+                    context.canvas->cancelCurrentOperation();
+            } else {
+                showElectricalStatus(context, uiText(error), 8000);
+            }
+        }
+    }
+
+    CADCanvas *canvas = context.canvas;
+    if (canvas && (canvas->notifyingViaPlacement() || canvas->notifyingPadPlacement() ||
+                   canvas->notifyingAreaPlacement() || canvas->notifyingDelete()))
+        return;
+    if (!canvas || !canvas->notifyingLayerSwitch()) {
+        state.rememberedViaLayerId.clear();
+        state.rememberedViaId.clear();
+    }
+    refreshViaProjections(context);
+    // The layer is looked up again: the handlers above may have replaced the project's layer list.
+    ProjectImage *current = layer ? context.project->findLayer(layer->id()) : nullptr;
+    updatePropertiesPanel(context, current, kind, index);
+    if (context.imageLayers.views.composeSynchronizedOverlay)
+        context.imageLayers.views.composeSynchronizedOverlay();
+    refreshActions(context);
+}
+
+void refreshViaProjections(MainWindowContext &context) {
+    CADCanvas *canvas = context.canvas;
+    if (!canvas)
+        return;
+    canvas->clearViaProjections();
+    const ProjectImage *layer = activeDerivedLayer(context);
+    if (!layer || layer->layerKind() != QLatin1String("CAD"))
+        return;
+    const ElectricalViewState &state = context.electricalViews;
+    canvas->setViaProjections(ViaLinking::collectViaProjectionMarkers(
+        *context.project, *layer, context.waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
+        state.automaticViaLinkInProgress));
+}
