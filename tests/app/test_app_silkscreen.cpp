@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -273,12 +274,32 @@ void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
     QCOMPARE(context().canvas->layerEditor().undoStepCount(), qsizetype(1));
     QVERIFY(context().canvas->layerEditor().undo());
     QCOMPARE(silk->traces().size(), qsizetype(3));
+
+    // From the silkscreen layer itself: its copper is found on the same Crop.
+    onNextModal([](QDialog *editor) { placeTextAndAccept(editor, QStringLiteral("x")); });
+    openSilkscreenEditor(context());
+    QVERIFY(prompts().prompts().isEmpty());
+    QCOMPARE(context().project->layers().size(), qsizetype(6));
+    QCOMPARE(context().project->findLayer(id)->traces().size(), qsizetype(3 + 2));
 }
 
 void TestAppSilkscreen::cancelAddsNoLayer() {
     useProject(board(), QStringLiteral("cad_top"));
     const quint64 changes = context().projectChangeCount;
-    QCOMPARE(dialogsDuring([&] { openSilkscreenEditor(context()); }), 1);
+    // The openings are collected in the background while the editor is open; the board has no Board Outline, so
+    // the mapping's reason arrives in the status line.
+    bool arrived = false;
+    QString after;
+    onNextModal([&arrived, &after](QDialog *editor) {
+        auto *status = editor->findChild<QLabel *>(QStringLiteral("silkStatus"));
+        arrived = QTest::qWaitFor([status] { return !status->text().contains(QStringLiteral("not loaded")); }, 60000);
+        after = status->text();
+        editor->reject();
+    });
+    openSilkscreenEditor(context());
+    QVERIFY(arrived);
+    QVERIFY2(after.startsWith(QStringLiteral("Silkscreen: 0 objects. Clearance not checked: ")), qPrintable(after));
+    QVERIFY(after.endsWith(QStringLiteral("Create one Board Outline CAD layer before Gerber generation.")));
     QCOMPARE(context().project->layers().size(), qsizetype(5));
     QCOMPARE(context().projectChangeCount, changes);
     QCOMPARE(context().activeImageId, QStringLiteral("cad_top"));
