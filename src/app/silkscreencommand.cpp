@@ -28,11 +28,13 @@ struct MaskOpenings {
 };
 
 void inform(MainWindowContext &context, const QString &text) {
-    context.prompts->information(context.window.get(), kTitle, text);
+    context.prompts->information(context.window.get(), Localization::interfaceText(kTitle),
+                                 Localization::interfaceText(text));
 }
 
 void warn(MainWindowContext &context, const QString &text) {
-    context.prompts->warning(context.window.get(), kTitle, text);
+    context.prompts->warning(context.window.get(), Localization::interfaceText(kTitle),
+                             Localization::interfaceText(text));
 }
 
 QString typeOf(const ProjectImage &layer) {

@@ -1,9 +1,12 @@
 #include "mainwindowfixture.h"
 #include "projectfilefixtures.h"
 
+#include "interfacetextwalk.h"
+
 #include "activelayerswitch.h"
 #include "cadcanvas.h"
 #include "cadlayereditor.h"
+#include "phrasepairs.h"
 #include "projectworkspace.h"
 #include "silkscreencommand.h"
 #include "silkscreentext.h"
@@ -103,6 +106,8 @@ private slots:
     void refusals();
     void firstRunCreatesTheLayerAndSecondRunReusesIt();
     void cancelAddsNoLayer();
+    void textsInOneLanguage_data();
+    void textsInOneLanguage();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -220,8 +225,9 @@ void TestAppSilkscreen::refusals() {
     QCOMPARE(dialogsDuring([&] { openSilkscreenEditor(context()); }), 0);
     QCOMPARE(prompts().prompts().size(), qsizetype(1));
     QCOMPARE(prompts().prompts().first().kind, kind);
-    QCOMPARE(prompts().prompts().first().title, QStringLiteral("Шелкография"));
-    QCOMPARE(prompts().prompts().first().text, text);
+    QCOMPARE(prompts().prompts().first().title, QStringLiteral("Silkscreen")); // the interface starts in English
+    QCOMPARE(prompts().prompts().first().text, Localization::interfaceText(text));
+    QVERIFY(prompts().prompts().first().text != text);
     QCOMPARE(context().project->layers().size(), layers);
     QCOMPARE(context().projectChangeCount, changes);
 }
@@ -304,6 +310,61 @@ void TestAppSilkscreen::cancelAddsNoLayer() {
     QCOMPARE(context().projectChangeCount, changes);
     QCOMPARE(context().activeImageId, QStringLiteral("cad_top"));
     QVERIFY(prompts().prompts().isEmpty());
+}
+
+void TestAppSilkscreen::textsInOneLanguage_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("language");
+    QTest::newRow("english") << QStringLiteral("en") << kLanguageEnglish;
+    QTest::newRow("russian") << QStringLiteral("ru") << kLanguageRussian;
+}
+
+// The editor walked text by text in the language the program runs in: at first, while placing, after a refused
+// text, a placed one, an unavailable trim and the component bodies.
+void TestAppSilkscreen::textsInOneLanguage() {
+    QFETCH(QString, stored);
+    QFETCH(int, language);
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_fixture->setSetting(QStringLiteral("ui/language"), stored);
+    m_fixture->build();
+    CADProject project = board();
+    ComponentLibrary::ComponentInstance part;
+    part.id = QStringLiteral("c1");
+    part.reference_designator = QStringLiteral("R7");
+    part.layer_id = QStringLiteral("cad_top");
+    part.position_mm = QPointF(30, 30);
+    part.definition_snapshot.footprint.body_size_mm = QSizeF(3, 2);
+    project.componentInstances() = {part};
+    useProject(project, QStringLiteral("cad_top"));
+    // Texts the user typed are shown as they are.
+    const QStringList names{QStringLiteral("U1"), QStringLiteral("A,B"), QStringLiteral("R7"), QStringLiteral("TOP")};
+    QStringList foreign;
+    onNextModal([&](QDialog *editor) {
+        const auto walk = [&] {
+            foreign += InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collect(editor), language, names);
+        };
+        walk();
+        editor->findChild<QPushButton *>(QStringLiteral("silkClip"))->click();
+        walk();
+        editor->findChild<QPushButton *>(QStringLiteral("silkPlaceText"))->click();
+        walk();
+        editor->findChild<QLineEdit *>(QStringLiteral("silkText"))->setText(QStringLiteral("A,B"));
+        auto *view = editor->findChild<QGraphicsView *>(QStringLiteral("silkView"));
+        QTest::mouseMove(view->viewport(), view->mapFromScene(QPointF(100, 100)));
+        walk();
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->mapFromScene(QPointF(100, 100)));
+        walk();
+        editor->findChild<QLineEdit *>(QStringLiteral("silkText"))->setText(QStringLiteral("U1"));
+        editor->findChild<QPushButton *>(QStringLiteral("silkComponents"))->click();
+        walk();
+        editor->findChild<QPushButton *>(QStringLiteral("silkUpdateText"))->click();
+        walk();
+        editor->reject();
+    });
+    openSilkscreenEditor(context());
+    if (!foreign.isEmpty())
+        qWarning().noquote() << foreign.join(QLatin1Char('\n'));
+    QCOMPARE(foreign.size(), 0);
 }
 
 QTEST_MAIN(TestAppSilkscreen)
