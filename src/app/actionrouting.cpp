@@ -15,7 +15,7 @@
 #include "mainwindowcontext.h"
 #include "menucommands.h"
 #include "boardoutlinecommands.h"
-#include "outlinecommandstandins.h"
+#include "silkscreencommand.h"
 #include "cadcanvas.h"
 
 #include <QAction>

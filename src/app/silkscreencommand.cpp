@@ -150,7 +150,7 @@ void openSilkscreenEditor(MainWindowContext &context) {
         editor.setMaskOpenings(result.openings, result.error);
     });
     watcher->setFuture(QtConcurrent::run(collectOpenings, CADProject(*project), working));
-    if (editor.exec() != QDialog::Accepted)
+    if (context.prompts->runDialog(editor) != QDialog::Accepted)
         return;
 
     const QList<CADTrace> result = editor.resultObjects();

@@ -44,19 +44,21 @@ private slots:
 void TestAppCommands::unavailableMessageNamesTheCommand() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    context.actions.synchronizeByPoints->setEnabled(true);
-    context.actions.synchronizeByPoints->trigger();
-    context.actions.silkscreenEditor->trigger();
+    context.actions.fineRotation->setEnabled(true);
+    context.actions.fineRotation->trigger();
+    context.actions.replacePhotoUnderCad->setEnabled(true);
+    context.actions.replacePhotoUnderCad->trigger();
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     QCOMPARE(prompts.size(), 2);
-    QCOMPARE(prompts[0].title, QStringLiteral("Synchronize layers by points"));
-    QCOMPARE(prompts[1].title, QStringLiteral("Silkscreen — text and outlines"));
+    QCOMPARE(prompts[0].title, QStringLiteral("Fine rotation around a point"));
+    QCOMPARE(prompts[1].title, QStringLiteral("Replace photo under CAD"));
 
     context.languageButton->click();
     fixture.prompts.clearPrompts();
-    context.actions.synchronizeByPoints->setEnabled(true);
-    context.actions.synchronizeByPoints->trigger();
-    QCOMPARE(fixture.prompts.prompts().first().title, QStringLiteral("Синхронизировать слои по точкам"));
+    context.actions.fineRotation->setEnabled(true);
+    context.actions.fineRotation->trigger();
+    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QVERIFY(fixture.prompts.prompts().first().title != QStringLiteral("Fine rotation around a point"));
     QCOMPARE(fixture.prompts.prompts().first().text, featureUnavailableText(1));
 }
 

@@ -29,6 +29,15 @@ using namespace ProjectFileFixtures;
 
 namespace {
 
+// The editor itself is recorded as a "dialog" prompt; no message besides it.
+bool noMessages(const ScriptedUserPrompts &prompts) {
+    for (const ScriptedUserPrompts::Prompt &prompt : prompts.prompts()) {
+        if (prompt.kind != QLatin1String("dialog"))
+            return false;
+    }
+    return true;
+}
+
 ProjectImage cadLayer(const QString &id, const QString &type, const QString &side, const QString &crop) {
     ProjectImage layer;
     layer.setId(id);
@@ -121,6 +130,8 @@ private:
 void TestAppSilkscreen::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
+    // The editor runs for real; the tests drive it from a timer.
+    m_fixture->prompts.setDialogHandler([](QDialog &dialog) { return dialog.exec(); });
 }
 
 void TestAppSilkscreen::useProject(const CADProject &project, const QString &active) {
@@ -241,7 +252,7 @@ void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
         placeTextAndAccept(editor, QStringLiteral("u1"));
     });
     openSilkscreenEditor(context());
-    QVERIFY(prompts().prompts().isEmpty());
+    QVERIFY(noMessages(prompts()));
     QCOMPARE(title, QStringLiteral("Silkscreen TOP — text and component outlines")); // the interface starts in English
     QCOMPARE(context().project->layers().size(), qsizetype(6));
     const ProjectImage &created = context().project->layers().last();
@@ -270,7 +281,7 @@ void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
         placeTextAndAccept(editor, QStringLiteral("c2"));
     });
     openSilkscreenEditor(context());
-    QVERIFY(prompts().prompts().isEmpty());
+    QVERIFY(noMessages(prompts()));
     QCOMPARE(objects, 1);
     QCOMPARE(context().project->layers().size(), qsizetype(6));
     const ProjectImage *silk = context().project->findLayer(id);
@@ -284,7 +295,7 @@ void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
     // From the silkscreen layer itself: its copper is found on the same Crop.
     onNextModal([](QDialog *editor) { placeTextAndAccept(editor, QStringLiteral("x")); });
     openSilkscreenEditor(context());
-    QVERIFY(prompts().prompts().isEmpty());
+    QVERIFY(noMessages(prompts()));
     QCOMPARE(context().project->layers().size(), qsizetype(6));
     QCOMPARE(context().project->findLayer(id)->traces().size(), qsizetype(3 + 2));
 }
@@ -309,7 +320,7 @@ void TestAppSilkscreen::cancelAddsNoLayer() {
     QCOMPARE(context().project->layers().size(), qsizetype(5));
     QCOMPARE(context().projectChangeCount, changes);
     QCOMPARE(context().activeImageId, QStringLiteral("cad_top"));
-    QVERIFY(prompts().prompts().isEmpty());
+    QVERIFY(noMessages(prompts()));
 }
 
 void TestAppSilkscreen::textsInOneLanguage_data() {
@@ -327,6 +338,7 @@ void TestAppSilkscreen::textsInOneLanguage() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->setSetting(QStringLiteral("ui/language"), stored);
     m_fixture->build();
+    m_fixture->prompts.setDialogHandler([](QDialog &dialog) { return dialog.exec(); });
     CADProject project = board();
     ComponentLibrary::ComponentInstance part;
     part.id = QStringLiteral("c1");

@@ -1,9 +1,0 @@
-#include "outlinecommandstandins.h"
-
-#include "featureunavailable.h"
-
-#include <QString>
-
-void openSilkscreenEditor(MainWindowContext &context) {
-    showFeatureUnavailable(context, QStringLiteral("Шелкография — текст и контуры…"));
-}
