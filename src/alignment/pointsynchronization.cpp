@@ -35,6 +35,19 @@ qsizetype membersOf(const QList<ProjectImage> &layers, const QString &groupId) {
     return count;
 }
 
+// A group left with one member does not exist: that member is cleared too. Returns its id, empty when none.
+QString dissolveGroupOfOne(QList<ProjectImage> &layers, const QString &groupId) {
+    if (membersOf(layers, groupId) != 1)
+        return QString();
+    for (ProjectImage &layer : layers) {
+        if (layer.synchronizationGroupId() == groupId) {
+            clearLayerSynchronization(layer);
+            return layer.id();
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 QString workingLayerDisplayName(const ProjectImage &layer) {
@@ -226,27 +239,23 @@ GroupRemoval removeLayerFromSynchronizationGroup(QList<ProjectImage> &layers, co
     }
 
     // Judged on the layers as the removal leaves them: a layer the technological pass would put back cannot go.
-    QList<ProjectImage> after = layers;
-    clearLayerSynchronization(after[index]);
-    QString dissolved;
-    if (membersOf(after, groupId) == 1) {
-        for (ProjectImage &layer : after) {
-            if (layer.synchronizationGroupId() == groupId) {
-                dissolved = layer.id();
-                clearLayerSynchronization(layer);
-            }
+    // The trial runs on a copy that is gone before the list is written, so the list keeps its storage (the canvas
+    // may hold one of its records).
+    {
+        QList<ProjectImage> after = layers;
+        clearLayerSynchronization(after[index]);
+        dissolveGroupOfOne(after, groupId);
+        if (synchronizationPassRestores(after, layerId)) {
+            const ProjectImage *followed = findCopperLayerForTechnologicalLayer(after, after.at(index));
+            removal.followedLayerName = followed ? workingLayerDisplayName(*followed) : QString();
+            removal.message = QStringLiteral("The layer follows %1 and would join its group again. It cannot leave "
+                                             "the group on its own.")
+                                  .arg(removal.followedLayerName);
+            return removal;
         }
     }
-    if (synchronizationPassRestores(after, layerId)) {
-        const ProjectImage *followed = findCopperLayerForTechnologicalLayer(after, after.at(index));
-        removal.followedLayerName = followed ? workingLayerDisplayName(*followed) : QString();
-        removal.message = QStringLiteral("The layer follows %1 and would join its group again. It cannot leave the "
-                                         "group on its own.")
-                              .arg(removal.followedLayerName);
-        return removal;
-    }
-    layers = after;
+    clearLayerSynchronization(layers[index]);
+    removal.dissolvedLayerId = dissolveGroupOfOne(layers, groupId);
     removal.ok = true;
-    removal.dissolvedLayerId = dissolved;
     return removal;
 }

@@ -10,6 +10,7 @@
 #include "photounderlaytoolbar.h"
 #include "projectrecovery.h"
 #include "smdfootprintpresets.h"
+#include "synchronizationcommands.h"
 #include "userprompts.h"
 #include "viaprojectionguide.h"
 
@@ -195,4 +196,7 @@ struct MainWindowContext {
     QString viaMoveGuideLayerId;
     // Derived layers: the crop rectangle waiting on the crop preview bar.
     CropSelection cropSelection;
+
+    // Layer synchronization: the synchronization by points in progress, the overlaid layers, the overlay composer.
+    SynchronizationCommandState synchronization;
 };

@@ -72,7 +72,6 @@ QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request,
 // Runs compositions on the thread pool; the newest request wins. `invalidate` makes every running composition stale
 // (a preview set meanwhile stays on the canvas).
 class SynchronizedOverlayComposer : public QObject {
-    Q_OBJECT
 public:
     using ApplyCallback = std::function<void(const QImage &)>;
     explicit SynchronizedOverlayComposer(QObject *parent = nullptr);
