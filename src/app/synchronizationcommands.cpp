@@ -159,8 +159,6 @@ void fillSynchronizationLayerCombo(MainWindowContext &context, QComboBox *refere
             aligned->setCurrentIndex(index);
             return;
         }
-        if (context.activeImageIsLayer)
-            return;
     }
     if (reference->currentIndex() < 0)
         return;
@@ -513,6 +511,8 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
     Electrical::rebuildAll(*context.project);
     runIfSet(state(context).highlightNetwork);
     context.markProjectChanged();
+    if (context.refreshActiveLayerActions)
+        context.refreshActiveLayerActions(context.editing);
 }
 
 void composeSynchronizedOverlay(MainWindowContext &context) {

@@ -49,6 +49,7 @@ private slots:
     void plan_data();
     void plan();
     void acceptCreatesGroup();
+    void mirroredLayerFitsTheMirroredSolution();
     void acceptRecomposesAfterMasterChange();
     void removal_data();
     void removal();
@@ -159,6 +160,19 @@ void TestPointSynchronization::acceptCreatesGroup() {
     pending.alignedLayerId = "gone";
     QVERIFY(!applyPointSynchronization(layers, pending, &calibration, &error));
     QCOMPARE(error, QStringLiteral("One of the selected layers is no longer available."));
+}
+
+void TestPointSynchronization::mirroredLayerFitsTheMirroredSolution() {
+    ProjectImage reference = crop("a");
+    ProjectImage aligned = crop("b");
+    aligned.setMirroredHorizontally(true);
+    // The aligned photo is the reference seen from the other side: x runs the other way.
+    const QTransform truth(-1, 0, 0, 1, 400, 0);
+    const PointSynchronizationFit fit =
+        fitPointSynchronization(reference, aligned, kReferencePoints, alignedPointsFor(truth));
+    QVERIFY(fit.accepted);
+    QVERIFY(fit.fitted.determinant() < 0);
+    QVERIFY(near(fit.fitted.map(QPointF(360, 30)), QPointF(40, 30)));
 }
 
 void TestPointSynchronization::acceptRecomposesAfterMasterChange() {

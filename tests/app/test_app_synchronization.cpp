@@ -4,8 +4,10 @@
 #include "activelayerswitch.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "projectfile.h"
 #include "projectworkspace.h"
 #include "synchronizationcommands.h"
+#include "technologicallayers.h"
 #include "viageometryrefresh.h"
 
 #include <QComboBox>
@@ -69,6 +71,7 @@ private slots:
     void cadReferenceTakesTheCropIntoItsGroup();
     void commandRefusesWithoutLayers();
     void masterAndRemovalRefreshVias();
+    void removalSurvivesThePassAndReopening();
     void overlayMenus();
 
 private:
@@ -250,6 +253,36 @@ void TestAppSynchronization::masterAndRemovalRefreshVias() {
     QVERIFY(!project().findLayer("b")->hasSynchronizationGroup());
     QVERIFY(!context().synchronization.overlaidLayerIds.contains("m"));
     QCOMPARE(status(), QStringLiteral("Layer removed from the synchronization group."));
+}
+
+void TestAppSynchronization::removalSurvivesThePassAndReopening() {
+    const QString g = QStringLiteral("sync_group_1");
+    ProjectImage follower = crop("f", g, "m");
+    follower.setLayerKind(QStringLiteral("CAD"));
+    follower.setProcessingSourceLayerId("m");
+    ProjectImage free = crop("c", g, "m");
+    free.setLayerKind(QStringLiteral("CAD"));
+    free.setSynchronizationTransform(QTransform::fromTranslate(3, 4));
+    show({crop("m", g), follower, free, crop("x")}, "f");
+
+    // A CAD layer drawn on a synchronized Crop follows it: taking it out alone would be undone.
+    removeFromSynchronizationGroup(context());
+    QCOMPARE(prompts().prompts().last().kind, QStringLiteral("information"));
+    QVERIFY(prompts().prompts().last().text.contains(QStringLiteral("m")));
+    QVERIFY(project().findLayer("f")->hasSynchronizationGroup());
+
+    QVERIFY(switchActiveLayerById(context(), "c", true));
+    removeFromSynchronizationGroup(context());
+    QVERIFY(!project().findLayer("c")->hasSynchronizationGroup());
+    const QString path = m_fixture->dir.filePath(QStringLiteral("removal.vlm"));
+    QString error;
+    QVERIFY2(writeProjectFile(path, project(), &error), qPrintable(error));
+    CADProject reopened;
+    QVERIFY2(readProjectFile(path, &reopened, &error), qPrintable(error));
+    synchronizeTechnologicalLayers(reopened.layers());
+    QVERIFY(!reopened.findLayer("c")->hasSynchronizationGroup());
+    QVERIFY(reopened.findLayer("c")->synchronizationTransform().isIdentity());
+    QCOMPARE(reopened.findLayer("f")->synchronizationGroupId(), g);
 }
 
 void TestAppSynchronization::overlayMenus() {
