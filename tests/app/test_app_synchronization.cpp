@@ -11,6 +11,7 @@
 #include "viageometryrefresh.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -70,6 +71,7 @@ private slots:
     void acceptAfterTheAlignedLayerWasDeleted();
     void cadReferenceTakesTheCropIntoItsGroup();
     void commandRefusesWithoutLayers();
+    void okNeedsALayerToAlign();
     void masterAndRemovalRefreshVias();
     void removalSurvivesThePassAndReopening();
     void overlayMenus();
@@ -211,6 +213,36 @@ void TestAppSynchronization::commandRefusesWithoutLayers() {
     synchronizeLayersByPoints(context());
     QCOMPARE(prompts().prompts().last().kind, QStringLiteral("information"));
     QVERIFY(prompts().prompts().last().text.startsWith(QStringLiteral("Create a new Crop photo")));
+    QVERIFY(!context().synchronization.pending.pending);
+}
+
+void TestAppSynchronization::okNeedsALayerToAlign() {
+    // One Crop and a synchronized CAD layer: with the Crop as reference nothing is left to align.
+    const QString g = QStringLiteral("sync_group_1");
+    ProjectImage drawing = crop("c", g, "m");
+    drawing.setLayerKind(QStringLiteral("CAD"));
+    show({crop("m", g), drawing}, "c");
+    QStringList referenceTexts;
+    QString proposed;
+    int alignedCount = -1;
+    bool accepted = true;
+    prompts().setDialogHandler([&](QDialog &dialog) {
+        auto *referenceBox = dialog.findChild<QComboBox *>(QStringLiteral("synchronizationReference"));
+        auto *alignedBox = dialog.findChild<QComboBox *>(QStringLiteral("synchronizationAligned"));
+        for (int i = 0; i < referenceBox->count(); ++i)
+            referenceTexts.append(referenceBox->itemText(i));
+        proposed = referenceBox->currentData().toString() + "/" + alignedBox->currentData().toString();
+        referenceBox->setCurrentIndex(referenceBox->findData(QStringLiteral("m")));
+        alignedCount = alignedBox->count();
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        accepted = dialog.result() == QDialog::Accepted;
+        return int(QDialog::Rejected);
+    });
+    synchronizeLayersByPoints(context());
+    QCOMPARE(referenceTexts, (QStringList{"m", "c [CAD reference]"}));
+    QCOMPARE(proposed, QStringLiteral("c/m")); // the active CAD layer is the reference
+    QCOMPARE(alignedCount, 0);
+    QVERIFY(!accepted);
     QVERIFY(!context().synchronization.pending.pending);
 }
 
