@@ -260,6 +260,13 @@ void TestAppSynchronization::masterAndRemovalRefreshVias() {
     via.board_center_mm = QPointF(0, 0);
     member.setVias({via});
     show({master, member, crop("other")}, "b");
+    ViaLinking::Link link;
+    link.id = "link";
+    link.synchronization_group_id = g;
+    link.master_layer_id = "b";
+    link.master_via_id = "v";
+    link.members = {ViaLinking::Member{"b", "v"}};
+    project().setViaLinks({link});
 
     assignMasterLayer(context());
     const ProjectImage *b = project().findLayer("b");
@@ -272,6 +279,8 @@ void TestAppSynchronization::masterAndRemovalRefreshVias() {
     QCOMPARE(b->vias().first().radius_px, refreshed.findLayer("b")->vias().first().radius_px);
     QCOMPARE(b->vias().first().radius_px, 8.0);
     QCOMPARE(b->vias().first().board_center_mm, refreshed.findLayer("b")->vias().first().board_center_mm);
+    QVERIFY(project().viaLinks().first().board_center_mm.has_value());
+    QCOMPARE(project().viaLinks().first().board_center_mm, refreshed.viaLinks().first().board_center_mm);
     QCOMPARE(status(), QStringLiteral("MASTER layer assigned: b. Save the project."));
 
     // b is now the MASTER of a group of two: it may not leave; m may, and the group dissolves.
