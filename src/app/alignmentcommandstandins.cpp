@@ -22,25 +22,13 @@ void fillPlaceholder(QMenu *menu, const char *english, const char *russian) {
 
 } // namespace
 
-void synchronizeLayersByPoints(MainWindowContext &context) {
-    showFeatureUnavailable(context, QStringLiteral("Synchronize layers by points..."));
-}
 
-void applySynchronization(MainWindowContext &context) {
-    showFeatureUnavailable(context, QStringLiteral("Synchronize layers by points..."));
-}
 
 void alignDrawingsByVia(MainWindowContext &context) {
     showFeatureUnavailable(context, QStringLiteral("Совмещение чертежей по VIA..."));
 }
 
-void removeFromSynchronizationGroup(MainWindowContext &context) {
-    showFeatureUnavailable(context, QStringLiteral("Remove active layer from group"));
-}
 
-void assignMasterLayer(MainWindowContext &context) {
-    showFeatureUnavailable(context, QStringLiteral("Назначить активный слой MASTER"));
-}
 
 void preciseFitLayer(MainWindowContext &context) {
     showFeatureUnavailable(context, context.preciseFitScaleAndOffset
@@ -91,22 +79,9 @@ void updatePhotoUnderlayControls(MainWindowContext &context) {
     }
 }
 
-void fillSynchronizedLayersMenu(MainWindowContext &, QMenu *menu) {
-    fillPlaceholder(menu, "No synchronized layers for the active layer",
-                    "Нет синхронизированных слоёв для активного слоя");
-}
 
-void fillSynchronizedCadLayersMenu(MainWindowContext &, QMenu *menu) {
-    fillPlaceholder(menu, "No synchronized CAD layers", "Нет синхронизированных CAD-слоёв");
-}
 
-void composeSynchronizedOverlay(MainWindowContext &) {}
 
 
 void compareSynchronizationGuides(MainWindowContext &) {}
 
-void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *) {
-    context.markProjectChanged();
-    if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(context.editing);
-}

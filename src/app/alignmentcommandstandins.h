@@ -10,11 +10,7 @@ struct MainWindowContext;
 // not available yet; what the main window calls on its own paths (overlays, projections, the photo-underlay
 // controls, the calibration of a layer) keeps the least behaviour those paths need.
 
-void synchronizeLayersByPoints(MainWindowContext &context);
-void applySynchronization(MainWindowContext &context);
 void alignDrawingsByVia(MainWindowContext &context);
-void removeFromSynchronizationGroup(MainWindowContext &context);
-void assignMasterLayer(MainWindowContext &context);
 // Opens in its scale-and-offset mode while the context's precise-fit flag is set.
 void preciseFitLayer(MainWindowContext &context);
 // The check mark of "Центр и четыре ориентира" goes back, since nothing is shown.
@@ -28,10 +24,6 @@ void nudgePhotoUnderlay(MainWindowContext &context, const QPointF &shiftPixels, 
 // Choosing a photo needs an unlocked active CAD layer; moving and turning one also a photo under it.
 void updatePhotoUnderlayControls(MainWindowContext &context);
 // Without synchronized layers the overlay submenus hold only their placeholder.
-void fillSynchronizedLayersMenu(MainWindowContext &context, QMenu *menu);
-void fillSynchronizedCadLayersMenu(MainWindowContext &context, QMenu *menu);
 // Nothing is composed or projected yet.
-void composeSynchronizedOverlay(MainWindowContext &context);
 void compareSynchronizationGuides(MainWindowContext &context);
 // The changed calibration stays with its layer; the layer actions follow it.
-void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer);

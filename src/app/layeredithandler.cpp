@@ -1,6 +1,7 @@
 #include "layeredithandler.h"
 
 #include "alignmentcommandstandins.h"
+#include "synchronizationcommands.h"
 #include "asyncconnectivityrebuild.h"
 #include "automaticbottomvia.h"
 #include "cadcanvas.h"

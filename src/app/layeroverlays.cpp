@@ -2,6 +2,7 @@
 
 #include "activelayerswitch.h"
 #include "alignmentcommandstandins.h"
+#include "synchronizationcommands.h"
 #include "vialinkhandlers.h"
 #include "mainwindowcontext.h"
 #include "projectimage.h"

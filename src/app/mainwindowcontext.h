@@ -11,6 +11,7 @@
 #include "photounderlaytoolbar.h"
 #include "projectrecovery.h"
 #include "smdfootprintpresets.h"
+#include "synchronizationcommands.h"
 #include "userprompts.h"
 #include "viaprojectionguide.h"
 #include "viaalignmentsession.h"
@@ -218,4 +219,7 @@ struct MainWindowContext {
     bool preciseFitScaleAndOffset = false; // the precise fit opens in its scale-and-offset mode
     // Electrical views, pin nets and VIA linking (highlight, selected pin, VIA alignment session, registrations).
     ElectricalViewState electricalViews;
+
+    // Layer synchronization: the synchronization by points in progress, the overlaid layers, the overlay composer.
+    SynchronizationCommandState synchronization;
 };

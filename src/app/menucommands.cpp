@@ -1,4 +1,5 @@
 #include "menucommands.h"
+#include "synchronizationcommands.h"
 
 #include "activelayeractions.h"
 #include "alignmentcommandstandins.h"
@@ -185,10 +186,6 @@ void cancelCropSelection(MainWindowContext &context) {
     resetCropSelection(context);
 }
 
-void clearOverlaySelections(MainWindowContext &context) {
-    resetLayerOverlays(context);
-    showStatus(context, QStringLiteral("All synchronized overlays are hidden."), 3000);
-}
 
 void fitCanvasPrecisely(MainWindowContext &context) {
     context.preciseFitScaleAndOffset = true;

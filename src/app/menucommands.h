@@ -33,6 +33,5 @@ void setCropEndCorner(MainWindowContext &context);
 void cancelCropSelection(MainWindowContext &context);
 
 // "Clear overlay selections": every synchronized overlay is hidden.
-void clearOverlaySelections(MainWindowContext &context);
 // "Точная подгонка канвы...": the precise fit in its scale-and-offset mode.
 void fitCanvasPrecisely(MainWindowContext &context);

@@ -1,6 +1,7 @@
 #include "previewbars.h"
 
 #include "alignmentcommandstandins.h"
+#include "synchronizationcommands.h"
 #include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cropprocessingstandins.h"
@@ -51,12 +52,8 @@ void connectPreviewBars(MainWindowContext &context) {
     if (crop.cancel)
         QObject::connect(crop.cancel, &QPushButton::clicked, owner, [ctx] { cancelCropPreview(*ctx); });
 
-    const SynchronizationPreviewState &synchronization = context.synchronizationPreview;
-    if (synchronization.accept)
-        QObject::connect(synchronization.accept, &QPushButton::clicked, owner, [ctx] { applySynchronization(*ctx); });
-    if (synchronization.cancel)
-        QObject::connect(synchronization.cancel, &QPushButton::clicked, owner,
-                         [ctx] { cancelSynchronizationPreview(*ctx); });
+    // The synchronization preview bar belongs to the point synchronization command.
+    connectSynchronizationPreviewBar(context);
 }
 
 void updateProcessingStrengthLabel(MainWindowContext &context, int value) {

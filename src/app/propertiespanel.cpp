@@ -3,6 +3,7 @@
 #include "electricalviews.h"
 
 #include "alignmentcommandstandins.h"
+#include "synchronizationcommands.h"
 #include "vialinkhandlers.h"
 #include "applicationmenutranslator.h"
 #include "asyncconnectivityrebuild.h"

@@ -183,6 +183,22 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
         {"The selected layer is not synchronized.", "Выбранный слой не синхронизирован."},
         {"The selected layer transform is not invertible.", "Преобразование выбранного слоя необратимо."},
         {"The synchronization group is empty.", "Группа синхронизации пуста."},
+        // Synchronization by points and group membership.
+        {"Working layer", "Рабочий слой"},
+        {"This Crop belongs to an existing synchronized CAD drawing. To add a new photo, use that CAD layer as the "
+         "fixed reference and the new Crop as the target. The CAD group will remain unchanged.",
+         "Этот Crop принадлежит существующему синхронизированному CAD-чертежу. Чтобы добавить новое фото, выберите "
+         "этот CAD-слой фиксированной опорой, а новый Crop — целью. CAD-группа останется без изменений."},
+        {"Merging two existing synchronization groups is not available in this stage.",
+         "Объединение двух существующих групп синхронизации на этом этапе недоступно."},
+        {"The fixed reference of a group cannot be moved. Choose another group layer as the layer to align.",
+         "Фиксированную опору группы нельзя сдвигать. Выберите другой слой группы как совмещаемый."},
+        {"One of the selected layers is no longer available.", "Один из выбранных слоёв больше недоступен."},
+        {"The active working layer is not synchronized.", "Активный рабочий слой не синхронизирован."},
+        {"The fixed reference cannot be removed while other layers belong to its group.",
+         "Фиксированную опору нельзя убрать, пока в её группе есть другие слои."},
+        {"The layer follows %1 and would join its group again. It cannot leave the group on its own.",
+         "Слой следует за «%1» и снова вошёл бы в его группу. Самостоятельно покинуть группу он не может."},
     };
     return pairs;
 }

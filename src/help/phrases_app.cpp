@@ -360,6 +360,33 @@ std::span<const PhrasePair> appPhrasePairs() {
          "Исполняемый файл Velmora ECU Programmer не найден.\nНастроенный путь:\n%1"},
         {"Failed to start:\n%1", "Не удалось запустить:\n%1"},
         {"GND: VIA without layer contact settings: %1", "GND: VIA без настроек по слоям: %1"},
+        // Synchronization by points, MASTER and group commands.
+        {"Synchronization rejected", "Синхронизация отклонена"},
+        {"MASTER Layer", "MASTER-слой"},
+        {"Create a new Crop photo and select an existing synchronized CAD layer as its fixed reference. Working copies "
+         "cannot be aligned directly.",
+         "Создайте новое фото Crop и выберите существующий синхронизированный CAD-слой его фиксированной опорой. "
+         "Рабочие копии нельзя совмещать напрямую."},
+        {"Reference layer (fixed):", "Опорный слой (фиксированный):"},
+        {"Layer to align:", "Совмещаемый слой:"},
+        {"Corresponding points (2–6):", "Соответствующие точки (2–6):"},
+        {"Existing synchronization group selected as the fixed reference; the new Crop layer will join that group.",
+         "Существующая группа синхронизации выбрана фиксированной опорой; новый слой Crop войдёт в эту группу."},
+        {"Reference layer: select %1 points in order 1 to %1.",
+         "Опорный слой: выберите %1 точек по порядку от 1 до %1."},
+        {"Aligned layer: select the same %1 points in the identical order.",
+         "Совмещаемый слой: выберите те же %1 точек в том же порядке."},
+        {"Synchronization preview — matched %1/%2, rejected %3, RMS %4 px",
+         "Предпросмотр синхронизации — совпало %1/%2, отклонено %3, RMS %4 px"},
+        {"Inspect the overlay, then choose Accept or Cancel.",
+         "Проверьте наложение, затем выберите «Принять» или «Отмена»."},
+        {"Only %1 of %2 point pairs agree. At least %3 are required. No synchronization was applied.",
+         "Согласуются только %1 из %2 пар точек. Требуется не менее %3. Синхронизация не применена."},
+        {"Layers synchronized: %1/%2 points, RMS error %3 px.",
+         "Слои синхронизированы: %1/%2 точек, ошибка RMS %3 px."},
+        {"First select a synchronized Crop or CAD layer.", "Сначала выберите синхронизированный Crop или CAD-слой."},
+        {"MASTER layer assigned: %1. Save the project.", "MASTER Layer назначен: %1. Сохраните проект."},
+        {"Layer removed from the synchronization group.", "Слой удалён из группы синхронизации."},
     };
     return pairs;
 }

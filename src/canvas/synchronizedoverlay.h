@@ -1,0 +1,91 @@
+#pragma once
+
+#include "projectimage.h"
+#include "synchronizedlayerrenderer.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class CADProject;
+
+// The overlay of other synchronization group members over the active layer. The request is built on the GUI thread
+// from copies of the records (nothing points into the project), composed on a worker, and a result is applied only
+// while it is the newest request.
+
+// Whether `layer` is painted over `active`: another visible layer of the same kind and group, chosen in `overlaid`.
+bool isOverlaidOn(const ProjectImage &layer, const ProjectImage &active, const QSet<QString> &overlaid);
+bool hasOverlayableLayer(const QList<ProjectImage> &layers, const ProjectImage &active, const QSet<QString> &overlaid);
+
+// Everything one composition needs, copied: the active layer, the layers drawn over it in list order with their
+// transforms into the active layer's pixels, and for CAD layers their highlight.
+struct OverlayCompositionRequest {
+    bool cad = false;
+    ProjectImage active;
+    QList<ProjectImage> drawn;
+    QList<QTransform> transforms;
+    QList<SynchronizedCadHighlight> highlights;
+};
+
+// The request for the active layer, or nothing (valid false) when the overlay is to be cleared: no layer active,
+// a kind other than Crop and CAD, an unsynchronized or singular active layer, or nothing chosen to lay over it.
+struct OverlayCompositionPlan {
+    bool valid = false;
+    OverlayCompositionRequest request;
+};
+OverlayCompositionPlan planSynchronizedOverlay(const CADProject &project, const QString &activeLayerId,
+                                               const QSet<QString> &overlaid, const QString &highlightedNetworkId);
+
+// Decoded photos of overlaid Crops, kept within a byte budget (least recently used first out). An entry is found
+// again only for the very same image bytes (shared data), so a changed photo is decoded anew. Thread-safe.
+class OverlayPictureCache {
+public:
+    explicit OverlayPictureCache(qint64 budgetBytes = qint64(256) * 1024 * 1024);
+    QImage picture(const QString &layerId, const QByteArray &bytes);
+    qint64 usedBytes() const;
+    int decodeCount() const;
+    void clear();
+
+private:
+    struct Entry {
+        QString layerId;
+        QByteArray bytes;
+        QImage picture;
+    };
+    mutable QMutex m_mutex;
+    QList<Entry> m_entries; // most recently used last
+    qint64 m_budget = 0;
+    qint64 m_used = 0;
+    int m_decodes = 0;
+};
+
+// Composes the overlay; null when nothing could be drawn or the frame size is unknown. Runs on any thread.
+QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request, OverlayPictureCache *cache);
+
+// Runs compositions on the thread pool; the newest request wins. `invalidate` makes every running composition stale
+// (a preview set meanwhile stays on the canvas).
+class SynchronizedOverlayComposer : public QObject {
+public:
+    using ApplyCallback = std::function<void(const QImage &)>;
+    explicit SynchronizedOverlayComposer(QObject *parent = nullptr);
+    ~SynchronizedOverlayComposer() override;
+
+    void compose(const OverlayCompositionRequest &request, ApplyCallback apply);
+    void invalidate();
+    quint64 generation() const { return m_generation; }
+    OverlayPictureCache &cache() { return m_cache; }
+    // Waits for the running compositions (tests and shutdown).
+    void waitForIdle();
+
+private:
+    quint64 m_generation = 0;
+    OverlayPictureCache m_cache;
+    QList<QObject *> m_watchers;
+};
