@@ -12,14 +12,6 @@
 
 namespace {
 
-void fillPlaceholder(QMenu *menu, const char *english, const char *russian) {
-    if (!menu)
-        return;
-    menu->clear();
-    QAction *empty = menu->addAction(Localization::pick(english, russian));
-    empty->setEnabled(false);
-}
-
 } // namespace
 
 

@@ -115,24 +115,12 @@ QWidget *cropPreviewBar(MainWindowContext &context) {
                                 : nullptr;
 }
 
-// The layer the "Create CAD layer..." action works on: the active derived layer.
-const ProjectImage *activeDerivedLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer)
-        return nullptr;
-    return std::as_const(*context.project).findLayer(context.activeImageId);
-}
-
 // Replaces the action's "not available" answer with the command.
 template <typename Command> void bindAction(MainWindowContext &context, QAction *action, Command command) {
     if (!action)
         return;
     QObject::disconnect(action, &QAction::triggered, context.window.get(), nullptr);
     QObject::connect(action, &QAction::triggered, context.window.get(), command);
-}
-
-void resetCropProcessingPreview(MainWindowContext &context) {
-    if (context.imageLayers.views.resetCropProcessingPreview)
-        context.imageLayers.views.resetCropProcessingPreview();
 }
 
 // The crop rectangle the canvas reports becomes the selection the crop command cuts; the preview bar, its buttons

@@ -117,10 +117,6 @@ QList<ProjectTreeMenuEntry> layerMenu(MainWindowContext &context, const QString 
     return entries;
 }
 
-void showStatus(MainWindowContext &context, const QString &text, int milliseconds) {
-    context.window->statusBar()->showMessage(Localization::interfaceText(text), milliseconds);
-}
-
 } // namespace
 
 void connectProjectTree(MainWindowContext &context) {

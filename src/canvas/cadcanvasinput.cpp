@@ -511,7 +511,6 @@ void CADCanvas::keyPressEvent(QKeyEvent *event) {
 
 bool CADCanvas::handleKey(QKeyEvent *event) {
     const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool escape = key == Qt::Key_Escape;
     const bool deleteKey = key == Qt::Key_Delete;
     if (placementKeyPress(event))
