@@ -37,7 +37,8 @@ std::array<quint64, 256> cropLuminanceHistogram(const QImage &image);
 CropProcessingParameters cropProcessingParameters(int mode, const QSize &size,
                                                   const std::array<quint64, 256> &histogram);
 
-// As above with given parameters instead of the picture's own. Null when cancelled.
+// As above with given parameters instead of the picture's own (a negative radius stands for the picture's own).
+// Null when cancelled.
 QImage processCropPixels(const QImage &image, const CropProcessingSettings &settings,
                          const CropProcessingParameters &parameters, const CropProcessingCancelled &cancelled = {});
 

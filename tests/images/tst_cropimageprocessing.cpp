@@ -1,4 +1,5 @@
 #include "cropimageprocessing.h"
+#include "cropprocessingtask.h"
 #include "imagedecoding.h"
 #include "imagefixtures.h"
 
@@ -171,6 +172,7 @@ private slots:
     void tiledMatchesWhole_data();
     void tiledMatchesWhole();
     void cancelledTaskStopsEarly();
+    void taskHandsOverPictureAndPng();
 };
 
 void CropImageProcessingTest::matchesFormulas_data() {
@@ -452,6 +454,24 @@ void CropImageProcessingTest::cancelledTaskStopsEarly() {
     QVERIFY2(checksAfterOvertaken <= 2, qPrintable(QString::number(checksAfterOvertaken)));
     // Without cancellation the same task completes.
     QVERIFY(!processCropImageInTiles(bytes, CropProcessingSettings{1, 60}, 256, [] { return false; }).isNull());
+}
+
+void CropImageProcessingTest::taskHandsOverPictureAndPng() {
+    const QImage picture = quarteredPicture(300, 200);
+    const QByteArray bytes = ImageFixtures::encode(picture, "png");
+    // Strength 0 keeps the pixels; the PNG decodes to the picture handed over.
+    const ProcessedCropImage kept = renderProcessedCropImage(bytes, CropProcessingSettings{0, 0});
+    QVERIFY(kept.ok());
+    compareImages(kept.image, picture.convertToFormat(QImage::Format_ARGB32));
+    compareImages(decodeImage(kept.png).convertToFormat(QImage::Format_ARGB32), kept.image);
+
+    const ProcessedCropImage processed = renderProcessedCropImage(bytes, CropProcessingSettings{2, 70});
+    QVERIFY(processed.ok());
+    compareImages(processed.image, processCropPixels(picture, CropProcessingSettings{2, 70}));
+    compareImages(decodeImage(processed.png).convertToFormat(QImage::Format_ARGB32), processed.image);
+
+    QVERIFY(!renderProcessedCropImage(bytes, CropProcessingSettings{1, 60}, [] { return true; }).ok());
+    QVERIFY(!renderProcessedCropImage(QByteArray("not a picture"), CropProcessingSettings{1, 60}).ok());
 }
 
 QTEST_APPLESS_MAIN(CropImageProcessingTest)
