@@ -5,7 +5,7 @@
 #include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "cropprocessingstandins.h"
+#include "cropprocessingcommands.h"
 #include "editingcommandstandins.h"
 #include "componentcommutation.h"
 #include "electricalviews.h"

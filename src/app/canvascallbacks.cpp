@@ -5,7 +5,7 @@
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
-#include "cropprocessingstandins.h"
+#include "cropprocessingcommands.h"
 #include "editingcommandstandins.h"
 #include "componentcommutation.h"
 #include "electricalviews.h"

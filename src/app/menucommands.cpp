@@ -6,7 +6,7 @@
 #include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "cropprocessingstandins.h"
+#include "cropprocessingcommands.h"
 #include "canvasgridsettingsdialog.h"
 #include "layeroverlays.h"
 #include "mainwindowcontext.h"

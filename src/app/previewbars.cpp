@@ -4,7 +4,7 @@
 #include "synchronizationcommands.h"
 #include "vialinkhandlers.h"
 #include "cadcanvas.h"
-#include "cropprocessingstandins.h"
+#include "cropprocessingcommands.h"
 #include "derivedlayercommands.h"
 #include "layercommandstandins.h"
 #include "layerinfotable.h"

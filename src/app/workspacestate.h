@@ -9,6 +9,9 @@
 #include <QString>
 #include <QTransform>
 
+#include <atomic>
+#include <memory>
+
 class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
@@ -45,6 +48,8 @@ struct ImageProcessingPreviewState {
     QByteArray originalBytes;
     QByteArray processedBytes;
     int generation = 0;
+    // Crop processing: the generation as the pool task sees it, so that an overtaken task stops early.
+    std::shared_ptr<std::atomic<int>> latestGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
 // The synchronization preview bar and the fit it shows, filled by the synchronization commands; also whether a

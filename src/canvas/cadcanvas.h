@@ -207,6 +207,8 @@ public:
     bool loadLayerPixmap(const QByteArray &bytes);
     bool loadLayerPixmap(const ProjectImage *layer);
     bool loadLayerPixmapBytes(const QByteArray &bytes);
+    // Crop processing preview: shows an already decoded picture of these bytes without refitting the view.
+    bool showLayerPictureImage(const QByteArray &bytes, const QImage &image);
     QPixmap cachedLayerPixmap(const QByteArray &bytes);
     QPixmap cacheLayerPixmap(const QByteArray &bytes, const QImage &image);
     QPixmap layerPixmap() const { return m_layerPixmap; }

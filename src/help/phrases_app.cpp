@@ -387,6 +387,18 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"First select a synchronized Crop or CAD layer.", "Сначала выберите синхронизированный Crop или CAD-слой."},
         {"MASTER layer assigned: %1. Save the project.", "MASTER Layer назначен: %1. Сохраните проект."},
         {"Layer removed from the synchronization group.", "Слой удалён из группы синхронизации."},
+        // Crop processing preview.
+        {"Image processing", "Обработка изображения"},
+        {"Select an active Crop layer. Originals and working copies cannot be processed.",
+         "Выберите активный слой Crop. Оригиналы и Working copy обрабатывать нельзя."},
+        {"The preview result is no longer available.", "Результат предпросмотра больше недоступен."},
+        {"Preview: %1", "Предпросмотр: %1"},
+        {"Processing failed", "Ошибка обработки"},
+        {"Preview ready", "Предпросмотр готов"},
+        {"%1 applied to Crop (%2%).", "%1 применено к Crop (%2%)."},
+        {"Crop processing runs in a separate module…", "Обработка Crop выполняется в отдельном модуле…"},
+        {"Enhance image", "Улучшить изображение"},
+        {"Make markings visible", "Сделать надписи видимыми"},
     };
     return pairs;
 }

@@ -1,5 +1,6 @@
 #include "cropimageprocessing.h"
 
+#include "imagedecoding.h"
 #include "rowbands.h"
 
 #include <algorithm>
@@ -156,9 +157,41 @@ int histogramPercentile(const std::array<quint64, 256> &histogram, quint64 total
     return 255;
 }
 
+std::array<quint64, 256> cropLuminanceHistogram(const QImage &image) {
+    std::array<quint64, 256> histogram{};
+    if (image.isNull())
+        return histogram;
+    const QImage input = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                             ? image
+                             : image.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < input.height(); ++row) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(input.constScanLine(row));
+        for (int x = 0; x < input.width(); ++x)
+            ++histogram[luminanceOf(in[x])];
+    }
+    return histogram;
+}
+
+CropProcessingParameters cropProcessingParameters(int mode, const QSize &size,
+                                                  const std::array<quint64, 256> &histogram) {
+    const quint64 total = size.isEmpty() ? 0 : quint64(size.width()) * quint64(size.height());
+    CropProcessingParameters parameters;
+    parameters.radius = cropWindowRadius(mode, size);
+    parameters.low = histogramPercentile(histogram, total, kLowPercentile);
+    parameters.high = histogramPercentile(histogram, total, kHighPercentile);
+    return parameters;
+}
+
 QImage processCropPixels(const QImage &image, const CropProcessingSettings &settings) {
+    return processCropPixels(image, settings, CropProcessingParameters{-1, -1, -1});
+}
+
+QImage processCropPixels(const QImage &image, const CropProcessingSettings &settings,
+                         const CropProcessingParameters &given, const CropProcessingCancelled &cancelled) {
     if (image.isNull())
         return QImage();
+    // Negative parameters stand for the picture's own.
+    const bool ownParameters = given.radius < 0;
     const int strength = std::min(settings.strength, 100);
     if (strength <= 0)
         return image.convertToFormat(QImage::Format_ARGB32);
@@ -183,7 +216,7 @@ QImage processCropPixels(const QImage &image, const CropProcessingSettings &sett
     auto inputRow = [&](int row) { return reinterpret_cast<const QRgb *>(inputBits + row * inputStride); };
 
     const qsizetype pixelCount = qsizetype(width) * height;
-    const int radius = cropWindowRadius(settings.mode, QSize(width, height));
+    const int radius = ownParameters ? cropWindowRadius(settings.mode, QSize(width, height)) : given.radius;
     // Every pass works on bands of whole rows. The sums are integers and each pixel's arithmetic depends only on
     // its own inputs, so the result is the same for any number of bands.
     const int bands = imageBandCount(pixelCount, height);
@@ -210,8 +243,11 @@ QImage processCropPixels(const QImage &image, const CropProcessingSettings &sett
             for (int bin = 0; bin < 256; ++bin)
                 histogram[bin] += part[bin];
 
-        const int lo = histogramPercentile(histogram, quint64(pixelCount), kLowPercentile);
-        const int hi = histogramPercentile(histogram, quint64(pixelCount), kHighPercentile);
+        const int lo = ownParameters ? histogramPercentile(histogram, quint64(pixelCount), kLowPercentile) : given.low;
+        const int hi =
+            ownParameters ? histogramPercentile(histogram, quint64(pixelCount), kHighPercentile) : given.high;
+        if (cancelled && cancelled())
+            return QImage();
 
         ModeConstants c;
         c.f = strength / 100.0;
@@ -254,6 +290,11 @@ QImage processCropPixels(const QImage &image, const CropProcessingSettings &sett
                 for (int row = std::max(0, firstRow - radius); row <= std::min(height - 1, firstRow + radius); ++row)
                     enter(row);
                 for (int row = firstRow; row < endRow; ++row) {
+                    // Checked every 64 rows: a superseded preview stops within a band.
+                    if ((row - firstRow) % 64 == 0 && cancelled && cancelled()) {
+                        failed = true;
+                        return;
+                    }
                     const int rowCount = std::min(height - 1, row + radius) - std::max(0, row - radius) + 1;
                     const QRgb *in = inputRow(row);
                     QRgb *out = reinterpret_cast<QRgb *>(outputBits + row * outputStride);
@@ -279,5 +320,40 @@ QImage processCropPixels(const QImage &image, const CropProcessingSettings &sett
     } catch (const std::bad_alloc &) {
         return QImage();
     }
-    return failed ? QImage() : output;
+    return failed || (cancelled && cancelled()) ? QImage() : output;
+}
+
+QImage processCropImageInTiles(const QByteArray &bytes, const CropProcessingSettings &settings, int tileEdge,
+                               const CropProcessingCancelled &cancelled) {
+    const ImageProbe probe = probeImage(bytes);
+    if (!probe.readable || !probe.withinMemoryLimit)
+        return QImage();
+    if (settings.strength <= 0) {
+        const QImage whole = decodeImage(bytes);
+        return whole.isNull() ? QImage() : whole.convertToFormat(QImage::Format_ARGB32);
+    }
+    // First pass: the whole picture's histogram, one tile at a time.
+    std::array<quint64, 256> histogram{};
+    for (const ImageTile &tile : planImageTiles(probe.size, tileEdge, 0)) {
+        if (cancelled && cancelled())
+            return QImage();
+        const QImage region = decodeImageRegion(bytes, tile.rect);
+        if (region.isNull())
+            return QImage();
+        const std::array<quint64, 256> part = cropLuminanceHistogram(region);
+        for (int bin = 0; bin < 256; ++bin)
+            histogram[bin] += part[bin];
+    }
+    const CropProcessingParameters parameters = cropProcessingParameters(settings.mode, probe.size, histogram);
+    // A halo of the radius holds every window a tile's pixel reads; the halo is capped at a third of the tile
+    // edge, so the edge grows with the radius when needed.
+    const int edge = std::max(tileEdge, 3 * parameters.radius);
+    return processImageInTiles(
+        bytes,
+        [&](const QImage &region) {
+            if (cancelled && cancelled())
+                return QImage();
+            return processCropPixels(region, settings, parameters, cancelled);
+        },
+        edge, parameters.radius);
 }

@@ -73,8 +73,10 @@ void TestAppPreviewBars::strengthChangesStartOnePreview() {
     QTRY_COMPARE(preview.generation, generation + 1);
     QTest::qWait(300);
     QCOMPARE(preview.generation, generation + 1);
+    // The bytes are no picture: the one computation ends in an error and leaves "Принять" off.
+    QTRY_COMPARE(preview.status->text(), QStringLiteral("Processing failed"));
     QVERIFY(preview.processedBytes.isEmpty());
-    QCOMPARE(preview.status->text(), QStringLiteral("Processing…"));
+    QVERIFY(!preview.accept->isEnabled());
 }
 
 void TestAppPreviewBars::processingCancelClearsItsState() {

@@ -1,4 +1,7 @@
 #include "cropimageprocessing.h"
+#include "cropprocessingtask.h"
+#include "imagedecoding.h"
+#include "imagefixtures.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -166,6 +169,10 @@ private slots:
     void boxSums_data();
     void boxSums();
     void percentile();
+    void tiledMatchesWhole_data();
+    void tiledMatchesWhole();
+    void cancelledTaskStopsEarly();
+    void taskHandsOverPictureAndPng();
 };
 
 void CropImageProcessingTest::matchesFormulas_data() {
@@ -382,6 +389,89 @@ void CropImageProcessingTest::percentile() {
     // A threshold that no cumulative count reaches.
     QCOMPARE(histogramPercentile(histogram, 50, 1.0), 255);
     QCOMPARE(histogramPercentile(std::array<quint64, 256>{}, 0, 0.5), 255);
+}
+
+namespace {
+
+// Four quarters of different brightness with fine detail: tiles with their own percentiles or window would
+// process each quarter differently and draw seams at the tile edges.
+QImage quarteredPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int base = (x < width / 2 ? 30 : 120) + (y < height / 2 ? 0 : 90);
+            const int detail = (x * 37 + y * 91) % 41;
+            image.setPixel(x, y,
+                           qRgb(std::min(255, base + detail), std::min(255, base + detail / 2),
+                                std::min(255, base + (x + y) % 23)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+void CropImageProcessingTest::tiledMatchesWhole_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("strength");
+    QTest::newRow("remove glare") << 0 << 80;
+    QTest::newRow("enhance") << 1 << 60;
+    QTest::newRow("make labels visible") << 2 << 100;
+    QTest::newRow("strength 0 keeps the pixels") << 1 << 0;
+}
+
+void CropImageProcessingTest::tiledMatchesWhole() {
+    QFETCH(int, mode);
+    QFETCH(int, strength);
+    // 700 x 620 with 256-pixel tiles: partial tiles on the right and bottom, radius 6 or 4.
+    const QImage picture = quarteredPicture(700, 620);
+    const QByteArray bytes = ImageFixtures::encode(picture, "png");
+    const CropProcessingSettings settings{mode, strength};
+    const QImage whole = processCropPixels(decodeImage(bytes), settings);
+    const QImage tiled = processCropImageInTiles(bytes, settings, 256);
+    compareImages(tiled, whole);
+    if (strength == 0)
+        compareImages(tiled, picture.convertToFormat(QImage::Format_ARGB32));
+}
+
+void CropImageProcessingTest::cancelledTaskStopsEarly() {
+    const QByteArray bytes = ImageFixtures::encode(quarteredPicture(700, 620), "png");
+    // 9 tiles: the histogram pass checks once per tile, then the processing pass starts. The task is
+    // overtaken while the third tile is processed.
+    int checks = 0;
+    bool overtaken = false;
+    int checksAfterOvertaken = 0;
+    const QImage result = processCropImageInTiles(bytes, CropProcessingSettings{1, 60}, 256, [&] {
+        if (overtaken)
+            ++checksAfterOvertaken;
+        if (++checks == 12)
+            overtaken = true;
+        return overtaken;
+    });
+    QVERIFY(result.isNull());
+    QVERIFY(overtaken);
+    // It stops at the first check after being overtaken instead of running through the remaining tiles.
+    QVERIFY2(checksAfterOvertaken <= 2, qPrintable(QString::number(checksAfterOvertaken)));
+    // Without cancellation the same task completes.
+    QVERIFY(!processCropImageInTiles(bytes, CropProcessingSettings{1, 60}, 256, [] { return false; }).isNull());
+}
+
+void CropImageProcessingTest::taskHandsOverPictureAndPng() {
+    const QImage picture = quarteredPicture(300, 200);
+    const QByteArray bytes = ImageFixtures::encode(picture, "png");
+    // Strength 0 keeps the pixels; the PNG decodes to the picture handed over.
+    const ProcessedCropImage kept = renderProcessedCropImage(bytes, CropProcessingSettings{0, 0});
+    QVERIFY(kept.ok());
+    compareImages(kept.image, picture.convertToFormat(QImage::Format_ARGB32));
+    compareImages(decodeImage(kept.png).convertToFormat(QImage::Format_ARGB32), kept.image);
+
+    const ProcessedCropImage processed = renderProcessedCropImage(bytes, CropProcessingSettings{2, 70});
+    QVERIFY(processed.ok());
+    compareImages(processed.image, processCropPixels(picture, CropProcessingSettings{2, 70}));
+    compareImages(decodeImage(processed.png).convertToFormat(QImage::Format_ARGB32), processed.image);
+
+    QVERIFY(!renderProcessedCropImage(bytes, CropProcessingSettings{1, 60}, [] { return true; }).ok());
+    QVERIFY(!renderProcessedCropImage(QByteArray("not a picture"), CropProcessingSettings{1, 60}).ok());
 }
 
 QTEST_APPLESS_MAIN(CropImageProcessingTest)

@@ -1,0 +1,118 @@
+#include "../images/imagefixtures.h"
+#include "mainwindowfixture.h"
+#include "projectfilefixtures.h"
+
+#include "activelayerswitch.h"
+#include "cadcanvas.h"
+#include "cropimageprocessing.h"
+#include "cropprocessingcommands.h"
+#include "imagedecoding.h"
+#include "projectworkspace.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+using namespace ImageFixtures;
+using namespace ProjectFileFixtures;
+
+// Processing a Crop: the mode's strength starts one preview, the preview is shown but not stored until accepted.
+class TestAppCropProcessing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_fixture.reset(); }
+    void modeStartsOnePreviewAndAcceptStoresPng_data();
+    void modeStartsOnePreviewAndAcceptStoresPng();
+    void cancelRestoresTheStoredPicture();
+
+private:
+    MainWindowContext &context() { return *m_fixture->context; }
+    ProjectImage &crop() { return *context().project->findLayer(QStringLiteral("layer_1")); }
+
+    QImage m_picture;
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestAppCropProcessing::init() {
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_fixture->build();
+    m_picture = pattern(240, 160);
+    ProjectImage source =
+        photo(QStringLiteral("image_1"), QStringLiteral("TOP"), QStringLiteral("WITH_COMPONENTS"), Qt::black);
+    source.setImageData(encode(m_picture, "png"));
+    source.setImageWidth(240);
+    source.setImageHeight(160);
+    ProjectImage layer = source;
+    layer.setId(QStringLiteral("layer_1"));
+    layer.setName(QStringLiteral("Crop"));
+    layer.setLayerKind(QStringLiteral("CROP"));
+    layer.setSourceImageId(source.id());
+    layer.setImageFormat(QStringLiteral("png"));
+    CADProject contents;
+    contents.images() = {source};
+    contents.layers() = {layer};
+    *context().project = contents;
+    ProjectWorkspace::refreshProjectTree(context());
+    QVERIFY(switchActiveLayerById(context(), QStringLiteral("layer_1"), true));
+}
+
+void TestAppCropProcessing::modeStartsOnePreviewAndAcceptStoresPng_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("strength");
+    QTest::newRow("remove glare") << 0 << 65;
+    QTest::newRow("enhance") << 1 << 55;
+    QTest::newRow("strength 0 keeps the pixels") << 2 << 0;
+}
+
+void TestAppCropProcessing::modeStartsOnePreviewAndAcceptStoresPng() {
+    QFETCH(int, mode);
+    QFETCH(int, strength);
+    ImageProcessingPreviewState &preview = context().processingPreview;
+    const QByteArray stored = crop().imageData();
+    const int generation = preview.generation;
+
+    processCropImage(context(), mode, strength);
+    // The mode's strength is set without the slider's timer; one computation runs at once.
+    QCOMPARE(preview.strength->value(), strength);
+    QVERIFY(!preview.timer->isActive());
+    QVERIFY(!preview.bar->isHidden());
+    QCOMPARE(preview.generation, generation + 2); // the reset before, then the start
+    QTRY_VERIFY(preview.accept->isEnabled());
+    QCOMPARE(preview.generation, generation + 2);
+    // Shown on the canvas, not stored.
+    QCOMPARE(crop().imageData(), stored);
+    QCOMPARE(context().canvas->layerPictureSize(), m_picture.size());
+
+    const QByteArray processed = preview.processedBytes;
+    preview.accept->click();
+    QCOMPARE(crop().imageData(), processed);
+    QCOMPARE(crop().imageFormat(), QStringLiteral("png"));
+    QVERIFY(preview.bar->isHidden());
+    QVERIFY(preview.layerId.isEmpty());
+    const QImage expected = processCropPixels(m_picture, CropProcessingSettings{mode, strength});
+    QCOMPARE(decodeImage(crop().imageData()).convertToFormat(QImage::Format_ARGB32), expected);
+    if (strength == 0)
+        QCOMPARE(expected, m_picture.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestAppCropProcessing::cancelRestoresTheStoredPicture() {
+    ImageProcessingPreviewState &preview = context().processingPreview;
+    const QByteArray stored = crop().imageData();
+    processCropImage(context(), 2, 100);
+    QTRY_VERIFY(preview.accept->isEnabled());
+    preview.cancel->click();
+    QCOMPARE(crop().imageData(), stored);
+    QVERIFY(preview.processedBytes.isEmpty());
+    QCOMPARE(context().canvas->layerPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+             m_picture.convertToFormat(QImage::Format_ARGB32));
+    // A result that would still arrive is stale.
+    QTest::qWait(50);
+    QVERIFY(!preview.accept->isEnabled());
+}
+
+QTEST_MAIN(TestAppCropProcessing)
+#include "test_app_cropprocessing.moc"
