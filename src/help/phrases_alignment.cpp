@@ -240,6 +240,9 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
         {"Pairs shown: %1 of %2. Selected outside the search: %3. The search does not uncheck boxes.%4",
          "Показано пар: %1 из %2. Выбрано вне поиска: %3. Поиск не снимает галочки.%4"},
         {"No matches — clear the search.", "Совпадений нет — очистите поиск."},
+        // Comparing temporary synchronization guides.
+        {"Guides match: deviation %1 mm.", "Ориентиры совпали: отклонение %1 мм."},
+        {"Guide deviation %1 mm (tolerance 0.050 mm).", "Отклонение ориентиров %1 мм (допуск 0,050 мм)."},
     };
     return pairs;
 }
