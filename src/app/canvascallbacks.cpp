@@ -1,6 +1,7 @@
 #include "canvascallbacks.h"
 
 #include "alignmentcommandstandins.h"
+#include "synchronizationguidecommands.h"
 #include "synchronizationcommands.h"
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"

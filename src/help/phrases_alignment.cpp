@@ -243,6 +243,18 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
         // Comparing temporary synchronization guides.
         {"Guides match: deviation %1 mm.", "Ориентиры совпали: отклонение %1 мм."},
         {"Guide deviation %1 mm (tolerance 0.050 mm).", "Отклонение ориентиров %1 мм (допуск 0,050 мм)."},
+        {"Temporary guide", "Временный ориентир"},
+        {"Choose a calibrated synchronized Crop or CAD layer.",
+         "Выберите калиброванный синхронизированный Crop или CAD-слой."},
+        {"Click the centre of the temporary guide on the canvas. Esc/arrow — cancel.",
+         "Укажите центр временного ориентира на канве. Esc/стрелка — отмена."},
+        {"Temporary guide placed. Switch to another layer of the group to compare.",
+         "Временный ориентир установлен. Переключитесь на другой слой группы для сравнения."},
+        {"Active layer guide removed.", "Временный ориентир активного слоя удалён."},
+        {"Centre and four guides on: X=%1, Y=%2 px. Save the project.",
+         "Центр и четыре ориентира включены: X=%1, Y=%2 px. Сохраните проект."},
+        {"Centre and four guides hidden. CAD geometry unchanged.",
+         "Центр и четыре ориентира скрыты. CAD-геометрия не изменена."},
     };
     return pairs;
 }
