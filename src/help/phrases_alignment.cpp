@@ -214,7 +214,7 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
          "VIA → «Link Via to layers...» → выберите соответствующий VIA другого слоя → «Сохранить пару VIA».\n"
          "Команда совмещает положение, поворот и масштаб чертежей; электрические соединения дорожек не создаются."},
         {"Search pair: link, VIA ID or coordinates", "Поиск пары: связь, ID VIA или координаты"},
-        {"Select", "Выбрать"},
+        {"Use", "Выбрать"},
         {"VIA pair", "Пара VIA"},
         {"Reference (X, Y), px", "Опорный (X, Y), px"},
         {"Aligned (X, Y), px", "Совмещаемый (X, Y), px"},
