@@ -4,45 +4,18 @@
 #include "cadproject.h"
 #include "featureunavailable.h"
 #include "mainwindowcontext.h"
-#include "phrasepairs.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QSignalBlocker>
-
-namespace {
-
-} // namespace
-
-
 
 void alignDrawingsByVia(MainWindowContext &context) {
     showFeatureUnavailable(context, QStringLiteral("Совмещение чертежей по VIA..."));
 }
 
-
-
 void preciseFitLayer(MainWindowContext &context) {
     showFeatureUnavailable(context, context.preciseFitScaleAndOffset
                                         ? QStringLiteral("Точная подгонка канвы...")
                                         : QStringLiteral("Точный поворот относительно точки..."));
-}
-
-void toggleCenterAndFourGuides(MainWindowContext &context, bool shown) {
-    if (QAction *action = context.actions.centerAndGuides) {
-        const QSignalBlocker blocker(action);
-        action->setChecked(!shown);
-    }
-    showFeatureUnavailable(context, QStringLiteral("Центр и четыре ориентира"));
-}
-
-void startSynchronizationGuidePlacement(MainWindowContext &context, int shape, double, double) {
-    showFeatureUnavailable(context,
-                           shape == 0 ? QStringLiteral("Круг с прицелом...") : QStringLiteral("Квадрат с прицелом..."));
-}
-
-void removeSynchronizationGuide(MainWindowContext &context) {
-    showFeatureUnavailable(context, QStringLiteral("Удалить ориентир активного слоя"));
 }
 
 void choosePhotoUnderlay(MainWindowContext &context) {
@@ -70,10 +43,3 @@ void updatePhotoUnderlayControls(MainWindowContext &context) {
             action->setEnabled(false);
     }
 }
-
-
-
-
-
-void compareSynchronizationGuides(MainWindowContext &) {}
-

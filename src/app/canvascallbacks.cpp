@@ -1,6 +1,7 @@
 #include "canvascallbacks.h"
 
 #include "alignmentcommandstandins.h"
+#include "synchronizationguidecommands.h"
 #include "synchronizationcommands.h"
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
@@ -118,5 +119,15 @@ void connectCanvasCallbacks(MainWindowContext &context) {
     views.composeSynchronizedOverlay = [ctx] { composeSynchronizedOverlay(*ctx); };
     views.refreshViaProjections = [ctx] { refreshViaProjections(*ctx); };
     views.compareSynchronizationGuides = [ctx] { compareSynchronizationGuides(*ctx); };
+    views.storeGroupViewAnchor = [ctx](const ProjectImage &layer, const LayerView &view) {
+        storeGroupViewAnchor(ctx->groupViewAnchors, layer, view.zoom, view.center);
+    };
+    views.restoreGroupViewAnchor = [ctx](const ProjectImage &layer) -> std::optional<LayerView> {
+        LayerView view;
+        if (!restoreGroupViewAnchor(ctx->groupViewAnchors, layer, &view.zoom, &view.center))
+            return std::nullopt;
+        return view;
+    };
+    context.synchronization.clearGroupViewAnchors = [ctx] { ctx->groupViewAnchors.clear(); };
     views.updateElectricalMarkers = [ctx] { updateElectricalMarkers(*ctx); };
 }

@@ -9,6 +9,7 @@
 #include "imagelayerstate.h"
 #include "mainwindowactions.h"
 #include "photounderlaytoolbar.h"
+#include "groupviewanchor.h"
 #include "projectrecovery.h"
 #include "smdfootprintpresets.h"
 #include "synchronizationcommands.h"
@@ -222,4 +223,6 @@ struct MainWindowContext {
 
     // Layer synchronization: the synchronization by points in progress, the overlaid layers, the overlay composer.
     SynchronizationCommandState synchronization;
+    // Alignment tools: the one remembered view of each synchronization group, in its MASTER frame.
+    GroupViewAnchors groupViewAnchors;
 };

@@ -3,6 +3,7 @@
 
 #include "activelayeractions.h"
 #include "alignmentcommandstandins.h"
+#include "synchronizationguidecommands.h"
 #include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cadproject.h"

@@ -275,6 +275,8 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     context.imageLayers.selectedOriginalId.clear();
     context.imageLayers.restoredView.reset();
     context.waitingMasterVias.clear();
+    // The remembered views belong to the MASTER frames of the project being closed.
+    context.groupViewAnchors.clear();
     resetElectricalViews(context);
 
     if (context.canvas) {

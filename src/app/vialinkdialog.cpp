@@ -7,7 +7,7 @@
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"
 #include "vialinkedits.h"
-#include "vialinkpairstandins.h"
+#include "vialinkpairs.h"
 #include "viasearchwidget.h"
 
 #include <QComboBox>

@@ -56,13 +56,6 @@ QPointF viaCentre(const CADVia &via) {
 
 } // namespace
 
-QColor viaPairColour(int index) {
-    static const QColor colours[] = {QColor(0xff, 0x3b, 0x30), QColor(0x00, 0xa8, 0xff), QColor(0xff, 0xd6, 0x0a),
-                                     QColor(0xbf, 0x5a, 0xf2), QColor(0x00, 0xc8, 0x53), QColor(0xff, 0x8c, 0x00)};
-    const int count = int(std::size(colours));
-    return colours[((index % count) + count) % count];
-}
-
 SynchronizedCadHighlight synchronizedCadHighlight(const CADProject &project, const QString &networkId,
                                                   const ProjectImage &layer) {
     SynchronizedCadHighlight highlight;

@@ -2,6 +2,7 @@
 
 #include "networks.h"
 #include "viaalignmentevaluation.h"
+#include "vialinkpairs.h"
 
 #include <QColor>
 #include <QImage>
@@ -20,9 +21,6 @@ struct ComponentInstance;
 // Other layers of a synchronization group drawn into transparent pictures in the pixel frame of the active layer,
 // for the overlay and the synchronization previews. Each call returns a new picture and keeps nothing; the records
 // are read only, so a worker can draw from its own copies.
-
-// The colour of the numbered marker of VIA pair `index` (six colours, repeating; negative indices wrap).
-QColor viaPairColour(int index);
 
 // What a CAD layer is drawn with besides itself: the members of the highlighted network on that layer and the
 // component instances of the project. Plain copies, so a worker task may hold them.

@@ -199,6 +199,62 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
          "Фиксированную опору нельзя убрать, пока в её группе есть другие слои."},
         {"The layer follows %1 and would join its group again. It cannot leave the group on its own.",
          "Слой следует за «%1» и снова вошёл бы в его группу. Самостоятельно покинуть группу он не может."},
+        // Choosing stored VIA pairs for aligning one drawing onto another.
+        {"Align drawings by VIA", "Совмещение чертежей по VIA"},
+        {"Reference CAD layer:", "Опорный CAD-слой:"},
+        {"CAD layer to align:", "Совмещаемый CAD-слой:"},
+        {"VIA pairs to use:", "Использовать пар VIA:"},
+        {"One pair is two VIAs marking the same hole on different layers.\n"
+         "Stored pairs are chosen here, not single selected VIAs. To create a pair: right-click a VIA → "
+         "\"Link Via to layers...\" → choose the matching VIA of the other layer → \"Save VIA pair\".\n"
+         "The command aligns position, rotation and scale of the drawings; no electrical connections of traces are "
+         "created.",
+         "Одна пара — два VIA, отмечающие одно отверстие на разных слоях.\n"
+         "Здесь выбираются уже сохранённые пары, а не отдельные выделенные VIA. Для создания пары: правый клик по "
+         "VIA → «Link Via to layers...» → выберите соответствующий VIA другого слоя → «Сохранить пару VIA».\n"
+         "Команда совмещает положение, поворот и масштаб чертежей; электрические соединения дорожек не создаются."},
+        {"Search pair: link, VIA ID or coordinates", "Поиск пары: связь, ID VIA или координаты"},
+        {"Use", "Выбрать"},
+        {"VIA pair", "Пара VIA"},
+        {"Reference (X, Y), px", "Опорный (X, Y), px"},
+        {"Aligned (X, Y), px", "Совмещаемый (X, Y), px"},
+        {"Preview alignment", "Предпросмотр совмещения"},
+        {"VIAs on the reference layer: %1; on the aligned layer: %2.\n"
+         "Stored matching pairs: %3. A pair needs one VIA on each layer.",
+         "VIA на опорном слое: %1; на совмещаемом: %2.\n"
+         "Сохранённых соответствующих пар: %3. Для одной пары нужен VIA на каждом слое."},
+        {"Selected %1 of %2 VIA pairs.", "Выбрано %1 из %2 пар VIA."},
+        {"Choose two CAD layers.", "Выберите два CAD-слоя."},
+        {"%1 stored pairs are missing. Link VIAs on the layers or lower the required number of pairs (minimum 2).",
+         "Не хватает %1 сохранённых пар. Свяжите VIA на слоях или уменьшите требуемое число пар (минимум 2)."},
+        {"Check %1 more pairs in the table.", "Отметьте ещё %1 пар в таблице."},
+        {"Uncheck %1 extra boxes.", "Снимите %1 лишних галочек."},
+        {"Ready for preview. The alignment itself has not been done yet.",
+         "Готово к предпросмотру. Само совмещение ещё не выполнено."},
+        {"Two pairs define the transform but cannot reliably reveal a wrong link. At least 3 non-collinear pairs (not "
+         "on one line) are recommended.",
+         "Две пары задают преобразование, но не позволяют надёжно проверить ошибочную привязку. Рекомендуется минимум "
+         "3 неколлинеарные пары (не на одной прямой)."},
+        {"Ambiguous links: %1 — ignored. Each pair must have exactly one VIA on each layer.",
+         "Неоднозначных связей: %1 — не учитываются. У каждой пары должен быть ровно один VIA на каждом слое."},
+        {"Pairs shown: %1 of %2. Selected outside the search: %3. The search does not uncheck boxes.%4",
+         "Показано пар: %1 из %2. Выбрано вне поиска: %3. Поиск не снимает галочки.%4"},
+        {"No matches — clear the search.", "Совпадений нет — очистите поиск."},
+        // Comparing temporary synchronization guides.
+        {"Guides match: deviation %1 mm.", "Ориентиры совпали: отклонение %1 мм."},
+        {"Guide deviation %1 mm (tolerance 0.050 mm).", "Отклонение ориентиров %1 мм (допуск 0,050 мм)."},
+        {"Temporary guide", "Временный ориентир"},
+        {"Choose a calibrated synchronized Crop or CAD layer.",
+         "Выберите калиброванный синхронизированный Crop или CAD-слой."},
+        {"Click the centre of the temporary guide on the canvas. Esc/arrow — cancel.",
+         "Укажите центр временного ориентира на канве. Esc/стрелка — отмена."},
+        {"Temporary guide placed. Switch to another layer of the group to compare.",
+         "Временный ориентир установлен. Переключитесь на другой слой группы для сравнения."},
+        {"Active layer guide removed.", "Временный ориентир активного слоя удалён."},
+        {"Centre and four guides on: X=%1, Y=%2 px. Save the project.",
+         "Центр и четыре ориентира включены: X=%1, Y=%2 px. Сохраните проект."},
+        {"Centre and four guides hidden. CAD geometry unchanged.",
+         "Центр и четыре ориентира скрыты. CAD-геометрия не изменена."},
     };
     return pairs;
 }

@@ -2,13 +2,12 @@
 
 #include "cadcanvas.h"
 #include "canvascallbacks.h"
-#include "featureunavailable.h"
 #include "derivedlayercommands.h"
+#include "featureunavailable.h"
 #include "layercommandstandins.h"
 #include "layerinfotable.h"
 #include "pcbboardviewpanel.h"
 #include "projectcommands.h"
-#include "cadcanvas.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -184,10 +183,14 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         {a.fineRotation, nullptr, unavailable("Fine rotation around a point")},
         {a.fineCanvasAlignment, nullptr, unavailable("Fine canvas alignment")},
         {a.assignMaster, nullptr, unavailable("Designate active layer MASTER")},
-        {a.centerAndGuides, nullptr,
+        {a.centerAndGuides,
          [this] {
-             return saidUnavailable(QStringLiteral("Centre and four guides")) &&
-                    !context().actions.centerAndGuides->isChecked();
+             activeLayer()->setImageWidth(1001);
+             activeLayer()->setImageHeight(600);
+         },
+         [this] {
+             return activeLayer()->hasAlignmentPoint() && activeLayer()->alignmentPoint() == QPoint(500, 300) &&
+                    context().actions.centerAndGuides->isChecked();
          }},
         {a.mirrorHorizontal, nullptr, [this] { return activeLayer()->isMirroredHorizontally(); }},
         {a.mirrorVertical, nullptr, [this] { return activeLayer()->isMirroredVertically(); }},
@@ -236,16 +239,16 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         {a.showElectricalState, nullptr, [] { return true; }},
         {a.circleGuide, answer({7.5}),
          [this] {
-             return prompts().prompts().size() == 2 &&
-                    prompts().prompts().last().title == QLatin1String("Circle with crosshair") &&
-                    context().remembered.guideCircleMillimeters == 7.5;
+             return context().remembered.guideCircleMillimeters == 7.5 &&
+                    (canvas().inputToolState().guidePickArmed ||
+                     prompts().prompts().last().title == QLatin1String("Temporary guide"));
          }},
         {a.squareGuide, answer({4.0, 3.0}),
          [this] {
              return prompts().prompts().size() == 3 && context().remembered.guideSquareWidthMillimeters == 4.0 &&
                     context().remembered.guideSquareHeightMillimeters == 3.0;
          }},
-        {a.removeLayerGuide, nullptr, unavailable("Remove active layer guide")},
+        {a.removeLayerGuide, nullptr, [this] { return status() == QLatin1String("Active layer guide removed."); }},
         {a.removeAllGuides, nullptr, [this] { return status() == QLatin1String("All temporary guides removed."); }},
         {a.cancelObject, [this] { canvas().startTrace(); }, tool(0)},
         {a.deleteObject, selectTrace, [this] { return activeLayer()->traces().isEmpty(); }},

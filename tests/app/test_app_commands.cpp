@@ -95,8 +95,9 @@ void TestAppCommands::unavailableToggleStaysOff() {
     MainWindowContext &context = fixture.build();
     QAction *guides = context.actions.centerAndGuides;
     guides->setEnabled(true);
+    // Without a layer on the canvas the centre aid unchecks itself silently.
     guides->trigger();
-    QCOMPARE(fixture.prompts.prompts().size(), 1);
+    QCOMPARE(fixture.prompts.prompts().size(), 0);
     QVERIFY(!guides->isChecked());
     // Switches that work stay as the user set them.
     for (QAction *action :

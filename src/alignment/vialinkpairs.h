@@ -2,6 +2,7 @@
 
 #include "viaalignmentevaluation.h"
 
+#include <QColor>
 #include <QList>
 
 class ProjectImage;
@@ -11,3 +12,6 @@ class ProjectImage;
 // sorted by link id regardless of case. None for the same layer.
 QList<ViaPair> collectLinkedViaPairs(const ProjectImage &reference, const ProjectImage &target,
                                      int *ambiguousCount = nullptr);
+
+// The colour of the numbered marker of VIA pair `index` (six colours, repeating; negative indices wrap).
+QColor viaPairColour(int index);
