@@ -7,14 +7,15 @@
 #include "desktopopener.h"
 #include "electricalviewstate.h"
 #include "imagelayerstate.h"
+#include "layereditrouting.h"
 #include "mainwindowactions.h"
 #include "photounderlaytoolbar.h"
 #include "projectrecovery.h"
 #include "smdfootprintpresets.h"
 #include "synchronizationcommands.h"
 #include "userprompts.h"
-#include "viaprojectionguide.h"
 #include "viaalignmentsession.h"
+#include "viaprojectionguide.h"
 #include "workspacestate.h"
 
 #include <QList>
@@ -222,4 +223,7 @@ struct MainWindowContext {
 
     // Layer synchronization: the synchronization by points in progress, the overlaid layers, the overlay composer.
     SynchronizationCommandState synchronization;
+
+    // Layer-edit handler: told which rebuild each reported edit runs (lets tests count the rebuilds).
+    std::function<void(LayerEditRebuild)> layerEditRebuildRun;
 };
