@@ -14,8 +14,8 @@
 #include "smdfootprintpresets.h"
 #include "synchronizationcommands.h"
 #include "userprompts.h"
-#include "viaalignmentsession.h"
 #include "viaprojectionguide.h"
+#include "viaalignmentsession.h"
 #include "workspacestate.h"
 
 #include <QList>
