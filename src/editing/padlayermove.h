@@ -5,10 +5,12 @@
 
 #include <QString>
 
-// Where an SMD pad lands when it is moved to another CAD layer. Layers of one synchronization group map the pad
-// through their synchronization transforms (centre and direction); otherwise calibrated layers map it through
-// millimetres and the rotation stays; otherwise the pixel position stays. On a calibrated destination the pixel
-// size follows the pad's size in millimetres (at least 2 pixels a side). The copy keeps the id and every other
-// field. False, with the reason and the pad untouched, when the destination's transform cannot be inverted.
-bool padOnLayer(const ProjectImage &source, const ProjectImage &destination, const CADPad &pad, CADPad *moved,
-                QString *error = nullptr);
+#include <optional>
+
+// The SMD pad as it lands on another CAD layer: its centre (and, within one synchronization group, its direction)
+// carried through the synchronization transforms of both layers, or else through their millimetres, or else kept
+// in pixels; its size taken from its millimetres on a calibrated destination (at least 2 pixels a side). Nothing,
+// with "Destination synchronization transform is invalid.", when the destination's transform of the shared
+// group cannot be inverted.
+std::optional<CADPad> mapPadToLayer(const ProjectImage &source, const CADPad &pad, const ProjectImage &destination,
+                                    QString *error = nullptr);

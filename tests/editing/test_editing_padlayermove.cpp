@@ -45,8 +45,9 @@ void TestEditingPadLayerMove::uncalibratedLayersKeepThePixels() {
     const ProjectImage a = cadLayer("a", 0.0);
     const ProjectImage b = cadLayer("b", 0.0);
     const CADPad original = pad(QRect(10, 20, 10, 6), 1.0, 0.6, 30.0);
-    CADPad moved;
-    QVERIFY(padOnLayer(a, b, original, &moved));
+    const std::optional<CADPad> mapped = mapPadToLayer(a, original, b);
+    QVERIFY(mapped);
+    const CADPad moved = *mapped;
     QCOMPARE(moved, original);
 }
 
@@ -55,8 +56,9 @@ void TestEditingPadLayerMove::calibratedLayersScaleThroughMillimetres() {
     const ProjectImage b = cadLayer("b", 0.2);
     // Centre (15, 23) px = (1.5, 2.3) mm on the source, (7.5, 11.5) px on the destination.
     const CADPad original = pad(QRect(10, 20, 10, 6), 1.0, 0.3, 30.0);
-    CADPad moved;
-    QVERIFY(padOnLayer(a, b, original, &moved));
+    const std::optional<CADPad> mapped = mapPadToLayer(a, original, b);
+    QVERIFY(mapped);
+    const CADPad moved = *mapped;
     // 1.0 mm / 0.2 = 5 px; 0.3 mm is raised to the least 2 px; centred on (7.5, 11.5) rounded to (8, 12).
     QCOMPARE(moved.rect, QRect(6, 11, 5, 2));
     QCOMPARE(moved.rotation_degrees, 30.0);
@@ -71,8 +73,9 @@ void TestEditingPadLayerMove::groupTransformsMoveCentreAndDirection() {
     const ProjectImage a = cadLayer("a", 0.0, "g", QTransform::fromTranslate(10, 0));
     const ProjectImage b = cadLayer("b", 0.0, "g", quarter);
     const CADPad original = pad(QRect(0, 0, 4, 4), 0.0, 0.0, 0.0); // centre (2, 2)
-    CADPad moved;
-    QVERIFY(padOnLayer(a, b, original, &moved));
+    const std::optional<CADPad> mapped = mapPadToLayer(a, original, b);
+    QVERIFY(mapped);
+    const CADPad moved = *mapped;
     // Reference (12, 2); the inverse quarter turn gives (2, -12); the x direction turns to -90, i.e. 270.
     QCOMPARE(QRectF(moved.rect).center(), QPointF(2, -12));
     QCOMPARE(moved.rect.size(), QSize(4, 4));
@@ -83,12 +86,9 @@ void TestEditingPadLayerMove::singularDestinationTransformChangesNothing() {
     const ProjectImage a = cadLayer("a", 0.1, "g");
     const ProjectImage b = cadLayer("b", 0.1, "g", QTransform::fromScale(0, 0));
     const CADPad original = pad(QRect(0, 0, 4, 4), 0.4, 0.4, 0.0);
-    CADPad moved = original;
-    moved.id = QStringLiteral("untouched");
     QString error;
-    QVERIFY(!padOnLayer(a, b, original, &moved, &error));
+    QVERIFY(!mapPadToLayer(a, original, b, &error));
     QCOMPARE(error, QStringLiteral("Destination synchronization transform is invalid."));
-    QCOMPARE(moved.id, QStringLiteral("untouched"));
 }
 
 QTEST_GUILESS_MAIN(TestEditingPadLayerMove)
