@@ -1,17 +1,17 @@
 #include "layeredithandler.h"
 
 #include "alignmentcommandstandins.h"
-#include "synchronizationcommands.h"
 #include "asyncconnectivityrebuild.h"
 #include "automaticbottomvia.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvascallbacks.h"
-#include "electricalrebuild.h"
 #include "componentcommutation.h"
-#include "electricalviews.h"
 #include "derivedlayercommands.h"
+#include "electricalrebuild.h"
+#include "electricalviews.h"
 #include "layercommandstandins.h"
+#include "layereditrouting.h"
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "networks.h"
@@ -19,6 +19,7 @@
 #include "phrasepairs.h"
 #include "propertiespanel.h"
 #include "smdpadtool.h"
+#include "synchronizationcommands.h"
 #include "synchronizedviaindex.h"
 #include "vialinkdialog.h"
 #include "vialinkhandlers.h"
@@ -132,62 +133,67 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         context.markProjectChanged();
 
     if (isCad) {
-        const int tool = canvas->drawingTool();
-        const bool pending = canvas->hasPendingDrawing();
-        const bool viaPlaced = canvas->notifyingViaPlacement();
-        const bool moveCommitted = canvas->notifyingObjectMove();
-        const bool deleteCommitted = canvas->notifyingDelete();
-        const bool traceDrawing = tool == PCBDrawingToolTrace && pending;
-        const bool moveDragging = tool == PCBDrawingToolMoveObject && pending;
-        const int selectedKind = canvas->selectedObjectKind();
+        LayerEditFacts facts;
+        facts.viaPlaced = canvas->notifyingViaPlacement();
+        facts.areaCreated = canvas->notifyingAreaPlacement();
+        facts.moveCommitted = canvas->notifyingObjectMove();
+        facts.deleteCommitted = canvas->notifyingDelete();
+        facts.deletedKind = canvas->deletedObjectKind();
+        facts.footprintPlaced = canvas->notifyingComponentPlacement();
+        facts.layerSwitch = layerSwitch;
+        facts.tool = canvas->drawingTool();
+        facts.pendingDrawing = canvas->hasPendingDrawing();
+        facts.selectedKind = canvas->selectedObjectKind();
+        facts.viaAlignmentActive = context.viaAlignment.isActive();
+        const bool viaPlaced = facts.viaPlaced;
         const int selectedIndex = canvas->selectedObjectIndex();
         const int placedViaIndex = canvas->placedViaIndex();
 
-        if (!moveCommitted && !canvas->notifyingAreaPlacement() &&
-            (!deleteCommitted || canvas->deletedObjectKind() == 3) && !traceDrawing &&
-            (!viaPlaced || context.viaAlignment.isActive()))
+        if (layerEditMaintainsViaLinks(facts))
             maintainViaLinks(context);
 
-        bool traceFinished = false;
-        bool traceConnected = false;
-        if (const ProjectImage *edited = current(); traceDrawing && edited && selectedKind == 1 && selectedIndex >= 0 &&
-                                                    selectedIndex < edited->traces().size()) {
+        if (const ProjectImage *edited = current(); facts.tool == PCBDrawingToolTrace && facts.pendingDrawing &&
+                                                    edited && facts.selectedKind == TraceObjectTrace &&
+                                                    selectedIndex >= 0 && selectedIndex < edited->traces().size()) {
             const CADTrace &selected = edited->traces().at(selectedIndex);
-            traceFinished = !selected.unfinished;
-            traceConnected = traceIsConnected(project, layerId, selected.id);
+            facts.selectedTraceFinished = !selected.unfinished;
+            facts.selectedTraceConnected = traceIsConnected(project, layerId, selected.id);
         }
+        facts.planeOrVoidPresent = hasPlaneOrVoid(project);
 
-        const bool skip = layerSwitch || moveDragging || (traceDrawing && !traceFinished && !traceConnected);
-        if (!skip) {
-            const bool interactive =
-                canvas->notifyingComponentPlacement() || viaPlaced || moveCommitted ||
-                (tool >= PCBDrawingToolTrace && tool <= PCBDrawingToolRoundPad) ||
-                tool == PCBDrawingToolRectangularCopperArea || tool == PCBDrawingToolPolygonCopperArea ||
-                tool == PCBDrawingToolCopperAreaVertexEdit || selectedKind == 2 || selectedKind == 4;
-            AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
-            if (rebuild && (deleteCommitted || (interactive && hasPlaneOrVoid(project)))) {
-                context.lastCommittedVia = LastCommittedVia();
-                const ProjectImage *edited = current();
-                if (viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
-                    context.lastCommittedVia = {layerId, edited->vias().at(placedViaIndex).id, QString()};
-                rebuild->enqueueCommit(project);
-                if (QLabel *label = context.interactiveRebuildLabel) {
-                    label->setText(
-                        Localization::interfaceText(QStringLiteral("Пересчёт заливки и связей… предварительный вид")));
-                    label->show();
-                }
-            } else {
-                if (rebuild)
-                    rebuild->cancel();
-                if (context.interactiveRebuildLabel)
-                    context.interactiveRebuildLabel->hide();
-                if (viaPlaced || (moveCommitted && selectedKind == 3))
-                    Electrical::rebuildVias(project);
-                else if (traceDrawing && traceFinished)
-                    Electrical::rebuildTraceLayer(project, layerId);
-                else
-                    Electrical::rebuildAll(project);
+        AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
+        LayerEditRebuild route = routeLayerEdit(facts);
+        // Without a background worker the edit is rebuilt at once, as narrowly as it allows.
+        if (route == LayerEditRebuild::Background && !rebuild) {
+            LayerEditFacts immediate = facts;
+            immediate.deleteCommitted = false;
+            immediate.planeOrVoidPresent = false;
+            route = routeLayerEdit(immediate);
+        }
+        if (context.layerEditRebuildRun)
+            context.layerEditRebuildRun(route);
+        if (route == LayerEditRebuild::Background) {
+            context.lastCommittedVia = LastCommittedVia();
+            const ProjectImage *edited = current();
+            if (viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
+                context.lastCommittedVia = {layerId, edited->vias().at(placedViaIndex).id, QString()};
+            rebuild->enqueueCommit(project);
+            if (QLabel *label = context.interactiveRebuildLabel) {
+                label->setText(
+                    Localization::interfaceText(QStringLiteral("Пересчёт заливки и связей… предварительный вид")));
+                label->show();
             }
+        } else if (route != LayerEditRebuild::None) {
+            if (rebuild)
+                rebuild->cancel();
+            if (context.interactiveRebuildLabel)
+                context.interactiveRebuildLabel->hide();
+            if (route == LayerEditRebuild::Vias)
+                Electrical::rebuildVias(project);
+            else if (route == LayerEditRebuild::TraceLayer)
+                Electrical::rebuildTraceLayer(project, layerId);
+            else
+                Electrical::rebuildAll(project);
         }
 
         showLayerInfo(context, current());

@@ -7,6 +7,7 @@
 #include "desktopopener.h"
 #include "electricalviewstate.h"
 #include "imagelayerstate.h"
+#include "layereditrouting.h"
 #include "mainwindowactions.h"
 #include "photounderlaytoolbar.h"
 #include "groupviewanchor.h"
@@ -225,4 +226,7 @@ struct MainWindowContext {
     SynchronizationCommandState synchronization;
     // Alignment tools: the one remembered view of each synchronization group, in its MASTER frame.
     GroupViewAnchors groupViewAnchors;
+
+    // Layer-edit handler: told which rebuild each reported edit runs (lets tests count the rebuilds).
+    std::function<void(LayerEditRebuild)> layerEditRebuildRun;
 };

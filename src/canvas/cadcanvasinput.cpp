@@ -6,7 +6,7 @@
 #include "cadcanvas.h"
 
 #include "cursorloupe.h"
-#include "measurementstandins.h"
+#include "measurementedits.h"
 #include "objectpicking.h"
 #include "objectselection.h"
 #include "perftrace.h"

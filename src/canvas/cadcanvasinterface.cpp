@@ -47,8 +47,7 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
         m_copperIslandCache.reset();
     m_layerRef.bind(layer);
     clearOverlayPixmap();
-    m_dimensionTool.layer = activeLayer();
-    m_dimensionTool.reset();
+    m_dimensionTool.bindLayer(activeLayer());
     m_objectSelection.bindLayer(activeLayer());
     m_selectedMeasurementIndex = -1;
     if (!m_viaProjections.isEmpty()) {
@@ -125,7 +124,8 @@ void CADCanvas::setComponentInstances(QList<ComponentLibrary::ComponentInstance>
 }
 
 void CADCanvas::setMeasurements(QList<Measurement> *measurements) {
-    m_dimensionTool.measurements = measurements;
+    m_dimensionTool.setMeasurementList(measurements);
+    m_selectedMeasurementIndex = -1;
     update();
 }
 

@@ -4,7 +4,7 @@
 #include "cadcanvas.h"
 
 #include "canvasmenuentries.h"
-#include "measurementstandins.h"
+#include "measurementedits.h"
 #include "projectimage.h"
 #include "userprompts.h"
 

@@ -19,6 +19,29 @@ void DimensionTool::resetDimension() {
     end = QPointF(0.0, 0.0);
 }
 
+void DimensionTool::setMeasurementList(QList<Measurement> *list) {
+    resetDimension();
+    measurements = list;
+}
+
+void DimensionTool::bindLayer(const ProjectImage *activeLayer) {
+    resetDimension();
+    layer = activeLayer;
+}
+
+void DimensionTool::setStartPoint(const QPointF &point) {
+    if (!active)
+        return;
+    start = point;
+    end = point;
+    hasStart = true;
+}
+
+void DimensionTool::moveEndPoint(const QPointF &point) {
+    if (active && hasStart)
+        end = point;
+}
+
 QPointF DimensionTool::measuredEnd(const QPointF &endPoint) const {
     if (mode == MeasurementMode::Horizontal)
         return QPointF(endPoint.x(), start.y());

@@ -27,8 +27,21 @@ public:
     // Turns the dimension from the start point to endPoint into a stored measurement and resets the tool; a
     // failure leaves the tool as it was, so that the user can click again.
     bool accept(const QPointF &endPoint, const QString &comment, QString *error = nullptr);
-    // Drops the running dimension; the bound list and layer stay.
+    // Drops the running dimension; the bound list, layer and mode stay.
     void reset() { resetDimension(); }
+    // Both drop a running dimension and keep the other binding and the mode.
+    void setMeasurementList(QList<Measurement> *list);
+    void bindLayer(const ProjectImage *activeLayer);
+    // The first click of a running dimension; ignored while the tool is not active.
+    void setStartPoint(const QPointF &point);
+    // The end follows the mouse only once the start point is set.
+    void moveEndPoint(const QPointF &point);
+
+    bool isActive() const { return active; }
+    bool hasStartPoint() const { return hasStart; }
+    MeasurementMode axisMode() const { return mode; }
+    QPointF startPoint() const { return start; }
+    QPointF endPoint() const { return end; }
 
 private:
     void resetDimension();

@@ -2,7 +2,6 @@
 
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
-#include "cadcanvas.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -103,6 +102,8 @@ void TestAppLayerEdits::viaToolEditRebuildsAtOnce() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, board());
     CADCanvas *canvas = context.canvas;
+    QList<LayerEditRebuild> runs;
+    context.layerEditRebuildRun = [&runs](LayerEditRebuild run) { runs.append(run); };
     canvas->startViaPlacement();
     QCOMPARE(int(canvas->drawingTool()), 6);
     // A VIA placed at the end of the trace and reported.
@@ -110,6 +111,13 @@ void TestAppLayerEdits::viaToolEditRebuildsAtOnce() {
     canvas->notifyLayerModified();
     QVERIFY(!context.connectivityRebuild->commitOutstanding());
     QVERIFY(rebuilt(context));
+    // One whole-project rebuild for the report; a layer switch afterwards asks for none.
+    QCOMPARE(runs, QList<LayerEditRebuild>{LayerEditRebuild::All});
+    runs.clear();
+    QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
+    QVERIFY(!runs.isEmpty());
+    QVERIFY(
+        std::all_of(runs.cbegin(), runs.cend(), [](LayerEditRebuild run) { return run == LayerEditRebuild::None; }));
 }
 
 void TestAppLayerEdits::nothingIsRebuiltDuringASwitchAMoveOrADraft() {

@@ -5,8 +5,8 @@
 #include <QPointF>
 #include <QString>
 
-// The measurement edits of the dimension tool that the canvas menus call (least form until the dimension edits
-// land): the stored dimension under a point and its comment and removal.
+// The edits of stored dimensions that the canvas menus call: the dimension under a point, its comment and its
+// removal. They record no undo step; the caller reports the layer as modified.
 
 // The most recently added measurement of the tool's layer whose dimension line passes within the tolerance
 // (layer pixels) of the point; -1 for none, without a list or a layer.

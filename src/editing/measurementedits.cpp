@@ -1,4 +1,4 @@
-#include "measurementstandins.h"
+#include "measurementedits.h"
 
 #include <QLineF>
 
