@@ -5,7 +5,6 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "componentframes.h"
-#include "componentframestandins.h"
 #include "componentlibrarycommands.h"
 #include "imagedecoding.h"
 #include "librarylistmodel.h"
@@ -431,7 +430,7 @@ void changeComponentFrameRow(MainWindowContext &context, int row) {
     const bool frameRow = isFrameRow(context, row);
     if (row >= 0 && context.canvas) {
         context.canvas->cancelActiveTool();
-        setHoveredDetectedComponent(*context.canvas, frameRow ? row : -1);
+        context.canvas->setHoveredDetectedComponent(frameRow ? row : -1);
     }
     if (context.componentFrameDeleteButton)
         context.componentFrameDeleteButton->setEnabled(frameRow);
@@ -465,7 +464,7 @@ void deleteSelectedComponentFrame(MainWindowContext &context) {
     frames.removeAt(row);
     storeFrames(context, imageId, frames);
     if (context.canvas)
-        setHoveredDetectedComponent(*context.canvas, -1);
+        context.canvas->setHoveredDetectedComponent(-1);
     fillComponentFrameTable(context, tableImage(context));
     table->clearSelection();
     table->setCurrentCell(-1, -1);

@@ -4,7 +4,6 @@
 
 #include "activelayerswitch.h"
 #include "cadcanvas.h"
-#include "componentframestandins.h"
 #include "componentrecognitioncommands.h"
 #include "languageswitch.h"
 #include "librarypanel.h"
