@@ -535,7 +535,7 @@ void TestAppComponentRecognition::frameTable() {
     QPushButton *remove = context().componentFrameDeleteButton;
     QVERIFY(!remove->isEnabled());
     table()->setCurrentCell(1, 0);
-    QCOMPARE(hoveredDetectedComponent(*context().canvas), 1);
+    QCOMPARE(context().canvas->hoveredDetectedComponent(), 1);
     QVERIFY(remove->isEnabled());
     emit table()->cellDoubleClicked(1, 0);
     auto *detected = context().componentLibrary.panel->findChild<QTableWidget *>(
@@ -554,7 +554,7 @@ void TestAppComponentRecognition::frameTable() {
     QCOMPARE(framesOf(QStringLiteral("top_a")).size(), 1);
     QCOMPARE(framesOf(QStringLiteral("top_a")).first().reference_designator, QStringLiteral("M1"));
     QCOMPARE(table()->rowCount(), 1);
-    QCOMPARE(hoveredDetectedComponent(*context().canvas), -1);
+    QCOMPARE(context().canvas->hoveredDetectedComponent(), -1);
     QVERIFY(!remove->isEnabled());
     table()->setCurrentCell(0, 0);
     m_fixture->prompts.addAnswer(int(QMessageBox::Yes));
