@@ -5,6 +5,7 @@
 //
 // Run by hand: QT_QPA_PLATFORM=offscreen bench_boardview_snapshot [--board video.vlm.xz] [--runs N] [--size WxH]
 
+#include "benchsupport.h"
 #include "boardcanvas.h"
 #include "boardsnapshot.h"
 #include "projectfile.h"
@@ -25,35 +26,6 @@
 #include <vector>
 
 namespace {
-
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing timeRuns(int runs, const std::function<void()> &prepare, const std::function<void()> &run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-void report(const char *what, const Timing &timing) {
-    std::printf("%-44s best %9.1f ms   median %9.1f ms\n", what, timing.best, timing.median);
-}
-
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
 
 // One frame of the widget, painted as the window system would.
 void paintFrame(PcbBoardView::BoardCanvas &canvas, QImage &target) {
@@ -96,7 +68,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("video.vlm"));
-    if (board.isEmpty() || !unpack(board, path)) {
+    if (board.isEmpty() || !unpackXz(board, path)) {
         std::fprintf(stderr, "The board %s could not be unpacked.\n", qPrintable(board));
         return 1;
     }
@@ -112,7 +84,7 @@ int main(int argc, char **argv) {
                 double(load.nsecsElapsed()) / 1e6, runs, size.width(), size.height());
 
     std::optional<PcbBoardView::BoardSnapshot> snapshot;
-    report("snapshot build (refill included)",
+    printTiming("snapshot build (refill included)",
            timeRuns(
                runs, [] {}, [&] { snapshot = PcbBoardView::buildBoardSnapshot(project, &error); }));
     if (!snapshot) {
@@ -144,15 +116,15 @@ int main(int argc, char **argv) {
     canvas.setVisibleLayerIds(all);
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
 
-    report("paint, first frame (rasters rendered)",
+    printTiming("paint, first frame (rasters rendered)",
            timeRuns(
                runs, [&] { canvas.setSnapshot(snapshot); }, [&] { paintFrame(canvas, target); }));
-    report("paint, same view again", timeRuns(
+    printTiming("paint, same view again", timeRuns(
                                          runs, [] {}, [&] { paintFrame(canvas, target); }));
-    report("paint, pan by 3 pixels",
+    printTiming("paint, pan by 3 pixels",
            timeRuns(
                runs, [&] { panBy(canvas, QPointF(3, -2)); }, [&] { paintFrame(canvas, target); }));
-    report("paint, zoomed in on a corner (x8, first frame)", timeRuns(
+    printTiming("paint, zoomed in on a corner (x8, first frame)", timeRuns(
                                                                  runs,
                                                                  [&] {
                                                                      canvas.setSnapshot(snapshot);
@@ -162,7 +134,7 @@ int main(int argc, char **argv) {
                                                                  [&] { paintFrame(canvas, target); }));
     canvas.resetView();
     paintFrame(canvas, target);
-    report("paint, zoom step 1.2 while zooming", timeRuns(
+    printTiming("paint, zoom step 1.2 while zooming", timeRuns(
                                                      runs,
                                                      [&] {
                                                          canvas.resetView();

@@ -6,7 +6,7 @@
 #include "cadcanvas.h"
 #include "mainwindowbuilder.h"
 #include "projectcommands.h"
-#include "realboard.h"
+#include "benchsupport.h"
 #include "scripteduserprompts.h"
 
 #include <QApplication>

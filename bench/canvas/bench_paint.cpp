@@ -14,7 +14,7 @@
 #include "padviarastercache.h"
 #include "projectfile.h"
 #include "projectimage.h"
-#include "realboard.h"
+#include "benchsupport.h"
 #include "tracepainting.h"
 
 #include <QApplication>

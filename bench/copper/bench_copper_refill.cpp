@@ -5,6 +5,7 @@
 //
 // Run by hand: bench_copper_refill [--board video.vlm.xz] [--runs N] [--no-kicad]
 
+#include "benchsupport.h"
 #include "copperrefill.h"
 #include "projectfile.h"
 
@@ -23,35 +24,6 @@
 #include <vector>
 
 namespace {
-
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing summarize(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-Timing timeRuns(int runs, const std::function<void()> &prepare, const std::function<void()> &run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return summarize(times);
-}
-
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
 
 // KiCad's own filler, run by the system python3 with its pcbnew module; empty when KiCad is not installed.
 std::vector<double> timeKiCad(int runs) {
@@ -121,7 +93,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     const QString projectPath = dir.filePath(QStringLiteral("video.vlm"));
-    if (!unpack(boardPath, projectPath)) {
+    if (!unpackXz(boardPath, projectPath)) {
         std::printf("cannot unpack %s (is xz installed?)\n", qPrintable(boardPath));
         return 1;
     }
@@ -144,14 +116,14 @@ int main(int argc, char **argv) {
 
     QList<ProjectImage> layers;
     QString problems;
-    const Timing forced = timeRuns(
+    const BenchTiming forced = timeRuns(
         runs, [&] { layers = project.layers(); },
         [&] { problems = refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), true); });
     std::printf("forced refill of all copper areas: best %.0f ms, median %.0f ms%s\n", forced.best, forced.median,
                 problems.isEmpty() ? "" : qPrintable(QStringLiteral(" (problems: ") + problems + ")"));
 
     const QList<ProjectImage> filled = layers;
-    const Timing unchanged = timeRuns(
+    const BenchTiming unchanged = timeRuns(
         runs, [&] { layers = filled; },
         [&] { refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false); });
     std::printf("refill with nothing changed: best %.1f ms, median %.1f ms\n", unchanged.best, unchanged.median);
@@ -160,7 +132,7 @@ int main(int argc, char **argv) {
     CADProject edited = project;
     edited.layers() = filled;
     addThroughVia(edited, QPointF(270.0, 20.0));
-    const Timing incremental = timeRuns(
+    const BenchTiming incremental = timeRuns(
         runs, [&] { layers = edited.layers(); },
         [&] { refillCopperAreas(layers, edited.viaLinks(), &edited.componentInstances(), false); });
     std::printf("refill after one new VIA: best %.1f ms, median %.1f ms\n", incremental.best, incremental.median);
@@ -172,7 +144,7 @@ int main(int argc, char **argv) {
         std::printf("KiCad's zone filler: not installed (Debian packages kicad and kicad-demos)\n");
         return 0;
     }
-    const Timing k = summarize(kicad);
+    const BenchTiming k = summarizeTimes(kicad);
     std::printf("KiCad 6 ZONE_FILLER on the same board: best %.0f ms, median %.0f ms\n", k.best, k.median);
     std::printf("ratio KiCad / forced refill (medians): %.2f\n", k.median / forced.median);
     return 0;

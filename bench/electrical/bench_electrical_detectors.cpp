@@ -2,6 +2,7 @@
 // 5,000 VIAs and 2,000 pads on 4 CAD layers. With --plain it also times the plain pairwise loops and checks
 // that both give the same connection list.
 
+#include "benchsupport.h"
 #include "generatedboard.h"
 #include "plaindetectors.h"
 
@@ -16,12 +17,7 @@
 
 namespace {
 
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing timeRuns(int runs, const CADProject &board, const std::function<void(CADProject &)> &run) {
+BenchTiming timeRuns(int runs, const CADProject &board, const std::function<void(CADProject &)> &run) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         CADProject copy = board;
@@ -68,13 +64,13 @@ int main(int argc, char **argv) {
                 trace.connections, trace.segmentContacts, trace.networks);
 
     std::printf("%-14s %12s %12s\n", "detector", "best ms", "median ms");
-    const Timing tv = timeRuns(runs, board, [](CADProject &p) { Electrical::detectTraceVia(p, -1.0); });
+    const BenchTiming tv = timeRuns(runs, board, [](CADProject &p) { Electrical::detectTraceVia(p, -1.0); });
     std::printf("%-14s %12.1f %12.1f\n", "trace-VIA", tv.best, tv.median);
-    const Timing tp = timeRuns(runs, board, [](CADProject &p) { Electrical::detectTracePad(p, -1.0); });
+    const BenchTiming tp = timeRuns(runs, board, [](CADProject &p) { Electrical::detectTracePad(p, -1.0); });
     std::printf("%-14s %12.1f %12.1f\n", "trace-pad", tp.best, tp.median);
-    const Timing tt = timeRuns(runs, board, [](CADProject &p) { Electrical::detectTraceTrace(p, -1.0); });
+    const BenchTiming tt = timeRuns(runs, board, [](CADProject &p) { Electrical::detectTraceTrace(p, -1.0); });
     std::printf("%-14s %12.1f %12.1f\n", "trace-trace", tt.best, tt.median);
-    const Timing all = timeRuns(runs, board, [](CADProject &p) {
+    const BenchTiming all = timeRuns(runs, board, [](CADProject &p) {
         Electrical::detectTraceVia(p, -1.0);
         Electrical::detectTracePad(p, -1.0);
         Electrical::detectTraceTrace(p, -1.0);

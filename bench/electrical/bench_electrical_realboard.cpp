@@ -6,6 +6,7 @@
 //
 // Run by hand: bench_electrical_realboard [--board video.vlm.xz] [--runs N] [--no-kicad]
 
+#include "benchsupport.h"
 #include "copperislands.h"
 #include "copperrefill.h"
 #include "electricalaudit.h"
@@ -28,35 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing summarize(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-Timing timeRuns(int runs, const std::function<void()> &prepare, const std::function<void()> &run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return summarize(times);
-}
-
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
 
 // KiCad's LoadBoard + BuildConnectivity, run by the system python3; empty when KiCad is not installed.
 std::vector<double> timeKiCad(int runs, QString *why) {
@@ -81,7 +53,7 @@ std::vector<double> timeKiCad(int runs, QString *why) {
     return times;
 }
 
-void print(const char *what, const Timing &t) {
+void print(const char *what, const BenchTiming &t) {
     std::printf("  %-34s best %9.1f ms   median %9.1f ms\n", what, t.best, t.median);
 }
 
@@ -102,7 +74,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     const QString projectPath = dir.filePath(QStringLiteral("video.vlm"));
-    if (!unpack(boardPath, projectPath)) {
+    if (!unpackXz(boardPath, projectPath)) {
         std::printf("cannot unpack %s (is xz installed?)\n", qPrintable(boardPath));
         return 1;
     }
@@ -125,7 +97,7 @@ int main(int argc, char **argv) {
 
     // The refill as the first rebuild after opening does it, then every detector on the refilled copper.
     CADProject work;
-    const Timing refill = timeRuns(
+    const BenchTiming refill = timeRuns(
         runs, [&] { work = loaded; },
         [&] { refillCopperAreas(work.layers(), work.viaLinks(), &work.componentInstances(), false); });
     const CADProject filled = work;
@@ -174,23 +146,23 @@ int main(int argc, char **argv) {
     std::printf("rebuild steps on the opened board (%d copper islands):\n", islandCount);
     print("copper refill", refill);
     for (const Step &step : steps)
-        print(step.name, summarize(step.times));
-    const Timing detectors = summarize(sums);
+        print(step.name, summarizeTimes(step.times));
+    const BenchTiming detectors = summarizeTimes(sums);
     print("the seven detectors, names included", detectors);
 
     RebuildStats stats;
-    const Timing full = timeRuns(
+    const BenchTiming full = timeRuns(
         runs, [&] { work = loaded; }, [&] { stats = rebuildAll(work); });
     print("rebuildAll (refill included)", full);
     const CADProject rebuilt = work;
-    const Timing again = timeRuns(
+    const BenchTiming again = timeRuns(
         runs, [&] { work = rebuilt; }, [&] { stats = rebuildAll(work); });
     print("rebuildAll again, nothing changed", again);
     std::printf("  %d connections, %d networks; changed on the second run: %s\n", stats.connectionCount,
                 stats.networkCount, stats.changed ? "yes" : "no");
 
     ElectricalConnectivityAuditReport report;
-    const Timing audit = timeRuns(
+    const BenchTiming audit = timeRuns(
         runs, [] {}, [&] { report = runAudit(rebuilt, -1.0); });
     print("runAudit", audit);
 
@@ -210,7 +182,7 @@ int main(int argc, char **argv) {
     qsizetype traceLayer = 0;
     while (traceLayer + 1 < edited.layers().size() && edited.layers().at(traceLayer).traces().isEmpty())
         ++traceLayer;
-    const Timing commit = timeRuns(
+    const BenchTiming commit = timeRuns(
         runs,
         [&] {
             // One trace moved by a pixel, as a drag commits it.
@@ -220,7 +192,7 @@ int main(int argc, char **argv) {
         },
         [&] { cache.fingerprint(edited); });
     print("commit fingerprint after one edit", commit);
-    const Timing copy = timeRuns(
+    const BenchTiming copy = timeRuns(
         runs, [] {}, [&] { CADProject snapshot = workerSnapshot(edited); });
     print("commit snapshot copy", copy);
 
@@ -232,7 +204,7 @@ int main(int argc, char **argv) {
         std::printf("KiCad LoadBoard + BuildConnectivity: %s\n", qPrintable(why));
         return 0;
     }
-    const Timing k = summarize(kicad);
+    const BenchTiming k = summarizeTimes(kicad);
     std::printf("KiCad LoadBoard + BuildConnectivity on the same board: best %.0f ms, median %.0f ms\n", k.best,
                 k.median);
     std::printf("ratio seven detectors / KiCad (medians): %.2f\n", detectors.median / k.median);

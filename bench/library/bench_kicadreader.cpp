@@ -3,7 +3,7 @@
 // kicad-footprints package puts them), with the counts of footprints read and refused and of pads read.
 // Usage: bench_library_kicadreader [--runs N] [footprint folder]
 
-#include "benchtiming.h"
+#include "benchsupport.h"
 #include "kicadfootprintreader.h"
 
 #include <QCoreApplication>

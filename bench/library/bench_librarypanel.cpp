@@ -4,7 +4,7 @@
 // each list, and a switch of the footprint library.
 // Usage: bench_library_librarypanel [--runs N] [--count N] [footprint folder]
 
-#include "benchtiming.h"
+#include "benchsupport.h"
 #include "builtinfootprints.h"
 #include "librarypanel.h"
 

@@ -6,6 +6,7 @@
 // Run by hand: bench_drill_derived [--board video.vlm.xz] [--runs N] [--out folder]
 // With --out the drill file and the derived layers of the real board are written into the folder.
 
+#include "benchsupport.h"
 #include "builderfixtures.h"
 #include "derivedlayers.h"
 #include "drilldocument.h"
@@ -35,33 +36,7 @@
 
 namespace {
 
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing timeRuns(int runs, const std::function<void()> &run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-void report(const char *what, const Timing &timing) {
-    std::printf("%-52s best %9.1f ms   median %9.1f ms\n", what, timing.best, timing.median);
-}
-
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
+void report(const char *what, const BenchTiming &timing) { printTiming(what, timing, 52); }
 
 void save(const QString &folder, const QString &name, const QByteArray &bytes) {
     QDir().mkpath(folder);
@@ -149,7 +124,7 @@ int main(int argc, char **argv) {
     const QString path = dir.filePath(QStringLiteral("video.vlm"));
     CADProject project;
     QString error;
-    if (!dir.isValid() || !unpack(board, path) || !readProjectFile(path, &project, &error)) {
+    if (!dir.isValid() || !unpackXz(board, path) || !readProjectFile(path, &project, &error)) {
         std::printf("cannot read the board %s: %s\n", qPrintable(board), qPrintable(error));
         return 1;
     }

@@ -5,6 +5,7 @@
 // Run by hand: bench_gerber_builder [--board video.vlm.xz] [--runs N] [--out folder]
 // With --out the Gerber files of the last run are written into the folder (to look at them with gerbv).
 
+#include "benchsupport.h"
 #include "builderfixtures.h"
 #include "copperrefill.h"
 #include "electricalrebuild.h"
@@ -24,38 +25,6 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing timeRuns(int runs, const std::function<void()> &run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-void report(const char *what, const Timing &timing) {
-    std::printf("%-44s best %9.1f ms   median %9.1f ms\n", what, timing.best, timing.median);
-}
-
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QString board = QStringLiteral(VELMORA_VIDEO_BOARD);
@@ -74,7 +43,7 @@ int main(int argc, char **argv) {
     const QString path = dir.filePath(QStringLiteral("video.vlm"));
     CADProject project;
     QString error;
-    if (!dir.isValid() || !unpack(board, path) || !readProjectFile(path, &project, &error)) {
+    if (!dir.isValid() || !unpackXz(board, path) || !readProjectFile(path, &project, &error)) {
         std::printf("cannot read the board %s: %s\n", qPrintable(board), qPrintable(error));
         return 1;
     }
@@ -85,31 +54,31 @@ int main(int argc, char **argv) {
     }
 
     std::optional<Gerber::MappedDocument> mapped;
-    report("whole build", timeRuns(runs, [&] { mapped = Gerber::buildGerberDocument(project, *context, &error); }));
+    printTiming("whole build", timeRuns(runs, [&] { mapped = Gerber::buildGerberDocument(project, *context, &error); }));
     if (!mapped) {
         std::printf("the build failed: %s\n", qPrintable(error));
         return 1;
     }
 
     CADProject refilled = project;
-    report("  forced copper refill", timeRuns(runs, [&] {
+    printTiming("  forced copper refill", timeRuns(runs, [&] {
                refilled = project;
                refillCopperAreas(refilled.layers(), refilled.viaLinks(), &refilled.componentInstances(), true);
            }));
     CADProject connected = refilled;
-    report("  connectivity rebuild", timeRuns(runs, [&] {
+    printTiming("  connectivity rebuild", timeRuns(runs, [&] {
                connected = refilled;
                Electrical::rebuildAll(connected);
            }));
     // With the copy already refilled and connected, the builder's own refill finds every area current and the
     // rebuild changes nothing: what remains is the mapping and the net names.
-    report("  build of a refilled, connected copy",
+    printTiming("  build of a refilled, connected copy",
            timeRuns(runs, [&] { Gerber::buildGerberDocument(connected, *context, &error); }));
 
     Gerber::PackageOptions options;
     options.creationTime = QDateTime(QDate(2026, 1, 2), QTime(9, 30), Qt::UTC);
     QList<Gerber::EncodedGerberFile> files;
-    report("write every layer", timeRuns(runs, [&] {
+    printTiming("write every layer", timeRuns(runs, [&] {
                files.clear();
                for (const Gerber::Layer &layer : mapped->document.layers)
                    files.append(Gerber::writeGerberX2(mapped->document, layer, options, &error));

@@ -7,6 +7,7 @@
 //
 // Run by hand: bench_manufacturing_export [--board video.vlm.xz] [--runs N] [--no-kicad]
 
+#include "benchsupport.h"
 #include "excellonwriter.h"
 #include "gerberwriter.h"
 #include "manufacturingdata.h"
@@ -28,33 +29,7 @@
 
 namespace {
 
-struct Timing {
-    double best = 0.0;
-    double median = 0.0;
-};
-
-Timing summarize(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-double measure(const std::function<void()> &work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void report(const char *what, const Timing &timing) {
-    std::printf("%-52s best %9.1f ms   median %9.1f ms\n", what, timing.best, timing.median);
-}
-
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
+void report(const char *what, const BenchTiming &timing) { printTiming(what, timing, 52); }
 
 // KiCad's own plotting, run by the system python3 with its pcbnew module; empty when KiCad is not installed.
 std::pair<std::vector<double>, std::vector<double>> timeKiCad(int runs, const QString &folder) {
@@ -95,7 +70,7 @@ int main(int argc, char **argv) {
     const QString path = dir.filePath(QStringLiteral("video.vlm"));
     CADProject project;
     QString error;
-    if (!dir.isValid() || !unpack(board, path) || !readProjectFile(path, &project, &error)) {
+    if (!dir.isValid() || !unpackXz(board, path) || !readProjectFile(path, &project, &error)) {
         std::printf("cannot read the board %s: %s\n", qPrintable(board), qPrintable(error));
         return 1;
     }
@@ -110,28 +85,28 @@ int main(int argc, char **argv) {
     ManufacturingOutputRecord record;
     for (int run = 0; run < runs; ++run) {
         std::optional<Gerber::ManufacturingData> data;
-        mapping.push_back(measure([&] { data = Gerber::mapProjectToManufacturing(project, 1, &error); }));
+        mapping.push_back(measureMilliseconds([&] { data = Gerber::mapProjectToManufacturing(project, 1, &error); }));
         if (!data) {
             std::printf("mapping failed: %s\n", qPrintable(error));
             return 1;
         }
-        gerber.push_back(measure([&] {
+        gerber.push_back(measureMilliseconds([&] {
             for (const Gerber::Layer &layer : data->document.layers)
                 Gerber::writeGerberX2(data->document, layer, options, &error);
         }));
-        drill.push_back(measure([&] {
+        drill.push_back(measureMilliseconds([&] {
             for (const Gerber::DrillPlating plating : {Gerber::DrillPlating::Plated, Gerber::DrillPlating::NonPlated})
                 Gerber::encodeExcellonDrill(data->drill, plating, options, &error);
         }));
         std::optional<Gerber::PackageFiles> files;
-        package.push_back(measure(
+        package.push_back(measureMilliseconds(
             [&] { files = Gerber::buildManufacturingPackage(data->document, data->drill, &record, options, &error); }));
         if (!files) {
             std::printf("package failed: %s\n", qPrintable(error));
             return 1;
         }
         const QString destination = dir.filePath(QStringLiteral("out_%1").arg(run));
-        publish.push_back(measure([&] {
+        publish.push_back(measureMilliseconds([&] {
             if (!Gerber::publishPackageDirectory(destination, *files, nullptr, &error))
                 std::printf("publish failed: %s\n", qPrintable(error));
         }));
@@ -142,12 +117,12 @@ int main(int argc, char **argv) {
         bytes += file.size();
     std::printf("video board: %d Gerber, %d drill files, %lld bytes, %d runs\n", record.gerberFileCount,
                 record.drillFileCount, bytes, runs);
-    report("mapping (refill, connectivity, layers, drill, checks)", summarize(mapping));
-    report("  Gerber layers encoded", summarize(gerber));
-    report("  drill files encoded", summarize(drill));
-    report("package in memory (Gerber, drill, job, report)", summarize(package));
-    report("published into a new folder (write, read back)", summarize(publish));
-    report("whole export (mapping + package + folder)", summarize(total));
+    report("mapping (refill, connectivity, layers, drill, checks)", summarizeTimes(mapping));
+    report("  Gerber layers encoded", summarizeTimes(gerber));
+    report("  drill files encoded", summarizeTimes(drill));
+    report("package in memory (Gerber, drill, job, report)", summarizeTimes(package));
+    report("published into a new folder (write, read back)", summarizeTimes(publish));
+    report("whole export (mapping + package + folder)", summarizeTimes(total));
 
     if (args.contains(QStringLiteral("--no-kicad")))
         return 0;
@@ -157,8 +132,8 @@ int main(int argc, char **argv) {
         std::printf("KiCad plotting: not installed (Debian packages kicad and kicad-demos)\n");
         return 0;
     }
-    const Timing kg = summarize(kicadGerber);
-    const Timing kd = summarize(kicadDrill);
+    const BenchTiming kg = summarizeTimes(kicadGerber);
+    const BenchTiming kd = summarizeTimes(kicadDrill);
     report("KiCad 6: 11 Gerber X2 layers plotted", kg);
     report("KiCad 6: Excellon written", kd);
     std::vector<double> kicadBoth;
@@ -167,8 +142,8 @@ int main(int argc, char **argv) {
     std::vector<double> ours;
     for (size_t i = 0; i < gerber.size(); ++i)
         ours.push_back(gerber[i] + drill[i]);
-    const Timing k = summarize(kicadBoth);
-    const Timing o = summarize(ours);
+    const BenchTiming k = summarizeTimes(kicadBoth);
+    const BenchTiming o = summarizeTimes(ours);
     std::printf("Gerber + drill stages against KiCad (median): %.1f ms / %.1f ms = %.2f\n", o.median, k.median,
                 o.median / k.median);
     return 0;

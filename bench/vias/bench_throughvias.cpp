@@ -3,6 +3,7 @@
 //
 // Run by hand: bench_vias_throughvias [--board video.vlm.xz] [--clicks N] [--array N]
 
+#include "benchsupport.h"
 #include "cadlayereditor.h"
 #include "passageclearance.h"
 #include "projectfile.h"
@@ -23,13 +24,6 @@
 #include <vector>
 
 namespace {
-
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
 
 int intArgument(const QStringList &args, const QString &name, int fallback) {
     const qsizetype at = args.indexOf(name);
@@ -57,7 +51,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     const QString projectPath = dir.filePath(QStringLiteral("video.vlm"));
-    if (!unpack(boardPath, projectPath)) {
+    if (!unpackXz(boardPath, projectPath)) {
         std::printf("cannot unpack %s (is xz installed?)\n", qPrintable(boardPath));
         return 1;
     }

@@ -4,6 +4,7 @@
 //
 // Run by hand: bench_vias_viafield [--board video.vlm.xz] [--runs N]
 
+#include "benchsupport.h"
 #include "projectfile.h"
 #include "throughviamodel.h"
 #include "viafielddialog.h"
@@ -198,13 +199,6 @@ void report(const char *what, double milliseconds, const ViaField::Plan &plan) {
                 conflicts(plan), plan.isReady() ? "ready" : qPrintable(plan.error.left(70)));
 }
 
-bool unpack(const QString &from, const QString &to) {
-    QProcess xz;
-    xz.setStandardOutputFile(to);
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
-    return xz.waitForFinished(300000) && xz.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -274,7 +268,7 @@ int main(int argc, char **argv) {
     const QString projectPath = dir.filePath(QStringLiteral("video.vlm"));
     CADProject video;
     QString error;
-    if (!unpack(boardPath, projectPath) || !readProjectFile(projectPath, &video, &error)) {
+    if (!unpackXz(boardPath, projectPath) || !readProjectFile(projectPath, &video, &error)) {
         std::printf("real board not read: %s %s\n", qPrintable(boardPath), qPrintable(error));
         return 1;
     }

@@ -1,0 +1,92 @@
+#pragma once
+
+// What the benchmarks share: the best and median time of repeated runs, the real board unpacked from its xz file
+// and the process's memory figures.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// The best and the median time of several runs of the same work, in milliseconds.
+struct BenchTiming {
+    double best = 0.0;
+    double median = 0.0;
+};
+
+inline BenchTiming summarizeTimes(std::vector<double> times) {
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+// Milliseconds one call of the work takes.
+inline double measureMilliseconds(const std::function<void()> &work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Times `run` `runs` times; `prepare` runs before each run, outside the time.
+inline BenchTiming timeRuns(int runs, const std::function<void()> &prepare, const std::function<void()> &run) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        times.push_back(measureMilliseconds(run));
+    }
+    return summarizeTimes(std::move(times));
+}
+
+inline BenchTiming timeRuns(int runs, const std::function<void()> &run) { return timeRuns(runs, {}, run); }
+
+// One line "what   best ... ms   median ... ms", the name padded to `width`.
+inline void printTiming(const char *what, const BenchTiming &timing, int width = 44) {
+    std::printf("%-*s best %9.1f ms   median %9.1f ms\n", width, what, timing.best, timing.median);
+}
+
+// Unpacks an xz file to `to`; false when xz is missing or fails.
+inline bool unpackXz(const QString &from, const QString &to) {
+    QProcess xz;
+    xz.setStandardOutputFile(to);
+    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), from});
+    return xz.waitForFinished(300000) && xz.exitCode() == 0;
+}
+
+// Unpacks the real board (xz) into a temporary folder; an empty path, said on stderr, when that fails.
+inline QString unpackRealBoard(const QTemporaryDir &folder, const QString &packed) {
+    if (!QFile::exists(packed)) {
+        std::fprintf(stderr, "%s: not found\n", qPrintable(packed));
+        return QString();
+    }
+    const QString path = folder.filePath(QStringLiteral("video.vlm"));
+    if (!unpackXz(packed, path)) {
+        std::fprintf(stderr, "xz could not unpack %s\n", qPrintable(packed));
+        return QString();
+    }
+    return path;
+}
+
+// Resident and peak memory of this process in megabytes, from /proc.
+inline void printMemory(const char *when) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    double resident = 0.0;
+    double peak = 0.0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            resident = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith("VmHWM:"))
+            peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    std::printf("%-44s resident %7.1f MB   peak %7.1f MB\n", when, resident, peak);
+}
