@@ -1,5 +1,6 @@
 #include "interfacetextwalk.h"
 #include "mainwindowfixture.h"
+#include "modaldialogs.h"
 #include "projectfilefixtures.h"
 
 #include "activelayerswitch.h"
@@ -82,21 +83,6 @@ CADProject boardWithOutline() {
     return project;
 }
 
-// Runs the handler on the next modal dialog the command opens, before its event loop blocks the test.
-void onNextModal(const std::function<void(QDialog *)> &handler) {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, handler] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        handler(dialog);
-    });
-    poll->start();
-}
-
 QAbstractButton *okButton(QDialog *dialog) {
     return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
 }
@@ -131,8 +117,6 @@ private:
     ProjectImage *layer(const QString &id) { return context().project->findLayer(id); }
     ProjectImage *outline() { return layer(QStringLiteral("cad_board_outline_1")); }
     void useProject(const CADProject &project, const QString &active);
-    // Opens no dialog at all: a dialog that shows is closed and counted.
-    int dialogsDuring(const std::function<void()> &command);
 
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
@@ -148,21 +132,6 @@ void TestAppBoardOutline::useProject(const CADProject &project, const QString &a
     QVERIFY(switchActiveLayerById(context(), active, true));
     prompts().clearPrompts();
     context().window->statusBar()->clearMessage();
-}
-
-int TestAppBoardOutline::dialogsDuring(const std::function<void()> &command) {
-    int shown = 0;
-    QTimer guard;
-    guard.setInterval(10);
-    connect(&guard, &QTimer::timeout, this, [&shown] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            ++shown;
-            dialog->reject();
-        }
-    });
-    guard.start();
-    command();
-    return shown;
 }
 
 void TestAppBoardOutline::automaticCreationNeedsItsPreconditions_data() {
@@ -184,7 +153,7 @@ void TestAppBoardOutline::automaticCreationNeedsItsPreconditions() {
     useProject(project, QStringLiteral("cad_top"));
     const qsizetype layers = context().project->layers().size();
     const quint64 changes = context().projectChangeCount;
-    const int dialogs = dialogsDuring([&] { autoCreateBoardOutline(context(), layer(layerId)); });
+    const int dialogs = rejectedDialogsDuring([&] { autoCreateBoardOutline(context(), layer(layerId)); });
     QCOMPARE(dialogs, 0);
     QCOMPARE(context().project->layers().size(), layers);
     QCOMPARE(context().projectChangeCount, changes);
@@ -233,11 +202,11 @@ void TestAppBoardOutline::automaticCreationFromTheGroupsMaster() {
 void TestAppBoardOutline::editorCommandNeedsAnUnlockedOutline() {
     CADProject project = boardWithOutline();
     useProject(project, QStringLiteral("cad_top"));
-    QCOMPARE(dialogsDuring([&] { editBoardOutline(context()); }), 0);
+    QCOMPARE(rejectedDialogsDuring([&] { editBoardOutline(context()); }), 0);
     project.findLayer(QStringLiteral("cad_board_outline_1"))->setLocked(true);
     useProject(project, QStringLiteral("cad_board_outline_1"));
     QVERIFY(!context().actions.editBoardOutline->isEnabled());
-    QCOMPARE(dialogsDuring([&] { editBoardOutline(context()); }), 0);
+    QCOMPARE(rejectedDialogsDuring([&] { editBoardOutline(context()); }), 0);
     QVERIFY(prompts().prompts().isEmpty());
     QCOMPARE(outline()->traces(), project.findLayer(QStringLiteral("cad_board_outline_1"))->traces());
 }
@@ -316,10 +285,10 @@ void TestAppBoardOutline::refusedEditShowsItsBox() {
 void TestAppBoardOutline::rebuildNeedsAnUnlockedOutline() {
     CADProject project = boardWithOutline();
     useProject(project, QStringLiteral("cad_top"));
-    QCOMPARE(dialogsDuring([&] { context().actions.rebuildOutlineFromPhoto->trigger(); }), 0);
+    QCOMPARE(rejectedDialogsDuring([&] { context().actions.rebuildOutlineFromPhoto->trigger(); }), 0);
     project.findLayer(QStringLiteral("cad_board_outline_1"))->setLocked(true);
     useProject(project, QStringLiteral("cad_board_outline_1"));
-    QCOMPARE(dialogsDuring([&] { rebuildBoardOutlineFromPhoto(context()); }), 0);
+    QCOMPARE(rejectedDialogsDuring([&] { rebuildBoardOutlineFromPhoto(context()); }), 0);
     QCOMPARE(prompts().prompts().size(), qsizetype(1));
     QCOMPARE(prompts().prompts().first().kind, QStringLiteral("information"));
     QCOMPARE(prompts().prompts().first().title, QStringLiteral("Board Outline"));
@@ -411,7 +380,7 @@ void TestAppBoardOutline::rebuildLookupFailureShowsItsText() {
                                                  project.layers(), &underlay, &lookup));
     useProject(project, QStringLiteral("cad_board_outline_1"));
     const ProjectImage before = *outline();
-    QCOMPARE(dialogsDuring([&] { rebuildBoardOutlineFromPhoto(context()); }), 0);
+    QCOMPARE(rejectedDialogsDuring([&] { rebuildBoardOutlineFromPhoto(context()); }), 0);
     QCOMPARE(prompts().prompts().size(), qsizetype(1));
     QCOMPARE(prompts().prompts().first().kind, QStringLiteral("warning"));
     QCOMPARE(prompts().prompts().first().text, Localization::interfaceText(lookup));

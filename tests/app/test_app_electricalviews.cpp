@@ -11,6 +11,7 @@
 #include "electricalrebuild.h"
 #include "electricalviews.h"
 #include "mainwindowfixture.h"
+#include "modaldialogs.h"
 #include "objectidentity.h"
 
 #include <QAction>
@@ -91,14 +92,6 @@ CADProject drawing() {
     layer.setVias({ViaLinkFixture::via(QStringLiteral("v1"), QPointF(700, 200))});
     project.layers().append(layer);
     return project;
-}
-
-void whenDialogShows(std::function<void(QDialog *)> answer) {
-    QTimer::singleShot(0, [answer] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        answer(dialog);
-    });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "modaldialogs.h"
 #include "projectfilefixtures.h"
 
 #include "interfacetextwalk.h"
@@ -78,20 +79,6 @@ CADProject board() {
     return project;
 }
 
-void onNextModal(const std::function<void(QDialog *)> &handler) {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, handler] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        handler(dialog);
-    });
-    poll->start();
-}
-
 // Places one text with the mouse and accepts the editor.
 void placeTextAndAccept(QDialog *editor, const QString &text) {
     editor->findChild<QLineEdit *>(QStringLiteral("silkText"))->setText(text);
@@ -122,7 +109,6 @@ private:
     MainWindowContext &context() { return *m_fixture->context; }
     ScriptedUserPrompts &prompts() { return m_fixture->prompts; }
     void useProject(const CADProject &project, const QString &active);
-    int dialogsDuring(const std::function<void()> &command);
 
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
@@ -141,21 +127,6 @@ void TestAppSilkscreen::useProject(const CADProject &project, const QString &act
         QVERIFY(switchActiveLayerById(context(), active, true));
     prompts().clearPrompts();
     context().window->statusBar()->clearMessage();
-}
-
-int TestAppSilkscreen::dialogsDuring(const std::function<void()> &command) {
-    int shown = 0;
-    QTimer guard;
-    guard.setInterval(10);
-    connect(&guard, &QTimer::timeout, this, [&shown] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            ++shown;
-            dialog->reject();
-        }
-    });
-    guard.start();
-    command();
-    return shown;
 }
 
 void TestAppSilkscreen::refusals_data() {
@@ -233,7 +204,7 @@ void TestAppSilkscreen::refusals() {
     useProject(project, active);
     const qsizetype layers = context().project->layers().size();
     const quint64 changes = context().projectChangeCount;
-    QCOMPARE(dialogsDuring([&] { openSilkscreenEditor(context()); }), 0);
+    QCOMPARE(rejectedDialogsDuring([&] { openSilkscreenEditor(context()); }), 0);
     QCOMPARE(prompts().prompts().size(), qsizetype(1));
     QCOMPARE(prompts().prompts().first().kind, kind);
     QCOMPARE(prompts().prompts().first().title, QStringLiteral("Silkscreen")); // the interface starts in English

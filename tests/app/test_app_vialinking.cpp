@@ -7,6 +7,7 @@
 #include "cadcanvas.h"
 #include "electricalconnection.h"
 #include "mainwindowfixture.h"
+#include "modaldialogs.h"
 #include "synchronizedviaindex.h"
 #include "vialinkdialog.h"
 #include "vialinkhandlers.h"
@@ -28,14 +29,6 @@
 using namespace ViaLinkFixture;
 
 namespace {
-
-void whenDialogShows(std::function<void(QDialog *)> answer) {
-    QTimer::singleShot(0, [answer] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        answer(dialog);
-    });
-}
 
 int viaCount(const MainWindowContext &context, const QString &layerId) {
     return int(context.project->findLayer(layerId)->vias().size());
