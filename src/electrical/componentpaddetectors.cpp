@@ -152,19 +152,11 @@ TraceComponentPadStats detectTraceComponentPad(CADProject &project, double toler
                                                               entry.pad->pin_number)))
                     ++padsAtTerminal[contact.terminal];
             }
-            for (const int count : std::as_const(padsAtTerminal)) {
-                if (count >= 2)
-                    ++stats.ambiguousTerminals;
-            }
+            stats.ambiguousTerminals += ambiguousTerminals(padsAtTerminal);
         }
     }
 
-    found.sortById();
-    stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced =
-        replaceFoundConnections(project, pass, {kKindTraceComponentPad}, found.records());
-    stats.networks = replaced.networks;
-    stats.changed = replaced.changed;
+    storeDetectedConnections(project, pass, {kKindTraceComponentPad}, found, stats);
     return stats;
 }
 
@@ -223,12 +215,7 @@ ViaComponentPadStats detectViaComponentPad(CADProject &project, RebuildPass *pas
         }
     }
 
-    found.sortById();
-    stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced =
-        replaceFoundConnections(project, pass, {kKindViaComponentPad}, found.records());
-    stats.networks = replaced.networks;
-    stats.changed = replaced.changed;
+    storeDetectedConnections(project, pass, {kKindViaComponentPad}, found, stats);
     return stats;
 }
 

@@ -6,6 +6,7 @@
 #include "layerislands.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 // What the detectors of one rebuild share.
@@ -42,5 +43,27 @@ struct RebuildPass {
 // project's list.
 ConnectionReplacement replaceFoundConnections(CADProject &project, RebuildPass *pass, const QStringList &kinds,
                                               const QList<ElectricalConnection> &found);
+
+// The end of a detector that counts its records: they are sorted by id and replace those of its kinds; `stats`
+// gets their count, the network count and the changed flag.
+template <typename Stats>
+void storeDetectedConnections(CADProject &project, RebuildPass *pass, const QStringList &kinds,
+                              ConnectionCollector &found, Stats &stats) {
+    found.sortById();
+    stats.connections = qint32(found.size());
+    const ConnectionReplacement replaced = replaceFoundConnections(project, pass, kinds, found.records());
+    stats.networks = replaced.networks;
+    stats.changed = replaced.changed;
+}
+
+// Trace ends that touch two or more objects of one kind at once (the counts are per terminal).
+inline qint32 ambiguousTerminals(const QMap<QString, int> &objectsAtTerminal) {
+    qint32 ambiguous = 0;
+    for (const int count : objectsAtTerminal) {
+        if (count >= 2)
+            ++ambiguous;
+    }
+    return ambiguous;
+}
 
 } // namespace Electrical

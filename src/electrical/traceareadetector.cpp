@@ -113,19 +113,11 @@ TraceAreaStats detectTraceCopperArea(CADProject &project, double tolerance, Rebu
                 if (found.add(makeTraceAreaConnection(layer.id(), trace.id, contact.terminal, island.key)))
                     ++islandsAtTerminal[contact.terminal];
             }
-            for (const int count : std::as_const(islandsAtTerminal)) {
-                if (count >= 2)
-                    ++stats.ambiguousTerminals;
-            }
+            stats.ambiguousTerminals += ambiguousTerminals(islandsAtTerminal);
         }
     }
 
-    found.sortById();
-    stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced =
-        replaceFoundConnections(project, pass, {kKindTraceCopperArea}, found.records());
-    stats.networks = replaced.networks;
-    stats.changed = replaced.changed;
+    storeDetectedConnections(project, pass, {kKindTraceCopperArea}, found, stats);
     return stats;
 }
 

@@ -82,18 +82,11 @@ TracePadStats detectTracePad(CADProject &project, double tolerance, RebuildPass 
                 if (found.add(makeTracePadConnection(layer.id(), trace.id, contact.terminal, pad.id)))
                     ++padsAtTerminal[contact.terminal];
             }
-            for (const int count : std::as_const(padsAtTerminal)) {
-                if (count >= 2)
-                    ++stats.ambiguousTerminals;
-            }
+            stats.ambiguousTerminals += ambiguousTerminals(padsAtTerminal);
         }
     }
 
-    found.sortById();
-    stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced = replaceFoundConnections(project, pass, {kKindTracePad}, found.records());
-    stats.networks = replaced.networks;
-    stats.changed = replaced.changed;
+    storeDetectedConnections(project, pass, {kKindTracePad}, found, stats);
     return stats;
 }
 

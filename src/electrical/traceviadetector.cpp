@@ -112,18 +112,11 @@ TraceViaStats detectTraceVia(CADProject &project, double tolerance, RebuildPass 
                         makeTraceViaConnection(layer.id(), trace.id, contact.terminal, via.layerId, via.objectId)))
                     ++viasAtTerminal[contact.terminal];
             }
-            for (const int count : std::as_const(viasAtTerminal)) {
-                if (count >= 2)
-                    ++stats.ambiguousTerminals;
-            }
+            stats.ambiguousTerminals += ambiguousTerminals(viasAtTerminal);
         }
     }
 
-    found.sortById();
-    stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced = replaceFoundConnections(project, pass, {kKindTraceVia}, found.records());
-    stats.networks = replaced.networks;
-    stats.changed = replaced.changed;
+    storeDetectedConnections(project, pass, {kKindTraceVia}, found, stats);
     return stats;
 }
 
