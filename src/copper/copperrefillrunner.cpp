@@ -18,19 +18,6 @@ struct Job {
     QByteArray inputs;
 };
 
-void copyFillResults(CopperArea &target, const CopperArea &source) {
-    target.refill_required = source.refill_required;
-    target.fill_warnings = source.fill_warnings;
-    target.fill_path = source.fill_path;
-    target.fill_polygons = source.fill_polygons;
-    target.fill_error = source.fill_error;
-    target.fill_valid = source.fill_valid;
-    target.fill_signature = source.fill_signature;
-    target.has_precise_outline = source.has_precise_outline;
-    target.precise_outline_path = source.precise_outline_path;
-    target.void_signature = source.void_signature;
-}
-
 } // namespace
 
 QByteArray copperFillInputsDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
@@ -69,7 +56,7 @@ void applyCopperFillResults(QList<ProjectImage> &layers, const QList<ProjectImag
             const CopperArea *from = sourceAreas.value(area.id);
             if (!from)
                 continue;
-            copyFillResults(area, *from);
+            area.copyFillStateFrom(*from);
             changed = true;
         }
         if (changed)

@@ -18,27 +18,6 @@ AsyncConnectivityRebuild::StoppableWorker stoppable(AsyncConnectivityRebuild::Wo
     };
 }
 
-void copyFillState(CopperArea &target, const CopperArea &source) {
-    target.refill_required = source.refill_required;
-    target.fill_warnings = source.fill_warnings;
-    target.fill_path = source.fill_path;
-    target.fill_polygons = source.fill_polygons;
-    target.fill_error = source.fill_error;
-    target.fill_valid = source.fill_valid;
-    target.fill_signature = source.fill_signature;
-    target.has_precise_outline = source.has_precise_outline;
-    target.precise_outline_path = source.precise_outline_path;
-    target.void_signature = source.void_signature;
-}
-
-bool sameFillState(const CopperArea &a, const CopperArea &b) {
-    return a.refill_required == b.refill_required && a.fill_warnings == b.fill_warnings &&
-           a.fill_error == b.fill_error && a.fill_valid == b.fill_valid && a.fill_signature == b.fill_signature &&
-           a.has_precise_outline == b.has_precise_outline && a.void_signature == b.void_signature &&
-           a.fill_polygons == b.fill_polygons && a.fill_path == b.fill_path &&
-           a.precise_outline_path == b.precise_outline_path;
-}
-
 } // namespace
 
 AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, Worker worker)
@@ -171,12 +150,12 @@ void publishElectricalCommit(CADProject &open, const CADProject &rebuilt) {
         // stays valid.
         bool same = true;
         for (qsizetype j = 0; j < to.size() && j < from.size() && same; ++j)
-            same = sameFillState(to.at(j), from.at(j));
+            same = to.at(j).sameFillState(from.at(j));
         if (same)
             continue;
         QList<CopperArea> areas = to;
         for (qsizetype j = 0; j < areas.size() && j < from.size(); ++j)
-            copyFillState(areas[j], from.at(j));
+            areas[j].copyFillStateFrom(from.at(j));
         layers[i].setCopperAreas(areas);
     }
     open.setElectricalConnections(rebuilt.electricalConnections());

@@ -5,6 +5,7 @@
 
 #include "applicationmenutranslator.h"
 #include "librarysearch.h"
+#include "partmatching.h"
 #include "uitextcatalog.h"
 
 #include <QComboBox>
@@ -52,20 +53,9 @@ LibraryListRow placeholderRow(int language) {
 } // namespace
 
 QString Panel::footprintLibraryGroup(const QString &footprintId) {
-    const QString id = footprintId.toLower();
-    if (id.startsWith(QLatin1String("user.footprint.")))
+    if (footprintId.toLower().startsWith(QLatin1String("user.footprint.")))
         return QStringLiteral("User_Footprints");
-    if (id.contains(QLatin1String("sot")))
-        return QStringLiteral("Package_TO_SOT_SMD");
-    if (id.contains(QLatin1String("soic")) || id.contains(QLatin1String("ssop")) || id.contains(QLatin1String("tssop")))
-        return QStringLiteral("Package_SO");
-    if (id.contains(QLatin1String("qfp")) || id.contains(QLatin1String("qfn")))
-        return QStringLiteral("Package_QFP_QFN");
-    if (id.contains(QLatin1String("dip")) || id.contains(QLatin1String("sip")))
-        return QStringLiteral("Package_DIP_SIP");
-    if (id.contains(QLatin1String("connector")))
-        return QStringLiteral("Connector");
-    return QStringLiteral("Chip_SMD");
+    return packageLibraryCategory(footprintId);
 }
 
 void Panel::setCatalog(const ComponentCatalog &catalog, const QString &libraryRoot) {

@@ -92,8 +92,10 @@ QString normalizePackageToken(const QString &text) {
     return QString();
 }
 
-QString packageLibraryCategory(const FootprintDefinition &footprint) {
-    const QString id = footprint.id.toLower();
+QString packageLibraryCategory(const FootprintDefinition &footprint) { return packageLibraryCategory(footprint.id); }
+
+QString packageLibraryCategory(const QString &footprintId) {
+    const QString id = footprintId.toLower();
     if (id.contains(QLatin1String("sot")))
         return QStringLiteral("Package_TO_SOT_SMD");
     if (id.contains(QLatin1String("soic")) || id.contains(QLatin1String("ssop")) || id.contains(QLatin1String("tssop")))

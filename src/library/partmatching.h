@@ -67,6 +67,7 @@ QString normalizeMatchKey(const QString &text);
 QString normalizePackageToken(const QString &text);
 // The library group of a catalog footprint by its id.
 QString packageLibraryCategory(const FootprintDefinition &footprint);
+QString packageLibraryCategory(const QString &footprintId);
 MatchCandidate makeMatchCandidate(const FootprintDefinition &footprint, qint32 score);
 
 PackageIndex buildPackageIndex(const ComponentCatalog &catalog, const ExternalFootprintLibrary &external);

@@ -60,6 +60,18 @@ QPainterPath aperturePath(const Aperture &aperture) {
     return rotation.map(path);
 }
 
+QPainterPath drawStrokePath(const Primitive &draw, const Aperture &aperture) {
+    QPainterPath line;
+    line.moveTo(draw.points.first());
+    for (qsizetype i = 1; i < draw.points.size(); ++i)
+        line.lineTo(draw.points.at(i));
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(aperture.size.width(), aperture.size.height()));
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(line);
+}
+
 QPainterPath primitivePath(const Layer &layer, const Primitive &primitive) {
     if (primitive.points.isEmpty())
         return {};
@@ -81,16 +93,7 @@ QPainterPath primitivePath(const Layer &layer, const Primitive &primitive) {
     if (primitive.kind == PrimitiveKind::Flash)
         return aperturePath(*aperture).translated(primitive.points.first());
 
-    // A draw sweeps a round pen of the aperture's larger dimension.
-    QPainterPath line;
-    line.moveTo(primitive.points.first());
-    for (qsizetype i = 1; i < primitive.points.size(); ++i)
-        line.lineTo(primitive.points.at(i));
-    QPainterPathStroker stroker;
-    stroker.setWidth(std::max(aperture->size.width(), aperture->size.height()));
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(line);
+    return drawStrokePath(primitive, *aperture);
 }
 
 bool isCopperLayer(const Layer &layer) {

@@ -12,6 +12,8 @@ QPainterPath aperturePath(const Aperture &aperture);
 
 // Area the primitive covers on `layer`; empty when nothing can be resolved.
 QPainterPath primitivePath(const Layer &layer, const Primitive &primitive);
+// The area a draw sweeps: a round pen of the aperture's larger dimension along the draw's points.
+QPainterPath drawStrokePath(const Primitive &draw, const Aperture &aperture);
 
 bool isCopperLayer(const Layer &layer);
 bool isLegendLayer(const Layer &layer);

@@ -1,10 +1,10 @@
 #include "npthcopper.h"
 
+#include "gerbergeometry.h"
 #include "polygonboolean.h"
 #include "uniformrectgrid.h"
 
 #include <QHash>
-#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QTransform>
 
@@ -129,15 +129,7 @@ QPainterPath npthCopperPath(const Primitive &primitive, const Aperture *aperture
         return {};
     if (primitive.kind == PrimitiveKind::Flash)
         return npthApertureOutline(*aperture).translated(primitive.points.first());
-    QPainterPath line;
-    line.moveTo(primitive.points.first());
-    for (qsizetype i = 1; i < primitive.points.size(); ++i)
-        line.lineTo(primitive.points.at(i));
-    QPainterPathStroker stroker;
-    stroker.setWidth(std::max(aperture->size.width(), aperture->size.height()));
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(line);
+    return drawStrokePath(primitive, *aperture);
 }
 
 bool checkNpthAgainstCopper(const Document &document, const DrillDocument &drills, const QString &outlineLayerId,

@@ -52,6 +52,10 @@ struct CopperArea {
 
     bool operator==(const CopperArea &) const = default;
 
+    // The fill result, written by the copper fill engine: taken over from another copy of the area, compared.
+    void copyFillStateFrom(const CopperArea &source);
+    bool sameFillState(const CopperArea &other) const;
+
     // The outline (or, for a copper void, the void outline) plus the finite placement offset, in layer
     // pixels; not closed explicitly.
     static QPolygonF outlinePolygon(const CopperArea &area);
