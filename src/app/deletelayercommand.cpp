@@ -65,17 +65,21 @@ bool cropServesCadLayer(const QList<ProjectImage> &layers, const QString &cropId
 QString confirmationText(const ProjectImage &layer, int componentCount) {
     const QString kind = layer.layerKind() == kCad ? Localization::pick("CAD layer", "CAD-слой")
                                                    : Localization::pick("working layer", "рабочий слой");
-    const QString components =
-        componentCount < 1
-            ? QString()
-            : Localization::interfaceText(QStringLiteral("\n\nНа этом слое установлено компонентов: %1. После "
-                                                         "подтверждения они будут удалены вместе со слоем."))
-                  .arg(componentCount);
-    // The template is translated before the name goes in, so that a name is never translated.
-    return Localization::interfaceText(QStringLiteral("Delete %1 “%2”?\nThe original image in Images will not be "
-                                                      "changed.%3\nСквозные VIA: удаление TOP/BOTTOM удаляет всю VIA; "
-                                                      "INNER — контакт этого слоя."))
-        .arg(kind, workingLayerDisplayName(layer), components);
+    // Line by line, each template translated before the name or number goes in, so that a name is never
+    // translated and no pattern of the phrase tables spans two lines.
+    QString text =
+        Localization::interfaceText(QStringLiteral("Delete %1 “%2”?")).arg(kind, workingLayerDisplayName(layer));
+    text += QLatin1Char('\n') +
+            Localization::interfaceText(QStringLiteral("The original image in Images will not be changed."));
+    if (componentCount >= 1) {
+        text += QStringLiteral("\n\n") +
+                Localization::interfaceText(QStringLiteral("На этом слое установлено компонентов: %1. После "
+                                                           "подтверждения они будут удалены вместе со слоем."))
+                    .arg(componentCount);
+    }
+    text += QLatin1Char('\n') + Localization::interfaceText(QStringLiteral(
+                                    "Сквозные VIA: удаление TOP/BOTTOM удаляет всю VIA; INNER — контакт этого слоя."));
+    return text;
 }
 
 // The other members of the group, in list order.

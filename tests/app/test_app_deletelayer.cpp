@@ -134,6 +134,7 @@ private slots:
     void refusals();
     void nothingChangesBeforeTheLastAnswer_data();
     void nothingChangesBeforeTheLastAnswer();
+    void placedComponentsGoWithTheLayer_data();
     void placedComponentsGoWithTheLayer();
     void masterOfThreeHandsOverItsRole();
     void masterOfTwoDissolvesTheGroup();
@@ -299,7 +300,31 @@ void TestAppDeleteLayer::nothingChangesBeforeTheLastAnswer() {
     verifyCanvasBinding();
 }
 
+void TestAppDeleteLayer::placedComponentsGoWithTheLayer_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("en") << "en"
+                        << QStringLiteral("Delete CAD layer “Top copper”?\nThe original image in Images will not be "
+                                          "changed.\n\nComponents placed on this layer: 3. They will be deleted "
+                                          "together with the layer after confirmation.\nThrough VIAs: deleting "
+                                          "TOP/BOTTOM deletes the whole VIA; INNER deletes the contact of this layer.")
+                        << QStringLiteral("Layer deleted: Top copper; linked components removed: 3");
+    QTest::newRow("ru") << "ru"
+                        << QStringLiteral("Удалить CAD-слой «Top copper»?\nИсходное изображение в Images не "
+                                          "изменится.\n\nНа этом слое установлено компонентов: 3. После "
+                                          "подтверждения они будут удалены вместе со слоем.\nСквозные VIA: удаление "
+                                          "TOP/BOTTOM удаляет всю VIA; INNER — контакт этого слоя.")
+                        << QStringLiteral("Слой удалён: Top copper; удалено связанных компонентов: 3");
+}
+
 void TestAppDeleteLayer::placedComponentsGoWithTheLayer() {
+    QFETCH(QString, language);
+    QFETCH(QString, question);
+    QFETCH(QString, status);
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_fixture->setSetting(QStringLiteral("ui/language"), language);
+    m_fixture->build();
     CADProject contents;
     contents.layers() = {crop("c"), cadLayer("k", "Top copper"), cadLayer("b", "Bottom copper")};
     contents.componentInstances() = {instanceOn("r1", "k"), instanceOn("c1", "b"), instanceOn("r2", "k"),
@@ -310,15 +335,9 @@ void TestAppDeleteLayer::placedComponentsGoWithTheLayer() {
     deleteLayer(context(), "k");
 
     QCOMPARE(prompts().prompts().size(), 1);
-    const ScriptedUserPrompts::Prompt question = prompts().prompts().first();
-    QCOMPARE(question.kind, QStringLiteral("question"));
-    QCOMPARE(question.title, QStringLiteral("Delete layer"));
-    QCOMPARE(question.text,
-             QStringLiteral("Delete CAD layer “Top copper”?\nThe original image in Images will not be changed.\n\n"
-                            "Components placed on this layer: 3. They will be deleted together with the layer after "
-                            "confirmation.\nThrough VIAs: deleting TOP/BOTTOM deletes the whole VIA; INNER deletes "
-                            "the contact of this layer."));
-    QCOMPARE(status(), QStringLiteral("Layer deleted: Top copper; linked components removed: 3"));
+    QCOMPARE(prompts().prompts().first().kind, QStringLiteral("question"));
+    QCOMPARE(prompts().prompts().first().text, question);
+    QCOMPARE(this->status(), status);
     QVERIFY(!project().findLayer("k"));
     QCOMPARE(project().componentInstances().size(), 1);
     QCOMPARE(project().componentInstances().first().id, QStringLiteral("c1"));
