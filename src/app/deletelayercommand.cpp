@@ -65,10 +65,10 @@ bool cropServesCadLayer(const QList<ProjectImage> &layers, const QString &cropId
 QString confirmationText(const ProjectImage &layer, int componentCount) {
     const QString kind = layer.layerKind() == kCad ? Localization::pick("CAD layer", "CAD-слой")
                                                    : Localization::pick("working layer", "рабочий слой");
-    // Line by line, each template translated before the name or number goes in, so that a name is never
-    // translated and no pattern of the phrase tables spans two lines.
-    QString text =
-        Localization::interfaceText(QStringLiteral("Delete %1 “%2”?")).arg(kind, workingLayerDisplayName(layer));
+    // Line by line, each template in the interface language before the name or number goes in, so that a name is
+    // never translated and no pattern of the phrase tables spans two lines. The first line is picked directly: the
+    // translator reads any text that starts with "Delete " as a verb and its object.
+    QString text = Localization::pick("Delete %1 “%2”?", "Удалить %1 «%2»?").arg(kind, workingLayerDisplayName(layer));
     text += QLatin1Char('\n') +
             Localization::interfaceText(QStringLiteral("The original image in Images will not be changed."));
     if (componentCount >= 1) {

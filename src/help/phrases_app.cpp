@@ -403,7 +403,6 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"Delete layer", "Удалить слой"},
         {"This Crop is used as a CAD background or photo underlay. Delete or reassign its CAD layers first.",
          "Этот Crop служит фоном или фото-подложкой CAD-слоя. Сначала удалите или переназначьте его CAD-слои."},
-        {"Delete %1 “%2”?", "Удалить %1 «%2»?"},
         {"The original image in Images will not be changed.", "Исходное изображение в Images не изменится."},
         {"Through VIAs: deleting TOP/BOTTOM deletes the whole VIA; INNER deletes the contact of this layer.",
          "Сквозные VIA: удаление TOP/BOTTOM удаляет всю VIA; INNER — контакт этого слоя."},
