@@ -163,13 +163,14 @@ QString nextActiveLayerId(const QList<ProjectImage> &layers, const QString &acti
     return QString();
 }
 
-// Shows the chosen layer, else the first photo, else nothing at all.
-void showNextActiveImage(MainWindowContext &context, const QString &nextId) {
+// Shows the chosen layer, else the first photo, else nothing at all. `stays` says that the chosen layer is the one
+// that was active before.
+void showNextActiveImage(MainWindowContext &context, const QString &nextId, bool stays) {
     CADProject &project = *context.project;
     const ActiveLayerViews &views = context.imageLayers.views;
     if (ProjectImage *next = project.findLayer(nextId)) {
         // The view of a layer that stays active is kept: the switch restores what its group remembers.
-        if (context.canvas && next->hasSynchronizationGroup() && views.storeGroupViewAnchor)
+        if (stays && context.canvas && next->hasSynchronizationGroup() && views.storeGroupViewAnchor)
             views.storeGroupViewAnchor(*next, LayerView{context.canvas->zoom(), context.canvas->viewCenterInImage()});
         if (switchActiveLayerById(context, nextId, true))
             return;
@@ -297,7 +298,7 @@ void deleteLayer(MainWindowContext &context, const QString &layerId) {
 
     ProjectWorkspace::refreshProjectTree(context);
     if (activeWasLayer) {
-        showNextActiveImage(context, nextId);
+        showNextActiveImage(context, nextId, nextId == activeId);
     } else {
         runIfSet(context.imageLayers.views.refreshLayerOverlayPanel);
         composeSynchronizedOverlay(context);

@@ -140,6 +140,7 @@ private slots:
     void masterOfTwoDissolvesTheGroup();
     void nextActiveLayer_data();
     void nextActiveLayer();
+    void activeLayerKeepsItsView();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -463,6 +464,19 @@ void TestAppDeleteLayer::nextActiveLayer() {
         QVERIFY(context().canvas->isShowingOriginal());
         QVERIFY(context().canvas->layerPixmap().isNull());
     }
+}
+
+void TestAppDeleteLayer::activeLayerKeepsItsView() {
+    show(groupOfThree(), "m", true);
+    QVERIFY(switchActiveLayerById(context(), "x", true)); // the group remembers the view of "m"
+    const double zoom = context().canvas->zoom() / 3.0;
+    context().canvas->setZoomAt(zoom, QPointF(20, 15));
+
+    prompts().addAnswer(QMessageBox::Yes);
+    deleteLayer(context(), "r");
+
+    QCOMPARE(context().activeImageId, QStringLiteral("x"));
+    QCOMPARE(context().canvas->zoom(), zoom);
 }
 
 QTEST_MAIN(TestAppDeleteLayer)
