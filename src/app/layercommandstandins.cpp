@@ -2,10 +2,6 @@
 
 #include "featureunavailable.h"
 
-void deleteLayer(MainWindowContext &context, const QString &) {
-    showFeatureUnavailable(context, QStringLiteral("Delete layer..."));
-}
-
 void removeOriginalPhoto(MainWindowContext &context, const QString &) {
     showFeatureUnavailable(context, QStringLiteral("Удалить фото..."));
 }

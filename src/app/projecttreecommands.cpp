@@ -4,6 +4,7 @@
 #include "addphoto.h"
 #include "cadproject.h"
 #include "componentlibrarycommands.h"
+#include "deletelayercommand.h"
 #include "derivedlayercommands.h"
 #include "layercommandstandins.h"
 #include "layerinfotable.h"

@@ -399,6 +399,22 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"Crop processing runs in a separate module…", "Обработка Crop выполняется в отдельном модуле…"},
         {"Enhance image", "Улучшить изображение"},
         {"Make markings visible", "Сделать надписи видимыми"},
+        // Deleting a derived layer.
+        {"Delete layer", "Удалить слой"},
+        {"This Crop is used as a CAD background or photo underlay. Delete or reassign its CAD layers first.",
+         "Этот Crop служит фоном или фото-подложкой CAD-слоя. Сначала удалите или переназначьте его CAD-слои."},
+        {"The original image in Images will not be changed.", "Исходное изображение в Images не изменится."},
+        {"Through VIAs: deleting TOP/BOTTOM deletes the whole VIA; INNER deletes the contact of this layer.",
+         "Сквозные VIA: удаление TOP/BOTTOM удаляет всю VIA; INNER — контакт этого слоя."},
+        {"Components placed on this layer: %1. They will be deleted together with the layer after confirmation.",
+         "На этом слое установлено компонентов: %1. После подтверждения они будут удалены вместе со слоем."},
+        {"Choose replacement reference layer", "Выберите новый опорный слой"},
+        {"New fixed reference:", "Новая неподвижная опора:"},
+        {"Delete working layer", "Удаление рабочего слоя"},
+        {"The synchronization group cannot be transferred to the selected reference layer.",
+         "Группу синхронизации нельзя передать выбранному опорному слою."},
+        {"Layer deleted: %1", "Слой удалён: %1"},
+        {"Layer deleted: %1; linked components removed: %2", "Слой удалён: %1; удалено связанных компонентов: %2"},
     };
     return pairs;
 }
