@@ -5,7 +5,3 @@
 void deleteLayer(MainWindowContext &context, const QString &) {
     showFeatureUnavailable(context, QStringLiteral("Delete layer..."));
 }
-
-void removeOriginalPhoto(MainWindowContext &context, const QString &) {
-    showFeatureUnavailable(context, QStringLiteral("Удалить фото..."));
-}

@@ -7,4 +7,3 @@ struct MainWindowContext;
 // Stand for the removal of derived layers and original photos until those commands land: each says that it is
 // not available yet.
 void deleteLayer(MainWindowContext &context, const QString &layerId);
-void removeOriginalPhoto(MainWindowContext &context, const QString &photoId);

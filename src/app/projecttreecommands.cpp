@@ -15,6 +15,7 @@
 #include "previewbars.h"
 #include "projecttree.h"
 #include "projectworkspace.h"
+#include "removephotocommand.h"
 
 #include <QDir>
 #include <QFileInfo>
