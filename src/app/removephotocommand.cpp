@@ -28,10 +28,12 @@ const QString kQuestionTitle = QStringLiteral("Удалить оригинал �
 const QString kCancelledTitle = QStringLiteral("Удаление отменено");
 const QString kSaveFirst =
     QStringLiteral("Сначала сохраните проект. Перед удалением будет создана отдельная резервная копия.");
-const QString kQuestion = QStringLiteral(
-    "Удалить только исходное фото из проекта?\n\n%1 / %2 — %3\n\n%4\n\nCrop, рабочие копии, CAD и новые подложки "
-    "останутся. Файл фотографии на диске удалён не будет.\nРезервная копия текущего проекта (потребуется место на "
-    "диске):\n%5\nДля восстановления откройте эту копию; обычный Undo CAD это удаление не отменяет.");
+// The first line is a pair of its own: a text that starts with a verb is otherwise read as that verb and a rest.
+const QString kQuestion = QStringLiteral("Удалить только исходное фото из проекта?");
+const QString kQuestionDetails = QStringLiteral(
+    "%1 / %2 — %3\n\n%4\n\nCrop, рабочие копии, CAD и новые подложки останутся. Файл фотографии на диске удалён не "
+    "будет.\nРезервная копия текущего проекта (потребуется место на диске):\n%5\nДля восстановления откройте эту "
+    "копию; обычный Undo CAD это удаление не отменяет.");
 const QString kStateChanged = QStringLiteral("Состояние изменилось. Повторите удаление.\n%1");
 const QString kBackupFailed = QStringLiteral("Не удалось сохранить резервную копию:\n%1");
 const QString kRemoved = QStringLiteral(
@@ -137,8 +139,10 @@ void removeOriginalPhoto(MainWindowContext &context, const QString &photoId) {
     }
     const QString projectPath = context.projectPath;
     const QString backupPath = originalRemovalBackupPath(projectPath);
-    const QString question = interfaceText(kQuestion).arg(slot, content, fileName, interfaceText(plan.summaryText()),
-                                                          QDir::toNativeSeparators(backupPath));
+    const QString question =
+        interfaceText(kQuestion) + QStringLiteral("\n\n") +
+        interfaceText(kQuestionDetails)
+            .arg(slot, content, fileName, interfaceText(plan.summaryText()), QDir::toNativeSeparators(backupPath));
     if (prompts.question(parent, interfaceText(kQuestionTitle), question, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::No) != QMessageBox::Yes)
         return;
