@@ -221,6 +221,8 @@ void TestAppRemovePhoto::showsAgainWhatWasShown() {
     QVERIFY(!open(ampBoard(), QStringLiteral("en")).isEmpty());
     QVERIFY(switchActiveLayerById(context(), shown, isLayer));
     m_prompts->addAnswer(QMessageBox::Yes);
+    // A copy shares the lists (as a recovery snapshot does), so the removal moves every record it changes.
+    const CADProject held = project();
 
     removeOriginalPhoto(context(), removed);
 
