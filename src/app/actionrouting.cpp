@@ -11,7 +11,6 @@
 #include "componentcommutation.h"
 #include "electricalviews.h"
 #include "derivedlayercommands.h"
-#include "layercommandstandins.h"
 #include "layerinfotable.h"
 #include "layeredithandler.h"
 #include "mainwindowcontext.h"

@@ -10,7 +10,6 @@
 #include "derivedlayercommands.h"
 #include "electricalrebuild.h"
 #include "electricalviews.h"
-#include "layercommandstandins.h"
 #include "layereditrouting.h"
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"

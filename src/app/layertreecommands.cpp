@@ -4,7 +4,6 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "derivedlayercommands.h"
-#include "layercommandstandins.h"
 #include "layerinfotable.h"
 #include "layeroverlays.h"
 #include "layerstack.h"

@@ -6,7 +6,6 @@
 #include "cadcanvas.h"
 #include "cropprocessingcommands.h"
 #include "derivedlayercommands.h"
-#include "layercommandstandins.h"
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"

@@ -6,7 +6,6 @@
 #include "componentlibrarycommands.h"
 #include "deletelayercommand.h"
 #include "derivedlayercommands.h"
-#include "layercommandstandins.h"
 #include "layerinfotable.h"
 #include "layertreecommands.h"
 #include "mainwindowcontext.h"
@@ -16,6 +15,7 @@
 #include "previewbars.h"
 #include "projecttree.h"
 #include "projectworkspace.h"
+#include "removephotocommand.h"
 
 #include <QDir>
 #include <QFileInfo>

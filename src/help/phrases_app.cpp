@@ -415,6 +415,27 @@ std::span<const PhrasePair> appPhrasePairs() {
          "Группу синхронизации нельзя передать выбранному опорному слою."},
         {"Layer deleted: %1", "Слой удалён: %1"},
         {"Layer deleted: %1; linked components removed: %2", "Слой удалён: %1; удалено связанных компонентов: %2"},
+
+        // Removing an original photo.
+        {"Remove original", "Удалить оригинал"},
+        {"Remove original — keep layers", "Удалить оригинал — сохранить слои"},
+        {"Removal cancelled", "Удаление отменено"},
+        {"Save the project first. A separate backup copy will be made before the removal.",
+         "Сначала сохраните проект. Перед удалением будет создана отдельная резервная копия."},
+        {"Remove only the original photo from the project?", "Удалить только исходное фото из проекта?"},
+        {"%1 / %2 — %3\n\n%4\n\nCrop layers, working copies, CAD layers and new underlays stay. The photo file on disk "
+         "will not be deleted.\nBackup of the current project (needs disk space):\n%5\nTo restore, open this copy; the "
+         "ordinary CAD Undo does not undo this removal.",
+         "%1 / %2 — %3\n\n%4\n\nCrop, рабочие копии, CAD и новые подложки останутся. Файл фотографии на диске удалён "
+         "не будет.\nРезервная копия текущего проекта (потребуется место на диске):\n%5\nДля восстановления откройте "
+         "эту копию; обычный Undo CAD это удаление не отменяет."},
+        {"The state has changed. Repeat the removal.\n%1", "Состояние изменилось. Повторите удаление.\n%1"},
+        {"Could not save the backup copy:\n%1", "Не удалось сохранить резервную копию:\n%1"},
+        {"Original removed: %1. Crop and CAD layers are kept. Backup created. Save the project to record the removal.",
+         "Оригинал удалён: %1. Crop и CAD сохранены. Резервная копия создана. Сохраните проект, чтобы записать "
+         "удаление."},
+        {"Backup before removal", "Резервная копия перед удалением"},
+        {"Writing a backup copy of the project…", "Запись резервной копии проекта…"},
     };
     return pairs;
 }

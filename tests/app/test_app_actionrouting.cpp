@@ -4,7 +4,6 @@
 #include "canvascallbacks.h"
 #include "derivedlayercommands.h"
 #include "featureunavailable.h"
-#include "layercommandstandins.h"
 #include "layerinfotable.h"
 #include "pcbboardviewpanel.h"
 #include "projectcommands.h"

@@ -2,7 +2,6 @@
 
 #include "cadcanvas.h"
 #include "derivedlayercommands.h"
-#include "layercommandstandins.h"
 #include "layerinfotable.h"
 #include "previewbars.h"
 

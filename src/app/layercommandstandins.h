@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QString>
-
-struct MainWindowContext;
-
-// Stand for the removal of derived layers and original photos until those commands land: each says that it is
-// not available yet.
-void removeOriginalPhoto(MainWindowContext &context, const QString &photoId);
