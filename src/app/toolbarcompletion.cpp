@@ -105,8 +105,8 @@ void buildBoardOutlineButton(MainWindowContext &context) {
     context.boardOutlineButton = button;
 }
 
-// The "Фото под CAD" toolbar; its choose entry runs "Заменить фото под CAD...". Nothing moves or turns the photo
-// in this build yet, so the moves, turns and their submenus stay disabled; the choose entry follows the active layer.
+// The "Фото под CAD" toolbar; its choose entry runs "Заменить фото под CAD...". Everything starts disabled and
+// follows the active layer from then on.
 void addPhotoUnderlayToolbar(MainWindowContext &context) {
     const PhotoUnderlayToolbarControls controls =
         buildPhotoUnderlayToolbar(context.window.get(), context.menus.view, context.actions.replacePhotoUnderCad);
