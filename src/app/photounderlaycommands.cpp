@@ -4,6 +4,7 @@
 #include "cadproject.h"
 #include "imagedecoding.h"
 #include "mainwindowcontext.h"
+#include "photounderlaynudge.h"
 #include "photounderlaypreviewdialog.h"
 #include "photounderlaytransform.h"
 #include "phrasepairs.h"
@@ -225,51 +226,28 @@ void nudgePhotoUnderlay(MainWindowContext &context, const QPointF &shiftPixels, 
     const ProjectImage *stored = activeCadLayer(context);
     if (!stored || stored->photoUnderlayLayerId().isEmpty() || stored->isLocked())
         return;
-    const QList<ProjectImage> &layers = projectLayers(context);
-    const QString photoId = stored->photoUnderlayLayerId();
-    ProjectImage copy = *stored;
-    copy.setPhotoUnderlayOffset(stored->photoUnderlayOffset() + shiftPixels);
-    copy.setPhotoUnderlayRotationDegrees(stored->photoUnderlayRotationDegrees() + rotationDegrees);
-
-    // A new pivot alone must not move the photo: the offset takes up what the other pivot changes at its centre.
-    if (pivotIndex != stored->photoUnderlayRotationPivot() && rotationDegrees == 0.0 && shiftPixels.x() == 0.0 &&
-        shiftPixels.y() == 0.0) {
-        PhotoUnderlay::UnderlayTransform before;
-        PhotoUnderlay::UnderlayTransform after;
-        ProjectImage pivoted = copy;
-        pivoted.setPhotoUnderlayRotationPivot(pivotIndex);
-        if (PhotoUnderlay::composeUnderlayTransform(copy, layers, photoId, &before, nullptr, true) &&
-            PhotoUnderlay::composeUnderlayTransform(pivoted, layers, photoId, &after, nullptr, true)) {
-            const QPointF centre(before.photo->imageWidth() * 0.5, before.photo->imageHeight() * 0.5);
-            copy.setPhotoUnderlayOffset(copy.photoUnderlayOffset() + before.transform.map(centre) -
-                                        after.transform.map(centre));
-        }
-    }
-    copy.setPhotoUnderlayRotationPivot(pivotIndex);
-
-    PhotoUnderlay::UnderlayTransform underlay;
+    PhotoUnderlay::NudgedUnderlay nudged;
     QString error;
-    if (!PhotoUnderlay::composeUnderlayTransform(copy, layers, photoId, &underlay, &error, true)) {
+    if (!PhotoUnderlay::nudgeUnderlay(*stored, projectLayers(context), shiftPixels, rotationDegrees, pivotIndex,
+                                      &nudged, &error)) {
         updatePhotoUnderlayControls(context);
         showStatus(context, text("Подгонка фото отклонена: %1").arg(Localization::interfaceText(error)), 7000);
         return;
     }
-    const QTransform photoToLayer = underlay.transform;
     ProjectImage *layer = context.project->findLayer(stored->id());
     if (!layer)
         return;
-    layer->setPhotoUnderlayOffset(copy.photoUnderlayOffset());
-    layer->setPhotoUnderlayRotationDegrees(copy.photoUnderlayRotationDegrees());
-    layer->setPhotoUnderlayRotationPivot(copy.photoUnderlayRotationPivot());
+    layer->setPhotoUnderlayOffset(nudged.offset);
+    layer->setPhotoUnderlayRotationDegrees(nudged.rotationDegrees);
+    layer->setPhotoUnderlayRotationPivot(nudged.pivot);
     context.markProjectChanged();
     updatePhotoUnderlayControls(context);
     if (context.canvas && context.canvas->hasOverlayPixmap())
-        context.canvas->setOverlayTransform(context.photoUnderlay.pixmapToPhoto * photoToLayer);
-    const QPointF offset = copy.photoUnderlayOffset();
+        context.canvas->setOverlayTransform(context.photoUnderlay.pixmapToPhoto * nudged.transform);
     showStatus(
         context,
         text("Подложка: X %1 px, Y %2 px, поворот %3°. Сохраните проект.")
-            .arg(twoDecimals(offset.x()), twoDecimals(offset.y()), twoDecimals(copy.photoUnderlayRotationDegrees())),
+            .arg(twoDecimals(nudged.offset.x()), twoDecimals(nudged.offset.y()), twoDecimals(nudged.rotationDegrees)),
         6000);
 }
 

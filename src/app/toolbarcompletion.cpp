@@ -4,6 +4,7 @@
 #include "featureunavailable.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
+#include "photounderlaycommands.h"
 #include "photounderlaytoolbar.h"
 #include "splittoolbutton.h"
 
@@ -110,13 +111,9 @@ void buildBoardOutlineButton(MainWindowContext &context) {
 void addPhotoUnderlayToolbar(MainWindowContext &context) {
     const PhotoUnderlayToolbarControls controls =
         buildPhotoUnderlayToolbar(context.window.get(), context.menus.view, context.actions.replacePhotoUnderCad);
-    for (QAction *action :
-         {controls.choosePhoto, controls.moveMenu->menuAction(), controls.rotationMenu->menuAction(), controls.moveUp,
-          controls.moveDown, controls.moveLeft, controls.moveRight, controls.rotateLeft, controls.rotateRight}) {
-        action->setEnabled(false);
-    }
     context.photoUnderlayControls = controls;
     context.photoUnderlayToolbar = controls.toolbar;
+    updatePhotoUnderlayControls(context);
 }
 
 } // namespace
