@@ -15,6 +15,7 @@
 #include "layeredithandler.h"
 #include "mainwindowcontext.h"
 #include "menucommands.h"
+#include "photounderlaycommands.h"
 #include "boardoutlinecommands.h"
 #include "silkscreencommand.h"
 #include "cadcanvas.h"
@@ -185,54 +186,6 @@ void connectCommutationMenu(MainWindowContext &context) {
     }
 }
 
-// The move and turn entries of the photo-underlay toolbar: a step of the shift or the rotation box.
-void connectPhotoUnderlay(MainWindowContext &context) {
-    const PhotoUnderlayToolbarControls &controls = context.photoUnderlayControls;
-    auto nudge = [&context](QAction *action, double dx, double dy, double turn) {
-        onTriggered(context, action, [dx, dy, turn](MainWindowContext &ctx) {
-            const PhotoUnderlayToolbarControls &c = ctx.photoUnderlayControls;
-            const double shift = c.shiftStep ? c.shiftStep->value() : 0.0;
-            const double rotation = c.rotationStep ? c.rotationStep->value() : 0.0;
-            nudgePhotoUnderlay(ctx, QPointF(dx * shift, dy * shift), turn * rotation,
-                               c.pivot ? c.pivot->currentIndex() : 0);
-        });
-    };
-    nudge(controls.moveLeft, -1.0, 0.0, 0.0);
-    nudge(controls.moveRight, 1.0, 0.0, 0.0);
-    nudge(controls.moveUp, 0.0, -1.0, 0.0);
-    nudge(controls.moveDown, 0.0, 1.0, 0.0);
-    nudge(controls.rotateLeft, 0.0, 0.0, -1.0);
-    nudge(controls.rotateRight, 0.0, 0.0, 1.0);
-
-    MainWindowContext *ctx = &context;
-    // Typed offsets move the photo by what they differ from its offset; a new pivot turns nothing yet.
-    auto underlaidCadLayer = [](MainWindowContext &c) -> const ProjectImage * {
-        const ProjectImage *layer = c.editing ? activeDerivedLayer(c) : nullptr;
-        return layer && layer->layerKind() == QLatin1String("CAD") && !layer->photoUnderlayLayerId().isEmpty()
-                   ? layer
-                   : nullptr;
-    };
-    auto offsetTyped = [ctx, underlaidCadLayer] {
-        const PhotoUnderlayToolbarControls &c = ctx->photoUnderlayControls;
-        const ProjectImage *layer = underlaidCadLayer(*ctx);
-        if (!layer || !c.offsetX || !c.offsetY)
-            return;
-        const QPointF shift = QPointF(c.offsetX->value(), c.offsetY->value()) - layer->photoUnderlayOffset();
-        if (!shift.isNull())
-            nudgePhotoUnderlay(*ctx, shift, 0.0, c.pivot ? c.pivot->currentIndex() : 0);
-    };
-    for (QDoubleSpinBox *box : {controls.offsetX, controls.offsetY}) {
-        if (box)
-            QObject::connect(box, &QDoubleSpinBox::editingFinished, context.window.get(), offsetTyped);
-    }
-    if (controls.pivot)
-        QObject::connect(controls.pivot, &QComboBox::currentIndexChanged, context.window.get(),
-                         [ctx, underlaidCadLayer](int index) {
-                             if (index >= 0 && underlaidCadLayer(*ctx))
-                                 nudgePhotoUnderlay(*ctx, QPointF(), 0.0, index);
-                         });
-}
-
 } // namespace
 
 void connectActionRouting(MainWindowContext &context) {
@@ -241,5 +194,5 @@ void connectActionRouting(MainWindowContext &context) {
     connectCadTools(context);
     connectDrawTools(context);
     connectCommutationMenu(context);
-    connectPhotoUnderlay(context);
+    connectPhotoUnderlayCommands(context);
 }

@@ -7,6 +7,7 @@
 #include "cadproject.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
+#include "photounderlaycommands.h"
 #include "splittoolbutton.h"
 
 #include <QAction>

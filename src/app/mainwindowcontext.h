@@ -9,6 +9,7 @@
 #include "imagelayerstate.h"
 #include "layereditrouting.h"
 #include "mainwindowactions.h"
+#include "photounderlaycommands.h"
 #include "photounderlaytoolbar.h"
 #include "groupviewanchor.h"
 #include "projectrecovery.h"
@@ -229,4 +230,7 @@ struct MainWindowContext {
 
     // Layer-edit handler: told which rebuild each reported edit runs (lets tests count the rebuilds).
     std::function<void(LayerEditRebuild)> layerEditRebuildRun;
+
+    // Photo under a CAD layer: the decode generation and the scale of the photo shown.
+    PhotoUnderlayCommandState photoUnderlay;
 };

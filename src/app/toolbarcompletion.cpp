@@ -4,6 +4,7 @@
 #include "featureunavailable.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
+#include "photounderlaycommands.h"
 #include "photounderlaytoolbar.h"
 #include "splittoolbutton.h"
 
@@ -105,18 +106,14 @@ void buildBoardOutlineButton(MainWindowContext &context) {
     context.boardOutlineButton = button;
 }
 
-// The "Фото под CAD" toolbar; its choose entry runs "Заменить фото под CAD...". Nothing moves or turns the photo
-// in this build yet, so the moves, turns and their submenus stay disabled; the choose entry follows the active layer.
+// The "Фото под CAD" toolbar; its choose entry runs "Заменить фото под CAD...". Everything starts disabled and
+// follows the active layer from then on.
 void addPhotoUnderlayToolbar(MainWindowContext &context) {
     const PhotoUnderlayToolbarControls controls =
         buildPhotoUnderlayToolbar(context.window.get(), context.menus.view, context.actions.replacePhotoUnderCad);
-    for (QAction *action :
-         {controls.choosePhoto, controls.moveMenu->menuAction(), controls.rotationMenu->menuAction(), controls.moveUp,
-          controls.moveDown, controls.moveLeft, controls.moveRight, controls.rotateLeft, controls.rotateRight}) {
-        action->setEnabled(false);
-    }
     context.photoUnderlayControls = controls;
     context.photoUnderlayToolbar = controls.toolbar;
+    updatePhotoUnderlayControls(context);
 }
 
 } // namespace

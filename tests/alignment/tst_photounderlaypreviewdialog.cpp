@@ -316,9 +316,10 @@ void TestPhotoUnderlayPreviewDialog::failuresBlockAccepting() {
     const auto dialog = board.open();
     auto *combo = child<QComboBox>(dialog.get(), "photoUnderlayPhotoChoice");
     auto *canvas = child<PreviewCanvas>(dialog.get(), "photoUnderlayPreviewCanvas");
+    // The reason is the transform's own; the solver's detail after it stays as the solver wrote it.
     QCOMPARE(::status(dialog.get()),
-             QStringLiteral("Saved photo fit is invalid: The new fit reverses the photo orientation; check point "
-                            "pairs."));
+             QStringLiteral("Сохранённая подгонка фото недействительна: The new fit reverses the photo orientation; "
+                            "check point pairs."));
     QVERIFY(!accepting(dialog.get()));
     QVERIFY(canvas->replacementPhoto().isNull());
 

@@ -139,7 +139,12 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
          [this] { return canvas().dimensionTool().active || !prompts().prompts().isEmpty() || !status().isEmpty(); }},
         {a.viaLoupe, nullptr, [this] { return canvas().isLoupeEnabled(); }},
         // Image Processing and Synchronization.
-        {a.replacePhotoUnderCad, nullptr, unavailable("Replace photo under CAD")},
+        {a.replacePhotoUnderCad, nullptr,
+         [this] {
+             return !prompts().prompts().isEmpty() &&
+                    (prompts().prompts().first().title.startsWith(QLatin1String("CAD photo underlay")) ||
+                     prompts().prompts().first().title.startsWith(QStringLiteral("Фото-подложка CAD")));
+         }},
         {a.startCorner, nullptr,
          [this] {
              return canvas().inputToolState().cropStartArmed &&

@@ -46,8 +46,7 @@ void TestAppCommands::unavailableMessageNamesTheCommand() {
     MainWindowContext &context = fixture.build();
     context.actions.fineRotation->setEnabled(true);
     context.actions.fineRotation->trigger();
-    context.actions.replacePhotoUnderCad->setEnabled(true);
-    context.actions.replacePhotoUnderCad->trigger();
+    showFeatureUnavailable(context, QStringLiteral("Заменить фото под CAD..."));
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     QCOMPARE(prompts.size(), 2);
     QCOMPARE(prompts[0].title, QStringLiteral("Fine rotation around a point"));
