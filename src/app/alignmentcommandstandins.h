@@ -11,8 +11,6 @@ struct MainWindowContext;
 // controls, the calibration of a layer) keeps the least behaviour those paths need.
 
 void alignDrawingsByVia(MainWindowContext &context);
-// Opens in its scale-and-offset mode while the context's precise-fit flag is set.
-void preciseFitLayer(MainWindowContext &context);
 void choosePhotoUnderlay(MainWindowContext &context);
 void nudgePhotoUnderlay(MainWindowContext &context, const QPointF &shiftPixels, double rotationDegrees, int pivotIndex);
 // Choosing a photo needs an unlocked active CAD layer; moving and turning one also a photo under it.
