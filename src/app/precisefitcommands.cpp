@@ -18,6 +18,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Точная подгонка");
@@ -120,7 +122,7 @@ void preciseFitLayer(MainWindowContext &context) {
         return;
 
     const bool referenceMode = choice.referenceMode();
-    const ProjectImage *fitted = project.findLayer(fittedId);
+    const ProjectImage *fitted = std::as_const(project).findLayer(fittedId);
     if (!fitted)
         return;
     if (fitted->isLocked()) {
@@ -143,7 +145,7 @@ void preciseFitLayer(MainWindowContext &context) {
     }
     const QStringList movingIds = preciseFitMovingLayerIds(project.layers(), fittedId);
     for (const QString &id : movingIds) {
-        const ProjectImage *moving = project.findLayer(id);
+        const ProjectImage *moving = std::as_const(project).findLayer(id);
         if (id != fittedId && moving && moving->isLocked()) {
             information(context, QStringLiteral("Связанный CAD-слой «%1» заблокирован. Снимите блокировку, чтобы "
                                                 "изображение и CAD-объекты вращались вместе.")
@@ -151,6 +153,16 @@ void preciseFitLayer(MainWindowContext &context) {
             return;
         }
     }
+
+    PreciseFitDialog::Setup setup;
+    if (!referenceMode) {
+        setup.initial.angleDegrees = fitted->canvasFineRotationDegrees();
+        setup.initial.scalePercent = fitted->canvasFineScale() * 100.0;
+        setup.initial.translationX = fitted->canvasFineTranslationX();
+        setup.initial.translationY = fitted->canvasFineTranslationY();
+        setup.initial.pivotAnchor = fitted->rotationPivotAnchor();
+    }
+    fitted = nullptr; // the overlays and the preview come next: records are looked up by id from here on
 
     PreciseFitSession session;
     session.referenceMode = referenceMode;
@@ -168,20 +180,11 @@ void preciseFitLayer(MainWindowContext &context) {
         refreshOverlays(context);
     }
 
-    PreciseFitDialog::Setup setup;
     setup.mode = context.preciseFitScaleAndOffset ? PreciseFitDialog::CanvasFitMode : PreciseFitDialog::RotationMode;
     setup.referenceMode = referenceMode;
     setup.referenceName = displayName(project, choice.referenceLayerId);
     setup.fittedName = displayName(project, fittedId);
     setup.shiftStep = context.rememberedShiftStep;
-    if (!referenceMode) {
-        setup.initial.angleDegrees = fitted->canvasFineRotationDegrees();
-        setup.initial.scalePercent = fitted->canvasFineScale() * 100.0;
-        setup.initial.translationX = fitted->canvasFineTranslationX();
-        setup.initial.translationY = fitted->canvasFineTranslationY();
-        setup.initial.pivotAnchor = fitted->rotationPivotAnchor();
-    }
-    fitted = nullptr; // the preview writes the list: records are looked up by id from here on
 
     MainWindowContext *ctx = &context;
     auto preview = [ctx, session, picture](const PreciseFitValues &values) {
