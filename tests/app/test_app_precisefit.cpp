@@ -213,17 +213,23 @@ void TestAppPreciseFit::cancelRestoresEverything() {
     b->setRotationPivotAnchor(3);
     context().overlaidLayerIds = {"x"};
     context().synchronization.overlaidLayerIds = {"y", "b"};
+    // Started on the member: its MASTER becomes the active layer, and the member is fitted without a choice.
+    QVERIFY(switchActiveLayerById(context(), "b", true));
     const QList<Placement> before = placements(project());
-    m_prompts.row = 1;
-    m_prompts.setDialogHandler([](QDialog &dialog) {
+    bool previewed = false;
+    m_prompts.setDialogHandler([&](QDialog &dialog) {
         for (const char *text : {"+1°", "+0.1°", "-0.01°"})
             buttonWithText(dialog, QString::fromUtf8(text))->click();
         buttonWithText(dialog, QStringLiteral("↗"))->click();
+        previewed = !(placements(project()) == before);
         return int(QDialog::Rejected);
     });
     const quint64 changes = context().projectChangeCount;
     preciseFitLayer(context());
     QCOMPARE(m_prompts.prompts().last().title, QStringLiteral("Точный поворот относительно точки"));
+    QVERIFY(m_prompts.offered.isEmpty());
+    QVERIFY(previewed);
+    QCOMPARE(context().activeImageId, QStringLiteral("m"));
     QVERIFY(placements(project()) == before);
     QCOMPARE(context().overlaidLayerIds, QSet<QString>({"x"}));
     QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>({"y", "b"}));
