@@ -1,6 +1,7 @@
 #include "actionrouting.h"
 
 #include "alignmentcommandstandins.h"
+#include "precisefitcommands.h"
 #include "synchronizationguidecommands.h"
 #include "synchronizationcommands.h"
 #include "vialinkhandlers.h"

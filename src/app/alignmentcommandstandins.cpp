@@ -11,9 +11,3 @@
 void alignDrawingsByVia(MainWindowContext &context) {
     showFeatureUnavailable(context, QStringLiteral("Совмещение чертежей по VIA..."));
 }
-
-void preciseFitLayer(MainWindowContext &context) {
-    showFeatureUnavailable(context, context.preciseFitScaleAndOffset
-                                        ? QStringLiteral("Точная подгонка канвы...")
-                                        : QStringLiteral("Точный поворот относительно точки..."));
-}

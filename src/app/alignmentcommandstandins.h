@@ -11,5 +11,3 @@ struct MainWindowContext;
 // controls, the calibration of a layer) keeps the least behaviour those paths need.
 
 void alignDrawingsByVia(MainWindowContext &context);
-// Opens in its scale-and-offset mode while the context's precise-fit flag is set.
-void preciseFitLayer(MainWindowContext &context);

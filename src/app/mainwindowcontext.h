@@ -220,6 +220,8 @@ struct MainWindowContext {
     QMap<QString, SynchronizationGuide> synchronizationGuides; // by layer id
     QString synchronizationGuideText;
     bool preciseFitScaleAndOffset = false; // the precise fit opens in its scale-and-offset mode
+    // Precise fit: the pixel step of the shift arrows, offered again by the next fit of this run.
+    double rememberedShiftStep = 1.0;
     // Electrical views, pin nets and VIA linking (highlight, selected pin, VIA alignment session, registrations).
     ElectricalViewState electricalViews;
 

@@ -124,6 +124,13 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         };
     };
     auto selectTrace = [this] { canvas().setSelectedObject(1, 0); };
+    // The precise fit opens its dialog in the mode of the action (cancelled by the script).
+    auto fitDialog = [this](const char *title) {
+        return [this, title] {
+            return !prompts().prompts().isEmpty() && prompts().prompts().last().kind == QLatin1String("dialog") &&
+                   prompts().prompts().last().title == QString::fromUtf8(title);
+        };
+    };
     const QList<Row> rows = {
         // View and Settings.
         {a.coordinateOrigin, nullptr, input(&CADCanvas::InputToolState::controlPointPickArmed)},
@@ -184,8 +191,8 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         {a.alignmentPoint, nullptr, input(&CADCanvas::InputToolState::alignmentPointPickArmed)},
         {a.manualComponentFrame, nullptr, input(&CADCanvas::InputToolState::manualFrameArmed)},
         {a.rotate90, nullptr, [this] { return activeLayer()->canvasRotationDegrees() == 90; }},
-        {a.fineRotation, nullptr, unavailable("Fine rotation around a point")},
-        {a.fineCanvasAlignment, nullptr, unavailable("Fine canvas alignment")},
+        {a.fineRotation, nullptr, fitDialog("Точный поворот относительно точки")},
+        {a.fineCanvasAlignment, nullptr, fitDialog("Точная подгонка канвы")},
         {a.assignMaster, nullptr, unavailable("Designate active layer MASTER")},
         {a.centerAndGuides,
          [this] {

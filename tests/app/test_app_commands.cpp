@@ -44,8 +44,9 @@ private slots:
 void TestAppCommands::unavailableMessageNamesTheCommand() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    context.actions.fineRotation->setEnabled(true);
-    context.actions.fineRotation->trigger();
+    // A menu text names the command in the message's title.
+    const QString fineRotation = QStringLiteral("Точный поворот относительно точки...");
+    showFeatureUnavailable(context, fineRotation);
     showFeatureUnavailable(context, QStringLiteral("Заменить фото под CAD..."));
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     QCOMPARE(prompts.size(), 2);
@@ -54,8 +55,7 @@ void TestAppCommands::unavailableMessageNamesTheCommand() {
 
     context.languageButton->click();
     fixture.prompts.clearPrompts();
-    context.actions.fineRotation->setEnabled(true);
-    context.actions.fineRotation->trigger();
+    showFeatureUnavailable(context, fineRotation);
     QCOMPARE(fixture.prompts.prompts().size(), 1);
     QVERIFY(fixture.prompts.prompts().first().title != QStringLiteral("Fine rotation around a point"));
     QCOMPARE(fixture.prompts.prompts().first().text, featureUnavailableText(1));
