@@ -13,7 +13,6 @@
 #include "phrasepairs.h"
 #include "pointhelpers.h"
 #include "propertiespanel.h"
-#include "propertiespanelstandins.h"
 #include "resistorpassthrough.h"
 
 #include <QAction>

@@ -170,6 +170,14 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
             immediate.planeOrVoidPresent = false;
             route = routeLayerEdit(immediate);
         }
+        // Queued background work holds earlier edits that a narrow rebuild would not cover; dropping it for the
+        // immediate rebuild must not leave their connectivity stale.
+        if ((route == LayerEditRebuild::Vias || route == LayerEditRebuild::TraceLayer) && rebuild &&
+            rebuild->commitOutstanding())
+            route = LayerEditRebuild::All;
+        // A whole rebuild takes in a size edit of the properties panel that waits for its own.
+        if (route == LayerEditRebuild::All || route == LayerEditRebuild::Background)
+            cancelPropertiesPanelRebuild(context);
         if (context.layerEditRebuildRun)
             context.layerEditRebuildRun(route);
         if (route == LayerEditRebuild::Background) {
@@ -177,12 +185,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
             const ProjectImage *edited = current();
             if (viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
                 context.lastCommittedVia = {layerId, edited->vias().at(placedViaIndex).id, QString()};
-            rebuild->enqueueCommit(project);
-            if (QLabel *label = context.interactiveRebuildLabel) {
-                label->setText(
-                    Localization::interfaceText(QStringLiteral("Пересчёт заливки и связей… предварительный вид")));
-                label->show();
-            }
+            enqueueBackgroundRebuild(context);
         } else if (route != LayerEditRebuild::None) {
             if (rebuild)
                 rebuild->cancel();
@@ -210,6 +213,16 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         composeSynchronizedOverlay(context);
         refreshViaProjections(context);
         updateElectricalMarkers(context);
+    }
+}
+
+void enqueueBackgroundRebuild(MainWindowContext &context) {
+    if (!context.connectivityRebuild || !context.project)
+        return;
+    context.connectivityRebuild->enqueueCommit(*context.project);
+    if (QLabel *label = context.interactiveRebuildLabel) {
+        label->setText(Localization::interfaceText(QStringLiteral("Пересчёт заливки и связей… предварительный вид")));
+        label->show();
     }
 }
 

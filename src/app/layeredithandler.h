@@ -14,6 +14,10 @@ struct MainWindowContext;
 // finished nor connected yet. Then the dependent views are refreshed. Counts as a change of the project.
 void onCadLayerModified(MainWindowContext &context, ProjectImage *layer);
 
+// Queues the project's connectivity on the background worker and shows "Пересчёт заливки и связей…
+// предварительный вид" until the result is in.
+void enqueueBackgroundRebuild(MainWindowContext &context);
+
 // After a selection change of the canvas: a VIA picked while an exact VIA alignment runs becomes its target (or
 // completes it); otherwise the properties, projections and overlay follow the selection and the layer actions
 // are refreshed.
