@@ -14,10 +14,12 @@
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "phrasepairs.h"
+#include "resistorpassthrough.h"
 #include "smdpadtool.h"
 #include "synchronizationcommands.h"
 #include "vialinkhandlers.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -103,8 +105,7 @@ bool endMatches(const QString &type, const QString &layerId, const QString &obje
 
 void showConnections(MainWindowContext &context, const ProjectImage &layer, int kind, int index) {
     PropertiesPanelState &panel = context.properties;
-    const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
-    if (panel.rebuildPending || (rebuild && (rebuild->commitOutstanding() || !rebuild->lastError().isEmpty()))) {
+    if (!connectivityTrusted(context)) {
         panel.network->setText(Localization::interfaceText(QStringLiteral("Пересчёт / не проверено")));
         panel.connections->setText(QStringLiteral("…"));
         return;
@@ -127,9 +128,25 @@ void showConnections(MainWindowContext &context, const ProjectImage &layer, int 
         const QString label = Electrical::networkNetLabel(project, network);
         entries.append(label.isEmpty() ? network : label + QStringLiteral(" · ") + network);
     }
-    panel.network->setText(entries.isEmpty() ? Localization::interfaceText(QStringLiteral("Не подключено"))
-                                             : entries.join(QStringLiteral(", ")));
+    QString network = entries.isEmpty() ? Localization::interfaceText(QStringLiteral("Не подключено"))
+                                        : entries.join(QStringLiteral(", "));
     panel.connections->setText(QString::number(count));
+    // The net's continuation through assigned two-pin resistors, when asked for and the net is one.
+    ElectricalViewState &views = context.electricalViews;
+    const QAction *resistorPath = context.actions.resistorPath;
+    if (resistorPath && resistorPath->isChecked() && networks.size() == 1 && !views.highlightedNetwork.isEmpty()) {
+        const Electrical::ResistorPathResult path =
+            Electrical::resistorPassThroughPath(project, views.highlightedNetwork);
+        views.reachedNetworks = path.reachedNetworks;
+        const QString text = path.reachedNetworks.isEmpty()
+                                 ? Localization::interfaceText(Electrical::resistorPassThroughMessage(path))
+                                 : Localization::interfaceText(QStringLiteral("через %1: %2 сетей"))
+                                       .arg(path.resistorReferences.join(QStringLiteral(", ")))
+                                       .arg(path.reachedNetworks.size());
+        network += QStringLiteral(" | ") + text;
+        highlightNetwork(context);
+    }
+    panel.network->setText(network);
 }
 
 // A value the spin box shows already (to its three decimals) is left alone, so that a refill does not disturb the

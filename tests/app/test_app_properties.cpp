@@ -11,6 +11,7 @@
 #include "projectcommands.h"
 #include "propertiespanel.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -206,6 +207,12 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
     QCOMPARE(panel().connections->text(), QStringLiteral("2"));
     QCOMPARE(panel().network->text(), networks.first());
     QCOMPARE(context().electricalViews.highlightedNetwork, networks.first());
+    // With the continuation through resistors asked for, the one net says how far it reaches (here: nowhere).
+    context().actions.resistorPath->setChecked(true);
+    refreshPropertiesPanel(context());
+    QVERIFY(panel().network->text().startsWith(networks.first() + QStringLiteral(" | ")));
+    QVERIFY(panel().network->text().size() > networks.first().size() + 3);
+    context().actions.resistorPath->setChecked(false);
     // The VIA of the same link on the other layer shows the same.
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_bottom"), true));
     context().canvas->setSelectedObject(3, 0);
