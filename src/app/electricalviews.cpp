@@ -13,7 +13,6 @@
 #include "phrasepairs.h"
 #include "pointhelpers.h"
 #include "propertiespanel.h"
-#include "propertiespanelstandins.h"
 #include "resistorpassthrough.h"
 
 #include <QAction>
@@ -59,6 +58,9 @@ QString layerDisplayName(const ProjectImage &layer) {
 }
 
 bool connectivityTrusted(const MainWindowContext &context) {
+    // A size edit of the properties panel whose rebuild still waits has made the connections stale too.
+    if (context.properties.rebuildPending)
+        return false;
     const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
     return !rebuild || (!rebuild->commitOutstanding() && rebuild->lastError().isEmpty());
 }

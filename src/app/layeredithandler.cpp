@@ -69,11 +69,11 @@ bool traceIsConnected(const CADProject &project, const QString &layerId, const Q
 // Keeps the exact VIA alignment and the project's VIA links in step with the VIAs that are left.
 void maintainViaLinks(MainWindowContext &context) {
     CADProject &project = *context.project;
-    ViaAlignmentSession &session = context.viaAlignment;
+    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
     if (session.isActive()) {
         if (!projectLayerHasVia(project, session.sourceLayerId(), session.sourceViaId())) {
             session.cancel(project);
-            context.viaAlignmentInProgress = false;
+            context.electricalViews.automaticViaLinkInProgress = false;
             context.canvas->clearViaProjections();
             showStatus(context,
                        Localization::interfaceText(
@@ -94,7 +94,7 @@ void maintainViaLinks(MainWindowContext &context) {
     removeOrphanAutomaticBottomVias(project);
     context.waitingMasterVias = prunePendingMasterVias(project, context.waitingMasterVias);
     project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
-    context.viaAlignmentInProgress = false;
+    context.electricalViews.automaticViaLinkInProgress = false;
 }
 
 // The first network of the VIA placed at the index, for its highlight once the rebuild is in.
@@ -143,7 +143,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         facts.tool = canvas->drawingTool();
         facts.pendingDrawing = canvas->hasPendingDrawing();
         facts.selectedKind = canvas->selectedObjectKind();
-        facts.viaAlignmentActive = context.viaAlignment.isActive();
+        facts.viaAlignmentActive = context.electricalViews.viaAlignment.isActive();
         const bool viaPlaced = facts.viaPlaced;
         const int selectedIndex = canvas->selectedObjectIndex();
         const int placedViaIndex = canvas->placedViaIndex();
@@ -169,19 +169,28 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
             immediate.planeOrVoidPresent = false;
             route = routeLayerEdit(immediate);
         }
+        // Queued background work holds earlier edits that a narrow rebuild would not cover; dropping it for the
+        // immediate rebuild must not leave their connectivity stale.
+        if ((route == LayerEditRebuild::Vias || route == LayerEditRebuild::TraceLayer) && rebuild &&
+            rebuild->commitOutstanding())
+            route = LayerEditRebuild::All;
+        // A whole rebuild takes in a size edit of the properties panel that waits for its own.
+        if (route == LayerEditRebuild::All || route == LayerEditRebuild::Background)
+            cancelPropertiesPanelRebuild(context);
         if (context.layerEditRebuildRun)
             context.layerEditRebuildRun(route);
+        ElectricalViewState &views = context.electricalViews;
         if (route == LayerEditRebuild::Background) {
-            context.lastCommittedVia = LastCommittedVia();
+            // The placed VIA's net is highlighted by the rebuild's completion.
+            views.pendingViaLayerId.clear();
+            views.pendingViaId.clear();
             const ProjectImage *edited = current();
-            if (viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
-                context.lastCommittedVia = {layerId, edited->vias().at(placedViaIndex).id, QString()};
-            rebuild->enqueueCommit(project);
-            if (QLabel *label = context.interactiveRebuildLabel) {
-                label->setText(
-                    Localization::interfaceText(QStringLiteral("Пересчёт заливки и связей… предварительный вид")));
-                label->show();
+            if (viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size()) {
+                views.pendingViaLayerId = layerId;
+                views.pendingViaId = edited->vias().at(placedViaIndex).id;
             }
+            enqueueBackgroundRebuild(context);
+            views.highlightedNetwork.clear();
         } else if (route != LayerEditRebuild::None) {
             if (rebuild)
                 rebuild->cancel();
@@ -199,7 +208,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         const ProjectImage *edited = current();
         const bool rebuildPending = context.connectivityRebuild && context.connectivityRebuild->commitOutstanding();
         if (!rebuildPending && viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
-            context.lastCommittedVia.netName = placedViaNetwork(project, *edited, placedViaIndex);
+            views.highlightedNetwork = placedViaNetwork(project, *edited, placedViaIndex);
     } else {
         showLayerInfo(context, current());
     }
@@ -212,46 +221,18 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
     }
 }
 
-void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, int kind, int index) {
-    CADCanvas *canvas = context.canvas;
-    if (!canvas || !context.project)
+void enqueueBackgroundRebuild(MainWindowContext &context) {
+    if (!context.connectivityRebuild || !context.project)
         return;
-    CADProject &project = *context.project;
-    ViaAlignmentSession &session = context.viaAlignment;
-    if (session.isActive() && kind == 3 && layer && index >= 0 && index < layer->vias().size()) {
-        const QString layerId = layer->id();
-        const QString viaId = layer->vias().at(index).id;
-        if (context.viaAlignmentInProgress) {
-            completeViaAlignment(context, layer, index);
-        } else if (layerId == session.sourceLayerId()) {
-            showStatus(
-                context,
-                Localization::interfaceText(QStringLiteral("Это VIA MASTER. Переключитесь на другой слой группы.")),
-                5000);
-        } else {
-            QString error;
-            if (session.selectTarget(project, layerId, viaId, &error)) {
-                showStatus(context,
-                           Localization::interfaceText(
-                               QStringLiteral("Целевая VIA выбрана. Отклонение от MASTER: %1 мм. Нажмите «Привязать»."))
-                               .arg(session.targetOffsetMillimeters(project), 0, 'f', 3),
-                           8000);
-                canvas->cancelCurrentOperation();
-            } else {
-                showStatus(context, error, 8000);
-            }
-        }
+    context.connectivityRebuild->enqueueCommit(*context.project);
+    if (QLabel *label = context.interactiveRebuildLabel) {
+        label->setText(Localization::interfaceText(QStringLiteral("Пересчёт заливки и связей… предварительный вид")));
+        label->show();
     }
-    if (canvas->notifyingViaPlacement() || canvas->notifyingPadPlacement() || canvas->notifyingAreaPlacement() ||
-        canvas->notifyingDelete())
-        return;
-    if (!canvas->notifyingLayerSwitch())
-        context.lastCommittedVia = LastCommittedVia();
-    refreshViaProjections(context);
-    updatePropertiesPanel(context, canvas->activeLayer(), canvas->selectedObjectKind(), canvas->selectedObjectIndex());
-    composeSynchronizedOverlay(context);
-    if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(editingActiveLayer(context));
+}
+
+void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, int kind, int index) {
+    selectViaAlignmentTarget(context, layer, kind, index);
 }
 
 void checkDrawingToolAction(MainWindowContext &context) {

@@ -14,9 +14,12 @@ struct MainWindowContext;
 // finished nor connected yet. Then the dependent views are refreshed. Counts as a change of the project.
 void onCadLayerModified(MainWindowContext &context, ProjectImage *layer);
 
-// After a selection change of the canvas: a VIA picked while an exact VIA alignment runs becomes its target (or
-// completes it); otherwise the properties, projections and overlay follow the selection and the layer actions
-// are refreshed.
+// Queues the project's connectivity on the background worker and shows "Пересчёт заливки и связей…
+// предварительный вид" until the result is in.
+void enqueueBackgroundRebuild(MainWindowContext &context);
+
+// After a selection change of the canvas: the exact VIA alignment's handler, which picks a VIA as its target and
+// lets the properties, projections and overlay follow the selection.
 void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, int kind, int index);
 
 // After a state change of the canvas: the layer actions are refreshed, the action of the canvas's drawing tool is

@@ -1,34 +1,46 @@
 #include "propertiespanel.h"
 
 #include "electricalviews.h"
+#include "electricalviewstate.h"
 
 #include "alignmentcommandstandins.h"
-#include "synchronizationcommands.h"
-#include "vialinkhandlers.h"
 #include "applicationmenutranslator.h"
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "electricalrebuild.h"
+#include "layeredithandler.h"
+#include "layereditrouting.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "phrasepairs.h"
+#include "resistorpassthrough.h"
 #include "smdpadtool.h"
+#include "synchronizationcommands.h"
+#include "vialinkhandlers.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 namespace {
 
 constexpr double kLeastSize = 0.001;
+// How long the size edits wait for a further step before the connectivity follows them.
+constexpr int kRebuildDelayMilliseconds = 400;
 
 QString number(double value) {
     return QString::number(value, 'f', 3);
@@ -93,8 +105,7 @@ bool endMatches(const QString &type, const QString &layerId, const QString &obje
 
 void showConnections(MainWindowContext &context, const ProjectImage &layer, int kind, int index) {
     PropertiesPanelState &panel = context.properties;
-    const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
-    if (rebuild && (rebuild->commitOutstanding() || !rebuild->lastError().isEmpty())) {
+    if (!connectivityTrusted(context)) {
         panel.network->setText(Localization::interfaceText(QStringLiteral("Пересчёт / не проверено")));
         panel.connections->setText(QStringLiteral("…"));
         return;
@@ -117,9 +128,32 @@ void showConnections(MainWindowContext &context, const ProjectImage &layer, int 
         const QString label = Electrical::networkNetLabel(project, network);
         entries.append(label.isEmpty() ? network : label + QStringLiteral(" · ") + network);
     }
-    panel.network->setText(entries.isEmpty() ? Localization::interfaceText(QStringLiteral("Не подключено"))
-                                             : entries.join(QStringLiteral(", ")));
+    QString network = entries.isEmpty() ? Localization::interfaceText(QStringLiteral("Не подключено"))
+                                        : entries.join(QStringLiteral(", "));
     panel.connections->setText(QString::number(count));
+    // The net's continuation through assigned two-pin resistors, when asked for and the net is one.
+    ElectricalViewState &views = context.electricalViews;
+    const QAction *resistorPath = context.actions.resistorPath;
+    if (resistorPath && resistorPath->isChecked() && networks.size() == 1 && !views.highlightedNetwork.isEmpty()) {
+        const Electrical::ResistorPathResult path =
+            Electrical::resistorPassThroughPath(project, views.highlightedNetwork);
+        views.reachedNetworks = path.reachedNetworks;
+        const QString text = path.reachedNetworks.isEmpty()
+                                 ? Localization::interfaceText(Electrical::resistorPassThroughMessage(path))
+                                 : Localization::interfaceText(QStringLiteral("через %1: %2 сетей"))
+                                       .arg(path.resistorReferences.join(QStringLiteral(", ")))
+                                       .arg(path.reachedNetworks.size());
+        network += QStringLiteral(" | ") + text;
+        highlightNetwork(context);
+    }
+    panel.network->setText(network);
+}
+
+// A value the spin box shows already (to its three decimals) is left alone, so that a refill does not disturb the
+// engineer typing in it.
+void setSize(PropertiesPanelState &panel, double millimeters) {
+    if (std::abs(panel.size->value() - millimeters) >= 0.0005)
+        panel.size->setValue(millimeters);
 }
 
 void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int kind, int index) {
@@ -138,7 +172,7 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
                                                           : Localization::pick("Finished", "Завершена"),
                                          trace.corner_style, radius));
         panel.size->setEnabled(!layer.isLocked());
-        panel.size->setValue(std::max(kLeastSize, trace.width_mm));
+        setSize(panel, std::max(kLeastSize, trace.width_mm));
         break;
     }
     case 2: {
@@ -165,7 +199,8 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         const QPointF center = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
         panel.geometry->setText(QStringLiteral("X %1, Y %2").arg(number(center.x()), number(center.y())));
         panel.size->setEnabled(!layer.isLocked() && calibrated);
-        panel.size->setValue(calibrated ? std::max(kLeastSize, 2.0 * via.radius_px * mm) : kLeastSize);
+        // The copper diameter the manufacturing output uses; the radius only when none is stored.
+        setSize(panel, calibrated ? std::max(kLeastSize, viaCopperDiameterMillimeters(via, mm)) : kLeastSize);
         break;
     }
     default: {
@@ -231,17 +266,41 @@ void showNothingSelected(PropertiesPanelState &panel) {
     panel.comment->clear();
 }
 
+void showStatus(MainWindowContext &context, const QString &text) {
+    if (context.window)
+        context.window->statusBar()->showMessage(text, 7000);
+}
+
 // The selected object's layer, when the selection still names an object on a layer that may be edited here. The
-// canvas edits its own active layer; the panel never writes to another one.
+// canvas edits its own active layer; the panel never writes to another one. A locked layer refuses the edit and
+// says so.
 ProjectImage *editableSelection(MainWindowContext &context) {
     const PropertiesPanelState &panel = context.properties;
     if (panel.updating || panel.layerId.isEmpty() || panel.index < 0 || !context.project || !context.canvas)
         return nullptr;
     ProjectImage *layer = context.project->findLayer(panel.layerId);
-    if (!layer || layer->isLocked() || !isValidSelection(layer, panel.kind, panel.index) ||
-        context.canvas->activeLayerId() != panel.layerId)
+    if (!layer || !isValidSelection(layer, panel.kind, panel.index) || context.canvas->activeLayerId() != panel.layerId)
         return nullptr;
+    if (layer->isLocked()) {
+        showStatus(context, Localization::interfaceText(QStringLiteral("Слой «%1» заблокирован: объект не изменён."))
+                                .arg(layer->name().isEmpty() ? layer->id() : layer->name()));
+        refreshPropertiesPanel(context);
+        return nullptr;
+    }
     return layer;
+}
+
+QString objectId(const ProjectImage &layer, int kind, int index) {
+    switch (kind) {
+    case 1:
+        return layer.traces().at(index).id;
+    case 2:
+        return layer.pads().at(index).id;
+    case 3:
+        return layer.vias().at(index).id;
+    default:
+        return layer.copperAreas().at(index).id;
+    }
 }
 
 void objectEdited(MainWindowContext &context) {
@@ -293,6 +352,9 @@ QWidget *buildPropertiesPanel(MainWindowContext &context, QWidget *parent) {
     panel.deleteButton = new QPushButton(QStringLiteral("Удалить выбранный CAD-объект"), group);
     panel.deleteButton->setObjectName(QStringLiteral("selectedObjectDelete"));
     form->addRow(panel.deleteButton);
+    panel.rebuildTimer = new QTimer(group);
+    panel.rebuildTimer->setSingleShot(true);
+    panel.rebuildTimer->setInterval(kRebuildDelayMilliseconds);
     panel.group = group;
     return group;
 }
@@ -304,6 +366,9 @@ void connectPropertiesPanel(MainWindowContext &context) {
     MainWindowContext *ctx = &context;
     QObject::connect(panel.size, &QDoubleSpinBox::valueChanged, panel.group,
                      [ctx](double value) { setSelectedObjectSize(*ctx, value); });
+    // Leaving the field (or Enter) ends a run of size steps: the next change is an undo step of its own.
+    QObject::connect(panel.size, &QDoubleSpinBox::editingFinished, panel.group, [ctx] { ++ctx->properties.sizeRun; });
+    QObject::connect(panel.rebuildTimer, &QTimer::timeout, panel.group, [ctx] { flushPropertiesPanelRebuild(*ctx); });
     QObject::connect(panel.status, &QComboBox::currentIndexChanged, panel.group, [ctx](int index) {
         const QComboBox *status = ctx->properties.status;
         if (index >= 0)
@@ -323,6 +388,8 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
         return;
     panel.updating = true;
     const bool valid = isValidSelection(layer, kind, index);
+    if (!valid || layer->id() != panel.layerId || kind != panel.kind || index != panel.index)
+        ++panel.sizeRun;
     panel.layerId = valid ? layer->id() : QString();
     panel.kind = valid ? kind : 0;
     panel.index = valid ? index : -1;
@@ -354,6 +421,35 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
     panel.updating = false;
 }
 
+void showFootprintPinProperties(MainWindowContext &context, const FootprintPinProperties &properties) {
+    context.electricalViews.pinProperties = properties;
+    PropertiesPanelState &panel = context.properties;
+    if (!panel.group)
+        return;
+    panel.updating = true;
+    if (!panel.layerId.isEmpty())
+        ++panel.sizeRun;
+    panel.layerId.clear();
+    panel.kind = 0;
+    panel.index = -1;
+    panel.group->setEnabled(true);
+    panel.id->setText(properties.id);
+    panel.type->setText(properties.type);
+    panel.layer->setText(properties.layer);
+    panel.geometry->setText(properties.geometry);
+    panel.network->setText(properties.net);
+    panel.connections->setText(properties.connections);
+    panel.size->setValue(kLeastSize);
+    for (QWidget *editor :
+         std::initializer_list<QWidget *>{panel.size, panel.status, panel.comment, panel.deleteButton})
+        editor->setEnabled(false);
+    panel.status->setCurrentIndex(0);
+    panel.comment->clear();
+    for (QLabel *label : {panel.id, panel.layer, panel.network})
+        label->setToolTip(label->text().toHtmlEscaped());
+    panel.updating = false;
+}
+
 void refreshPropertiesPanel(MainWindowContext &context) {
     CADCanvas *canvas = context.canvas;
     if (!canvas) {
@@ -367,21 +463,73 @@ void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
     ProjectImage *layer = editableSelection(context);
     if (!layer)
         return;
-    const PropertiesPanelState &panel = context.properties;
+    PropertiesPanelState &panel = context.properties;
     const QString layerId = panel.layerId;
     const int kind = panel.kind;
     const int index = panel.index;
     CADLayerEditor &editor = context.canvas->layerEditor();
+    // Every step of one run of this object's size is one undo step.
+    const QString previousRun = editor.undoRunKey();
+    editor.setUndoRunKey(QStringLiteral("properties size %1 %2 %3 %4")
+                             .arg(panel.sizeRun)
+                             .arg(layerId)
+                             .arg(kind)
+                             .arg(objectId(*layer, kind, index)));
+    bool changed = false;
     if (kind == 1) {
-        if (editor.editTraceWidth(index, millimeters))
-            context.markProjectChanged();
+        changed = editor.editTraceWidth(index, millimeters);
     } else if (kind == 3 && layer->millimetersPerPixel() > 0.0) {
-        // The diameter is the VIA's copper; an uncalibrated layer cannot tell its size in millimetres.
-        if (editor.editVia(index, millimeters, 0.0))
-            context.markProjectChanged();
+        // The diameter is the VIA's copper; an uncalibrated layer cannot tell its size in millimetres. A linked
+        // VIA is checked against its link on the other layers.
+        QString error;
+        changed = editor.editVia(index, millimeters, 0.0, &error);
+        if (!changed && !error.isEmpty())
+            showStatus(context, Localization::interfaceText(error));
     }
-    Electrical::rebuildAll(*context.project);
+    editor.setUndoRunKey(previousRun);
+    if (changed) {
+        context.markProjectChanged();
+        scheduleConnectivityRebuild(context);
+    }
     updatePropertiesPanel(context, context.project->findLayer(layerId), kind, index);
+    if (context.canvas)
+        context.canvas->update();
+    composeSynchronizedOverlay(context);
+}
+
+void scheduleConnectivityRebuild(MainWindowContext &context) {
+    PropertiesPanelState &panel = context.properties;
+    panel.rebuildPending = true;
+    if (panel.rebuildTimer)
+        panel.rebuildTimer->start();
+}
+
+bool propertiesPanelRebuildPending(const MainWindowContext &context) {
+    return context.properties.rebuildPending;
+}
+
+void cancelPropertiesPanelRebuild(MainWindowContext &context) {
+    PropertiesPanelState &panel = context.properties;
+    panel.rebuildPending = false;
+    if (panel.rebuildTimer)
+        panel.rebuildTimer->stop();
+}
+
+void flushPropertiesPanelRebuild(MainWindowContext &context) {
+    if (!context.properties.rebuildPending)
+        return;
+    cancelPropertiesPanelRebuild(context);
+    if (!context.project)
+        return;
+    // On the worker where there is one, so that the last step of a run never blocks the window.
+    const LayerEditRebuild route = context.connectivityRebuild ? LayerEditRebuild::Background : LayerEditRebuild::All;
+    if (context.layerEditRebuildRun)
+        context.layerEditRebuildRun(route);
+    if (route == LayerEditRebuild::Background)
+        enqueueBackgroundRebuild(context);
+    else
+        Electrical::rebuildAll(*context.project);
+    refreshPropertiesPanel(context);
     if (context.canvas)
         context.canvas->update();
     composeSynchronizedOverlay(context);

@@ -7,7 +7,6 @@
 #include "pendingmasterviaprojection.h"
 #include "phrasepairs.h"
 #include "propertiespanel.h"
-#include "propertiespanelstandins.h"
 #include "synchronizedviaindex.h"
 #include "throughviamodel.h"
 #include "vialinkedits.h"

@@ -90,6 +90,11 @@ struct PropertiesPanelState {
     int kind = 0;
     int index = -1;
     bool updating = false;
+    // Size edits: the rebuild waits until a run of steps has ended (the timer), and the steps of one run of one
+    // object are one undo step (the run number changes with the object and when the spin box's editing ends).
+    QTimer *rebuildTimer = nullptr;
+    bool rebuildPending = false;
+    int sizeRun = 0;
 };
 
 // Values the size dialogs propose again for the rest of the run.

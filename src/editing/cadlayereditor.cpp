@@ -248,6 +248,12 @@ void CADLayerEditor::restoreSnapshot(const LayerSnapshot &snapshot) {
 
 void CADLayerEditor::pushUndoSnapshot(const LayerSnapshot &snapshot) {
     m_commentStepObject.clear();
+    if (joinsUndoRun()) {
+        joinLastUndoStep(snapshot);
+        m_redo.clear();
+        return;
+    }
+    m_lastStepRunKey = m_undoRunKey;
     if (!historyBelongsToActiveLayer()) {
         clearHistory();
         m_historyLayerId = activeLayerIsReachable() ? m_activeLayer->id() : QString();
@@ -316,6 +322,7 @@ bool CADLayerEditor::undoOrRedo(SnapshotHistory &from, SnapshotHistory &to, bool
     to.append(current, &from);
     from.removeLast();
     m_commentStepObject.clear();
+    m_lastStepRunKey.clear();
     restoreSnapshot(target);
     return true;
 }
@@ -332,6 +339,7 @@ void CADLayerEditor::clearHistory() {
     m_undo.clear();
     m_redo.clear();
     m_commentStepObject.clear();
+    m_lastStepRunKey.clear();
 }
 
 void CADLayerEditor::resetDrags() {

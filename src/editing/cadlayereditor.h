@@ -138,6 +138,10 @@ public:
     bool redo();
     qsizetype undoStepCount() const;
     qsizetype redoStepCount() const;
+    // Steps recorded under one non-empty run key, one after the other, are one undo step: it keeps the state from
+    // before the first and gains only what later ones touched first. An empty key records every step apart.
+    void setUndoRunKey(const QString &key) { m_undoRunKey = key; }
+    QString undoRunKey() const { return m_undoRunKey; }
     // Takes back a running drag and drops drafts; records nothing.
     void cancelPendingOperations();
 
@@ -257,6 +261,8 @@ private:
     void clearHistory();
     void resetDrags();
     bool undoOrRedo(SnapshotHistory &from, SnapshotHistory &to, bool undoing);
+    bool joinsUndoRun() const;
+    void joinLastUndoStep(const LayerSnapshot &snapshot);
     bool refuseTransaction(QString *error, const QString &text);
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
     bool isValidObjectIndex(int kind, int index) const;
@@ -301,5 +307,8 @@ private:
     QString m_historyLayerId;
     // The object whose comment the newest undo step recorded; further comment edits of it join that step.
     QString m_commentStepObject;
+    // The run key steps are recorded under now, and the one the newest step was recorded under.
+    QString m_undoRunKey;
+    QString m_lastStepRunKey;
     mutable LayerSpatialIndex m_spatialIndex;
 };

@@ -318,6 +318,8 @@ std::span<const PhrasePair> appPhrasePairs() {
          "Целевая VIA выбрана. Отклонение от MASTER: %1 мм. Нажмите «Привязать»."},
         {"Recalculating / not checked", "Пересчёт / не проверено"},
         {"Unconnected", "Не подключено"},
+        {"Layer “%1” is locked: the object was not changed.", "Слой «%1» заблокирован: объект не изменён."},
+        {"through %1: %2 networks", "через %1: %2 сетей"},
         {"%1 points / %2 / %3%4", "%1 точек / %2 / %3%4"},
         {"%1 x %2 mm, %3 vertices", "%1 x %2 мм, %3 вершин"},
         {"%1 x %2 px, %3 vertices", "%1 x %2 px, %3 вершин"},

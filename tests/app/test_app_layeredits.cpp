@@ -2,13 +2,20 @@
 
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
+#include "electricalviewstate.h"
+#include "networks.h"
+#include "propertiespanel.h"
 
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QtTest>
 
 using namespace WiringFixtures;
+
+Q_DECLARE_METATYPE(QList<LayerEditRebuild>)
 
 // How the canvas's edits bring the connectivity up to date, on the real canvas of the real main window: in the
 // background behind the preview label, at once, or not at all.
@@ -24,8 +31,32 @@ private slots:
     void nothingIsRebuiltDuringASwitchAMoveOrADraft();
     void editsCountAsProjectChanges();
     void removedMasterViaEndsTheAlignment();
+    void routesEachReport_data();
+    void routesEachReport();
+    void removedTargetViaIsDropped();
+    void multiDeleteOfViasKeepsTheLinks();
 
 private:
+    // A click with the canvas's current tool at a point of the active layer.
+    static void clickAt(CADCanvas *canvas, const QPointF &layerPoint) {
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->viewTransform().map(layerPoint).toPoint());
+    }
+    // The wiring board with "cad_top" and "cad_bottom" in one synchronization group, each with a VIA at (20, 20).
+    static CADProject groupedBoard() {
+        CADProject project = board();
+        for (ProjectImage &layer : project.layers()) {
+            if (layer.layerKind() != QLatin1String("CAD"))
+                continue;
+            layer.setSynchronizationGroupId(QStringLiteral("group_1"));
+            layer.setSynchronizationReferenceLayerId(QStringLiteral("cad_top"));
+        }
+        CADVia bottomVia;
+        bottomVia.id = QStringLiteral("via_b");
+        bottomVia.center = QPoint(22, 21);
+        bottomVia.radius_px = 6.0;
+        project.findLayer(QStringLiteral("cad_bottom"))->setVias({bottomVia});
+        return project;
+    }
     static bool rebuilt(const MainWindowContext &context) {
         return !context.project->electricalConnections().isEmpty();
     }
@@ -165,27 +196,133 @@ void TestAppLayerEdits::editsCountAsProjectChanges() {
 
 void TestAppLayerEdits::removedMasterViaEndsTheAlignment() {
     MainWindowFixture fixture;
-    CADProject project = board();
-    // Two synchronized copper layers, each with a VIA at the same place.
-    for (ProjectImage &layer : project.layers()) {
-        if (layer.layerKind() != QLatin1String("CAD"))
-            continue;
-        layer.setSynchronizationGroupId(QStringLiteral("group_1"));
-        layer.setSynchronizationReferenceLayerId(QStringLiteral("cad_top"));
-    }
-    CADVia bottomVia;
-    bottomVia.id = QStringLiteral("via_b");
-    bottomVia.center = QPoint(22, 21);
-    bottomVia.radius_px = 6.0;
-    project.findLayer(QStringLiteral("cad_bottom"))->setVias({bottomVia});
-    MainWindowContext &context = openBoard(fixture, project);
+    MainWindowContext &context = openBoard(fixture, groupedBoard());
     QString error;
-    QVERIFY2(context.viaAlignment.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
+    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
+    QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
              qPrintable(error));
 
     context.canvas->setSelectedObject(3, 0);
     QVERIFY(context.canvas->commitDelete());
-    QVERIFY(!context.viaAlignment.isActive());
+    QVERIFY(!session.isActive());
+    QCOMPARE(context.window->statusBar()->currentMessage(),
+             QStringLiteral("MASTER VIA deleted — the unfinished operation was closed automatically."));
+}
+
+void TestAppLayerEdits::routesEachReport_data() {
+    QTest::addColumn<bool>("groundPlane");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QList<LayerEditRebuild>>("runs");
+    using R = LayerEditRebuild;
+    QTest::newRow("VIA placed, no plane: only the VIAs") << false << "via" << QList<R>{R::Vias};
+    QTest::newRow("VIA placed, GND plane: background") << true << "via" << QList<R>{R::Background};
+    QTest::newRow("pad deleted, no plane: background") << false << "delete" << QList<R>{R::Background};
+    QTest::newRow("VIA placed behind a queued delete: the whole project")
+        << false << "delete, via" << QList<R>{R::Background, R::All};
+    QTest::newRow("layer switch: nothing") << false << "switch" << QList<R>{R::None};
+    QTest::newRow("a Crop reported: no rebuild asked") << false << "crop" << QList<R>{};
+    QTest::newRow("size run in the panel, then a trace: one whole rebuild")
+        << false << "size, trace" << QList<R>{R::All};
+}
+
+void TestAppLayerEdits::routesEachReport() {
+    QFETCH(bool, groundPlane);
+    QFETCH(QString, edit);
+    QFETCH(QList<LayerEditRebuild>, runs);
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture, groundPlane ? boardWithGroundPlane() : board());
+    CADCanvas *canvas = context.canvas;
+    QList<LayerEditRebuild> seen;
+    context.layerEditRebuildRun = [&seen](LayerEditRebuild run) { seen.append(run); };
+    const QStringList steps = edit.split(QStringLiteral(", "));
+    for (const QString &step : steps) {
+        if (step == QLatin1String("via")) {
+            // At the trace's corner, so that the placed VIA has a net once rebuilt.
+            canvas->startViaPlacement();
+            clickAt(canvas, QPointF(80, 80));
+        } else if (step == QLatin1String("delete")) {
+            canvas->setSelectedObject(2, 0);
+            QVERIFY(canvas->commitDelete());
+        } else if (step == QLatin1String("switch")) {
+            QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
+        } else if (step == QLatin1String("crop")) {
+            QVERIFY(switchActiveLayerById(context, QStringLiteral("crop_top"), true));
+            canvas->notifyLayerModified();
+        } else if (step == QLatin1String("size")) {
+            canvas->setSelectedObject(1, 0);
+            for (int i = 0; i < 3; ++i)
+                context.properties.size->stepUp();
+            QVERIFY(propertiesPanelRebuildPending(context));
+        } else if (step == QLatin1String("trace")) {
+            canvas->startTrace();
+            QVERIFY(canvas->layerEditor().addTracePoint(QPointF(200, 150), 1.0));
+            QVERIFY(canvas->layerEditor().addTracePoint(QPointF(250, 150), 1.0));
+            QVERIFY(canvas->finishDrawing());
+        }
+    }
+    QCOMPARE(seen, runs);
+    // The whole rebuild took the panel's waiting one in.
+    QVERIFY(!propertiesPanelRebuildPending(context));
+
+    if (!steps.contains(QStringLiteral("via")))
+        return;
+    const ProjectImage &top = *context.project->findLayer(QStringLiteral("cad_top"));
+    const CADVia &placed = top.vias().last();
+    QCOMPARE(placed.center, QPoint(80, 80));
+    const ElectricalViewState &views = context.electricalViews;
+    if (runs.last() == LayerEditRebuild::Background) {
+        // The placed VIA waits for the rebuild: its net is highlighted once the result is in.
+        QVERIFY(queued(context));
+        QCOMPARE(views.highlightedNetwork, QString());
+        QCOMPARE(views.pendingViaLayerId, QStringLiteral("cad_top"));
+        QCOMPARE(views.pendingViaId, placed.id);
+        QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
+    } else {
+        QVERIFY(!context.connectivityRebuild->commitOutstanding());
+        QVERIFY(!labelShown(context));
+    }
+    const QStringList networks =
+        Electrical::networksOfObject(*context.project, QStringLiteral("VIA"), QStringLiteral("cad_top"), placed.id);
+    QCOMPARE(networks.size(), 1);
+    QTRY_COMPARE(views.highlightedNetwork, networks.first());
+}
+
+void TestAppLayerEdits::removedTargetViaIsDropped() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture, groupedBoard());
+    QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
+    context.canvas->setSelectedObject(3, 0);
+    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
+    QString error;
+    QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
+             qPrintable(error));
+    QVERIFY2(session.selectTarget(*context.project, QStringLiteral("cad_bottom"), QStringLiteral("via_b"), &error),
+             qPrintable(error));
+    QVERIFY(context.canvas->commitDelete());
+    QVERIFY(session.isActive());
+    QVERIFY(!session.hasTarget());
+    QCOMPARE(context.window->statusBar()->currentMessage(),
+             QStringLiteral("The wrong VIA was deleted. Its capture is cancelled; the MASTER projection is restored."));
+}
+
+void TestAppLayerEdits::multiDeleteOfViasKeepsTheLinks() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture, groupedBoard());
+    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
+    QString error;
+    QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
+             qPrintable(error));
+    // A band over the whole layer takes the MASTER VIA with the trace and the pad; Delete removes them at once.
+    CADCanvas *canvas = context.canvas;
+    ObjectSelection &selection = canvas->objectSelection();
+    selection.beginRubberBand(QPointF(0, 0));
+    selection.dragRubberBand(QPointF(300, 200));
+    selection.finishRubberBand();
+    QCOMPARE(selection.viaIds().size(), 1);
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    QVERIFY(context.project->findLayer(QStringLiteral("cad_top"))->vias().isEmpty());
+    QVERIFY(!session.isActive());
     QCOMPARE(context.window->statusBar()->currentMessage(),
              QStringLiteral("MASTER VIA deleted — the unfinished operation was closed automatically."));
 }

@@ -1,36 +1,83 @@
 #include "wiringfixtures.h"
 
+#include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
 #include "componentrecognitioncommands.h"
+#include "electricalviewstate.h"
+#include "layereditrouting.h"
+#include "mainwindowcontext.h"
+#include "networks.h"
+#include "phrasepairs.h"
+#include "projectcommands.h"
 #include "propertiespanel.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QtTest>
 
 using namespace WiringFixtures;
 
-// The Properties dock's editors of the selected object and the TOP Components table: what they show, what they
-// write back, and when they write nothing.
+namespace {
+
+// The wiring board with a copper area on "cad_top", and the two CAD layers in one synchronization group whose VIAs
+// at (20, 20) share the link "via_link_1"; a trace on "cad_bottom" starts on its VIA too.
+CADProject propertiesBoard() {
+    CADProject project = board();
+    for (ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        layer.setSynchronizationGroupId(QStringLiteral("group_1"));
+        layer.setSynchronizationReferenceLayerId(QStringLiteral("cad_top"));
+    }
+    ProjectImage *top = project.findLayer(QStringLiteral("cad_top"));
+    top->setCopperAreas({makeRectangleCopperArea(QStringLiteral("area_1"), QPoint(200, 20), QPoint(260, 60))});
+    QList<CADVia> vias = top->vias();
+    vias[0].copper_diameter_mm = 1.0; // opening takes the radius from the copper the output uses
+    vias[0].inter_layer_link_id = QStringLiteral("via_link_1");
+    top->setVias(vias);
+    ProjectImage *bottom = project.findLayer(QStringLiteral("cad_bottom"));
+    CADVia linked = vias.first();
+    linked.id = QStringLiteral("via_b");
+    bottom->setVias({linked});
+    CADTrace trace;
+    trace.id = QStringLiteral("trace_b");
+    trace.points = {QPoint(20, 20), QPoint(20, 90)};
+    trace.width_mm = 0.25;
+    bottom->setTraces({trace});
+    return project;
+}
+
+} // namespace
+
+// The Properties dock's editors of the selected object and the TOP Components table, in the main window with a
+// project opened from a file: what they show, what they write back, and when they write nothing.
 class TestAppProperties : public QObject {
     Q_OBJECT
 
 private slots:
     void init();
     void cleanup() { m_fixture.reset(); }
+    void showsRecalculatingWhileARebuildIsPending();
     void showsTheSelection_data();
     void showsTheSelection();
-    void editsWriteBackToTheSelectedObject();
+    void linkedViaShowsTheConnectionsOfItsLink();
+    void editsWriteBackAsUndoSteps();
+    void aRunOfSizeStepsIsOneUndoStepAndOneRebuild();
     void editsAreIgnored_data();
     void editsAreIgnored();
+    void refusedEditsSayWhy();
     void viaOnAnUncalibratedLayerKeepsItsRadius();
     void selectionSurvivesTheLayerListMoving();
+    void footprintPinIsShownReadOnly();
     void deleteButtonDeletesTheSelection();
     void frameTableIgnoresEditsWhileFilling();
 
@@ -38,13 +85,61 @@ private:
     MainWindowContext &context() { return *m_fixture->context; }
     PropertiesPanelState &panel() { return context().properties; }
     const ProjectImage &top() { return *context().project->findLayer(QStringLiteral("cad_top")); }
+    ProjectImage &editableTop() { return *context().project->findLayer(QStringLiteral("cad_top")); }
+    QString statusMessage() { return context().window->statusBar()->currentMessage(); }
+    // Lets the rebuild queued when the project was opened finish.
+    bool settled() {
+        return QTest::qWaitFor([this] { return !context().connectivityRebuild->commitOutstanding(); }, 20000);
+    }
 
     std::unique_ptr<MainWindowFixture> m_fixture;
+    QList<LayerEditRebuild> m_runs;
 };
 
 void TestAppProperties::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
-    openBoard(*m_fixture, board());
+    MainWindowContext &ctx = m_fixture->build();
+    const QString path = m_fixture->dir.filePath(QStringLiteral("boards/properties.vlm"));
+    QVERIFY(ProjectFileFixtures::write(path, propertiesBoard()));
+    QVERIFY(openProjectFromPath(ctx, path));
+    ctx.canvas->resize(900, 600);
+    QVERIFY(switchActiveLayerById(ctx, QStringLiteral("cad_top"), true));
+    m_fixture->prompts.clearPrompts();
+    m_runs.clear();
+    ctx.layerEditRebuildRun = [this](LayerEditRebuild run) { m_runs.append(run); };
+}
+
+void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
+    // A delete always queues the rebuild on the worker: until it is in, nothing is claimed about the trace's net.
+    QVERIFY(settled());
+    context().canvas->setSelectedObject(2, 0);
+    QVERIFY(context().canvas->commitDelete());
+    QVERIFY(context().connectivityRebuild->commitOutstanding());
+    context().canvas->setSelectedObject(1, 0);
+    QCOMPARE(panel().network->text(), QStringLiteral("Recalculating / not checked"));
+    QCOMPARE(panel().connections->text(), QStringLiteral("…"));
+    QCOMPARE(context().electricalViews.highlightedNetwork, QString());
+    // The completion refreshes the panel with what the rebuild found.
+    QVERIFY(settled());
+    QTRY_COMPARE(panel().connections->text(), QStringLiteral("1"));
+    const QStringList networks = Electrical::networksOfObject(*context().project, QStringLiteral("TRACE"),
+                                                              QStringLiteral("cad_top"), QStringLiteral("trace_1"));
+    QCOMPARE(networks.size(), 1);
+    QCOMPARE(panel().network->text(), networks.first());
+
+    // In Russian the same state reads as the program's own words.
+    context().canvas->setSelectedObject(0, -1);
+    MainWindowFixture russian;
+    russian.setSetting(QStringLiteral("ui/language"), QStringLiteral("ru"));
+    MainWindowContext &ru = russian.build();
+    const QString path = russian.dir.filePath(QStringLiteral("boards/properties.vlm"));
+    QVERIFY(ProjectFileFixtures::write(path, propertiesBoard()));
+    QVERIFY(openProjectFromPath(ru, path));
+    QVERIFY(switchActiveLayerById(ru, QStringLiteral("cad_top"), true));
+    ru.canvas->setSelectedObject(2, 0);
+    QVERIFY(ru.canvas->commitDelete());
+    ru.canvas->setSelectedObject(1, 0);
+    QCOMPARE(ru.properties.network->text(), QStringLiteral("Пересчёт / не проверено"));
 }
 
 void TestAppProperties::showsTheSelection_data() {
@@ -54,15 +149,20 @@ void TestAppProperties::showsTheSelection_data() {
     QTest::addColumn<QString>("geometry");
     QTest::addColumn<double>("size");
     QTest::addColumn<bool>("sizeEnabled");
+    QTest::addColumn<QString>("status");
     QTest::newRow("trace") << 1 << "trace_1"
                            << "Trace"
-                           << "3 points / Finished / SHARP" << 0.25 << true;
+                           << "3 points / Finished / SHARP" << 0.25 << true << "Manual";
+    // A status outside the four built in ("AI", the pad's default) is added and shown.
     QTest::newRow("pad") << 2 << "pad_1"
                          << "SMD PAD RECT"
-                         << "2.000 x 1.000 mm, 0.000 deg" << 0.001 << false;
-    QTest::newRow("VIA") << 3 << "via_1"
-                         << "Via"
-                         << "X 20.000, Y 20.000" << 1.2 << true;
+                         << "2.000 x 1.000 mm, 0.000 deg" << 0.001 << false << "AI";
+    QTest::newRow("VIA: its stored copper") << 3 << "via_1"
+                                            << "Via"
+                                            << "X 20.000, Y 20.000" << 1.0 << true << "AI";
+    QTest::newRow("copper area") << 4 << "area_1"
+                                 << "Copper Area — Rectangle"
+                                 << "6.100 x 4.100 mm, 4 vertices" << 0.001 << false << "Manual";
 }
 
 void TestAppProperties::showsTheSelection() {
@@ -72,6 +172,8 @@ void TestAppProperties::showsTheSelection() {
     QFETCH(QString, geometry);
     QFETCH(double, size);
     QFETCH(bool, sizeEnabled);
+    QFETCH(QString, status);
+    QVERIFY(settled());
     QVERIFY(!panel().group->isEnabled());
     QCOMPARE(panel().id->text(), QStringLiteral("No object selected"));
     context().canvas->setSelectedObject(kind, 0);
@@ -82,31 +184,108 @@ void TestAppProperties::showsTheSelection() {
     QCOMPARE(panel().geometry->text(), geometry);
     QCOMPARE(panel().size->value(), size);
     QCOMPARE(panel().size->isEnabled(), sizeEnabled);
-    QCOMPARE(panel().network->text(), QStringLiteral("Unconnected"));
-    QCOMPARE(panel().connections->text(), QStringLiteral("0"));
-    // A status outside the four built in is added and shown.
-    if (kind == 2)
-        QCOMPARE(panel().status->currentText(), QStringLiteral("AI"));
+    QCOMPARE(panel().status->currentText(), status);
+    if (kind == 2 || kind == 4) {
+        QCOMPARE(panel().network->text(), QStringLiteral("Unconnected"));
+        QCOMPARE(panel().connections->text(), QStringLiteral("0"));
+    }
     context().canvas->setSelectedObject(0, -1);
     QVERIFY(!panel().group->isEnabled());
+    QCOMPARE(panel().type->text(), QStringLiteral("-"));
+    // The added status item stays for later selections.
+    if (kind == 2)
+        QVERIFY(panel().status->findText(QStringLiteral("AI")) >= 0);
 }
 
-void TestAppProperties::editsWriteBackToTheSelectedObject() {
+void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
+    QVERIFY(settled());
+    // Both traces end on the linked VIA: two connections of the link, one network.
+    const QStringList networks = Electrical::networksOfObject(*context().project, QStringLiteral("VIA"), QString(),
+                                                              QStringLiteral("via_link_1"));
+    QCOMPARE(networks.size(), 1);
+    context().canvas->setSelectedObject(3, 0);
+    QCOMPARE(panel().connections->text(), QStringLiteral("2"));
+    QCOMPARE(panel().network->text(), networks.first());
+    QCOMPARE(context().electricalViews.highlightedNetwork, networks.first());
+    // With the continuation through resistors asked for, the one net says how far it reaches (here: nowhere).
+    context().actions.resistorPath->setChecked(true);
+    refreshPropertiesPanel(context());
+    QVERIFY(panel().network->text().startsWith(networks.first() + QStringLiteral(" | ")));
+    QVERIFY(panel().network->text().size() > networks.first().size() + 3);
+    context().actions.resistorPath->setChecked(false);
+    // The VIA of the same link on the other layer shows the same.
+    QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_bottom"), true));
+    context().canvas->setSelectedObject(3, 0);
+    QCOMPARE(panel().id->text(), QStringLiteral("via_b"));
+    QCOMPARE(panel().connections->text(), QStringLiteral("2"));
+}
+
+void TestAppProperties::editsWriteBackAsUndoSteps() {
+    QVERIFY(settled());
+    CADLayerEditor &editor = context().canvas->layerEditor();
     context().canvas->setSelectedObject(1, 0);
     panel().size->setValue(0.4);
     QCOMPARE(top().traces().first().width_mm, 0.4);
     panel().status->setCurrentText(QStringLiteral("Verified"));
     QCOMPARE(top().traces().first().status, QStringLiteral("Verified"));
+    // Text from the project and from the engineer stays plain text.
     panel().comment->setPlainText(QStringLiteral("checked <b>by hand</b>"));
     QCOMPARE(top().traces().first().comment, QStringLiteral("checked <b>by hand</b>"));
-    // The width edit rebuilt the connectivity: the trace starts on the VIA.
-    QCOMPARE(panel().connections->text(), QStringLiteral("1"));
+    QCOMPARE(editor.undoStepCount(), 3);
 
+    // The VIA's size is its copper diameter, written through the VIA edit: radius and stored copper agree.
     context().canvas->setSelectedObject(3, 0);
     panel().size->setValue(0.8);
-    // 0.8 mm of copper at 0.1 mm per pixel: a radius of 4 pixels.
     QCOMPARE(top().vias().first().radius_px, 4.0);
+    QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 0.8);
+    QCOMPARE(editor.undoStepCount(), 4);
     QVERIFY(context().projectChangeCount > 0);
+
+    QVERIFY(editor.undo());
+    QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 1.0);
+    QCOMPARE(top().vias().first().radius_px, 5.0);
+    QVERIFY(editor.undo());
+    QCOMPARE(top().traces().first().comment, QString());
+    QCOMPARE(top().traces().first().width_mm, 0.4);
+}
+
+void TestAppProperties::aRunOfSizeStepsIsOneUndoStepAndOneRebuild() {
+    QVERIFY(settled());
+    CADLayerEditor &editor = context().canvas->layerEditor();
+    context().canvas->setSelectedObject(1, 0);
+    for (int step = 0; step < 5; ++step)
+        panel().size->stepUp();
+    QCOMPARE(top().traces().first().width_mm, 5.25);
+    QCOMPARE(editor.undoStepCount(), 1);
+    // Nothing is rebuilt while the run goes on; the panel does not claim the old connections meanwhile.
+    QVERIFY(m_runs.isEmpty());
+    QVERIFY(propertiesPanelRebuildPending(context()));
+    QCOMPARE(panel().network->text(), QStringLiteral("Recalculating / not checked"));
+    // One rebuild once the run has ended, on the background worker.
+    flushPropertiesPanelRebuild(context());
+    QCOMPARE(m_runs, QList<LayerEditRebuild>{LayerEditRebuild::Background});
+    flushPropertiesPanelRebuild(context());
+    QCOMPARE(m_runs.size(), 1);
+    QVERIFY(settled());
+    QTRY_COMPARE(panel().connections->text(), QStringLiteral("1"));
+
+    // Leaving the field ends the run: the next change is an undo step of its own.
+    emit panel().size->editingFinished();
+    panel().size->stepUp();
+    QCOMPARE(editor.undoStepCount(), 2);
+    // Another object starts a run of its own.
+    context().canvas->setSelectedObject(3, 0);
+    panel().size->stepUp();
+    panel().size->stepUp();
+    QCOMPARE(editor.undoStepCount(), 3);
+    // The waiting rebuild runs by itself once the steps stop.
+    m_runs.clear();
+    QTRY_COMPARE(m_runs, QList<LayerEditRebuild>{LayerEditRebuild::Background});
+    QVERIFY(editor.undo());
+    QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 1.0);
+    QVERIFY(editor.undo());
+    QVERIFY(editor.undo());
+    QCOMPARE(top().traces().first().width_mm, 0.25);
 }
 
 void TestAppProperties::editsAreIgnored_data() {
@@ -120,7 +299,7 @@ void TestAppProperties::editsAreIgnored() {
     QFETCH(QString, situation);
     context().canvas->setSelectedObject(1, 0);
     if (situation == QLatin1String("locked"))
-        context().project->findLayer(QStringLiteral("cad_top"))->setLocked(true);
+        editableTop().setLocked(true);
     if (situation == QLatin1String("nothing"))
         context().canvas->setSelectedObject(0, -1);
     if (situation == QLatin1String("filling"))
@@ -134,20 +313,47 @@ void TestAppProperties::editsAreIgnored() {
     QCOMPARE(trace.width_mm, 0.25);
     QCOMPARE(trace.status, QStringLiteral("Manual"));
     QCOMPARE(trace.comment, QString());
+    QCOMPARE(context().canvas->layerEditor().undoStepCount(), 0);
+    QVERIFY(!propertiesPanelRebuildPending(context()));
+}
+
+void TestAppProperties::refusedEditsSayWhy() {
+    QVERIFY(settled());
+    // A layer locked while the panel shows its object: the edit is refused, said, and the panel shows it again.
+    context().canvas->setSelectedObject(1, 0);
+    editableTop().setLocked(true);
+    panel().size->setValue(0.6);
+    QCOMPARE(top().traces().first().width_mm, 0.25);
+    QCOMPARE(statusMessage(), QStringLiteral("Layer “CAD TOP” is locked: the object was not changed."));
+    QCOMPARE(panel().size->value(), 0.25);
+    QVERIFY(!panel().size->isEnabled());
+    editableTop().setLocked(false);
+
+    // A copper diameter the VIA's drill does not fit in: the VIA edit's reason.
+    context().canvas->setSelectedObject(3, 0);
+    panel().size->setValue(0.2);
+    QCOMPARE(top().vias().first().radius_px, 5.0);
+    QCOMPARE(statusMessage(), Localization::interfaceText(QStringLiteral(
+                                  "Диаметр отверстия должен быть не меньше 0,001 мм и меньше наружной меди.")));
+    QVERIFY(!statusMessage().startsWith(QStringLiteral("Диаметр")));
+    QCOMPARE(panel().size->value(), 1.0);
+    QCOMPARE(context().canvas->layerEditor().undoStepCount(), 0);
+    QVERIFY(!propertiesPanelRebuildPending(context()));
 }
 
 void TestAppProperties::viaOnAnUncalibratedLayerKeepsItsRadius() {
-    ProjectImage *layer = context().project->findLayer(QStringLiteral("cad_top"));
-    layer->setCalibrationPixels(0.0);
-    layer->setCalibrationMillimeters(0.0);
-    QCOMPARE(layer->millimetersPerPixel(), 0.0);
+    ProjectImage &layer = editableTop();
+    layer.setCalibrationPixels(0.0);
+    layer.setCalibrationMillimeters(0.0);
+    layer.setSynchronizedMillimetersPerPixel(0.0);
+    QCOMPARE(layer.millimetersPerPixel(), 0.0);
     context().canvas->setSelectedObject(3, 0);
     QVERIFY(!panel().size->isEnabled());
     QCOMPARE(panel().size->value(), 0.001);
+    QCOMPARE(panel().geometry->text(), QStringLiteral("X 20.000, Y 20.000"));
     setSelectedObjectSize(context(), 0.9);
-    QCOMPARE(top().vias().first().radius_px, 6.0);
-    // The rebuild and the refresh ran all the same.
-    QCOMPARE(panel().connections->text(), QStringLiteral("1"));
+    QCOMPARE(top().vias().first().radius_px, 5.0);
+    QVERIFY(!propertiesPanelRebuildPending(context()));
 }
 
 void TestAppProperties::selectionSurvivesTheLayerListMoving() {
@@ -163,6 +369,31 @@ void TestAppProperties::selectionSurvivesTheLayerListMoving() {
     QVERIFY(&top() != before);
     panel().status->setCurrentText(QStringLiteral("Corrected"));
     QCOMPARE(top().traces().first().status, QStringLiteral("Corrected"));
+}
+
+void TestAppProperties::footprintPinIsShownReadOnly() {
+    context().canvas->setSelectedObject(1, 0);
+    FootprintPinProperties pin;
+    pin.id = QStringLiteral("component_1<b>:pad_1");
+    pin.type = QStringLiteral("Footprint PAD");
+    pin.layer = QStringLiteral("CAD TOP");
+    pin.geometry = QStringLiteral("R1:2");
+    pin.net = QStringLiteral("GND");
+    pin.connections = QStringLiteral("3");
+    showFootprintPinProperties(context(), pin);
+    QVERIFY(panel().group->isEnabled());
+    QCOMPARE(panel().id->text(), pin.id);
+    QCOMPARE(panel().id->textFormat(), Qt::PlainText);
+    QCOMPARE(panel().type->text(), pin.type);
+    QCOMPARE(panel().geometry->text(), pin.geometry);
+    QCOMPARE(panel().network->text(), pin.net);
+    QCOMPARE(panel().connections->text(), pin.connections);
+    for (QWidget *editor :
+         std::initializer_list<QWidget *>{panel().size, panel().status, panel().comment, panel().deleteButton})
+        QVERIFY(!editor->isEnabled());
+    // The trace selected before is no longer the panel's to edit.
+    setSelectedObjectStatus(context(), QStringLiteral("Verified"));
+    QCOMPARE(top().traces().first().status, QStringLiteral("Manual"));
 }
 
 void TestAppProperties::deleteButtonDeletesTheSelection() {

@@ -89,6 +89,9 @@ private slots:
     void linkedDrillsAreUndoneOnOtherLayers();
     void linkedViaOnALockedLayerIsRefused();
     void throughViaEditGoesThroughItsStack();
+    void runOfOneFieldIsOneStep();
+    void runOfViaEditsIsOneStep_data();
+    void runOfViaEditsIsOneStep();
     void copperAreaRulesMirrorAreaOverrides();
     void patternUpkeep();
     void padMovesToAnotherLayerAsOneStep();
@@ -300,6 +303,64 @@ void PropertyEditsTest::throughViaEditGoesThroughItsStack() {
     QCOMPARE(f.roundTrip(), QString());
     QVERIFY(f.editor.undo());
     QCOMPARE(f.state(), f.mark);
+}
+
+void PropertyEditsTest::runOfOneFieldIsOneStep() {
+    EditorFixture f;
+    f.layer().setTraces({trace(QStringLiteral("trace_1"))});
+    f.editor.setUndoRunKey(QStringLiteral("width trace_1"));
+    for (double width : {0.3, 0.35, 0.4})
+        QVERIFY(f.editor.editTraceWidth(0, width));
+    QCOMPARE(f.editor.undoStepCount(), 1);
+    // Another step between ends the run: the same key then starts a step of its own.
+    f.editor.setUndoRunKey(QString());
+    QVERIFY(f.editor.setObjectStatus(TraceObjectTrace, 0, QStringLiteral("Verified")));
+    f.editor.setUndoRunKey(QStringLiteral("width trace_1"));
+    QVERIFY(f.editor.editTraceWidth(0, 0.5));
+    QVERIFY(f.editor.editTraceWidth(0, 0.6));
+    QCOMPARE(f.editor.undoStepCount(), 3);
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.layer().traces().first().width_mm, 0.4);
+    // After an undo the run starts over.
+    QVERIFY(f.editor.editTraceWidth(0, 0.7));
+    QCOMPARE(f.editor.undoStepCount(), 3);
+    QVERIFY(f.editor.undo());
+    QVERIFY(f.editor.undo());
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.layer().traces().first().width_mm, 0.25);
+    QCOMPARE(f.layer().traces().first().status, QStringLiteral("Manual"));
+}
+
+void PropertyEditsTest::runOfViaEditsIsOneStep_data() {
+    QTest::addColumn<bool>("through");
+    QTest::newRow("linked VIA, drills of the other layer") << false;
+    QTest::newRow("through VIA, its stack") << true;
+}
+
+void PropertyEditsTest::runOfViaEditsIsOneStep() {
+    QFETCH(bool, through);
+    ViaEditorFixture f;
+    int index = 0;
+    if (through) {
+        index = f.indexOf(QStringLiteral("top"), f.throughVia().master_via_id);
+    } else {
+        f.layer(QStringLiteral("top")).setVias({plainVia(QStringLiteral("a"), QStringLiteral("via_link_a"), kMaster)});
+        f.layer(QStringLiteral("bottom"))
+            .setVias({plainVia(QStringLiteral("b"), QStringLiteral("via_link_a"), f.onLayer("bottom", kMaster))});
+        f.project.setViaLinks(rebuildViaLinkIndex(f.project.layers(), f.project.viaLinks()));
+    }
+    f.snap();
+    f.editor.setUndoRunKey(QStringLiteral("diameter"));
+    QString error;
+    // The first edit of the run changes the drill on both layers and the link, the later ones only the copper.
+    QVERIFY2(f.editor.editVia(index, 0.6, through ? 0.0 : 0.25, &error), qPrintable(error));
+    for (double copper : {0.7, 0.8, 0.9})
+        QVERIFY2(f.editor.editVia(index, copper, 0.0, &error), qPrintable(error));
+    QCOMPARE(f.editor.undoStepCount(), f.markSteps + 1);
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.state(), f.mark);
+    QVERIFY(f.editor.redo());
+    QCOMPARE(viaCopperDiameterMillimeters(f.layer(QStringLiteral("top")).vias().at(index), 0.1), 0.9);
 }
 
 void PropertyEditsTest::copperAreaRulesMirrorAreaOverrides() {
