@@ -26,6 +26,7 @@ private slots:
     void padDialogChoosesTheToolAndSavesIt();
     void cancelledPadDialogChangesNothing();
     void padMovesAsOneUndoStep();
+    void padMoveOffersTheOtherUnlockedCadLayers();
     void refusedPadMovesChangeNothing_data();
     void refusedPadMovesChangeNothing();
     void copperVoidCommandNeedsAUsableLayer_data();
@@ -128,6 +129,27 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     context.actions.undo->trigger();
     QCOMPARE(allPads(project), QStringList{QStringLiteral("cad_bottom:pad_1")});
     QCOMPARE(status(context), QStringLiteral("Undo is not possible: layer “CAD BOTTOM” is locked or deleted."));
+}
+
+void TestAppObjectCommands::padMoveOffersTheOtherUnlockedCadLayers() {
+    CADProject project = board();
+    ProjectImage unnamed = cadLayer(QStringLiteral("cad_unnamed"), QString(), QStringLiteral("TOP"));
+    ProjectImage twin = cadLayer(QStringLiteral("cad_twin"), QStringLiteral("CAD BOTTOM"), QStringLiteral("BOTTOM"));
+    ProjectImage locked = cadLayer(QStringLiteral("cad_locked"), QStringLiteral("Locked"), QStringLiteral("TOP"));
+    locked.setLocked(true);
+    // In project order: crop_top, cad_twin, cad_top, cad_bottom, cad_unnamed, cad_locked.
+    project.layers().insert(1, twin);
+    project.layers().append(unnamed);
+    project.layers().append(locked);
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture, project);
+    fixture.prompts.addAnswer(QStringLiteral("CAD BOTTOM"));
+    moveSmdPadToLayer(context, context.project->findLayer(QStringLiteral("cad_top")), 0);
+    QCOMPARE(fixture.prompts.itemChoices().first().items,
+             QStringList({QStringLiteral("CAD BOTTOM"), QStringLiteral("CAD BOTTOM"), QStringLiteral("cad_unnamed")}));
+    QCOMPARE(fixture.prompts.itemChoices().first().current, 0);
+    // Two layers of one name: the first of them takes the pad.
+    QCOMPARE(allPads(*context.project), QStringList{QStringLiteral("cad_twin:pad_1")});
 }
 
 void TestAppObjectCommands::refusedPadMovesChangeNothing_data() {
