@@ -8,7 +8,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "cropprocessingcommands.h"
-#include "editingcommandstandins.h"
+#include "objectcommands.h"
 #include "componentcommutation.h"
 #include "electricalviews.h"
 #include "derivedlayercommands.h"
@@ -169,8 +169,8 @@ void connectDrawTools(MainWindowContext &context) {
     onTriggered(context, a.removeLayerGuide, removeSynchronizationGuide);
     onTriggered(context, a.removeAllGuides, removeAllSynchronizationGuides);
     onCanvas(context, a.cancelObject, [](CADCanvas &canvas) { canvas.cancelPendingOperations(); });
-    onCanvas(context, a.undo, [](CADCanvas &canvas) { canvas.undo(); });
-    onCanvas(context, a.redo, [](CADCanvas &canvas) { canvas.redo(); });
+    onTriggered(context, a.undo, [](MainWindowContext &ctx) { undoCanvasEdit(ctx, true); });
+    onTriggered(context, a.redo, [](MainWindowContext &ctx) { undoCanvasEdit(ctx, false); });
     onCanvas(context, a.deleteObject, [](CADCanvas &canvas) { canvas.commitDelete(); });
 }
 

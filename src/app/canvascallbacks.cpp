@@ -7,7 +7,7 @@
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cropprocessingcommands.h"
-#include "editingcommandstandins.h"
+#include "objectcommands.h"
 #include "componentcommutation.h"
 #include "electricalviews.h"
 #include "derivedlayercommands.h"

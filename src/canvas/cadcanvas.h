@@ -399,6 +399,11 @@ public:
     double copperBreakWidth() const { return m_breakWidthMm; }
     const QList<QPointF> &draftPoints() const { return m_draftPoints; }
 
+    // Moving an SMD pad of the active layer to another CAD layer as one undo step of the active layer; on success
+    // the running tool ends, the selection clears and the edit is reported like every other. False, with the
+    // layer editor's reason, when the move is refused (nothing changes).
+    bool movePadToLayer(int padIndex, const QString &destinationLayerId, QString *error = nullptr);
+
     // Line calibration: the layer's calibration from a line of known length; false leaves the layer unchanged.
     bool applyCalibrationLine(ProjectImage *layer, const QPoint &start, const QPoint &end, double millimeters,
                               bool directional);

@@ -10,6 +10,7 @@
 #include "objectpicking.h"
 #include "projectimage.h"
 #include "smdpadtool.h"
+#include "smdpadtooldialog.h"
 #include "userprompts.h"
 #include "viaeditorcommands.h"
 

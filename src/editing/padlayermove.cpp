@@ -1,4 +1,5 @@
-// Moving an SMD pad from the active layer to another CAD layer, as one undo step that holds both layers' pads.
+// Moving an SMD pad from the active layer to another CAD layer, as one undo step that holds both layers' pads
+// and the project's patterns.
 
 #include "padlayermove.h"
 
@@ -87,6 +88,9 @@ bool CADLayerEditor::movePadToLayer(int padIndex, const QString &destinationLaye
     before.otherLayerPads.append(LayerPads{destination->id(), destination->pads()});
     pushUndoSnapshot(before);
     const QList<CADPad> destinationPads = destination->pads() + QList<CADPad>{*moved};
+    // A pattern names its pads by layer: the pad leaves its patterns as if it were deleted here, so that no
+    // reference points at a pad the layer no longer holds (the step keeps the patterns for undo).
+    removeObjectFromPatterns(PatternTools::PatternSourceType::Pad, m_activeLayer->id(), moved->id);
     QList<CADPad> pads = m_activeLayer->pads();
     pads.removeAt(padIndex);
     m_activeLayer->setPads(pads);

@@ -57,6 +57,22 @@ std::span<const PhrasePair> editingPhrasePairs() {
         {"Select an editable copper layer and finish drawing.",
          "Выберите редактируемый медный слой и завершите рисование."},
         {"Invalid or duplicate copper void.", "Недопустимый или повторяющийся вырез меди."},
+        // The SMD pad tool dialog. It is built in the interface language; the Russian texts keep the English word
+        // in front. Where the English word is paired elsewhere already, the Russian text stands for itself.
+        {"SMD PAD", "SMD PAD / Контактная площадка"},
+        {"Shape:", "Shape / Форма:"},
+        {"Corner radius:", "Corner radius / Радиус:"},
+        {"Pin number:", "Pin number / Контакт:"},
+        {"e.g. 1, G, A1", "например: 1, G, A1"},
+        {"Left click places a PAD; right click before placing turns it by 90°; Esc cancels the tool.",
+         "ЛКМ — установить PAD; ПКМ до установки — повернуть на 90°; Esc — отменить инструмент."},
+        {"Rectangle / Прямоугольный", "Rectangle / Прямоугольный"},
+        {"Rounded / Скруглённый", "Rounded / Скруглённый"},
+        {"Oval / Овальный", "Oval / Овальный"},
+        {"Round / Круглый", "Round / Круглый"},
+        {"Width / Ширина:", "Width / Ширина:"},
+        {"Height / Высота:", "Height / Высота:"},
+        {"Rotation / Поворот:", "Rotation / Поворот:"},
         // Deleting a VIA of a through VIA.
         {"A linked layer is missing or locked.", "Связанный слой отсутствует или заблокирован."},
     };

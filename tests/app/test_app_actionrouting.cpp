@@ -316,7 +316,7 @@ void TestAppActionRouting::toolbarButtonsRunTheirDefaultActions() {
         const char *button;
         const char *title;
     } buttons[] = {
-        {"smdPadButton", "Rectangle"},
+        {"smdPadButton", nullptr},
         {"viaPatternButton", nullptr},
         {"viaFieldToolbarButton", nullptr},
         {"boardOutlineToolButton", nullptr},
@@ -420,7 +420,7 @@ void TestAppActionRouting::canvasToolRequestsTriggerTheirActions_data() {
     QTest::addColumn<int>("expectedTool");
     QTest::addColumn<QString>("prompt");
     QTest::newRow("trace asks for its width") << 1 << 1 << "Trace width (mm):";
-    QTest::newRow("oval pad") << 4 << 0 << "Oval";
+    QTest::newRow("oval pad runs its dialog") << 4 << 4 << "SMD PAD";
     QTest::newRow("VIA asks for its sizes") << 6 << 6 << "Copper diameter (mm):";
     QTest::newRow("polygon copper area") << 8 << 8 << "";
     QTest::newRow("move without a selection keeps no tool") << 12 << 0 << "";
@@ -442,7 +442,8 @@ void TestAppActionRouting::canvasToolRequestsTriggerTheirActions() {
     if (!prompt.isEmpty()) {
         QVERIFY(!prompts().prompts().isEmpty());
         const ScriptedUserPrompts::Prompt &first = prompts().prompts().first();
-        QCOMPARE(first.kind == QLatin1String("information") ? first.title : first.text, prompt);
+        const bool titled = first.kind == QLatin1String("information") || first.kind == QLatin1String("dialog");
+        QCOMPARE(titled ? first.title : first.text, prompt);
     }
     if (tool == 9 || tool == 14)
         QVERIFY(!canvas().inputToolState().manualFrameArmed);

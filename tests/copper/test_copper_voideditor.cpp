@@ -3,7 +3,6 @@
 
 #include "applicationmenutranslator.h"
 #include "cadcanvas.h"
-#include "canvascommitstandins.h"
 #include "coppervoideditordialog.h"
 
 #include <QAction>
@@ -570,7 +569,7 @@ void TestCopperVoidEditor::acceptedSetCommitsAsOneCanvasUndoStep() {
     QCOMPARE(project.layers().first().copperAreas(), before);
 
     QString error = QStringLiteral("stale");
-    QVERIFY(commitCopperVoid(canvas, e.dialog->resultAreas(), &error));
+    QVERIFY(canvas.commitCopperVoid(e.dialog->resultAreas(), &error));
     QVERIFY(error.isEmpty());
     QCOMPARE(modified, 1);
     const QList<CopperArea> after = project.layers().first().copperAreas();

@@ -97,6 +97,7 @@ private slots:
     void padMovesToAnotherLayerAsOneStep();
     void padMoveByMillimetres();
     void padMoveRefusals();
+    void padMoveLeavesItsPatterns();
 };
 
 void PropertyEditsTest::traceWidthIsClamped_data() {
@@ -493,6 +494,35 @@ void PropertyEditsTest::padMoveRefusals() {
     QCOMPARE(f.layer().pads(), pads);
     QVERIFY(f.otherLayer().pads().isEmpty());
     QCOMPARE(f.editor.undoStepCount(), 0);
+}
+
+void PropertyEditsTest::padMoveLeavesItsPatterns() {
+    EditorFixture f;
+    const QString layerId = f.layer().id();
+    f.layer().setPads({pad(QStringLiteral("pad_source")), pad(QStringLiteral("pad_copy"), QRect(200, 100, 10, 10))});
+    PatternTools::Pattern fromSource = viaPattern(layerId, {QStringLiteral("pad_copy")});
+    fromSource.id = QStringLiteral("pattern_from_source");
+    fromSource.source_type = PatternTools::PatternSourceType::Pad;
+    fromSource.source_object_id = QStringLiteral("pad_source");
+    PatternTools::Pattern fromElsewhere = fromSource;
+    fromElsewhere.id = QStringLiteral("pattern_from_copy");
+    fromElsewhere.source_object_id = QStringLiteral("pad_copy");
+    fromElsewhere.generated_objects = {{layerId, QStringLiteral("pad_source")}};
+    f.project.patterns() = {fromSource, fromElsewhere};
+    QCOMPARE(roundTrip(f.project), QString());
+    const QList<PatternTools::Pattern> before = f.project.patterns();
+
+    // The moved pad was the source of the first pattern and an element of the second.
+    QVERIFY(f.editor.movePadToLayer(0, f.otherLayer().id()));
+    QCOMPARE(f.project.patterns().size(), qsizetype(1));
+    QCOMPARE(f.project.patterns().first().id, fromElsewhere.id);
+    QVERIFY(f.project.patterns().first().generated_objects.isEmpty());
+    QCOMPARE(roundTrip(f.project), QString());
+
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.project.patterns(), before);
+    QCOMPARE(f.layer().pads().size(), qsizetype(2));
+    QVERIFY(f.otherLayer().pads().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PropertyEditsTest)
