@@ -7,7 +7,6 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,30 +27,6 @@ QDoubleSpinBox *spinBox(QWidget *parent, double minimum, double maximum, double 
 }
 
 } // namespace
-
-namespace ObjectAnnotations {
-
-Dialog::Dialog(const QString &function, const QString &comment, QWidget *parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("objectAnnotationDialog"));
-    setWindowTitle(Localization::pick("Properties — function and comment", "Свойства — функция и комментарий"));
-    auto *layout = new QVBoxLayout(this);
-    m_function = new QComboBox(this);
-    m_function->setObjectName(QStringLiteral("annotationFunction"));
-    m_function->setEditable(true);
-    m_function->addItems({QString(), QStringLiteral("NOTE")});
-    m_function->setCurrentText(function);
-    m_comment = new QTextEdit(this);
-    m_comment->setObjectName(QStringLiteral("annotationComment"));
-    m_comment->setAcceptRichText(false);
-    m_comment->setPlainText(comment);
-    layout->addWidget(m_function);
-    layout->addWidget(m_comment);
-    layout->addWidget(okCancel(this));
-}
-
-Dialog::~Dialog() = default;
-
-} // namespace ObjectAnnotations
 
 SmdPadToolDialog::SmdPadToolDialog(const SmdPadToolSettings &settings, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("smdPadToolDialog"));
