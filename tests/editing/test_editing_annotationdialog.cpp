@@ -1,4 +1,6 @@
+#include "applicationmenutranslator.h"
 #include "objectannotationdialog.h"
+#include "uitextcatalog.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -43,6 +45,7 @@ private slots:
     void previewFollowsBothFields_data();
     void previewFollowsBothFields();
     void typedTextsAreReadAsPlainText();
+    void englishKeepsTheEngineersTexts();
 };
 
 void AnnotationDialogTest::builtWithTheObjectsTexts() {
@@ -142,6 +145,27 @@ void AnnotationDialogTest::typedTextsAreReadAsPlainText() {
     function->setCurrentIndex(function->findText(QStringLiteral("NOTE")));
     QCOMPARE(preview->text(), QStringLiteral("<i>a &amp; b</i>"));
     QCOMPARE(dialog.functionLabel(), QStringLiteral("NOTE"));
+}
+
+void AnnotationDialogTest::englishKeepsTheEngineersTexts() {
+    // Texts that happen to be phrases of the interface stay as the engineer wrote them.
+    ObjectAnnotations::Dialog dialog(QStringLiteral("NOTE"), QStringLiteral("Функция"));
+    Localization::translateWidgetTree(&dialog, kLanguageEnglish);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Properties — function and comment"));
+    auto *table = dialog.findChild<QTableWidget *>();
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Function"));
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Name / comment"));
+    QCOMPARE(commentBox(dialog)->placeholderText(),
+             QStringLiteral("Output to the router; sensor signal; MOSFET control…"));
+    QStringList labels;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        labels.append(label->text());
+    QVERIFY(labels.contains(
+        "The object's purpose is an explanatory label. The electrical net and contacts do not change."));
+    QVERIFY(labels.contains("You can type your own function. NOTE — comment only; an empty function hides the label."));
+    QCOMPARE(functionBox(dialog)->currentText(), QStringLiteral("NOTE"));
+    QCOMPARE(commentBox(dialog)->toPlainText(), QStringLiteral("Функция"));
+    QCOMPARE(previewLabel(dialog)->text(), QStringLiteral("Функция"));
 }
 
 QTEST_MAIN(AnnotationDialogTest)
