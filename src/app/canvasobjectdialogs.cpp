@@ -6,6 +6,9 @@
 #include "groundplanewarnings.h"
 #include "mainwindowcontext.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 void connectCanvasObjectDialogs(MainWindowContext &context) {
     CADCanvas *canvas = context.canvas;
     if (!canvas)
@@ -35,4 +38,9 @@ void connectCanvasObjectDialogs(MainWindowContext &context) {
             GroundPlane::showApplyWarnings(canvas, project ? &project->layers() : nullptr,
                                            GroundPlane::FocusObjectCallback(), text, applied);
         });
+    canvas->setProjectEditedCallback([ctx] { ctx->markProjectChanged(); });
+    canvas->setStatusMessageCallback([ctx](const QString &text, int milliseconds) {
+        if (ctx->window)
+            ctx->window->statusBar()->showMessage(text, milliseconds);
+    });
 }

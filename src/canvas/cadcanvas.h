@@ -457,6 +457,13 @@ public:
         std::function<std::optional<CopperContactsChoice>(const CopperArea &area, const ProjectImage &layer)>;
     using CopperRulesReport = std::function<void(const QString &text, bool applied)>;
     void setCopperContactsDialog(CopperContactsDialog dialog, CopperRulesReport report);
+    // Object notes and dimension edits: a refused edit (a locked layer) says why through this; the owner shows the
+    // text in its status bar for the given time.
+    using StatusMessageCallback = std::function<void(const QString &text, int milliseconds)>;
+    void setStatusMessageCallback(StatusMessageCallback callback);
+    // An edit that changes the project without the layer-modified notice (an object's function and comment): the
+    // owner counts it as a change of the project.
+    void setProjectEditedCallback(PlainCallback callback);
     // The menus, built for a click at a widget point: each builder does what opening its menu does (selection
     // changes) and returns the menu with its entries connected, or null where the menu does not apply. The show
     // operations execute the built menu at the event's global position.
@@ -757,4 +764,9 @@ private:
     DialogRunner m_dialogRunner;
     CopperContactsDialog m_copperContactsDialog;
     CopperRulesReport m_copperRulesReport;
+    // Object notes and dimension edits: refusals reported to the status bar.
+    void showStatusMessage(const QString &text, int milliseconds);
+    bool refuseLockedDimensionEdit();
+    StatusMessageCallback m_statusMessageCallback;
+    PlainCallback m_projectEditedCallback;
 };

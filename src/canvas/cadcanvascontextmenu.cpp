@@ -6,18 +6,17 @@
 
 #include "canvasmenuentries.h"
 #include "canvasscale.h"
-#include "objectdialogstandins.h"
+#include "objectannotationdialog.h"
 #include "objectpicking.h"
+#include "phrasepairs.h"
 #include "projectimage.h"
 #include "smdpadtool.h"
 #include "smdpadtooldialog.h"
 #include "userprompts.h"
 #include "viaeditorcommands.h"
 
-#include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,6 +50,19 @@ void CADCanvas::setDialogRunner(DialogRunner runner) {
 
 int CADCanvas::runDialog(QDialog &dialog) {
     return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
+}
+
+void CADCanvas::setStatusMessageCallback(StatusMessageCallback callback) {
+    m_statusMessageCallback = std::move(callback);
+}
+
+void CADCanvas::setProjectEditedCallback(PlainCallback callback) {
+    m_projectEditedCallback = std::move(callback);
+}
+
+void CADCanvas::showStatusMessage(const QString &text, int milliseconds) {
+    if (m_statusMessageCallback)
+        m_statusMessageCallback(text, milliseconds);
 }
 
 void CADCanvas::setCopperContactsDialog(CopperContactsDialog dialog, CopperRulesReport report) {
@@ -114,15 +126,18 @@ void CADCanvas::editObjectAnnotation(int kind, int index) {
     ObjectAnnotations::Dialog dialog(function, comment, this);
     if (runDialog(dialog) != QDialog::Accepted)
         return;
-    const auto *functionBox = dialog.findChild<QComboBox *>(QStringLiteral("annotationFunction"));
-    const auto *commentBox = dialog.findChild<QTextEdit *>(QStringLiteral("annotationComment"));
-    if (!functionBox || !commentBox)
-        return;
-    if (boundEditor().setObjectAnnotation(kind, index, functionBox->currentText().trimmed(),
-                                          commentBox->toPlainText())) {
+    const QString newFunction = dialog.functionLabel();
+    const QString newComment = dialog.comment();
+    if (boundEditor().setObjectAnnotation(kind, index, newFunction, newComment)) {
+        if (m_projectEditedCallback)
+            m_projectEditedCallback();
         notifySelectionChanged();
         notifyChanged();
         update();
+    } else if (newFunction != function.trimmed() || newComment != comment) {
+        showStatusMessage(Localization::pick("The layer is locked: the function and comment were not changed.",
+                                             "Слой заблокирован: функция и комментарий не изменены."),
+                          6000);
     }
 }
 

@@ -558,6 +558,8 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
         return true;
     }
     if (deleteKey && m_selectedMeasurementIndex >= 0) {
+        if (refuseLockedDimensionEdit())
+            return true;
         if (removeMeasurement(boundDimensionTool(), m_selectedMeasurementIndex)) {
             m_selectedMeasurementIndex = -1;
             notifyLayerModified();

@@ -5,6 +5,7 @@
 
 #include "canvasmenuentries.h"
 #include "measurementedits.h"
+#include "phrasepairs.h"
 #include "projectimage.h"
 #include "userprompts.h"
 
@@ -12,8 +13,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-
-namespace {} // namespace
 
 std::unique_ptr<QMenu> CADCanvas::libraryMenu() {
     auto menu = std::make_unique<QMenu>(this);
@@ -44,17 +43,34 @@ std::unique_ptr<QMenu> CADCanvas::dimensionContextMenu(const QPointF &widgetPoin
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("dimensionContextMenu"));
     menu->addAction(QStringLiteral("Размер %1 мм").arg(measurement.value_mm, 0, 'f', 3))->setEnabled(false);
+    // The dimensions of a locked layer are shown but not changed.
+    const bool editable = !activeLayer()->isLocked();
     addMenuEntry(menu.get(), QStringLiteral("Изменить комментарий..."), [this, index, measurement] {
+        if (refuseLockedDimensionEdit())
+            return;
         const std::optional<QString> comment = prompts().askText(this, QStringLiteral("Комментарий размера"),
                                                                  QStringLiteral("Комментарий:"), measurement.comment);
         if (comment)
             setMeasurementComment(boundDimensionTool(), index, *comment);
-    });
+    })->setEnabled(editable);
     addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, index] {
+        if (refuseLockedDimensionEdit())
+            return;
         removeMeasurement(boundDimensionTool(), index);
         m_selectedMeasurementIndex = -1;
-    });
+    })->setEnabled(editable);
     return menu;
+}
+
+bool CADCanvas::refuseLockedDimensionEdit() {
+    const ProjectImage *layer = activeLayer();
+    if (!layer || !layer->isLocked())
+        return false;
+    showStatusMessage(Localization::pick("Layer “%1” is locked: the dimension was not changed.",
+                                         "Слой «%1» заблокирован: размер не изменён.")
+                          .arg(layer->name().isEmpty() ? layer->id() : layer->name()),
+                      6000);
+    return true;
 }
 
 bool CADCanvas::showDimensionContextMenu(QMouseEvent *event) {

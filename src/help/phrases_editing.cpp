@@ -6,6 +6,15 @@ namespace Localization {
 // catalogue nor in the translator's own table.
 std::span<const PhrasePair> editingPhrasePairs() {
     static constexpr PhrasePair pairs[] = {
+        // The object annotation dialog.
+        {"Properties — function and comment", "Свойства — функция и комментарий"},
+        {"The object's purpose is an explanatory label. The electrical net and contacts do not change.",
+         "Назначение объекта — поясняющая подпись. Электрическая цепь и контакты не меняются."},
+        {"Function", "Функция"},
+        {"Name / comment", "Название / комментарий"},
+        {"Output to the router; sensor signal; MOSFET control…", "Выход на роутер; сигнал датчика; управление MOSFET…"},
+        {"You can type your own function. NOTE — comment only; an empty function hides the label.",
+         "Можно ввести свою функцию. NOTE — только комментарий; пустая функция — скрыть подпись."},
         // Trace corners.
         {"Trace requires at least one internal corner.", "У трассы должен быть хотя бы один внутренний угол."},
         {"The selected Trace corner is invalid.", "Выбранный угол трассы недопустим."},

@@ -1,4 +1,4 @@
-#include "objectdialogstandins.h"
+#include "objectannotationdialog.h"
 #include "placementcanvasfixture.h"
 #include "smdfootprintpresets.h"
 
@@ -26,6 +26,7 @@ private slots:
     void projectTextsReadAsWritten();
     void multiSelectionMenu();
     void dimensionMenu();
+    void refusedNoteAndDimensionEdits();
 };
 
 namespace {
@@ -531,6 +532,60 @@ void CanvasContextMenusTest::dimensionMenu() {
     QVERIFY(f.canvas.showDimensionContextMenu(&click));
     QCOMPARE(f.layerModified, 1);
     QCOMPARE(f.measurements.size(), 1);
+}
+
+void CanvasContextMenusTest::refusedNoteAndDimensionEdits() {
+    PlacementCanvas f;
+    addObjects(f.layer());
+    QStringList status;
+    f.canvas.setStatusMessageCallback([&status](const QString &text, int) { status.append(text); });
+
+    int projectEdits = 0;
+    f.canvas.setProjectEditedCallback([&projectEdits] { ++projectEdits; });
+
+    // Accepting the texts as they are records nothing; a changed text is one project change.
+    f.canvas.setDialogRunner([](QDialog &) { return int(QDialog::Accepted); });
+    std::unique_ptr<QMenu> menu = f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("via"))), {});
+    menuEntry(menu.get(), QStringLiteral("Функция / комментарий…"))->trigger();
+    QVERIFY(!f.canvas.layerEditor().canUndo());
+    QCOMPARE(projectEdits, 0);
+    QString typed = QStringLiteral(" VBAT ");
+    f.canvas.setDialogRunner([&f, &typed](QDialog &dialog) {
+        dialog.findChild<QComboBox *>(QStringLiteral("annotationFunction"))->setCurrentText(typed);
+        f.layer().setLocked(typed == QLatin1String("GND"));
+        return int(QDialog::Accepted);
+    });
+    menuEntry(menu.get(), QStringLiteral("Функция / комментарий…"))->trigger();
+    QCOMPARE(f.layer().vias().first().annotation_function, QStringLiteral("VBAT"));
+    QCOMPARE(projectEdits, 1);
+    QVERIFY(status.isEmpty());
+
+    // A layer locked while the dialog was open keeps its texts and says so.
+    typed = QStringLiteral("GND");
+    menuEntry(menu.get(), QStringLiteral("Функция / комментарий…"))->trigger();
+    QCOMPARE(f.layer().vias().first().annotation_function, QStringLiteral("VBAT"));
+    QCOMPARE(projectEdits, 1);
+    QCOMPARE(status, QStringList{"The layer is locked: the function and comment were not changed."});
+
+    // The dimensions of a locked layer can be looked at, not changed: not from the menu, not with Delete.
+    Measurement measurement;
+    measurement.id = QStringLiteral("m1");
+    measurement.layer_id = QStringLiteral("cad_1");
+    measurement.start = QPointF(50, 200);
+    measurement.end = QPointF(150, 200);
+    measurement.value_mm = 5.0;
+    f.measurements = {measurement};
+    f.layer().setName(QStringLiteral("Top <copper>"));
+    menu = f.canvas.dimensionContextMenu(f.widgetAt(QPointF(100, 200)));
+    QCOMPARE(menuEntries(menu.get()),
+             (QStringList{"Размер 5.000 мм [off]", "Изменить комментарий... [off]", "Удалить [off]"}));
+    QCOMPARE(f.canvas.selectedMeasurementIndex(), 0);
+    QTest::keyClick(&f.canvas, Qt::Key_Delete);
+    QCOMPARE(f.measurements.size(), 1);
+    QCOMPARE(status.last(), QStringLiteral("Layer “Top <copper>” is locked: the dimension was not changed."));
+    f.layer().setLocked(false);
+    QTest::keyClick(&f.canvas, Qt::Key_Delete);
+    QVERIFY(f.measurements.isEmpty());
 }
 
 QTEST_MAIN(CanvasContextMenusTest)

@@ -62,6 +62,8 @@ private slots:
     void viaPreviewLabels();
     void viaAxisGuide_data();
     void viaAxisGuide();
+    void viaAxisGuideReachIsEightScreenPixels_data();
+    void viaAxisGuideReachIsEightScreenPixels();
     void viaPreviewNeedsAnEditableLayerUnderTheCursor();
 };
 
@@ -246,6 +248,30 @@ void ToolPreviewsTest::viaAxisGuide() {
     QCOMPARE(preview.showCursorLine, cursorLine);
     QCOMPARE(preview.guideLabel, label);
     QCOMPARE(preview.guideLabelOrigin, QPointF(122, 82));
+}
+
+void ToolPreviewsTest::viaAxisGuideReachIsEightScreenPixels_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("cursor"); // layer pixels
+    QTest::addColumn<bool>("guide");
+
+    QTest::newRow("zoom 4: 3 px off are 12 screen px") << 4.0 << QPointF(103, 160) << false;
+    QTest::newRow("zoom 2: 3 px off are 6 screen px") << 2.0 << QPointF(103, 160) << true;
+    QTest::newRow("zoom 0.05: reach 160 px") << 0.05 << QPointF(250, 280) << true;
+    QTest::newRow("zoom 0.02 counts as 0.05") << 0.02 << QPointF(270, 280) << false;
+}
+
+void ToolPreviewsTest::viaAxisGuideReachIsEightScreenPixels() {
+    QFETCH(double, zoom);
+    QFETCH(QPointF, cursor);
+    QFETCH(bool, guide);
+
+    EditorFixture fixture(0.1);
+    fixture.addVias({{100, 100}});
+    fixture.editor.setTool(PCBDrawingToolVia);
+    const ViaToolPreview preview = makeViaToolPreview(fixture.editor, frameAt(cursor * zoom, zoom));
+    QVERIFY(preview.active);
+    QCOMPARE(preview.hasGuide, guide);
 }
 
 void ToolPreviewsTest::viaPreviewNeedsAnEditableLayerUnderTheCursor() {

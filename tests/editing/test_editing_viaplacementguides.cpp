@@ -115,21 +115,28 @@ void ViaPlacementGuidesTest::axisGuide_data() {
     QTest::addColumn<int>("via");
     QTest::addColumn<int>("axis");
     QTest::addColumn<QPointF>("guidePoint");
+    QTest::addColumn<double>("axisError");
+    QTest::addColumn<double>("span");
+    QTest::addColumn<double>("distance");
 
-    QTest::newRow("no VIAs") << QList<QPointF>() << QPointF(0, 0) << false << -1 << 0 << QPointF();
+    QTest::newRow("no VIAs") << QList<QPointF>() << QPointF(0, 0) << false << -1 << 0 << QPointF() << 0.0 << 0.0 << 0.0;
     QTest::newRow("cursor on the centre: horizontal")
-        << QList<QPointF>{{40, 40}} << QPointF(40, 40) << true << 0 << 0 << QPointF(40, 40);
+        << QList<QPointF>{{40, 40}} << QPointF(40, 40) << true << 0 << 0 << QPointF(40, 40) << 0.0 << 0.0 << 0.0;
     QTest::newRow("within the tolerance in x only: vertical")
-        << QList<QPointF>{{40, 40}} << QPointF(43, 140) << true << 0 << 1 << QPointF(40, 140);
+        << QList<QPointF>{{40, 40}} << QPointF(43, 140) << true << 0 << 1 << QPointF(40, 140) << 3.0 << 100.0
+        << std::hypot(3.0, 100.0);
     QTest::newRow("within the tolerance in y: horizontal")
-        << QList<QPointF>{{40, 40}} << QPointF(140, 44) << true << 0 << 0 << QPointF(140, 40);
-    QTest::newRow("off both axes") << QList<QPointF>{{40, 40}} << QPointF(60, 60) << false << -1 << 0 << QPointF();
-    QTest::newRow("nearest in line wins")
-        << QList<QPointF>{{0, 100}, {200, 0}, {0, 30}} << QPointF(2, 0) << true << 2 << 1 << QPointF(0, 0);
+        << QList<QPointF>{{40, 40}} << QPointF(140, 44) << true << 0 << 0 << QPointF(140, 40) << 4.0 << 100.0
+        << std::hypot(100.0, 4.0);
+    QTest::newRow("off both axes") << QList<QPointF>{{40, 40}} << QPointF(60, 60) << false << -1 << 0 << QPointF()
+                                   << 0.0 << 0.0 << 0.0;
+    QTest::newRow("nearest in line wins") << QList<QPointF>{{0, 100}, {200, 0}, {0, 30}} << QPointF(2, 0) << true << 2
+                                          << 1 << QPointF(0, 0) << 2.0 << 30.0 << std::hypot(2.0, 30.0);
     QTest::newRow("equal distance: smaller axis error")
-        << QList<QPointF>{{3, 99.95498987044118}, {0, 100}} << QPointF(0, 0) << true << 1 << 1 << QPointF(0, 0);
-    QTest::newRow("equal distance and error: lower index")
-        << QList<QPointF>{{0, 100}, {0, -100}} << QPointF(0, 0) << true << 0 << 1 << QPointF(0, 0);
+        << QList<QPointF>{{3, 99.95498987044118}, {0, 100}} << QPointF(0, 0) << true << 1 << 1 << QPointF(0, 0) << 0.0
+        << 100.0 << 100.0;
+    QTest::newRow("equal distance and error: lower index") << QList<QPointF>{{0, 100}, {0, -100}} << QPointF(0, 0)
+                                                           << true << 0 << 1 << QPointF(0, 0) << 0.0 << 100.0 << 100.0;
 }
 
 void ViaPlacementGuidesTest::axisGuide() {
@@ -139,6 +146,9 @@ void ViaPlacementGuidesTest::axisGuide() {
     QFETCH(int, via);
     QFETCH(int, axis);
     QFETCH(QPointF, guidePoint);
+    QFETCH(double, axisError);
+    QFETCH(double, span);
+    QFETCH(double, distance);
     const ProjectImage layer = layerWith(centres);
     LayerSpatialIndex index;
     for (const ViaAxisGuide &guide :
@@ -150,6 +160,9 @@ void ViaPlacementGuidesTest::axisGuide() {
         QCOMPARE(guide.axis, axis);
         QCOMPARE(guide.guidePoint, guidePoint);
         QCOMPARE(guide.cursor, point);
+        QCOMPARE(guide.axisError, axisError);
+        QCOMPARE(guide.span, span);
+        QCOMPARE(guide.distance, distance);
     }
 }
 
