@@ -8,10 +8,6 @@
 #include <QAction>
 #include <QMenu>
 
-void alignDrawingsByVia(MainWindowContext &context) {
-    showFeatureUnavailable(context, QStringLiteral("Совмещение чертежей по VIA..."));
-}
-
 void preciseFitLayer(MainWindowContext &context) {
     showFeatureUnavailable(context, context.preciseFitScaleAndOffset
                                         ? QStringLiteral("Точная подгонка канвы...")

@@ -10,7 +10,6 @@ struct MainWindowContext;
 // not available yet; what the main window calls on its own paths (overlays, projections, the photo-underlay
 // controls, the calibration of a layer) keeps the least behaviour those paths need.
 
-void alignDrawingsByVia(MainWindowContext &context);
 // Opens in its scale-and-offset mode while the context's precise-fit flag is set.
 void preciseFitLayer(MainWindowContext &context);
 void choosePhotoUnderlay(MainWindowContext &context);
