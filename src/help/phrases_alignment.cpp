@@ -240,6 +240,17 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
         {"Pairs shown: %1 of %2. Selected outside the search: %3. The search does not uncheck boxes.%4",
          "Показано пар: %1 из %2. Выбрано вне поиска: %3. Поиск не снимает галочки.%4"},
         {"No matches — clear the search.", "Совпадений нет — очистите поиск."},
+        // Aligning one drawing onto another by VIA pairs: refusals and the summary of a fit.
+        {"The selected CAD layers belong to different groups. Remove one synchronization first.",
+         "Выбранные CAD-слои принадлежат разным группам. Сначала снимите одну из синхронизаций."},
+        {"The fixed group reference cannot be moved. Swap the reference and target layers.",
+         "Фиксированную опору группы нельзя сдвигать. Поменяйте местами опорный и совмещаемый слои."},
+        {"Scale: %1× (%2%).", "Масштаб: %1× (%2%)."},
+        {"Rotation: %1°.", "Поворот: %1°."},
+        {"Offset: X=%1 px, Y=%2 px.", "Смещение: X=%1 px, Y=%2 px."},
+        {"Mirrored: yes.", "Отражение: да."},
+        {"Mirrored: no.", "Отражение: нет."},
+        {"CAD objects outside the canvas: %1 of %2.", "CAD-объектов за границей канвы: %1 из %2."},
         // Comparing temporary synchronization guides.
         {"Guides match: deviation %1 mm.", "Ориентиры совпали: отклонение %1 мм."},
         {"Guide deviation %1 mm (tolerance 0.050 mm).", "Отклонение ориентиров %1 мм (допуск 0,050 мм)."},
