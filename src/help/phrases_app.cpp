@@ -428,7 +428,8 @@ std::span<const PhrasePair> appPhrasePairs() {
          "Выбрано пар VIA: %1. Совпало: %2. Средняя ошибка: %3 px."},
         {"This is a preview; the alignment is not saved yet. Apply?",
          "Это предпросмотр; совмещение ещё не сохранено. Применить?"},
-        {"Alignment applied: %1 VIA pairs selected, %2 agree.", "Совмещение применено: выбрано %1 пар VIA, совпало %2."},
+        {"Alignment applied: %1 VIA pairs selected, %2 agree.",
+         "Совмещение применено: выбрано %1 пар VIA, совпало %2."},
         // The bar of layer buttons above the canvas.
         {"%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть"},
         {"Active projection", "Активная проекция"},
