@@ -61,11 +61,15 @@ QString workingLayerDisplayName(const ProjectImage &layer) {
 }
 
 QString nextSynchronizationGroupId(const QList<ProjectImage> &layers) {
+    return nextSynchronizationGroupId(layers, QStringLiteral("sync_group_"));
+}
+
+QString nextSynchronizationGroupId(const QList<ProjectImage> &layers, const QString &prefix) {
     QSet<QString> used;
     for (const ProjectImage &layer : layers)
         used.insert(layer.synchronizationGroupId());
     for (int n = 1;; ++n) {
-        const QString id = QStringLiteral("sync_group_%1").arg(n);
+        const QString id = prefix + QString::number(n);
         if (!used.contains(id))
             return id;
     }

@@ -32,6 +32,8 @@ QString workingLayerDisplayName(const ProjectImage &layer);
 
 // "sync_group_N" with the smallest N >= 1 that no layer of the list carries as its group id.
 QString nextSynchronizationGroupId(const QList<ProjectImage> &layers);
+// The same with another prefix ("cad_sync_group_" for drawings aligned by VIA).
+QString nextSynchronizationGroupId(const QList<ProjectImage> &layers, const QString &prefix);
 
 // Whether the command can start at all: a Crop to align and two reference candidates (Crops and synchronized CAD
 // layers).

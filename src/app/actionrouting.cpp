@@ -1,7 +1,7 @@
 #include "actionrouting.h"
 
-#include "alignmentcommandstandins.h"
 #include "precisefitcommands.h"
+#include "viaalignmentcommands.h"
 #include "synchronizationguidecommands.h"
 #include "synchronizationcommands.h"
 #include "vialinkhandlers.h"

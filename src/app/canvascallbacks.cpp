@@ -1,6 +1,5 @@
 #include "canvascallbacks.h"
 
-#include "alignmentcommandstandins.h"
 #include "synchronizationguidecommands.h"
 #include "synchronizationcommands.h"
 #include "asyncconnectivityrebuild.h"

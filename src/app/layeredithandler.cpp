@@ -1,6 +1,5 @@
 #include "layeredithandler.h"
 
-#include "alignmentcommandstandins.h"
 #include "asyncconnectivityrebuild.h"
 #include "automaticbottomvia.h"
 #include "cadcanvas.h"

@@ -1,22 +1,50 @@
 #include "layeroverlays.h"
 
 #include "activelayerswitch.h"
-#include "alignmentcommandstandins.h"
-#include "synchronizationcommands.h"
-#include "vialinkhandlers.h"
+#include "cadproject.h"
+#include "layeroverlaypanel.h"
 #include "mainwindowcontext.h"
 #include "projectimage.h"
+#include "synchronizationcommands.h"
+#include "vialinkhandlers.h"
 
 #include <QPushButton>
 #include <QWidget>
 
+void installLayerOverlayPanel(MainWindowContext &context, QScrollArea *bar, QHBoxLayout *row) {
+    auto panel = std::make_unique<LayerOverlayPanel>();
+    panel->setContainer(bar, row);
+    panel->setProject(context.project.get());
+    MainWindowContext *ctx = &context;
+    panel->setOpenLayerHandler([ctx](ProjectImage *layer, bool isLayer) { openOverlayLayer(*ctx, layer, isLayer); });
+    panel->setOverlayToggledHandler([ctx](const QString &rowId, bool checked, const QString &activeId) {
+        toggleLayerOverlay(*ctx, rowId, checked, activeId);
+    });
+    context.layerOverlayPanel = std::move(panel);
+}
+
 void refreshLayerOverlayRow(MainWindowContext &context) {
-    if (context.overlayRow)
-        context.overlayRow->hide();
+    LayerOverlayPanel *panel = context.layerOverlayPanel.get();
+    if (!panel) {
+        if (context.overlayRow)
+            context.overlayRow->hide();
+        return;
+    }
+    const ProjectImage *active = nullptr;
+    if (context.project && !context.activeImageId.isEmpty()) {
+        const CADProject &project = *context.project;
+        active = context.activeImageIsLayer ? project.findLayer(context.activeImageId)
+                                            : project.findImage(context.activeImageId);
+    }
+    panel->setActiveLayer(active, context.activeImageIsLayer);
+    // The overlay composition reads the synchronization's copy of the set.
+    panel->setOverlaidLayerIds(context.synchronization.overlaidLayerIds);
+    panel->rebuild();
 }
 
 void resetLayerOverlays(MainWindowContext &context) {
     context.overlaidLayerIds.clear();
+    context.synchronization.overlaidLayerIds.clear();
     refreshLayerOverlayRow(context);
     composeSynchronizedOverlay(context);
 }
@@ -37,13 +65,17 @@ void openOverlayLayer(MainWindowContext &context, ProjectImage *layer, bool edit
 }
 
 void toggleLayerOverlay(MainWindowContext &context, const QString &layerId, bool on, const QString &secondLayerId) {
-    if (on) {
-        context.overlaidLayerIds.insert(layerId);
-        if (!secondLayerId.isEmpty())
-            context.overlaidLayerIds.insert(secondLayerId);
-    } else {
-        context.overlaidLayerIds.remove(layerId);
+    // Both copies of the set stay in step: the window's and the one the overlay composition reads.
+    for (QSet<QString> *overlaid : {&context.overlaidLayerIds, &context.synchronization.overlaidLayerIds}) {
+        if (on) {
+            overlaid->insert(layerId);
+            if (!secondLayerId.isEmpty())
+                overlaid->insert(secondLayerId);
+        } else {
+            overlaid->remove(layerId);
+        }
     }
+    refreshLayerOverlayRow(context);
     composeSynchronizedOverlay(context);
     refreshViaProjections(context);
 }

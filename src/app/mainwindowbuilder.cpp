@@ -19,6 +19,7 @@
 #include "imagedecoding.h"
 #include "languagesettings.h"
 #include "languageswitch.h"
+#include "layeroverlaypanel.h"
 #include "mainwindowlanguage.h"
 #include "manufacturingactions.h"
 #include "menubuilders.h"

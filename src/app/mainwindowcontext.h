@@ -35,6 +35,7 @@ class AsyncElectricalAudit;
 class CADCanvas;
 class CADProject;
 class LanguageSettings;
+class LayerOverlayPanel;
 class QApplication;
 class QDockWidget;
 class QLabel;
@@ -229,6 +230,8 @@ struct MainWindowContext {
     SynchronizationCommandState synchronization;
     // Alignment tools: the one remembered view of each synchronization group, in its MASTER frame.
     GroupViewAnchors groupViewAnchors;
+    // Alignment tools: the layer buttons and overlay check boxes of the bar above the canvas.
+    std::unique_ptr<LayerOverlayPanel> layerOverlayPanel;
 
     // Layer-edit handler: told which rebuild each reported edit runs (lets tests count the rebuilds).
     std::function<void(LayerEditRebuild)> layerEditRebuildRun;

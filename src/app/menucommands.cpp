@@ -2,7 +2,6 @@
 #include "synchronizationcommands.h"
 
 #include "activelayeractions.h"
-#include "alignmentcommandstandins.h"
 #include "synchronizationguidecommands.h"
 #include "vialinkhandlers.h"
 #include "cadcanvas.h"

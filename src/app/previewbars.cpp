@@ -1,6 +1,5 @@
 #include "previewbars.h"
 
-#include "alignmentcommandstandins.h"
 #include "synchronizationcommands.h"
 #include "vialinkhandlers.h"
 #include "cadcanvas.h"

@@ -3,7 +3,6 @@
 #include "electricalviews.h"
 #include "electricalviewstate.h"
 
-#include "alignmentcommandstandins.h"
 #include "applicationmenutranslator.h"
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"

@@ -88,15 +88,6 @@ void hidePreviewBar(MainWindowContext &context) {
     s.previewShown = false;
 }
 
-// Calibration reaches the group, technological layers follow, VIA geometry and connectivity are brought up to date.
-void finishSynchronizationChange(MainWindowContext &context, const QString &calibrationLayerId) {
-    applyLayerCalibrationChange(context, calibrationLayerId);
-    refreshViaGeometryAfterSync(*context.project);
-    Electrical::rebuildAll(*context.project);
-    runIfSet(state(context).highlightNetwork);
-    context.markProjectChanged();
-}
-
 void startPick(MainWindowContext &context, void (*next)(MainWindowContext &, const QList<QPoint> &)) {
     if (!context.canvas)
         return;
@@ -106,6 +97,14 @@ void startPick(MainWindowContext &context, void (*next)(MainWindowContext &, con
 }
 
 } // namespace
+
+void finishSynchronizationChange(MainWindowContext &context, const QString &calibrationLayerId) {
+    applyLayerCalibrationChange(context, calibrationLayerId);
+    refreshViaGeometryAfterSync(*context.project);
+    Electrical::rebuildAll(*context.project);
+    runIfSet(state(context).highlightNetwork);
+    context.markProjectChanged();
+}
 
 SynchronizationCommandState::SynchronizationCommandState() = default;
 SynchronizationCommandState::~SynchronizationCommandState() = default;

@@ -61,5 +61,9 @@ void fillSynchronizedCadLayersMenu(MainWindowContext &context, QMenu *menu);
 void clearOverlaySelections(MainWindowContext &context);
 void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer);
 
+// After a change of synchronization transforms: calibration reaches the group, technological layers follow, VIA
+// geometry and connectivity are brought up to date, and the project counts as changed.
+void finishSynchronizationChange(MainWindowContext &context, const QString &calibrationLayerId);
+
 // Lays the chosen members of the active layer's group over it; composed on a worker, applied when still the newest.
 void composeSynchronizedOverlay(MainWindowContext &context);

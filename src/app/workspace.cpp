@@ -4,6 +4,7 @@
 #include "cadproject.h"
 #include "componentcommutation.h"
 #include "electricalviews.h"
+#include "layeroverlays.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "showcadobject.h"
@@ -36,7 +37,7 @@ QWidget *makePreviewBar(const QString &objectName, const QString &styleSheet) {
     return bar;
 }
 
-QWidget *buildOverlayRow() {
+QWidget *buildOverlayRow(MainWindowContext &context) {
     auto *contents = new QWidget;
     contents->setObjectName(QStringLiteral("synchronizationOverlayContents"));
     auto *contentsLayout = new QHBoxLayout(contents);
@@ -64,6 +65,7 @@ QWidget *buildOverlayRow() {
         "QToolButton:checked { color: #00d9f5; background: #18343b; border-bottom: 2px solid #00d9f5; }"
         "QToolButton::menu-indicator { image: none; width: 0px; }"));
     row->setVisible(false);
+    installLayerOverlayPanel(context, row, contentsLayout);
     return row;
 }
 
@@ -157,7 +159,7 @@ void buildCentralWorkspace(MainWindowContext &context) {
         topRow->addWidget(context.boardOutlineButton);
     }
     layout->addLayout(topRow);
-    context.overlayRow = buildOverlayRow();
+    context.overlayRow = buildOverlayRow(context);
     layout->addWidget(context.overlayRow);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("cadCenter"));

@@ -320,6 +320,17 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
         {"Blocked: the layer transform is invalid.", "Заблокировано: преобразование слоя некорректно."},
         {"Precise fit accepted: %1%2°; scale %3%; X=%4 px; Y=%5 px; point — %6. Save the project.",
          "Точная подгонка принята: %1%2°; масштаб %3%; X=%4 px; Y=%5 px; точка — %6. Сохраните проект."},
+        // Aligning one drawing onto another by VIA pairs: refusals and the summary of a fit.
+        {"The selected CAD layers belong to different groups. Remove one synchronization first.",
+         "Выбранные CAD-слои принадлежат разным группам. Сначала снимите одну из синхронизаций."},
+        {"The fixed group reference cannot be moved. Swap the reference and target layers.",
+         "Фиксированную опору группы нельзя сдвигать. Поменяйте местами опорный и совмещаемый слои."},
+        {"Scale: %1× (%2%).", "Масштаб: %1× (%2%)."},
+        {"Rotation: %1°.", "Поворот: %1°."},
+        {"Offset: X=%1 px, Y=%2 px.", "Смещение: X=%1 px, Y=%2 px."},
+        {"Mirrored: yes.", "Отражение: да."},
+        {"Mirrored: no.", "Отражение: нет."},
+        {"CAD objects outside the canvas: %1 of %2.", "CAD-объектов за границей канвы: %1 из %2."},
         // Comparing temporary synchronization guides.
         {"Guides match: deviation %1 mm.", "Ориентиры совпали: отклонение %1 мм."},
         {"Guide deviation %1 mm (tolerance 0.050 mm).", "Отклонение ориентиров %1 мм (допуск 0,050 мм)."},

@@ -466,6 +466,44 @@ std::span<const PhrasePair> appPhrasePairs() {
          "удаление."},
         {"Backup before removal", "Резервная копия перед удалением"},
         {"Writing a backup copy of the project…", "Запись резервной копии проекта…"},
+        // Aligning drawings by VIA: messages, questions and the status line (long texts go line by line).
+        {"Two CAD layers are needed for the alignment. Create the layers, mark the same VIA holes and link them in "
+         "pairs.",
+         "Для совмещения нужны два CAD-слоя. Создайте слои, отметьте одинаковые отверстия VIA и свяжите их в пары."},
+        {"Existing synchronization group kept fixed; the new CAD layer will join it.",
+         "Существующая группа синхронизации остаётся неподвижной; новый CAD-слой войдёт в неё."},
+        {"Align drawings by VIA rejected", "Совмещение чертежей по VIA отклонено"},
+        {"%1 of %2 selected VIA pairs agree; %3 are required. No alignment was done. Check the pairs and coordinates.",
+         "Совпало %1 из %2 выбранных пар VIA; требуется %3. Совмещение не выполнено. Проверьте пары и координаты."},
+        {"Alignment blocked", "Совмещение заблокировано"},
+        {"Not applied: after the transform part of the CAD drawing lies outside the reference canvas.",
+         "Результат не применён: после преобразования часть CAD-чертежа выходит за границы опорной канвы."},
+        {"Check that the VIA pairs match. The project transform is unchanged.",
+         "Проверьте соответствие пар VIA. Трансформация проекта не изменена."},
+        {"Check the VIA pairs", "Проверьте пары VIA"},
+        {"Possible cross-linking: one or more VIAs are closer to another selected pair. Check the coloured marks and "
+         "the pair numbers.",
+         "Возможна перекрёстная привязка: один или несколько VIA ближе к другой выбранной паре. Проверьте цветные "
+         "метки и номера пар."},
+        {"The check VIAs lie on one line or only two pairs are selected. Such a layout cannot reliably reveal a wrong "
+         "link. At least 3 pairs placed as a triangle are recommended.",
+         "Контрольные VIA лежат на одной прямой или выбраны только две пары. Такая схема не позволяет надёжно "
+         "проверить ошибочную привязку. Рекомендуется минимум 3 пары, расположенные треугольником."},
+        {"Continue to confirmation?", "Продолжить к подтверждению?"},
+        {"Align drawings by VIA preview", "Предпросмотр совмещения чертежей по VIA"},
+        {"VIA pairs selected: %1. Agreeing: %2. Mean error: %3 px.",
+         "Выбрано пар VIA: %1. Совпало: %2. Средняя ошибка: %3 px."},
+        {"This is a preview; the alignment is not saved yet. Apply?",
+         "Это предпросмотр; совмещение ещё не сохранено. Применить?"},
+        {"Alignment applied: %1 VIA pairs selected, %2 agree.",
+         "Совмещение применено: выбрано %1 пар VIA, совпало %2."},
+        // The bar of layer buttons above the canvas.
+        {"%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть"},
+        {"Active projection", "Активная проекция"},
+        {"Show this synchronized layer over the active projection",
+         "Показать этот синхронизированный слой поверх активной проекции"},
+        {"Synchronize this layer with the active layer before overlaying",
+         "Синхронизируйте этот слой с активным перед наложением"},
     };
     return pairs;
 }

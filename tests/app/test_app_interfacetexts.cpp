@@ -42,6 +42,8 @@ QStringList TestAppInterfaceTexts::userNames(const MainWindowContext &context) {
         QStringLiteral("image_2"),     QStringLiteral("WITHOUT_COMPONENTS"), QStringLiteral("WITH_COMPONENTS"),
         QStringLiteral("PTH.drl"),     QStringLiteral("NPTH.drl"),           QStringLiteral("4711.gbrjob"),
         QStringLiteral("PCB GERBER")};
+    // The short codes of the layer buttons above the canvas and the kind they name are the same in both languages.
+    names << QStringLiteral("TWC") << QStringLiteral("BTM") << QStringLiteral("ORIGINAL");
     for (const ComponentLibrary::SmdFootprintPreset &preset : context.footprintPresets)
         names << preset.name << preset.snapshot.footprint.display_name
               << preset.snapshot.footprint.source_document_reference;

@@ -45,7 +45,8 @@ void TestAppPreviewBars::barsStartHidden() {
     QVERIFY(context().cropPreview.bar->isHidden());
     QVERIFY(context().processingPreview.bar->isHidden());
     QVERIFY(context().synchronizationPreview.bar->isHidden());
-    QVERIFY(context().overlayRow->isHidden());
+    // The bar of layer buttons shows the layers of the open board.
+    QVERIFY(!context().overlayRow->isHidden());
 }
 
 void TestAppPreviewBars::strengthChangesStartOnePreview() {
