@@ -193,7 +193,6 @@ void showNextActiveImage(MainWindowContext &context, const QString &nextId, bool
 
 // What the main window keeps about the layer apart from the project.
 void forgetLayerState(MainWindowContext &context, const QString &layerId) {
-    context.overlaidLayerIds.remove(layerId);
     context.synchronization.overlaidLayerIds.remove(layerId);
     context.synchronizationGuides.remove(layerId);
     const QString waitingPrefix = layerId + QChar(0x1F);

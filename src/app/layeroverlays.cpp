@@ -37,13 +37,11 @@ void refreshLayerOverlayRow(MainWindowContext &context) {
                                             : project.findImage(context.activeImageId);
     }
     panel->setActiveLayer(active, context.activeImageIsLayer);
-    // The overlay composition reads the synchronization's copy of the set.
     panel->setOverlaidLayerIds(context.synchronization.overlaidLayerIds);
     panel->rebuild();
 }
 
 void resetLayerOverlays(MainWindowContext &context) {
-    context.overlaidLayerIds.clear();
     context.synchronization.overlaidLayerIds.clear();
     refreshLayerOverlayRow(context);
     composeSynchronizedOverlay(context);
@@ -65,15 +63,13 @@ void openOverlayLayer(MainWindowContext &context, ProjectImage *layer, bool edit
 }
 
 void toggleLayerOverlay(MainWindowContext &context, const QString &layerId, bool on, const QString &secondLayerId) {
-    // Both copies of the set stay in step: the window's and the one the overlay composition reads.
-    for (QSet<QString> *overlaid : {&context.overlaidLayerIds, &context.synchronization.overlaidLayerIds}) {
-        if (on) {
-            overlaid->insert(layerId);
-            if (!secondLayerId.isEmpty())
-                overlaid->insert(secondLayerId);
-        } else {
-            overlaid->remove(layerId);
-        }
+    QSet<QString> &overlaid = context.synchronization.overlaidLayerIds;
+    if (on) {
+        overlaid.insert(layerId);
+        if (!secondLayerId.isEmpty())
+            overlaid.insert(secondLayerId);
+    } else {
+        overlaid.remove(layerId);
     }
     refreshLayerOverlayRow(context);
     composeSynchronizedOverlay(context);

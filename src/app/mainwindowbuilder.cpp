@@ -13,7 +13,6 @@
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
-#include "featureunavailable.h"
 #include "electricalviewsinstall.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
@@ -102,7 +101,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     ctx.window = std::make_unique<QMainWindow>();
     ctx.window->setObjectName(QStringLiteral("mainWindow"));
-    registerMainWindowContext(ctx);
 
     // Recovery: no project is open, so the snapshot timer waits until one is.
     ctx.projectPath.clear();

@@ -211,13 +211,7 @@ struct MainWindowContext {
     SynchronizationPreviewState synchronizationPreview;
     PropertiesPanelState properties;
     RememberedDialogValues remembered;
-    ViaAlignmentSession viaAlignment;
-    bool viaAlignmentApplying = false;   // an alignment is being applied right now
-    bool viaAlignmentInProgress = false; // a placed VIA is being aligned to a waiting MASTER VIA
-    LastCommittedVia lastCommittedVia;
     QWidget *overlayRow = nullptr;
-    QSet<QString> overlaidLayerIds;
-    bool overlayEnabled = false;
     QMap<QString, SynchronizationGuide> synchronizationGuides; // by layer id
     QString synchronizationGuideText;
     bool preciseFitScaleAndOffset = false; // the precise fit opens in its scale-and-offset mode

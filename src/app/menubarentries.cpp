@@ -1,6 +1,5 @@
 #include "actionfactory.h"
 #include "componentlibrarycommands.h"
-#include "featureunavailable.h"
 #include "footprinteditordialog.h"
 #include "helpcenter.h"
 #include "mainwindowcontext.h"

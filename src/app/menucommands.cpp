@@ -105,8 +105,9 @@ void switchTraceOverlay(MainWindowContext &context, bool on) {
 }
 
 void selectCadObject(MainWindowContext &context) {
-    if (context.viaAlignment.isActive() && !context.viaAlignmentApplying && context.project) {
-        context.viaAlignment.restoreMovedVias(*context.project);
+    ViaAlignmentSession &alignment = context.electricalViews.viaAlignment;
+    if (alignment.isActive() && !context.electricalViews.automaticViaLinkInProgress && context.project) {
+        alignment.restoreMovedVias(*context.project);
         if (context.canvas)
             context.canvas->clearViaProjections();
         showStatus(context, QStringLiteral("Совмещение VIA отменено; прицел освобождён."), 4000);

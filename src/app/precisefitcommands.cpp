@@ -39,33 +39,22 @@ QString displayName(const CADProject &project, const QString &layerId) {
     return layer ? workingLayerDisplayName(*layer) : QString();
 }
 
-// The overlaid set lives twice in the context (the overlay row and the synchronization commands read one each);
-// the fit changes and restores both alike.
-struct OverlaidSets {
-    QSet<QString> row;
-    QSet<QString> synchronization;
-};
+using OverlaidSets = QSet<QString>;
 
-OverlaidSets overlaidSets(const MainWindowContext &context) {
-    return {context.overlaidLayerIds, context.synchronization.overlaidLayerIds};
-}
+OverlaidSets overlaidSets(const MainWindowContext &context) { return context.synchronization.overlaidLayerIds; }
 
 void setOverlaidSets(MainWindowContext &context, const OverlaidSets &sets) {
-    context.overlaidLayerIds = sets.row;
-    context.synchronization.overlaidLayerIds = sets.synchronization;
+    context.synchronization.overlaidLayerIds = sets;
 }
 
 OverlaidSets withLayers(OverlaidSets sets, const QStringList &ids) {
-    for (const QString &id : ids) {
-        sets.row.insert(id);
-        sets.synchronization.insert(id);
-    }
+    for (const QString &id : ids)
+        sets.insert(id);
     return sets;
 }
 
 OverlaidSets withoutLayer(OverlaidSets sets, const QString &id) {
-    sets.row.remove(id);
-    sets.synchronization.remove(id);
+    sets.remove(id);
     return sets;
 }
 

@@ -1,7 +1,6 @@
 #include "toolbarcompletion.h"
 
 #include "actionfactory.h"
-#include "featureunavailable.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
 #include "photounderlaycommands.h"

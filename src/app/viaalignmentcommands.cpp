@@ -205,10 +205,8 @@ void alignDrawingsByVia(MainWindowContext &context) {
     CADProject &project = *context.project;
     project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
     finishSynchronizationChange(context, referenceId);
-    for (QSet<QString> *overlaid : {&context.overlaidLayerIds, &context.synchronization.overlaidLayerIds}) {
-        overlaid->insert(targetId);
-        overlaid->insert(referenceId);
-    }
+    context.synchronization.overlaidLayerIds.insert(targetId);
+    context.synchronization.overlaidLayerIds.insert(referenceId);
     ProjectWorkspace::refreshProjectTree(context);
     switchActiveLayerById(context, referenceId, true);
     composeSynchronizedOverlay(context);

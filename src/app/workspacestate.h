@@ -107,9 +107,3 @@ struct RememberedDialogValues {
     double guideSquareHeightMillimeters = 5.0;
 };
 
-// The VIA the canvas placed last whose net is shown once its rebuild has been applied.
-struct LastCommittedVia {
-    QString layerId;
-    QString viaId;
-    QString netName;
-};

@@ -125,7 +125,6 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"Footprint only: %1 — %2 PAD, body %3 x %4 mm", "Только посадочное место: %1 — %2 PAD, корпус %3 x %4 мм"},
         {"Footprint only: %1 — %2 PAD, body %3 x %4 mm\n", "Только посадочное место: %1 — %2 PAD, корпус %3 x %4 мм\n"},
         {"Z", "Z"},
-        {"This feature is not available in this version yet.", "Эта функция пока недоступна в этой версии программы."},
         {"Project Explorer", "Обозреватель проекта"},
         {"Velmora Project", "Проект Velmora"},
         {"(no project open)", "(проект не открыт)"},

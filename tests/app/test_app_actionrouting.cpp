@@ -3,7 +3,6 @@
 #include "cadcanvas.h"
 #include "canvascallbacks.h"
 #include "derivedlayercommands.h"
-#include "featureunavailable.h"
 #include "layerinfotable.h"
 #include "pcbboardviewpanel.h"
 #include "projectcommands.h"
@@ -71,12 +70,6 @@ private:
     CADCanvas &canvas() { return *context().canvas; }
     ProjectImage *activeLayer() { return context().project->findLayer(QStringLiteral("cad_top")); }
     QString status() { return context().window->statusBar()->currentMessage(); }
-    // The one prompt the command gave.
-    bool saidUnavailable(const QString &title) {
-        const QList<ScriptedUserPrompts::Prompt> &list = prompts().prompts();
-        return list.size() == 1 && list.first().kind == QLatin1String("information") && list.first().title == title &&
-               list.first().text == featureUnavailableText(0);
-    }
 
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
@@ -106,12 +99,9 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         Setup setup;
         Check ran;
     };
-    auto unavailable = [this](const char *title) {
-        // A command still to come says so by its title; one that runs answers with its dialog, a message or the
-        // status bar.
-        return [this, title] {
-            return saidUnavailable(QString::fromUtf8(title)) || !prompts().prompts().isEmpty() || !status().isEmpty();
-        };
+    // A command answers with its dialog, a message or the status bar.
+    auto answered = [this] {
+        return [this] { return !prompts().prompts().isEmpty() || !status().isEmpty(); };
     };
     auto tool = [this](int expected) { return [this, expected] { return int(canvas().drawingTool()) == expected; }; };
     auto input = [this](bool CADCanvas::InputToolState::*flag) {
@@ -164,25 +154,25 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
          }},
         {a.cancelCrop, [this] { setCropSelection(context(), QRect(10, 10, 50, 40)); },
          [this] { return context().cropPreview.rectangle.isNull() && context().cropPreview.bar->isHidden(); }},
-        {a.removeGlare, nullptr, unavailable("Remove glare")},
-        {a.enhanceImage, nullptr, unavailable("Enhance image")},
-        {a.revealText, nullptr, unavailable("Make markings visible")},
-        {a.synchronizeByPoints, nullptr, unavailable("Synchronize layers by points")},
-        {a.clearOverlays, [this] { context().overlaidLayerIds.insert(QStringLiteral("cad_bottom")); },
+        {a.removeGlare, nullptr, answered()},
+        {a.enhanceImage, nullptr, answered()},
+        {a.revealText, nullptr, answered()},
+        {a.synchronizeByPoints, nullptr, answered()},
+        {a.clearOverlays, [this] { context().synchronization.overlaidLayerIds.insert(QStringLiteral("cad_bottom")); },
          [this] {
-             return context().overlaidLayerIds.isEmpty() &&
+             return context().synchronization.overlaidLayerIds.isEmpty() &&
                     status() == QLatin1String("All synchronized overlays are hidden.");
          }},
-        {a.removeActiveLayerFromGroup, nullptr, unavailable("Remove active layer from group")},
-        {a.alignDrawingsByVia, nullptr, unavailable("Align drawings by VIA")},
+        {a.removeActiveLayerFromGroup, nullptr, answered()},
+        {a.alignDrawingsByVia, nullptr, answered()},
         // CAD Tools.
         {a.createCadLayer, nullptr, [this] { return !prompts().prompts().isEmpty(); }},
         {a.rebuildOutlineFromPhoto, nullptr, [this] { return !prompts().prompts().isEmpty(); }},
         // The outline editor opens only on a Board Outline layer; the outline commands' tests open it.
         {a.editBoardOutline, nullptr, [] { return true; }},
-        {a.silkscreenEditor, nullptr, unavailable("Silkscreen — text and outlines")},
-        {a.copperVoids.value(0), nullptr, unavailable("Copper void — circle")},
-        {a.copperVoids.value(4), nullptr, unavailable("Shovel — spline")},
+        {a.silkscreenEditor, nullptr, answered()},
+        {a.copperVoids.value(0), nullptr, answered()},
+        {a.copperVoids.value(4), nullptr, answered()},
         {a.selectComponent, [this] { canvas().startControlPointPick(); },
          [this] { return !canvas().inputToolState().controlPointPickArmed; }},
         {a.controlPoint, nullptr, input(&CADCanvas::InputToolState::controlPointPickArmed)},
@@ -193,7 +183,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         {a.rotate90, nullptr, [this] { return activeLayer()->canvasRotationDegrees() == 90; }},
         {a.fineRotation, nullptr, fitDialog("Точный поворот относительно точки")},
         {a.fineCanvasAlignment, nullptr, fitDialog("Точная подгонка канвы")},
-        {a.assignMaster, nullptr, unavailable("Designate active layer MASTER")},
+        {a.assignMaster, nullptr, answered()},
         {a.centerAndGuides,
          [this] {
              activeLayer()->setImageWidth(1001);
@@ -221,19 +211,19 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
          }},
         {a.routingFree, nullptr, [this] { return canvas().layerEditor().traceRoutingMode() == 0; }},
         {a.continueTrace, selectTrace, tool(1)},
-        {a.rectanglePad, nullptr, unavailable("Rectangle")},
-        {a.roundedRectanglePad, nullptr, unavailable("Rounded rectangle")},
-        {a.ovalPad, nullptr, unavailable("Oval")},
-        {a.roundPad, nullptr, unavailable("Round")},
+        {a.rectanglePad, nullptr, answered()},
+        {a.roundedRectanglePad, nullptr, answered()},
+        {a.ovalPad, nullptr, answered()},
+        {a.roundPad, nullptr, answered()},
         {a.placeVia, answer({1.0, 0.5}),
          [this] {
              return int(canvas().drawingTool()) == 6 && canvas().layerEditor().viaCopperDiameter() == 1.0 &&
                     canvas().layerEditor().viaDrillDiameter() == 0.5;
          }},
-        {a.viaField, nullptr, unavailable("Thermal / power VIA field")},
-        {a.linearArray, nullptr, unavailable("Linear pattern")},
-        {a.rectangularArray, nullptr, unavailable("Rectangular pattern")},
-        {a.circularArray, nullptr, unavailable("Circular pattern")},
+        {a.viaField, nullptr, answered()},
+        {a.linearArray, nullptr, answered()},
+        {a.rectangularArray, nullptr, answered()},
+        {a.circularArray, nullptr, answered()},
         {a.moveObject, [this] { canvas().setSelectedObject(1, 0); }, tool(12)},
         {a.moveTraceNode, nullptr, tool(13)},
         {a.traceCorners, selectTrace,
@@ -244,8 +234,8 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         {a.polygonCopperArea, nullptr, tool(8)},
         {a.editCopperAreaCorners, nullptr,
          [this] { return int(canvas().drawingTool()) == 11 || activeLayer()->copperAreas().isEmpty(); }},
-        {a.rebuildConnections, nullptr, unavailable("Rebuild electrical connections")},
-        {a.auditConnections, nullptr, unavailable("Audit electrical circuits")},
+        {a.rebuildConnections, nullptr, answered()},
+        {a.auditConnections, nullptr, answered()},
         // The markers follow only trusted connectivity; the electrical views' tests look at them.
         {a.showElectricalState, nullptr, [] { return true; }},
         {a.circleGuide, answer({7.5}),
@@ -312,26 +302,15 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
 
 void TestAppActionRouting::toolbarButtonsRunTheirDefaultActions() {
     QMainWindow *window = context().window.get();
-    const struct {
-        const char *button;
-        const char *title;
-    } buttons[] = {
-        {"smdPadButton", nullptr},
-        {"viaPatternButton", nullptr},
-        {"viaFieldToolbarButton", nullptr},
-        {"boardOutlineToolButton", nullptr},
-    };
-    for (const auto &entry : buttons) {
-        auto *button = window->findChild<QToolButton *>(QString::fromLatin1(entry.button));
-        QVERIFY2(button, entry.button);
+    const char *const buttons[] = {"smdPadButton", "viaPatternButton", "viaFieldToolbarButton", "boardOutlineToolButton"};
+    for (const char *name : buttons) {
+        auto *button = window->findChild<QToolButton *>(QString::fromLatin1(name));
+        QVERIFY2(button, name);
         button->defaultAction()->setEnabled(true);
         prompts().clearPrompts();
         button->click();
-        // A button whose command runs for real shows its dialog or message; the others say they are not available.
-        if (entry.title)
-            QVERIFY2(saidUnavailable(QString::fromUtf8(entry.title)), entry.button);
-        else
-            QVERIFY2(!prompts().prompts().isEmpty() || !status().isEmpty(), entry.button);
+        // The button's command shows its dialog or message.
+        QVERIFY2(!prompts().prompts().isEmpty() || !status().isEmpty(), name);
     }
     // The layout button lays the image tools out on the toolbar and back.
     auto *layout = context().toolbars.canvasTools->findChild<QToolButton *>(QStringLiteral("imageToolsLayoutButton"));

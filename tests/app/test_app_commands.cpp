@@ -1,6 +1,5 @@
 #include "mainwindowfixture.h"
 
-#include "featureunavailable.h"
 #include "librarypanel.h"
 #include "pcbboardviewpanel.h"
 #include "programmerlaunch.h"
@@ -26,10 +25,9 @@ class TestAppCommands : public QObject {
     Q_OBJECT
 
 private slots:
-    void unavailableMessageNamesTheCommand();
     void saveWithoutProjectDoesNothing();
-    void unavailableToolLeavesSelectionChecked();
-    void unavailableToggleStaysOff();
+    void unstartedToolLeavesSelectionChecked();
+    void centreAidWithoutLayerStaysOff();
     void resistorPathSwitch();
     void cleanPcbTab();
     void exitClosesWindow();
@@ -41,26 +39,6 @@ private slots:
     void splitButtonsKeepTheirLabels();
 };
 
-void TestAppCommands::unavailableMessageNamesTheCommand() {
-    MainWindowFixture fixture;
-    MainWindowContext &context = fixture.build();
-    // A menu text names the command in the message's title.
-    const QString fineRotation = QStringLiteral("Точный поворот относительно точки...");
-    showFeatureUnavailable(context, fineRotation);
-    showFeatureUnavailable(context, QStringLiteral("Заменить фото под CAD..."));
-    const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
-    QCOMPARE(prompts.size(), 2);
-    QCOMPARE(prompts[0].title, QStringLiteral("Fine rotation around a point"));
-    QCOMPARE(prompts[1].title, QStringLiteral("Replace photo under CAD"));
-
-    context.languageButton->click();
-    fixture.prompts.clearPrompts();
-    showFeatureUnavailable(context, fineRotation);
-    QCOMPARE(fixture.prompts.prompts().size(), 1);
-    QVERIFY(fixture.prompts.prompts().first().title != QStringLiteral("Fine rotation around a point"));
-    QCOMPARE(fixture.prompts.prompts().first().text, featureUnavailableText(1));
-}
-
 void TestAppCommands::saveWithoutProjectDoesNothing() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
@@ -70,11 +48,11 @@ void TestAppCommands::saveWithoutProjectDoesNothing() {
     QVERIFY(!QFileInfo::exists(fixture.dir.filePath(QStringLiteral("board.vlm"))));
 }
 
-void TestAppCommands::unavailableToolLeavesSelectionChecked() {
+void TestAppCommands::unstartedToolLeavesSelectionChecked() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     const MainWindowActions &a = context.actions;
-    // A tool that does not start (a question cancelled, a tool not in this build, a preset without a CAD layer)
+    // A tool that does not start (a question cancelled, no CAD layer to draw on, a preset without a CAD layer)
     // leaves the check mark where the canvas's tool is.
     for (QAction *action : {a.drawTrace, a.ovalPad, a.placeVia, a.footprintPresets.last()}) {
         action->setEnabled(true);
@@ -89,7 +67,7 @@ void TestAppCommands::unavailableToolLeavesSelectionChecked() {
              QStringLiteral("resistor_0603"));
 }
 
-void TestAppCommands::unavailableToggleStaysOff() {
+void TestAppCommands::centreAidWithoutLayerStaysOff() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     QAction *guides = context.actions.centerAndGuides;

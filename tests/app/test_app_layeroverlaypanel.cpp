@@ -234,8 +234,7 @@ void TestAppLayerOverlayPanel::barFollowsTheMainWindow() {
     QList<QCheckBox *> boxes = contents->findChildren<QCheckBox *>();
     QCOMPARE(boxes.size(), 2);
     boxes.last()->setChecked(true);
-    for (const QSet<QString> &overlaid : {context.overlaidLayerIds, context.synchronization.overlaidLayerIds})
-        QCOMPARE(overlaid, QSet<QString>({"cad_top", "cad_bottom"}));
+    QCOMPARE(context.synchronization.overlaidLayerIds, QSet<QString>({"cad_top", "cad_bottom"}));
     // The bar was rebuilt with the box checked, and the bottom drawing is laid over the top one.
     QTRY_COMPARE(contents->findChildren<QCheckBox *>().size(), 2);
     QVERIFY(contents->findChildren<QCheckBox *>().last()->isChecked());

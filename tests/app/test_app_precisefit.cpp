@@ -157,15 +157,13 @@ void TestAppPreciseFit::init() {
 
 void TestAppPreciseFit::secondOfTwoEqualNamesIsFittedAndRefreshed() {
     showGroup();
-    context().overlaidLayerIds = {"a"};
     context().synchronization.overlaidLayerIds = {"a"};
     const double radiusBefore = project().findLayer("d")->vias().first().radius_px;
     m_prompts.row = 1;
     bool checked = false;
     m_prompts.setDialogHandler([&](QDialog &dialog) {
         // While the dialog is open the fitted layer is shown by the preview, not by the overlay.
-        checked = context().overlaidLayerIds == QSet<QString>{"a", "m"} &&
-                  context().synchronization.overlaidLayerIds == QSet<QString>{"a", "m"} &&
+        checked = context().synchronization.overlaidLayerIds == QSet<QString>{"a", "m"} &&
                   !context().canvas->overlayImage().isNull();
         dialog.findChild<QDoubleSpinBox *>(QStringLiteral("fineAlignmentScale"))->setValue(110.0);
         buttonWithText(dialog, QStringLiteral("→"))->click();
@@ -185,7 +183,6 @@ void TestAppPreciseFit::secondOfTwoEqualNamesIsFittedAndRefreshed() {
         QVERIFY(QLineF(t.map(QPointF(37, 91)), expected.map(QPointF(37, 91))).length() < 1e-9);
     }
     QCOMPARE(project().findLayer("a")->synchronizationTransform(), QTransform::fromTranslate(3, 2));
-    QCOMPARE(context().overlaidLayerIds, QSet<QString>({"a", "m", "b"}));
     QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>({"a", "m", "b"}));
 
     // Calibration, VIA geometry and link centres are what propagation and an explicit refresh give.
@@ -211,7 +208,6 @@ void TestAppPreciseFit::cancelRestoresEverything() {
     ProjectImage *b = project().findLayer("b");
     b->setCanvasFineRotationDegrees(0.75);
     b->setRotationPivotAnchor(3);
-    context().overlaidLayerIds = {"x"};
     context().synchronization.overlaidLayerIds = {"y", "b"};
     // Started on the member: its MASTER becomes the active layer, and the member is fitted without a choice.
     QVERIFY(switchActiveLayerById(context(), "b", true));
@@ -231,7 +227,6 @@ void TestAppPreciseFit::cancelRestoresEverything() {
     QVERIFY(previewed);
     QCOMPARE(context().activeImageId, QStringLiteral("m"));
     QVERIFY(placements(project()) == before);
-    QCOMPARE(context().overlaidLayerIds, QSet<QString>({"x"}));
     QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>({"y", "b"}));
     QVERIFY(context().canvas->overlayImage().isNull());
     QCOMPARE(context().projectChangeCount, changes);

@@ -1,7 +1,6 @@
 #include "wiringfixtures.h"
 
 #include "cadcanvas.h"
-#include "featureunavailable.h"
 #include "layerstack.h"
 #include "pcbboardviewpanel.h"
 #include "projecttree.h"
@@ -108,23 +107,18 @@ void TestAppTreeCommands::init() {
 void TestAppTreeCommands::clickRunsTheCommandOfTheKind_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("unavailableTitle");
     QTest::addColumn<QString>("activeImage");
     QTest::newRow("photo") << "image"
                            << "image_top"
-                           << ""
                            << "image_top";
     QTest::newRow("Crop layer") << "layer"
                                 << "crop_top"
-                                << ""
                                 << "crop_top";
     QTest::newRow("CAD layer") << "cad_layer"
                                << "cad_bottom"
-                               << ""
                                << "cad_bottom";
     // The manufacturing entries run the real commands, tested with them.
     QTest::newRow("a root does nothing") << "cad_layers_root"
-                                         << ""
                                          << ""
                                          << "cad_top";
 }
@@ -132,18 +126,12 @@ void TestAppTreeCommands::clickRunsTheCommandOfTheKind_data() {
 void TestAppTreeCommands::clickRunsTheCommandOfTheKind() {
     QFETCH(QString, kind);
     QFETCH(QString, id);
-    QFETCH(QString, unavailableTitle);
     QFETCH(QString, activeImage);
     QTreeWidgetItem *item = itemOf(tree(), kind, id);
     QVERIFY2(item, qPrintable(kind));
     emit tree()->itemClicked(item, 0);
     QCOMPARE(context().activeImageId, activeImage);
-    if (unavailableTitle.isEmpty()) {
-        QVERIFY(prompts().prompts().isEmpty());
-    } else {
-        QCOMPARE(prompts().prompts().size(), 1);
-        QCOMPARE(prompts().prompts().first().title, unavailableTitle);
-    }
+    QVERIFY(prompts().prompts().isEmpty());
     if (kind == QLatin1String("image") || kind.endsWith(QLatin1String("layer")))
         QVERIFY(context().workingCopyButton->isEnabled());
 }

@@ -155,8 +155,7 @@ void TestAppViaAlignment::applyJoinsAGroupAndRefreshesTheVias() {
              QPointF(kTopCentres.at(2)));
     QCOMPARE(bottom.synchronizationPointCount(), 4);
     QCOMPARE(top.synchronizationInlierCount(), 4);
-    for (const QSet<QString> &overlaid : {context().overlaidLayerIds, context().synchronization.overlaidLayerIds})
-        QCOMPARE(overlaid, QSet<QString>({"cad_top", "cad_bottom"}));
+    QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>({"cad_top", "cad_bottom"}));
     QCOMPARE(context().activeImageId, QStringLiteral("cad_top"));
     QVERIFY(context().projectChangeCount > changes);
 
