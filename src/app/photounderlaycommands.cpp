@@ -26,6 +26,7 @@
 namespace {
 
 const char *const kTitle = "Фото-подложка CAD";
+const char *const kLockedText = "Активный CAD-слой заблокирован. Разблокируйте его, чтобы сменить фото-подложку.";
 const char *const kNoOutlinePhoto = "No replacement photo is attached to the Board Outline source.";
 // Offsets without a photo range over what the spin boxes were built with.
 constexpr double kUnboundedOffset = 10000.0;
@@ -167,6 +168,11 @@ void choosePhotoUnderlay(MainWindowContext &context) {
                                          text("Сначала выберите CAD-слой в дереве проекта."));
         return;
     }
+    if (active->isLocked()) {
+        if (context.prompts)
+            context.prompts->information(context.window.get(), text(kTitle), text(kLockedText));
+        return;
+    }
     const QList<ProjectImage> &layers = projectLayers(context);
     const ProjectImage *crop = nullptr;
     for (const ProjectImage &layer : layers) {
@@ -201,6 +207,10 @@ void choosePhotoUnderlay(MainWindowContext &context) {
     const ProjectImage *stored = activeCadLayer(context);
     if (!stored || stored->id() != layerId)
         return;
+    if (stored->isLocked()) {
+        context.prompts->information(context.window.get(), text(kTitle), text(kLockedText));
+        return;
+    }
     if (!chosen.isEmpty()) {
         ProjectImage trial = *stored;
         applyChoice(trial);

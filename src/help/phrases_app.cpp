@@ -405,6 +405,8 @@ std::span<const PhrasePair> appPhrasePairs() {
         // The photo under a CAD layer.
         {"CAD photo underlay", "Фото-подложка CAD"},
         {"First select a CAD layer in the project tree.", "Сначала выберите CAD-слой в дереве проекта."},
+        {"The active CAD layer is locked. Unlock it to change its photo underlay.",
+         "Активный CAD-слой заблокирован. Разблокируйте его, чтобы сменить фото-подложку."},
         {"The source Crop of the CAD layer was not found. The photo cannot be replaced.",
          "Исходный Crop для CAD-слоя не найден. Замена невозможна."},
         {"Photo underlay unavailable: %1", "Фото-подложка недоступна: %1"},

@@ -347,6 +347,9 @@ void TestAppPhotoUnderlay::chooseRefusesWithoutCadLayerOrCrop_data() {
                                           << "warning"
                                           << "The source Crop of the CAD layer was not found. The photo cannot be "
                                              "replaced.";
+    QTest::newRow("locked CAD layer") << "cad_layer_1" << "<locked>"
+                                      << "information"
+                                      << "The active CAD layer is locked. Unlock it to change its photo underlay.";
 }
 
 void TestAppPhotoUnderlay::chooseRefusesWithoutCadLayerOrCrop() {
@@ -355,10 +358,15 @@ void TestAppPhotoUnderlay::chooseRefusesWithoutCadLayerOrCrop() {
     QFETCH(QString, kind);
     QFETCH(QString, text);
     showLayer(layerId);
-    if (!source.isEmpty())
+    const ProjectImage before = layer(layerId);
+    if (source == QLatin1String("<locked>"))
+        layer(layerId).setLocked(true);
+    else if (!source.isEmpty())
         layer(layerId).setProcessingSourceLayerId(source);
     m_fixture->prompts.clearPrompts();
     context().actions.replacePhotoUnderCad->trigger();
+    // Nothing of the layer's photo changes.
+    QCOMPARE(layer(layerId).photoUnderlayLayerId(), before.photoUnderlayLayerId());
     QCOMPARE(prompts().prompts().size(), 1);
     QCOMPARE(prompts().prompts().first().kind, kind);
     QCOMPARE(prompts().prompts().first().title, QStringLiteral("CAD photo underlay"));
