@@ -3,7 +3,9 @@
 #include "activelayerpicture.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "componentrecognitioncommands.h"
 #include "imagedecoding.h"
+#include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "perftrace.h"
@@ -177,4 +179,19 @@ bool switchActiveLayerById(MainWindowContext &context, const QString &id, bool i
         return false;
     switchActiveLayer(context, record, isLayer);
     return context.activeImageId == id && context.activeImageIsLayer == isLayer;
+}
+
+void showNoActiveImage(MainWindowContext &context) {
+    context.activeImageId.clear();
+    context.activeImageIsLayer = false;
+    context.editing = false;
+    if (context.canvas) {
+        context.canvas->setActiveLayer(nullptr);
+        context.canvas->setShowingOriginal(true);
+        context.canvas->clearImages();
+    }
+    if (context.refreshActiveLayerActions)
+        context.refreshActiveLayerActions(false);
+    showLayerInfo(context, nullptr);
+    fillComponentFrameTable(context, nullptr);
 }

@@ -15,3 +15,7 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
 
 // The same for the photo or layer with this id; true when it is the active image afterwards.
 bool switchActiveLayerById(MainWindowContext &context, const QString &id, bool isLayer);
+
+// Nothing on the canvas: no active image, original mode with editing off, no pictures kept, and the views that
+// follow the active layer emptied (after the shown photo or layer was removed from the project).
+void showNoActiveImage(MainWindowContext &context);

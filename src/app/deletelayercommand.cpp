@@ -5,7 +5,6 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "componentinstances.h"
-#include "componentrecognitioncommands.h"
 #include "cropprocessingcommands.h"
 #include "derivedlayercommands.h"
 #include "electricalrebuild.h"
@@ -178,15 +177,8 @@ void showNextActiveImage(MainWindowContext &context, const QString &nextId, bool
     const QList<ProjectImage> &photos = std::as_const(project).images();
     if (!photos.isEmpty() && switchActiveLayerById(context, photos.first().id(), false))
         return;
-    if (context.canvas) {
-        context.canvas->setActiveLayer(nullptr);
-        context.canvas->setShowingOriginal(true);
-        // The deleted layer's picture is not left on an empty canvas.
-        context.canvas->clearImages();
-    }
-    if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(false);
-    fillComponentFrameTable(context, nullptr);
+    // The deleted layer's picture is not left on an empty canvas.
+    showNoActiveImage(context);
     runIfSet(views.refreshLayerOverlayPanel);
     composeSynchronizedOverlay(context);
 }

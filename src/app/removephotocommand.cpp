@@ -3,8 +3,6 @@
 #include "activelayerswitch.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "componentrecognitioncommands.h"
-#include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "objectidentity.h"
 #include "originalremovalplan.h"
@@ -80,23 +78,6 @@ BackupWrite writeBackupCopy(MainWindowContext &context, const QString &path) {
     dialog.noteLabel()->setText(QStringLiteral("Please wait."));
     dialog.resize(480, 170);
     return runBehindDialog<BackupWrite>(dialog, [path, copy = project] { return writeBackup(path, copy); });
-}
-
-// Nothing on the canvas: no active image, original mode with editing off, no pictures kept, and the views that
-// follow the active layer emptied.
-void showNothing(MainWindowContext &context) {
-    context.activeImageId.clear();
-    context.activeImageIsLayer = false;
-    context.editing = false;
-    if (context.canvas) {
-        context.canvas->setActiveLayer(nullptr);
-        context.canvas->setShowingOriginal(true);
-        context.canvas->clearImages();
-    }
-    if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(false);
-    showLayerInfo(context, nullptr);
-    fillComponentFrameTable(context, nullptr);
 }
 
 } // namespace
@@ -182,7 +163,7 @@ void removeOriginalPhoto(MainWindowContext &context, const QString &photoId) {
     const bool shownAgain =
         !shownId.isEmpty() && !shownWasRemoved && switchActiveLayerById(context, shownId, shownIsLayer);
     if (!shownAgain)
-        showNothing(context);
+        showNoActiveImage(context);
 
     if (removed) {
         if (context.window)
