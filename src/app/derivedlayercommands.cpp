@@ -193,8 +193,6 @@ void setCropSelection(MainWindowContext &context, const QRect &rect) {
         return;
     context.cropSelection.sourceLayerId = context.activeImageId;
     context.cropSelection.rect = rect;
-    context.cropPreview.layerId = context.activeImageId;
-    context.cropPreview.rectangle = rect;
     if (QWidget *bar = cropPreviewBar(context)) {
         if (QLabel *label = bar->findChild<QLabel *>())
             label->setText(Localization::interfaceText(cropSelectionText(rect)));
@@ -204,8 +202,6 @@ void setCropSelection(MainWindowContext &context, const QRect &rect) {
 
 void clearCropSelection(MainWindowContext &context) {
     context.cropSelection = CropSelection();
-    context.cropPreview.layerId.clear();
-    context.cropPreview.rectangle = QRect();
     if (QWidget *bar = cropPreviewBar(context))
         bar->hide();
     if (context.canvas)

@@ -68,8 +68,6 @@ void updateProcessingStrengthLabel(MainWindowContext &context, int value) {
 
 void resetCropSelection(MainWindowContext &context) {
     CropPreviewState &crop = context.cropPreview;
-    crop.layerId.clear();
-    crop.rectangle = QRect();
     if (crop.label)
         crop.label->setText(Localization::interfaceText(QStringLiteral("Crop preview")));
     if (crop.bar)

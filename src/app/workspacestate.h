@@ -22,14 +22,12 @@ class QTextEdit;
 class QTimer;
 class QWidget;
 
-// The crop preview bar and the rectangle it shows: visible while a chosen crop waits for "Accept" or "Cancel".
+// The crop preview bar: visible while a chosen crop (the context's crop selection) waits for "Accept" or "Cancel".
 struct CropPreviewState {
     QWidget *bar = nullptr;
     QLabel *label = nullptr;
     QPushButton *accept = nullptr;
     QPushButton *cancel = nullptr;
-    QString layerId;
-    QRect rectangle;
 };
 
 // The image-processing preview bar of a Crop layer and the preview it waits on. A preview result whose generation

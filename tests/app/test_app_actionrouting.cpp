@@ -153,7 +153,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
                     prompts().prompts().first().text == QLatin1String("Set START CORNER (0,0) first.");
          }},
         {a.cancelCrop, [this] { setCropSelection(context(), QRect(10, 10, 50, 40)); },
-         [this] { return context().cropPreview.rectangle.isNull() && context().cropPreview.bar->isHidden(); }},
+         [this] { return context().cropSelection.rect.isNull() && context().cropPreview.bar->isHidden(); }},
         {a.removeGlare, nullptr, answered()},
         {a.enhanceImage, nullptr, answered()},
         {a.revealText, nullptr, answered()},

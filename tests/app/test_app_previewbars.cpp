@@ -102,13 +102,13 @@ void TestAppPreviewBars::processingCancelClearsItsState() {
 void TestAppPreviewBars::cropCancelClearsItsState() {
     CropPreviewState &crop = context().cropPreview;
     setCropSelection(context(), QRect(10, 10, 31, 21));
-    QCOMPARE(crop.rectangle, QRect(QPoint(10, 10), QPoint(40, 30)));
+    QCOMPARE(context().cropSelection.rect, QRect(QPoint(10, 10), QPoint(40, 30)));
     QCOMPARE(crop.label->text(), QStringLiteral("Crop preview: (10, 10) to (40, 30) — 31 x 21 px"));
     QVERIFY(!crop.bar->isHidden());
     context().canvas->inputToolState().cropStartSet = true;
     crop.cancel->click();
-    QVERIFY(crop.rectangle.isNull());
-    QVERIFY(crop.layerId.isEmpty());
+    QVERIFY(context().cropSelection.rect.isNull());
+    QVERIFY(context().cropSelection.sourceLayerId.isEmpty());
     QVERIFY(crop.bar->isHidden());
     QVERIFY(!context().canvas->inputToolState().cropStartSet);
     QCOMPARE(status(), QStringLiteral("Crop cancelled."));
