@@ -1,6 +1,7 @@
 #include "boardsnapshotjob.h"
 
 #include "cadproject.h"
+#include "separatedpaths.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -61,6 +62,8 @@ void BoardSnapshotJob::setFinishedCallback(std::function<void(const BoardSnapsho
 void BoardSnapshotJob::request(const CADProject &project) {
     ++m_generation;
     m_queued = project;
+    // The GUI thread keeps drawing the project while the copy is built on: they share no painter path.
+    separateCopperAreaPaths(m_queued->layers());
     if (!m_running)
         startQueued();
 }

@@ -2,6 +2,7 @@
 
 #include "cadproject.h"
 #include "imagedecoding.h"
+#include "separatedpaths.h"
 
 #include <QFutureWatcher>
 #include <QMutexLocker>
@@ -53,6 +54,9 @@ OverlayCompositionPlan planSynchronizedOverlay(const CADProject &project, const 
         request.highlights.append(request.cad ? synchronizedCadHighlight(project, highlightedNetworkId, layer)
                                               : SynchronizedCadHighlight());
     }
+    // The composer draws on worker threads, several at a time, while the GUI thread paints the project: drawing a
+    // path builds its drawing form inside data that copies share, so the drawn areas get paths of their own.
+    separateCopperAreaPaths(request.drawn);
     plan.valid = true;
     return plan;
 }

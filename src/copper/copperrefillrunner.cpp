@@ -4,6 +4,7 @@
 #include "copperlayerhelpers.h"
 #include "copperrefill.h"
 #include "coppersignatures.h"
+#include "separatedpaths.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -139,6 +140,9 @@ void CopperRefillRunner::start() {
     snapshot.force = state.pendingForce;
     snapshot.collectVoidErrors = state.pendingVoidErrors;
     state.running = snapshot;
+    // The worker's copy shares no painter path with the project, which the GUI thread keeps drawing and
+    // hit-testing meanwhile; the lists of state.running still share the project's for the check on return.
+    separateCopperAreaPaths(snapshot.layers);
     state.runningForce = state.pendingForce;
     state.runningVoidErrors = state.pendingVoidErrors;
     state.pending = false;

@@ -2,6 +2,7 @@
 
 #include "copperlayerhelpers.h"
 #include "coppersignatures.h"
+#include "separatedpaths.h"
 
 #include <QDataStream>
 
@@ -90,16 +91,6 @@ void writeConnections(QDataStream &s, const QList<ElectricalConnection> &connect
     for (const ElectricalConnection &c : connections)
         s << c.id << c.kind << c.first_object_type << c.first_layer_id << c.first_object_id << c.first_terminal
           << c.second_object_type << c.second_layer_id << c.second_object_id << c.second_terminal << c.network_id;
-}
-
-// A painter path with the same elements and fill rule that shares nothing with the original.
-QPainterPath separatePath(const QPainterPath &path) {
-    if (path.isEmpty())
-        return path;
-    QPainterPath copy;
-    copy.setFillRule(path.fillRule());
-    copy.addPath(path);
-    return copy;
 }
 
 } // namespace
@@ -212,16 +203,7 @@ QByteArray inputFingerprint(const CADProject &project) {
 
 CADProject workerSnapshot(const CADProject &project) {
     CADProject copy = project;
-    for (ProjectImage &layer : copy.layers()) {
-        if (layer.copperAreas().isEmpty())
-            continue;
-        QList<CopperArea> areas = layer.copperAreas();
-        for (CopperArea &area : areas) {
-            area.fill_path = separatePath(area.fill_path);
-            area.precise_outline_path = separatePath(area.precise_outline_path);
-        }
-        layer.setCopperAreas(areas);
-    }
+    separateCopperAreaPaths(copy.layers());
     return copy;
 }
 

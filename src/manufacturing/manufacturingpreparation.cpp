@@ -7,6 +7,7 @@
 #include "manufacturingprogress.h"
 #include "missingviadrillfill.h"
 #include "phrasepairs.h"
+#include "separatedpaths.h"
 #include "technologicallayers.h"
 #include "userprompts.h"
 #include "viadrilldata.h"
@@ -239,7 +240,10 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
     QList<ManufacturingRules::Issue> viaIssues;
     QList<ManufacturingRules::Issue> traceIssues;
     {
-        const CADProject copy = *session.project;
+        // The window behind the dialog still paints the open project; the copy's copper area paths are its own,
+        // since a path caches its bounds inside the data its copies share.
+        CADProject copy = *session.project;
+        separateCopperAreaPaths(copy.layers());
         runManufacturingTask(
             session.window,
             Localization::pick("Mapping the board to Gerber and drill data…",

@@ -4,6 +4,7 @@
 #include "copperarea.h"
 #include "coppercontacts.h"
 #include "phrasepairs.h"
+#include "separatedpaths.h"
 #include "viafieldregionview.h"
 
 #include <QCheckBox>
@@ -733,10 +734,13 @@ void Dialog::State::check(bool insert) {
     checkedRequest = requestCounter;
     setStatus(QStringLiteral("Проверка геометрии на всех слоях…"));
     checking = true;
+    // The check reads bounds of copper area paths while the GUI thread paints the same areas: the worker's
+    // copy gets paths of its own, since a path caches what it computes inside the data its copies share.
+    QList<ProjectImage> separate = layers;
+    separateCopperAreaPaths(separate);
     watcher.setFuture(QtConcurrent::run(
-        [planner = planner, layers = layers, links = links, instances = instances, parameters = parameters] {
-            return runCheck(planner, layers, links, instances, parameters);
-        }));
+        [planner = planner, layers = std::move(separate), links = links, instances = instances,
+         parameters = parameters] { return runCheck(planner, layers, links, instances, parameters); }));
 }
 
 void Dialog::State::onCheckFinished() {

@@ -1,5 +1,6 @@
 #include "boardfixtures.h"
 #include "boardsnapshot.h"
+#include "boardsnapshotjob.h"
 #include "fillissuehint.h"
 #include "objectidentity.h"
 #include "projectfile.h"
@@ -60,6 +61,7 @@ private slots:
     void fillIssuesOfAnAreaErrorFirst();
     void failedVoidsMakeEveryVoidAnIssue();
     void buildLeavesTheProjectAsItWas();
+    void jobCopySharesNoPathWithTheProject();
     void fillIssueHints_data();
     void fillIssueHints();
     void footprintPadShapes_data();
@@ -331,6 +333,43 @@ void TestBoardviewSnapshot::buildLeavesTheProjectAsItWas() {
     // Nothing of the refill reached the project's own areas.
     for (const CopperArea &area : layer(project, "top").copperAreas())
         QVERIFY(!area.fill_valid && area.fill_path.isEmpty() && area.fill_warnings.isEmpty());
+}
+
+void TestBoardviewSnapshot::jobCopySharesNoPathWithTheProject() {
+    // The GUI thread keeps painting the project while the copy is built on; a path shared between them would
+    // have both threads write the bounds it caches. Copies of the probe are equal only while they share.
+    CADProject project = boardWithFillIssues();
+    QPainterPath probe(QPointF(0, 0));
+    probe.lineTo(1, 0);
+    probe.lineTo(1, 1);
+    probe.setElementPositionAt(1, kNaN, 0);
+    QList<CopperArea> areas = layer(project, "top").copperAreas();
+    QVERIFY(!areas.isEmpty());
+    areas[0].fill_path = probe;
+    areas[0].precise_outline_path = probe;
+    for (ProjectImage &image : project.layers()) {
+        if (image.id() == QLatin1String("top"))
+            image.setCopperAreas(areas);
+    }
+    QObject owner;
+    BoardSnapshotJob job(&owner);
+    std::optional<CopperArea> seen;
+    job.setBuilder([&seen](const CADProject &copy) {
+        for (const ProjectImage &image : copy.layers()) {
+            if (image.id() == QLatin1String("top"))
+                seen = image.copperAreas().first();
+        }
+        return BoardSnapshotResult();
+    });
+    bool done = false;
+    job.setFinishedCallback([&done](const BoardSnapshotResult &) { done = true; });
+    job.request(project);
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+    QVERIFY(seen);
+    const CopperArea &own = layer(project, "top").copperAreas().first();
+    QVERIFY(seen->fill_path != own.fill_path);
+    QVERIFY(seen->precise_outline_path != own.precise_outline_path);
+    QCOMPARE(seen->fill_path.elementCount(), own.fill_path.elementCount());
 }
 
 void TestBoardviewSnapshot::fillIssueHints_data() {

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace CanvasFixture;
 
 namespace {
@@ -56,6 +58,7 @@ private slots:
     void pairColoursRepeat();
     void overlayRules();
     void overlayComposesInListOrder();
+    void overlayRequestSharesNoPathWithTheProject();
     void overlaySkipsUndecodableCropAndProbesTheFrame();
     void composerKeepsOnlyTheNewestResult();
     void cacheDecodesOncePerPhoto();
@@ -209,6 +212,34 @@ void TestSynchronizedLayers::overlayComposesInListOrder() {
     const QImage image = composeSynchronizedOverlayImage(plan.request, nullptr);
     const QColor pixel = unpremultiplied(image, QPoint(25, 25));
     QVERIFY2(pixel.green() > 240 && pixel.blue() < 10, qPrintable(pixel.name()));
+}
+
+void TestSynchronizedLayers::overlayRequestSharesNoPathWithTheProject() {
+    // Copies of the probe compare equal only while they share one path data: apart, the NaN point differs.
+    QPainterPath probe(QPointF(5, 5));
+    probe.lineTo(40, 5);
+    probe.lineTo(40, 40);
+    probe.setElementPositionAt(1, std::numeric_limits<double>::quiet_NaN(), 5);
+    CopperArea area;
+    area.id = QStringLiteral("area");
+    area.outline = {QPoint(5, 5), QPoint(40, 5), QPoint(40, 40)};
+    area.fill_path = probe;
+    area.precise_outline_path = probe;
+    CADProject project;
+    ProjectImage active = cadLayer("a", 50, 50, 0.1);
+    joinGroup(active, "a");
+    ProjectImage drawn = cadLayer("drawn", 50, 50, 0.1);
+    drawn.setCopperAreas({area});
+    joinGroup(drawn, "a");
+    project.layers() = {active, drawn};
+    const OverlayCompositionPlan plan = planSynchronizedOverlay(project, "a", {"drawn"}, {});
+    QVERIFY(plan.valid);
+    QCOMPARE(plan.request.drawn.size(), 1);
+    const CopperArea &copy = plan.request.drawn.first().copperAreas().first();
+    const CopperArea &own = project.layers().at(1).copperAreas().first();
+    QVERIFY(copy.fill_path != own.fill_path);
+    QVERIFY(copy.precise_outline_path != own.precise_outline_path);
+    QCOMPARE(copy.fill_path.elementCount(), own.fill_path.elementCount());
 }
 
 void TestSynchronizedLayers::overlaySkipsUndecodableCropAndProbesTheFrame() {

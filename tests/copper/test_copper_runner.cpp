@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 #include <stdexcept>
 
 using namespace fixtures;
@@ -39,6 +40,15 @@ void addPassage(CADProject &p, const QString &id, const QPointF &centre) {
     p.setViaLinks(links);
 }
 
+// Two copies of this path compare equal only while they share one path data: apart, the NaN point differs.
+QPainterPath sharingProbe() {
+    QPainterPath path(QPointF(0, 0));
+    path.lineTo(1, 0);
+    path.lineTo(1, 1);
+    path.setElementPositionAt(1, std::numeric_limits<double>::quiet_NaN(), 0);
+    return path;
+}
+
 } // namespace
 
 class TestCopperRunner : public QObject {
@@ -49,6 +59,7 @@ private slots:
     void newerRequestSupersedesTheOlder();
     void exceptionBecomesAnError();
     void changedProjectIsFilledAgain();
+    void workerSharesNoPathWithTheProject();
 };
 
 void TestCopperRunner::refillsOnAWorkerAndPublishes() {
@@ -141,6 +152,31 @@ void TestCopperRunner::changedProjectIsFilledAgain() {
     QVERIFY(filled.fill_valid);
     QVERIFY(!copperAreaPath(filled).contains(QPointF(150, 50)));
     QVERIFY(!copperAreaPath(filled).contains(QPointF(50, 50)));
+}
+
+void TestCopperRunner::workerSharesNoPathWithTheProject() {
+    // The GUI thread reads the project's paths (bounds, hit tests, painting) while the worker reads its copy:
+    // the two must not share the data in which a path keeps what it computed.
+    CADProject p = project();
+    QList<CopperArea> areas = p.layers().at(1).copperAreas();
+    areas[0].fill_path = sharingProbe();
+    areas[0].precise_outline_path = sharingProbe();
+    p.layers()[1].setCopperAreas(areas);
+    CopperRefillRunner runner;
+    runner.setProjectProvider([&p] { return &p; });
+    std::optional<CopperArea> seen;
+    runner.setWorker([&seen](const CopperRefillRunner::Snapshot &snapshot) {
+        seen = snapshot.layers.at(1).copperAreas().first();
+        return CopperRefillRunner::Result();
+    });
+    bool done = false;
+    runner.setFinished([&done](const CopperRefillRunner::Outcome &) { done = true; });
+    runner.request();
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+    QVERIFY(seen);
+    QVERIFY(seen->fill_path != planeOf(p).fill_path);
+    QVERIFY(seen->precise_outline_path != planeOf(p).precise_outline_path);
+    QCOMPARE(seen->fill_path.elementCount(), planeOf(p).fill_path.elementCount());
 }
 
 QTEST_GUILESS_MAIN(TestCopperRunner)

@@ -1,6 +1,8 @@
 #include "copperarea.h"
 #include "copperareapicks.h"
 #include "polygonedgecrossing.h"
+#include "projectimage.h"
+#include "separatedpaths.h"
 
 #include <QLineF>
 #include <QPainterPathStroker>
@@ -26,6 +28,15 @@ CopperArea copperVoid(const QList<QPointF> &points, const QString &id = "void_1"
     a.copper_void = true;
     a.void_points = points;
     return a;
+}
+
+// Two copies of this path compare equal only while they share one path data: apart, the NaN point differs.
+QPainterPath sharingProbe() {
+    QPainterPath path(QPointF(0, 0));
+    path.lineTo(1, 0);
+    path.lineTo(1, 1);
+    path.setElementPositionAt(1, std::numeric_limits<double>::quiet_NaN(), 0);
+    return path;
 }
 
 QList<QPointF> regularPolygon(int count, double radius) {
@@ -69,6 +80,8 @@ private slots:
     void largeOutlinesStayFast();
     void boundingRect();
     void pathsAndHits();
+    void separatedPaths_data();
+    void separatedPaths();
     void vertexPicks();
     void moveVertex();
     void circlePath();
@@ -366,6 +379,51 @@ void TestModelCopperArea::circlePath() {
     QVERIFY(path.contains(QPointF(10, 20)));
     QVERIFY(!path.contains(QPointF(15.1, 20)));
     QVERIFY(polygon.isClosed());
+}
+
+void TestModelCopperArea::separatedPaths_data() {
+    QTest::addColumn<QPainterPath>("path");
+    QPainterPath open(QPointF(1, 2));
+    open.cubicTo(3, 4, 5, 6, 7, 8);
+    open.lineTo(9, 1);
+    open.setFillRule(Qt::WindingFill);
+    QPainterPath closed;
+    closed.addRect(0, 0, 10, 5);
+    closed.addEllipse(QPointF(20, 20), 3, 2);
+    QTest::newRow("null") << QPainterPath();
+    QTest::newRow("start point only") << QPainterPath(QPointF(3, 4));
+    QTest::newRow("open subpath with a curve") << open;
+    QTest::newRow("closed subpaths") << closed;
+    QTest::newRow("sharing probe") << sharingProbe();
+}
+
+void TestModelCopperArea::separatedPaths() {
+    QFETCH(QPainterPath, path);
+    const QPainterPath copy = separatedPath(path);
+    QCOMPARE(copy.fillRule(), path.fillRule());
+    QCOMPARE(copy.isEmpty(), path.isEmpty());
+    QCOMPARE(copy.elementCount(), path.elementCount());
+    for (int i = 0; i < copy.elementCount(); ++i) {
+        const QPainterPath::Element a = copy.elementAt(i), b = path.elementAt(i);
+        QCOMPARE(a.type, b.type);
+        QVERIFY((a.x == b.x || (std::isnan(a.x) && std::isnan(b.x))) && a.y == b.y);
+    }
+
+    // The copper area paths of every layer are separated; a plain copy shares them.
+    CopperArea plane = area({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10)});
+    plane.fill_path = sharingProbe();
+    plane.precise_outline_path = sharingProbe();
+    ProjectImage layer;
+    layer.setCopperAreas({plane});
+    QList<ProjectImage> layers{layer};
+    QList<ProjectImage> shared = layers;
+    QVERIFY(shared.at(0).copperAreas().at(0).fill_path == plane.fill_path);
+    separateCopperAreaPaths(shared);
+    const CopperArea &separate = shared.at(0).copperAreas().at(0);
+    QVERIFY(separate.fill_path != plane.fill_path);
+    QVERIFY(separate.precise_outline_path != plane.precise_outline_path);
+    QCOMPARE(separate.fill_path.elementCount(), plane.fill_path.elementCount());
+    QCOMPARE(separate.outline, plane.outline);
 }
 
 QTEST_APPLESS_MAIN(TestModelCopperArea)

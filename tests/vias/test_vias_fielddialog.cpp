@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -49,7 +51,11 @@ struct ShownDialog {
     FieldBoard board;
     std::unique_ptr<ViaField::Dialog> dialog;
 
-    explicit ShownDialog(bool withOutline = true, bool trace = false) : board(withOutline) {
+    explicit ShownDialog(bool withOutline = true, bool trace = false,
+                         const std::function<void(FieldBoard &)> &prepare = {})
+        : board(withOutline) {
+        if (prepare)
+            prepare(board);
         if (trace) { // a netless trace under the first three VIAs of the five-VIA strip, on a layer named in markup
             board.layer(QStringLiteral("top"))
                 .setTraces({fieldfixtures::segment(QStringLiteral("tr"), px(10, 10.5), px(12.6, 10.5), 0.2)});
@@ -107,6 +113,7 @@ private slots:
     void insertAcceptsOnlyAFreshReadyPlan();
     void plannerExceptionsBecomeErrors();
     void closingDoesNotWaitForTheCheck();
+    void checkGetsPathsOfItsOwn();
     void outlineNoteAndWheel();
 };
 
@@ -329,6 +336,38 @@ void FieldDialogTest::insertAcceptsOnlyAFreshReadyPlan() {
     QCOMPARE(refused.dialog->result(), 0);
     QVERIFY(refused.dialog->isVisible());
     QVERIFY(refused.status().startsWith(QStringLiteral("Конфликтов: 3.")));
+}
+
+void FieldDialogTest::checkGetsPathsOfItsOwn() {
+    // The check runs on a worker while the GUI thread paints the same copper areas: the worker's copy shares no
+    // painter path with the project. Copies of the probe compare equal only while they share one path data.
+    QPainterPath probe(QPointF(0, 0));
+    probe.lineTo(1, 0);
+    probe.lineTo(1, 1);
+    probe.setElementPositionAt(1, std::numeric_limits<double>::quiet_NaN(), 0);
+    ShownDialog shown(true, false, [&probe](FieldBoard &board) {
+        CopperArea area = makeRectangleCopperArea(QStringLiteral("probe"), QPoint(0, 0), QPoint(20, 20));
+        area.fill_path = probe;
+        area.precise_outline_path = probe;
+        board.layer(QStringLiteral("bottom")).setCopperAreas({area});
+    });
+    std::optional<CopperArea> seen;
+    shown.dialog->setPlanner([&seen](const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &,
+                                     const QList<ComponentLibrary::ComponentInstance> *, const ViaField::Parameters &) {
+        for (const ProjectImage &layer : layers) {
+            if (layer.id() == QLatin1String("bottom"))
+                seen = layer.copperAreas().first();
+        }
+        return ViaField::Plan();
+    });
+    shown.drawStrip();
+    shown.validate()->click();
+    shown.waitForCheck();
+    QVERIFY(seen);
+    const CopperArea &own = shown.board.layer(QStringLiteral("bottom")).copperAreas().first();
+    QVERIFY(seen->fill_path != own.fill_path);
+    QVERIFY(seen->precise_outline_path != own.precise_outline_path);
+    QCOMPARE(seen->fill_path.elementCount(), own.fill_path.elementCount());
 }
 
 void FieldDialogTest::plannerExceptionsBecomeErrors() {

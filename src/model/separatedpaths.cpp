@@ -1,0 +1,32 @@
+#include "separatedpaths.h"
+
+#include "copperarea.h"
+#include "projectimage.h"
+
+QPainterPath separatedPath(const QPainterPath &path) {
+    if (path.elementCount() == 0)
+        return QPainterPath();
+    if (path.isEmpty()) {
+        // A lone start point, which addPath would drop.
+        QPainterPath start(QPointF(path.elementAt(0).x, path.elementAt(0).y));
+        start.setFillRule(path.fillRule());
+        return start;
+    }
+    QPainterPath copy;
+    copy.setFillRule(path.fillRule());
+    copy.addPath(path);
+    return copy;
+}
+
+void separateCopperAreaPaths(QList<ProjectImage> &layers) {
+    for (ProjectImage &layer : layers) {
+        if (layer.copperAreas().isEmpty())
+            continue;
+        QList<CopperArea> areas = layer.copperAreas();
+        for (CopperArea &area : areas) {
+            area.fill_path = separatedPath(area.fill_path);
+            area.precise_outline_path = separatedPath(area.precise_outline_path);
+        }
+        layer.setCopperAreas(areas);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QPainterPath>
+
+class ProjectImage;
+
+// A painter path computes its bounds and its drawing form on first use and keeps them inside the data that its
+// copies share, from const functions and without a lock. Project data copied for another thread therefore gets
+// its painter paths copied apart, so that neither thread writes into what the other one reads.
+
+// The same elements and fill rule in data of its own.
+QPainterPath separatedPath(const QPainterPath &path);
+
+// Separates the fill and precise outline paths of every copper area of the layers. Only the layers that hold
+// copper areas are touched; everything else stays shared.
+void separateCopperAreaPaths(QList<ProjectImage> &layers);
