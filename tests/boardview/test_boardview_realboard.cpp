@@ -5,6 +5,7 @@
 #include "networks.h"
 #include "pcbboardviewpanel.h"
 #include "projectfile.h"
+#include "realboard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,20 +19,6 @@
 using namespace PcbBoardView;
 
 namespace {
-
-#ifdef VELMORA_VIDEO_BOARD
-const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
-#else
-const QString kBoard;
-#endif
-
-QByteArray unpack(const QString &path) {
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
-    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
-        return QByteArray();
-    return xz.readAllStandardOutput();
-}
 
 bool hasBoardOutline(const CADProject &project) {
     for (const ProjectImage &layer : project.layers()) {
@@ -86,18 +73,12 @@ private:
 };
 
 void TestBoardviewRealBoard::initTestCase() {
-    if (kBoard.isEmpty() || !QFileInfo::exists(kBoard))
+    if (!realBoardExists())
         QSKIP("The real board video.vlm.xz is not beside the repository.");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray bytes = unpack(kBoard);
-    QVERIFY2(!bytes.isEmpty(), "xz could not unpack the board");
-    QFile file(dir.filePath("video.vlm"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
     QString error;
-    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
+    QVERIFY2(readRealBoard(dir, &m_project, &error), qPrintable(error));
     if (!hasBoardOutline(m_project))
         addBoardOutline(m_project);
     Electrical::rebuildAll(m_project);

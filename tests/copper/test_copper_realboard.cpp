@@ -2,6 +2,7 @@
 #include "copperrefill.h"
 #include "polygonregion.h"
 #include "projectfile.h"
+#include "realboard.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -16,20 +17,6 @@
 using namespace CopperGeometry;
 
 namespace {
-
-#ifdef VELMORA_VIDEO_BOARD
-const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
-#else
-const QString kBoard;
-#endif
-
-QByteArray unpack(const QString &path) {
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
-    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
-        return QByteArray();
-    return xz.readAllStandardOutput();
-}
 
 double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b) {
     const QPointF d = b - a;
@@ -91,20 +78,13 @@ private:
 };
 
 void TestCopperRealBoard::initTestCase() {
-    if (kBoard.isEmpty() || !QFileInfo::exists(kBoard))
+    if (!realBoardExists())
         QSKIP("The real board video.vlm.xz is not beside the repository.");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray project = unpack(kBoard);
-    QVERIFY2(!project.isEmpty(), "xz could not unpack the board");
-    QFile file(dir.filePath("video.vlm"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(project);
-    file.close();
     QString error;
-    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
-    const QByteArray map = unpack(QFileInfo(kBoard).dir().filePath("video.map.json.xz"));
-    m_objects = QJsonDocument::fromJson(map).object().value("objects").toObject();
+    QVERIFY2(readRealBoard(dir, &m_project, &error), qPrintable(error));
+    m_objects = realBoardNetMap().value("objects").toObject();
     QVERIFY(!m_objects.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "projectfile.h"
+#include "realboard.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -15,20 +16,6 @@
 #include <set>
 
 using namespace Electrical;
-
-namespace {
-
-const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
-
-QByteArray unpack(const QString &path) {
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
-    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
-        return QByteArray();
-    return xz.readAllStandardOutput();
-}
-
-} // namespace
 
 class RealBoardTest : public QObject {
     Q_OBJECT
@@ -46,20 +33,14 @@ private:
 };
 
 void RealBoardTest::initTestCase() {
-    const QString map = QFileInfo(kBoard).dir().filePath(QStringLiteral("video.map.json.xz"));
-    if (!QFileInfo::exists(kBoard) || !QFileInfo::exists(map))
-        QSKIP(
-            qPrintable(QStringLiteral("The real board is not at %1 (with video.map.json.xz beside it).").arg(kBoard)));
+    const QString map = QFileInfo(realBoardPath()).dir().filePath(QStringLiteral("video.map.json.xz"));
+    if (!realBoardExists() || !QFileInfo::exists(map))
+        QSKIP(qPrintable(
+            QStringLiteral("The real board is not at %1 (with video.map.json.xz beside it).").arg(realBoardPath())));
     QVERIFY(m_dir.isValid());
-    const QByteArray bytes = unpack(kBoard);
-    QVERIFY2(!bytes.isEmpty(), "xz could not unpack the board");
-    QFile file(m_dir.filePath(QStringLiteral("video.vlm")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
     QString error;
-    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
-    m_objects = QJsonDocument::fromJson(unpack(map)).object().value(QStringLiteral("objects")).toObject();
+    QVERIFY2(readRealBoard(m_dir, &m_project, &error), qPrintable(error));
+    m_objects = realBoardNetMap().value(QStringLiteral("objects")).toObject();
     QVERIFY(!m_objects.isEmpty());
     m_stats = rebuildAll(m_project);
 }

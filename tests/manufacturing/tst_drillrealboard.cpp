@@ -13,6 +13,7 @@
 #include "manufacturerrulechecks.h"
 #include "npthcopper.h"
 #include "projectfile.h"
+#include "realboard.h"
 #include "throughviastacks.h"
 
 #include <QFileInfo>
@@ -26,24 +27,6 @@
 
 using namespace Gerber;
 using namespace GerbvHarness;
-
-namespace {
-
-#ifdef VELMORA_VIDEO_BOARD
-const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
-#else
-const QString kBoard;
-#endif
-
-QByteArray unpack(const QString &path) {
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
-    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
-        return QByteArray();
-    return xz.readAllStandardOutput();
-}
-
-} // namespace
 
 class TestDrillRealBoard : public QObject {
     Q_OBJECT
@@ -68,18 +51,12 @@ private:
 };
 
 void TestDrillRealBoard::initTestCase() {
-    if (kBoard.isEmpty() || !QFileInfo::exists(kBoard))
+    if (!realBoardExists())
         QSKIP("The real board video.vlm.xz is not beside the repository.");
     QVERIFY(m_dir.isValid());
-    const QByteArray project = unpack(kBoard);
-    QVERIFY2(!project.isEmpty(), "xz could not unpack the board");
-    QFile file(m_dir.filePath("video.vlm"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(project);
-    file.close();
     QString error;
-    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
-    m_map = QJsonDocument::fromJson(unpack(QFileInfo(kBoard).dir().filePath("video.map.json.xz"))).object();
+    QVERIFY2(readRealBoard(m_dir, &m_project, &error), qPrintable(error));
+    m_map = realBoardNetMap();
     QVERIFY(!m_map.isEmpty());
     m_context = BuilderFixtures::mappingContext(m_project, 1767346200000);
     QVERIFY(m_context);

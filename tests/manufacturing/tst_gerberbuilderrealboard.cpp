@@ -6,6 +6,7 @@
 #include "gerberwriter.h"
 #include "gerbvharness.h"
 #include "projectfile.h"
+#include "realboard.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,20 +23,6 @@ using namespace Gerber;
 using namespace GerbvHarness;
 
 namespace {
-
-#ifdef VELMORA_VIDEO_BOARD
-const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
-#else
-const QString kBoard;
-#endif
-
-QByteArray unpack(const QString &path) {
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
-    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
-        return QByteArray();
-    return xz.readAllStandardOutput();
-}
 
 double distance(const QPointF &a, const QPointF &b) {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
@@ -64,19 +51,13 @@ private:
 };
 
 void TestGerberBuilderRealBoard::initTestCase() {
-    if (kBoard.isEmpty() || !QFileInfo::exists(kBoard))
+    if (!realBoardExists())
         QSKIP("The real board video.vlm.xz is not beside the repository.");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray project = unpack(kBoard);
-    QVERIFY2(!project.isEmpty(), "xz could not unpack the board");
-    QFile file(dir.filePath("video.vlm"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(project);
-    file.close();
     QString error;
-    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
-    m_map = QJsonDocument::fromJson(unpack(QFileInfo(kBoard).dir().filePath("video.map.json.xz"))).object();
+    QVERIFY2(readRealBoard(dir, &m_project, &error), qPrintable(error));
+    m_map = realBoardNetMap();
     m_objects = m_map.value("objects").toObject();
     QVERIFY(!m_objects.isEmpty());
 

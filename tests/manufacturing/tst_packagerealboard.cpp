@@ -8,6 +8,7 @@
 #include "packageexport.h"
 #include "packagefixtures.h"
 #include "projectfile.h"
+#include "realboard.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -18,24 +19,6 @@
 
 using namespace Gerber;
 using namespace PackageFixtures;
-
-namespace {
-
-#ifdef VELMORA_VIDEO_BOARD
-const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
-#else
-const QString kBoard;
-#endif
-
-QByteArray unpack(const QString &path) {
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
-    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
-        return QByteArray();
-    return xz.readAllStandardOutput();
-}
-
-} // namespace
 
 class TestPackageRealBoard : public QObject {
     Q_OBJECT
@@ -54,13 +37,11 @@ private:
 };
 
 void TestPackageRealBoard::initTestCase() {
-    if (kBoard.isEmpty() || !QFileInfo::exists(kBoard))
+    if (!realBoardExists())
         QSKIP("The real board video.vlm.xz is not beside the repository.");
     QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(QStringLiteral("video.vlm"));
-    QVERIFY(writeFile(path, unpack(kBoard)));
     QString error;
-    QVERIFY2(readProjectFile(path, &m_project, &error), qPrintable(error));
+    QVERIFY2(readRealBoard(m_dir, &m_project, &error), qPrintable(error));
     DrillOverlapList overlaps;
     const std::optional<ManufacturingData> data =
         mapProjectToManufacturing(m_project, 1767346200000, &error, &overlaps);
@@ -133,10 +114,7 @@ void TestPackageRealBoard::zipPackage() {
 }
 
 void TestPackageRealBoard::netNamesMatchKiCad() {
-    const QJsonObject objects = QJsonDocument::fromJson(unpack(QFileInfo(kBoard).dir().filePath("video.map.json.xz")))
-                                    .object()
-                                    .value(QStringLiteral("objects"))
-                                    .toObject();
+    const QJsonObject objects = realBoardNetMap().value(QStringLiteral("objects")).toObject();
     QVERIFY(!objects.isEmpty());
     QHash<QString, QSet<QString>> namesOfNet; // KiCad net -> Gerber NetName values
     QHash<QString, QSet<QString>> netsOfName; // Gerber NetName -> KiCad nets

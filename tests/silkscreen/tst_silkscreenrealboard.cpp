@@ -3,6 +3,7 @@
 
 #include "objectidentity.h"
 #include "projectfile.h"
+#include "realboard.h"
 #include "silkscreenkeepout.h"
 
 #include <QFileInfo>
@@ -11,24 +12,6 @@
 #include <QtTest>
 
 using namespace Silkscreen;
-
-namespace {
-
-#ifdef VELMORA_VIDEO_BOARD
-const QString kBoard = QStringLiteral(VELMORA_VIDEO_BOARD);
-#else
-const QString kBoard;
-#endif
-
-QByteArray unpack(const QString &path) {
-    QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), path});
-    if (!xz.waitForFinished(120000) || xz.exitCode() != 0)
-        return QByteArray();
-    return xz.readAllStandardOutput();
-}
-
-} // namespace
 
 class TestSilkscreenRealBoard : public QObject {
     Q_OBJECT
@@ -45,18 +28,12 @@ private:
 };
 
 void TestSilkscreenRealBoard::initTestCase() {
-    if (kBoard.isEmpty() || !QFileInfo::exists(kBoard))
+    if (!realBoardExists())
         QSKIP("The real board video.vlm.xz is not beside the repository.");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray bytes = unpack(kBoard);
-    QVERIFY2(!bytes.isEmpty(), "xz could not unpack the board");
-    QFile file(dir.filePath("video.vlm"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
     QString error;
-    QVERIFY2(readProjectFile(file.fileName(), &m_project, &error), qPrintable(error));
+    QVERIFY2(readRealBoard(dir, &m_project, &error), qPrintable(error));
     for (const ProjectImage &layer : m_project.layers()) {
         if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerType() == QLatin1String("COPPER") &&
             layer.gerberLayerSide() == QLatin1String("TOP"))
