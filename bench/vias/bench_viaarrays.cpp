@@ -186,7 +186,25 @@ struct Figures {
     double median = 0.0;
 };
 
-Figures repaintFigures(const ProjectImage &layer, const ViaPatternPreviews &previews, const QTransform &view,
+// Both painters in the same frame: every VIA built and stroked on its own (how the preview was painted before), and
+// the canvas's preview painter.
+struct Repaint {
+    Figures eachVia;
+    Figures preview;
+};
+
+template <typename Paint> Figures repaintFigures(QImage &image, int repaints, Paint paint) {
+    QList<double> times;
+    for (int i = 0; i < repaints; ++i) {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        times.append(timed([&] { paint(painter); }));
+    }
+    std::sort(times.begin(), times.end());
+    return Figures{times.first(), times.at(times.size() / 2)};
+}
+
+Repaint repaintFigures(const ProjectImage &layer, const ViaPatternPreviews &previews, const QTransform &view,
                        int repaints) {
     CanvasPaintFrame frame;
     frame.layer = &layer;
@@ -198,14 +216,13 @@ Figures repaintFigures(const ProjectImage &layer, const ViaPatternPreviews &prev
     frame.widgetRect = QRect(0, 0, 1600, 1000);
     frame.layerImageRect = QRectF(0, 0, kSize, kSize);
     QImage image(frame.widgetRect.size(), QImage::Format_ARGB32_Premultiplied);
-    QList<double> times;
-    for (int i = 0; i < repaints; ++i) {
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        times.append(timed([&] { paintViaPatternPreviews(painter, layer, frame, previews); }));
-    }
-    std::sort(times.begin(), times.end());
-    return Figures{times.first(), times.at(times.size() / 2)};
+    Repaint result;
+    result.eachVia = repaintFigures(image, repaints, [&](QPainter &painter) {
+        paintViaPatternPreviewEachVia(painter, layer, previews.rectangular, frame);
+    });
+    result.preview = repaintFigures(
+        image, repaints, [&](QPainter &painter) { paintViaPatternPreviews(painter, layer, frame, previews); });
+    return result;
 }
 
 // A 100 x 100 rectangular preview at 1 mm pitch (100 layer pixels) from a VIA of 60 pixels.
@@ -226,11 +243,15 @@ void runPreviewRepaint(int repaints) {
     ViaPatternPreviews previews;
     previews.rectangular = PatternTools::viaPatternPreviewVias(preview);
     const int count = int(previews.rectangular.size()) + 1;
-    const Figures out = repaintFigures(layer, previews, QTransform(0.09, 0, 0, 0.09, -50.0, -50.0), repaints);
-    const Figures in = repaintFigures(layer, previews, QTransform(1.0, 0, 0, 1.0, -4000.0, -4000.0), repaints);
-    std::printf("preview repaint, %d VIAs, %d repaints: zoomed out (x0.09) best %.1f ms, median %.1f ms; zoomed in "
-                "(x1) best %.1f ms, median %.1f ms\n",
-                count, repaints, out.best, out.median, in.best, in.median);
+    const Repaint out = repaintFigures(layer, previews, QTransform(0.09, 0, 0, 0.09, -50.0, -50.0), repaints);
+    const Repaint in = repaintFigures(layer, previews, QTransform(1.0, 0, 0, 1.0, -4000.0, -4000.0), repaints);
+    std::printf("preview repaint, %d VIAs, best / median of %d:\n", count, repaints);
+    const auto row = [](const char *title, const Figures &eachVia, const Figures &preview) {
+        std::printf("  %s: every VIA stroked on its own (before) %.1f / %.1f ms; preview painter %.1f / %.1f ms\n",
+                    title, eachVia.best, eachVia.median, preview.best, preview.median);
+    };
+    row("zoomed out (x0.09, all in view)", out.eachVia, out.preview);
+    row("zoomed in (x1, ~160 in view)", in.eachVia, in.preview);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
@@ -266,25 +267,132 @@ void paintMechanicalHoles(QPainter &painter, const ProjectImage &layer, const Ca
     painter.restore();
 }
 
-void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
-                            const CanvasPaintFrame &frame) {
+namespace {
+
+const QPen &previewPen() {
+    static const QPen pen(kPreviewLine, 2.5, Qt::DashLine);
+    return pen;
+}
+
+double drillRadiusOf(const CADVia &via, double millimetersPerPixel) {
+    return via.drill_diameter_mm > 0.0 && millimetersPerPixel > 0.0
+               ? via.drill_diameter_mm / (2.0 * millimetersPerPixel)
+               : 0.0;
+}
+
+// Half the length of a preview VIA's cross in widget pixels.
+double crossHalf(const CADVia &via, const CanvasPaintFrame &frame) {
+    return std::max(frame.zoom * via.radius_px, 2.0) + 5.0;
+}
+
+// One preview VIA shape, built once around the widget origin and drawn at every VIA of that size: the circle and
+// the drill as the view turns them (without its offset), and their dashed outlines already stroked, since
+// stroking the dashes is what a preview of many VIAs spends its time on.
+struct PreviewStamp {
+    double radius = 0.0;      // layer pixels
+    double drillRadius = 0.0; // layer pixels; 0: no drill
+    QPainterPath circle;
+    QPainterPath circleOutline;
+    QPainterPath drill;
+    QPainterPath drillOutline;
+    double crossHalf = 0.0;
+    QRectF reach; // everything the stamp paints, its cross included, around the origin
+};
+
+PreviewStamp makePreviewStamp(const ProjectImage &layer, const CADVia &via, double drillRadius,
+                              const QTransform &linearView, const CanvasPaintFrame &frame) {
+    PreviewStamp stamp;
+    stamp.radius = via.radius_px;
+    stamp.drillRadius = drillRadius;
+    QPainterPathStroker stroker(previewPen());
+    stamp.circle = linearView.map(calibratedCirclePath(layer, QPointF(0.0, 0.0), via.radius_px));
+    stamp.circleOutline = stroker.createStroke(stamp.circle);
+    stamp.reach = stamp.circleOutline.controlPointRect() | stamp.circle.controlPointRect();
+    if (drillRadius > 0.0) {
+        stamp.drill = linearView.map(calibratedCirclePath(layer, QPointF(0.0, 0.0), drillRadius));
+        stamp.drillOutline = stroker.createStroke(stamp.drill);
+        stamp.reach |= stamp.drillOutline.controlPointRect() | stamp.drill.controlPointRect();
+    }
+    stamp.crossHalf = crossHalf(via, frame);
+    // The cross with its square caps, and a pixel of antialiasing around everything.
+    const double crossReach = stamp.crossHalf + previewPen().widthF();
+    stamp.reach |= QRectF(-crossReach, -crossReach, 2.0 * crossReach, 2.0 * crossReach);
+    stamp.reach.adjust(-1.0, -1.0, 1.0, 1.0);
+    return stamp;
+}
+
+const PreviewStamp &previewStampFor(QList<PreviewStamp> &stamps, const ProjectImage &layer, const CADVia &via,
+                                    double drillRadius, const QTransform &linearView, const CanvasPaintFrame &frame) {
+    for (const PreviewStamp &stamp : stamps) {
+        if (stamp.radius == via.radius_px && stamp.drillRadius == drillRadius)
+            return stamp;
+    }
+    stamps.append(makePreviewStamp(layer, via, drillRadius, linearView, frame));
+    return stamps.last();
+}
+
+} // namespace
+
+void paintViaPatternPreviewEachVia(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
+                                   const CanvasPaintFrame &frame) {
     if (vias.isEmpty())
         return;
     const double millimetersPerPixel = usableMillimetersPerPixel(layer);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(kPreviewFill);
-    painter.setPen(QPen(kPreviewLine, 2.5, Qt::DashLine));
+    painter.setPen(previewPen());
     for (const CADVia &via : vias) {
         const QPointF centre = viaCentre(via);
-        const QPointF p = frame.view.map(centre);
         painter.drawPath(frame.view.map(calibratedCirclePath(layer, centre, via.radius_px)));
-        drawCross(painter, p, std::max(frame.zoom * via.radius_px, 2.0) + 5.0);
-        if (via.drill_diameter_mm > 0.0 && millimetersPerPixel > 0.0) {
+        drawCross(painter, frame.view.map(centre), crossHalf(via, frame));
+        const double drillRadius = drillRadiusOf(via, millimetersPerPixel);
+        if (drillRadius > 0.0) {
             painter.setBrush(kDrillFill);
-            painter.drawPath(frame.view.map(
-                calibratedCirclePath(layer, centre, via.drill_diameter_mm / (2.0 * millimetersPerPixel))));
+            painter.drawPath(frame.view.map(calibratedCirclePath(layer, centre, drillRadius)));
             painter.setBrush(kPreviewFill);
+        }
+    }
+    painter.restore();
+}
+
+void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
+                            const CanvasPaintFrame &frame) {
+    if (vias.isEmpty())
+        return;
+    // A shape moved by the view is the same shape everywhere only while the view keeps straight lines parallel.
+    if (!frame.view.isAffine()) {
+        paintViaPatternPreviewEachVia(painter, layer, vias, frame);
+        return;
+    }
+    const double millimetersPerPixel = usableMillimetersPerPixel(layer);
+    const QTransform linearView(frame.view.m11(), frame.view.m12(), frame.view.m21(), frame.view.m22(), 0.0, 0.0);
+    const QRectF cull(frame.cullRect());
+    QList<PreviewStamp> stamps;
+    painter.save();
+    const QTransform world = painter.worldTransform();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(previewPen());
+    const QBrush fill(kPreviewFill);
+    const QBrush drillFill(kDrillFill);
+    const QBrush line(kPreviewLine);
+    // Each VIA in the order of drawing it as a whole: circle, its dashed outline, cross, drill, the drill's outline.
+    for (const CADVia &via : vias) {
+        const QPointF p = frame.view.map(viaCentre(via));
+        const double drillRadius = drillRadiusOf(via, millimetersPerPixel);
+        const PreviewStamp &stamp = previewStampFor(stamps, layer, via, drillRadius, linearView, frame);
+        if (!stamp.reach.translated(p).intersects(cull))
+            continue;
+        painter.setWorldTransform(QTransform::fromTranslate(p.x(), p.y()) * world);
+        painter.fillPath(stamp.circle, fill);
+        painter.fillPath(stamp.circleOutline, line);
+        painter.setWorldTransform(world);
+        drawCross(painter, p, stamp.crossHalf);
+        if (drillRadius > 0.0) {
+            painter.setWorldTransform(QTransform::fromTranslate(p.x(), p.y()) * world);
+            painter.fillPath(stamp.drill, drillFill);
+            painter.fillPath(stamp.drillOutline, line);
+            painter.setWorldTransform(world);
         }
     }
     painter.restore();

@@ -64,9 +64,15 @@ void paintPadViaItems(QPainter &painter, const QList<PadRenderItem> &pads, const
 // the layer's millimetres along x and along y.
 void paintMechanicalHoles(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame);
 
-// The VIAs one VIA array would create: dashed cyan circles with crosses and their drills.
+// The VIAs one VIA array would create: dashed cyan circles with crosses and their drills. Only the VIAs that reach
+// the repainted part of the widget are drawn, each from one shape per VIA size, stroked once.
 void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
                             const CanvasPaintFrame &frame);
+
+// The same picture with every VIA built and stroked on its own, none left out: for a view that does not keep
+// shapes alike from place to place, and the reference the preview above is held to.
+void paintViaPatternPreviewEachVia(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
+                                   const CanvasPaintFrame &frame);
 
 // The linear, rectangular and circular array previews, with the circular array's centre mark.
 void paintViaPatternPreviews(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,

@@ -115,6 +115,8 @@ private slots:
     void holesOnlyOnBoardOutline();
     void culledThroughTheIndexGivesTheSamePicture();
     void patternPreviews();
+    void previewDrawsWhatEachViaDraws_data();
+    void previewDrawsWhatEachViaDraws();
     void rasterCacheDrawsWhatThePainterDraws_data();
     void rasterCacheDrawsWhatThePainterDraws();
     void rasterCacheReuse_data();
@@ -350,6 +352,62 @@ void PadViaPainterTest::patternPreviews() {
     // The circular array's centre: a cross reaching 10 pixels out.
     QVERIFY(image.pixelColor(109, 150).blue() > 200);
     QCOMPARE(image.pixelColor(113, 150), QColor(Qt::black));
+}
+
+namespace {
+
+// Nine preview VIAs at fractional positions; those of the first row and column sit past the widget's top and left
+// edges, where at 1:1 only their crosses reach in.
+QList<CADVia> previewGrid(double radius) {
+    QList<CADVia> vias;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            CADVia via = viaAt(QPoint(), radius, 0.3, QStringLiteral("via_%1_%2").arg(row).arg(column));
+            via.precise_image_center = QPointF(-12.4 + 37.25 * column, -12.6 + 41.7 * row);
+            vias.append(via);
+        }
+    }
+    return vias;
+}
+
+} // namespace
+
+void PadViaPainterTest::previewDrawsWhatEachViaDraws_data() {
+    QTest::addColumn<QTransform>("view");
+    QTest::addColumn<QRect>("exposed");
+    QTest::addColumn<bool>("directional");
+    QTest::newRow("at 1:1, a fractional offset") << QTransform(1, 0, 0, 1, 0.37, 0.81) << QRect() << false;
+    QTest::newRow("zoomed in") << QTransform(2.5, 0, 0, 2.5, 3.1, -7.4) << QRect() << false;
+    QTest::newRow("zoomed out") << QTransform(0.3, 0, 0, 0.3, 1.2, 2.9) << QRect() << false;
+    QTest::newRow("a part exposed") << QTransform(1.5, 0, 0, 1.5, 0.5, 0.25) << QRect(30, 20, 70, 50) << false;
+    QTest::newRow("turned, calibrated apart along x and y")
+        << QTransform(1.2, 0.4, -0.4, 1.2, 60.3, 5.7) << QRect() << true;
+}
+
+// Every VIA from one shape, culled to the repainted part: the same pixels as every VIA built and stroked on its own.
+void PadViaPainterTest::previewDrawsWhatEachViaDraws() {
+    QFETCH(QTransform, view);
+    QFETCH(QRect, exposed);
+    QFETCH(bool, directional);
+    ProjectImage layer = cadLayer();
+    if (directional)
+        QVERIFY(layer.setDirectionalCalibration(0.1, QTransform(1.0, 0.0, 0.0, 1.3, 0.0, 0.0)));
+    const QList<CADVia> vias = previewGrid(9.0);
+    CanvasPaintFrame frame = frameOf(view);
+    frame.paintRect = exposed;
+    const QRect shown = frame.cullRect();
+
+    QImage fast = blankImage();
+    QPainter painter(&fast);
+    painter.setClipRect(shown);
+    paintViaPatternPreview(painter, layer, vias, frame);
+    painter.end();
+    QImage each = blankImage();
+    painter.begin(&each);
+    paintViaPatternPreviewEachVia(painter, layer, vias, frameOf(view));
+    painter.end();
+    QCOMPARE(fast.copy(shown), each.copy(shown));
+    QVERIFY(each.copy(shown) != blankImage().copy(shown));
 }
 
 namespace {
