@@ -186,11 +186,13 @@ struct Figures {
     double median = 0.0;
 };
 
-// Both painters in the same frame: every VIA built and stroked on its own (how the preview was painted before), and
-// the canvas's preview painter.
+// The painters in the same frame: every VIA built and stroked on its own (how the preview was painted before), the
+// preview painter building its shapes and pictures anew (the first repaint after a zoom), and the preview painter
+// with the shapes kept from the repaint before (panning, new array settings).
 struct Repaint {
     Figures eachVia;
-    Figures preview;
+    Figures fresh;
+    Figures kept;
 };
 
 template <typename Paint> Figures repaintFigures(QImage &image, int repaints, Paint paint) {
@@ -220,8 +222,11 @@ Repaint repaintFigures(const ProjectImage &layer, const ViaPatternPreviews &prev
     result.eachVia = repaintFigures(image, repaints, [&](QPainter &painter) {
         paintViaPatternPreviewEachVia(painter, layer, previews.rectangular, frame);
     });
-    result.preview = repaintFigures(
-        image, repaints, [&](QPainter &painter) { paintViaPatternPreviews(painter, layer, frame, previews); });
+    result.fresh = repaintFigures(image, repaints,
+                                  [&](QPainter &painter) { paintViaPatternPreviews(painter, layer, frame, previews); });
+    ViaPreviewStampCache cache;
+    result.kept = repaintFigures(
+        image, repaints, [&](QPainter &painter) { paintViaPatternPreviews(painter, layer, frame, previews, &cache); });
     return result;
 }
 
@@ -243,15 +248,17 @@ void runPreviewRepaint(int repaints) {
     ViaPatternPreviews previews;
     previews.rectangular = PatternTools::viaPatternPreviewVias(preview);
     const int count = int(previews.rectangular.size()) + 1;
-    const Repaint out = repaintFigures(layer, previews, QTransform(0.09, 0, 0, 0.09, -50.0, -50.0), repaints);
-    const Repaint in = repaintFigures(layer, previews, QTransform(1.0, 0, 0, 1.0, -4000.0, -4000.0), repaints);
+    const Repaint out = repaintFigures(layer, previews, QTransform(0.0917, 0, 0, 0.0917, -50.3, -50.6), repaints);
+    const Repaint in = repaintFigures(layer, previews, QTransform(1.0731, 0, 0, 1.0731, -4300.2, -4300.7), repaints);
     std::printf("preview repaint, %d VIAs, best / median of %d:\n", count, repaints);
-    const auto row = [](const char *title, const Figures &eachVia, const Figures &preview) {
-        std::printf("  %s: every VIA stroked on its own (before) %.1f / %.1f ms; preview painter %.1f / %.1f ms\n",
-                    title, eachVia.best, eachVia.median, preview.best, preview.median);
+    const auto row = [](const char *title, const Repaint &repaint) {
+        std::printf("  %s: every VIA stroked on its own (before) %.1f / %.1f ms; preview painter, shapes built "
+                    "anew %.1f / %.1f ms, shapes kept %.1f / %.1f ms\n",
+                    title, repaint.eachVia.best, repaint.eachVia.median, repaint.fresh.best, repaint.fresh.median,
+                    repaint.kept.best, repaint.kept.median);
     };
-    row("zoomed out (x0.09, all in view)", out.eachVia, out.preview);
-    row("zoomed in (x1, ~160 in view)", in.eachVia, in.preview);
+    row("zoomed out (x0.0917, all in view)", out);
+    row("zoomed in (x1.0731, ~140 in view)", in);
 }
 
 } // namespace
