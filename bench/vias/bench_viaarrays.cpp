@@ -4,7 +4,8 @@
 // plain VIA, the through-VIA notice of a through VIA), then the undo step that takes it all back. For comparison the
 // registration of a few hundred VIAs the general way (a whole alignment per VIA). Last, the canvas repaint of a
 // running preview of 10,000 VIAs in a 1600 x 1000 widget, zoomed out (the whole array in view, a VIA a few pixels
-// wide) and zoomed in (a VIA 60 pixels wide, a few dozen in view): best and median of several repaints.
+// wide) and zoomed in (a VIA 64 pixels wide, some 140 in view), at a scale that puts the VIAs at many places within
+// their pixels: best and median of several repaints.
 //
 // Run by hand: bench_vias_viaarrays [--array N] [--general N] [--repaints N]
 

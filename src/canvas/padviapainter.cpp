@@ -292,8 +292,8 @@ double crossHalf(const CADVia &via, const CanvasPaintFrame &frame) {
 // stay this small; bigger VIAs, of which few fit in the widget, are drawn as shapes.
 constexpr int kSpritePhases = 8;
 constexpr int kMaximumSpriteSide = 96;
-// Shapes of this many VIA sizes are kept between paints at most.
-constexpr qsizetype kMaximumStamps = 16;
+// Shapes of this many VIA sizes are kept between paints at most (each array copies one VIA).
+constexpr qsizetype kMaximumStamps = 4;
 
 // One preview VIA shape, built once around the widget origin and drawn at every VIA of that size: the circle and
 // the drill as the view turns them (without its offset), and their dashed outlines already stroked, since
@@ -371,6 +371,8 @@ PreviewStamp &previewStampFor(QList<PreviewStamp> &stamps, const ProjectImage &l
         if (stamp.radius == via.radius_px && stamp.drillRadius == drillRadius)
             return stamp;
     }
+    if (stamps.size() >= kMaximumStamps)
+        stamps.clear();
     stamps.append(makePreviewStamp(layer, via, drillRadius, linearView, frame));
     return stamps.last();
 }
@@ -466,7 +468,7 @@ void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const 
     ViaPreviewStampCache::Private &kept = *(cache ? cache : &ownCache)->d;
     if (kept.linearView != linearView || kept.zoom != frame.zoom ||
         kept.calibration != layer.directionalCalibrationTransform() ||
-        kept.millimetersPerPixel != millimetersPerPixel || kept.stamps.size() > kMaximumStamps) {
+        kept.millimetersPerPixel != millimetersPerPixel) {
         kept.linearView = linearView;
         kept.zoom = frame.zoom;
         kept.calibration = layer.directionalCalibrationTransform();
@@ -517,6 +519,9 @@ void paintPadsViasAndHoles(QPainter &painter, const ProjectImage &layer, const C
 
 void paintViaPatternPreviews(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
                              const ViaPatternPreviews &previews, ViaPreviewStampCache *cache) {
+    // Without a running array the kept pictures are only memory.
+    if (cache && previews.linear.isEmpty() && previews.rectangular.isEmpty() && previews.circular.isEmpty())
+        cache->clear();
     painter.save();
     paintViaPatternPreview(painter, layer, previews.linear, frame, cache);
     paintViaPatternPreview(painter, layer, previews.rectangular, frame, cache);
