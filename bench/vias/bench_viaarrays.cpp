@@ -2,12 +2,16 @@
 // layers, BOTTOM) with 5,000 VIAs: the preview of the dialog (begin and a few updates), the accept through the layer
 // editor, and the registration of every new VIA as the main window does it (the Automatic Bottom VIA and link of a
 // plain VIA, the through-VIA notice of a through VIA), then the undo step that takes it all back. For comparison the
-// registration of a few hundred VIAs the general way (a whole alignment per VIA).
+// registration of a few hundred VIAs the general way (a whole alignment per VIA). Last, the canvas repaint of a
+// running preview of 10,000 VIAs in a 1600 x 1000 widget, zoomed out (the whole array in view, a VIA a few pixels
+// wide) and zoomed in (a VIA 64 pixels wide, some 140 in view), at a scale that puts the VIAs at many places within
+// their pixels: best and median of several repaints.
 //
-// Run by hand: bench_vias_viaarrays [--array N] [--general N]
+// Run by hand: bench_vias_viaarrays [--array N] [--general N] [--repaints N]
 
 #include "automaticbottomvia.h"
 #include "cadlayereditor.h"
+#include "padviapainter.h"
 #include "synchronizedviaindex.h"
 #include "throughviamodel.h"
 #include "throughviaplacement.h"
@@ -18,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 
 #include <algorithm>
@@ -176,6 +182,86 @@ void runArray(const char *title, CADProject project, int sourceIndex, int count)
                 registration.throughVias, registration.waiting, undo, bottom, bottomAfterUndo, redo);
 }
 
+struct Figures {
+    double best = 0.0;
+    double median = 0.0;
+};
+
+// The painters in the same frame: every VIA built and stroked on its own (how the preview was painted before), the
+// preview painter building its shapes and pictures anew (the first repaint after a zoom), and the preview painter
+// with the shapes kept from the repaint before (panning, new array settings).
+struct Repaint {
+    Figures eachVia;
+    Figures fresh;
+    Figures kept;
+};
+
+template <typename Paint> Figures repaintFigures(QImage &image, int repaints, Paint paint) {
+    QList<double> times;
+    for (int i = 0; i < repaints; ++i) {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        times.append(timed([&] { paint(painter); }));
+    }
+    std::sort(times.begin(), times.end());
+    return Figures{times.first(), times.at(times.size() / 2)};
+}
+
+Repaint repaintFigures(const ProjectImage &layer, const ViaPatternPreviews &previews, const QTransform &view,
+                       int repaints) {
+    CanvasPaintFrame frame;
+    frame.layer = &layer;
+    frame.cadLayer = true;
+    frame.drawCad = true;
+    frame.view = view;
+    frame.zoom = view.m11();
+    frame.millimetersPerPixel = kMillimetersPerPixel;
+    frame.widgetRect = QRect(0, 0, 1600, 1000);
+    frame.layerImageRect = QRectF(0, 0, kSize, kSize);
+    QImage image(frame.widgetRect.size(), QImage::Format_ARGB32_Premultiplied);
+    Repaint result;
+    result.eachVia = repaintFigures(image, repaints, [&](QPainter &painter) {
+        paintViaPatternPreviewEachVia(painter, layer, previews.rectangular, frame);
+    });
+    result.fresh = repaintFigures(image, repaints,
+                                  [&](QPainter &painter) { paintViaPatternPreviews(painter, layer, frame, previews); });
+    ViaPreviewStampCache cache;
+    result.kept = repaintFigures(
+        image, repaints, [&](QPainter &painter) { paintViaPatternPreviews(painter, layer, frame, previews, &cache); });
+    return result;
+}
+
+// A 100 x 100 rectangular preview at 1 mm pitch (100 layer pixels) from a VIA of 60 pixels.
+void runPreviewRepaint(int repaints) {
+    CADProject project = board();
+    ProjectImage &layer = project.layers()[0];
+    QList<CADVia> vias = layer.vias();
+    vias.append(plainVia(QStringLiteral("source"), QPointF(1000.0, 1000.0), QString()));
+    layer.setVias(vias);
+    PatternTools::RectangularViaPatternPreview preview;
+    QString error;
+    if (!PatternTools::beginRectangularViaPatternPreview(
+            preview, &layer, int(vias.size()) - 1, PatternTools::RectangularViaPatternSettings{100, 100, 1.0, 1.0, 0.0},
+            &error)) {
+        std::printf("preview repaint: preview refused: %s\n", qPrintable(error));
+        return;
+    }
+    ViaPatternPreviews previews;
+    previews.rectangular = PatternTools::viaPatternPreviewVias(preview);
+    const int count = int(previews.rectangular.size()) + 1;
+    const Repaint out = repaintFigures(layer, previews, QTransform(0.0917, 0, 0, 0.0917, -50.3, -50.6), repaints);
+    const Repaint in = repaintFigures(layer, previews, QTransform(1.0731, 0, 0, 1.0731, -4300.2, -4300.7), repaints);
+    std::printf("preview repaint, %d VIAs, best / median of %d:\n", count, repaints);
+    const auto row = [](const char *title, const Repaint &repaint) {
+        std::printf("  %s: every VIA stroked on its own (before) %.1f / %.1f ms; preview painter, shapes built "
+                    "anew %.1f / %.1f ms, shapes kept %.1f / %.1f ms\n",
+                    title, repaint.eachVia.best, repaint.eachVia.median, repaint.fresh.best, repaint.fresh.median,
+                    repaint.kept.best, repaint.kept.median);
+    };
+    row("zoomed out (x0.0917, all in view)", out);
+    row("zoomed in (x1.0731, ~140 in view)", in);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -183,6 +269,7 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments();
     const int count = intArgument(args, QStringLiteral("--array"), 10000);
     const int generalCount = intArgument(args, QStringLiteral("--general"), 200);
+    const int repaints = intArgument(args, QStringLiteral("--repaints"), 15);
 
     CADProject plain = board();
     QList<CADVia> top = plain.layers().first().vias();
@@ -219,5 +306,7 @@ int main(int argc, char **argv) {
         }
     });
     std::printf("general way, %d VIAs: %.0f ms (%.2f ms per VIA)\n", generalCount, generalMs, generalMs / generalCount);
+
+    runPreviewRepaint(repaints);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "hittesting.h"
 #include "objectpicking.h"
 #include "objectselection.h"
+#include "padviapainter.h"
 #include "padviarastercache.h"
 #include "pcbdrawingtool.h"
 #include "placementcontroller.h"
@@ -696,6 +697,7 @@ private:
     std::shared_ptr<CopperIslandCache> m_copperIslandCache;
     CopperRasterCache m_copperRasterCache;
     PadViaRasterCache m_padViaRasterCache;
+    ViaPreviewStampCache m_viaPreviewStamps;
     QList<QPoint> m_danglingTraceEnds;
     QList<ElectricalAuditFinding> m_auditFindings;
     QList<QPointF> m_widthLabelPoints;

@@ -85,7 +85,7 @@ void CADCanvas::paintPadsAndVias(QPainter &painter, const CanvasPaintFrame &fram
         paintPadViaItems(painter, items.pads, items.vias);
         paintMechanicalHoles(painter, *frame.layer, frame);
     }
-    paintViaPatternPreviews(painter, *frame.layer, frame, previews);
+    paintViaPatternPreviews(painter, *frame.layer, frame, previews, &m_viaPreviewStamps);
 }
 
 void CADCanvas::paintToolPreviews(QPainter &painter, const CanvasPaintFrame &frame) {

@@ -6,13 +6,16 @@
 #include "projectimage.h"
 #include "smdpadtool.h"
 
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -266,26 +269,241 @@ void paintMechanicalHoles(QPainter &painter, const ProjectImage &layer, const Ca
     painter.restore();
 }
 
-void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
-                            const CanvasPaintFrame &frame) {
+namespace {
+
+const QPen &previewPen() {
+    static const QPen pen(kPreviewLine, 2.5, Qt::DashLine);
+    return pen;
+}
+
+double drillRadiusOf(const CADVia &via, double millimetersPerPixel) {
+    return via.drill_diameter_mm > 0.0 && millimetersPerPixel > 0.0
+               ? via.drill_diameter_mm / (2.0 * millimetersPerPixel)
+               : 0.0;
+}
+
+// Half the length of a preview VIA's cross in widget pixels.
+double crossHalf(const CADVia &via, const CanvasPaintFrame &frame) {
+    return std::max(frame.zoom * via.radius_px, 2.0) + 5.0;
+}
+
+// Preview VIAs are copied from pictures of one VIA (sprites) rendered at the VIA's position within its pixel,
+// rounded to an eighth of a pixel: a copy costs far less than the four fills and the cross of one VIA. Sprites
+// stay this small; bigger VIAs, of which few fit in the widget, are drawn as shapes.
+constexpr int kSpritePhases = 8;
+constexpr int kMaximumSpriteSide = 96;
+// Shapes of this many VIA sizes are kept between paints at most (each array copies one VIA).
+constexpr qsizetype kMaximumStamps = 4;
+
+// One preview VIA shape, built once around the widget origin and drawn at every VIA of that size: the circle and
+// the drill as the view turns them (without its offset), and their dashed outlines already stroked, since
+// stroking the dashes is what a preview of many VIAs spends its time on.
+struct PreviewStamp {
+    double radius = 0.0;      // layer pixels
+    double drillRadius = 0.0; // layer pixels; 0: no drill
+    QPainterPath circle;
+    QPainterPath circleOutline;
+    QPainterPath drill;
+    QPainterPath drillOutline;
+    double crossHalf = 0.0;
+    QRectF reach;       // everything the stamp paints, its cross included, around the origin
+    QPoint spriteStart; // the sprite's top left from the whole pixel of the VIA's centre
+    QSize spriteSize;
+    QList<QImage> sprites; // by phase: kSpritePhases * x eighths + y eighths; null until needed
+};
+
+// The VIA in the order of drawing it as a whole: circle, its dashed outline, cross, drill, the drill's outline. The
+// painter's own dashing leaves out dashes beyond the edge of the device and so starts them elsewhere on a circle
+// that crosses it: such a VIA strokes its circles itself (`strokeHere`) to keep the same dashes.
+void drawStamp(QPainter &painter, const PreviewStamp &stamp, const QTransform &world, const QPointF &p,
+               bool strokeHere = false) {
+    static const QBrush fill(kPreviewFill);
+    static const QBrush drillFill(kDrillFill);
+    static const QBrush line(kPreviewLine);
+    const auto draw = [&](const QPainterPath &shape, const QPainterPath &outline, const QBrush &brush) {
+        if (strokeHere) {
+            painter.setBrush(brush);
+            painter.drawPath(shape);
+        } else {
+            painter.fillPath(shape, brush);
+            painter.fillPath(outline, line);
+        }
+    };
+    painter.setWorldTransform(QTransform::fromTranslate(p.x(), p.y()) * world);
+    draw(stamp.circle, stamp.circleOutline, fill);
+    painter.setWorldTransform(world);
+    drawCross(painter, p, stamp.crossHalf);
+    if (stamp.drillRadius > 0.0) {
+        painter.setWorldTransform(QTransform::fromTranslate(p.x(), p.y()) * world);
+        draw(stamp.drill, stamp.drillOutline, drillFill);
+        painter.setWorldTransform(world);
+    }
+}
+
+PreviewStamp makePreviewStamp(const ProjectImage &layer, const CADVia &via, double drillRadius,
+                              const QTransform &linearView, const CanvasPaintFrame &frame) {
+    PreviewStamp stamp;
+    stamp.radius = via.radius_px;
+    stamp.drillRadius = drillRadius;
+    QPainterPathStroker stroker(previewPen());
+    stamp.circle = linearView.map(calibratedCirclePath(layer, QPointF(0.0, 0.0), via.radius_px));
+    stamp.circleOutline = stroker.createStroke(stamp.circle);
+    stamp.reach = stamp.circleOutline.controlPointRect() | stamp.circle.controlPointRect();
+    if (drillRadius > 0.0) {
+        stamp.drill = linearView.map(calibratedCirclePath(layer, QPointF(0.0, 0.0), drillRadius));
+        stamp.drillOutline = stroker.createStroke(stamp.drill);
+        stamp.reach |= stamp.drillOutline.controlPointRect() | stamp.drill.controlPointRect();
+    }
+    stamp.crossHalf = crossHalf(via, frame);
+    // The cross with its square caps, and a pixel of antialiasing around everything.
+    const double crossReach = stamp.crossHalf + previewPen().widthF();
+    stamp.reach |= QRectF(-crossReach, -crossReach, 2.0 * crossReach, 2.0 * crossReach);
+    stamp.reach.adjust(-1.0, -1.0, 1.0, 1.0);
+    stamp.spriteStart = QPoint(int(std::floor(stamp.reach.left())), int(std::floor(stamp.reach.top())));
+    stamp.spriteSize = QSize(int(std::ceil(stamp.reach.right() + 1.0)) - stamp.spriteStart.x(),
+                             int(std::ceil(stamp.reach.bottom() + 1.0)) - stamp.spriteStart.y());
+    return stamp;
+}
+
+PreviewStamp &previewStampFor(QList<PreviewStamp> &stamps, const ProjectImage &layer, const CADVia &via,
+                              double drillRadius, const QTransform &linearView, const CanvasPaintFrame &frame) {
+    for (PreviewStamp &stamp : stamps) {
+        if (stamp.radius == via.radius_px && stamp.drillRadius == drillRadius)
+            return stamp;
+    }
+    if (stamps.size() >= kMaximumStamps)
+        stamps.clear();
+    stamps.append(makePreviewStamp(layer, via, drillRadius, linearView, frame));
+    return stamps.last();
+}
+
+const QImage &spriteFor(PreviewStamp &stamp, int phaseX, int phaseY) {
+    if (stamp.sprites.isEmpty())
+        stamp.sprites.resize(kSpritePhases * kSpritePhases);
+    QImage &sprite = stamp.sprites[phaseX * kSpritePhases + phaseY];
+    if (sprite.isNull()) {
+        sprite = QImage(stamp.spriteSize, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        QPainter painter(&sprite);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(previewPen());
+        const QPointF centre =
+            QPointF(double(phaseX) / kSpritePhases, double(phaseY) / kSpritePhases) - QPointF(stamp.spriteStart);
+        drawStamp(painter, stamp, QTransform(), centre);
+    }
+    return sprite;
+}
+
+// Whether sprites copied at whole device pixels land where the shapes would: no painter transform and no device
+// scaling.
+bool canCopySprites(const QPainter &painter) {
+    return painter.worldTransform().type() == QTransform::TxNone && painter.device() &&
+           painter.device()->devicePixelRatio() == 1.0;
+}
+
+} // namespace
+
+struct ViaPreviewStampCache::Private {
+    // What the shapes were built for: the view without its offset, the zoom and the layer's calibration.
+    QTransform linearView;
+    double zoom = 0.0;
+    QTransform calibration;
+    double millimetersPerPixel = 0.0;
+    QList<PreviewStamp> stamps;
+};
+
+ViaPreviewStampCache::ViaPreviewStampCache() : d(std::make_unique<Private>()) {}
+
+ViaPreviewStampCache::~ViaPreviewStampCache() = default;
+
+void ViaPreviewStampCache::clear() {
+    d->stamps.clear();
+}
+
+qsizetype ViaPreviewStampCache::spriteCount() const {
+    qsizetype count = 0;
+    for (const PreviewStamp &stamp : d->stamps) {
+        for (const QImage &sprite : stamp.sprites)
+            count += sprite.isNull() ? 0 : 1;
+    }
+    return count;
+}
+
+void paintViaPatternPreviewEachVia(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
+                                   const CanvasPaintFrame &frame) {
     if (vias.isEmpty())
         return;
     const double millimetersPerPixel = usableMillimetersPerPixel(layer);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(kPreviewFill);
-    painter.setPen(QPen(kPreviewLine, 2.5, Qt::DashLine));
+    painter.setPen(previewPen());
     for (const CADVia &via : vias) {
         const QPointF centre = viaCentre(via);
-        const QPointF p = frame.view.map(centre);
         painter.drawPath(frame.view.map(calibratedCirclePath(layer, centre, via.radius_px)));
-        drawCross(painter, p, std::max(frame.zoom * via.radius_px, 2.0) + 5.0);
-        if (via.drill_diameter_mm > 0.0 && millimetersPerPixel > 0.0) {
+        drawCross(painter, frame.view.map(centre), crossHalf(via, frame));
+        const double drillRadius = drillRadiusOf(via, millimetersPerPixel);
+        if (drillRadius > 0.0) {
             painter.setBrush(kDrillFill);
-            painter.drawPath(frame.view.map(
-                calibratedCirclePath(layer, centre, via.drill_diameter_mm / (2.0 * millimetersPerPixel))));
+            painter.drawPath(frame.view.map(calibratedCirclePath(layer, centre, drillRadius)));
             painter.setBrush(kPreviewFill);
         }
+    }
+    painter.restore();
+}
+
+void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
+                            const CanvasPaintFrame &frame, ViaPreviewStampCache *cache) {
+    if (vias.isEmpty())
+        return;
+    // A shape moved by the view is the same shape everywhere only while the view keeps straight lines parallel.
+    if (!frame.view.isAffine()) {
+        paintViaPatternPreviewEachVia(painter, layer, vias, frame);
+        return;
+    }
+    const double millimetersPerPixel = usableMillimetersPerPixel(layer);
+    const QTransform linearView(frame.view.m11(), frame.view.m12(), frame.view.m21(), frame.view.m22(), 0.0, 0.0);
+    const QRectF cull(frame.cullRect());
+    ViaPreviewStampCache ownCache;
+    ViaPreviewStampCache::Private &kept = *(cache ? cache : &ownCache)->d;
+    if (kept.linearView != linearView || kept.zoom != frame.zoom ||
+        kept.calibration != layer.directionalCalibrationTransform() ||
+        kept.millimetersPerPixel != millimetersPerPixel) {
+        kept.linearView = linearView;
+        kept.zoom = frame.zoom;
+        kept.calibration = layer.directionalCalibrationTransform();
+        kept.millimetersPerPixel = millimetersPerPixel;
+        kept.stamps.clear();
+    }
+    QList<PreviewStamp> &stamps = kept.stamps;
+    painter.save();
+    const QTransform world = painter.worldTransform();
+    const bool sprites = canCopySprites(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(previewPen());
+    for (const CADVia &via : vias) {
+        const QPointF p = frame.view.map(viaCentre(via));
+        PreviewStamp &stamp =
+            previewStampFor(stamps, layer, via, drillRadiusOf(via, millimetersPerPixel), linearView, frame);
+        const QRectF placed = stamp.reach.translated(p);
+        if (!placed.intersects(cull))
+            continue;
+        // The repainted part lies inside the device: a VIA inside it is not cut by the device's edge.
+        if (!cull.contains(placed)) {
+            drawStamp(painter, stamp, world, p, true);
+            continue;
+        }
+        if (!sprites || stamp.spriteSize.width() > kMaximumSpriteSide ||
+            stamp.spriteSize.height() > kMaximumSpriteSide) {
+            drawStamp(painter, stamp, world, p);
+            continue;
+        }
+        const double x = std::round(p.x() * kSpritePhases);
+        const double y = std::round(p.y() * kSpritePhases);
+        const double wholeX = std::floor(x / kSpritePhases);
+        const double wholeY = std::floor(y / kSpritePhases);
+        const QImage &sprite = spriteFor(stamp, int(x - wholeX * kSpritePhases), int(y - wholeY * kSpritePhases));
+        painter.drawImage(QPoint(int(wholeX), int(wholeY)) + stamp.spriteStart, sprite);
     }
     painter.restore();
 }
@@ -300,11 +518,14 @@ void paintPadsViasAndHoles(QPainter &painter, const ProjectImage &layer, const C
 }
 
 void paintViaPatternPreviews(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
-                             const ViaPatternPreviews &previews) {
+                             const ViaPatternPreviews &previews, ViaPreviewStampCache *cache) {
+    // Without a running array the kept pictures are only memory.
+    if (cache && previews.linear.isEmpty() && previews.rectangular.isEmpty() && previews.circular.isEmpty())
+        cache->clear();
     painter.save();
-    paintViaPatternPreview(painter, layer, previews.linear, frame);
-    paintViaPatternPreview(painter, layer, previews.rectangular, frame);
-    paintViaPatternPreview(painter, layer, previews.circular, frame);
+    paintViaPatternPreview(painter, layer, previews.linear, frame, cache);
+    paintViaPatternPreview(painter, layer, previews.rectangular, frame, cache);
+    paintViaPatternPreview(painter, layer, previews.circular, frame, cache);
     if (previews.hasCircularCentre) {
         const QPointF centre = frame.view.map(previews.circularCentre);
         painter.setBrush(Qt::NoBrush);

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPointF>
 
+#include <memory>
+
 class LayerSpatialIndex;
 class ProjectImage;
 class QPainter;
@@ -64,13 +66,40 @@ void paintPadViaItems(QPainter &painter, const QList<PadRenderItem> &pads, const
 // the layer's millimetres along x and along y.
 void paintMechanicalHoles(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame);
 
-// The VIAs one VIA array would create: dashed cyan circles with crosses and their drills.
+// The shapes of the preview VIAs and their pictures, kept from one paint to the next while the view's scale and
+// the layer's calibration stay: panning and new array settings reuse them. The canvas keeps one.
+class ViaPreviewStampCache {
+public:
+    ViaPreviewStampCache();
+    ~ViaPreviewStampCache();
+    ViaPreviewStampCache(const ViaPreviewStampCache &) = delete;
+    ViaPreviewStampCache &operator=(const ViaPreviewStampCache &) = delete;
+
+    void clear();
+    qsizetype spriteCount() const;
+
+private:
+    friend void paintViaPatternPreview(QPainter &, const ProjectImage &, const QList<CADVia> &,
+                                       const CanvasPaintFrame &, ViaPreviewStampCache *);
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The VIAs one VIA array would create: dashed cyan circles with crosses and their drills. Only the VIAs that reach
+// the repainted part of the widget are drawn, each from one shape per VIA size, stroked once; small ones are copied
+// from a picture of that shape rendered at the VIA's place within its pixel (to an eighth of a pixel). Without a
+// cache the shapes live for this paint only.
 void paintViaPatternPreview(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
-                            const CanvasPaintFrame &frame);
+                            const CanvasPaintFrame &frame, ViaPreviewStampCache *cache = nullptr);
+
+// The same picture with every VIA built and stroked on its own, none left out: for a view that does not keep
+// shapes alike from place to place, and the reference the preview above is held to.
+void paintViaPatternPreviewEachVia(QPainter &painter, const ProjectImage &layer, const QList<CADVia> &vias,
+                                   const CanvasPaintFrame &frame);
 
 // The linear, rectangular and circular array previews, with the circular array's centre mark.
 void paintViaPatternPreviews(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
-                             const ViaPatternPreviews &previews);
+                             const ViaPatternPreviews &previews, ViaPreviewStampCache *cache = nullptr);
 
 // The whole pass: pads and VIAs, NPTH holes, then the array previews.
 void paintPadsViasAndHoles(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -115,6 +116,9 @@ private slots:
     void holesOnlyOnBoardOutline();
     void culledThroughTheIndexGivesTheSamePicture();
     void patternPreviews();
+    void previewDrawsWhatEachViaDraws_data();
+    void previewDrawsWhatEachViaDraws();
+    void previewShapesKeptAcrossPaints();
     void rasterCacheDrawsWhatThePainterDraws_data();
     void rasterCacheDrawsWhatThePainterDraws();
     void rasterCacheReuse_data();
@@ -350,6 +354,126 @@ void PadViaPainterTest::patternPreviews() {
     // The circular array's centre: a cross reaching 10 pixels out.
     QVERIFY(image.pixelColor(109, 150).blue() > 200);
     QCOMPARE(image.pixelColor(113, 150), QColor(Qt::black));
+}
+
+namespace {
+
+// Nine preview VIAs at fractional positions; those of the first row and column sit past the widget's top and left
+// edges, where at 1:1 only their crosses reach in. Small VIAs are copied from pictures rendered to an eighth of a
+// pixel, so their centres are put on eighths of a widget pixel, where the copy lands exactly where the shape would.
+QList<CADVia> previewGrid(double radius, const QTransform &view, bool onEighths) {
+    QList<CADVia> vias;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            CADVia via = viaAt(QPoint(), radius, 0.3, QStringLiteral("via_%1_%2").arg(row).arg(column));
+            QPointF centre(-12.4 + 37.25 * column, -12.6 + 41.7 * row);
+            if (onEighths) {
+                const QPointF widget = view.map(centre);
+                centre = view.inverted().map(QPointF(std::round(widget.x() * 8.0), std::round(widget.y() * 8.0)) / 8.0);
+            }
+            via.precise_image_center = centre;
+            vias.append(via);
+        }
+    }
+    return vias;
+}
+
+QImage paintPreview(const ProjectImage &layer, const QList<CADVia> &vias, const CanvasPaintFrame &frame,
+                    ViaPreviewStampCache *cache = nullptr) {
+    QImage image = blankImage();
+    QPainter painter(&image);
+    painter.setClipRect(frame.cullRect());
+    paintViaPatternPreview(painter, layer, vias, frame, cache);
+    return image.copy(frame.cullRect());
+}
+
+QImage paintEachVia(const ProjectImage &layer, const QList<CADVia> &vias, const CanvasPaintFrame &frame) {
+    QImage image = blankImage();
+    QPainter painter(&image);
+    paintViaPatternPreviewEachVia(painter, layer, vias, frame);
+    return image.copy(frame.cullRect());
+}
+
+// The largest difference of two pictures of one size in any colour channel of any pixel.
+int largestDifference(const QImage &a, const QImage &b) {
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// A copied picture is laid over the widget in one step instead of shape by shape: the colours may round apart by a
+// unit. A VIA that is drawn as shapes gives the very same pixels.
+constexpr int kCopyRounding = 1;
+
+} // namespace
+
+void PadViaPainterTest::previewDrawsWhatEachViaDraws_data() {
+    QTest::addColumn<QTransform>("view");
+    QTest::addColumn<QRect>("exposed");
+    QTest::addColumn<bool>("directional");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("at 1:1, a fractional offset") << QTransform(1, 0, 0, 1, 0.37, 0.81) << QRect() << false << 9.0;
+    QTest::newRow("zoomed in") << QTransform(2.5, 0, 0, 2.5, 3.1, -7.4) << QRect() << false << 9.0;
+    QTest::newRow("zoomed out") << QTransform(0.3, 0, 0, 0.3, 1.2, 2.9) << QRect() << false << 9.0;
+    QTest::newRow("a part exposed") << QTransform(1.5, 0, 0, 1.5, 0.5, 0.25) << QRect(30, 20, 70, 50) << false << 9.0;
+    QTest::newRow("turned, calibrated apart along x and y")
+        << QTransform(1.2, 0.4, -0.4, 1.2, 60.3, 5.7) << QRect() << true << 9.0;
+    QTest::newRow("VIAs too big to copy, anywhere in their pixels")
+        << QTransform(3.0, 0, 0, 3.0, 0.37, 0.81) << QRect() << false << 16.0;
+}
+
+// Every VIA from one shape or its picture, culled to the repainted part: the same pixels as every VIA built and
+// stroked on its own.
+void PadViaPainterTest::previewDrawsWhatEachViaDraws() {
+    QFETCH(QTransform, view);
+    QFETCH(QRect, exposed);
+    QFETCH(bool, directional);
+    QFETCH(double, radius);
+    ProjectImage layer = cadLayer();
+    if (directional)
+        QVERIFY(layer.setDirectionalCalibration(0.1, QTransform(1.0, 0.0, 0.0, 1.3, 0.0, 0.0)));
+    const QList<CADVia> vias = previewGrid(radius, view, radius < 10.0);
+    CanvasPaintFrame frame = frameOf(view);
+    frame.paintRect = exposed;
+    CanvasPaintFrame whole = frameOf(view);
+    const QImage each = paintEachVia(layer, vias, whole).copy(frame.cullRect());
+    const QImage preview = paintPreview(layer, vias, frame);
+    if (radius < 10.0)
+        QVERIFY(largestDifference(preview, each) <= kCopyRounding);
+    else
+        QCOMPARE(preview, each);
+    QVERIFY(each != blankImage().copy(frame.cullRect()));
+}
+
+// The kept shapes and pictures serve a panned view and are rebuilt for a new zoom.
+void PadViaPainterTest::previewShapesKeptAcrossPaints() {
+    const ProjectImage layer = cadLayer();
+    ViaPreviewStampCache cache;
+    const QTransform first(1.0, 0, 0, 1.0, 0.5, 0.25);
+    const QList<CADVia> vias = previewGrid(6.0, first, true);
+    QVERIFY(largestDifference(paintPreview(layer, vias, frameOf(first), &cache),
+                              paintEachVia(layer, vias, frameOf(first))) <= kCopyRounding);
+    const qsizetype sprites = cache.spriteCount();
+    QVERIFY(sprites > 0);
+
+    const CanvasPaintFrame panned = frameOf(QTransform(1.0, 0, 0, 1.0, 13.5, 7.25));
+    QVERIFY(largestDifference(paintPreview(layer, vias, panned, &cache), paintEachVia(layer, vias, panned)) <=
+            kCopyRounding);
+    QCOMPARE(cache.spriteCount(), sprites);
+
+    const QTransform zoomed(2.0, 0, 0, 2.0, 1.0, 0.5);
+    const QList<CADVia> zoomedVias = previewGrid(6.0, zoomed, true);
+    QVERIFY(largestDifference(paintPreview(layer, zoomedVias, frameOf(zoomed), &cache),
+                              paintEachVia(layer, zoomedVias, frameOf(zoomed))) <= kCopyRounding);
 }
 
 namespace {
