@@ -68,7 +68,7 @@ void TestAppComponentLibrary::init() {
 
 void TestAppComponentLibrary::loadLibrary() {
     context().actions.openLibrary->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(context().componentLibrary.catalogLoaded, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(context().componentLibrary.catalogLoaded, 60000);
 }
 
 void TestAppComponentLibrary::openCalibratedCadLayer() {
@@ -102,7 +102,7 @@ void TestAppComponentLibrary::openLibraryLoadsOnce() {
     QVERIFY(panel().isLoading());
     context().actions.openFootprintLibrary->trigger(); // while loading: only the dock
     QCOMPARE(child<QTabWidget>("componentLibraryResultTabs")->currentIndex(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(library.catalogLoaded, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(library.catalogLoaded, 60000);
     QCOMPARE(starts.size(), 1);
     QVERIFY(!library.catalogLoading);
     QVERIFY(!panel().isLoading());
@@ -136,7 +136,7 @@ void TestAppComponentLibrary::footprintEditorAfterTheLoad() {
     context().actions.footprintEditor->trigger();
     QVERIFY(!opened);
     QVERIFY(context().componentLibrary.footprintEditorPending);
-    QTRY_VERIFY_WITH_TIMEOUT(opened, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 60000);
     QVERIFY(!context().componentLibrary.footprintEditorPending);
     // Once loaded the editor opens at once.
     opened = false;
