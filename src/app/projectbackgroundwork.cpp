@@ -11,8 +11,18 @@
 #include <QLabel>
 #include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 void rebuildProjectConnectivity(CADProject &project) {
     Electrical::rebuildAll(project);
+}
+
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 namespace ProjectSave {

@@ -44,6 +44,10 @@ Steps programSteps();
 // The connectivity rebuild of a whole project, as saving, opening and the recovery snapshot run it.
 void rebuildProjectConnectivity(CADProject &project);
 
+// Gives the memory that large work freed back to the system. The C library keeps the freed blocks of its worker
+// threads' arenas otherwise: after a large board is opened that is well over 100 MB the program no longer uses.
+void releaseFreedMemory();
+
 // Writes a copy of the project the way a save would and compares it with the file at path, behind a progress
 // dialog like the save's.
 UnsavedChanges::Comparison compareWithSavedFileWithProgress(QWidget *parent, const QString &path,

@@ -171,6 +171,8 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     updateWindowTitle(context);
     ProjectWorkspace::refreshProjectTree(context);
     ProjectWorkspace::restoreFromProject(context);
+    // The load and its connectivity rebuild ran on worker threads, and the previous project is gone.
+    releaseFreedMemory();
     if (fromSnapshot) {
         showProjectStatus(context,
                           QStringLiteral("Восстановительная копия открыта. Сохраните проект, чтобы подтвердить "
