@@ -5,6 +5,7 @@
 #include "imagedecoding.h"
 #include "projectimage.h"
 #include "qtuserprompts.h"
+#include "scopedvalue.h"
 
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -171,6 +172,19 @@ void CADCanvas::notifySelectionChanged() {
     if (m_selectionChangedCallback)
         m_selectionChangedCallback(activeLayer(), m_selectedObjectKind, m_selectedObjectIndex);
     updateBlinkTimer();
+}
+
+void CADCanvas::reportPlacedObject(bool &placing, int kind) {
+    const ScopedValue flag(placing, true);
+    const ProjectImage *layer = activeLayer();
+    qsizetype count = 0;
+    if (layer)
+        count = kind == 2 ? layer->pads().size() : layer->copperAreas().size();
+    m_selectedObjectKind = kind;
+    m_selectedObjectIndex = layer ? int(count) - 1 : -1;
+    m_selectedTraceIndex = -1;
+    notifySelectionChanged();
+    notifyLayerModified();
 }
 
 void CADCanvas::notifyComponentFramesChanged() {

@@ -159,6 +159,9 @@ public:
     void notifyLayerModified();
     void notifyChanged();
     void notifySelectionChanged();
+    // Selects the pad (kind 2) or copper area (kind 4) just placed, the last of its kind on the active layer, and
+    // reports the selection and the edit with `placing` set for the listeners.
+    void reportPlacedObject(bool &placing, int kind);
     void notifyComponentFramesChanged();
     void notifyPlacementChanged();
     void updateBlinkTimer();

@@ -126,13 +126,7 @@ bool CADCanvas::finishDrawing() {
     } else if (tool == PCBDrawingToolPolygonCopperArea) {
         if (editor.commitCopperArea()) {
             PerfTrace trace("cad.area.place.commit", 0.0);
-            const ScopedValue placing(m_notifyingAreaPlacement, true);
-            const ProjectImage *layer = activeLayer();
-            m_selectedObjectKind = 4;
-            m_selectedObjectIndex = layer ? int(layer->copperAreas().size()) - 1 : -1;
-            m_selectedTraceIndex = -1;
-            notifySelectionChanged();
-            notifyLayerModified();
+            reportPlacedObject(m_notifyingAreaPlacement, 4);
             notifyChanged();
             update();
             return true;

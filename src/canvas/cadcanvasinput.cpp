@@ -201,13 +201,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
     } else if (isPadTool(tool)) {
         if (editor.placeSmdPad(p)) {
             PerfTrace trace("pad.place.commit", 0.0);
-            const ScopedValue placing(m_notifyingPadPlacement, true);
-            const ProjectImage *layer = activeLayer();
-            m_selectedObjectKind = 2;
-            m_selectedObjectIndex = layer ? int(layer->pads().size()) - 1 : -1;
-            m_selectedTraceIndex = -1;
-            notifySelectionChanged();
-            notifyLayerModified();
+            reportPlacedObject(m_notifyingPadPlacement, 2);
             notifyChanged();
         }
     } else if (tool == PCBDrawingToolVia) {
@@ -454,13 +448,7 @@ bool CADCanvas::drawingToolRelease(QMouseEvent *event) {
         const QPoint p = clampedInto(mapToScene(event->position().toPoint()), layerImageRect().toAlignedRect());
         if (editor.commitRectangleArea(p)) {
             PerfTrace trace("cad.area.place.commit", 0.0);
-            const ScopedValue placing(m_notifyingAreaPlacement, true);
-            const ProjectImage *layer = activeLayer();
-            m_selectedObjectKind = 4;
-            m_selectedObjectIndex = layer ? int(layer->copperAreas().size()) - 1 : -1;
-            m_selectedTraceIndex = -1;
-            notifySelectionChanged();
-            notifyLayerModified();
+            reportPlacedObject(m_notifyingAreaPlacement, 4);
         }
         notifyChanged();
         update();
