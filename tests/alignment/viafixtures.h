@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../vias/vialinkfixture.h"
 #include "cadproject.h"
 
 #include <QList>
@@ -50,23 +51,9 @@ inline ProjectImage &layer(CADProject &project, const QString &id) {
     return *project.findLayer(id);
 }
 
-inline void addVia(CADProject &project, const QString &layerId, const CADVia &via) {
-    ProjectImage &target = layer(project, layerId);
-    QList<CADVia> vias = target.vias();
-    vias.append(via);
-    target.setVias(vias);
-}
-
-inline const CADVia *findVia(const CADProject &project, const QString &layerId, const QString &viaId) {
-    const ProjectImage *target = project.findLayer(layerId);
-    if (!target)
-        return nullptr;
-    for (const CADVia &v : target->vias()) {
-        if (v.id == viaId)
-            return &v;
-    }
-    return nullptr;
-}
+// Adding a VIA to a layer and finding one by id, as the VIA linking tests do.
+using ViaLinkFixture::addVia;
+using ViaLinkFixture::findVia;
 
 // Every VIA list, in layer order, to compare a project before and after an operation.
 inline QList<QList<CADVia>> allVias(const CADProject &project) {
