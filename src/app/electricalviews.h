@@ -56,5 +56,13 @@ inline QString uiText(const QString &text) {
     return Localization::interfaceText(text);
 }
 
+// Lines that are each a text of their own (a summary with its counts filled in), in the interface language and
+// joined by line breaks.
+inline QString uiLines(QStringList lines) {
+    for (QString &line : lines)
+        line = Localization::interfaceText(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Shows a status bar message as given (already in the interface language).
 void showElectricalStatus(MainWindowContext &context, const QString &text, int milliseconds);

@@ -2,12 +2,16 @@
 #include "mainwindowfixture.h"
 #include "projectfilefixtures.h"
 
+#include "cadlayerdialog.h"
 #include "cadproject.h"
+#include "derivedlayercommands.h"
+#include "electricalviews.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "projectcommands.h"
 #include "qtuserprompts.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -84,8 +88,38 @@ void TestAppInterfaceTexts::mainWindow() {
         context.languageButton->click();
     QCOMPARE(context.language->language(), language);
 
-    const QStringList foreign =
-        InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collectApplication(), language, userNames(context));
+    // What the program makes and reports follows the language too: the name of a working copy (then shown in the
+    // tree), the name the CAD layer dialog proposes, and the results of the rebuild and of the audit.
+    const bool russian = language == kLanguageRussian;
+    context.imageLayers.selectedOriginalId = QStringLiteral("image_2");
+    createWorkingCopy(context);
+    const ProjectImage *copy = std::as_const(*context.project).findLayer(QStringLiteral("layer_2"));
+    QVERIFY(copy);
+    QCOMPARE(copy->name(), russian ? QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS")
+                                   : QStringLiteral("Working copy — TOP / WITH_COMPONENTS"));
+    {
+        CadLayerDialog dialog(copy->name(), QStringLiteral("TOP"), context.window.get());
+        QCOMPARE(dialog.nameEdit()->text(),
+                 russian ? QStringLiteral("CAD — Верхняя медь") : QStringLiteral("CAD — Top Copper"));
+    }
+    fixture.prompts.clearPrompts();
+    showElectricalConnectionSummary(context);
+    showElectricalCheckSummary(context);
+    QList<InterfaceTextWalk::ShownText> results;
+    for (const ScriptedUserPrompts::Prompt &prompt : fixture.prompts.prompts())
+        results.append({prompt.kind, prompt.title + QLatin1Char('\n') + prompt.text});
+    QCOMPARE(results.size(), 2);
+    // The counts are there, in the language of the lines around them.
+    QVERIFY2(results.at(0).text.contains(russian ? QStringLiteral("Соединений TRACE ↔ VIA: 1.")
+                                                 : QStringLiteral("TRACE ↔ VIA connections: 1.")),
+             qPrintable(results.at(0).text));
+    QVERIFY2(results.at(1).text.contains(russian ? QStringLiteral("Завершённых дорожек: 1.")
+                                                 : QStringLiteral("Finished traces: 1.")),
+             qPrintable(results.at(1).text));
+
+    QStringList foreign = InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collectApplication(), language,
+                                                          userNames(context));
+    foreign += InterfaceTextWalk::foreignTexts(results, language);
     if (!foreign.isEmpty())
         qWarning().noquote() << foreign.join(QLatin1Char('\n'));
     QCOMPARE(foreign.size(), 0);

@@ -1,0 +1,184 @@
+#include "mainwindowfixture.h"
+#include "projectfilefixtures.h"
+
+#include "activelayerswitch.h"
+#include "mainwindowcontext.h"
+#include "newprojectdialog.h"
+#include "projectcommands.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+using namespace ProjectFileFixtures;
+
+// Every dialog the main window opens, on a screen of 1280 x 720: the dialog lies inside the available area and so
+// do its buttons (a button inside content that scrolls only needs its scroll area on the screen).
+class TestAppDialogsOnScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyDialogOfTheMenusFits();
+    void newProjectDialogWithPhotosFits();
+
+private:
+    // Looks at every dialog shown now that was not looked at before; closes the ones it may close.
+    void inspectShownDialogs();
+    static QStringList placementFaults(QDialog *dialog);
+
+    QList<QPointer<QDialog>> m_seen;
+    QStringList m_seenNames;
+    QStringList m_faults;
+};
+
+QStringList TestAppDialogsOnScreen::placementFaults(QDialog *dialog) {
+    QStringList faults;
+    const QRect available = dialog->screen()->availableGeometry();
+    const QString name = dialog->objectName() + QLatin1Char(' ') + dialog->windowTitle();
+    if (!available.contains(dialog->frameGeometry()))
+        faults.append(QStringLiteral("%1: %2 x %3 at (%4, %5)")
+                          .arg(name)
+                          .arg(dialog->frameGeometry().width())
+                          .arg(dialog->frameGeometry().height())
+                          .arg(dialog->frameGeometry().x())
+                          .arg(dialog->frameGeometry().y()));
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(dialog))
+            continue;
+        // A button inside content that scrolls is reached by scrolling: its scroll area must be on the screen.
+        QWidget *shown = button;
+        for (QWidget *parent = button->parentWidget(); parent && parent != dialog; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(parent); scroll && scroll->viewport())
+                shown = scroll;
+        }
+        const QRect onScreen(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+        if (!available.contains(onScreen))
+            faults.append(QStringLiteral("%1: button '%2' at (%3, %4) %5 x %6")
+                              .arg(name, button->text())
+                              .arg(onScreen.x())
+                              .arg(onScreen.y())
+                              .arg(onScreen.width())
+                              .arg(onScreen.height()));
+    }
+    return faults;
+}
+
+void TestAppDialogsOnScreen::inspectShownDialogs() {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
+        if (!dialog || !dialog->isVisible() || m_seen.contains(dialog))
+            continue;
+        m_seen.append(dialog);
+        m_seenNames.append(dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className())
+                                                          : dialog->objectName());
+        m_faults += placementFaults(dialog);
+        // A progress dialog ends with its work.
+        if (qobject_cast<QProgressDialog *>(dialog) || dialog->objectName().contains(QLatin1String("Progress")))
+            continue;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    }
+}
+
+void TestAppDialogsOnScreen::everyDialogOfTheMenusFits() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    showMainWindow(context);
+    QVERIFY(QTest::qWaitForWindowExposed(context.window.get()));
+    QCOMPARE(context.window->screen()->availableGeometry().size(), QSize(1280, 720));
+    CADProject board = ProjectFileFixtures::board(QStringLiteral("Dialogs"));
+    board.layers()[0].setCalibrationStart(QPoint(0, 0));
+    board.layers()[0].setCalibrationEnd(QPoint(100, 0));
+    board.layers()[0].setCalibrationPixels(100.0);
+    board.layers()[0].setCalibrationMillimeters(10.0);
+    const QString path = fixture.dir.filePath(QStringLiteral("projects/dialogs.vlm"));
+    QVERIFY(write(path, board));
+    QVERIFY(openProjectFromPath(context, path));
+
+    // The program's own dialogs that go through the prompts are shown as they would be, looked at and refused.
+    fixture.prompts.setDialogHandler([this](QDialog &dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        inspectShownDialogs();
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, this, [this] { inspectShownDialogs(); });
+    watcher.start();
+
+    QList<QAction *> actions;
+    std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            if (action->menu())
+                collect(action->menu());
+            else if (!action->isSeparator())
+                actions.append(action);
+        }
+    };
+    for (QAction *action : context.window->menuBar()->actions()) {
+        if (action->menu())
+            collect(action->menu());
+        else
+            actions.append(action);
+    }
+    for (const QPointer<QAction> &action : QList<QPointer<QAction>>(actions.cbegin(), actions.cend())) {
+        if (!action || action == context.actions.exit || action == context.actions.closeProject)
+            continue;
+        // Each command runs on the open CAD layer, as a user would run it.
+        if (context.activeImageId != QLatin1String("cad_top"))
+            switchActiveLayerById(context, QStringLiteral("cad_top"), true);
+        if (!action->isEnabled())
+            continue;
+        fixture.prompts.clearPrompts();
+        action->trigger();
+        QTest::qWait(40);
+        inspectShownDialogs();
+        if (context.projectPath.isEmpty())
+            QVERIFY(openProjectFromPath(context, path));
+    }
+    watcher.stop();
+    qInfo().noquote() << "Dialogs looked at:" << m_seenNames.join(QStringLiteral(", "));
+    for (const char *expected : {"createProjectDialog", "cadLayerDialog", "aboutProgramDialog", "helpCenterDialog"}) {
+        QVERIFY2(m_seenNames.contains(QString::fromLatin1(expected)), expected);
+    }
+    if (!m_faults.isEmpty())
+        qWarning().noquote() << m_faults.join(QLatin1Char('\n'));
+    QCOMPARE(m_faults.size(), 0);
+    context.window->close();
+}
+
+// The photos' preview makes the dialog taller once a photo is chosen; it still fits, buttons included.
+void TestAppDialogsOnScreen::newProjectDialogWithPhotosFits() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    showMainWindow(context);
+    NewProjectDialog dialog(context, context.window.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(placementFaults(&dialog), QStringList());
+    const QString path = fixture.dir.filePath(QStringLiteral("wide.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pngBytes(Qt::blue, QSize(3200, 1300)));
+    file.close();
+    fixture.prompts.addAnswer(path);
+    fixture.prompts.addAnswer(QStringLiteral("TOP WITH COMPONENTS"));
+    dialog.choosePhotoForSlot();
+    QCOMPARE(dialog.photos().size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(placementFaults(&dialog), QStringList());
+    auto *create = dialog.findChild<QAbstractButton *>(QStringLiteral("createProjectButton"));
+    QVERIFY(create && create->isVisible());
+}
+
+VELMORA_TEST_MAIN_ON_SCREEN(TestAppDialogsOnScreen, 1280, 720)
+#include "test_app_dialogsonscreen.moc"
