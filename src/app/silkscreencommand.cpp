@@ -67,7 +67,7 @@ ProjectImage newSilkscreenLayer(const ProjectImage &copper, const QString &side)
     const bool top = side == QLatin1String("TOP");
     layer.setId(QStringLiteral("cad_silk_") + makeUuidText());
     layer.setName(QStringLiteral("CAD — ") + Localization::interfaceText(top ? QStringLiteral("Top Silkscreen")
-                                                                              : QStringLiteral("Bottom Silkscreen")));
+                                                                             : QStringLiteral("Bottom Silkscreen")));
     layer.setGerberLayerType(QStringLiteral("SILKSCREEN"));
     layer.setGerberLayerIndex(0);
     layer.setTraces({});

@@ -22,7 +22,8 @@ QStringList connectionSummaryLines(const RebuildStats &stats) {
                           stats.traceCopperArea.ambiguousTerminals + stats.traceComponentPad.ambiguousTerminals;
     if (ambiguous > 0) {
         lines << QString()
-              << QStringLiteral("Attention: %1 trace parts touch several copper objects. Check these overlaps visually.")
+              << QStringLiteral(
+                     "Attention: %1 trace parts touch several copper objects. Check these overlaps visually.")
                      .arg(ambiguous);
     }
     return lines;

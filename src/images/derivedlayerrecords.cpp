@@ -26,7 +26,8 @@ ProjectImage makeWorkingCopy(const QString &id, const ProjectImage &photo) {
     ProjectImage layer;
     layer.setId(id);
     layer.setSourceImageId(photo.id());
-    layer.setName(Localization::interfaceText(QStringLiteral("Working copy — %1 / %2")).arg(photo.slot(), photo.content()));
+    layer.setName(
+        Localization::interfaceText(QStringLiteral("Working copy — %1 / %2")).arg(photo.slot(), photo.content()));
     layer.setLayerKind(QStringLiteral("WORKING_COPY"));
     layer.setVisible(true);
     layer.setSlot(photo.slot());

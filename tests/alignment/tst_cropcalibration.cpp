@@ -31,15 +31,15 @@ void calibrateHorizontally(ProjectImage &record, int pixels, double millimeters)
 // The Crop, two CAD layers over it, one over it in a group, one over it of another size, one over another Crop, and
 // that other Crop.
 QList<ProjectImage> board() {
-    QList<ProjectImage> layers = {layer(QStringLiteral("crop"), QStringLiteral("CROP")),
-                                  layer(QStringLiteral("top"), QStringLiteral("CAD"), QStringLiteral("crop")),
-                                  layer(QStringLiteral("outline"), QStringLiteral("CAD"), QStringLiteral("crop")),
-                                  layer(QStringLiteral("grouped"), QStringLiteral("CAD"), QStringLiteral("crop"),
-                                        QStringLiteral("group_1")),
-                                  layer(QStringLiteral("resized"), QStringLiteral("CAD"), QStringLiteral("crop")),
-                                  layer(QStringLiteral("bottom"), QStringLiteral("CAD"), QStringLiteral("crop_2")),
-                                  layer(QStringLiteral("crop_2"), QStringLiteral("CROP")),
-                                  layer(QStringLiteral("working"), QStringLiteral("WORKING_COPY"))};
+    QList<ProjectImage> layers = {
+        layer(QStringLiteral("crop"), QStringLiteral("CROP")),
+        layer(QStringLiteral("top"), QStringLiteral("CAD"), QStringLiteral("crop")),
+        layer(QStringLiteral("outline"), QStringLiteral("CAD"), QStringLiteral("crop")),
+        layer(QStringLiteral("grouped"), QStringLiteral("CAD"), QStringLiteral("crop"), QStringLiteral("group_1")),
+        layer(QStringLiteral("resized"), QStringLiteral("CAD"), QStringLiteral("crop")),
+        layer(QStringLiteral("bottom"), QStringLiteral("CAD"), QStringLiteral("crop_2")),
+        layer(QStringLiteral("crop_2"), QStringLiteral("CROP")),
+        layer(QStringLiteral("working"), QStringLiteral("WORKING_COPY"))};
     layers[4].setImageWidth(2000);
     return layers;
 }

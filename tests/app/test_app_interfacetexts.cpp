@@ -117,8 +117,8 @@ void TestAppInterfaceTexts::mainWindow() {
                                                  : QStringLiteral("Finished traces: 1.")),
              qPrintable(results.at(1).text));
 
-    QStringList foreign = InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collectApplication(), language,
-                                                          userNames(context));
+    QStringList foreign =
+        InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collectApplication(), language, userNames(context));
     foreign += InterfaceTextWalk::foreignTexts(results, language);
     if (!foreign.isEmpty())
         qWarning().noquote() << foreign.join(QLatin1Char('\n'));
