@@ -3,6 +3,7 @@
 #include "phrasepairs.h"
 
 #include <QString>
+#include <QStringList>
 
 struct MainWindowContext;
 class ProjectImage;

@@ -597,6 +597,7 @@ void TestAppDerivedLayers::calibrationChangeReachesGroup() {
 // layers keep one calibration throughout, so the clean view and the package check take the board.
 void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
     CADProject contents;
+    contents.setName(QStringLiteral("Board"));
     contents.images() = {patternPhoto(QStringLiteral("image_1"), QStringLiteral("TOP"), QSize(400, 300))};
     show(contents, QStringLiteral("image_1"), false);
     createWorkingCopy(context());
@@ -643,6 +644,16 @@ void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
         QCOMPARE(millimetersPerPixel(id), millimetersPerPixel(crop));
     }
 
+    // A layer made over the calibrated Crop starts with its calibration (the drill files want a bottom side too).
+    answerCadLayerDialog(context().window.get(), [](CadLayerDialog &dialog) {
+        dialog.entryBox()->setCurrentIndex(dialog.entryBox()->findText(QStringLiteral("Bottom Copper")));
+        return true;
+    });
+    createCadLayer(context(), std::as_const(project()).findLayer(crop));
+    const QString bottom = QStringLiteral("cad_layer_5");
+    QCOMPARE(std::as_const(project()).findLayer(bottom)->gerberLayerSide(), QStringLiteral("BOTTOM"));
+    QVERIFY(std::abs(millimetersAlong(bottom, 30, 328) - 152.4) < 1e-9);
+
     // The outline and a trace inside it, as drawn; the clean view builds and the package check passes.
     CADTrace edge;
     edge.id = QStringLiteral("outline_1");
@@ -657,6 +668,7 @@ void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
     QString error;
     QVERIFY2(PcbBoardView::buildBoardSnapshot(project(), &error).has_value(), qPrintable(error));
     prompts().clearPrompts();
+    context().projectPath = m_fixture->dir.filePath(QStringLiteral("board.vlm"));
     validateGerberPackage(context());
     QCOMPARE(prompts().prompts().size(), 1);
     QVERIFY2(prompts().prompts().first().kind == QLatin1String("information"),

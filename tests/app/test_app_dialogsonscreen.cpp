@@ -98,6 +98,14 @@ void TestAppDialogsOnScreen::everyDialogOfTheMenusFits() {
     board.layers()[0].setCalibrationEnd(QPoint(100, 0));
     board.layers()[0].setCalibrationPixels(100.0);
     board.layers()[0].setCalibrationMillimeters(10.0);
+    // Drawn over a Crop, so that the CAD layer commands open their dialog for it.
+    ProjectImage crop = board.images().at(1);
+    crop.setId(QStringLiteral("layer_1"));
+    crop.setName(QStringLiteral("Crop"));
+    crop.setLayerKind(QStringLiteral("CROP"));
+    crop.setSourceImageId(board.images().at(1).id());
+    board.layers()[0].setProcessingSourceLayerId(crop.id());
+    board.layers().prepend(crop);
     const QString path = fixture.dir.filePath(QStringLiteral("projects/dialogs.vlm"));
     QVERIFY(write(path, board));
     QVERIFY(openProjectFromPath(context, path));
