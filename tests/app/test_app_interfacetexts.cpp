@@ -47,7 +47,8 @@ QStringList TestAppInterfaceTexts::userNames(const MainWindowContext &context) {
         QStringLiteral("PTH.drl"),     QStringLiteral("NPTH.drl"),           QStringLiteral("4711.gbrjob"),
         QStringLiteral("PCB GERBER")};
     // The short codes of the layer buttons above the canvas and the kind they name are the same in both languages.
-    names << QStringLiteral("TWC") << QStringLiteral("BTM") << QStringLiteral("ORIGINAL") << QStringLiteral("WORKING_COPY");
+    names << QStringLiteral("TWC") << QStringLiteral("BTM") << QStringLiteral("ORIGINAL")
+          << QStringLiteral("WORKING_COPY");
     for (const ComponentLibrary::SmdFootprintPreset &preset : context.footprintPresets)
         names << preset.name << preset.snapshot.footprint.display_name
               << preset.snapshot.footprint.source_document_reference;
