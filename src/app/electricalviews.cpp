@@ -7,6 +7,7 @@
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalsummary.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "networks.h"
@@ -55,7 +56,7 @@ ProjectImage *activeDerivedLayer(MainWindowContext &context) {
 }
 
 QString layerDisplayName(const ProjectImage &layer) {
-    return layer.name().isEmpty() ? layer.id() : layer.name();
+    return layer.name().isEmpty() ? layer.id() : Localization::layerNameText(layer.name());
 }
 
 bool connectivityTrusted(const MainWindowContext &context) {

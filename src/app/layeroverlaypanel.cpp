@@ -2,6 +2,7 @@
 
 #include "applicationmenutranslator.h"
 #include "cadproject.h"
+#include "layernames.h"
 #include "layershortcode.h"
 #include "phrasepairs.h"
 #include "pointsynchronization.h"
@@ -123,7 +124,7 @@ void LayerOverlayPanel::rebuild() {
         // the kind carried over as they are.
         button->setToolTip(plainToolTip(
             Localization::pick("%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть")
-                .arg(workingLayerDisplayName(*row), isLayer ? row->layerKind() : QStringLiteral("ORIGINAL"))));
+                .arg(Localization::layerNameText(workingLayerDisplayName(*row)), isLayer ? row->layerKind() : QStringLiteral("ORIGINAL"))));
         QObject::connect(button, &QToolButton::clicked, button, [this, rowId, isLayer] {
             ProjectImage *layer = findLayerById(rowId, isLayer);
             if (layer && m_openLayerHandler)

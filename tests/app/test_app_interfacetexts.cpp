@@ -9,6 +9,7 @@
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "projectcommands.h"
+#include "projecttree.h"
 #include "qtuserprompts.h"
 
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace ProjectFileFixtures;
@@ -85,19 +87,23 @@ void TestAppInterfaceTexts::mainWindow() {
     MainWindowContext &context = fixture.build();
     showMainWindow(context);
     openBoard(fixture, context);
-    if (toggle)
-        context.languageButton->click();
-    QCOMPARE(context.language->language(), language);
-
-    // What the program makes and reports follows the language too: the name of a working copy (then shown in the
-    // tree), the name the CAD layer dialog proposes, and the results of the rebuild and of the audit.
-    const bool russian = language == kLanguageRussian;
+    // What the program makes and reports follows the language too: the name of a working copy, made in the
+    // language of the moment and shown in the language of the moment (made before a switch here), the name the CAD
+    // layer dialog proposes, and the results of the rebuild and of the audit.
     context.imageLayers.selectedOriginalId = QStringLiteral("image_2");
     createWorkingCopy(context);
     const ProjectImage *copy = std::as_const(*context.project).findLayer(QStringLiteral("layer_2"));
     QVERIFY(copy);
-    QCOMPARE(copy->name(), russian ? QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS")
-                                   : QStringLiteral("Working copy — TOP / WITH_COMPONENTS"));
+    QCOMPARE(copy->name(), stored == QLatin1String("ru") ? QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS")
+                                                         : QStringLiteral("Working copy — TOP / WITH_COMPONENTS"));
+    if (toggle)
+        context.languageButton->click();
+    QCOMPARE(context.language->language(), language);
+    const bool russian = language == kLanguageRussian;
+    const QTreeWidgetItem *shown = ProjectTree::findItemById(context.projectTree, QStringLiteral("layer_2"));
+    QVERIFY(shown);
+    QCOMPARE(shown->text(0), russian ? QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS")
+                                     : QStringLiteral("Working copy — TOP / WITH_COMPONENTS"));
     {
         CadLayerDialog dialog(copy->name(), QStringLiteral("TOP"), context.window.get());
         QCOMPARE(dialog.nameEdit()->text(),
