@@ -71,7 +71,8 @@ QString statusFirstPart(const ProjectImage &record, bool isLayer, const ActiveLa
             .arg(Localization::layerNameText(record.name()), Localization::layerNameText(background));
     }
     if (isLayer)
-        return Localization::interfaceText(QStringLiteral("Layer active: %1")).arg(Localization::layerNameText(record.name()));
+        return Localization::interfaceText(QStringLiteral("Layer active: %1"))
+            .arg(Localization::layerNameText(record.name()));
     return Localization::interfaceText(QStringLiteral("Original image: view only — %1")).arg(record.originalFilename());
 }
 

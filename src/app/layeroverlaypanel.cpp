@@ -122,9 +122,9 @@ void LayerOverlayPanel::rebuild() {
         button->setFixedHeight(22);
         // The codes have no translation; the tool tip is translated as a whole on a language switch, the name and
         // the kind carried over as they are.
-        button->setToolTip(plainToolTip(
-            Localization::pick("%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть")
-                .arg(Localization::layerNameText(workingLayerDisplayName(*row)), isLayer ? row->layerKind() : QStringLiteral("ORIGINAL"))));
+        button->setToolTip(plainToolTip(Localization::pick("%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть")
+                                            .arg(Localization::layerNameText(workingLayerDisplayName(*row)),
+                                                 isLayer ? row->layerKind() : QStringLiteral("ORIGINAL"))));
         QObject::connect(button, &QToolButton::clicked, button, [this, rowId, isLayer] {
             ProjectImage *layer = findLayerById(rowId, isLayer);
             if (layer && m_openLayerHandler)
