@@ -120,8 +120,8 @@ void LayerOverlayPanel::rebuild() {
         button->setChecked(rowId == activeId);
         button->setAutoRaise(true);
         button->setFixedHeight(22);
-        // The codes have no translation; the tool tip is translated as a whole on a language switch, the name and
-        // the kind carried over as they are.
+        // The codes have no translation; the tool tip is translated as a whole on a language switch, the kind
+        // carried over as it is and a name the program made in the new language.
         button->setToolTip(plainToolTip(Localization::pick("%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть")
                                             .arg(Localization::layerNameText(workingLayerDisplayName(*row)),
                                                  isLayer ? row->layerKind() : QStringLiteral("ORIGINAL"))));
