@@ -7,8 +7,10 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -102,6 +104,43 @@ bool scrollContentAboveButtons(QDialog *dialog) {
     return true;
 }
 
+// A message box sizes itself when it is shown, to its whole text. A text taller than the screen goes into a scroll
+// area of a height that fits, so that the box takes that height and its buttons stay on the screen.
+bool scrollLongMessage(QMessageBox *box, const QSize &room) {
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label || box->property(kContentScrolls).toBool())
+        return false;
+    // The icon, the margins and the button row around the text.
+    constexpr int kAroundText = 140;
+    const int width = qMin(label->sizeHint().width(), room.width() - kAroundText);
+    label->setWordWrap(true);
+    const int textHeight = label->heightForWidth(width);
+    if (textHeight + kAroundText <= room.height())
+        return false;
+    const int index = grid->indexOf(label);
+    if (index < 0)
+        return false;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    delete grid->takeAt(index);
+    auto *scroll = new QScrollArea(box);
+    scroll->setObjectName(QStringLiteral("messageScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(label);
+    scroll->setMinimumSize(width + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                           qMax(1, room.height() - kAroundText));
+    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
+    scroll->show();
+    box->setProperty(kContentScrolls, true);
+    return true;
+}
+
 // Keeps the frame of a window that was placed already inside the available area.
 void keepOnScreen(QWidget *window) {
     const QRect available = availableArea(window);
@@ -186,6 +225,12 @@ void fitDialogToScreen(QDialog *dialog) {
     const QSize room = dialogRoomOnScreen(dialog);
     if (room.isEmpty())
         return;
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        scrollLongMessage(box, room);
+        if (box->testAttribute(Qt::WA_Moved))
+            keepOnScreen(box);
+        return;
+    }
     // What the dialog would like to be, before anything is taken from it.
     QSize wanted = dialog->size().expandedTo(dialog->minimumSizeHint());
     const QSize least = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());

@@ -5,6 +5,7 @@
 #include "mainwindowcontext.h"
 #include "newprojectdialog.h"
 #include "projectcommands.h"
+#include "qtuserprompts.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -12,9 +13,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,6 +31,7 @@ class TestAppDialogsOnScreen : public QObject {
 private slots:
     void everyDialogOfTheMenusFits();
     void newProjectDialogWithPhotosFits();
+    void longMessageFits();
 
 private:
     // Looks at every dialog shown now that was not looked at before; closes the ones it may close.
@@ -186,6 +190,29 @@ void TestAppDialogsOnScreen::newProjectDialogWithPhotosFits() {
     QCOMPARE(placementFaults(&dialog), QStringList());
     auto *create = dialog.findChild<QAbstractButton *>(QStringLiteral("createProjectButton"));
     QVERIFY(create && create->isVisible());
+}
+
+// A message longer than the screen (a package check with many warnings): its text scrolls above its button.
+void TestAppDialogsOnScreen::longMessageFits() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    showMainWindow(context);
+    QStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines.append(QStringLiteral("Bottom_Silkscreen.gbr: warning %1 of a long manufacturing check.").arg(i));
+    QStringList faults;
+    bool scrolls = false;
+    QTimer::singleShot(100, context.window.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        faults = placementFaults(box);
+        scrolls = box->findChild<QScrollArea *>() != nullptr;
+        box->accept();
+    });
+    QtUserPrompts prompts;
+    prompts.information(context.window.get(), QStringLiteral("Gerber check"), lines.join(QLatin1Char('\n')));
+    QCOMPARE(faults, QStringList());
+    QVERIFY(scrolls);
 }
 
 VELMORA_TEST_MAIN_ON_SCREEN(TestAppDialogsOnScreen, 1280, 720)
