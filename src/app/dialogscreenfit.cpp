@@ -23,6 +23,11 @@ namespace {
 const char *const kContentScrolls = "velmoraContentScrolls";
 const char *const kFitterName = "dialogScreenFit";
 
+// A window without a frame (an overlay over the canvas) takes no room beyond its contents.
+QMargins frameOf(const QWidget *window) {
+    return window->windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins() : DialogScreenFit::frameAllowance();
+}
+
 const QScreen *screenOf(const QWidget *widget) {
     if (widget->screen())
         return widget->screen();
@@ -146,8 +151,7 @@ void keepOnScreen(QWidget *window) {
     const QRect available = availableArea(window);
     if (available.isEmpty())
         return;
-    const QMargins frame = DialogScreenFit::frameAllowance();
-    const QRect framed = window->geometry().marginsAdded(frame);
+    const QRect framed = window->geometry().marginsAdded(frameOf(window));
     QPoint shift;
     if (framed.right() > available.right())
         shift.rx() = available.right() - framed.right();
@@ -215,8 +219,7 @@ QSize dialogRoomOnScreen(const QWidget *dialog) {
     const QRect available = availableArea(dialog);
     if (available.isEmpty())
         return QSize();
-    const QMargins frame = DialogScreenFit::frameAllowance();
-    return available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    return available.size().shrunkBy(frameOf(dialog)).expandedTo(QSize(1, 1));
 }
 
 void fitDialogToScreen(QDialog *dialog) {

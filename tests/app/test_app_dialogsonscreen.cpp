@@ -19,6 +19,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QtTest>
 
 using namespace ProjectFileFixtures;
@@ -110,6 +113,19 @@ void TestAppDialogsOnScreen::everyDialogOfTheMenusFits() {
     crop.setSourceImageId(board.images().at(1).id());
     board.layers()[0].setProcessingSourceLayerId(crop.id());
     board.layers().prepend(crop);
+    // A Board Outline over the same Crop, so that the outline and silkscreen editors open.
+    ProjectImage outline = board.layers().at(1);
+    outline.setId(QStringLiteral("cad_outline"));
+    outline.setName(QStringLiteral("Outline"));
+    outline.setGerberLayerType(QStringLiteral("BOARD_OUTLINE"));
+    outline.setGerberLayerSide(QStringLiteral("BOARD"));
+    outline.setVias({});
+    CADTrace edge;
+    edge.id = QStringLiteral("edge");
+    edge.points = {QPoint(2, 2), QPoint(14, 2), QPoint(14, 10), QPoint(2, 10), QPoint(2, 2)};
+    edge.width_mm = 0.1;
+    outline.setTraces({edge});
+    board.layers().append(outline);
     const QString path = fixture.dir.filePath(QStringLiteral("projects/dialogs.vlm"));
     QVERIFY(write(path, board));
     QVERIFY(openProjectFromPath(context, path));
@@ -142,12 +158,30 @@ void TestAppDialogsOnScreen::everyDialogOfTheMenusFits() {
         else
             actions.append(action);
     }
+    // The menus of the tool buttons (the outline button above the canvas among them) and the toolbars' own actions.
+    for (QToolButton *button : context.window->findChildren<QToolButton *>()) {
+        if (button->menu())
+            collect(button->menu());
+    }
+    for (QToolBar *toolbar : context.window->findChildren<QToolBar *>()) {
+        for (QAction *action : toolbar->actions()) {
+            if (!action->isSeparator() && !action->menu() && !qobject_cast<QWidgetAction *>(action))
+                actions.append(action);
+        }
+    }
+    actions.removeIf([seen = QSet<QAction *>()](QAction *action) mutable {
+        const bool again = seen.contains(action);
+        seen.insert(action);
+        return again;
+    });
     for (const QPointer<QAction> &action : QList<QPointer<QAction>>(actions.cbegin(), actions.cend())) {
         if (!action || action == context.actions.exit || action == context.actions.closeProject)
             continue;
-        // Each command runs on the open CAD layer, as a user would run it.
+        // Each command runs on the open copper layer, as a user would run it, or else on the outline layer.
         if (context.activeImageId != QLatin1String("cad_top"))
             switchActiveLayerById(context, QStringLiteral("cad_top"), true);
+        if (!action->isEnabled())
+            switchActiveLayerById(context, QStringLiteral("cad_outline"), true);
         if (!action->isEnabled())
             continue;
         fixture.prompts.clearPrompts();
