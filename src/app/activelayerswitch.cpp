@@ -6,6 +6,7 @@
 #include "componentrecognitioncommands.h"
 #include "imagedecoding.h"
 #include "layerinfotable.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "perftrace.h"
@@ -67,10 +68,11 @@ QString statusFirstPart(const ProjectImage &record, bool isLayer, const ActiveLa
         const QString background = picture.hasBackground ? picture.backgroundName
                                                          : Localization::interfaceText(QStringLiteral("missing Crop"));
         return Localization::interfaceText(QStringLiteral("CAD layer active: %1 (%2 background)"))
-            .arg(record.name(), background);
+            .arg(Localization::layerNameText(record.name()), Localization::layerNameText(background));
     }
     if (isLayer)
-        return Localization::interfaceText(QStringLiteral("Layer active: %1")).arg(record.name());
+        return Localization::interfaceText(QStringLiteral("Layer active: %1"))
+            .arg(Localization::layerNameText(record.name()));
     return Localization::interfaceText(QStringLiteral("Original image: view only — %1")).arg(record.originalFilename());
 }
 

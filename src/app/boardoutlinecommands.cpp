@@ -201,6 +201,9 @@ void autoCreateBoardOutline(MainWindowContext &context, ProjectImage *layer) {
                           Localization::interfaceText(error));
         return;
     }
+    // The layer's name is the program's own: made in the interface language.
+    if (ProjectImage *outline = project.findLayer(id))
+        outline->setName(Localization::interfaceText(outline->name()));
     context.markProjectChanged();
     synchronizeTechnologicalLayers(project.layers());
     ProjectWorkspace::refreshProjectTree(context);

@@ -8,6 +8,7 @@
 #include "groupsynchronization.h"
 #include "imagedecoding.h"
 #include "layerinfotable.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "originalphotos.h"
 #include "phrasepairs.h"
@@ -283,7 +284,8 @@ void createCadLayer(MainWindowContext &context, const ProjectImage *given) {
     }
     const QString cropId = project.layers().at(cropIndex).id();
 
-    CadLayerDialog dialog(project.layers().at(cropIndex).name(), project.layers().at(cropIndex).slot(), parent);
+    CadLayerDialog dialog(Localization::layerNameText(project.layers().at(cropIndex).name()),
+                          project.layers().at(cropIndex).slot(), parent);
     if (context.prompts->runDialog(dialog) != QDialog::Accepted || dialog.layerName().isEmpty())
         return;
     // The dialog ran its own event loop: the Crop is found again by its id.

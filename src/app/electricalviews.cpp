@@ -6,6 +6,8 @@
 #include "connectionmodel.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "electricalsummary.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "networks.h"
@@ -54,7 +56,7 @@ ProjectImage *activeDerivedLayer(MainWindowContext &context) {
 }
 
 QString layerDisplayName(const ProjectImage &layer) {
-    return layer.name().isEmpty() ? layer.id() : layer.name();
+    return layer.name().isEmpty() ? layer.id() : Localization::layerNameText(layer.name());
 }
 
 bool connectivityTrusted(const MainWindowContext &context) {
@@ -273,29 +275,8 @@ void showElectricalConnectionSummary(MainWindowContext &context) {
                               context.canvas->selectedObjectIndex());
     if (context.imageLayers.views.composeSynchronizedOverlay)
         context.imageLayers.views.composeSynchronizedOverlay();
-    const int ambiguous = stats.traceVia.ambiguousTerminals + stats.tracePad.ambiguousTerminals +
-                          stats.traceCopperArea.ambiguousTerminals + stats.traceComponentPad.ambiguousTerminals;
-    QString text = QStringLiteral("Синхронизированных CAD-слоёв: %1.\nОбщих VIA: %2.\nСоединений TRACE ↔ VIA: %3.\n"
-                                  "Соединений TRACE ↔ PAD: %4.\nСоединений TRACE ↔ PAD посадочного места: %5.\n"
-                                  "Соединений TRACE ↔ TRACE: %6.\nСоединений TRACE ↔ область меди: %7.\n"
-                                  "Соединений PAD ↔ область меди: %8.\nСоединений VIA ↔ область меди: %9.\n"
-                                  "Всего электрических сетей: %10.%11")
-                       .arg(stats.traceVia.synchronizedCadLayers)
-                       .arg(stats.traceVia.commonVias)
-                       .arg(stats.traceVia.connections)
-                       .arg(stats.tracePad.connections)
-                       .arg(stats.traceComponentPad.connections)
-                       .arg(stats.traceTrace.connections)
-                       .arg(stats.traceCopperArea.connections)
-                       .arg(stats.areaContacts.padContacts)
-                       .arg(stats.areaContacts.viaContacts)
-                       .arg(stats.networkCount)
-                       .arg(ambiguous <= 0 ? QString()
-                                           : QStringLiteral("\n\nВнимание: %1 участков дорожек касаются нескольких "
-                                                            "медных объектов. Проверьте эти перекрытия визуально.")
-                                                 .arg(ambiguous));
     context.prompts->information(context.window.get(), uiText(QStringLiteral("Электрические соединения")),
-                                 uiText(text));
+                                 uiLines(Electrical::connectionSummaryLines(stats)));
 }
 
 void showElectricalCheckSummary(MainWindowContext &context) {
@@ -308,27 +289,8 @@ void showElectricalCheckSummary(MainWindowContext &context) {
     if (QAction *markers = context.actions.showElectricalState)
         markers->setChecked(true);
     highlightNetwork(context);
-    const QString text =
-        QStringLiteral("Завершённых дорожек: %1.\nКонцов дорожек: %2.\nНеподключённых концов: %3.\n"
-                       "Неподключённых PAD: %4.\nНеподключённых PAD посадочных мест: %5.\nНеподключённых VIA: %6.\n"
-                       "Неподключённых областей меди: %7.\nНеоднозначных контактов: %8.\n"
-                       "Возможных коротких замыканий: %9.\nВозможных пересечений без соединения: %10.\n\n"
-                       "Красный — разрыв или неподключённый объект.\nЖёлтый ! — неоднозначный контакт.\n"
-                       "Розовый SHORT? — область меди объединяет независимые ветви.\n\n"
-                       "Пересечения являются предупреждением: проверьте их визуально и соедините дорожки явно при "
-                       "необходимости.")
-            .arg(report.finishedTraces)
-            .arg(report.traceEnds)
-            .arg(report.unconnectedTraceEnds)
-            .arg(report.unconnectedPads)
-            .arg(report.unconnectedFootprintPads)
-            .arg(report.unconnectedVias)
-            .arg(report.unconnectedCopperAreas)
-            .arg(report.ambiguousContacts)
-            .arg(report.possibleShorts)
-            .arg(report.possibleCrossings);
     context.prompts->information(context.window.get(), uiText(QStringLiteral("Проверка электрических цепей")),
-                                 uiText(text));
+                                 uiLines(Electrical::auditSummaryLines(report)));
 }
 
 void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const QString &componentPadId,

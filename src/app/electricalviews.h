@@ -3,6 +3,7 @@
 #include "phrasepairs.h"
 
 #include <QString>
+#include <QStringList>
 
 struct MainWindowContext;
 class ProjectImage;
@@ -54,6 +55,14 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
 // A fixed text of these views in the interface language (names are filled in afterwards).
 inline QString uiText(const QString &text) {
     return Localization::interfaceText(text);
+}
+
+// Lines that are each a text of their own (a summary with its counts filled in), in the interface language and
+// joined by line breaks.
+inline QString uiLines(QStringList lines) {
+    for (QString &line : lines)
+        line = Localization::interfaceText(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Shows a status bar message as given (already in the interface language).

@@ -2,6 +2,7 @@
 
 #include "applicationmenutranslator.h"
 #include "cadproject.h"
+#include "layernames.h"
 #include "layershortcode.h"
 #include "phrasepairs.h"
 #include "pointsynchronization.h"
@@ -119,11 +120,11 @@ void LayerOverlayPanel::rebuild() {
         button->setChecked(rowId == activeId);
         button->setAutoRaise(true);
         button->setFixedHeight(22);
-        // The codes have no translation; the tool tip is translated as a whole on a language switch, the name and
-        // the kind carried over as they are.
-        button->setToolTip(plainToolTip(
-            Localization::pick("%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть")
-                .arg(workingLayerDisplayName(*row), isLayer ? row->layerKind() : QStringLiteral("ORIGINAL"))));
+        // The codes have no translation; the tool tip is translated as a whole on a language switch, the kind
+        // carried over as it is and a name the program made in the new language.
+        button->setToolTip(plainToolTip(Localization::pick("%1\n%2 — click to open", "%1\n%2 — нажмите, чтобы открыть")
+                                            .arg(Localization::layerNameText(workingLayerDisplayName(*row)),
+                                                 isLayer ? row->layerKind() : QStringLiteral("ORIGINAL"))));
         QObject::connect(button, &QToolButton::clicked, button, [this, rowId, isLayer] {
             ProjectImage *layer = findLayerById(rowId, isLayer);
             if (layer && m_openLayerHandler)

@@ -137,7 +137,7 @@ void chooseTreeLayerGerberType(MainWindowContext &context, const QString &layerI
     changed->setSlot(entry.slot);
     changed->setColor(entry.color);
     if (changed->name().startsWith(QStringLiteral("CAD ")))
-        changed->setName(QStringLiteral("CAD — ") + entry.name);
+        changed->setName(QStringLiteral("CAD — ") + Localization::interfaceText(entry.name));
     layerChanged(context, layerId);
     refreshLayerOverlayRow(context);
     repaintCanvas(context);

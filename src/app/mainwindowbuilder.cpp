@@ -10,6 +10,7 @@
 #include "derivedlayercommands.h"
 #include "canvasobjectdialogs.h"
 #include "canvascallbacks.h"
+#include "dialogscreenfit.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
@@ -126,6 +127,8 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.connectivityRebuild->setApplyPermission([] { return QApplication::activeModalWidget() == nullptr; });
 
     ctx.language = std::make_unique<LanguageSettings>(ctx.settingsPath);
+    // Installed before the translator, so that a dialog is fitted to its screen after its texts are translated.
+    installDialogScreenFit(application);
     ctx.translator = std::make_unique<Localization::ApplicationMenuTranslator>(&application);
 
     ctx.window->setWindowTitle(QStringLiteral("Velmora Corvane"));

@@ -10,6 +10,7 @@
 #include "electricalrebuild.h"
 #include "layeredithandler.h"
 #include "layereditrouting.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "phrasepairs.h"
@@ -398,7 +399,7 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
         return;
     }
     panel.group->setEnabled(true);
-    panel.layer->setText(layer->name().isEmpty() ? layer->id() : layer->name());
+    panel.layer->setText(layer->name().isEmpty() ? layer->id() : Localization::layerNameText(layer->name()));
     showGeometry(panel, *layer, kind, index);
     showConnections(context, *layer, kind, index);
     const bool unlocked = !layer->isLocked();

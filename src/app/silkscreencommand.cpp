@@ -66,7 +66,8 @@ ProjectImage newSilkscreenLayer(const ProjectImage &copper, const QString &side)
     ProjectImage layer = copper;
     const bool top = side == QLatin1String("TOP");
     layer.setId(QStringLiteral("cad_silk_") + makeUuidText());
-    layer.setName(top ? QStringLiteral("CAD — Top Silkscreen") : QStringLiteral("CAD — Bottom Silkscreen"));
+    layer.setName(QStringLiteral("CAD — ") + Localization::interfaceText(top ? QStringLiteral("Top Silkscreen")
+                                                                             : QStringLiteral("Bottom Silkscreen")));
     layer.setGerberLayerType(QStringLiteral("SILKSCREEN"));
     layer.setGerberLayerIndex(0);
     layer.setTraces({});

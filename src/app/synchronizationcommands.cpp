@@ -9,6 +9,7 @@
 #include "boardoutlinecommands.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "cropcalibration.h"
 #include "derivedlayercommands.h"
 #include "electricalrebuild.h"
 #include "groupsynchronization.h"
@@ -511,6 +512,14 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
         if (active && active->layerKind() == kCad && !active->photoUnderlayLayerId().isEmpty() && showPhoto)
             showPhoto(active);
     } else if (!layerId.isEmpty()) {
+        // Outside a group, the Crop and the CAD layers drawn over it take the new calibration together.
+        QList<ProjectImage> &layers = context.project->layers();
+        for (qsizetype i = 0; i < layers.size(); ++i) {
+            if (std::as_const(layers).at(i).id() == layerId) {
+                shareCropCalibration(layers, i);
+                break;
+            }
+        }
         applyLayerCalibrationChange(context, layerId);
     }
     refreshViaGeometryAfterSync(*context.project);

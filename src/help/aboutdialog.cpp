@@ -194,7 +194,10 @@ AboutDialog::~AboutDialog() = default;
 void AboutDialog::setLanguage(int language) {
     m_language = language == kLanguageRussian ? kLanguageRussian : kLanguageEnglish;
     setWindowTitle(pick(m_language, "About — Velmora CAD IDE", "О программе — Velmora CAD IDE"));
-    m_edition->setText(pick(m_language, "OSTREL EDITION · FEEDBACK", "ОСТРЕЛЬНАЯ ВЕРСИЯ · ОБРАТНАЯ СВЯЗЬ"));
+    // Ostrel is the edition's name in both languages. Feedback is offered only where the build names a contact.
+    m_edition->setText(m_contact.isConfigured()
+                           ? pick(m_language, "OSTREL EDITION · FEEDBACK", "ВЕРСИЯ OSTREL · ОБРАТНАЯ СВЯЗЬ")
+                           : pick(m_language, "OSTREL EDITION", "ВЕРСИЯ OSTREL"));
     m_description->setText(pick(m_language,
                                 "Photo-assisted PCB reconstruction. CAD, connectivity checks and manufacturing export.",
                                 "Восстановление печатных плат по фотографиям. CAD, проверка связей и производственный "
@@ -210,8 +213,7 @@ void AboutDialog::setLanguage(int language) {
     m_notices->setText(pick(m_language, "Third-party notices…", "Сторонние компоненты…"));
     const QString note =
         pick(m_language, "Ostrel software for evaluation. Independently review Gerber/Drill before fabrication.",
-             "Острельная версия для оценки. Перед изготовлением платы требуется независимая "
-             "проверка Gerber/Drill.");
+             "Версия Ostrel для оценки. Перед изготовлением платы требуется независимая проверка Gerber/Drill.");
     m_footer->setText(note + QStringLiteral("\nBuild: %1 %2").arg(buildDateText(), buildTimeText()));
 }
 

@@ -1,6 +1,7 @@
 #include "applicationmenutranslator.h"
 
 #include "composedtext.h"
+#include "layernames.h"
 #include "phrasepairs.h"
 #include "uitextcatalog.h"
 
@@ -259,10 +260,11 @@ bool exactTranslation(const QString &text, int language, QString *result) {
 }
 
 // A part that stood for a placeholder is carried over as it is (a path, a number, a name), unless it is a
-// whole text of the program's own (a layer role such as "Top Copper"), which follows the language.
+// whole text of the program's own (a layer role such as "Top Copper") or a layer name the program made
+// ("Working copy — TOP / WITH_COMPONENTS"), which follow the language.
 QString carriedPart(const QString &part, int language) {
     QString translated;
-    return exactTranslation(part, language, &translated) ? translated : part;
+    return exactTranslation(part, language, &translated) ? translated : Localization::layerNameText(part, language);
 }
 
 QString fillPlaceholders(const QString &target, const QList<int> &order, const QRegularExpressionMatch &match,

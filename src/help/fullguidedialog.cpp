@@ -177,7 +177,7 @@ void FullGuideDialog::setLanguage(int language) {
 void FullGuideDialog::applyTexts() {
     setWindowTitle(pick(m_language, "Velmora CAD — Full user guide", "Velmora CAD — Полное руководство"));
     m_subtitle->setText(pick(m_language, "Ostrel user guide · October 15, 2026 · English edition",
-                             "Руководство острельной версии · 15 октября 2026 · Русская редакция"));
+                             "Руководство версии Ostrel · 15 октября 2026 · Русская редакция"));
     m_search->setPlaceholderText(
         pick(m_language, "Search all sections: VIA, Crop, notch…", "Поиск по всем разделам: VIA, Crop, выемка…"));
     m_close->setText(pick(m_language, "Close", "Закрыть"));

@@ -52,7 +52,7 @@ void showAndRaise(QWidget *dialog) {
 const QList<Topic> &helpTopics() {
     static const QList<Topic> topics = {
         makeTopic("project", 1, "Create and save a project", "Создать и сохранить проект", "01-start/project.md"),
-        makeTopic("ostrel", 1, "Ostrel edition and support", "Острельная версия и поддержка", "01-start/ostrel.md"),
+        makeTopic("ostrel", 1, "Ostrel edition and support", "Версия Ostrel и поддержка", "01-start/ostrel.md"),
         makeTopic("photos", 2, "Load photos and working copies", "Загрузить фотографии и рабочие копии",
                   "02-images/photos.md"),
         makeTopic("crop", 2, "Start point and Crop", "Начальная точка и Crop", "02-images/crop.md"),

@@ -14,6 +14,9 @@ std::span<const PhrasePair> helpPhrasePairs() {
         // Menu bar.
         {"Electrical circuits", "Электрические цепи"},
 
+        // Help menu: the edition's name stays a name in both languages.
+        {"Ostrel edition and support", "Версия Ostrel и поддержка"},
+
         // Image Processing.
         {"Choose a synchronized Crop without moving the CAD geometry",
          "Выбрать синхронизированный Crop без переноса CAD-геометрии"},

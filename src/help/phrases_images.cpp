@@ -88,6 +88,7 @@ std::span<const PhrasePair> imagesPhrasePairs() {
         // Working copies, working layers, Crop layers and CAD layers.
         {"Select the original image:", "Выберите оригинальное изображение:"},
         {"Load an original image into Images first.", "Сначала загрузите оригинальное изображение в Images."},
+        {"Working copy — %1 / %2", "Рабочая копия — %1 / %2"},
         {"Working copy created. CAD and AI tools are enabled for the layer.",
          "Рабочая копия создана. Инструменты CAD и ИИ доступны для слоя."},
         {"Load working layer", "Загрузить рабочий слой"},

@@ -1,8 +1,10 @@
 #include "derivedlayerrecords.h"
 
+#include "cropcalibration.h"
 #include "groupsynchronization.h"
 #include "imagedecoding.h"
 #include "originalphotos.h"
+#include "phrasepairs.h"
 #include "projectimage.h"
 #include "technologicallayers.h"
 
@@ -24,7 +26,8 @@ ProjectImage makeWorkingCopy(const QString &id, const ProjectImage &photo) {
     ProjectImage layer;
     layer.setId(id);
     layer.setSourceImageId(photo.id());
-    layer.setName(QStringLiteral("Working copy — %1 / %2").arg(photo.slot(), photo.content()));
+    layer.setName(
+        Localization::interfaceText(QStringLiteral("Working copy — %1 / %2")).arg(photo.slot(), photo.content()));
     layer.setLayerKind(QStringLiteral("WORKING_COPY"));
     layer.setVisible(true);
     layer.setSlot(photo.slot());
@@ -161,7 +164,7 @@ int preselectedStackEntry(const QList<LayerStackEntry> &stack, const QString &cr
 }
 
 QString proposedCadLayerName(const LayerStackEntry &entry) {
-    return QStringLiteral("CAD — ") + entry.name;
+    return QStringLiteral("CAD — ") + Localization::interfaceText(entry.name);
 }
 
 bool cadLayerNameFollowsEntry(const QString &name) {
@@ -215,6 +218,13 @@ ProjectImage makeCadLayer(const QString &id, const QString &name, const LayerSta
         copyLayerSynchronization(layer, *reference);
         if (reference->hasControlPoint())
             layer.setControlPoint(reference->controlPoint());
+    }
+    // A Crop left uncalibrated while a CAD layer over it was calibrated (a project calibrated before the Crop took
+    // part): the new layer starts with that layer's calibration, not with none.
+    if (calibrationCropId(layer) == crop.id()) {
+        const ProjectImage *shared = sharedCropCalibration(layers, cropIndex);
+        if (shared && shared->id() != crop.id())
+            copyLayerCalibration(layer, *shared);
     }
     return layer;
 }

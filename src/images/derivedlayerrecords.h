@@ -22,7 +22,8 @@ QString nextDerivedLayerId(const QList<ProjectImage> &layers, const QString &pre
 // Working copies and working layers.
 // How a photo is offered when the user chooses the one to copy: "slot / content — file name".
 QString workingCopyChoiceText(const ProjectImage &photo);
-// A working copy: the photo's slot, content, file name, bytes, format and size, named after slot and content.
+// A working copy: the photo's slot, content, file name, bytes, format and size, named after slot and content in the
+// interface language.
 ProjectImage makeWorkingCopy(const QString &id, const ProjectImage &photo);
 // A working layer of an image file: named after the file without its last suffix, slot "LAYER", content
 // "WORKING_LAYER", the suffix in lower case as format, the control point at (0, 0).
@@ -53,12 +54,13 @@ ProjectImage makeCropLayer(const QString &id, const ProjectImage &source, const 
 qsizetype backgroundCropIndex(const QList<ProjectImage> &layers, const ProjectImage *given);
 // The stack entry the CAD layer dialog opens on: the last copper entry of the Crop's slot, else the first.
 int preselectedStackEntry(const QList<LayerStackEntry> &stack, const QString &cropSlot);
-// The name the dialog proposes for an entry: "CAD — " and the entry's name.
+// The name the dialog proposes for an entry: "CAD — " and the entry's name in the interface language.
 QString proposedCadLayerName(const LayerStackEntry &entry);
 // Whether a name the user left as proposed (it starts with "CAD ") follows the chosen entry.
 bool cadLayerNameFollowsEntry(const QString &name);
 // A CAD layer over the Crop at cropIndex of the layers, in the role of the stack entry: the Crop's size, canvas
 // placement and calibration, then its synchronization (when it has one) and its control and alignment points;
-// then a technological role takes the synchronization and control point of its copper layer. No image, no drawing.
+// then a technological role takes the synchronization and control point of its copper layer. Over an uncalibrated
+// Crop outside any group, the calibration of a CAD layer already calibrated over it is taken. No image, no drawing.
 ProjectImage makeCadLayer(const QString &id, const QString &name, const LayerStackEntry &entry,
                           const QList<ProjectImage> &layers, qsizetype cropIndex);

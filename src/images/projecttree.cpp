@@ -1,6 +1,7 @@
 #include "projecttree.h"
 
 #include "cadproject.h"
+#include "layernames.h"
 #include "layerstack.h"
 #include "originalremovalplan.h"
 
@@ -89,10 +90,40 @@ void addPhotos(QTreeWidgetItem *top, const CADProject &project) {
     }
 }
 
+// The layer's name as stored, or what stands for a missing one.
+QString storedLayerName(const ProjectImage &layer) {
+    QString name = layer.name().trimmed();
+    if (name.isEmpty()) {
+        // Files named on Windows keep their backslashes in the project.
+        QString file = layer.originalFilename();
+        file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        name = QFileInfo(file).completeBaseName();
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Working layer");
+    return name;
+}
+
+QString synchronizationMarker(const ProjectImage &layer) {
+    if (!layer.hasSynchronizationGroup())
+        return QString();
+    return layer.synchronizationReferenceLayerId() == layer.id() ? QStringLiteral(" [MASTER]")
+                                                                 : QStringLiteral(" [SYNC]");
+}
+
+// A layer item shows the name in the interface language and the markers after it; both are kept, so that a switch
+// of the language shows the name again.
+void setLayerText(QTreeWidgetItem *item, const QString &name, const QString &markers) {
+    item->setData(0, LayerNameRole, QStringList{name, markers});
+    item->setText(0, Localization::layerNameText(name) + markers);
+}
+
 void addCadLayer(QTreeWidgetItem *group, const ProjectImage &layer) {
-    QString text = layerShownName(layer);
+    const QString name = storedLayerName(layer);
+    QString markers = synchronizationMarker(layer);
     if (layer.isLocked())
-        text += QStringLiteral(" [LOCKED]");
+        markers += QStringLiteral(" [LOCKED]");
+    const QString text = Localization::layerNameText(name) + markers;
     QString role = layerStackName(layer);
     if (role.isEmpty())
         role = QStringLiteral("CAD %1").arg(layer.slot());
@@ -101,6 +132,7 @@ void addCadLayer(QTreeWidgetItem *group, const ProjectImage &layer) {
                                 .arg(role, QString::number(std::lround(layer.opacity() * 100.0)),
                                      layer.isLocked() ? QStringLiteral("locked") : QStringLiteral("editable"));
     QTreeWidgetItem *item = addItem(group, text, QStringLiteral("cad_layer"), toolTip);
+    setLayerText(item, name, markers);
     item->setData(0, IdRole, layer.id());
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, layer.isVisible() ? Qt::Checked : Qt::Unchecked);
@@ -121,6 +153,7 @@ void addLayers(QTreeWidgetItem *top, const CADProject &project) {
         const QString text = layerShownName(layer);
         QTreeWidgetItem *item = addItem(kind == QLatin1String("CROP") ? crops : working, text, QStringLiteral("layer"),
                                         QStringLiteral("Working layer: %1").arg(text));
+        setLayerText(item, storedLayerName(layer), synchronizationMarker(layer));
         item->setData(0, IdRole, layer.id());
     }
     if (working->childCount() == 0)
@@ -225,32 +258,29 @@ QString translatePhotoStatus(const QString &text, const Translate &translate) {
     return text.left(open + 2) + translate(status) + QLatin1Char(']');
 }
 
-// A tool tip of several lines (a photo's removal summary) is translated line by line.
+// A tool tip of several lines (a photo's removal summary) is translated line by line. A line that lists a layer
+// ("• id — name") shows a name the program made in the interface language.
 QString translateToolTip(const QString &toolTip, const Translate &translate) {
     if (!toolTip.contains(QLatin1Char('\n')))
         return translate(toolTip);
+    static const QString bullet = QStringLiteral("• ");
+    static const QString dash = QStringLiteral(" — ");
     QStringList lines = toolTip.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = translate(line);
+    for (QString &line : lines) {
+        const QString translated = translate(line);
+        const qsizetype name = line.indexOf(dash);
+        if (translated == line && line.startsWith(bullet) && name > 0)
+            line = line.left(name + dash.size()) + Localization::layerNameText(line.mid(name + dash.size()));
+        else
+            line = translated;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
 QString layerShownName(const ProjectImage &layer) {
-    QString name = layer.name().trimmed();
-    if (name.isEmpty()) {
-        // Files named on Windows keep their backslashes in the project.
-        QString file = layer.originalFilename();
-        file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        name = QFileInfo(file).completeBaseName();
-    }
-    if (name.isEmpty())
-        name = QStringLiteral("Working layer");
-    if (layer.hasSynchronizationGroup())
-        name += layer.synchronizationReferenceLayerId() == layer.id() ? QStringLiteral(" [MASTER]")
-                                                                      : QStringLiteral(" [SYNC]");
-    return name;
+    return Localization::layerNameText(storedLayerName(layer)) + synchronizationMarker(layer);
 }
 
 void rebuild(QTreeWidget *tree, const Source &source) {
@@ -286,7 +316,10 @@ void applyLanguage(QTreeWidget *tree, const Translate &translate, const QString 
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
         QTreeWidgetItem *item = *it;
         const QString kind = item->data(0, KindRole).toString();
-        if (kind == QLatin1String("component_library"))
+        const QStringList layerName = item->data(0, LayerNameRole).toStringList();
+        if (layerName.size() == 2)
+            setLayerText(item, layerName.at(0), layerName.at(1));
+        else if (kind == QLatin1String("component_library"))
             item->setText(0, componentLibraryTitle);
         else if (kind == QLatin1String("image"))
             item->setText(0, translatePhotoStatus(item->text(0), translate));

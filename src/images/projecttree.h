@@ -21,6 +21,9 @@ constexpr int SlotRole = 0x0100 + 2; // the slot code of a photo slot or photo
 // The tool tip as plain text. The tool tip shown is this text, escaped when it could pass for markup, since
 // names and file names from the project are shown as written.
 constexpr int PlainToolTipRole = 0x0100 + 3;
+// A layer item: the layer's name as stored and the markers shown after it (a QStringList of two); the item shows the
+// name in the interface language, so that the names the program made follow a switch of the language.
+constexpr int LayerNameRole = 0x0100 + 4;
 
 // Gives a text in the interface language; the text itself when it has no translation.
 using Translate = std::function<QString(const QString &)>;
@@ -39,11 +42,13 @@ struct Source {
 void rebuild(QTreeWidget *tree, const Source &source);
 
 // Brings the items into the interface language: group and command items, placeholders, the removal status of
-// photos and every tool tip. Photo, layer, slot and file names stay as they are.
+// photos, the layer names the program made and every tool tip. Photo, slot and file names and the names the user
+// gave stay as they are.
 void applyLanguage(QTreeWidget *tree, const Translate &translate, const QString &componentLibraryTitle);
 
-// The name a derived layer is shown under: the name trimmed, else the complete base name of its original file
-// name, else "Working layer"; then " [MASTER]" or " [SYNC]" for a member of a synchronization group.
+// The name a derived layer is shown under: the name trimmed (a name the program made in the interface language),
+// else the complete base name of its original file name, else "Working layer"; then " [MASTER]" or " [SYNC]" for a
+// member of a synchronization group.
 QString layerShownName(const ProjectImage &layer);
 
 // The first item, in tree order, whose id role is the id; null when none is.

@@ -3,10 +3,13 @@
 #include "projectfilefixtures.h"
 
 #include "activelayerswitch.h"
+#include "boardsnapshot.h"
 #include "cadcanvas.h"
 #include "cadlayerdialog.h"
 #include "derivedlayercommands.h"
 #include "layerinfotable.h"
+#include "mainwindowcontext.h"
+#include "manufacturingactions.h"
 #include "projectworkspace.h"
 
 #include <QComboBox>
@@ -97,6 +100,7 @@ private slots:
     void technologicalCadLayerFollowsCopper();
     void layerInfoTable();
     void calibrationChangeReachesGroup();
+    void cropAndItsCadLayersShareOneCalibration();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -111,6 +115,31 @@ private:
         return path;
     }
     QWidget *cropBar() { return context().cadWorkspace->findChild<QWidget *>(QStringLiteral("cropPreviewBar")); }
+    // Draws a horizontal calibration line on the active layer with the canvas's own tool, as the user does.
+    void calibrateHorizontally(const QPoint &from, const QPoint &to, double millimeters) {
+        CADCanvas *canvas = context().canvas;
+        QVERIFY(context().actions.horizontalCalibration->isEnabled());
+        context().actions.horizontalCalibration->trigger();
+        QVERIFY(canvas->inputToolState().calibrationHorizontal);
+        prompts().addAnswer(millimeters);
+        const QTransform view = canvas->viewTransform();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, view.map(QPointF(from)).toPoint());
+        const QPointF end = view.map(QPointF(to));
+        QMouseEvent move(QEvent::MouseMove, end, canvas->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, end.toPoint());
+        QVERIFY(!canvas->inputToolState().calibrationLineArmed);
+    }
+    double millimetersPerPixel(const QString &id) {
+        const ProjectImage *layer = std::as_const(project()).findLayer(id);
+        return layer ? layer->millimetersPerPixel() : -1.0;
+    }
+    // The length in millimetres that a layer gives a row of pixels.
+    double millimetersAlong(const QString &id, int from, int to) {
+        const ProjectImage *layer = std::as_const(project()).findLayer(id);
+        return layer ? layer->distanceMillimeters(QPointF(from, 40), QPointF(to, 40)) : -1.0;
+    }
     void show(const CADProject &contents, const QString &id, bool isLayer) {
         *context().project = contents;
         ProjectWorkspace::refreshProjectTree(context());
@@ -561,6 +590,90 @@ void TestAppDerivedLayers::calibrationChangeReachesGroup() {
     QCOMPARE(joined->calibrationMillimeters(), 10.0);
     QCOMPARE(shownUnder, QStringList{QStringLiteral("cad_layer_3")});
     QVERIFY(context().projectChangeCount > changes);
+}
+
+// A new user's way to a board: a Crop, a copper CAD layer calibrated over two mounting holes, later a Board
+// Outline layer over the same Crop, calibrated again a few pixels off, then the Crop itself. The Crop and its CAD
+// layers keep one calibration throughout, so the clean view and the package check take the board.
+void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
+    CADProject contents;
+    contents.setName(QStringLiteral("Board"));
+    contents.images() = {patternPhoto(QStringLiteral("image_1"), QStringLiteral("TOP"), QSize(400, 300))};
+    show(contents, QStringLiteral("image_1"), false);
+    createWorkingCopy(context());
+    QVERIFY(switchActiveLayerById(context(), QStringLiteral("layer_1"), true));
+    setCropSelection(context(), QRect(20, 20, 360, 260));
+    cropActiveLayer(context());
+    const QString crop = QStringLiteral("layer_2");
+    QCOMPARE(context().activeImageId, crop);
+
+    answerCadLayerDialog(context().window.get(), [](CadLayerDialog &) { return true; });
+    createCadLayer(context(), std::as_const(project()).findLayer(crop));
+    const QString copper = QStringLiteral("cad_layer_3");
+    QCOMPARE(std::as_const(project()).findLayer(copper)->name(), QStringLiteral("CAD — Top Copper"));
+    QCOMPARE(millimetersPerPixel(copper), 0.0);
+
+    // Calibrated on the copper layer: the Crop takes the calibration along.
+    calibrateHorizontally(QPoint(30, 40), QPoint(330, 40), 152.4);
+    QVERIFY(std::abs(millimetersPerPixel(copper) - 152.4 / 300) < 1e-12);
+    QCOMPARE(millimetersPerPixel(crop), millimetersPerPixel(copper));
+
+    // The Board Outline layer made later over the same Crop starts calibrated.
+    answerCadLayerDialog(context().window.get(), [](CadLayerDialog &dialog) {
+        dialog.entryBox()->setCurrentIndex(dialog.entryBox()->findText(QStringLiteral("Board Outline")));
+        return true;
+    });
+    createCadLayer(context(), std::as_const(project()).findLayer(crop));
+    const QString outline = QStringLiteral("cad_layer_4");
+    QCOMPARE(std::as_const(project()).findLayer(outline)->gerberLayerType(), QStringLiteral("BOARD_OUTLINE"));
+    QCOMPARE(millimetersPerPixel(outline), millimetersPerPixel(copper));
+
+    // Calibrated again on the outline, five pixels off: all three follow, no layer is left behind.
+    QCOMPARE(context().activeImageId, outline);
+    calibrateHorizontally(QPoint(30, 40), QPoint(335, 40), 152.4);
+    for (const QString &id : {crop, copper, outline}) {
+        QVERIFY2(std::abs(millimetersAlong(id, 30, 335) - 152.4) < 1e-9, qPrintable(id));
+        QCOMPARE(millimetersPerPixel(id), millimetersPerPixel(outline));
+    }
+
+    // And calibrating the Crop afterwards brings its CAD layers along.
+    QVERIFY(switchActiveLayerById(context(), crop, true));
+    calibrateHorizontally(QPoint(30, 40), QPoint(328, 40), 152.4);
+    for (const QString &id : {copper, outline}) {
+        QVERIFY2(std::abs(millimetersAlong(id, 30, 328) - 152.4) < 1e-9, qPrintable(id));
+        QCOMPARE(millimetersPerPixel(id), millimetersPerPixel(crop));
+    }
+
+    // A layer made over the calibrated Crop starts with its calibration (the drill files want a bottom side too).
+    answerCadLayerDialog(context().window.get(), [](CadLayerDialog &dialog) {
+        dialog.entryBox()->setCurrentIndex(dialog.entryBox()->findText(QStringLiteral("Bottom Copper")));
+        return true;
+    });
+    createCadLayer(context(), std::as_const(project()).findLayer(crop));
+    const QString bottom = QStringLiteral("cad_layer_5");
+    QCOMPARE(std::as_const(project()).findLayer(bottom)->gerberLayerSide(), QStringLiteral("BOTTOM"));
+    QVERIFY(std::abs(millimetersAlong(bottom, 30, 328) - 152.4) < 1e-9);
+
+    // The outline and a trace inside it, as drawn; the clean view builds and the package check passes.
+    CADTrace edge;
+    edge.id = QStringLiteral("outline_1");
+    edge.points = {QPoint(10, 10), QPoint(350, 10), QPoint(350, 250), QPoint(10, 250), QPoint(10, 10)};
+    edge.width_mm = 0.1;
+    project().findLayer(outline)->setTraces({edge});
+    CADTrace trace;
+    trace.id = QStringLiteral("trace_1");
+    trace.points = {QPoint(60, 60), QPoint(200, 60)};
+    trace.width_mm = 0.3;
+    project().findLayer(copper)->setTraces({trace});
+    QString error;
+    QVERIFY2(PcbBoardView::buildBoardSnapshot(project(), &error).has_value(), qPrintable(error));
+    prompts().clearPrompts();
+    context().projectPath = m_fixture->dir.filePath(QStringLiteral("board.vlm"));
+    validateGerberPackage(context());
+    QCOMPARE(prompts().prompts().size(), 1);
+    QVERIFY2(prompts().prompts().first().kind == QLatin1String("information"),
+             qPrintable(prompts().prompts().first().text));
+    QCOMPARE(prompts().prompts().first().title, QStringLiteral("Gerber check"));
 }
 
 QTEST_MAIN(TestAppDerivedLayers)

@@ -2,16 +2,22 @@
 #include "mainwindowfixture.h"
 #include "projectfilefixtures.h"
 
+#include "cadlayerdialog.h"
 #include "cadproject.h"
+#include "derivedlayercommands.h"
+#include "electricalviews.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "projectcommands.h"
+#include "projecttree.h"
 #include "qtuserprompts.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace ProjectFileFixtures;
@@ -43,7 +49,8 @@ QStringList TestAppInterfaceTexts::userNames(const MainWindowContext &context) {
         QStringLiteral("PTH.drl"),     QStringLiteral("NPTH.drl"),           QStringLiteral("4711.gbrjob"),
         QStringLiteral("PCB GERBER")};
     // The short codes of the layer buttons above the canvas and the kind they name are the same in both languages.
-    names << QStringLiteral("TWC") << QStringLiteral("BTM") << QStringLiteral("ORIGINAL");
+    names << QStringLiteral("TWC") << QStringLiteral("BTM") << QStringLiteral("ORIGINAL")
+          << QStringLiteral("WORKING_COPY");
     for (const ComponentLibrary::SmdFootprintPreset &preset : context.footprintPresets)
         names << preset.name << preset.snapshot.footprint.display_name
               << preset.snapshot.footprint.source_document_reference;
@@ -80,12 +87,46 @@ void TestAppInterfaceTexts::mainWindow() {
     MainWindowContext &context = fixture.build();
     showMainWindow(context);
     openBoard(fixture, context);
+    // What the program makes and reports follows the language too: the name of a working copy, made in the
+    // language of the moment and shown in the language of the moment (made before a switch here), the name the CAD
+    // layer dialog proposes, and the results of the rebuild and of the audit.
+    context.imageLayers.selectedOriginalId = QStringLiteral("image_2");
+    createWorkingCopy(context);
+    const ProjectImage *copy = std::as_const(*context.project).findLayer(QStringLiteral("layer_2"));
+    QVERIFY(copy);
+    QCOMPARE(copy->name(), stored == QLatin1String("ru") ? QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS")
+                                                         : QStringLiteral("Working copy — TOP / WITH_COMPONENTS"));
     if (toggle)
         context.languageButton->click();
     QCOMPARE(context.language->language(), language);
+    const bool russian = language == kLanguageRussian;
+    const QTreeWidgetItem *shown = ProjectTree::findItemById(context.projectTree, QStringLiteral("layer_2"));
+    QVERIFY(shown);
+    QCOMPARE(shown->text(0), russian ? QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS")
+                                     : QStringLiteral("Working copy — TOP / WITH_COMPONENTS"));
+    {
+        CadLayerDialog dialog(copy->name(), QStringLiteral("TOP"), context.window.get());
+        QCOMPARE(dialog.nameEdit()->text(),
+                 russian ? QStringLiteral("CAD — Верхняя медь") : QStringLiteral("CAD — Top Copper"));
+    }
+    fixture.prompts.clearPrompts();
+    showElectricalConnectionSummary(context);
+    showElectricalCheckSummary(context);
+    QList<InterfaceTextWalk::ShownText> results;
+    for (const ScriptedUserPrompts::Prompt &prompt : fixture.prompts.prompts())
+        results.append({prompt.kind, prompt.title + QLatin1Char('\n') + prompt.text});
+    QCOMPARE(results.size(), 2);
+    // The counts are there, in the language of the lines around them.
+    QVERIFY2(results.at(0).text.contains(russian ? QStringLiteral("Соединений TRACE ↔ VIA: 1.")
+                                                 : QStringLiteral("TRACE ↔ VIA connections: 1.")),
+             qPrintable(results.at(0).text));
+    QVERIFY2(results.at(1).text.contains(russian ? QStringLiteral("Завершённых дорожек: 1.")
+                                                 : QStringLiteral("Finished traces: 1.")),
+             qPrintable(results.at(1).text));
 
-    const QStringList foreign =
+    QStringList foreign =
         InterfaceTextWalk::foreignTexts(InterfaceTextWalk::collectApplication(), language, userNames(context));
+    foreign += InterfaceTextWalk::foreignTexts(results, language);
     if (!foreign.isEmpty())
         qWarning().noquote() << foreign.join(QLatin1Char('\n'));
     QCOMPARE(foreign.size(), 0);

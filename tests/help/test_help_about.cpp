@@ -71,14 +71,14 @@ void TestHelpAbout::textsFollowTheLanguage_data() {
                                             "Third-party notices…"};
     QTest::newRow("russian") << 1
                              << QStringList{"О программе — Velmora CAD IDE",
-                                            "ОСТРЕЛЬНАЯ ВЕРСИЯ · ОБРАТНАЯ СВЯЗЬ",
+                                            "ВЕРСИЯ OSTREL · ОБРАТНАЯ СВЯЗЬ",
                                             "Восстановление печатных плат по фотографиям. CAD, проверка связей и "
                                             "производственный экспорт.",
                                             "Для связи, обратной связи и поддержки проекта:",
                                             "Скопировать контакты",
                                             "Написать на email",
                                             "Закрыть",
-                                            "Острельная версия для оценки. Перед изготовлением платы требуется "
+                                            "Версия Ostrel для оценки. Перед изготовлением платы требуется "
                                             "независимая проверка Gerber/Drill.",
                                             "Сторонние компоненты…"};
 }
@@ -175,6 +175,10 @@ void TestHelpAbout::contactBlockHiddenWithoutContact() {
     }
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("aboutCloseButton"))->isVisibleTo(&dialog));
     QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("aboutLogo"))->pixmap().isNull());
+    // Without a contact there is no feedback to offer: the edition line names the edition only.
+    QCOMPARE(labelText(dialog, "aboutEdition"), QStringLiteral("OSTREL EDITION"));
+    dialog.setLanguage(1);
+    QCOMPARE(labelText(dialog, "aboutEdition"), QStringLiteral("ВЕРСИЯ OSTREL"));
     // A name alone, or an address alone, counts as a contact.
     QVERIFY((Help::MakerContact{QStringLiteral("A"), QString(), QString()}).isConfigured());
     QVERIFY((Help::MakerContact{QString(), QStringLiteral("a@b.c"), QString()}).isConfigured());

@@ -1,0 +1,67 @@
+#include "layernames.h"
+
+#include "applicationmenutranslator.h"
+#include "phrasepairs.h"
+#include "uitextcatalog.h"
+
+#include <QRegularExpression>
+
+namespace Localization {
+
+namespace {
+
+const QString kCropPrefix = QStringLiteral("Crop — ");
+const QString kCadPrefix = QStringLiteral("CAD — ");
+
+QString member(const char *english, const char *russian, int language) {
+    return QString::fromUtf8(language == kLanguageRussian ? russian : english);
+}
+
+// A layer role of the layer stack ("Top Copper", "Inner Copper 2") in the language; empty for any other text. Only
+// whole texts of the program count, so that a name of the user's is never taken apart.
+QString roleText(const QString &text, int language) {
+    static const QRegularExpression inner(QStringLiteral("\\A(?:Inner Copper|Внутренняя медь) (\\d+)\\z"));
+    if (const QRegularExpressionMatch match = inner.match(text); match.hasMatch())
+        return member("Inner Copper ", "Внутренняя медь ", language) + match.captured(1);
+    const QByteArray utf8 = text.toUtf8();
+    auto find = [&](std::span<const PhrasePair> pairs) -> QString {
+        for (const PhrasePair &pair : pairs) {
+            if (utf8 == pair.english || utf8 == pair.russian)
+                return member(pair.english, pair.russian, language);
+        }
+        return QString();
+    };
+    QString found = find(phrasePairs());
+    for (const PhraseTable table : subsystemPhraseTables()) {
+        if (!found.isEmpty())
+            break;
+        found = find(table());
+    }
+    return found;
+}
+
+} // namespace
+
+QString layerNameText(const QString &name, int language) {
+    if (name.startsWith(kCropPrefix))
+        return kCropPrefix + layerNameText(name.mid(kCropPrefix.size()), language);
+    if (name.startsWith(kCadPrefix)) {
+        const QString role = roleText(name.mid(kCadPrefix.size()), language);
+        return role.isEmpty() ? name : kCadPrefix + role;
+    }
+    static const QRegularExpression workingCopy(QStringLiteral("\\A(?:Working copy|Рабочая копия) — (.+ / .+)\\z"));
+    if (const QRegularExpressionMatch match = workingCopy.match(name); match.hasMatch())
+        return member("Working copy — ", "Рабочая копия — ", language) + match.captured(1);
+    if (name == QLatin1String("Board Outline") || name == QStringLiteral("Контур платы"))
+        return member("Board Outline", "Контур платы", language);
+    if (name == QLatin1String("Working layer") || name == QStringLiteral("Рабочий слой"))
+        return member("Working layer", "Рабочий слой", language);
+    return name;
+}
+
+QString layerNameText(const QString &name) {
+    // Without a translator (a dialog used on its own) names stay as they were made, like every other text.
+    return installedTranslator() ? layerNameText(name, currentLanguage()) : name;
+}
+
+} // namespace Localization
