@@ -136,7 +136,8 @@ void TestAppComponentRecognition::init() {
          {state().selectedAnalyzer, state().identicalAnalyzer, state().topAnalyzer}) {
         QVERIFY(analyzer);
         analyzer->setCaCertificates(FakeRecognitionServer::trustedAuthority());
-        analyzer->setTimeouts(600, 5000);
+        // Generous while the loopback server answers, so a loaded machine never gives up a request.
+        analyzer->setTimeouts(20000, 30000);
     }
     *context().project = board();
     context().canvas->resize(400, 300);
@@ -247,6 +248,11 @@ void TestAppComponentRecognition::serviceFailuresChangeNoFrame_data() {
 void TestAppComponentRecognition::serviceFailuresChangeNoFrame() {
     QFETCH(QString, behaviour);
     QFETCH(QString, message);
+    if (behaviour == QLatin1String("hang")) {
+        for (OpenAIComponentAnalyzer *analyzer :
+             {state().selectedAnalyzer, state().identicalAnalyzer, state().topAnalyzer})
+            analyzer->setTimeouts(600, 5000);
+    }
     FakeRecognitionServer elsewhere;
     QVERIFY(elsewhere.listen());
     elsewhere.setReplies({FakeRecognitionServer::completed(answer({}))});
