@@ -1,3 +1,4 @@
+#include "layerextent.h"
 #include "layerjson.h"
 #include "projectimage.h"
 #include "projectjsonfields.h"
@@ -15,23 +16,23 @@ namespace {
 using ProjectJson::integer;
 using ProjectJson::number;
 
-// The diagonal of the picture a record states, in its pixels; 0 when it states none.
-double statedDiagonal(const QJsonObject &record) {
-    const qint32 width = integer(record, "width", 0);
-    const qint32 height = integer(record, "height", 0);
-    return width >= 1 && height >= 1 ? std::hypot(double(width), double(height)) : 0.0;
+// The picture size and the scale of a record, read as the record reader reads them.
+ProjectImage pictureAndScale(const QJsonObject &record) {
+    ProjectImage image;
+    image.setImageWidth(integer(record, "width", 0));
+    image.setImageHeight(integer(record, "height", 0));
+    readDirectionalCalibration(&image, record.value(QLatin1String("directional_calibration")).toObject());
+    image.setSynchronizedMillimetersPerPixel(number(record, "synchronized_millimeters_per_pixel", 0.0));
+    image.setCalibrationPixels(number(record, "calibration_pixels", 0.0));
+    image.setCalibrationMillimeters(number(record, "calibration_millimeters", 0.0));
+    return image;
 }
 
-// Pixels per millimetre as the layer's objects are measured: its calibration, or 10 when it has none (as the
-// connectivity rebuild counts an uncalibrated layer).
-double pixelsPerMillimeter(const QJsonObject &layer) {
-    ProjectImage scale;
-    readDirectionalCalibration(&scale, layer.value(QLatin1String("directional_calibration")).toObject());
-    scale.setSynchronizedMillimetersPerPixel(number(layer, "synchronized_millimeters_per_pixel", 0.0));
-    scale.setCalibrationPixels(number(layer, "calibration_pixels", 0.0));
-    scale.setCalibrationMillimeters(number(layer, "calibration_millimeters", 0.0));
-    const double millimetersPerPixel = scale.millimetersPerPixel();
-    return std::isfinite(millimetersPerPixel) && millimetersPerPixel > 0.0 ? 1.0 / millimetersPerPixel : 10.0;
+double statedDiagonal(const QJsonObject &record) {
+    ProjectImage image;
+    image.setImageWidth(integer(record, "width", 0));
+    image.setImageHeight(integer(record, "height", 0));
+    return layerExtentPixels(image);
 }
 
 struct SizeCheck {
@@ -47,7 +48,8 @@ struct SizeCheck {
                                    .arg(QLatin1String(kind), id, layerId, QLatin1String(what)));
         const double magnitude = std::abs(size);
         const double pixels = inMillimeters ? magnitude * pixelsPerMillimeter : magnitude;
-        if (extentPixels > 0.0 && pixels > extentPixels)
+        // The extent with room for rounding: a size converted from the extent itself still fits.
+        if (extentPixels > 0.0 && pixels > extentPixels * (1.0 + 1e-9))
             return fail(error, QStringLiteral("%1 '%2' on layer '%3' has a %4 of %5 mm, more than the whole layer "
                                               "(%6 mm across).")
                                    .arg(QLatin1String(kind), id, layerId, QLatin1String(what))
@@ -70,12 +72,13 @@ double largestStatedPictureDiagonal(const QJsonObject &root) {
 
 bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double fallbackExtentPixels,
                          QString *error) {
+    const ProjectImage image = pictureAndScale(layer);
     SizeCheck check;
     check.layerId = layerId;
-    check.extentPixels = statedDiagonal(layer);
+    check.extentPixels = layerExtentPixels(image);
     if (check.extentPixels <= 0.0)
         check.extentPixels = fallbackExtentPixels;
-    check.pixelsPerMillimeter = pixelsPerMillimeter(layer);
+    check.pixelsPerMillimeter = objectPixelsPerMillimeter(image);
     check.error = error;
 
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
