@@ -41,23 +41,37 @@ struct SizeCheck {
     double pixelsPerMillimeter = 10.0;
     QString *error = nullptr;
 
-    // One size of one object: finite, and (in magnitude) not beyond the layer's extent.
-    bool fits(const char *kind, const QString &id, const char *what, double size, bool inMillimeters) const {
+    SizeCheck(const QJsonObject &layer, const QString &id, double fallbackExtentPixels, QString *errorText)
+        : layerId(id), error(errorText) {
+        const ProjectImage image = pictureAndScale(layer);
+        extentPixels = layerExtentPixels(image);
+        if (extentPixels <= 0.0)
+            extentPixels = fallbackExtentPixels;
+        pixelsPerMillimeter = objectPixelsPerMillimeter(image);
+    }
+
+    // One size of one object (the subject names it: "Trace 't1'"): finite, and (in magnitude) not beyond the
+    // layer's extent.
+    bool fits(const QString &subject, const char *what, double size, bool inMillimeters) const {
         if (!std::isfinite(size))
-            return fail(error, QStringLiteral("%1 '%2' on layer '%3' has a %4 that is not a finite number.")
-                                   .arg(QLatin1String(kind), id, layerId, QLatin1String(what)));
+            return fail(error, QStringLiteral("%1 on layer '%2' has a %3 that is not a finite number.")
+                                   .arg(subject, layerId, QLatin1String(what)));
         const double magnitude = std::abs(size);
         const double pixels = inMillimeters ? magnitude * pixelsPerMillimeter : magnitude;
         // The extent with room for rounding: a size converted from the extent itself still fits.
         if (extentPixels > 0.0 && pixels > extentPixels * (1.0 + 1e-9))
-            return fail(error, QStringLiteral("%1 '%2' on layer '%3' has a %4 of %5 mm, more than the whole layer "
-                                              "(%6 mm across).")
-                                   .arg(QLatin1String(kind), id, layerId, QLatin1String(what))
+            return fail(error, QStringLiteral("%1 on layer '%2' has a %3 of %4 mm, more than the whole layer "
+                                              "(%5 mm across).")
+                                   .arg(subject, layerId, QLatin1String(what))
                                    .arg(inMillimeters ? magnitude : magnitude / pixelsPerMillimeter, 0, 'g', 6)
                                    .arg(extentPixels / pixelsPerMillimeter, 0, 'g', 6));
         return true;
     }
 };
+
+QString named(const char *kind, const QString &id) {
+    return QStringLiteral("%1 '%2'").arg(QLatin1String(kind), id);
+}
 
 } // namespace
 
@@ -72,38 +86,42 @@ double largestStatedPictureDiagonal(const QJsonObject &root) {
 
 bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double fallbackExtentPixels,
                          QString *error) {
-    const ProjectImage image = pictureAndScale(layer);
-    SizeCheck check;
-    check.layerId = layerId;
-    check.extentPixels = layerExtentPixels(image);
-    if (check.extentPixels <= 0.0)
-        check.extentPixels = fallbackExtentPixels;
-    check.pixelsPerMillimeter = objectPixelsPerMillimeter(image);
-    check.error = error;
-
+    const SizeCheck check(layer, layerId, fallbackExtentPixels, error);
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
         const QJsonObject trace = element.toObject();
-        const QString id = textOf(trace, QStringLiteral("id"));
-        if (!check.fits("Trace", id, "width", number(trace, "width_mm", 0.5), true) ||
-            !check.fits("Trace", id, "corner radius", number(trace, "corner_radius_mm", 0.0), true))
+        const QString subject = named("Trace", textOf(trace, QStringLiteral("id")));
+        if (!check.fits(subject, "width", number(trace, "width_mm", 0.5), true) ||
+            !check.fits(subject, "corner radius", number(trace, "corner_radius_mm", 0.0), true))
             return false;
     }
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("pads"))) {
         const QJsonObject pad = element.toObject();
-        const QString id = textOf(pad, QStringLiteral("id"));
-        if (!check.fits("Pad", id, "width", integer(pad, "width", 0), false) ||
-            !check.fits("Pad", id, "height", integer(pad, "height", 0), false) ||
-            !check.fits("Pad", id, "width", number(pad, "width_mm", 0.0), true) ||
-            !check.fits("Pad", id, "height", number(pad, "height_mm", 0.0), true) ||
-            !check.fits("Pad", id, "corner radius", number(pad, "corner_radius_mm", 0.0), true))
+        const QString subject = named("Pad", textOf(pad, QStringLiteral("id")));
+        if (!check.fits(subject, "width", integer(pad, "width", 0), false) ||
+            !check.fits(subject, "height", integer(pad, "height", 0), false) ||
+            !check.fits(subject, "width", number(pad, "width_mm", 0.0), true) ||
+            !check.fits(subject, "height", number(pad, "height_mm", 0.0), true) ||
+            !check.fits(subject, "corner radius", number(pad, "corner_radius_mm", 0.0), true))
             return false;
     }
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("vias"))) {
         const QJsonObject via = element.toObject();
-        const QString id = textOf(via, QStringLiteral("id"));
-        if (!check.fits("VIA", id, "radius", number(via, "radius_px", 3.0), false) ||
-            !check.fits("VIA", id, "copper diameter", number(via, "copper_diameter_mm", 0.0), true) ||
-            !check.fits("VIA", id, "drill diameter", number(via, "drill_diameter_mm", 0.0), true))
+        const QString subject = named("VIA", textOf(via, QStringLiteral("id")));
+        if (!check.fits(subject, "radius", number(via, "radius_px", 3.0), false) ||
+            !check.fits(subject, "copper diameter", number(via, "copper_diameter_mm", 0.0), true) ||
+            !check.fits(subject, "drill diameter", number(via, "drill_diameter_mm", 0.0), true))
+            return false;
+    }
+    return true;
+}
+
+bool validateFootprintPadSizes(const ComponentLibrary::ComponentInstance &instance, const QJsonObject &layer,
+                               double fallbackExtentPixels, QString *error) {
+    const SizeCheck check(layer, instance.layer_id, fallbackExtentPixels, error);
+    for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+        const QString subject = QStringLiteral("Pad '%1' of component '%2'").arg(pad.id, instance.id);
+        if (!check.fits(subject, "width", pad.size_mm.width(), true) ||
+            !check.fits(subject, "height", pad.size_mm.height(), true))
             return false;
     }
     return true;

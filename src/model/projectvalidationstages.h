@@ -1,5 +1,6 @@
 #pragma once
 
+#include "componentrecords.h"
 #include "projectvalidation.h"
 
 #include <QHash>
@@ -58,6 +59,9 @@ double largestStatedPictureDiagonal(const QJsonObject &root);
 // The widths, radii and sizes of the layer's traces, pads and VIAs: each a finite number and, in magnitude, not
 // beyond the diagonal of the layer's picture (of the largest picture of the project when the layer states none).
 bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double fallbackExtentPixels, QString *error);
+// The same for the pads of a placed component's footprint, against the layer it is placed on.
+bool validateFootprintPadSizes(const ComponentLibrary::ComponentInstance &instance, const QJsonObject &layer,
+                               double fallbackExtentPixels, QString *error);
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *error);

@@ -320,6 +320,12 @@ void TestModelProjectValidation::messages_data() {
     row("VIA drill", full({{P{"layers", 3, "vias", 1, "drill_diameter_mm"}, 500}}),
         "VIA 'via_bottom' on layer 'cad_bottom' has a drill diameter of 500 mm, more than the whole layer (80 mm "
         "across).");
+    row("footprint pad of a placed component",
+        full({{P{"component_instances", 0, "definition_snapshot", "footprint", "pads", 0, "size_mm", "height"}, 1000}}),
+        QStringLiteral("Pad '%1' of component '%2' on layer 'cad_top' has a height of 1000 mm, more than the whole "
+                       "layer (80 mm across).")
+            .arg(components["definition_snapshot"]["footprint"]["pads"][0]["id"].toString(),
+                 components["id"].toString()));
     row("the layer's own picture and scale",
         minimal(
             "0.14",
