@@ -206,7 +206,7 @@ void onTopComponentsAnalyzed(MainWindowContext &context, const QJsonObject &answ
     ComponentRecognitionState &state = context.recognition;
     const ComponentRecognitionState::TopRequest request = state.topRequests.take(state.topAnalyzer->answeringRequest());
     log(context, QStringLiteral("[OpenAI] TOP component analysis completed."));
-    appendConsoleLine(context, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Indented)).trimmed());
+    appendConsoleLine(context, answerConsoleText(answer));
 
     const ProjectImage *layer = findTarget(context, request.layer);
     if (!layer || !isDerivedLayer(context, request.layer.imageId)) {

@@ -4,6 +4,7 @@
 #include "cadlayereditor.h"
 
 #include "copperrefill.h"
+#include "layerextent.h"
 #include "linkedviadrills.h"
 #include "linkedviaedit.h"
 #include "throughviamodel.h"
@@ -67,7 +68,10 @@ bool CADLayerEditor::editTraceWidth(int traceIndex, double millimeters) {
         return false;
     recordUndoStep();
     QList<CADTrace> traces = m_activeLayer->traces();
-    traces[traceIndex].width_mm = std::isnan(millimeters) ? 0.001 : std::clamp(millimeters, 0.001, 1000.0);
+    // No wider than the picture the layer is drawn on: a project file refuses a wider trace.
+    const double extent = layerExtentMillimeters(*m_activeLayer);
+    const double widest = extent > 0.001 ? std::min(1000.0, extent) : 1000.0;
+    traces[traceIndex].width_mm = std::isnan(millimeters) ? 0.001 : std::clamp(millimeters, 0.001, widest);
     m_activeLayer->setTraces(traces);
     return true;
 }

@@ -192,10 +192,10 @@ std::span<const PhrasePair> libraryPhrasePairs() {
         {"Cannot write the PNG: %1", "Не удалось записать PNG: %1"},
         {"Save snapshot", "Сохранить снимок"},
         {"PNG saved: %1", "PNG сохранён: %1"},
-        {"The browser was not opened: the image search address in the settings is not an https address: %1\nThe "
-         "PNG is saved.",
-         "Браузер не открыт: адрес поиска по изображению в настройках не является адресом https: %1\nPNG "
-         "сохранён."},
+        {"The browser was not opened: the image search address in the settings is not an https address with a host "
+         "name and without a user name or password: %1\nThe PNG is saved.",
+         "Браузер не открыт: адрес поиска по изображению в настройках не является адресом https с именем хоста без "
+         "имени пользователя и пароля: %1\nPNG сохранён."},
         {"Search opened. Click the Google camera and drag the snapshot into the upload field, or choose the saved "
          "PNG.",
          "Поиск открыт. Нажмите камеру Google и перетащите снимок в поле загрузки либо выберите сохранённый PNG."},
@@ -220,6 +220,8 @@ std::span<const PhrasePair> libraryPhrasePairs() {
          "Сервис ИИ не закончил ответ за %1 с; запрос прерван."},
         {"The AI service redirected the request to another address; the redirect was not followed.",
          "Сервис ИИ перенаправил запрос на другой адрес; перенаправление не выполнено."},
+        {"… (%1 more characters not shown)", "… (ещё символов не показано: %1)"},
+        {"… (%1 more lines of the answer not shown)", "… (ещё строк ответа не показано: %1)"},
     };
     return pairs;
 }

@@ -3,6 +3,7 @@
 #include "catalogfile.h"
 #include "componentjson.h"
 #include "objectidentity.h"
+#include "weblink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,17 +42,12 @@ bool mergeDefinitions(QList<Definition> &target, const QList<Definition> &pack, 
     return true;
 }
 
-// A datasheet the user can reach without a local copy: a plain https address with a host and no login.
-bool isHttpsDatasheet(const QString &address) {
-    const QUrl url(address, QUrl::TolerantMode);
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty();
-}
-
 bool hasRequiredProvenance(const ComponentDefinition &component) {
     if (component.manufacturer.trimmed().isEmpty() || component.part_number.trimmed().isEmpty())
         return false;
     for (const DatasheetReference &datasheet : component.datasheets) {
-        if (isHttpsDatasheet(datasheet.official_url))
+        // A datasheet the user can reach without a local copy.
+        if (isOpenableWebLink(datasheet.official_url))
             return true;
     }
     return false;

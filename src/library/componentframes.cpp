@@ -30,11 +30,25 @@ qint64 overlap(int start, int length, int otherStart, int otherLength) {
 
 } // namespace
 
+QString cutText(const QString &text, qsizetype maxLength) {
+    if (text.size() <= maxLength)
+        return text;
+    if (maxLength < 1)
+        return QString();
+    qsizetype kept = maxLength - 1;
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QChar(0x2026);
+}
+
 DetectedComponent frameOfAnswer(const QJsonObject &component) {
+    const auto text = [&component](const char *name) {
+        return cutText(component.value(QLatin1String(name)).toString(), kMaxFrameTextLength);
+    };
     DetectedComponent frame;
-    frame.reference_designator = component.value(QStringLiteral("reference_designator")).toString();
-    frame.component_type = component.value(QStringLiteral("component_type")).toString();
-    frame.value_or_marking = component.value(QStringLiteral("value_or_marking")).toString();
+    frame.reference_designator = text("reference_designator");
+    frame.component_type = text("component_type");
+    frame.value_or_marking = text("value_or_marking");
     frame.confidence = component.value(QStringLiteral("confidence")).toDouble(0.0);
     const QJsonObject box = component.value(QStringLiteral("bounding_box")).toObject();
     const auto number = [&box](const char *name) { return framePixel(box.value(QLatin1String(name)).toDouble(0.0)); };
@@ -43,12 +57,19 @@ DetectedComponent frameOfAnswer(const QJsonObject &component) {
     return frame;
 }
 
+bool isInvalidFrameBox(const QRect &box) {
+    return box.width() < 0 || box.height() < 0;
+}
+
 QList<DetectedComponent> framesOfAnswer(const QJsonObject &answer) {
     QList<DetectedComponent> frames;
     const QJsonArray components = answer.value(QStringLiteral("components")).toArray();
     frames.reserve(components.size());
-    for (const QJsonValue &component : components)
-        frames.append(frameOfAnswer(component.toObject()));
+    for (const QJsonValue &component : components) {
+        DetectedComponent frame = frameOfAnswer(component.toObject());
+        if (!isInvalidFrameBox(frame.rect))
+            frames.append(std::move(frame));
+    }
     return frames;
 }
 

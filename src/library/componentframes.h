@@ -24,6 +24,9 @@ inline constexpr double kDuplicateOverlap = 0.5;
 // No photograph is a million pixels across: a frame number beyond this (in either direction) reads as 0, so that
 // a box's far corner always stays inside the integer range.
 inline constexpr int kMaxFramePixel = 1000000;
+// A reference designator, type or marking from the service is kept to this many characters, the last of them an
+// ellipsis where the text was longer.
+inline constexpr int kMaxFrameTextLength = 200;
 
 // Columns of the frame table.
 enum FrameColumn : int {
@@ -39,12 +42,17 @@ enum FrameColumn : int {
     FrameColumnCount
 };
 
-// One element of an answer's "components": the three texts (empty when missing or not text), the confidence
-// (0 when missing) and the box (x and y its top-left corner; each number rounded to the nearest integer, 0 when
-// missing or beyond kMaxFramePixel), with the status "Recognized".
+// One element of an answer's "components": the three texts (empty when missing or not text; cut to
+// kMaxFrameTextLength), the confidence (0 when missing) and the box (x and y its top-left corner; each number
+// rounded to the nearest integer, 0 when missing or beyond kMaxFramePixel), with the status "Recognized".
 DetectedComponent frameOfAnswer(const QJsonObject &component);
-// Every element of the answer's "components", in order.
+// True for a box that cannot be a frame: a negative width or height.
+bool isInvalidFrameBox(const QRect &box);
+// Every element of the answer's "components", in order, except those whose box is invalid.
 QList<DetectedComponent> framesOfAnswer(const QJsonObject &answer);
+// The text cut to at most maxLength characters, the last of them an ellipsis where it was longer; never inside a
+// character that takes two UTF-16 units.
+QString cutText(const QString &text, qsizetype maxLength);
 
 // True when the box covers at least half of the smaller of the two; a frame of no area never duplicates.
 bool duplicatesFrame(const QRect &box, const QRect &frame);

@@ -74,7 +74,7 @@ QString askSaveFileName(const DialogServices &services, QWidget *parent, const Q
 bool openUrl(const DialogServices &services, const QUrl &url) {
     if (services.openUrl)
         return services.openUrl(url);
-    return QDesktopServices::openUrl(url);
+    return isOpenableDesktopUrl(url) && QDesktopServices::openUrl(url);
 }
 
 void setClipboardImage(const DialogServices &services, const QImage &image) {

@@ -8,6 +8,7 @@
 #include "desktopopener.h"
 #include "uitextcatalog.h"
 #include "userprompts.h"
+#include "weblink.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -323,8 +324,7 @@ void Panel::openDatasheet(bool local) {
         }
     } else {
         const QUrl official(datasheet.official_url, QUrl::TolerantMode);
-        if (official.isValid() &&
-            (official.scheme() == QLatin1String("https") || official.scheme() == QLatin1String("http")))
+        if (isOpenableWebLink(official))
             url = official;
     }
     if (url.isEmpty() || !m_opener->openUrl(url)) {

@@ -22,7 +22,6 @@ namespace PhotoCapture {
 
 namespace {
 
-
 void showStatus(const ResultState &state, const QString &text) {
     if (state.status)
         state.status->setText(Localization::interfaceText(text));
@@ -270,7 +269,8 @@ void openImageSearch(ResultState &state) {
     const QUrl url(address, QUrl::StrictMode);
     if (!isOpenableSearchAddress(url)) {
         showStatus(state, QStringLiteral("Браузер не открыт: адрес поиска по изображению в настройках не является "
-                                         "адресом https: %1\nPNG сохранён.")
+                                         "адресом https с именем хоста без имени пользователя и пароля: %1\nPNG "
+                                         "сохранён.")
                               .arg(address));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "applicationsettings.h"
 #include "objectidentity.h"
+#include "weblink.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -64,7 +65,7 @@ QString imageSearchAddress(const QString &settingsPath) {
 }
 
 bool isOpenableSearchAddress(const QUrl &address) {
-    return address.isValid() && address.scheme() == QLatin1String("https") && !address.host().isEmpty();
+    return isOpenableWebLink(address);
 }
 
 } // namespace PhotoCapture

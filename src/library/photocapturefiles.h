@@ -31,7 +31,7 @@ bool writePng(const QImage &image, const QString &path, QString *error = nullptr
 
 // The image search page's address from the application settings (openApplicationSettings of the path).
 QString imageSearchAddress(const QString &settingsPath);
-// Only a plain https address with a host is opened in the browser.
+// Only an address that passes isOpenableWebLink is opened in the browser.
 bool isOpenableSearchAddress(const QUrl &address);
 
 } // namespace PhotoCapture

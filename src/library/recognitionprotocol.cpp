@@ -1,9 +1,15 @@
 #include "recognitionprotocol.h"
 
+#include "phrasepairs.h"
+#include "weblink.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace ComponentRecognition {
 
@@ -32,18 +38,51 @@ QJsonObject imageEntry(const QString &url) {
                        {QStringLiteral("detail"), QStringLiteral("high")}};
 }
 
-QJsonValue maskValue(const QJsonValue &value, const QString &secret) {
+// Characters that show nothing, or only blank space, when placed inside the key: white space and line breaks,
+// format characters (zero-width space and joiners, soft hyphen, direction marks, byte order mark), controls,
+// variation selectors and the blank fillers of Hangul.
+const QString kInvisibleRun =
+    QStringLiteral("[\\s\\p{Z}\\p{Cf}\\p{Cc}\\x{034F}\\x{115F}\\x{1160}\\x{17B4}\\x{17B5}\\x{180B}-\\x{180F}\\x{3164}"
+                   "\\x{FE00}-\\x{FE0F}\\x{FFA0}\\x{E0100}-\\x{E01EF}]*");
+
+// The secret as it may come back: its characters in order, with invisible characters between them.
+QRegularExpression secretPattern(const QString &secret) {
+    QString pattern;
+    const QList<uint> characters = secret.toUcs4();
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        if (i > 0)
+            pattern += kInvisibleRun;
+        const char32_t character = characters.at(i);
+        pattern += QRegularExpression::escape(QString::fromUcs4(&character, 1));
+    }
+    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+QString masked(QString text, const QRegularExpression &pattern) {
+    return text.replace(pattern, QStringLiteral("***"));
+}
+
+QJsonObject maskedObject(const QJsonObject &object, const QRegularExpression &pattern);
+
+QJsonValue maskedValue(const QJsonValue &value, const QRegularExpression &pattern) {
     if (value.isString())
-        return maskSecret(value.toString(), secret);
+        return masked(value.toString(), pattern);
     if (value.isObject())
-        return maskSecret(value.toObject(), secret);
+        return maskedObject(value.toObject(), pattern);
     if (value.isArray()) {
-        QJsonArray masked;
+        QJsonArray result;
         for (const QJsonValue &element : value.toArray())
-            masked.append(maskValue(element, secret));
-        return masked;
+            result.append(maskedValue(element, pattern));
+        return result;
     }
     return value;
+}
+
+QJsonObject maskedObject(const QJsonObject &object, const QRegularExpression &pattern) {
+    QJsonObject result;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        result.insert(masked(it.key(), pattern), maskedValue(it.value(), pattern));
+    return result;
 }
 
 } // namespace
@@ -55,8 +94,7 @@ QUrl responsesUrl(const QString &baseAddress, QString *error) {
                        "without a user name, password, query or fragment.")
             .arg(kServiceAddressKey);
     const QUrl base(baseAddress.trimmed(), QUrl::StrictMode);
-    if (!base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty() ||
-        !base.userInfo().isEmpty() || base.hasQuery() || base.hasFragment()) {
+    if (!isOpenableWebLink(base) || base.hasQuery() || base.hasFragment()) {
         setError(error, refusal);
         return QUrl();
     }
@@ -175,18 +213,11 @@ ReplyReading readRecognitionReply(const QByteArray &body, bool transportFailed, 
 }
 
 QString maskSecret(QString text, const QString &secret) {
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("***"));
-    return text;
+    return secret.isEmpty() ? text : masked(text, secretPattern(secret));
 }
 
 QJsonObject maskSecret(const QJsonObject &object, const QString &secret) {
-    if (secret.isEmpty())
-        return object;
-    QJsonObject masked;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        masked.insert(maskSecret(it.key(), secret), maskValue(it.value(), secret));
-    return masked;
+    return secret.isEmpty() ? object : maskedObject(object, secretPattern(secret));
 }
 
 QString oneLineText(const QString &text, const QString &secret) {
@@ -201,6 +232,29 @@ QString oneLineText(const QString &text, const QString &secret) {
     if (line.size() > kMaxMessageLength)
         line = line.left(kMaxMessageLength - 1) + QChar(0x2026);
     return line;
+}
+
+QString answerConsoleText(const QJsonObject &answer) {
+    const QList<QByteArray> lines = QJsonDocument(answer).toJson(QJsonDocument::Indented).trimmed().split('\n');
+    QStringList shown;
+    const qsizetype kept = std::min<qsizetype>(lines.size(), kMaxConsoleAnswerLines);
+    for (qsizetype i = 0; i < kept; ++i) {
+        const QString line = QString::fromUtf8(lines.at(i));
+        if (line.size() <= kMaxMessageLength) {
+            shown.append(line);
+            continue;
+        }
+        qsizetype cut = kMaxMessageLength;
+        if (line.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown.append(
+            line.left(cut) +
+            Localization::interfaceText(QStringLiteral("… (%1 more characters not shown)")).arg(line.size() - cut));
+    }
+    if (lines.size() > kept)
+        shown.append(Localization::interfaceText(QStringLiteral("… (%1 more lines of the answer not shown)"))
+                         .arg(lines.size() - kept));
+    return shown.join(QLatin1Char('\n'));
 }
 
 } // namespace ComponentRecognition

@@ -31,6 +31,9 @@ inline const QString kNoStructuredDataMessage =
 
 // A failure text is one line of at most this many characters.
 inline constexpr int kMaxMessageLength = 1000;
+// The engineering console shows an answer as indented JSON of at most this many lines, each of at most
+// kMaxMessageLength characters.
+inline constexpr int kMaxConsoleAnswerLines = 1000;
 
 // The full address of the responses endpoint for a configured base address: https only, with a host and
 // without a user name, password, query or fragment; a path in the base address is kept in front of the
@@ -69,12 +72,18 @@ struct ReplyReading {
 // "completed" and carry an output text that is a JSON object (the first such one is the answer).
 ReplyReading readRecognitionReply(const QByteArray &body, bool transportFailed, const QString &transportError);
 
-// The text with every occurrence of the secret replaced by "***" (nothing to do for an empty secret).
+// The text with every occurrence of the secret replaced by "***" (nothing to do for an empty secret); also where
+// white space, line breaks or invisible characters (a zero-width space, a soft hyphen ...) were put between its
+// characters, so that no copy of the key is shown that still looks whole.
 QString maskSecret(QString text, const QString &secret);
 // The same for every string (and member name) inside a JSON object.
 QJsonObject maskSecret(const QJsonObject &object, const QString &secret);
 // A text (a failure, or a text of the service shown in a line) as one line without control characters, cut at
 // kMaxMessageLength, with the secret masked.
 QString oneLineText(const QString &text, const QString &secret);
+// The answer as the engineering console shows it: indented JSON, at most kMaxConsoleAnswerLines lines; a line
+// longer than kMaxMessageLength is cut and says how many characters were left out, and a last line says how many
+// lines were (in the interface language).
+QString answerConsoleText(const QJsonObject &answer);
 
 } // namespace ComponentRecognition

@@ -146,8 +146,9 @@ QString gerberFileName(const Layer &layer) {
         return QStringLiteral("Bottom_Copper.gbr");
     if (layer.side == QLatin1String("INNER"))
         return QStringLiteral("Inner_Copper_L%1.gbr").arg(layer.copperLayerNumber);
-    // A layer id is the user's text: it becomes one file name that stays in the package folder.
-    return safeFileNameComponent(layer.id + QStringLiteral(".gbr"));
+    // A layer id is the user's text: it becomes one file name that stays in the package folder and fits the disk.
+    const QString extension = QStringLiteral(".gbr");
+    return fitFileName(safeFileNameComponent(layer.id + extension).chopped(extension.size()), extension);
 }
 
 } // namespace Gerber

@@ -1,7 +1,5 @@
 #include "manufacturingexportname.h"
 
-#include "safefilename.h"
-
 #include <QFileInfo>
 #include <QList>
 
@@ -20,7 +18,15 @@ QString manufacturingExportBaseName(const QString &projectName, const QString &p
     }
     if (kept.size() > 80)
         kept.resize(80);
-    const QString result = QString::fromUcs4(kept.constData(), kept.size());
+    const QString result =
+        Gerber::fitFileName(QString::fromUcs4(kept.constData(), kept.size()), QString(), kMaxExportBaseNameBytes);
     // The job file is named after it, and Windows cannot create "CON.gbrjob".
     return result.isEmpty() ? QStringLiteral("PCB") : Gerber::avoidReservedDeviceName(result);
+}
+
+QString manufacturingProjectName(const QString &projectName, const QString &projectFilePath) {
+    if (!projectName.trimmed().isEmpty())
+        return projectName;
+    const QString fileName = projectFilePath.isEmpty() ? QString() : QFileInfo(projectFilePath).completeBaseName();
+    return fileName.trimmed().isEmpty() ? QStringLiteral("PCB") : fileName.trimmed();
 }

@@ -4,6 +4,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "manufacturerrulesdialogs.h"
+#include "manufacturingexportname.h"
 #include "manufacturingprogress.h"
 #include "missingviadrillfill.h"
 #include "phrasepairs.h"
@@ -257,6 +258,10 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
 
     if (mapped) {
         data = std::move(*mapped);
+        // A project without a name is known by its file, as its export's folder and ZIP already are.
+        const QString projectName = manufacturingProjectName(session.project->name(), session.projectPath);
+        data.document.projectName = projectName;
+        data.drill.projectName = projectName;
         options.creationTime = now;
         options.projectGuid = manufacturingProjectGuid(session.projectPath, session.project->name());
         options.revision = QString::number(revision);

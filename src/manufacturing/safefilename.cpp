@@ -1,6 +1,7 @@
 #include "safefilename.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 namespace Gerber {
 
@@ -30,6 +31,24 @@ QString safeFileNameComponent(const QString &name) {
             character = QLatin1Char('_');
     }
     return avoidReservedDeviceName(result);
+}
+
+QString fitFileName(const QString &stem, const QString &suffix, qsizetype maxBytes) {
+    const qsizetype room = maxBytes - suffix.toUtf8().size();
+    if (stem.toUtf8().size() <= room)
+        return stem + suffix;
+    if (room <= 0)
+        return suffix;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        bytes += QStringView(stem).sliced(end, next - end).toUtf8().size();
+        if (bytes > room)
+            break;
+        end = next;
+    }
+    return stem.left(end) + suffix;
 }
 
 } // namespace Gerber

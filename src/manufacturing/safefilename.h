@@ -17,4 +17,13 @@ QString avoidReservedDeviceName(const QString &name);
 // avoided.
 QString safeFileNameComponent(const QString &name);
 
+// The most a file or folder name may take: common file systems (ext4, NTFS through its tools, ZIP readers that
+// create the entries) allow 255 bytes of UTF-8.
+inline constexpr qsizetype kMaxFileNameBytes = 255;
+
+// The stem and the suffix, the stem cut at the end of a whole character (a letter with its marks, a pair of UTF-16
+// units) so that the name takes at most maxBytes in UTF-8; the suffix is kept whole. A name that fits stays as it
+// is.
+QString fitFileName(const QString &stem, const QString &suffix, qsizetype maxBytes = kMaxFileNameBytes);
+
 } // namespace Gerber

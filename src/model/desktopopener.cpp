@@ -1,12 +1,22 @@
 #include "desktopopener.h"
 
+#include "weblink.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
 
+bool isOpenableDesktopUrl(const QUrl &url) {
+    if (!url.isValid())
+        return false;
+    if (url.isLocalFile() || url.scheme() == QLatin1String("mailto"))
+        return true;
+    return isOpenableWebLink(url);
+}
+
 bool QtDesktopOpener::openUrl(const QUrl &url) {
-    return QDesktopServices::openUrl(url);
+    return isOpenableDesktopUrl(url) && QDesktopServices::openUrl(url);
 }
 
 void QtDesktopOpener::setClipboardText(const QString &text) {

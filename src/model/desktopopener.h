@@ -16,7 +16,11 @@ public:
     virtual void setClipboardImage(const QImage &image) = 0;
 };
 
-// The desktop services of the platform.
+// True for what any opener may hand to the desktop: a local file, a "mailto:" link, or a web address that
+// passes isOpenableWebLink.
+bool isOpenableDesktopUrl(const QUrl &url);
+
+// The desktop services of the platform; openUrl refuses what isOpenableDesktopUrl refuses.
 class QtDesktopOpener : public DesktopOpener {
 public:
     bool openUrl(const QUrl &url) override;

@@ -205,6 +205,12 @@ bool validateCopperArea(const QJsonObject &layer, const QJsonObject &area, const
     return true;
 }
 
+bool duplicateObject(QString *error, const QString &layerId, const char *kind, const QString &id) {
+    return fail(
+        error,
+        QStringLiteral("Project layer '%1' contains duplicate %2 ID '%3'.").arg(layerId, QLatin1String(kind), id));
+}
+
 int segmentCount(const QJsonObject &trace) {
     const qsizetype points = arrayOf(trace, QStringLiteral("points")).size();
     return points < 2 ? 0 : int(qMin<qsizetype>(points - 1, std::numeric_limits<int>::max()));
@@ -231,6 +237,7 @@ bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, Q
 }
 
 bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *error) {
+    const double largestPicture = largestStatedPictureDiagonal(root);
     for (const QJsonValue &entry : arrayOf(root, QStringLiteral("layers"))) {
         const QJsonObject layer = entry.toObject();
         const QString layerId = textOf(layer, QStringLiteral("id"));
@@ -245,15 +252,21 @@ bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *e
         for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
             const QJsonObject trace = element.toObject();
             const QString id = textOf(trace, QStringLiteral("id"));
-            if (!id.isEmpty())
-                traces.insert(id, segmentCount(trace));
+            if (id.isEmpty())
+                continue;
+            if (traces.contains(id))
+                return duplicateObject(error, layerId, "trace", id);
+            traces.insert(id, segmentCount(trace));
         }
 
         QSet<QString> &pads = indexes->padIds[layerId];
         for (const QJsonValue &element : arrayOf(layer, QStringLiteral("pads"))) {
             const QString id = textOf(element.toObject(), QStringLiteral("id"));
-            if (!id.isEmpty())
-                pads.insert(id);
+            if (id.isEmpty())
+                continue;
+            if (pads.contains(id))
+                return duplicateObject(error, layerId, "pad", id);
+            pads.insert(id);
         }
 
         QHash<QString, QString> &vias = indexes->viaLinkIds[layerId];
@@ -261,19 +274,30 @@ bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *e
             const QJsonObject via = element.toObject();
             const QString id = textOf(via, QStringLiteral("id"));
             const QString link = textOf(via, QStringLiteral("inter_layer_link_id"));
+            if (!id.isEmpty() && vias.contains(id))
+                return duplicateObject(error, layerId, "VIA", id);
             if (!id.isEmpty())
                 vias.insert(id, link);
             if (!link.isEmpty())
                 indexes->linkedViaIds.insert(link);
         }
 
+        if (!validateObjectSizes(layer, layerId, largestPicture, error))
+            return false;
+
         QSet<QString> &areas = indexes->copperAreaIds[layerId];
+        QSet<QString> areaAndVoidIds;
         for (const QJsonValue &element : arrayOf(layer, QStringLiteral("copper_areas"))) {
             const QJsonObject area = element.toObject();
             if (!validateCopperArea(layer, area, *indexes, error))
                 return false;
             const QString id = textOf(area, QStringLiteral("id"));
-            if (!id.isEmpty() && !isTrue(area, "copper_void"))
+            if (id.isEmpty())
+                continue;
+            if (areaAndVoidIds.contains(id))
+                return duplicateObject(error, layerId, "copper area", id);
+            areaAndVoidIds.insert(id);
+            if (!isTrue(area, "copper_void"))
                 areas.insert(id);
         }
     }

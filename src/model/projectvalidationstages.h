@@ -1,5 +1,6 @@
 #pragma once
 
+#include "componentrecords.h"
 #include "projectvalidation.h"
 
 #include <QHash>
@@ -50,8 +51,17 @@ bool atLeast(const Indexes &indexes, int minor);
 
 // Layer kinds, then the photo underlays of the layers.
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error);
-// Mechanical holes, the object indexes of every layer, and copper areas.
+// Mechanical holes, the object indexes of every layer (object ids unique within a layer), the sizes of the
+// objects, and copper areas.
 bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *error);
+// The largest diagonal, in pixels, of a picture that a photo or layer record states; 0 when none states one.
+double largestStatedPictureDiagonal(const QJsonObject &root);
+// The widths, radii and sizes of the layer's traces, pads and VIAs: each a finite number and, in magnitude, not
+// beyond the diagonal of the layer's picture (of the largest picture of the project when the layer states none).
+bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double fallbackExtentPixels, QString *error);
+// The same for the pads of a placed component's footprint, against the layer it is placed on.
+bool validateFootprintPadSizes(const ComponentLibrary::ComponentInstance &instance, const QJsonObject &layer,
+                               double fallbackExtentPixels, QString *error);
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *error);

@@ -78,6 +78,13 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
 
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonArray entries = arrayOf(root, QStringLiteral("component_instances"));
+    QHash<QString, QJsonObject> layers;
+    double largestPicture = 0.0;
+    if (!entries.isEmpty()) {
+        for (const QJsonValue &layer : arrayOf(root, QStringLiteral("layers")))
+            layers.insert(textOf(layer.toObject(), QStringLiteral("id")), layer.toObject());
+        largestPicture = largestStatedPictureDiagonal(root);
+    }
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString label = QStringLiteral("component_instances[%1]").arg(i);
         ComponentLibrary::ComponentInstance instance;
@@ -107,6 +114,8 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
         if (!indexes->cadLayerIds.contains(instance.layer_id))
             return fail(error, QStringLiteral("Project component '%1' must reference a CAD layer; '%2' is not CAD.")
                                    .arg(instance.id, instance.layer_id));
+        if (!validateFootprintPadSizes(instance, layers.value(instance.layer_id), largestPicture, error))
+            return false;
         QSet<QString> &padIds = indexes->componentPadIds[instance.layer_id];
         for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
             padIds.insert(makeComponentPadId(instance.id, pad.id));

@@ -4,6 +4,7 @@
 
 #include "activelayerswitch.h"
 #include "cadcanvas.h"
+#include "componentframes.h"
 #include "componentrecognitioncommands.h"
 #include "languageswitch.h"
 #include "librarypanel.h"
@@ -94,6 +95,7 @@ private slots:
     void overlappingAnalysesLandOnTheirOwnLayers();
     void frameTable();
     void remoteTextsStayPlain();
+    void oversizedAnswerIsCut();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -590,6 +592,28 @@ void TestAppComponentRecognition::remoteTextsStayPlain() {
     QVERIFY(detected->item(0, 0)->text() == QStringLiteral("<i>U1</i>"));
     QVERIFY(detected->item(0, 1)->text().endsWith(marking));
     QVERIFY(context().console->toHtml().contains(QStringLiteral("&lt;b&gt;R1&lt;/b&gt;")));
+}
+
+// An answer under the size cap whose designator is a million characters, and a frame of negative size.
+void TestAppComponentRecognition::oversizedAnswerIsCut() {
+    const QString huge(1000000, QLatin1Char('U'));
+    m_server->setReplies({FakeRecognitionServer::completed(
+        answer({component(huge, QStringLiteral("LM358"), 0.9, QRect(1, 2, 30, 40)),
+                component(QStringLiteral("U2"), QStringLiteral("NE555"), 0.9, QRect(50, 60, -10, 20))}))});
+    m_fixture->prompts.addAnswer(int(QMessageBox::Yes));
+    analyzeTopComponents(context());
+    QTRY_VERIFY(idle());
+    const QList<DetectedComponent> frames = framesOf(QStringLiteral("top_a"));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().reference_designator.size(), ComponentRecognition::kMaxFrameTextLength);
+    QVERIFY(frames.first().reference_designator.endsWith(QChar(0x2026)));
+    QCOMPARE(table()->item(0, 0)->text(), frames.first().reference_designator);
+    qsizetype longest = 0;
+    for (const QString &line : console().split(QLatin1Char('\n')))
+        longest = std::max(longest, line.size());
+    QVERIFY2(longest < 1100, qPrintable(QString::number(longest)));
+    QVERIFY(console().contains(QStringLiteral("more characters not shown)")));
+    QVERIFY(console().endsWith(QStringLiteral("[OpenAI] 1 component(s) added to the layer.")));
 }
 
 VELMORA_TEST_MAIN_ON_SCREEN(TestAppComponentRecognition, 1600, 1000)

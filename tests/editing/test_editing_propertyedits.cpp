@@ -103,7 +103,8 @@ private slots:
 void PropertyEditsTest::traceWidthIsClamped_data() {
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("stored");
-    QTest::newRow("too wide") << 5000.0 << 1000.0;
+    // No wider than the layer's picture (1000 x 1000 pixels at 0.1 mm): a project file refuses a wider trace.
+    QTest::newRow("wider than the layer") << 5000.0 << 100.0 * std::sqrt(2.0);
     QTest::newRow("zero") << 0.0 << 0.001;
     QTest::newRow("negative") << -3.0 << 0.001;
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0.001;
@@ -117,7 +118,8 @@ void PropertyEditsTest::traceWidthIsClamped() {
     f.layer().setTraces({trace(QStringLiteral("trace_1"))});
     QVERIFY(!f.editor.editTraceWidth(1, 1.0));
     QVERIFY(f.editor.editTraceWidth(0, width));
-    QCOMPARE(f.layer().traces().first().width_mm, stored);
+    QVERIFY2(qAbs(f.layer().traces().first().width_mm - stored) < 1e-9,
+             qPrintable(QString::number(f.layer().traces().first().width_mm, 'g', 17)));
     QCOMPARE(f.editor.undoStepCount(), 1);
     QCOMPARE(roundTrip(f.project), QString());
 }

@@ -34,6 +34,7 @@ class TestComponentFrames : public QObject {
 
 private slots:
     void framesOfAnAnswer();
+    void longTextsAndInvalidBoxesOfAnAnswer();
     void identicalMerge_data();
     void identicalMerge();
     void cellEdits_data();
@@ -63,6 +64,41 @@ void TestComponentFrames::framesOfAnAnswer() {
     QCOMPARE(result.at(2).rect, QRect(0, 0, 0, 0));
     QCOMPARE(result.at(2).status, QStringLiteral("Recognized"));
     QVERIFY(framesOfAnswer(QJsonObject()).isEmpty());
+}
+
+void TestComponentFrames::longTextsAndInvalidBoxesOfAnAnswer() {
+    // Four-byte letters, so that a cut through the middle of one would show.
+    const QString letter = QString::fromUtf8("\xF0\x9D\x90\x80");
+    QString longMarking;
+    for (int i = 0; i < 500; ++i)
+        longMarking += letter;
+    const QJsonObject answer{
+        {QStringLiteral("components"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("reference_designator"), QString(1000000, QLatin1Char('R'))},
+                         {QStringLiteral("value_or_marking"), longMarking},
+                         {QStringLiteral("component_type"), QString(kMaxFrameTextLength, QLatin1Char('T'))},
+                         {QStringLiteral("bounding_box"), QJsonObject{{QStringLiteral("width"), 5}}}},
+             QJsonObject{{QStringLiteral("reference_designator"), QStringLiteral("negative width")},
+                         {QStringLiteral("bounding_box"),
+                          QJsonObject{{QStringLiteral("width"), -5}, {QStringLiteral("height"), 5}}}},
+             QJsonObject{{QStringLiteral("reference_designator"), QStringLiteral("negative height")},
+                         {QStringLiteral("bounding_box"),
+                          QJsonObject{{QStringLiteral("width"), 5}, {QStringLiteral("height"), -0.6}}}},
+             QJsonObject{{QStringLiteral("reference_designator"), QStringLiteral("C1")}},
+         }}};
+    const QList<DetectedComponent> result = framesOfAnswer(answer);
+    QCOMPARE(result.size(), 2);
+    const DetectedComponent &first = result.first();
+    QCOMPARE(first.reference_designator, QString(kMaxFrameTextLength - 1, QLatin1Char('R')) + QChar(0x2026));
+    // A text of exactly the limit stays whole.
+    QCOMPARE(first.component_type, QString(kMaxFrameTextLength, QLatin1Char('T')));
+    QVERIFY(first.value_or_marking.size() <= kMaxFrameTextLength);
+    QVERIFY(first.value_or_marking.endsWith(QChar(0x2026)));
+    QVERIFY(!first.value_or_marking.chopped(1).back().isHighSurrogate());
+    QVERIFY(longMarking.startsWith(first.value_or_marking.chopped(1)));
+    QCOMPARE(result.at(1).reference_designator, QStringLiteral("C1"));
+    QCOMPARE(cutText(QStringLiteral("abc"), 0), QString());
 }
 
 void TestComponentFrames::identicalMerge_data() {

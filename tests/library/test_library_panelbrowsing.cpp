@@ -469,7 +469,12 @@ void TestLibraryPanelBrowsing::officialDatasheet_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opened");
     QTest::newRow("https") << "https://example.com/d.pdf" << true;
-    QTest::newRow("http") << "http://example.com/d.pdf" << true;
+    // One rule for every link the program opens: https, a host, no login.
+    QTest::newRow("http") << "http://example.com/d.pdf" << false;
+    QTest::newRow("http to this machine") << "http://127.0.0.1/d.pdf" << false;
+    QTest::newRow("https without a host") << "https:/etc/passwd" << false;
+    QTest::newRow("https with an empty host") << "https:///etc/passwd" << false;
+    QTest::newRow("https with a login") << "https://user:secret@example.com/d.pdf" << false;
     QTest::newRow("ftp") << "ftp://example.com/d.pdf" << false;
     QTest::newRow("a local file") << "file:///etc/passwd" << false;
 }

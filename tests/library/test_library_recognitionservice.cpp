@@ -59,6 +59,9 @@ private slots:
     void replyReadings_data();
     void replyReadings();
     void failureTextsAreOneMaskedLine();
+    void keyWithInvisibleCharactersIsMasked_data();
+    void answerInTheConsoleIsCut();
+    void keyWithInvisibleCharactersIsMasked();
     void transportFailures_data();
     void transportFailures();
     void overlappingRequestsAnswerInTheirOwnName();
@@ -321,6 +324,73 @@ void TestRecognitionService::failureTextsAreOneMaskedLine() {
     QVERIFY(!masked.contains(kKey));
     QVERIFY(masked.contains("key was ***"));
     QCOMPARE(maskSecret(answer, QString()), answer);
+}
+
+void TestRecognitionService::keyWithInvisibleCharactersIsMasked_data() {
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("zero-width space") << QStringLiteral("\u200B");
+    QTest::newRow("soft hyphen") << QStringLiteral("\u00AD");
+    QTest::newRow("word joiner") << QStringLiteral("\u2060");
+    QTest::newRow("byte order mark") << QStringLiteral("\uFEFF");
+    QTest::newRow("right-to-left mark") << QStringLiteral("\u200F");
+    QTest::newRow("variation selector") << QStringLiteral("\uFE0F");
+    QTest::newRow("line feed") << QStringLiteral("\n");
+    QTest::newRow("carriage return and line feed") << QStringLiteral("\r\n");
+    QTest::newRow("no-break space") << QStringLiteral("\u00A0");
+    QTest::newRow("ideographic space") << QStringLiteral("\u3000");
+    QTest::newRow("several") << QStringLiteral(" \u200B\u00AD ");
+}
+
+void TestRecognitionService::keyWithInvisibleCharactersIsMasked() {
+    QFETCH(QString, inserted);
+    const QString secret = QString::fromLatin1(kKey);
+    // The key split once near its start and after every character, as a service might echo it.
+    QString spread;
+    for (const QChar c : secret)
+        spread += c + inserted;
+    const QString splitOnce = secret.left(7) + inserted + secret.mid(7);
+    for (const QString &echo : {splitOnce, spread}) {
+        const QString text = QStringLiteral("Incorrect API key provided: ") + echo + QStringLiteral(" (see docs)");
+        QCOMPARE(maskSecret(text, secret).left(31), QStringLiteral("Incorrect API key provided: ***"));
+        QVERIFY(!oneLineText(text, secret).contains(QStringLiteral("5ecret")));
+        QJsonObject answer = sampleAnswer();
+        answer.insert(QStringLiteral("notes"), text);
+        QVERIFY(!compact(maskSecret(answer, secret)).contains("5ecret"));
+    }
+    // Characters that show something still part a text from the key: nothing that looks whole is masked wrongly.
+    const QString broken = secret.left(7) + QStringLiteral("x") + secret.mid(7);
+    QCOMPARE(maskSecret(broken, secret), broken);
+}
+
+void TestRecognitionService::answerInTheConsoleIsCut() {
+    // A small answer is shown whole, as indented JSON.
+    QCOMPARE(answerConsoleText(sampleAnswer()),
+             QString::fromUtf8(QJsonDocument(sampleAnswer()).toJson(QJsonDocument::Indented)).trimmed());
+
+    // One designator of a million characters: its line is cut and says by how much.
+    QJsonObject answer = sampleAnswer();
+    answer.insert(QStringLiteral("notes"), QString(1000000, QLatin1Char('n')));
+    QString text = answerConsoleText(answer);
+    QVERIFY(text.size() < 10000);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QString cut = *std::find_if(lines.cbegin(), lines.cend(),
+                                      [](const QString &line) { return line.contains(QStringLiteral("nnnn")); });
+    QVERIFY(cut.startsWith(QStringLiteral("    \"notes\": \"nnn")));
+    QCOMPARE(cut.section(QStringLiteral("… ("), 0, 0).size(), kMaxMessageLength);
+    QVERIFY2(cut.endsWith(QStringLiteral("… (%1 more characters not shown)").arg(1000000 + 15 - kMaxMessageLength)),
+             qPrintable(cut.right(60)));
+
+    // Many components: the first lines, then how many more there were.
+    QJsonArray many;
+    for (int i = 0; i < 2000; ++i)
+        many.append(sampleAnswer().value(QStringLiteral("components")).toArray().first());
+    answer = sampleAnswer();
+    answer.insert(QStringLiteral("components"), many);
+    const int total = int(QJsonDocument(answer).toJson(QJsonDocument::Indented).trimmed().count('\n')) + 1;
+    text = answerConsoleText(answer);
+    QCOMPARE(text.count(QLatin1Char('\n')), kMaxConsoleAnswerLines);
+    QVERIFY(text.endsWith(
+        QStringLiteral("\n… (%1 more lines of the answer not shown)").arg(total - kMaxConsoleAnswerLines)));
 }
 
 void TestRecognitionService::transportFailures_data() {

@@ -282,6 +282,7 @@ void TestRegionSnapshot::searchAddressMustBeHttps_data() {
     QTest::newRow("script") << QVariant(QStringLiteral("javascript:alert(1)")) << QString();
     QTest::newRow("program") << QVariant(QStringLiteral("/usr/bin/xterm")) << QString();
     QTest::newRow("no host") << QVariant(QStringLiteral("https:///path")) << QString();
+    QTest::newRow("login") << QVariant(QStringLiteral("https://user:secret@images.example.com/")) << QString();
 }
 
 void TestRegionSnapshot::searchAddressMustBeHttps() {
@@ -299,9 +300,10 @@ void TestRegionSnapshot::searchAddressMustBeHttps() {
     QCOMPARE(capturedFiles().size(), 1);
     if (opened.isEmpty()) {
         QVERIFY(m_prompts.openedUrls.isEmpty());
-        QCOMPARE(status, QStringLiteral("Браузер не открыт: адрес поиска по изображению в настройках не является "
-                                        "адресом https: %1\nPNG сохранён.")
-                             .arg(address.toString().trimmed()));
+        QCOMPARE(status,
+                 QStringLiteral("Браузер не открыт: адрес поиска по изображению в настройках не является "
+                                "адресом https с именем хоста без имени пользователя и пароля: %1\nPNG сохранён.")
+                     .arg(address.toString().trimmed()));
     } else {
         QCOMPARE(m_prompts.openedUrls, QList<QUrl>{QUrl(opened)});
     }

@@ -173,6 +173,9 @@ private slots:
     void folderExportStops();
     void exportZip();
     void existingZipIsAskedAboutAndKeptOnFailure();
+    void longNamesFitTheDisk_data();
+    void longNamesFitTheDisk();
+    void unnamedProjectIsKnownByItsFile();
     void refreshAndValidate();
     void drillQuestion();
     void preflightReview();
@@ -339,6 +342,71 @@ void TestManufacturingCommands::existingZipIsAskedAboutAndKeptOnFailure() {
     exportGerberZip(harness.session());
     QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("saveFile"), QStringLiteral("information")}));
     QVERIFY(PackageFixtures::readFile(upper).startsWith("PK"));
+}
+
+void TestManufacturingCommands::longNamesFitTheDisk_data() {
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("Cyrillic") << QStringLiteral("Ж");
+    QTest::newRow("CJK") << QStringLiteral("板");
+    QTest::newRow("four-byte letters") << QString::fromUtf8("\xF0\xA0\x80\x80");
+}
+
+// A project named with 200 letters of two, three and four bytes: the folder, the ZIP and every file in them fit
+// 255 bytes, and unzip creates every entry.
+void TestManufacturingCommands::longNamesFitTheDisk() {
+    QFETCH(QString, letter);
+    Harness harness(PackageFixtures::smallBoard(letter.repeated(200)));
+    const auto fits = [](const QString &name) {
+        return name.toUtf8().size() <= 255 && QString::fromUtf8(name.toUtf8()) == name;
+    };
+
+    harness.prompts.addAnswer(harness.folder.path());
+    exportGerberFolder(harness.session());
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("directory"), QStringLiteral("information")}));
+    const QString folder = QFileInfo(harness.lastExport).fileName();
+    QVERIFY2(fits(folder), qPrintable(folder));
+    QVERIFY(folder.startsWith(letter.repeated(10)) && folder.endsWith(QStringLiteral("_Gerber_20240305_140709")));
+    const QStringList files = PackageFixtures::entries(harness.lastExport);
+    QVERIFY(files.contains(folder.chopped(23) + QStringLiteral(".gbrjob")));
+    for (const QString &file : files)
+        QVERIFY2(fits(file), qPrintable(file));
+
+    // The ZIP under the name proposed, unpacked by unzip.
+    harness.prompts.clearPrompts();
+    const QString zip = QDir(harness.folder.path()).filePath(folder.chopped(23) + QStringLiteral("_Gerber.zip"));
+    harness.prompts.addAnswer(zip);
+    exportGerberZip(harness.session());
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("saveFile"), QStringLiteral("information")}));
+    QCOMPARE(harness.prompts.prompts().first().text, zip);
+    QVERIFY2(fits(QFileInfo(zip).fileName()), qPrintable(zip));
+    QVERIFY(QFileInfo::exists(zip));
+    const QString out = harness.folder.filePath(QStringLiteral("out"));
+    const PackageFixtures::ProcessResult extract =
+        PackageFixtures::run(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out});
+    if (!extract.ran)
+        QSKIP("unzip is not installed");
+    QVERIFY2(extract.exitCode == 0, qPrintable(extract.output));
+    QCOMPARE(PackageFixtures::entries(out), files);
+}
+
+// A project without a name is exported under its file's name: the job file and the project it names.
+void TestManufacturingCommands::unnamedProjectIsKnownByItsFile() {
+    Harness harness(PackageFixtures::smallBoard(QString()));
+    harness.prompts.addAnswer(harness.folder.path());
+    exportGerberFolder(harness.session());
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("directory"), QStringLiteral("information")}));
+    const QString destination = QDir(harness.folder.path()).filePath(QStringLiteral("board_Gerber_20240305_140709"));
+    QCOMPARE(harness.lastExport, destination);
+    const QJsonObject job =
+        QJsonDocument::fromJson(PackageFixtures::readFile(QDir(destination).filePath(QStringLiteral("board.gbrjob"))))
+            .object();
+    QCOMPARE(job.value(QStringLiteral("GeneralSpecs"))
+                 .toObject()
+                 .value(QStringLiteral("ProjectId"))
+                 .toObject()
+                 .value(QStringLiteral("Name"))
+                 .toString(),
+             QStringLiteral("board"));
 }
 
 void TestManufacturingCommands::refreshAndValidate() {

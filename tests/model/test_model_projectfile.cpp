@@ -529,6 +529,15 @@ void TestModelProjectFile::invalidProjectWritesNothing_data() {
     QTest::newRow("view scale not finite") << infiniteView << "Workspace field 'view_scale' must be numeric.";
     QTest::newRow("component on a missing layer")
         << orphan << QStringLiteral("Project component '%1' references missing layer 'gone'.").arg(instances[0].id);
+    // What the reader refuses is never written either.
+    CADProject wideTrace = fullProject();
+    QList<CADTrace> traces = wideTrace.layers()[1].traces();
+    traces[0].width_mm = 1000.0;
+    wideTrace.layers()[1].setTraces(traces);
+    QTest::newRow("trace wider than the layer")
+        << wideTrace
+        << "Trace 'trace_1' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm "
+           "across).";
 }
 
 void TestModelProjectFile::invalidProjectWritesNothing() {

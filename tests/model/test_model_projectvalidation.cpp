@@ -290,6 +290,55 @@ void TestModelProjectValidation::messages_data() {
     row("clearance string", full({{P{"layers", 2, "copper_areas", 0, "ground_clearance_mm"}, "1"}}),
         "GND clearance must be between 0.05 and 10 mm.");
 
+    // Object ids within one layer, whatever the other layers hold.
+    row("duplicate trace id", full({{P{"layers", 1, "traces", 1, "id"}, "trace_1"}}),
+        "Project layer 'cad_top' contains duplicate trace ID 'trace_1'.");
+    row("duplicate pad id", full({{P{"layers", 1, "pads", 1}, full()["layers"][1]["pads"][0].toObject()}}),
+        "Project layer 'cad_top' contains duplicate pad ID 'pad_1'.");
+    row("duplicate VIA id", full({{P{"layers", 1, "vias", 1, "id"}, "via_t1"}}),
+        "Project layer 'cad_top' contains duplicate VIA ID 'via_t1'.");
+    row("area with the id of a void", full({{P{"layers", 1, "copper_areas", 2, "id"}, "void_1"}}),
+        "Project layer 'cad_top' contains duplicate copper area ID 'void_1'.");
+
+    // Sizes against the layer's picture: the layers state none, so the photo's 640 x 480 pixels (800 across) at
+    // the 10 pixels per millimetre of an uncalibrated layer: 80 mm.
+    row("trace 1 m wide", full({{P{"layers", 1, "traces", 0, "width_mm"}, 1000}}),
+        "Trace 'trace_1' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm across).");
+    row("trace 1e308 mm wide", full({{P{"layers", 1, "traces", 1, "width_mm"}, 1e308}}),
+        "Trace 'trace_2' on layer 'cad_top' has a width of 1e+308 mm, more than the whole layer (80 mm across).");
+    row("trace width not finite", full({{P{"layers", 1, "traces", 1, "width_mm"}, qInf()}}),
+        "Trace 'trace_2' on layer 'cad_top' has a width that is not a finite number.");
+    row("trace corner radius", full({{P{"layers", 1, "traces", 0, "corner_radius_mm"}, -81}}),
+        "Trace 'trace_1' on layer 'cad_top' has a corner radius of 81 mm, more than the whole layer (80 mm "
+        "across).");
+    row("pad of 801 pixels", full({{P{"layers", 1, "pads", 0, "height"}, 801}}),
+        "Pad 'pad_1' on layer 'cad_top' has a height of 80.1 mm, more than the whole layer (80 mm across).");
+    row("pad of 1000 mm", full({{P{"layers", 1, "pads", 0, "width_mm"}, 1000}}),
+        "Pad 'pad_1' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm across).");
+    row("VIA radius", full({{P{"layers", 3, "vias", 0, "radius_px"}, 1e6}}),
+        "VIA 'via_t3' on layer 'cad_bottom' has a radius of 100000 mm, more than the whole layer (80 mm across).");
+    row("VIA drill", full({{P{"layers", 3, "vias", 1, "drill_diameter_mm"}, 500}}),
+        "VIA 'via_bottom' on layer 'cad_bottom' has a drill diameter of 500 mm, more than the whole layer (80 mm "
+        "across).");
+    row("footprint pad of a placed component",
+        full({{P{"component_instances", 0, "definition_snapshot", "footprint", "pads", 0, "size_mm", "height"}, 1000}}),
+        QStringLiteral("Pad '%1' of component '%2' on layer 'cad_top' has a height of 1000 mm, more than the whole "
+                       "layer (80 mm across).")
+            .arg(components["definition_snapshot"]["footprint"]["pads"][0]["id"].toString(),
+                 components["id"].toString()));
+    row("the layer's own picture and scale",
+        minimal(
+            "0.14",
+            {{P{"layers"},
+              QJsonArray{QJsonObject{
+                  {"id", "l"},
+                  {"width", 300},
+                  {"height", 400},
+                  {"calibration_pixels", 100},
+                  {"calibration_millimeters", 1},
+                  {"vias", QJsonArray{QJsonObject{{"id", "v"}, {"radius_px", 3}, {"copper_diameter_mm", 5.01}}}}}}}}),
+        "VIA 'v' on layer 'l' has a copper diameter of 5.01 mm, more than the whole layer (5 mm across).");
+
     // Component instances.
     row("instance not object", full({{P{"component_instances", 0}, 3}}),
         "Project record 'component_instances[0]' must be an object.");
@@ -508,6 +557,16 @@ void TestModelProjectValidation::accepted_data() {
                                                            {"points", QJsonArray{QJsonObject{{"x", 1}, {"y", 1}},
                                                                                  QJsonObject{{"x", 5}, {"y", 1}}}}}}}});
     QTest::newRow("unknown root key") << full({{P{"future_key"}, QJsonArray{1, 2}}});
+    QTest::newRow("one trace id on two layers")
+        << full({{P{"layers", 3, "traces"}, QJsonArray{full()["layers"][1]["traces"][0].toObject()}}});
+    QTest::newRow("objects without ids") << full({{P{"layers", 1, "traces", 0, "id"}, ""},
+                                                  {P{"layers", 1, "traces", 1, "id"}, ""},
+                                                  {P{"electrical_connections"}, QJsonArray()}});
+    QTest::newRow("a trace as wide as the layer") << full({{P{"layers", 1, "traces", 0, "width_mm"}, 80}});
+    QTest::newRow("no picture anywhere: sizes only finite") << minimal(
+        "0.14",
+        {{P{"layers"},
+          QJsonArray{QJsonObject{{"id", "l"}, {"traces", QJsonArray{QJsonObject{{"id", "t"}, {"width_mm", 5000}}}}}}}});
 }
 
 void TestModelProjectValidation::accepted() {
