@@ -6,6 +6,7 @@
 #include "connectionmodel.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "incrementalconnectivity.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "networks.h"
@@ -219,6 +220,9 @@ void updateElectricalMarkers(MainWindowContext &context) {
 
 void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     ElectricalViewState &state = context.electricalViews;
+    // The published rebuild is the reference the next edits are followed from.
+    if (ok && context.incrementalConnectivity && context.project)
+        context.incrementalConnectivity->adopt(*context.project);
     if (context.interactiveRebuildLabel) {
         if (ok) {
             context.interactiveRebuildLabel->hide();

@@ -14,6 +14,7 @@
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalviewsinstall.h"
+#include "incrementalconnectivity.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
@@ -67,6 +68,7 @@ MainWindowContext::~MainWindowContext() {
     // and the window go first, then the rest in reverse order of creation.
     settleRecoverySnapshotOnExit(*this);
     connectivityRebuild.reset();
+    incrementalConnectivity.reset();
     electricalAudit.reset();
     window.reset();
 }
@@ -116,6 +118,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     // A rebuild whose result a newer commit has made stale stops at its next detector.
     ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
         nullptr, [](CADProject &project, const std::atomic_bool &stop) { Electrical::rebuildAll(project, &stop); });
+    ctx.incrementalConnectivity = std::make_unique<Electrical::IncrementalConnectivity>();
 
     createStatusBarLabels(ctx);
 

@@ -2,6 +2,7 @@
 
 #include "areacontactdetector.h"
 #include "componentpaddetectors.h"
+#include "connectionreplacement.h"
 #include "traceareadetector.h"
 #include "tracepaddetector.h"
 #include "tracetracecontacts.h"
@@ -9,6 +10,7 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 
 class CADProject;
@@ -28,6 +30,17 @@ struct RebuildStats {
     int networkCount = 0; // distinct non-empty network ids
     bool changed = false; // the final list differs from the list before the rebuild
 };
+
+// What the seven detectors find on the project as it is, with the statistics that do not depend on the
+// connection list they replace into (the network counts and changed flags stay zero). Every detector's scan of
+// every layer runs on the global thread pool, in parts; the result is exactly that of the one-thread loops.
+// `complete` is false when `stop` became true before the end.
+struct DetectorFindings {
+    RebuildStats stats;
+    std::array<ConnectionCollector, 7> found; // per detector, in rebuild order, sorted by id
+    bool complete = false;
+};
+DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop = nullptr);
 
 // Rebuilds the project's connections in place from the drawn geometry: refills the copper areas, then every
 // detector replaces the records of its own kinds and reassigns the networks; records of kinds no detector owns
