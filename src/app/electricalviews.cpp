@@ -222,7 +222,7 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     ElectricalViewState &state = context.electricalViews;
     // The published rebuild is the reference the next edits are followed from.
     if (ok && context.incrementalConnectivity && context.project)
-        context.incrementalConnectivity->adopt(*context.project);
+        context.incrementalConnectivity->adoptPrepared(*context.project);
     if (context.interactiveRebuildLabel) {
         if (ok) {
             context.interactiveRebuildLabel->hide();

@@ -116,9 +116,14 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(
         nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
     // A rebuild whose result a newer commit has made stale stops at its next detector.
-    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
-        nullptr, [](CADProject &project, const std::atomic_bool &stop) { Electrical::rebuildAll(project, &stop); });
+    // The rebuild also prepares the reference that the edits after it are followed from.
     ctx.incrementalConnectivity = std::make_unique<Electrical::IncrementalConnectivity>();
+    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
+        nullptr, [prepare = ctx.incrementalConnectivity->preparer()](CADProject &project, const std::atomic_bool &stop) {
+            Electrical::rebuildAll(project, &stop);
+            if (!stop)
+                prepare(project);
+        });
 
     createStatusBarLabels(ctx);
 

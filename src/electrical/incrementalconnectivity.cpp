@@ -12,9 +12,14 @@
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace Electrical {
 
@@ -125,6 +130,26 @@ bool idsUnique(const QList<T> &list) {
     return true;
 }
 
+// The box of a trace's points (as tracePoint gives them); infinite when a point is not finite.
+QRectF traceBoxOf(const CADTrace &trace) {
+    const int count = int(trace.points.size());
+    if (count == 0)
+        return QRectF();
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = tracePoint(trace, i);
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+            const double inf = std::numeric_limits<double>::infinity();
+            return QRectF(QPointF(-inf, -inf), QPointF(inf, inf));
+        }
+        left = i == 0 ? p.x() : std::min(left, p.x());
+        right = i == 0 ? p.x() : std::max(right, p.x());
+        top = i == 0 ? p.y() : std::min(top, p.y());
+        bottom = i == 0 ? p.y() : std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 QRectF grown(const QRectF &box, double by) {
     const double d = by + gridSearchSlack(box);
     return box.adjusted(-d, -d, d, d);
@@ -132,7 +157,8 @@ QRectF grown(const QRectF &box, double by) {
 
 } // namespace
 
-IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer) const {
+IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
+                                                                          const LayerState *sameFootprints) const {
     LayerState state;
     state.id = layer.id();
     state.kind = layer.layerKind();
@@ -150,6 +176,19 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
         state.nonVoidAreas = nonVoidAreaCount(state.areas);
         state.contactAreas = contactAreaCount(state.areas);
         state.componentPads = componentPadCount(layer, m_instances);
+        if (sameFootprints) {
+            state.footprintPadBoxes = sameFootprints->footprintPadBoxes;
+        } else if (layer.millimetersPerPixel() > 0.0) {
+            const double tol = defaultContactTolerance(layer);
+            for (int i = 0; i < m_instances.size(); ++i) {
+                const ComponentLibrary::ComponentInstance &instance = m_instances.at(i);
+                if (instance.layer_id != layer.id())
+                    continue;
+                const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
+                for (int p = 0; p < pads.size(); ++p)
+                    state.footprintPadBoxes.append({i, p, grown(footprintPadBoundsPx(layer, instance, pads.at(p)), tol)});
+            }
+        }
     }
     return state;
 }
@@ -255,16 +294,27 @@ void IncrementalConnectivity::removeEdge(int index) {
 
 void IncrementalConnectivity::invalidate() {
     m_valid = false;
-    m_layers.clear();
-    m_links.clear();
-    m_instances.clear();
-    m_list.clear();
+    // Freeing a board's graph takes a while; the GUI thread leaves it to the pool.
+    auto garbage = std::make_shared<std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>,
+                                               QHash<QString, int>, QHash<QString, QList<int>>, QList<LayerState>,
+                                               std::array<QHash<QString, int>, 7>,
+                                               QHash<QString, QHash<QString, int>>, QSet<QString>,
+                                               QList<ElectricalConnection>, CopperIslandCache>>(
+        std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId),
+        std::move(m_islandNodes), std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers),
+        std::move(m_commonKeys), std::move(m_list), std::move(m_islands));
+    QThreadPool::globalInstance()->start([garbage]() mutable { garbage.reset(); });
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
     m_freeEdges.clear();
     m_edgeOfId.clear();
     m_islandNodes.clear();
+    m_layers.clear();
+    m_links.clear();
+    m_instances.clear();
+    m_list.clear();
+    m_islands.clear();
     m_componentCount = 0;
     m_connections = {};
     m_segmentPairs = 0;
@@ -341,6 +391,52 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
     fillStats(m_stats);
 }
 
+std::function<void(const CADProject &)> IncrementalConnectivity::preparer() const {
+    return [prepared = m_prepared](const CADProject &rebuiltCopy) {
+        auto engine = std::make_unique<IncrementalConnectivity>();
+        engine->adopt(rebuiltCopy);
+        if (!engine->m_valid)
+            return;
+        std::unique_ptr<IncrementalConnectivity> replaced;
+        const QMutexLocker locker(&prepared->lock);
+        replaced = std::move(prepared->engine);
+        prepared->engine = std::move(engine);
+    };
+}
+
+bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
+    std::unique_ptr<IncrementalConnectivity> engine;
+    {
+        const QMutexLocker locker(&m_prepared->lock);
+        engine = std::move(m_prepared->engine);
+    }
+    if (!engine || !engine->m_list.isSharedWith(project.electricalConnections()) ||
+        engine->m_layers.size() != project.layers().size())
+        return false;
+    for (int i = 0; i < project.layers().size(); ++i) {
+        if (engine->m_layers.at(i).id != project.layers().at(i).id())
+            return false;
+    }
+    invalidate();
+    std::shared_ptr<Prepared> prepared = m_prepared;
+    *this = std::move(*engine);
+    m_prepared = prepared;
+    // The copy's lists hold what the open project's lists hold: the open ones become the reference, so that an
+    // untouched list is recognised as such.
+    for (int i = 0; i < project.layers().size(); ++i) {
+        const ProjectImage &layer = project.layers().at(i);
+        LayerState &state = m_layers[i];
+        state.traces = layer.traces();
+        state.pads = layer.pads();
+        state.vias = layer.vias();
+        state.areas = layer.copperAreas();
+    }
+    m_links = project.viaLinks();
+    m_instances = project.componentInstances();
+    m_islands.clear();
+    return true;
+}
+
 void IncrementalConnectivity::fillStats(RebuildStats &stats) const {
     stats = RebuildStats();
     stats.traceVia.synchronizedCadLayers = m_synchronizedCadLayers;
@@ -377,7 +473,8 @@ void IncrementalConnectivity::fillStats(RebuildStats &stats) const {
         *networks = m_componentCount;
 }
 
-void IncrementalConnectivity::nameComponents(const QList<int> &seeds, QHash<QString, QString> *networkOfRecord) {
+void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
+                                             QHash<QString, QString> *networkOfRecord) {
     if (m_visit.size() < m_nodes.size())
         m_visit.resize(m_nodes.size(), 0);
     if (++m_visitStamp == 0) {
@@ -425,10 +522,23 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, QHash<QStr
         }
         std::sort(keys.begin(), keys.end());
         const QString network = networkIdFor(keys);
+        // A network whose objects stayed the same keeps its name: only its new records need it. A record of the
+        // list before tells.
+        bool renamed = true;
+        for (size_t m = 0; m < members.size() && renamed; ++m) {
+            for (const int e : m_nodes[size_t(members[m])].edges) {
+                const Edge &edge = m_edges[size_t(e)];
+                if (addedIds.contains(edge.id))
+                    continue;
+                const qsizetype at = findRecord(m_list, edge.id);
+                renamed = at < 0 || m_list.at(at).network_id != network;
+                break;
+            }
+        }
         for (const int n : members) {
             for (const int e : m_nodes[size_t(n)].edges) {
                 const Edge &edge = m_edges[size_t(e)];
-                if (edge.a == n)
+                if (edge.a == n && (renamed || addedIds.contains(edge.id)))
                     networkOfRecord->insert(edge.id, network);
             }
         }
@@ -561,10 +671,15 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         QSet<QString> traceIds, padIds, viaIds, linkIds, areaIds;
         QList<QRectF> near;
         const auto traceBox = [&](const CADTrace &trace) {
-            return grown(traceBoundingRect(trace), traceHalfWidthPx(layer, trace) + tol);
+            return grown(traceBoxOf(trace), traceHalfWidthPx(layer, trace) + tol);
         };
         const auto padBox = [&](const CADPad &pad) { return grown(smdPadOutlinePath(layer, pad).boundingRect(), tol); };
-        const auto viaBox = [&](const CADVia &via) { return grown(viaContactOutline(layer, via).boundingRect(), tol); };
+        // The layer has no directional calibration here: a VIA's outline is its circle.
+        const auto viaBox = [&](const CADVia &via) {
+            const double r = via.radius_px > 0.5 ? via.radius_px : 0.5;
+            const QPointF c = viaCentre(via);
+            return grown(QRectF(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r), tol);
+        };
         const auto areaBox = [&](const CopperArea &area) { return grown(copperAreaPath(area).boundingRect(), tol); };
         for (const auto *list : {&edit.traces.removed, &edit.traces.added}) {
             for (const CADTrace &trace : *list) {
@@ -668,19 +783,22 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         mini.setTraces(traces);
         mini.setPads(pads);
         mini.setVias(vias);
+        // The footprint pads near: their boxes were placed once, with the reference.
         QList<ComponentLibrary::ComponentInstance> instances;
-        if (layer.millimetersPerPixel() > 0.0) {
-            for (const ComponentLibrary::ComponentInstance &instance : current.componentInstances()) {
-                if (instance.layer_id != layerId)
+        {
+            const QList<FootprintPadBox> &boxes = m_layers.at(edit.index).footprintPadBoxes;
+            int instanceIndex = -1;
+            for (const FootprintPadBox &pad : boxes) {
+                if (!isNear(pad.box))
                     continue;
-                ComponentLibrary::ComponentInstance kept = instance;
-                kept.definition_snapshot.footprint.pads.clear();
-                for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-                    if (isNear(grown(footprintPadBoundsPx(layer, instance, pad), tol)))
-                        kept.definition_snapshot.footprint.pads.append(pad);
+                const ComponentLibrary::ComponentInstance &instance = m_instances.at(pad.instance);
+                if (pad.instance != instanceIndex) {
+                    instanceIndex = pad.instance;
+                    instances.append(instance);
+                    instances.last().definition_snapshot.footprint.pads.clear();
                 }
-                if (!kept.definition_snapshot.footprint.pads.isEmpty())
-                    instances.append(kept);
+                instances.last().definition_snapshot.footprint.pads.append(
+                    instance.definition_snapshot.footprint.pads.at(pad.pad));
             }
         }
         inputs.instances = &instances;
@@ -839,8 +957,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         seeds.append(m_edges[size_t(e)].a);
         seeds.append(m_edges[size_t(e)].b);
     }
+    QSet<QString> addedIds;
+    for (const ElectricalConnection &record : std::as_const(added))
+        addedIds.insert(record.id);
     QHash<QString, QString> networkOfRecord;
-    nameComponents(seeds, &networkOfRecord);
+    nameComponents(seeds, addedIds, &networkOfRecord);
 
     phase.emplace("electrical.incremental.list", 0.0);
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
@@ -849,6 +970,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // The list is then held here alone, and its records can be moved out.
         project.setElectricalConnections({});
         m_list.clear();
+        const bool alone = list.isDetached();
+        for (ElectricalConnection &record : added)
+            record.network_id = networkOfRecord.value(record.id);
         std::vector<qsizetype> gone;
         gone.reserve(size_t(removedIds.size()));
         for (const QString &id : std::as_const(removedIds))
@@ -863,14 +987,19 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 ++skip;
                 continue;
             }
-            ElectricalConnection &record = list[i];
+            const ElectricalConnection &record = std::as_const(list).at(i);
             while (next < added.size() && idLess(added.at(next), record))
                 merged.append(added.at(next++));
-            merged.append(std::move(record));
+            if (alone)
+                merged.append(std::move(list[i]));
+            else
+                merged.append(record);
         }
         while (next < added.size())
             merged.append(added.at(next++));
         for (auto it = networkOfRecord.cbegin(); it != networkOfRecord.cend(); ++it) {
+            if (addedIds.contains(it.key()))
+                continue;
             const qsizetype at = findRecord(merged, it.key());
             if (at >= 0)
                 merged[at].network_id = it.value();
@@ -880,7 +1009,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     }
 
     for (const LayerEdit &edit : std::as_const(edits))
-        m_layers[edit.index] = captureLayer(layers.at(edit.index));
+        m_layers[edit.index] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index));
     for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
         QHash<QString, int> &counts = m_linkLayers[it.key()];
         for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {

@@ -6,12 +6,15 @@
 #include "layerislands.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 // Keeps the connection list of one open project current after edits at the cost of what each edit touched.
@@ -43,6 +46,14 @@ public:
     // Takes the project as the reference: its connection list must be the one a full rebuild gave for its
     // current geometry (right after rebuildAll, or after a background rebuild was published).
     void adopt(const CADProject &project);
+    // The reference prepared beside a background rebuild: `prepare` runs on the worker right after rebuildAll of
+    // its copy (it may run on any thread); `adoptPrepared` then takes it on the GUI thread for the open project
+    // once the copy's results were published into it (their equal input fingerprints make the two projects'
+    // geometry equal), instead of adopting the whole board there. False when no prepared reference belongs to
+    // the open project's connection list.
+    std::function<void(const CADProject &rebuiltCopy)> preparer() const;
+    bool adoptPrepared(const CADProject &project);
+
     // Forgets the reference; the next update asks for a full rebuild.
     void invalidate();
     bool hasReference() const { return m_valid; }
@@ -58,6 +69,11 @@ public:
     const RebuildStats &stats() const { return m_stats; }
 
 private:
+    struct FootprintPadBox {
+        int instance = 0; // in the reference's component list
+        int pad = 0;      // in the instance's footprint
+        QRectF box;       // layer pixels, grown by the contact tolerance
+    };
     struct LayerState {
         QString id;
         QString kind;
@@ -74,6 +90,7 @@ private:
         qint32 nonVoidAreas = 0;
         qint32 contactAreas = 0;
         qint32 componentPads = 0;
+        QList<FootprintPadBox> footprintPadBoxes;
     };
     struct Node {
         QString key;
@@ -92,14 +109,24 @@ private:
         bool alive = false;
     };
 
-    LayerState captureLayer(const ProjectImage &layer) const;
+    // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints` when given.
+    LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr) const;
     int nodeOf(const QString &type, const QString &layerId, const QString &objectId);
     int findNode(const QString &type, const QString &layerId, const QString &objectId) const;
     int addEdge(const ElectricalConnection &record);
     void removeEdge(int edge);
     void countEdge(const Edge &edge, int sign);
-    void nameComponents(const QList<int> &seeds, QHash<QString, QString> *networkOfRecord);
+    // Names again the networks that hold a seed node; `networkOfRecord` gets the records whose network id changes
+    // and every added record. Reads the list before the change.
+    void nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
+                        QHash<QString, QString> *networkOfRecord);
     void fillStats(RebuildStats &stats) const;
+
+    struct Prepared {
+        QMutex lock;
+        std::unique_ptr<IncrementalConnectivity> engine;
+    };
+    std::shared_ptr<Prepared> m_prepared = std::make_shared<Prepared>();
 
     bool m_valid = false;
     QSet<QString> m_dirtyLayers;
