@@ -552,7 +552,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         invalidate();
         return Outcome::NeedsFullRebuild;
     };
-    if (!m_valid)
+    if (!m_valid && !adoptPrepared(project))
         return Outcome::NeedsFullRebuild;
     const CADProject &current = project;
     if (!current.electricalConnections().isSharedWith(m_list))
