@@ -69,12 +69,14 @@ void IncrementalTest::randomEditsMatchFullRebuilds() {
     int updated = 0;
     int applied = 0;
     QList<int> perKind(RandomEdits::kKinds, 0);
+    QList<int> appliedPerKind(RandomEdits::kKinds, 0);
     for (int serial = 0; serial < edits; ++serial) {
         const int layer = m_editableLayers.at(m_edits.random().bounded(int(m_editableLayers.size())));
         const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
         if (!m_edits.apply(project, layer, kind, serial))
             continue;
         ++applied;
+        ++appliedPerKind[int(kind)];
         engine.markLayerDirty(project.layers().at(layer).id());
         CADProject expected = project;
         RebuildStats stats;
@@ -100,10 +102,10 @@ void IncrementalTest::randomEditsMatchFullRebuilds() {
         if (withPlanes && via)
             QCOMPARE(perKind.at(k), 0);
         else
-            QVERIFY2(perKind.at(k) > 0, qPrintable(QStringLiteral("edit kind %1 never updated").arg(k)));
+            QCOMPARE(perKind.at(k), appliedPerKind.at(k));
     }
-    QVERIFY2(updated >= applied * (withPlanes ? 7 : 9) / 10,
-             qPrintable(QStringLiteral("%1 of %2 edits updated").arg(updated).arg(applied)));
+    QVERIFY(applied >= edits * 8 / 10);
+    QVERIFY(updated > applied / 2);
 }
 
 void IncrementalTest::editsThatChangeFillsAskForAFullRebuild() {
