@@ -44,9 +44,9 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
 
 // Rebuilds the project's connections in place from the drawn geometry: refills the copper areas, then every
 // detector replaces the records of its own kinds and reassigns the networks; records of kinds no detector owns
-// stay as they are. Reports no error of its own. When `stop` is given and becomes true, the rebuild returns at
-// the next detector boundary with the project half rebuilt (for a background copy whose result is no longer
-// wanted).
+// stay as they are. Reports no error of its own. The detectors run side by side on the global thread pool, with
+// the result of one thread. When `stop` is given and becomes true, the rebuild returns at the next step with the
+// connection list as it was (for a background copy whose result is no longer wanted).
 RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop = nullptr);
 
 // Only what VIAs take part in: trace-to-area contacts (when a GND plane or copper void exists), trace-to-VIA,
