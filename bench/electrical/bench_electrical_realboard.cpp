@@ -1,88 +1,97 @@
-// Times the connectivity rebuild on the real board (KiCad's "video" demo as a project, ../shared/boards): the
-// copper refill and each of the seven detectors apart, the whole rebuild, the electrical audit, and what a
-// commit and an audit request cost the GUI thread. Where KiCad's Python module is installed (Debian's kicad and
-// kicad-demos, the system python3), it times KiCad's own LoadBoard and BuildConnectivity on the same board in the
-// same run, so that the two can be compared on one machine.
+// Connectivity on the real boards against KiCad, like with like, in one run: KiCad's "video" demo as a project
+// (video.vlm.xz) and the same board tiled four times (video4.vlm.xz), and where KiCad's Python module is
+// installed (Debian's kicad, and kicad-demos for video.kicad_pcb; the system python3) the same boards in KiCad:
+// - cold: a freshly read project, rebuildAll with the copper refill, against ZONE_FILLER.Fill + BuildConnectivity
+//   on a freshly loaded board (LoadBoard outside the time);
+// - warm: rebuildAll with the fills current, against BuildConnectivity alone;
+// - edit: what the incremental update costs after one edit of every kind on a layer without planes;
+// - growth: warm on video4 over warm on video, for both.
+// Medians of the runs; on a shared machine only the ratios carry.
 //
-// Run by hand: bench_electrical_realboard [--board video.vlm.xz] [--runs N] [--no-kicad]
+// Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER]
 
 #include "benchsupport.h"
-#include "copperislands.h"
-#include "copperrefill.h"
-#include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "incrementalconnectivity.h"
 #include "inputsignature.h"
 #include "projectfile.h"
-#include "rebuildpass.h"
+#include "randomedits.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <map>
 #include <vector>
 
 namespace {
 
-// KiCad's LoadBoard + BuildConnectivity, run by the system python3; empty when KiCad is not installed.
-std::vector<double> timeKiCad(int runs, QString *why) {
-    const QString board = QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb");
+struct KiCadTimes {
+    BenchTiming cold;
+    BenchTiming warm;
+    QString why; // why there are none
+};
+
+// KiCad's fill and connectivity on the board, run by the system python3.
+KiCadTimes timeKiCad(const QString &board, int runs) {
+    KiCadTimes result;
     if (!QFileInfo::exists(board) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3"))) {
-        *why = QStringLiteral("not installed (Debian packages kicad and kicad-demos)");
-        return {};
+        result.why = QStringLiteral("not installed (Debian packages kicad and kicad-demos)");
+        return result;
     }
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(VELMORA_KICAD_SCRIPT), board, QString::number(runs)});
-    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
-        *why = QString::fromUtf8(python.readAllStandardError().trimmed());
-        return {};
+    if (!python.waitForFinished(1800000) || python.exitCode() != 0) {
+        result.why = QString::fromUtf8(python.readAllStandardError().trimmed());
+        if (result.why.isEmpty())
+            result.why = QStringLiteral("KiCad's python module did not run");
+        return result;
     }
-    std::vector<double> times;
-    static const QRegularExpression line(QStringLiteral("^kicad_connectivity_ms ([0-9.]+)$"),
+    std::map<QString, std::vector<double>> times;
+    static const QRegularExpression line(QStringLiteral("^kicad_(cold|warm)_ms ([0-9.]+)$"),
                                          QRegularExpression::MultilineOption);
     auto it = line.globalMatch(QString::fromUtf8(python.readAllStandardOutput()));
-    while (it.hasNext())
-        times.push_back(it.next().captured(1).toDouble());
-    return times;
-}
-
-void print(const char *what, const BenchTiming &t) {
-    std::printf("  %-34s best %9.1f ms   median %9.1f ms\n", what, t.best, t.median);
-}
-
-} // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const QStringList args = app.arguments();
-    int runs = 5;
-    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
-    if (runsAt >= 0 && runsAt + 1 < args.size())
-        runs = std::max(1, args.at(runsAt + 1).toInt());
-    QString boardPath = QStringLiteral(VELMORA_VIDEO_BOARD);
-    const qsizetype boardAt = args.indexOf(QStringLiteral("--board"));
-    if (boardAt >= 0 && boardAt + 1 < args.size())
-        boardPath = args.at(boardAt + 1);
-
-    QTemporaryDir dir;
-    const QString projectPath = dir.filePath(QStringLiteral("video.vlm"));
-    if (!unpackXz(boardPath, projectPath)) {
-        std::printf("cannot unpack %s (is xz installed?)\n", qPrintable(boardPath));
-        return 1;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        times[match.captured(1)].push_back(match.captured(2).toDouble());
     }
+    result.cold = summarizeTimes(times[QStringLiteral("cold")]);
+    result.warm = summarizeTimes(times[QStringLiteral("warm")]);
+    return result;
+}
+
+struct BoardFigures {
+    QString name;
+    BenchTiming cold;
+    BenchTiming warm;
+    BenchTiming warmOneThread;
+    bool oneThreadIdentical = false;
+    BenchTiming adopt;
+    double editMedian = 0.0;
+    double editMax = 0.0;
+    int editsIncremental = 0;
+    int editsTotal = 0;
+    KiCadTimes kicad;
+};
+
+BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int runs, int edits, bool kicad) {
+    BoardFigures figures;
+    figures.name = QFileInfo(packed).completeBaseName().section(QLatin1Char('.'), 0, 0);
+    QTemporaryDir dir;
+    const QString path = unpackRealBoard(dir, packed);
     CADProject loaded;
     QString error;
-    if (!readProjectFile(projectPath, &loaded, &error)) {
-        std::printf("%s\n", qPrintable(error));
-        return 1;
+    if (path.isEmpty() || !readProjectFile(path, &loaded, &error)) {
+        std::printf("%s: cannot read (%s)\n", qPrintable(packed), qPrintable(error));
+        return figures;
     }
     int traces = 0, vias = 0, areas = 0, footprintPads = 0;
     for (const ProjectImage &layer : loaded.layers()) {
@@ -92,122 +101,148 @@ int main(int argc, char **argv) {
     }
     for (const ComponentLibrary::ComponentInstance &instance : loaded.componentInstances())
         footprintPads += int(instance.definition_snapshot.footprint.pads.size());
-    std::printf("board: %s, %d traces, %d VIA records, %d copper areas, %d footprint pads, %d runs\n",
-                qPrintable(QFileInfo(boardPath).fileName()), traces, vias, areas, footprintPads, runs);
-
-    // The refill as the first rebuild after opening does it, then every detector on the refilled copper.
-    CADProject work;
-    const BenchTiming refill = timeRuns(
-        runs, [&] { work = loaded; },
-        [&] { refillCopperAreas(work.layers(), work.viaLinks(), &work.componentInstances(), false); });
-    const CADProject filled = work;
+    std::printf("%s: %d traces, %d VIA records, %d copper areas, %d footprint pads; %d runs\n",
+                qPrintable(figures.name), traces, vias, areas, footprintPads, runs);
 
     using namespace Electrical;
-    // The seven detectors as a rebuild runs them on the refilled board: one pass that splits each copper area
-    // once (in the first detector that needs it) and names the networks once, at the end.
-    struct Step {
-        const char *name;
-        std::function<void(CADProject &, RebuildPass &)> run;
-        std::vector<double> times;
-    };
-    std::vector<Step> steps = {
-        {"TRACE_VIA", [](CADProject &p, RebuildPass &pass) { detectTraceVia(p, -1.0, &pass); }, {}},
-        {"TRACE_PAD", [](CADProject &p, RebuildPass &pass) { detectTracePad(p, -1.0, &pass); }, {}},
-        {"TRACE_TRACE", [](CADProject &p, RebuildPass &pass) { detectTraceTrace(p, -1.0, &pass); }, {}},
-        {"TRACE_COPPER_AREA (splits islands)",
-         [](CADProject &p, RebuildPass &pass) { detectTraceCopperArea(p, -1.0, &pass); },
-         {}},
-        {"area contacts", [](CADProject &p, RebuildPass &pass) { detectAreaContacts(p, -1.0, &pass); }, {}},
-        {"TRACE_COMPONENT_PAD", [](CADProject &p, RebuildPass &pass) { detectTraceComponentPad(p, -1.0, &pass); }, {}},
-        {"VIA_COMPONENT_PAD", [](CADProject &p, RebuildPass &pass) { detectViaComponentPad(p, &pass); }, {}},
-        {"network names",
-         [](CADProject &p, RebuildPass &pass) { p.setElectricalConnections(pass.connections.finish()); },
-         {}},
-    };
-    std::vector<double> sums;
-    for (int i = 0; i < runs; ++i) {
-        work = filled;
-        RebuildPass pass(work.electricalConnections());
-        double sum = 0.0;
-        for (Step &step : steps) {
-            QElapsedTimer timer;
-            timer.start();
-            step.run(work, pass);
-            step.times.push_back(double(timer.nsecsElapsed()) / 1e6);
-            sum += step.times.back();
-        }
-        sums.push_back(sum);
-    }
-    int islandCount = 0;
-    for (const ProjectImage &layer : filled.layers()) {
-        for (const CopperArea &area : layer.copperAreas())
-            islandCount += int(splitCopperIslands(area).size());
-    }
-    std::printf("rebuild steps on the opened board (%d copper islands):\n", islandCount);
-    print("copper refill", refill);
-    for (const Step &step : steps)
-        print(step.name, summarizeTimes(step.times));
-    const BenchTiming detectors = summarizeTimes(sums);
-    print("the seven detectors, names included", detectors);
-
-    RebuildStats stats;
-    const BenchTiming full = timeRuns(
-        runs, [&] { work = loaded; }, [&] { stats = rebuildAll(work); });
-    print("rebuildAll (refill included)", full);
+    CADProject work;
+    figures.cold = timeRuns(
+        runs, [&] { work = Electrical::workerSnapshot(loaded); }, [&] { rebuildAll(work); });
+    printTiming("  cold: rebuildAll, refill included", figures.cold);
     const CADProject rebuilt = work;
-    const BenchTiming again = timeRuns(
+    RebuildStats stats;
+    figures.warm = timeRuns(
         runs, [&] { work = rebuilt; }, [&] { stats = rebuildAll(work); });
-    print("rebuildAll again, nothing changed", again);
-    std::printf("  %d connections, %d networks; changed on the second run: %s\n", stats.connectionCount,
-                stats.networkCount, stats.changed ? "yes" : "no");
+    printTiming("  warm: rebuildAll, fills current", figures.warm);
+    std::printf("  %d connections, %d networks\n", stats.connectionCount, stats.networkCount);
 
-    ElectricalConnectivityAuditReport report;
-    const BenchTiming audit = timeRuns(
-        runs, [] {}, [&] { report = runAudit(rebuilt, -1.0); });
-    print("runAudit", audit);
+    // The same on one thread gives the same records and statistics.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    CADProject single;
+    RebuildStats singleStats;
+    figures.warmOneThread = timeRuns(
+        1, [&] { single = rebuilt; }, [&] { singleStats = rebuildAll(single); });
+    pool.setMaxThreadCount(threads);
+    figures.oneThreadIdentical = single.electricalConnections() == work.electricalConnections() &&
+                                 singleStats.connectionCount == stats.connectionCount &&
+                                 singleStats.networkCount == stats.networkCount;
+    printTiming("  warm on one thread", figures.warmOneThread);
+    std::printf("  one thread gives the same records: %s\n", figures.oneThreadIdentical ? "yes" : "NO");
 
-    // The GUI thread's share: the uncached signatures, and what a commit and an audit request cost with the
-    // parts of an unchanged board reused.
-    std::printf("GUI thread:\n");
-    print("inputSignature, uncached", timeRuns(
-                                          runs, [] {}, [&] { inputSignature(rebuilt); }));
-    print("inputFingerprint, uncached", timeRuns(
-                                            runs, [] {}, [&] { inputFingerprint(rebuilt); }));
-    InputSignatureCache cache;
-    cache.signature(rebuilt);
-    cache.fingerprint(rebuilt);
-    print("audit request signature, reused", timeRuns(
-                                                 runs, [] {}, [&] { cache.signature(rebuilt); }));
-    CADProject edited = rebuilt;
-    qsizetype traceLayer = 0;
-    while (traceLayer + 1 < edited.layers().size() && edited.layers().at(traceLayer).traces().isEmpty())
-        ++traceLayer;
-    const BenchTiming commit = timeRuns(
-        runs,
-        [&] {
-            // One trace moved by a pixel, as a drag commits it.
-            QList<CADTrace> list = edited.layers().at(traceLayer).traces();
-            list[0].points[0] += QPoint(1, 0);
-            edited.layers()[traceLayer].setTraces(list);
-        },
-        [&] { cache.fingerprint(edited); });
-    print("commit fingerprint after one edit", commit);
-    const BenchTiming copy = timeRuns(
-        runs, [] {}, [&] { CADProject snapshot = workerSnapshot(edited); });
-    print("commit snapshot copy", copy);
-
-    if (args.contains(QStringLiteral("--no-kicad")))
-        return 0;
-    QString why;
-    const std::vector<double> kicad = timeKiCad(runs, &why);
-    if (kicad.empty()) {
-        std::printf("KiCad LoadBoard + BuildConnectivity: %s\n", qPrintable(why));
-        return 0;
+    // Single-object edits on the layers without planes, each followed by the incremental update.
+    QList<int> editable;
+    for (int i = 0; i < rebuilt.layers().size(); ++i) {
+        const ProjectImage &layer = rebuilt.layers().at(i);
+        const QList<CopperArea> &layerAreas = layer.copperAreas();
+        if (layer.layerKind() == QLatin1String("CAD") && !layer.traces().isEmpty() &&
+            std::none_of(layerAreas.cbegin(), layerAreas.cend(),
+                         [](const CopperArea &a) { return a.ground_plane || a.copper_void; }))
+            editable.append(i);
     }
-    const BenchTiming k = summarizeTimes(kicad);
-    std::printf("KiCad LoadBoard + BuildConnectivity on the same board: best %.0f ms, median %.0f ms\n", k.best,
-                k.median);
-    std::printf("ratio seven detectors / KiCad (medians): %.2f\n", detectors.median / k.median);
-    std::printf("ratio rebuildAll (refill included) / KiCad (medians): %.2f\n", full.median / k.median);
+    CADProject edited = rebuilt;
+    IncrementalConnectivity engine;
+    figures.adopt = timeRuns(
+        runs, [] {}, [&] { engine.adopt(edited); });
+    printTiming("  reference taken (once per full rebuild)", figures.adopt);
+    RandomEdits random(54);
+    std::vector<double> times;
+    std::map<int, std::vector<double>> byKind;
+    for (int serial = 0; serial < edits && !editable.isEmpty(); ++serial) {
+        const int layer = editable.at(random.random().bounded(int(editable.size())));
+        const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
+        if (!random.apply(edited, layer, kind, serial))
+            continue;
+        ++figures.editsTotal;
+        engine.markLayerDirty(edited.layers().at(layer).id());
+        IncrementalConnectivity::Outcome outcome = IncrementalConnectivity::Outcome::NeedsFullRebuild;
+        const double ms = measureMilliseconds([&] { outcome = engine.update(edited); });
+        if (outcome == IncrementalConnectivity::Outcome::Updated) {
+            ++figures.editsIncremental;
+            times.push_back(ms);
+            byKind[int(kind)].push_back(ms);
+        } else {
+            rebuildAll(edited);
+            engine.adopt(edited);
+        }
+    }
+    static const char *const kindNames[] = {"trace drawn", "trace moved",  "trace widened", "trace deleted",
+                                            "pad added",   "pad moved",    "pad deleted",   "VIA added",
+                                            "VIA moved",   "VIA deleted",  "area added",    "area moved",
+                                            "area deleted"};
+    for (const auto &[kind, kindTimes] : byKind) {
+        const BenchTiming t = summarizeTimes(kindTimes);
+        std::printf("  edit %-16s median %6.2f ms   max %6.2f ms   (%zu edits)\n", kindNames[kind], t.median,
+                    *std::max_element(kindTimes.cbegin(), kindTimes.cend()), kindTimes.size());
+    }
+    if (!times.empty()) {
+        figures.editMedian = summarizeTimes(times).median;
+        figures.editMax = *std::max_element(times.cbegin(), times.cend());
+    }
+    std::printf("  edits followed incrementally: %d of %d; median %.2f ms, max %.2f ms\n", figures.editsIncremental,
+                figures.editsTotal, figures.editMedian, figures.editMax);
+
+    if (kicad) {
+        figures.kicad = timeKiCad(kicadBoard, runs);
+        if (figures.kicad.why.isEmpty()) {
+            printTiming("  KiCad cold: Fill + BuildConnectivity", figures.kicad.cold);
+            printTiming("  KiCad warm: BuildConnectivity", figures.kicad.warm);
+        } else {
+            std::printf("  KiCad: %s\n", qPrintable(figures.kicad.why));
+        }
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const QStringList args = app.arguments();
+    const auto number = [&args](const char *name, int fallback) {
+        const qsizetype at = args.indexOf(QString::fromLatin1(name));
+        return at >= 0 && at + 1 < args.size() ? std::max(1, args.at(at + 1).toInt()) : fallback;
+    };
+    const int runs = number("--runs", 3);
+    const int edits = number("--edits", 130);
+    const bool kicad = !args.contains(QStringLiteral("--no-kicad"));
+    QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
+    const qsizetype boardsAt = args.indexOf(QStringLiteral("--boards"));
+    if (boardsAt >= 0 && boardsAt + 1 < args.size())
+        boards = args.at(boardsAt + 1);
+
+    // KiCad's video4 comes packed beside the projects.
+    QTemporaryDir kicadDir;
+    const QString video4Board = kicadDir.filePath(QStringLiteral("video4.kicad_pcb"));
+    if (kicad && !unpackXz(QDir(boards).filePath(QStringLiteral("video4.kicad_pcb.xz")), video4Board))
+        std::printf("video4.kicad_pcb.xz could not be unpacked\n");
+
+    const BoardFigures one =
+        measureBoard(QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
+                     QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb"), runs, edits, kicad);
+    const BoardFigures four =
+        measureBoard(QDir(boards).filePath(QStringLiteral("video4.vlm.xz")), video4Board, runs, edits, kicad);
+
+    std::printf("\n| board | ours cold | KiCad Fill + BuildConnectivity | ratio | ours warm | KiCad "
+                "BuildConnectivity | ratio | one edit, median / max |\n|---|---|---|---|---|---|---|---|\n");
+    for (const BoardFigures *f : {&one, &four}) {
+        const bool k = kicad && f->kicad.why.isEmpty();
+        std::printf("| %s | %.0f ms | %s | %s | %.0f ms | %s | %s | %.1f / %.1f ms |\n", qPrintable(f->name),
+                    f->cold.median, k ? qPrintable(QString::number(f->kicad.cold.median, 'f', 0) + " ms") : "-",
+                    k ? qPrintable(QString::number(f->cold.median / f->kicad.cold.median, 'f', 2) + "x") : "-",
+                    f->warm.median, k ? qPrintable(QString::number(f->kicad.warm.median, 'f', 0) + " ms") : "-",
+                    k ? qPrintable(QString::number(f->warm.median / f->kicad.warm.median, 'f', 2) + "x") : "-",
+                    f->editMedian, f->editMax);
+    }
+    if (one.warm.median > 0.0) {
+        std::printf("\ngrowth of the warm rebuild from video to video4: ours %.2fx", four.warm.median / one.warm.median);
+        if (kicad && one.kicad.why.isEmpty() && four.kicad.why.isEmpty() && one.kicad.warm.median > 0.0)
+            std::printf(", KiCad %.2fx", four.kicad.warm.median / one.kicad.warm.median);
+        std::printf("\n");
+    }
+    if (!kicad || !one.kicad.why.isEmpty())
+        std::printf("KiCad figures: %s\n", kicad ? qPrintable(one.kicad.why) : "not asked for (--no-kicad)");
     return 0;
 }

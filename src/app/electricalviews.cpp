@@ -8,6 +8,7 @@
 #include "electricalrebuild.h"
 #include "electricalsummary.h"
 #include "layernames.h"
+#include "incrementalconnectivity.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "networks.h"
@@ -221,6 +222,9 @@ void updateElectricalMarkers(MainWindowContext &context) {
 
 void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     ElectricalViewState &state = context.electricalViews;
+    // The published rebuild is the reference the next edits are followed from.
+    if (ok && context.incrementalConnectivity && context.project)
+        context.incrementalConnectivity->adoptPrepared(*context.project);
     if (context.interactiveRebuildLabel) {
         if (ok) {
             context.interactiveRebuildLabel->hide();

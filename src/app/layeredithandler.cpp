@@ -9,6 +9,7 @@
 #include "derivedlayercommands.h"
 #include "electricalrebuild.h"
 #include "electricalviews.h"
+#include "incrementalconnectivity.h"
 #include "layereditrouting.h"
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
@@ -107,6 +108,16 @@ QString placedViaNetwork(const CADProject &project, const ProjectImage &layer, i
     return networks.value(0);
 }
 
+// More copper objects than a full rebuild takes within a frame: such a project is rebuilt on the worker.
+bool projectIsLarge(const CADProject &project) {
+    qsizetype objects = 0;
+    for (const ProjectImage &layer : project.layers())
+        objects += layer.traces().size() + layer.pads().size() + layer.vias().size() + layer.copperAreas().size();
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances())
+        objects += instance.definition_snapshot.footprint.pads.size();
+    return objects > 1500;
+}
+
 bool editingActiveLayer(const MainWindowContext &context) {
     return context.editing && context.project && context.activeImageIsLayer &&
            std::as_const(*context.project).findLayer(context.activeImageId) != nullptr;
@@ -179,7 +190,10 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         if (context.layerEditRebuildRun)
             context.layerEditRebuildRun(route);
         ElectricalViewState &views = context.electricalViews;
-        if (route == LayerEditRebuild::Background) {
+        if (route != LayerEditRebuild::None && followEditIncrementally(context, layerId)) {
+            // The contacts of what the edit touched are current; nothing else is rebuilt.
+        } else if (route == LayerEditRebuild::Background ||
+                   (rebuild && route != LayerEditRebuild::None && projectIsLarge(project))) {
             // The placed VIA's net is highlighted by the rebuild's completion.
             views.pendingViaLayerId.clear();
             views.pendingViaId.clear();
@@ -195,12 +209,15 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
                 rebuild->cancel();
             if (context.interactiveRebuildLabel)
                 context.interactiveRebuildLabel->hide();
-            if (route == LayerEditRebuild::Vias)
+            if (route == LayerEditRebuild::Vias) {
                 Electrical::rebuildVias(project);
-            else if (route == LayerEditRebuild::TraceLayer)
+            } else if (route == LayerEditRebuild::TraceLayer) {
                 Electrical::rebuildTraceLayer(project, layerId);
-            else
+            } else {
                 Electrical::rebuildAll(project);
+                if (context.incrementalConnectivity)
+                    context.incrementalConnectivity->adopt(project);
+            }
         }
 
         showLayerInfo(context, current());
@@ -218,6 +235,22 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         refreshViaProjections(context);
         updateElectricalMarkers(context);
     }
+}
+
+bool followEditIncrementally(MainWindowContext &context, const QString &layerId) {
+    Electrical::IncrementalConnectivity *engine = context.incrementalConnectivity.get();
+    if (!engine || !context.project)
+        return false;
+    if (!layerId.isEmpty())
+        engine->markLayerDirty(layerId);
+    if (engine->update(*context.project) != Electrical::IncrementalConnectivity::Outcome::Updated)
+        return false;
+    // The update covers everything since the last full rebuild: queued work has nothing left to add.
+    if (context.connectivityRebuild)
+        context.connectivityRebuild->cancel();
+    if (context.interactiveRebuildLabel)
+        context.interactiveRebuildLabel->hide();
+    return true;
 }
 
 void enqueueBackgroundRebuild(MainWindowContext &context) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class ProjectImage;
 struct MainWindowContext;
 
@@ -13,6 +15,10 @@ struct MainWindowContext;
 // Nothing is rebuilt during a layer switch, while a move is dragged, or while a trace is drawn that is neither
 // finished nor connected yet. Then the dependent views are refreshed. Counts as a change of the project.
 void onCadLayerModified(MainWindowContext &context, ProjectImage *layer);
+
+// Brings the connections up to date with the edit of the layer (empty: layers unknown) at the cost of what it
+// touched; false when the edit needs a full rebuild. Cancels queued background work when it succeeds.
+bool followEditIncrementally(MainWindowContext &context, const QString &layerId);
 
 // Queues the project's connectivity on the background worker and shows "Пересчёт заливки и связей…
 // предварительный вид" until the result is in.

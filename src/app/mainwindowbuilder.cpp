@@ -15,6 +15,7 @@
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalviewsinstall.h"
+#include "incrementalconnectivity.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "languagesettings.h"
@@ -68,6 +69,7 @@ MainWindowContext::~MainWindowContext() {
     // and the window go first, then the rest in reverse order of creation.
     settleRecoverySnapshotOnExit(*this);
     connectivityRebuild.reset();
+    incrementalConnectivity.reset();
     electricalAudit.reset();
     window.reset();
 }
@@ -115,8 +117,14 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(
         nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
     // A rebuild whose result a newer commit has made stale stops at its next detector.
+    // The rebuild also prepares the reference that the edits after it are followed from.
+    ctx.incrementalConnectivity = std::make_unique<Electrical::IncrementalConnectivity>();
     ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
-        nullptr, [](CADProject &project, const std::atomic_bool &stop) { Electrical::rebuildAll(project, &stop); });
+        nullptr, [prepare = ctx.incrementalConnectivity->preparer()](CADProject &project, const std::atomic_bool &stop) {
+            Electrical::rebuildAll(project, &stop);
+            if (!stop)
+                prepare(project);
+        });
 
     createStatusBarLabels(ctx);
 

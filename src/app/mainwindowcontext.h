@@ -31,6 +31,9 @@
 #include <optional>
 
 class AsyncConnectivityRebuild;
+namespace Electrical {
+class IncrementalConnectivity;
+}
 class AsyncElectricalAudit;
 class CADCanvas;
 class CADProject;
@@ -138,6 +141,9 @@ struct MainWindowContext {
 
     std::unique_ptr<AsyncElectricalAudit> electricalAudit;
     std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;
+    // Follows an edit of the open project's copper at the cost of what the edit touched; its reference is the
+    // project as the last full rebuild left it.
+    std::unique_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
 
     QLabel *interactiveRebuildLabel = nullptr;
     QLabel *auditLabel = nullptr;

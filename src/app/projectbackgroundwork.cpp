@@ -62,7 +62,8 @@ Steps programSteps() {
     return steps;
 }
 
-Result runWithAnimation(QWidget *parent, const QString &path, bool russian) {
+Result runWithAnimation(QWidget *parent, const QString &path, bool russian,
+                        const std::function<void(const CADProject &)> &afterRebuild) {
     LoadingAnimation::ProjectProgress dialog(parent, QFileInfo(path).fileName(), russian);
 
     const ProjectTaskPhase phase = std::make_shared<std::atomic_int>(0);
@@ -71,7 +72,13 @@ Result runWithAnimation(QWidget *parent, const QString &path, bool russian) {
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&dialog, phase] { dialog.setPhase(phase->load()); });
     poll.start();
 
-    const Steps steps = programSteps();
+    Steps steps = programSteps();
+    if (afterRebuild) {
+        steps.rebuild = [afterRebuild](CADProject &project) {
+            rebuildProjectConnectivity(project);
+            afterRebuild(project);
+        };
+    }
     return runBehindDialog<Result>(dialog, [path, phase, steps] { return runTask(path, phase, steps); });
 }
 

@@ -34,7 +34,9 @@ Result runWithProgress(QWidget *parent, const QString &path, const CADProject &p
 } // namespace ProjectSave
 
 namespace ProjectLoad {
-Result runWithAnimation(QWidget *parent, const QString &path, bool russian);
+// `afterRebuild`, when given, runs on the worker right after the connectivity rebuild of the read project.
+Result runWithAnimation(QWidget *parent, const QString &path, bool russian,
+                        const std::function<void(const CADProject &)> &afterRebuild = {});
 // The program's steps after reading a file: image sizes from the image bytes, stale unfinished flags cleared
 // on every CAD layer but the Board Outline, technological layers put into their copper layers' groups with
 // every group's calibration made consistent, and the connectivity rebuild.

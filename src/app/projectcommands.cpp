@@ -10,6 +10,7 @@
 #include "mainwindowlanguage.h"
 #include "pcbboardviewpanel.h"
 #include "phrasepairs.h"
+#include "incrementalconnectivity.h"
 #include "projectbackgroundwork.h"
 #include "projectfilename.h"
 #include "projectrecovery.h"
@@ -150,8 +151,11 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
         showProjectStatus(context, QStringLiteral("Восстановительная копия недоступна: ") + check.error, 10000);
     }
 
-    ProjectLoad::Result result =
-        ProjectLoad::runWithAnimation(context.window.get(), fileToLoad, interfaceIsRussian(context));
+    // The rebuild of the read project also prepares the reference the first edits are followed from.
+    ProjectLoad::Result result = ProjectLoad::runWithAnimation(
+        context.window.get(), fileToLoad, interfaceIsRussian(context),
+        context.incrementalConnectivity ? context.incrementalConnectivity->preparer()
+                                        : std::function<void(const CADProject &)>());
     if (!result.ok) {
         context.prompts->critical(context.window.get(), kOpenTitle,
                                   QStringLiteral("Failed to open project.\n\n") + result.errorText);
@@ -161,6 +165,8 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     ProjectWorkspace::storeInProject(context);
     resetWorkspaceToNoProject(context);
     *context.project = std::move(result.project);
+    if (context.incrementalConnectivity)
+        context.incrementalConnectivity->adoptPrepared(*context.project);
     context.waitingMasterVias = findWaitingMasterVias(*context.project);
     context.projectPath = QFileInfo(path).absoluteFilePath();
     ++context.projectGeneration;

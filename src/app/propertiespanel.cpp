@@ -525,10 +525,12 @@ void flushPropertiesPanelRebuild(MainWindowContext &context) {
     const LayerEditRebuild route = context.connectivityRebuild ? LayerEditRebuild::Background : LayerEditRebuild::All;
     if (context.layerEditRebuildRun)
         context.layerEditRebuildRun(route);
-    if (route == LayerEditRebuild::Background)
-        enqueueBackgroundRebuild(context);
-    else
-        Electrical::rebuildAll(*context.project);
+    if (!followEditIncrementally(context, QString())) {
+        if (route == LayerEditRebuild::Background)
+            enqueueBackgroundRebuild(context);
+        else
+            Electrical::rebuildAll(*context.project);
+    }
     refreshPropertiesPanel(context);
     if (context.canvas)
         context.canvas->update();

@@ -5,6 +5,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "detectorscans.h"
 #include "footprintpadpixels.h"
 #include "layerislands.h"
 #include "objectidentity.h"
@@ -15,6 +16,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace Electrical {
@@ -74,14 +77,14 @@ bool islandTouchesObject(const QPainterPath &island, double reach, const QPainte
     return shape.touchesObject(outline, outline.boundingRect(), reach);
 }
 
-ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, const QString &kind,
+ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, const QString &kind,
                                         const QString &secondType, const QString &secondLayerId,
                                         const QString &secondObjectId, const QString &secondTerminal) {
     ElectricalConnection c;
-    c.id = connectionIdFor({kind, layer.id(), island.key, secondLayerId, secondObjectId});
+    c.id = connectionIdFor({kind, layerId, island.key, secondLayerId, secondObjectId});
     c.kind = kind;
     c.first_object_type = kObjectCopperArea;
-    c.first_layer_id = layer.id();
+    c.first_layer_id = layerId;
     c.first_object_id = island.key;
     c.first_terminal = kTerminalBody;
     c.second_object_type = secondType;
@@ -91,18 +94,20 @@ ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPa
     return c;
 }
 
-AreaContactStats detectAreaContacts(CADProject &project, double tolerance, RebuildPass *pass) {
-    AreaContactStats stats;
-    CopperIslandCache ownCache;
-    CopperIslandCache &cache = pass ? pass->islands : ownCache;
-    const QSet<QString> commonKeys = commonViaKeys(project.layers()).keys;
-    ConnectionCollector found;
+ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, const QString &kind,
+                                        const QString &secondType, const QString &secondLayerId,
+                                        const QString &secondObjectId, const QString &secondTerminal) {
+    return makeAreaConnection(layer.id(), island, kind, secondType, secondLayerId, secondObjectId, secondTerminal);
+}
 
-    for (const ProjectImage &layer : project.layers()) {
-        if (layer.layerKind() != QLatin1String("CAD"))
-            continue;
-        const double tol = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
-        const double reach = tol > 0.0 ? tol : 0.0;
+namespace {
+
+class AreaContactScan : public LayerScan {
+public:
+    AreaContactScan(const ProjectImage &layer, const ScanInputs &inputs, std::shared_ptr<const LayerIslands> islands)
+        : m_layerId(layer.id()), m_layerIslands(std::move(islands)), m_areaPairWanted(inputs.areaPairWanted) {
+        const double tol = inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(layer);
+        m_reach = tol > 0.0 ? tol : 0.0;
         const QList<CopperArea> &areas = layer.copperAreas();
 
         // Islands by area id (the area's position in the list); of two areas with one id the later one's.
@@ -112,68 +117,136 @@ AreaContactStats detectAreaContacts(CADProject &project, double tolerance, Rebui
                 islandsOf.insert(areas.at(i).id, i);
         }
         if (islandsOf.isEmpty())
-            continue;
+            return;
 
         // Every island once, for the area-to-area pairs: an island meets only islands whose boxes meet its own.
-        struct IslandRef {
-            QString areaId;
-            const KeyedPath *island;
-        };
-        QList<IslandRef> allIslands;
         QList<QRectF> islandBoxes;
-        for (auto it = islandsOf.cbegin(); it != islandsOf.cend(); ++it) {
-            for (const KeyedPath &island : cache.islands(layer, it.value())) {
-                allIslands.append({it.key(), &island});
-                islandBoxes.append(island.path.boundingRect());
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            if (!isContactArea(areas.at(i)) || islandsOf.value(areas.at(i).id) != i)
+                continue;
+            const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(i)];
+            for (qsizetype k = 0; k < entry.islands.size(); ++k) {
+                m_allIslands.append({areas.at(i).id, &entry.islands.at(k)});
+                islandBoxes.append(entry.boxes.at(k));
             }
         }
-        const UniformGrid islandGrid(islandBoxes);
+        m_islandGrid.emplace(islandBoxes);
 
-        const QList<ContactObject> objects = contactObjects(layer, commonKeys, project.componentInstances());
+        m_objects = contactObjects(layer, inputs.commonViaKeys, inputs.instances ? *inputs.instances : m_noInstances);
         QList<QRectF> boxes;
-        boxes.reserve(objects.size());
-        for (const ContactObject &object : objects)
+        boxes.reserve(m_objects.size());
+        for (const ContactObject &object : std::as_const(m_objects)) {
+            // Warm the outline's cached bounds now: threads share the outline afterwards.
+            object.outline.controlPointRect();
             boxes.append(object.box);
-        const UniformGrid grid(boxes);
+        }
+        m_grid.emplace(boxes);
 
         for (const CopperArea &a : areas) {
             if (!isContactArea(a))
                 continue;
-            ++stats.areas;
             const qsizetype aIndex = islandsOf.value(a.id);
-            const KeyedPathList &aIslands = cache.islands(layer, aIndex);
-            for (qsizetype ai = 0; ai < aIslands.size(); ++ai) {
-                const KeyedPath &island = aIslands.at(ai);
-                // Each pair of areas once, from the area with the smaller id; never an area with itself.
-                const QRectF box = island.path.boundingRect();
-                const double margin = 1e-9 + gridSearchSlack(box);
-                for (const int k : islandGrid.candidates(box.adjusted(-margin, -margin, margin, margin))) {
-                    const IslandRef &other = allIslands.at(k);
-                    if (other.areaId > a.id && areaPathsShareCopper(island.path, other.island->path) &&
-                        found.add(makeAreaConnection(layer, island, kKindCopperAreaArea, kObjectCopperArea, layer.id(),
-                                                     other.island->key)))
-                        ++stats.areaAreaContacts;
-                }
+            const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(aIndex)];
+            for (qsizetype ai = 0; ai < entry.islands.size(); ++ai)
+                m_probes.append({a.id, aIndex, ai});
+        }
+    }
 
-                ShapeContactTarget &shape = cache.target(layer, aIndex, ai);
-                const QRectF near = shape.box().adjusted(-reach, -reach, reach, reach);
-                const double slack = gridSearchSlack(near);
-                for (const int k : grid.candidates(near.adjusted(-slack, -slack, slack, slack))) {
-                    const ContactObject &object = objects.at(k);
-                    if (!shape.touchesObject(object.outline, object.box, reach))
-                        continue;
-                    if (!found.add(makeAreaConnection(layer, island, object.kind, object.type, object.layerId,
-                                                      object.objectId, object.terminal)))
-                        continue;
-                    if (object.kind == kKindCopperAreaPad)
-                        ++stats.padContacts;
-                    else if (object.kind == kKindCopperAreaVia)
-                        ++stats.viaContacts;
-                    else
-                        ++stats.componentPadContacts;
-                }
+    int probeCount() const override { return int(m_probes.size()); }
+
+    void run(int begin, int end, FoundRecords &found) const override {
+        UniformGrid::Scratch islandScratch, objectScratch;
+        for (int p = begin; p < end; ++p) {
+            const Probe &probe = m_probes.at(p);
+            const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(probe.areaIndex)];
+            const KeyedPath &island = entry.islands.at(probe.islandIndex);
+            // Each pair of areas once, from the area with the smaller id; never an area with itself.
+            const QRectF box = entry.boxes.at(probe.islandIndex);
+            const double margin = 1e-9 + gridSearchSlack(box);
+            for (const int k : m_islandGrid->candidates(box.adjusted(-margin, -margin, margin, margin), islandScratch)) {
+                const IslandRef &other = m_allIslands.at(k);
+                if (other.areaId > probe.areaId && (!m_areaPairWanted || m_areaPairWanted(probe.areaId, other.areaId)) &&
+                    areaPathsShareCopper(island.path, other.island->path))
+                    found.records.append(makeAreaConnection(m_layerId, island, kKindCopperAreaArea, kObjectCopperArea,
+                                                            m_layerId, other.island->key));
+            }
+
+            ShapeContactTarget &shape = *entry.targets[size_t(probe.islandIndex)];
+            const QRectF near = shape.box().adjusted(-m_reach, -m_reach, m_reach, m_reach);
+            const double slack = gridSearchSlack(near);
+            for (const int k : m_grid->candidates(near.adjusted(-slack, -slack, slack, slack), objectScratch)) {
+                const ContactObject &object = m_objects.at(k);
+                if (shape.touchesObject(object.outline, object.box, m_reach))
+                    found.records.append(makeAreaConnection(m_layerId, island, object.kind, object.type,
+                                                            object.layerId, object.objectId, object.terminal));
             }
         }
+    }
+
+private:
+    struct IslandRef {
+        QString areaId;
+        const KeyedPath *island;
+    };
+    struct Probe {
+        QString areaId;
+        qsizetype areaIndex;
+        qsizetype islandIndex;
+    };
+    QString m_layerId;
+    std::shared_ptr<const LayerIslands> m_layerIslands;
+    std::function<bool(const QString &, const QString &)> m_areaPairWanted;
+    double m_reach = 0.0;
+    QList<IslandRef> m_allIslands;
+    std::optional<UniformGrid> m_islandGrid;
+    QList<ContactObject> m_objects;
+    std::optional<UniformGrid> m_grid;
+    QList<Probe> m_probes;
+    const QList<ComponentLibrary::ComponentInstance> m_noInstances;
+};
+
+} // namespace
+
+std::unique_ptr<LayerScan> areaContactScan(const ProjectImage &layer, const ScanInputs &inputs,
+                                           std::shared_ptr<const LayerIslands> islands) {
+    if (layer.layerKind() != QLatin1String("CAD"))
+        return nullptr;
+    return std::make_unique<AreaContactScan>(layer, inputs, std::move(islands));
+}
+
+qint32 contactAreaCount(const QList<CopperArea> &areas) {
+    return qint32(std::count_if(areas.cbegin(), areas.cend(), isContactArea));
+}
+
+void countAreaContact(const ElectricalConnection &record, AreaContactStats &stats) {
+    if (record.kind == kKindCopperAreaPad)
+        ++stats.padContacts;
+    else if (record.kind == kKindCopperAreaVia)
+        ++stats.viaContacts;
+    else if (record.kind == kKindCopperAreaArea)
+        ++stats.areaAreaContacts;
+    else
+        ++stats.componentPadContacts;
+}
+
+AreaContactStats detectAreaContacts(CADProject &project, double tolerance, RebuildPass *pass) {
+    AreaContactStats stats;
+    CopperIslandCache ownCache;
+    CopperIslandCache &cache = pass ? pass->islands : ownCache;
+    ScanInputs inputs;
+    inputs.tolerance = tolerance;
+    inputs.commonViaKeys = commonViaKeys(std::as_const(project).layers()).keys;
+    inputs.instances = &std::as_const(project).componentInstances();
+    ConnectionCollector found;
+    for (const ProjectImage &layer : std::as_const(project).layers()) {
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        stats.areas += contactAreaCount(layer.copperAreas());
+        const std::unique_ptr<LayerScan> scan = areaContactScan(layer, inputs, cache.islandsOf(layer));
+        FoundRecords records;
+        scan->run(0, scan->probeCount(), records);
+        collectFound(records, found, nullptr,
+                     [&stats](const ElectricalConnection &record) { countAreaContact(record, stats); });
     }
 
     found.sortById();

@@ -31,6 +31,15 @@ AreaContactStats detectAreaContacts(CADProject &project, double tolerance, Rebui
 // of the object's box lies in both, else the two shapes meet.
 bool islandTouchesObject(const QPainterPath &island, double reach, const QPainterPath &outline);
 
+// Valid areas with an id that are not copper voids: the `areas` count of the statistics.
+qint32 contactAreaCount(const QList<CopperArea> &areas);
+// Counts one record of the detector's kinds into its statistics.
+void countAreaContact(const ElectricalConnection &record, AreaContactStats &stats);
+
+ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, const QString &kind,
+                                        const QString &secondType, const QString &secondLayerId,
+                                        const QString &secondObjectId,
+                                        const QString &secondTerminal = QStringLiteral("BODY"));
 // The record of one contact of an island: the island first ("BODY"), then the other object with its terminal.
 ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, const QString &kind,
                                         const QString &secondType, const QString &secondLayerId,

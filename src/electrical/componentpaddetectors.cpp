@@ -4,6 +4,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "detectorscans.h"
 #include "footprintpadpixels.h"
 #include "objectidentity.h"
 #include "rebuildpass.h"
@@ -14,6 +15,8 @@
 
 #include <cmath>
 #include <optional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Electrical {
@@ -37,15 +40,6 @@ bool rectsMeet(const QRectF &a, const QRectF &b) {
 bool shareArea(const QRectF &a, const QRectF &b) {
     return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
 }
-
-// One footprint pad of the layer on the trace side: its box up front, its outline built on first need.
-struct TracePadEntry {
-    const ComponentLibrary::ComponentInstance *instance = nullptr;
-    const ComponentLibrary::FootprintPad *pad = nullptr;
-    QRectF box;
-    QString padId;
-    std::optional<ShapeContactTarget> outline; // in the contact plane
-};
 
 } // namespace
 
@@ -83,79 +77,202 @@ ElectricalConnection makeViaComponentPadConnection(const QString &viaLayerId, co
     return c;
 }
 
-TraceComponentPadStats detectTraceComponentPad(CADProject &project, double tolerance, RebuildPass *pass) {
-    TraceComponentPadStats stats;
-    ConnectionCollector found;
-    const QList<ComponentLibrary::ComponentInstance> &instances = project.componentInstances();
+namespace {
 
-    for (const ProjectImage &layer : project.layers()) {
-        if (!isFootprintLayer(layer))
-            continue;
-        const double tol = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
-        const bool mapped = usesCalibratedPlane(layer);
-        const ProjectImage plane = mapped ? calibratedPlaneLayer(layer) : layer;
-        const QTransform matrix = layer.directionalCalibrationTransform();
-
-        std::vector<TracePadEntry> entries;
+class TraceComponentPadScan : public LayerScan {
+public:
+    TraceComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs)
+        : m_layerId(layer.id()), m_layer(layer), m_traces(layer.traces()),
+          m_tol(inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(layer)),
+          m_mapped(usesCalibratedPlane(layer)), m_plane(m_mapped ? calibratedPlaneLayer(layer) : layer),
+          m_matrix(layer.directionalCalibrationTransform()) {
+        if (!inputs.instances)
+            return;
         QList<QRectF> boxes;
-        QList<int> entryOfBox;
-        for (const ComponentLibrary::ComponentInstance &instance : instances) {
+        for (const ComponentLibrary::ComponentInstance &instance : *inputs.instances) {
             if (instance.layer_id != layer.id())
                 continue;
-            const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
-            stats.componentPads += qint32(pads.size());
-            for (const ComponentLibrary::FootprintPad &pad : pads) {
-                TracePadEntry entry;
-                entry.instance = &instance;
-                entry.pad = &pad;
-                entry.box = footprintPadBoundsPx(layer, instance, pad);
-                entry.padId = makeComponentPadId(instance.id, pad.id);
+            for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
                 // A pad that cannot be placed touches nothing.
-                if (!entry.box.isEmpty()) {
-                    boxes.append(entry.box);
-                    entryOfBox.append(int(entries.size()));
-                }
-                entries.push_back(std::move(entry));
+                const QRectF box = footprintPadBoundsPx(layer, instance, pad);
+                if (box.isEmpty())
+                    continue;
+                Entry entry;
+                entry.instance = instance;
+                entry.pad = pad;
+                entry.box = box;
+                entry.padId = makeComponentPadId(instance.id, pad.id);
+                entry.outline = std::make_shared<std::optional<ShapeContactTarget>>();
+                entry.once = std::make_shared<std::once_flag>();
+                boxes.append(box);
+                m_entries.push_back(std::move(entry));
             }
         }
-        if (boxes.isEmpty())
-            continue;
-        const UniformGrid grid(boxes);
-        QList<int> everyBox;
+        m_grid.emplace(boxes);
         for (int k = 0; k < boxes.size(); ++k)
-            everyBox.append(k);
+            m_everyBox.append(k);
+    }
 
-        for (const CADTrace &trace : layer.traces()) {
+    int probeCount() const override { return m_entries.empty() ? 0 : int(m_traces.size()); }
+
+    void run(int begin, int end, FoundRecords &found) const override {
+        UniformGrid::Scratch scratch;
+        for (int t = begin; t < end; ++t) {
+            const CADTrace &trace = m_traces.at(t);
             if (!isUsableTrace(trace))
                 continue;
-            const double margin = traceHalfWidthPx(layer, trace) + (tol > 0.0 ? tol : 0.0);
+            const double margin = traceHalfWidthPx(m_layer, trace) + (m_tol > 0.0 ? m_tol : 0.0);
             const QRectF reach = traceBoundingRect(trace).adjusted(-margin, -margin, margin, margin);
             const bool finite = isFiniteBox(reach);
             std::optional<TraceContactProbe> probe;
-            QMap<QString, int> padsAtTerminal;
-            for (const int k : finite ? grid.candidates(reach) : everyBox) {
-                TracePadEntry &entry = entries[size_t(entryOfBox.at(k))];
+            for (const int k : finite ? m_grid->candidates(reach, scratch) : m_everyBox) {
+                const Entry &entry = m_entries[size_t(k)];
                 if (finite && !rectsMeet(reach, entry.box))
                     continue;
                 if (!traceSegmentBoxesTouch(trace, entry.box, margin))
                     continue;
-                if (!entry.outline) {
-                    const QPainterPath outline = footprintPadOutlinePx(layer, *entry.instance, *entry.pad);
-                    entry.outline.emplace(mapped ? matrix.map(outline) : outline);
-                }
+                // The outline is built on first need and serves every later trace of the layer.
+                std::call_once(*entry.once, [this, &entry] {
+                    const QPainterPath outline = footprintPadOutlinePx(m_layer, entry.instance, entry.pad);
+                    entry.outline->emplace(m_mapped ? m_matrix.map(outline) : outline);
+                });
                 if (!probe)
-                    probe.emplace(plane, mapped ? mapTraceToPlane(trace, matrix) : trace, tol);
-                const TerminalContact contact = traceShapeTerminal(*probe, *entry.outline);
-                if (!contact.found)
-                    continue;
-                if (found.add(makeTraceComponentPadConnection(layer.id(), trace.id, contact.terminal, entry.padId,
-                                                              entry.pad->pin_number)))
-                    ++padsAtTerminal[contact.terminal];
+                    probe.emplace(m_plane, m_mapped ? mapTraceToPlane(trace, m_matrix) : trace, m_tol);
+                const TerminalContact contact = traceShapeTerminal(*probe, **entry.outline);
+                if (contact.found)
+                    found.records.append(makeTraceComponentPadConnection(m_layerId, trace.id, contact.terminal,
+                                                                         entry.padId, entry.pad.pin_number));
             }
-            stats.ambiguousTerminals += ambiguousTerminals(padsAtTerminal);
+            found.closeGroup();
         }
     }
 
+private:
+    struct Entry {
+        ComponentLibrary::ComponentInstance instance;
+        ComponentLibrary::FootprintPad pad;
+        QRectF box;
+        QString padId;
+        std::shared_ptr<std::optional<ShapeContactTarget>> outline; // in the contact plane
+        std::shared_ptr<std::once_flag> once;
+    };
+    QString m_layerId;
+    ProjectImage m_layer;
+    QList<CADTrace> m_traces;
+    double m_tol;
+    bool m_mapped;
+    ProjectImage m_plane;
+    QTransform m_matrix;
+    std::vector<Entry> m_entries;
+    std::optional<UniformGrid> m_grid;
+    QList<int> m_everyBox;
+};
+
+class ViaComponentPadScan : public LayerScan {
+public:
+    ViaComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs)
+        : m_layerId(layer.id()), m_layer(layer), m_vias(layer.vias()), m_commonKeys(inputs.commonViaKeys) {
+        if (!inputs.instances)
+            return;
+        QList<QRectF> boxes;
+        for (const ComponentLibrary::ComponentInstance &instance : *inputs.instances) {
+            if (instance.layer_id != layer.id())
+                continue;
+            for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+                const QPainterPath outline = footprintPadOutlinePx(layer, instance, pad);
+                if (outline.isEmpty())
+                    continue;
+                outline.controlPointRect();
+                m_entries.push_back(
+                    {makeComponentPadId(instance.id, pad.id), pad.pin_number, outline, outline.boundingRect()});
+                boxes.append(m_entries.back().box);
+            }
+        }
+        m_grid.emplace(boxes);
+    }
+
+    int probeCount() const override { return m_entries.empty() ? 0 : int(m_vias.size()); }
+
+    void run(int begin, int end, FoundRecords &found) const override {
+        UniformGrid::Scratch scratch;
+        for (int v = begin; v < end; ++v) {
+            const CADVia &via = m_vias.at(v);
+            if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
+                continue;
+            const QPainterPath outline = viaContactOutline(m_layer, via);
+            if (outline.isEmpty())
+                continue;
+            const QRectF box = outline.boundingRect();
+            const QPointF centre = viaCentre(via);
+            const ViaEnd end = viaEndOf(m_layer, via, m_commonKeys);
+            for (const int k : m_grid->candidates(box, scratch)) {
+                const PadEntry &entry = m_entries[size_t(k)];
+                if (!shareArea(box, entry.box))
+                    continue;
+                if (!(outline.intersects(entry.outline) || outline.contains(entry.box.center()) ||
+                      entry.outline.contains(centre)))
+                    continue;
+                found.records.append(makeViaComponentPadConnection(end.layerId, end.objectId, m_layerId, entry.padId,
+                                                                   entry.pinNumber));
+            }
+        }
+    }
+
+private:
+    struct PadEntry {
+        QString padId;
+        QString pinNumber;
+        QPainterPath outline;
+        QRectF box;
+    };
+    QString m_layerId;
+    ProjectImage m_layer;
+    QList<CADVia> m_vias;
+    QSet<QString> m_commonKeys;
+    std::vector<PadEntry> m_entries;
+    std::optional<UniformGrid> m_grid;
+};
+
+} // namespace
+
+std::unique_ptr<LayerScan> traceComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs) {
+    if (!isFootprintLayer(layer))
+        return nullptr;
+    return std::make_unique<TraceComponentPadScan>(layer, inputs);
+}
+
+std::unique_ptr<LayerScan> viaComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs) {
+    if (!isFootprintLayer(layer))
+        return nullptr;
+    return std::make_unique<ViaComponentPadScan>(layer, inputs);
+}
+
+qint32 componentPadCount(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances) {
+    if (!isFootprintLayer(layer))
+        return 0;
+    qint32 count = 0;
+    for (const ComponentLibrary::ComponentInstance &instance : instances) {
+        if (instance.layer_id == layer.id())
+            count += qint32(instance.definition_snapshot.footprint.pads.size());
+    }
+    return count;
+}
+
+TraceComponentPadStats detectTraceComponentPad(CADProject &project, double tolerance, RebuildPass *pass) {
+    TraceComponentPadStats stats;
+    ConnectionCollector found;
+    ScanInputs inputs;
+    inputs.tolerance = tolerance;
+    inputs.instances = &std::as_const(project).componentInstances();
+    for (const ProjectImage &layer : std::as_const(project).layers()) {
+        const std::unique_ptr<LayerScan> scan = traceComponentPadScan(layer, inputs);
+        if (!scan)
+            continue;
+        stats.componentPads += componentPadCount(layer, *inputs.instances);
+        FoundRecords records;
+        scan->run(0, scan->probeCount(), records);
+        collectFound(records, found, &stats.ambiguousTerminals);
+    }
     storeDetectedConnections(project, pass, {kKindTraceComponentPad}, found, stats);
     return stats;
 }
@@ -163,58 +280,17 @@ TraceComponentPadStats detectTraceComponentPad(CADProject &project, double toler
 ViaComponentPadStats detectViaComponentPad(CADProject &project, RebuildPass *pass) {
     ViaComponentPadStats stats;
     ConnectionCollector found;
-    const QSet<QString> commonKeys = commonViaKeys(project.layers()).keys;
-    const QList<ComponentLibrary::ComponentInstance> &instances = project.componentInstances();
-
-    struct PadEntry {
-        QString padId;
-        QString pinNumber;
-        QPainterPath outline;
-        QRectF box;
-    };
-    for (const ProjectImage &layer : project.layers()) {
-        if (!isFootprintLayer(layer))
+    ScanInputs inputs;
+    inputs.commonViaKeys = commonViaKeys(std::as_const(project).layers()).keys;
+    inputs.instances = &std::as_const(project).componentInstances();
+    for (const ProjectImage &layer : std::as_const(project).layers()) {
+        const std::unique_ptr<LayerScan> scan = viaComponentPadScan(layer, inputs);
+        if (!scan)
             continue;
-        std::vector<PadEntry> entries;
-        QList<QRectF> boxes;
-        for (const ComponentLibrary::ComponentInstance &instance : instances) {
-            if (instance.layer_id != layer.id())
-                continue;
-            for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-                const QPainterPath outline = footprintPadOutlinePx(layer, instance, pad);
-                if (outline.isEmpty())
-                    continue;
-                entries.push_back(
-                    {makeComponentPadId(instance.id, pad.id), pad.pin_number, outline, outline.boundingRect()});
-                boxes.append(entries.back().box);
-            }
-        }
-        if (entries.empty())
-            continue;
-        const UniformGrid grid(boxes);
-
-        for (const CADVia &via : layer.vias()) {
-            if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
-                continue;
-            const QPainterPath outline = viaContactOutline(layer, via);
-            if (outline.isEmpty())
-                continue;
-            const QRectF box = outline.boundingRect();
-            const QPointF centre = viaCentre(via);
-            const ViaEnd end = viaEndOf(layer, via, commonKeys);
-            for (const int k : grid.candidates(box)) {
-                const PadEntry &entry = entries[size_t(k)];
-                if (!shareArea(box, entry.box))
-                    continue;
-                if (!(outline.intersects(entry.outline) || outline.contains(entry.box.center()) ||
-                      entry.outline.contains(centre)))
-                    continue;
-                found.add(
-                    makeViaComponentPadConnection(end.layerId, end.objectId, layer.id(), entry.padId, entry.pinNumber));
-            }
-        }
+        FoundRecords records;
+        scan->run(0, scan->probeCount(), records);
+        collectFound(records, found, nullptr);
     }
-
     storeDetectedConnections(project, pass, {kKindViaComponentPad}, found, stats);
     return stats;
 }

@@ -32,6 +32,9 @@ TraceComponentPadStats detectTraceComponentPad(CADProject &project, double toler
 // outlines meet.
 ViaComponentPadStats detectViaComponentPad(CADProject &project, RebuildPass *pass = nullptr);
 
+// The footprint pads of the instances placed on the layer, when it is a calibrated CAD layer.
+qint32 componentPadCount(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances);
+
 ElectricalConnection makeTraceComponentPadConnection(const QString &layerId, const QString &traceId,
                                                      const QString &terminal, const QString &componentPadId,
                                                      const QString &pinNumber);

@@ -6,6 +6,12 @@
 #include "networks.h"
 #include "perftrace.h"
 #include "rebuildpass.h"
+#include "detectorscans.h"
+#include "commonvias.h"
+
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <QSet>
 
@@ -65,6 +71,183 @@ void runDetectors(CADProject &project, RebuildPass &pass, RebuildStats &stats, b
     });
 }
 
+} // namespace
+
+DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop) {
+    DetectorFindings findings;
+    const QList<ProjectImage> &layers = project.layers();
+    const CommonViaKeys common = commonViaKeys(layers);
+    ScanInputs inputs;
+    inputs.tolerance = kDefaultTolerance;
+    inputs.commonViaKeys = common.keys;
+    inputs.instances = &project.componentInstances();
+    RebuildStats &stats = findings.stats;
+    stats.traceVia.synchronizedCadLayers = common.synchronizedCadLayers;
+    stats.traceVia.commonVias = qint32(common.keys.size());
+
+    // The islands of every CAD layer first (each area on its own thread), then every detector's scan of every
+    // layer is prepared side by side, then run in parts side by side; the parts are put together in the order
+    // of the plain loops.
+    std::vector<std::shared_ptr<const LayerIslands>> islands(size_t(layers.size()));
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        const ProjectImage &layer = layers.at(l);
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        islands[size_t(l)] = splitLayerIslands(layer.copperAreas(), true);
+        stats.traceCopperArea.areas += nonVoidAreaCount(layer.copperAreas());
+        stats.traceCopperArea.traces += usableTraceCount(layer.traces());
+        stats.areaContacts.areas += contactAreaCount(layer.copperAreas());
+        stats.traceComponentPad.componentPads += componentPadCount(layer, project.componentInstances());
+    }
+    if (stopped(stop))
+        return findings;
+
+    struct Unit {
+        int detector = 0;
+        qsizetype layer = 0;
+        std::unique_ptr<LayerScan> scan;
+    };
+    std::vector<Unit> units;
+    for (int d = 0; d < kDetectorCount; ++d) {
+        for (qsizetype l = 0; l < layers.size(); ++l)
+            units.push_back(Unit{d, l, nullptr});
+    }
+    QtConcurrent::blockingMap(units, [&](Unit &unit) {
+        const ProjectImage &layer = layers.at(unit.layer);
+        switch (Detector(unit.detector)) {
+        case Detector::TraceVia:
+            unit.scan = traceViaScan(layer, inputs);
+            break;
+        case Detector::TracePad:
+            unit.scan = tracePadScan(layer, inputs);
+            break;
+        case Detector::TraceTrace:
+            unit.scan = traceTraceScan(layer, inputs);
+            break;
+        case Detector::TraceArea:
+            if (islands[size_t(unit.layer)])
+                unit.scan = traceAreaScan(layer, inputs, islands[size_t(unit.layer)]);
+            break;
+        case Detector::AreaContacts:
+            if (islands[size_t(unit.layer)])
+                unit.scan = areaContactScan(layer, inputs, islands[size_t(unit.layer)]);
+            break;
+        case Detector::TraceComponentPad:
+            unit.scan = traceComponentPadScan(layer, inputs);
+            break;
+        case Detector::ViaComponentPad:
+            unit.scan = viaComponentPadScan(layer, inputs);
+            break;
+        }
+    });
+    if (stopped(stop))
+        return findings;
+
+    struct Part {
+        const Unit *unit = nullptr;
+        int begin = 0;
+        int end = 0;
+        FoundRecords found;
+        double milliseconds = 0.0;
+    };
+    std::vector<Part> parts;
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    for (const Unit &unit : units) {
+        if (!unit.scan)
+            continue;
+        if (unit.detector == int(Detector::TraceTrace))
+            stats.traceTrace.traces += qint32(unit.scan->probeCount());
+        const int probes = unit.scan->probeCount();
+        // Parts small enough to spread a large layer over every thread; islands are few and heavy.
+        const int size = unit.detector == int(Detector::AreaContacts) ? 1 : std::max(64, probes / (4 * threads) + 1);
+        for (int begin = 0; begin < probes; begin += size)
+            parts.push_back(Part{&unit, begin, std::min(probes, begin + size), {}});
+    }
+    QtConcurrent::blockingMap(parts, [stop](Part &part) {
+        if (stopped(stop))
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        part.unit->scan->run(part.begin, part.end, part.found);
+        part.milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    });
+    if (stopped(stop))
+        return findings;
+    // Each detector's scope reports the time its parts took, added up over the threads.
+    std::array<double, kDetectorCount> work{};
+    for (const Part &part : parts)
+        work[size_t(part.unit->detector)] += part.milliseconds;
+    PerfTrace::report("electrical.full.trace_via", work[0], 0.0);
+    PerfTrace::report("electrical.full.trace_pad", work[1], 0.0);
+    PerfTrace::report("electrical.full.trace_trace", work[2], 0.0);
+    PerfTrace::report("electrical.full.trace_area", work[3], 0.0);
+    PerfTrace::report("electrical.full.area_contacts", work[4], 0.0);
+    PerfTrace::report("electrical.full.component_pads", work[5] + work[6], 0.0);
+
+    for (const Part &part : parts) {
+        const int d = part.unit->detector;
+        ConnectionCollector &collector = findings.found[size_t(d)];
+        switch (Detector(d)) {
+        case Detector::TraceVia:
+            collectFound(part.found, collector, &stats.traceVia.ambiguousTerminals);
+            break;
+        case Detector::TracePad:
+            collectFound(part.found, collector, &stats.tracePad.ambiguousTerminals);
+            break;
+        case Detector::TraceTrace:
+            collectFound(part.found, collector, nullptr, [&stats](const ElectricalConnection &record) {
+                if (isSegmentToSegmentRecord(record))
+                    ++stats.traceTrace.segmentContacts;
+            });
+            break;
+        case Detector::TraceArea:
+            collectFound(part.found, collector, &stats.traceCopperArea.ambiguousTerminals);
+            break;
+        case Detector::AreaContacts:
+            collectFound(part.found, collector, nullptr,
+                         [&stats](const ElectricalConnection &record) { countAreaContact(record, stats.areaContacts); });
+            break;
+        case Detector::TraceComponentPad:
+            collectFound(part.found, collector, &stats.traceComponentPad.ambiguousTerminals);
+            break;
+        case Detector::ViaComponentPad:
+            collectFound(part.found, collector, nullptr);
+            break;
+        }
+    }
+    for (ConnectionCollector &collector : findings.found)
+        collector.sortById();
+    findings.complete = true;
+    return findings;
+}
+
+namespace {
+
+// Puts the findings in place detector by detector, as the detectors one after another would: each detector's
+// records replace those of its kinds with its network count and changed flag.
+void replaceInOrder(DetectorFindings &findings, RebuildPass &pass, RebuildStats &stats) {
+    const auto replace = [&](Detector d, auto &detectorStats) {
+        const ConnectionReplacement replaced =
+            pass.connections.replace(detectorKinds(d), findings.found[size_t(d)].records());
+        detectorStats.networks = replaced.networks;
+        detectorStats.changed = replaced.changed;
+    };
+    stats = findings.stats;
+    stats.traceVia.connections = qint32(findings.found[0].size());
+    stats.tracePad.connections = qint32(findings.found[1].size());
+    stats.traceTrace.connections = qint32(findings.found[2].size());
+    stats.traceCopperArea.connections = qint32(findings.found[3].size());
+    stats.traceComponentPad.connections = qint32(findings.found[5].size());
+    stats.viaComponentPad.connections = qint32(findings.found[6].size());
+    replace(Detector::TraceVia, stats.traceVia);
+    replace(Detector::TracePad, stats.tracePad);
+    replace(Detector::TraceTrace, stats.traceTrace);
+    replace(Detector::TraceArea, stats.traceCopperArea);
+    replace(Detector::AreaContacts, stats.areaContacts);
+    replace(Detector::TraceComponentPad, stats.traceComponentPad);
+    replace(Detector::ViaComponentPad, stats.viaComponentPad);
+}
+
 bool hasPlaneOrVoid(const CADProject &project) {
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
@@ -83,8 +266,18 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
     const QList<ElectricalConnection> before = project.electricalConnections();
     RebuildStats stats;
     RebuildPass pass(before);
-    runDetectors(project, pass, stats, true, stop);
-    project.setElectricalConnections(pass.connections.finish());
+    DetectorFindings findings;
+    {
+        PerfTrace trace("electrical.full.detectors", 0.0);
+        findings = findAllContacts(project, stop);
+    }
+    if (!findings.complete)
+        return stats;
+    {
+        PerfTrace trace("electrical.full.networks", 0.0);
+        replaceInOrder(findings, pass, stats);
+        project.setElectricalConnections(pass.connections.finish());
+    }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;
 }

@@ -2,6 +2,7 @@
 
 #include "areacontactdetector.h"
 #include "componentpaddetectors.h"
+#include "connectionreplacement.h"
 #include "traceareadetector.h"
 #include "tracepaddetector.h"
 #include "tracetracecontacts.h"
@@ -9,6 +10,7 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 
 class CADProject;
@@ -29,11 +31,22 @@ struct RebuildStats {
     bool changed = false; // the final list differs from the list before the rebuild
 };
 
+// What the seven detectors find on the project as it is, with the statistics that do not depend on the
+// connection list they replace into (the network counts and changed flags stay zero). Every detector's scan of
+// every layer runs on the global thread pool, in parts; the result is exactly that of the one-thread loops.
+// `complete` is false when `stop` became true before the end.
+struct DetectorFindings {
+    RebuildStats stats;
+    std::array<ConnectionCollector, 7> found; // per detector, in rebuild order, sorted by id
+    bool complete = false;
+};
+DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop = nullptr);
+
 // Rebuilds the project's connections in place from the drawn geometry: refills the copper areas, then every
 // detector replaces the records of its own kinds and reassigns the networks; records of kinds no detector owns
-// stay as they are. Reports no error of its own. When `stop` is given and becomes true, the rebuild returns at
-// the next detector boundary with the project half rebuilt (for a background copy whose result is no longer
-// wanted).
+// stay as they are. Reports no error of its own. The detectors run side by side on the global thread pool, with
+// the result of one thread. When `stop` is given and becomes true, the rebuild returns at the next step with the
+// connection list as it was (for a background copy whose result is no longer wanted).
 RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop = nullptr);
 
 // Only what VIAs take part in: trace-to-area contacts (when a GND plane or copper void exists), trace-to-VIA,

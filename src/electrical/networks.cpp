@@ -5,7 +5,11 @@
 #include <QCryptographicHash>
 #include <QHash>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <memory>
 #include <vector>
 
@@ -89,9 +93,9 @@ public:
     const QStringList &prefixes() const { return m_prefixes; }
     int lookup(const NodeKey &key) const { return m_index.value(key, -1); }
 
-    // Node indices in ascending order of their key texts. Keys are compared by prefix, then by object id, which
-    // is the order of the joined texts unless one prefix begins another; then the texts themselves are sorted.
-    std::vector<int> sortedByKey() const {
+    // Orders node indices by their key texts. Keys are compared by prefix, then by object id, which is the order
+    // of the joined texts unless one prefix begins another; then the texts themselves are compared.
+    std::function<bool(int, int)> keyLess() const {
         QList<int> prefixOrder(m_prefixes.size());
         for (int i = 0; i < prefixOrder.size(); ++i)
             prefixOrder[i] = i;
@@ -100,27 +104,22 @@ public:
         bool nested = false;
         for (int i = 0; i + 1 < prefixOrder.size(); ++i)
             nested = nested || m_prefixes.at(prefixOrder.at(i + 1)).startsWith(m_prefixes.at(prefixOrder.at(i)));
-        std::vector<int> order(m_nodes.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
         if (nested) {
-            std::sort(order.begin(), order.end(), [this](int a, int b) {
+            return [this](int a, int b) {
                 return m_prefixes.at(m_nodes[size_t(a)].prefix) + m_nodes[size_t(a)].object <
                        m_prefixes.at(m_nodes[size_t(b)].prefix) + m_nodes[size_t(b)].object;
-            });
-            return order;
+            };
         }
         QList<int> rank(m_prefixes.size());
         for (int i = 0; i < prefixOrder.size(); ++i)
             rank[prefixOrder.at(i)] = i;
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return [this, rank](int a, int b) {
             const NodeKey &x = m_nodes[size_t(a)];
             const NodeKey &y = m_nodes[size_t(b)];
             if (x.prefix != y.prefix)
                 return rank.at(x.prefix) < rank.at(y.prefix);
             return x.object < y.object;
-        });
-        return order;
+        };
     }
 
 private:
@@ -214,43 +213,56 @@ int assignNetworks(QList<ElectricalConnection> &connections) {
         sets.unite(a, b);
     }
 
-    // Every network's id hashes its members' keys in ascending order: the keys are sorted once for all networks
-    // and fed to each network's digest in that order.
+    // Every network's id hashes its members' keys in ascending order. The members of each network are sorted
+    // apart, the large board's networks side by side on the thread pool.
     const int count = sets.count();
     std::vector<int> rootOf(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        rootOf[size_t(i)] = sets.find(i);
+    std::vector<int> bucketOfRoot(static_cast<size_t>(count), -1);
+    std::vector<std::vector<int>> buckets;
+    for (int i = 0; i < count; ++i) {
+        const int root = sets.find(i);
+        rootOf[size_t(i)] = root;
+        int &bucket = bucketOfRoot[size_t(root)];
+        if (bucket < 0) {
+            bucket = int(buckets.size());
+            buckets.emplace_back();
+        }
+        buckets[size_t(bucket)].push_back(i);
+    }
     QList<QByteArray> prefixBytes;
     for (const QString &prefix : sets.prefixes())
         prefixBytes.append(prefix.toUtf8());
     const QByteArray separator = QString(kNodeSeparator).toUtf8();
-    std::vector<int> digestOfRoot(static_cast<size_t>(count), -1);
-    std::vector<std::unique_ptr<QCryptographicHash>> digests;
-    for (const int node : sets.sortedByKey()) {
-        int &digest = digestOfRoot[size_t(rootOf[size_t(node)])];
-        if (digest < 0) {
-            digest = int(digests.size());
-            digests.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256));
-        } else {
-            digests[size_t(digest)]->addData(separator);
+    const std::function<bool(int, int)> less = sets.keyLess();
+    std::vector<QString> networkOfBucket(buckets.size());
+    std::vector<int> order(buckets.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto name = [&](int b) {
+        std::vector<int> &members = buckets[size_t(b)];
+        std::sort(members.begin(), members.end(), less);
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        for (size_t m = 0; m < members.size(); ++m) {
+            if (m > 0)
+                digest.addData(separator);
+            digest.addData(prefixBytes.at(sets.node(members[m]).prefix));
+            digest.addData(sets.node(members[m]).object.toUtf8());
         }
-        digests[size_t(digest)]->addData(prefixBytes.at(sets.node(node).prefix));
-        digests[size_t(digest)]->addData(sets.node(node).object.toUtf8());
-    }
-    std::vector<QString> networkOfDigest;
-    networkOfDigest.reserve(digests.size());
-    for (const auto &digest : digests)
-        networkOfDigest.push_back(QStringLiteral("net_") + QString::fromLatin1(digest->result().toHex().left(20)));
+        networkOfBucket[size_t(b)] = QStringLiteral("net_") + QString::fromLatin1(digest.result().toHex().left(20));
+    };
+    if (count > 4096)
+        QtConcurrent::blockingMap(order, name);
+    else
+        std::for_each(order.begin(), order.end(), name);
 
     for (qsizetype i = 0; i < connections.size(); ++i) {
         ElectricalConnection &c = connections[i];
         int index = firstIndex[size_t(i)];
         if (index < 0)
             index = sets.lookup(sets.firstNode(c));
-        c.network_id = index < 0 ? QString() : networkOfDigest[size_t(digestOfRoot[size_t(rootOf[size_t(index)])])];
+        c.network_id = index < 0 ? QString() : networkOfBucket[size_t(bucketOfRoot[size_t(rootOf[size_t(index)])])];
     }
     sortConnectionsById(connections);
-    return int(digests.size());
+    return int(buckets.size());
 }
 
 int countNetworks(const QList<ElectricalConnection> &connections) {

@@ -86,12 +86,19 @@ bool anyEdgeWithin(const std::vector<std::pair<QPointF, QPointF>> &edges, const 
     return false;
 }
 
+// The edges of one query, one list per thread.
+std::vector<std::pair<QPointF, QPointF>> &edgeScratch() {
+    thread_local std::vector<std::pair<QPointF, QPointF>> edges;
+    return edges;
+}
+
 // Object outlines are small; their curves (a VIA's circle) are flattened to a hundredth of a pixel.
 constexpr double kObjectFlatnessPx = 0.01;
 
 } // namespace
 
 ShapeContactTarget::ShapeContactTarget(const QPainterPath &path) : m_path(path), m_box(path.boundingRect()) {
+    m_path.controlPointRect();
     if (!path.isEmpty() && !hasCurve(path) && isFiniteRect(m_box))
         m_index = std::make_shared<const CopperGeometry::RegionIndex>(CopperGeometry::regionFromPath(path, 1e-3));
 }
@@ -113,8 +120,9 @@ bool ShapeContactTarget::capsuleTouches(const QPointF &a, const QPointF &b, doub
         return false;
     if (m_index->containsPoint(a) || m_index->containsPoint(b))
         return true;
-    edgesMeeting(*m_index, grownBy(QRectF(a, b).normalized(), radius), m_edges);
-    return anyEdgeWithin(m_edges, a, b, radius);
+    std::vector<std::pair<QPointF, QPointF>> &edges = edgeScratch();
+    edgesMeeting(*m_index, grownBy(QRectF(a, b).normalized(), radius), edges);
+    return anyEdgeWithin(edges, a, b, radius);
 }
 
 bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach) {
@@ -132,14 +140,15 @@ bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF
         if (m_index->containsPoint(object.rings.first().first()))
             return true;
         const double r = reach > 0.0 ? reach : 0.0;
-        edgesMeeting(*m_index, grownBy(outlineBox, r), m_edges);
+        std::vector<std::pair<QPointF, QPointF>> &edges = edgeScratch();
+        edgesMeeting(*m_index, grownBy(outlineBox, r), edges);
         for (const QPolygonF &ring : object.rings) {
             for (qsizetype i = 0; i < ring.size(); ++i) {
-                if (anyEdgeWithin(m_edges, ring.at(i), ring.at((i + 1) % ring.size()), r))
+                if (anyEdgeWithin(edges, ring.at(i), ring.at((i + 1) % ring.size()), r))
                     return true;
             }
         }
-        for (const auto &edge : m_edges) {
+        for (const auto &edge : edges) {
             if (CopperGeometry::regionContainsPoint(object, edge.first))
                 return true;
         }
@@ -155,12 +164,19 @@ bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF
 }
 
 const ContactShape &ShapeContactTarget::grownShape(double reach) {
+    const std::lock_guard<std::mutex> lock(*m_grownLock);
     for (const auto &entry : m_grown) {
         if (entry.first == reach)
-            return entry.second;
+            return *entry.second;
     }
-    m_grown.emplace_back(reach, buildContactShapeApart(m_path, reach));
-    return m_grown.back().second;
+    auto grown = std::make_shared<const ContactShape>(buildContactShapeApart(m_path, reach));
+    // Warm the painter paths' cached bounds here, under the lock: their shared data is not locked.
+    grown->path.boundingRect();
+    grown->path.controlPointRect();
+    grown->stroke.boundingRect();
+    grown->stroke.controlPointRect();
+    m_grown.emplace_back(reach, grown);
+    return *grown;
 }
 
 TraceContactProbe::TraceContactProbe(const ProjectImage &plane, const CADTrace &trace, double tolerance)

@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,8 @@ class RegionIndex;
 // with the identity matrix.
 namespace Electrical {
 
-// A closed copper shape (a pad outline, a fill island): its path, its bounding box and its grown forms.
+// A closed copper shape (a pad outline, a fill island): its path, its bounding box and its grown forms. Several
+// threads may query one shape at once (the detectors of a rebuild share the islands).
 //
 // A shape made of straight edges (every pad and fill island but those with rounded corners) is not stroked: its
 // edges go into a grid, and "within the reach of the shape" is decided as the distance to its nearest edges,
@@ -50,9 +52,9 @@ public:
 private:
     QPainterPath m_path;
     QRectF m_box;
-    std::vector<std::pair<double, ContactShape>> m_grown;
+    std::vector<std::pair<double, std::shared_ptr<const ContactShape>>> m_grown;
+    std::unique_ptr<std::mutex> m_grownLock = std::make_unique<std::mutex>();
     std::shared_ptr<const CopperGeometry::RegionIndex> m_index;
-    std::vector<std::pair<QPointF, QPointF>> m_edges; // scratch of the edge queries
 };
 
 // A trace as the shape searches see it: its points, its contact half width plus tolerance, and the stroke of

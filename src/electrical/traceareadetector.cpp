@@ -2,6 +2,7 @@
 
 #include "connectionmodel.h"
 #include "contactplane.h"
+#include "detectorscans.h"
 #include "layerislands.h"
 #include "rebuildpass.h"
 #include "shapecontact.h"
@@ -11,17 +12,13 @@
 
 #include <cmath>
 #include <memory>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace Electrical {
 
 namespace {
-
-struct IslandCandidate {
-    QString key;
-    QRectF box;                // layer pixels
-    ShapeContactTarget *shape; // in the contact plane
-};
 
 bool isUsableTrace(const CADTrace &trace) {
     return !trace.unfinished && !trace.id.isEmpty() && trace.points.size() >= 2;
@@ -50,73 +47,117 @@ ElectricalConnection makeTraceAreaConnection(const QString &layerId, const QStri
     return c;
 }
 
+namespace {
+
+class TraceAreaScan : public LayerScan {
+public:
+    TraceAreaScan(const ProjectImage &layer, const ScanInputs &inputs, std::shared_ptr<const LayerIslands> islands)
+        : m_layerId(layer.id()), m_traces(layer.traces()),
+          m_tol(inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(layer)),
+          m_mapped(usesCalibratedPlane(layer)), m_plane(m_mapped ? calibratedPlaneLayer(layer) : layer),
+          m_matrix(layer.directionalCalibrationTransform()), m_layerIslands(std::move(islands)) {
+        QList<QRectF> boxes;
+        for (size_t a = 0; a < m_layerIslands->byArea.size(); ++a) {
+            const LayerIslands::Area &area = m_layerIslands->byArea[a];
+            for (qsizetype i = 0; i < area.islands.size(); ++i) {
+                ShapeContactTarget *shape = area.targets[size_t(i)].get();
+                if (m_mapped) {
+                    m_mappedShapes.push_back(
+                        std::make_unique<ShapeContactTarget>(m_matrix.map(area.islands.at(i).path)));
+                    shape = m_mappedShapes.back().get();
+                }
+                m_islands.push_back(IslandCandidate{area.islands.at(i).key, area.boxes.at(i), shape});
+                boxes.append(area.boxes.at(i));
+            }
+        }
+        m_grid.emplace(boxes);
+        for (int k = 0; k < int(m_islands.size()); ++k)
+            m_everyIsland.append(k);
+    }
+
+    int probeCount() const override { return int(m_traces.size()); }
+
+    void run(int begin, int end, FoundRecords &found) const override {
+        UniformGrid::Scratch scratch;
+        // With a directional calibration the search runs in the calibrated plane and no island is left out early.
+        const bool boxFilter = !m_mapped;
+        for (int t = begin; t < end; ++t) {
+            const CADTrace &trace = m_traces.at(t);
+            if (!isUsableTrace(trace) || m_islands.empty())
+                continue;
+            QRectF box;
+            bool useBox = false;
+            if (boxFilter) {
+                const double margin = traceHalfWidthPx(m_plane, trace) + (m_tol > 0.0 ? m_tol : 0.0) + 0.001;
+                box = traceBoundingRect(trace).adjusted(-margin, -margin, margin, margin);
+                useBox = std::isfinite(margin) && isFiniteBox(box) && box.width() > 0.0 && box.height() > 0.0;
+            }
+            TraceContactProbe probe(m_plane, m_mapped ? mapTraceToPlane(trace, m_matrix) : trace, m_tol);
+            for (const int k : useBox ? m_grid->candidates(box, scratch) : m_everyIsland) {
+                const IslandCandidate &island = m_islands[size_t(k)];
+                if (useBox && !shareArea(box, island.box))
+                    continue;
+                const TerminalContact contact = traceShapeTerminal(probe, *island.shape);
+                if (contact.found)
+                    found.records.append(makeTraceAreaConnection(m_layerId, trace.id, contact.terminal, island.key));
+            }
+            found.closeGroup();
+        }
+    }
+
+private:
+    struct IslandCandidate {
+        QString key;
+        QRectF box;                // layer pixels
+        ShapeContactTarget *shape; // in the contact plane
+    };
+    QString m_layerId;
+    QList<CADTrace> m_traces;
+    double m_tol;
+    bool m_mapped;
+    ProjectImage m_plane;
+    QTransform m_matrix;
+    std::shared_ptr<const LayerIslands> m_layerIslands;
+    std::vector<IslandCandidate> m_islands;
+    std::vector<std::unique_ptr<ShapeContactTarget>> m_mappedShapes;
+    std::optional<UniformGrid> m_grid;
+    QList<int> m_everyIsland;
+};
+
+} // namespace
+
+std::unique_ptr<LayerScan> traceAreaScan(const ProjectImage &layer, const ScanInputs &inputs,
+                                         std::shared_ptr<const LayerIslands> islands) {
+    if (layer.layerKind() != QLatin1String("CAD"))
+        return nullptr;
+    return std::make_unique<TraceAreaScan>(layer, inputs, std::move(islands));
+}
+
+qint32 usableTraceCount(const QList<CADTrace> &traces) {
+    return qint32(std::count_if(traces.cbegin(), traces.cend(), isUsableTrace));
+}
+
+qint32 nonVoidAreaCount(const QList<CopperArea> &areas) {
+    return qint32(std::count_if(areas.cbegin(), areas.cend(), [](const CopperArea &area) { return !area.copper_void; }));
+}
+
 TraceAreaStats detectTraceCopperArea(CADProject &project, double tolerance, RebuildPass *pass) {
     TraceAreaStats stats;
     ConnectionCollector found;
     CopperIslandCache ownCache;
     CopperIslandCache &cache = pass ? pass->islands : ownCache;
-
-    for (const ProjectImage &layer : project.layers()) {
+    ScanInputs inputs;
+    inputs.tolerance = tolerance;
+    for (const ProjectImage &layer : std::as_const(project).layers()) {
         if (layer.layerKind() != QLatin1String("CAD"))
             continue;
-        const double tol = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
-        for (const CopperArea &area : layer.copperAreas())
-            stats.areas += area.copper_void ? 0 : 1;
-
-        const bool mapped = usesCalibratedPlane(layer);
-        const ProjectImage plane = mapped ? calibratedPlaneLayer(layer) : layer;
-        const QTransform matrix = layer.directionalCalibrationTransform();
-        std::vector<IslandCandidate> islands;
-        std::vector<std::unique_ptr<ShapeContactTarget>> mappedShapes;
-        QList<QRectF> boxes;
-        for (const LayerIsland &island : layerIslands(layer, cache)) {
-            ShapeContactTarget *shape = nullptr;
-            if (mapped) {
-                const QPainterPath &path = cache.islands(layer, island.areaIndex).at(island.islandIndex).path;
-                mappedShapes.push_back(std::make_unique<ShapeContactTarget>(matrix.map(path)));
-                shape = mappedShapes.back().get();
-            } else {
-                shape = &cache.target(layer, island.areaIndex, island.islandIndex);
-            }
-            islands.push_back(IslandCandidate{island.key, island.box, shape});
-            boxes.append(island.box);
-        }
-        // With a directional calibration the search runs in the calibrated plane and no island is left out early.
-        const bool boxFilter = !mapped;
-        const UniformGrid grid(boxes);
-        QList<int> everyIsland;
-        for (int k = 0; k < int(islands.size()); ++k)
-            everyIsland.append(k);
-
-        for (const CADTrace &trace : layer.traces()) {
-            if (!isUsableTrace(trace))
-                continue;
-            ++stats.traces;
-            if (islands.empty())
-                continue;
-            QRectF box;
-            bool useBox = false;
-            if (boxFilter) {
-                const double margin = traceHalfWidthPx(layer, trace) + (tol > 0.0 ? tol : 0.0) + 0.001;
-                box = traceBoundingRect(trace).adjusted(-margin, -margin, margin, margin);
-                useBox = std::isfinite(margin) && isFiniteBox(box) && box.width() > 0.0 && box.height() > 0.0;
-            }
-            TraceContactProbe probe(plane, mapped ? mapTraceToPlane(trace, matrix) : trace, tol);
-            QMap<QString, int> islandsAtTerminal;
-            for (const int k : useBox ? grid.candidates(box) : everyIsland) {
-                IslandCandidate &island = islands[size_t(k)];
-                if (useBox && !shareArea(box, island.box))
-                    continue;
-                const TerminalContact contact = traceShapeTerminal(probe, *island.shape);
-                if (!contact.found)
-                    continue;
-                if (found.add(makeTraceAreaConnection(layer.id(), trace.id, contact.terminal, island.key)))
-                    ++islandsAtTerminal[contact.terminal];
-            }
-            stats.ambiguousTerminals += ambiguousTerminals(islandsAtTerminal);
-        }
+        stats.areas += nonVoidAreaCount(layer.copperAreas());
+        stats.traces += usableTraceCount(layer.traces());
+        const std::unique_ptr<LayerScan> scan = traceAreaScan(layer, inputs, cache.islandsOf(layer));
+        FoundRecords records;
+        scan->run(0, scan->probeCount(), records);
+        collectFound(records, found, &stats.ambiguousTerminals);
     }
-
     storeDetectedConnections(project, pass, {kKindTraceCopperArea}, found, stats);
     return stats;
 }

@@ -23,6 +23,11 @@ struct TraceAreaStats {
 struct RebuildPass;
 TraceAreaStats detectTraceCopperArea(CADProject &project, double tolerance, RebuildPass *pass = nullptr);
 
+// Traces that take part in contacts (finished, with an id and two points or more), and areas that are not
+// copper voids: the counts of the statistics.
+qint32 usableTraceCount(const QList<CADTrace> &traces);
+qint32 nonVoidAreaCount(const QList<CopperArea> &areas);
+
 ElectricalConnection makeTraceAreaConnection(const QString &layerId, const QString &traceId, const QString &terminal,
                                              const QString &islandKey);
 

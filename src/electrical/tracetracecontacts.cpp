@@ -3,6 +3,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "detectorscans.h"
 #include "rebuildpass.h"
 #include "uniformgrid.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace Electrical {
@@ -31,11 +33,6 @@ bool boxesShareArea(const QRectF &a, const QRectF &b) {
         return true;
     return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
 }
-
-struct Candidate {
-    CADTrace trace; // in the contact plane
-    QRectF grownBox;
-};
 
 } // namespace
 
@@ -148,63 +145,128 @@ ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact) 
     return c;
 }
 
-TraceTraceStats detectTraceTrace(CADProject &project, double tolerance, RebuildPass *pass) {
-    TraceTraceStats stats;
-    ConnectionCollector found;
+namespace {
 
-    for (const ProjectImage &layer : project.layers()) {
-        if (layer.layerKind() != QLatin1String("CAD"))
-            continue;
-        const bool mapped = usesCalibratedPlane(layer);
-        const ProjectImage plane = mapped ? calibratedPlaneLayer(layer) : layer;
+// Pairs of traces are found through a grid of their segments, each segment's box grown like its trace's box, so
+// that a long trace is paired only with the traces near one of its segments. A pair is then taken exactly when
+// the plain loop takes it: the grown boxes of the two whole traces share an area.
+class TraceTraceScan : public LayerScan {
+public:
+    TraceTraceScan(const ProjectImage &layer, const ScanInputs &inputs)
+        : m_mapped(usesCalibratedPlane(layer)), m_plane(m_mapped ? calibratedPlaneLayer(layer) : layer) {
         const QTransform matrix = layer.directionalCalibrationTransform();
-        const double tol = tolerance >= 0.0 ? tolerance : defaultContactTolerance(plane);
-
-        QList<Candidate> candidates;
-        QList<QRectF> boxes;
+        m_tol = inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(m_plane);
+        QList<QRectF> segmentBoxes;
         for (const CADTrace &trace : layer.traces()) {
             if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
                 continue;
             Candidate candidate;
-            candidate.trace = mapped ? mapTraceToPlane(trace, matrix) : trace;
-            const double grow = traceHalfWidthPx(plane, candidate.trace) + tol;
+            candidate.trace = m_mapped ? mapTraceToPlane(trace, matrix) : trace;
+            const double grow = traceHalfWidthPx(m_plane, candidate.trace) + m_tol;
             candidate.grownBox = traceBoundingRect(candidate.trace).adjusted(-grow, -grow, grow, grow);
-            boxes.append(candidate.grownBox);
-            candidates.append(candidate);
+            const QPolygonF points = tracePolygon(candidate.trace);
+            const int index = int(m_candidates.size());
+            for (int s = 0; s + 1 < points.size(); ++s) {
+                const QRectF box = pointsBox(QPolygonF{points.at(s), points.at(s + 1)});
+                const double reach = grow + gridSearchSlack(box);
+                candidate.segmentBoxes.append(box.adjusted(-reach, -reach, reach, reach));
+                segmentBoxes.append(candidate.segmentBoxes.last());
+                m_traceOfSegment.push_back(index);
+            }
+            m_candidates.append(candidate);
         }
-        stats.traces += qint32(candidates.size());
+        m_grid.emplace(segmentBoxes);
+    }
 
-        const UniformGrid grid(boxes);
-        for (int i = 0; i < candidates.size(); ++i) {
-            const Candidate &ci = candidates.at(i);
-            for (const int j : grid.candidates(ci.grownBox)) {
-                if (j <= i)
-                    continue;
-                const Candidate &cj = candidates.at(j);
+    int probeCount() const override { return int(m_candidates.size()); }
+    int traceCount() const { return int(m_candidates.size()); }
+
+    void run(int begin, int end, FoundRecords &found) const override {
+        UniformGrid::Scratch scratch;
+        std::vector<int> partners;
+        for (int i = begin; i < end; ++i) {
+            const Candidate &ci = m_candidates.at(i);
+            partners.clear();
+            for (const QRectF &box : ci.segmentBoxes) {
+                for (const int s : m_grid->candidates(box, scratch)) {
+                    const int j = m_traceOfSegment[size_t(s)];
+                    if (j > i)
+                        partners.push_back(j);
+                }
+            }
+            std::sort(partners.begin(), partners.end());
+            partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+            for (const int j : partners) {
+                const Candidate &cj = m_candidates.at(j);
                 if (!boxesShareArea(ci.grownBox, cj.grownBox))
                     continue;
                 const CADTrace &a = ci.trace;
                 const CADTrace &b = cj.trace;
                 const TraceTraceContact ends[] = {
-                    traceEndTouchesTrace(plane, a, kTerminalStart, tracePoint(a, 0), b, tol),
-                    traceEndTouchesTrace(plane, a, kTerminalEnd, tracePoint(a, int(a.points.size()) - 1), b, tol),
-                    traceEndTouchesTrace(plane, b, kTerminalStart, tracePoint(b, 0), a, tol),
-                    traceEndTouchesTrace(plane, b, kTerminalEnd, tracePoint(b, int(b.points.size()) - 1), a, tol),
+                    traceEndTouchesTrace(m_plane, a, kTerminalStart, tracePoint(a, 0), b, m_tol),
+                    traceEndTouchesTrace(m_plane, a, kTerminalEnd, tracePoint(a, int(a.points.size()) - 1), b, m_tol),
+                    traceEndTouchesTrace(m_plane, b, kTerminalStart, tracePoint(b, 0), a, m_tol),
+                    traceEndTouchesTrace(m_plane, b, kTerminalEnd, tracePoint(b, int(b.points.size()) - 1), a, m_tol),
                 };
                 bool anyEnd = false;
-                for (const TraceTraceContact &end : ends) {
-                    if (!end.found)
+                for (const TraceTraceContact &contact : ends) {
+                    if (!contact.found)
                         continue;
                     anyEnd = true;
-                    found.add(makeTraceTraceConnection(end));
+                    found.records.append(makeTraceTraceConnection(contact));
                 }
                 if (anyEnd)
                     continue;
-                const TraceTraceContact segments = traceSegmentContact(plane, a, b, tol);
-                if (segments.found && found.add(makeTraceTraceConnection(segments)))
-                    ++stats.segmentContacts;
+                const TraceTraceContact segments = traceSegmentContact(m_plane, a, b, m_tol);
+                if (segments.found)
+                    found.records.append(makeTraceTraceConnection(segments));
             }
         }
+    }
+
+private:
+    struct Candidate {
+        CADTrace trace; // in the contact plane
+        QRectF grownBox;
+        QList<QRectF> segmentBoxes;
+    };
+    bool m_mapped;
+    ProjectImage m_plane;
+    double m_tol = 0.0;
+    QList<Candidate> m_candidates;
+    std::vector<int> m_traceOfSegment;
+    std::optional<UniformGrid> m_grid;
+};
+
+} // namespace
+
+bool isSegmentToSegmentRecord(const ElectricalConnection &record) {
+    return record.kind == kKindTraceTrace && record.first_terminal.startsWith(kTerminalSegmentPrefix) &&
+           record.second_terminal.startsWith(kTerminalSegmentPrefix);
+}
+
+std::unique_ptr<LayerScan> traceTraceScan(const ProjectImage &layer, const ScanInputs &inputs) {
+    if (layer.layerKind() != QLatin1String("CAD"))
+        return nullptr;
+    return std::make_unique<TraceTraceScan>(layer, inputs);
+}
+
+TraceTraceStats detectTraceTrace(CADProject &project, double tolerance, RebuildPass *pass) {
+    TraceTraceStats stats;
+    ConnectionCollector found;
+    ScanInputs inputs;
+    inputs.tolerance = tolerance;
+    for (const ProjectImage &layer : std::as_const(project).layers()) {
+        const std::unique_ptr<LayerScan> scan = traceTraceScan(layer, inputs);
+        if (!scan)
+            continue;
+        stats.traces += qint32(scan->probeCount());
+        FoundRecords records;
+        scan->run(0, scan->probeCount(), records);
+        collectFound(records, found, nullptr, [&stats](const ElectricalConnection &record) {
+            if (isSegmentToSegmentRecord(record))
+                ++stats.segmentContacts;
+        });
     }
 
     stats.connections = qint32(found.size());

@@ -46,6 +46,9 @@ TraceTraceContact traceEndTouchesTrace(const ProjectImage &layer, const CADTrace
 TraceTraceContact traceSegmentContact(const ProjectImage &layer, const CADTrace &a, const CADTrace &b,
                                       double tolerance);
 
+// A TRACE_TRACE record found segment to segment (both terminals inside segments).
+bool isSegmentToSegmentRecord(const ElectricalConnection &record);
+
 // The record of a found contact, ends in canonical order so that either trace's view gives the same record.
 ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact);
 

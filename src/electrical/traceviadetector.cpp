@@ -4,12 +4,15 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "detectorscans.h"
 #include "rebuildpass.h"
 #include "uniformgrid.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSet>
+
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -53,67 +56,99 @@ ElectricalConnection makeTraceViaConnection(const QString &layerId, const QStrin
     return c;
 }
 
-TraceViaStats detectTraceVia(CADProject &project, double tolerance, RebuildPass *pass) {
-    TraceViaStats stats;
-    const QList<ProjectImage> &layers = project.layers();
+namespace {
 
-    // Which (group, link id) pairs are carried on two or more synchronized CAD layers.
-    const CommonViaKeys common = commonViaKeys(layers);
-    const QSet<QString> &commonKeys = common.keys;
-    stats.synchronizedCadLayers = common.synchronizedCadLayers;
-    stats.commonVias = qint32(commonKeys.size());
-
-    ConnectionCollector found;
-    for (const ProjectImage &layer : layers) {
-        if (layer.layerKind() != QLatin1String("CAD"))
-            continue;
-        const double tol = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
-        const bool mapped = usesCalibratedPlane(layer);
-        const ProjectImage plane = mapped ? calibratedPlaneLayer(layer) : layer;
-        const QTransform matrix = layer.directionalCalibrationTransform();
-
-        QList<ViaCandidate> vias;
+class TraceViaScan : public LayerScan {
+public:
+    TraceViaScan(const ProjectImage &layer, const ScanInputs &inputs)
+        : m_layerId(layer.id()), m_traces(layer.traces()),
+          m_tol(inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(layer)),
+          m_mapped(usesCalibratedPlane(layer)), m_plane(m_mapped ? calibratedPlaneLayer(layer) : layer),
+          m_matrix(layer.directionalCalibrationTransform()) {
         QList<QRectF> viaBoxes;
         for (const CADVia &via : layer.vias()) {
-            const ViaEnd end = viaEndOf(layer, via, commonKeys);
+            const ViaEnd end = viaEndOf(layer, via, inputs.commonViaKeys);
             if (end.objectId.isEmpty())
                 continue;
             ViaCandidate candidate;
             candidate.objectId = end.objectId;
             candidate.layerId = end.layerId;
-            candidate.working = mapped ? mapViaToPlane(via, matrix) : via;
+            candidate.working = m_mapped ? mapViaToPlane(via, m_matrix) : via;
             candidate.centre = viaCentre(candidate.working);
             candidate.radius = nonNegative(via.radius_px);
             const double r = candidate.radius + 1e-9;
             viaBoxes.append(QRectF(candidate.centre - QPointF(r, r), candidate.centre + QPointF(r, r)));
-            vias.append(candidate);
+            m_vias.append(candidate);
         }
-        if (vias.isEmpty())
-            continue;
-        const UniformGrid grid(viaBoxes);
+        m_grid.emplace(viaBoxes);
+    }
 
-        for (const CADTrace &trace : layer.traces()) {
+    int probeCount() const override { return m_vias.isEmpty() ? 0 : int(m_traces.size()); }
+
+    void run(int begin, int end, FoundRecords &found) const override {
+        UniformGrid::Scratch scratch;
+        for (int t = begin; t < end; ++t) {
+            const CADTrace &trace = m_traces.at(t);
             if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
                 continue;
-            const CADTrace working = mapped ? mapTraceToPlane(trace, matrix) : trace;
+            const CADTrace working = m_mapped ? mapTraceToPlane(trace, m_matrix) : trace;
             const QRectF box = pointsBox(tracePolygon(working));
-            const double baseReach = traceHalfWidthPx(plane, working) + nonNegative(tol);
+            const double baseReach = traceHalfWidthPx(m_plane, working) + nonNegative(m_tol);
             const double search = baseReach + gridSearchSlack(box);
-            QMap<QString, int> viasAtTerminal;
-            for (const int k : grid.candidates(box.adjusted(-search, -search, search, search))) {
-                const ViaCandidate &via = vias.at(k);
+            for (const int k : m_grid->candidates(box.adjusted(-search, -search, search, search), scratch)) {
+                const ViaCandidate &via = m_vias.at(k);
                 if (outsideBox(via.centre, box, baseReach + via.radius + 1e-9))
                     continue;
-                const TerminalContact contact = traceViaTerminalInPlane(plane, working, via.working, tol);
+                const TerminalContact contact = traceViaTerminalInPlane(m_plane, working, via.working, m_tol);
                 if (!contact.found)
                     continue;
                 // A second VIA named by the same link id gives the same record; it is the same node.
-                if (found.add(
-                        makeTraceViaConnection(layer.id(), trace.id, contact.terminal, via.layerId, via.objectId)))
-                    ++viasAtTerminal[contact.terminal];
+                found.records.append(
+                    makeTraceViaConnection(m_layerId, trace.id, contact.terminal, via.layerId, via.objectId));
             }
-            stats.ambiguousTerminals += ambiguousTerminals(viasAtTerminal);
+            found.closeGroup();
         }
+    }
+
+private:
+    QString m_layerId;
+    QList<CADTrace> m_traces;
+    double m_tol;
+    bool m_mapped;
+    ProjectImage m_plane;
+    QTransform m_matrix;
+    QList<ViaCandidate> m_vias;
+    std::optional<UniformGrid> m_grid;
+};
+
+} // namespace
+
+std::unique_ptr<LayerScan> traceViaScan(const ProjectImage &layer, const ScanInputs &inputs) {
+    if (layer.layerKind() != QLatin1String("CAD"))
+        return nullptr;
+    return std::make_unique<TraceViaScan>(layer, inputs);
+}
+
+TraceViaStats detectTraceVia(CADProject &project, double tolerance, RebuildPass *pass) {
+    TraceViaStats stats;
+    const QList<ProjectImage> &layers = std::as_const(project).layers();
+
+    // Which (group, link id) pairs are carried on two or more synchronized CAD layers.
+    const CommonViaKeys common = commonViaKeys(layers);
+    stats.synchronizedCadLayers = common.synchronizedCadLayers;
+    stats.commonVias = qint32(common.keys.size());
+
+    ScanInputs inputs;
+    inputs.tolerance = tolerance;
+    inputs.commonViaKeys = common.keys;
+    ConnectionCollector found;
+    for (const ProjectImage &layer : layers) {
+        const std::unique_ptr<LayerScan> scan = traceViaScan(layer, inputs);
+        if (!scan)
+            continue;
+        FoundRecords records;
+        scan->run(0, scan->probeCount(), records);
+        collectFound(records, found, &stats.ambiguousTerminals);
     }
 
     storeDetectedConnections(project, pass, {kKindTraceVia}, found, stats);

@@ -42,6 +42,20 @@ PerfTrace::PerfTrace(const char *name, double thresholdMs)
         m_timer.start();
 }
 
+void PerfTrace::report(const char *name, double elapsedMs, double thresholdMs) {
+    const bool console = perfConsoleEnabled();
+    const bool log = perfLogEnabled();
+    if ((!console && !log) || thresholdMs > elapsedMs)
+        return;
+    try {
+        if (console)
+            qInfo().noquote().nospace() << "[CAD PERF] " << name << " " << elapsedMs << " ms";
+        if (log)
+            appendLog(name, elapsedMs);
+    } catch (...) {
+    }
+}
+
 void PerfTrace::finish() noexcept {
     if (!m_console && !m_log)
         return;

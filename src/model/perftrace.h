@@ -15,6 +15,8 @@ public:
     PerfTrace &operator=(const PerfTrace &) = delete;
 
     static void appendLog(const char *name, double elapsedMs);
+    // A duration measured elsewhere (work spread over several threads, added up), reported as a scope would be.
+    static void report(const char *name, double elapsedMs, double thresholdMs);
 
 private:
     void finish() noexcept;

@@ -44,7 +44,7 @@ QRectF pointsBox(const QPolygonF &points) {
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-UniformGrid::UniformGrid(const QList<QRectF> &boxes) : m_boxes(boxes), m_seen(boxes.size(), 0) {
+UniformGrid::UniformGrid(const QList<QRectF> &boxes) : m_boxes(boxes) {
     for (QRectF &box : m_boxes)
         box = box.normalized();
 
@@ -133,6 +133,10 @@ int UniformGrid::cellRow(double y) const {
 }
 
 QList<int> UniformGrid::candidates(const QRectF &queryBox) const {
+    return candidates(queryBox, m_scratch);
+}
+
+QList<int> UniformGrid::candidates(const QRectF &queryBox, Scratch &scratch) const {
     QList<int> found;
     const QRectF box = queryBox.normalized();
     if (!isFiniteBox(box)) {
@@ -145,10 +149,16 @@ QList<int> UniformGrid::candidates(const QRectF &queryBox) const {
     for (int i : m_unbounded)
         found.append(i);
     if (m_columns > 0 && m_rows > 0) {
-        if (++m_query == 0) {
-            std::fill(m_seen.begin(), m_seen.end(), 0u);
-            m_query = 1;
+        if (scratch.seen.size() != size_t(m_boxes.size())) {
+            scratch.seen.assign(size_t(m_boxes.size()), 0u);
+            scratch.query = 0;
         }
+        if (++scratch.query == 0) {
+            std::fill(scratch.seen.begin(), scratch.seen.end(), 0u);
+            scratch.query = 1;
+        }
+        std::vector<unsigned> &seen = scratch.seen;
+        const unsigned query = scratch.query;
         const int c0 = cellColumn(box.left()), c1 = cellColumn(box.right());
         const int r0 = cellRow(box.top()), r1 = cellRow(box.bottom());
         for (int r = r0; r <= r1; ++r) {
@@ -156,9 +166,9 @@ QList<int> UniformGrid::candidates(const QRectF &queryBox) const {
                 const size_t cellIndex = size_t(r) * m_columns + c;
                 for (int k = m_cellStart[cellIndex]; k < m_cellStart[cellIndex + 1]; ++k) {
                     const int item = m_cellItems[size_t(k)];
-                    if (m_seen[size_t(item)] == m_query)
+                    if (seen[size_t(item)] == query)
                         continue;
-                    m_seen[size_t(item)] = m_query;
+                    seen[size_t(item)] = query;
                     if (meets(m_boxes.at(item), box))
                         found.append(item);
                 }

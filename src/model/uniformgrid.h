@@ -18,6 +18,13 @@ public:
     // coordinate returns every item. Not for use from two threads at once.
     QList<int> candidates(const QRectF &box) const;
 
+    // The marks of one searcher: with a scratch of its own each thread may search the same grid at once.
+    struct Scratch {
+        std::vector<unsigned> seen;
+        unsigned query = 0;
+    };
+    QList<int> candidates(const QRectF &box, Scratch &scratch) const;
+
     int itemCount() const { return int(m_boxes.size()); }
 
 private:
@@ -33,8 +40,7 @@ private:
     std::vector<int> m_cellStart; // m_columns * m_rows + 1 offsets into m_cellItems
     std::vector<int> m_cellItems;
     std::vector<int> m_unbounded; // items whose box is not finite
-    mutable std::vector<unsigned> m_seen;
-    mutable unsigned m_query = 0;
+    mutable Scratch m_scratch;
 };
 
 // The smallest box holding the points; an infinite box when any coordinate is not finite, so that a query

@@ -3,6 +3,8 @@
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
 #include "componentrecognitioncommands.h"
+#include "electricalrebuild.h"
+#include "incrementalconnectivity.h"
 #include "electricalviewstate.h"
 #include "layereditrouting.h"
 #include "mainwindowcontext.h"
@@ -67,6 +69,7 @@ private slots:
     void init();
     void cleanup() { m_fixture.reset(); }
     void showsRecalculatingWhileARebuildIsPending();
+    void deleteIsFollowedInPlace();
     void showsTheSelection_data();
     void showsTheSelection();
     void linkedViaShowsTheConnectionsOfItsLink();
@@ -96,6 +99,21 @@ private:
     QList<LayerEditRebuild> m_runs;
 };
 
+void TestAppProperties::deleteIsFollowedInPlace() {
+    // With the reference of the last rebuild, a delete costs what it touched and is current at once: nothing is
+    // queued, and the connections are those a full rebuild finds.
+    QVERIFY(settled());
+    QVERIFY(context().incrementalConnectivity->hasReference());
+    context().canvas->setSelectedObject(2, 0);
+    QVERIFY(context().canvas->commitDelete());
+    QVERIFY(!context().connectivityRebuild->commitOutstanding());
+    CADProject full = *context().project;
+    Electrical::rebuildAll(full);
+    QCOMPARE(context().project->electricalConnections(), full.electricalConnections());
+    context().canvas->setSelectedObject(1, 0);
+    QCOMPARE(panel().connections->text(), QStringLiteral("1"));
+}
+
 void TestAppProperties::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     MainWindowContext &ctx = m_fixture->build();
@@ -110,8 +128,10 @@ void TestAppProperties::init() {
 }
 
 void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
-    // A delete always queues the rebuild on the worker: until it is in, nothing is claimed about the trace's net.
+    // Without a reference to follow it from (as before the first rebuild of a project is in), a delete queues the
+    // rebuild on the worker: until it is in, nothing is claimed about the trace's net.
     QVERIFY(settled());
+    context().incrementalConnectivity->invalidate();
     context().canvas->setSelectedObject(2, 0);
     QVERIFY(context().canvas->commitDelete());
     QVERIFY(context().connectivityRebuild->commitOutstanding());
@@ -136,6 +156,7 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     QVERIFY(ProjectFileFixtures::write(path, propertiesBoard()));
     QVERIFY(openProjectFromPath(ru, path));
     QVERIFY(switchActiveLayerById(ru, QStringLiteral("cad_top"), true));
+    ru.incrementalConnectivity->invalidate();
     ru.canvas->setSelectedObject(2, 0);
     QVERIFY(ru.canvas->commitDelete());
     ru.canvas->setSelectedObject(1, 0);

@@ -1,0 +1,170 @@
+// What one edit costs the GUI thread in the program's own layer-edit handler, on the real boards: the board is
+// opened in the main window as File > Open does, one background rebuild makes the reference, then single-object
+// edits of every kind are written into a layer without planes the way a commit writes them and reported to the
+// handler. Prints the median and the longest time of the handler's connectivity work (the incremental update,
+// or queueing the background rebuild) and of the whole handler call.
+//
+// Run by hand: bench_electrical_layeredit [--edits N] [path of video.vlm.xz or video4.vlm.xz ...]
+
+#include "asyncconnectivityrebuild.h"
+#include "benchsupport.h"
+#include "cadcanvas.h"
+#include "layeredithandler.h"
+#include "mainwindowbuilder.h"
+#include "mainwindowcontext.h"
+#include "projectcommands.h"
+#include "randomedits.h"
+#include "scripteduserprompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The scopes the perf log got since `from` (bytes already read), with their durations.
+QList<QPair<QByteArray, double>> newScopes(const QString &log, qint64 *from) {
+    QList<QPair<QByteArray, double>> scopes;
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return scopes;
+    file.seek(*from);
+    const QByteArray text = file.readAll();
+    *from += text.size();
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> parts = line.split(',');
+        if (parts.size() == 3)
+            scopes.append({parts.at(1), parts.at(2).toDouble()});
+    }
+    return scopes;
+}
+
+// The last duration of the scope among them, 0 when it is not there.
+double lastOf(const QList<QPair<QByteArray, double>> &scopes, const char *scope) {
+    for (qsizetype i = scopes.size() - 1; i >= 0; --i) {
+        if (scopes.at(i).first == scope)
+            return scopes.at(i).second;
+    }
+    return 0.0;
+}
+
+void waitForBackground(MainWindowContext &context) {
+    QElapsedTimer waited;
+    waited.start();
+    while (context.connectivityRebuild->commitOutstanding() && waited.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QTemporaryDir logFolder;
+    const QString log = logFolder.filePath(QStringLiteral("perf.log"));
+    qputenv("VELMORA_PERF_LOG", log.toLocal8Bit());
+    QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QStandardPaths::setTestModeEnabled(true);
+    QStringList args = application.arguments().mid(1);
+    int edits = 65;
+    const qsizetype editsAt = args.indexOf(QStringLiteral("--edits"));
+    if (editsAt >= 0 && editsAt + 1 < args.size()) {
+        edits = std::max(1, args.at(editsAt + 1).toInt());
+        args.remove(editsAt, 2);
+    }
+    if (args.isEmpty()) {
+        const QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
+        args = {QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
+                QDir(boards).filePath(QStringLiteral("video4.vlm.xz"))};
+    }
+
+    prepareApplication(application);
+    for (const QString &packed : std::as_const(args)) {
+        QTemporaryDir folder;
+        const QString path = unpackRealBoard(folder, packed);
+        if (path.isEmpty())
+            return 1;
+        ScriptedUserPrompts prompts;
+        MainWindowOptions options;
+        options.settingsPath = folder.filePath(QStringLiteral("settings.ini"));
+        options.recoverySettingsPath = folder.filePath(QStringLiteral("recovery.ini"));
+        options.recoveryFolder = folder.filePath(QStringLiteral("snapshots"));
+        options.prompts = &prompts;
+        std::unique_ptr<MainWindowContext> context = buildMainWindow(application, options);
+        if (!openProjectFromPath(*context, path)) {
+            std::fprintf(stderr, "%s did not open\n", qPrintable(packed));
+            return 1;
+        }
+        CADProject &project = *context->project;
+        QList<int> editable;
+        for (int i = 0; i < project.layers().size(); ++i) {
+            const ProjectImage &layer = project.layers().at(i);
+            const QList<CopperArea> &areas = layer.copperAreas();
+            if (layer.layerKind() == QLatin1String("CAD") && !layer.traces().isEmpty() &&
+                std::none_of(areas.cbegin(), areas.cend(),
+                             [](const CopperArea &a) { return a.ground_plane || a.copper_void; }))
+                editable.append(i);
+        }
+        if (editable.isEmpty())
+            return 1;
+
+        // The first edit after opening has no reference yet: it is rebuilt in the background, which prepares one.
+        RandomEdits random(54);
+        qint64 read = 0;
+        newScopes(log, &read);
+        const auto report = [&](int layerIndex) {
+            const QString id = project.layers().at(layerIndex).id();
+            QElapsedTimer timer;
+            timer.start();
+            onCadLayerModified(*context, project.findLayer(id));
+            return double(timer.nsecsElapsed()) / 1e6;
+        };
+        random.apply(project, editable.first(), RandomEdits::Kind::TraceWidened, 0);
+        const double first = report(editable.first());
+        const double enqueue = lastOf(newScopes(log, &read), "electrical.commit.enqueue");
+        waitForBackground(*context);
+        newScopes(log, &read);
+
+        std::vector<double> handler, connectivity, queued;
+        int background = 0;
+        for (int serial = 1; serial <= edits; ++serial) {
+            const int layer = editable.at(random.random().bounded(int(editable.size())));
+            const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
+            if (!random.apply(project, layer, kind, serial))
+                continue;
+            handler.push_back(report(layer));
+            const QList<QPair<QByteArray, double>> scopes = newScopes(log, &read);
+            const double spent = lastOf(scopes, "electrical.incremental.update");
+            if (context->connectivityRebuild->commitOutstanding()) {
+                ++background;
+                queued.push_back(spent + lastOf(scopes, "electrical.commit.enqueue"));
+                waitForBackground(*context);
+                newScopes(log, &read);
+            } else {
+                connectivity.push_back(spent);
+            }
+        }
+        const auto line = [](const char *what, std::vector<double> times) {
+            if (times.empty())
+                return;
+            const double longest = *std::max_element(times.cbegin(), times.cend());
+            const BenchTiming t = summarizeTimes(std::move(times));
+            std::printf("  %-52s median %7.2f ms   max %7.2f ms\n", what, t.median, longest);
+        };
+        std::printf("%s: first edit after opening %.1f ms (queued: input fingerprint %.1f ms)\n",
+                    qPrintable(QFileInfo(packed).fileName()), first, enqueue);
+        line("connectivity on the GUI thread, edit followed in place", connectivity);
+        line("connectivity on the GUI thread, edit sent to the worker", queued);
+        line("whole handler call (views refreshed too)", handler);
+        std::printf("  %zu edits followed in place, %d sent to the background rebuild\n", connectivity.size(),
+                    background);
+    }
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "detectorscans.h"
+
+#include "connectionmodel.h"
+#include "layerislands.h"
+
+#include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <numeric>
+
+namespace Electrical {
+
+void collectFound(const FoundRecords &found, ConnectionCollector &collector, qint32 *ambiguous,
+                  const std::function<void(const ElectricalConnection &)> &added) {
+    qsizetype next = 0;
+    QHash<QString, int> atTerminal;
+    const auto addUpTo = [&](qsizetype end) {
+        atTerminal.clear();
+        for (; next < end; ++next) {
+            const ElectricalConnection &record = found.records.at(next);
+            if (!collector.add(record))
+                continue;
+            if (added)
+                added(record);
+            if (ambiguous)
+                ++atTerminal[record.first_terminal];
+        }
+        if (ambiguous) {
+            for (const int count : std::as_const(atTerminal))
+                *ambiguous += count >= 2 ? 1 : 0;
+        }
+    };
+    for (const qsizetype end : found.groupEnds)
+        addUpTo(end);
+    addUpTo(found.records.size());
+}
+
+std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &areas, bool parallel) {
+    auto result = std::make_shared<LayerIslands>();
+    result->areas = areas;
+    result->byArea.resize(size_t(areas.size()));
+    std::vector<int> order(size_t(areas.size()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto split = [&areas, &result](int index) {
+        const CopperArea &area = areas.at(index);
+        if (!isContactArea(area))
+            return;
+        LayerIslands::Area &entry = result->byArea[size_t(index)];
+        entry.islands = splitCopperIslands(area);
+        for (const KeyedPath &island : std::as_const(entry.islands)) {
+            entry.boxes.append(island.path.boundingRect());
+            entry.targets.push_back(std::make_shared<ShapeContactTarget>(island.path));
+        }
+    };
+    if (parallel && areas.size() > 1)
+        QtConcurrent::blockingMap(order, split);
+    else
+        std::for_each(order.begin(), order.end(), split);
+    return result;
+}
+
+QStringList detectorKinds(Detector detector) {
+    switch (detector) {
+    case Detector::TraceVia:
+        return {kKindTraceVia};
+    case Detector::TracePad:
+        return {kKindTracePad};
+    case Detector::TraceTrace:
+        return {kKindTraceTrace};
+    case Detector::TraceArea:
+        return {kKindTraceCopperArea};
+    case Detector::AreaContacts:
+        return {kKindCopperAreaPad, kKindCopperAreaVia, kKindCopperAreaArea, kKindCopperAreaComponentPad};
+    case Detector::TraceComponentPad:
+        return {kKindTraceComponentPad};
+    case Detector::ViaComponentPad:
+        return {kKindViaComponentPad};
+    }
+    return {};
+}
+
+int detectorOfKind(const QString &kind) {
+    for (int d = 0; d < kDetectorCount; ++d) {
+        if (detectorKinds(Detector(d)).contains(kind))
+            return d;
+    }
+    return -1;
+}
+
+} // namespace Electrical

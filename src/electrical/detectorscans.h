@@ -1,0 +1,94 @@
+#pragma once
+
+#include "cadobjects.h"
+#include "componentrecords.h"
+#include "connectionreplacement.h"
+#include "copperislands.h"
+#include "electricalconnection.h"
+#include "projectimage.h"
+#include "shapecontact.h"
+#include "uniformgrid.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The detectors split into one scan per CAD layer. A scan is prepared once (its candidates and their grid) and
+// then run over any range of its probe objects (the layer's traces, islands or VIAs); the ranges may run on
+// different threads at once, and their records, put together in range order, are exactly those of the plain
+// loop over the layer. The detectors, the parallel rebuild and the incremental update all run these scans.
+namespace Electrical {
+
+// What one scan found, in the order of the plain loop. A group closes after each probe object, so that the
+// terminals a trace touches two or more objects at can be counted as the loop counts them.
+struct FoundRecords {
+    QList<ElectricalConnection> records;
+    QList<qsizetype> groupEnds;
+
+    void closeGroup() { groupEnds.append(records.size()); }
+};
+
+// The records of a detector's scans added in order; `ambiguous` (when given) counts, per group, the terminals
+// that two or more newly added records share at their first end. `added` is called for every record kept.
+void collectFound(const FoundRecords &found, ConnectionCollector &collector, qint32 *ambiguous,
+                  const std::function<void(const ElectricalConnection &)> &added = {});
+
+// The islands of one layer's copper areas and their contact geometry, by the area's position in the layer's
+// list (an area that takes no part in contacts has none). Read only once built: scans on several threads share
+// it.
+struct LayerIslands {
+    struct Area {
+        KeyedPathList islands;
+        QList<QRectF> boxes;
+        std::vector<std::shared_ptr<ShapeContactTarget>> targets;
+    };
+    QList<CopperArea> areas; // the list they were split from
+    std::vector<Area> byArea;
+};
+
+// Splits the contact areas of the layer's list (each area on its own thread when `parallel`).
+std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &areas, bool parallel);
+
+// What every scan of one rebuild shares.
+struct ScanInputs {
+    double tolerance = -1.0; // pixels; negative or NaN: each layer's default
+    QSet<QString> commonViaKeys;
+    const QList<ComponentLibrary::ComponentInstance> *instances = nullptr;
+    // Area-to-area pairs are tested only when this is empty or accepts the two area ids.
+    std::function<bool(const QString &, const QString &)> areaPairWanted;
+};
+
+// One detector's scan of one layer.
+class LayerScan {
+public:
+    virtual ~LayerScan() = default;
+    // The probe objects the scan runs over.
+    virtual int probeCount() const = 0;
+    // Appends what the probes [begin, end) find. Safe to call from several threads at once.
+    virtual void run(int begin, int end, FoundRecords &found) const = 0;
+};
+
+// The seven detectors' scans, in the order of a full rebuild. Each returns null for a layer it skips.
+std::unique_ptr<LayerScan> traceViaScan(const ProjectImage &layer, const ScanInputs &inputs);
+std::unique_ptr<LayerScan> tracePadScan(const ProjectImage &layer, const ScanInputs &inputs);
+std::unique_ptr<LayerScan> traceTraceScan(const ProjectImage &layer, const ScanInputs &inputs);
+std::unique_ptr<LayerScan> traceAreaScan(const ProjectImage &layer, const ScanInputs &inputs,
+                                         std::shared_ptr<const LayerIslands> islands);
+std::unique_ptr<LayerScan> areaContactScan(const ProjectImage &layer, const ScanInputs &inputs,
+                                           std::shared_ptr<const LayerIslands> islands);
+std::unique_ptr<LayerScan> traceComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs);
+std::unique_ptr<LayerScan> viaComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs);
+
+// The detectors in rebuild order, and the record kinds each one owns.
+enum class Detector { TraceVia, TracePad, TraceTrace, TraceArea, AreaContacts, TraceComponentPad, ViaComponentPad };
+constexpr int kDetectorCount = 7;
+QStringList detectorKinds(Detector detector);
+// The detector that owns a record kind, or -1.
+int detectorOfKind(const QString &kind);
+
+} // namespace Electrical

@@ -1,0 +1,1047 @@
+#include "incrementalconnectivity.h"
+
+#include "commonvias.h"
+#include "connectionmodel.h"
+#include "contactgeometry.h"
+#include "contactplane.h"
+#include "detectorscans.h"
+#include "footprintpadpixels.h"
+#include "networks.h"
+#include "perftrace.h"
+#include "smdpadtool.h"
+#include "tracetracecontacts.h"
+#include "uniformgrid.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <functional>
+#include <optional>
+#include <tuple>
+
+namespace Electrical {
+
+namespace {
+
+bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
+    return a.id < b.id;
+}
+
+// Equal in every field but the network id.
+bool sameRecord(const ElectricalConnection &x, const ElectricalConnection &y) {
+    return x.id == y.id && x.kind == y.kind && x.first_object_type == y.first_object_type &&
+           x.first_layer_id == y.first_layer_id && x.first_object_id == y.first_object_id &&
+           x.first_terminal == y.first_terminal && x.second_object_type == y.second_object_type &&
+           x.second_layer_id == y.second_layer_id && x.second_object_id == y.second_object_id &&
+           x.second_terminal == y.second_terminal;
+}
+
+qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id) {
+    const auto it = std::lower_bound(list.cbegin(), list.cend(), id,
+                                     [](const ElectricalConnection &c, const QString &value) { return c.id < value; });
+    return it != list.cend() && it->id == id ? qsizetype(it - list.cbegin()) : -1;
+}
+
+bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
+    return std::any_of(areas.cbegin(), areas.cend(),
+                       [](const CopperArea &area) { return area.ground_plane || area.copper_void; });
+}
+
+// The objects one list changed: the old forms of those removed or changed, the new forms of those added or
+// changed. Lists are walked from both ends so that an edit in place, an append and a delete cost one pass
+// without hashing; `ok` is false when an id is empty or repeated, or when too many objects changed.
+template <typename T>
+struct ListChange {
+    QList<T> removed;
+    QList<T> added;
+    bool ok = true;
+};
+
+template <typename T>
+ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
+    ListChange<T> change;
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    qsizetype head = 0;
+    for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {
+        if (!(before.at(head) == after.at(head))) {
+            change.removed.append(before.at(head));
+            change.added.append(after.at(head));
+            if (change.added.size() > limit) {
+                change.ok = false;
+                return change;
+            }
+        }
+    }
+    qsizetype tail = 0;
+    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id;
+         ++tail) {
+        if (!(before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))) {
+            change.removed.append(before.at(n0 - 1 - tail));
+            change.added.append(after.at(n1 - 1 - tail));
+        }
+    }
+    if ((n0 - head - tail) + (n1 - head - tail) + change.added.size() > 2 * qsizetype(limit)) {
+        change.ok = false;
+        return change;
+    }
+    for (qsizetype i = head; i < n0 - tail; ++i)
+        change.removed.append(before.at(i));
+    for (qsizetype i = head; i < n1 - tail; ++i)
+        change.added.append(after.at(i));
+
+    // A new id (not one of the removed ones) must not repeat one already in the list.
+    QSet<QString> removedIds;
+    for (const T &object : std::as_const(change.removed)) {
+        if (object.id.isEmpty())
+            change.ok = false;
+        removedIds.insert(object.id);
+    }
+    QSet<QString> addedIds;
+    for (const T &object : std::as_const(change.added)) {
+        if (object.id.isEmpty() || addedIds.contains(object.id))
+            change.ok = false;
+        addedIds.insert(object.id);
+    }
+    if (!change.ok)
+        return change;
+    QSet<QString> fresh = addedIds - removedIds;
+    if (!fresh.isEmpty()) {
+        int seen = 0;
+        for (const T &object : after)
+            seen += fresh.contains(object.id) ? 1 : 0;
+        change.ok = seen == fresh.size();
+    }
+    return change;
+}
+
+template <typename T>
+bool idsUnique(const QList<T> &list) {
+    QSet<QString> ids;
+    for (const T &object : list) {
+        if (object.id.isEmpty())
+            continue;
+        if (ids.contains(object.id))
+            return false;
+        ids.insert(object.id);
+    }
+    return true;
+}
+
+// The box of a trace's points (as tracePoint gives them); infinite when a point is not finite.
+QRectF traceBoxOf(const CADTrace &trace) {
+    const int count = int(trace.points.size());
+    if (count == 0)
+        return QRectF();
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = tracePoint(trace, i);
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+            const double inf = std::numeric_limits<double>::infinity();
+            return QRectF(QPointF(-inf, -inf), QPointF(inf, inf));
+        }
+        left = i == 0 ? p.x() : std::min(left, p.x());
+        right = i == 0 ? p.x() : std::max(right, p.x());
+        top = i == 0 ? p.y() : std::min(top, p.y());
+        bottom = i == 0 ? p.y() : std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QRectF grown(const QRectF &box, double by) {
+    const double d = by + gridSearchSlack(box);
+    return box.adjusted(-d, -d, d, d);
+}
+
+} // namespace
+
+IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
+                                                                          const LayerState *sameFootprints) const {
+    LayerState state;
+    state.id = layer.id();
+    state.kind = layer.layerKind();
+    state.millimetersPerPixel = layer.millimetersPerPixel();
+    state.calibration = layer.directionalCalibrationTransform();
+    state.synchronized = layer.hasSynchronizationGroup();
+    state.group = layer.synchronizationGroupId();
+    state.traces = layer.traces();
+    state.pads = layer.pads();
+    state.vias = layer.vias();
+    state.areas = layer.copperAreas();
+    state.planeOrVoid = hasPlaneOrVoid(state.areas);
+    if (state.kind == QLatin1String("CAD")) {
+        state.usableTraces = usableTraceCount(state.traces);
+        state.nonVoidAreas = nonVoidAreaCount(state.areas);
+        state.contactAreas = contactAreaCount(state.areas);
+        state.componentPads = componentPadCount(layer, m_instances);
+        if (sameFootprints) {
+            state.footprintPadBoxes = sameFootprints->footprintPadBoxes;
+        } else if (layer.millimetersPerPixel() > 0.0) {
+            const double tol = defaultContactTolerance(layer);
+            for (int i = 0; i < m_instances.size(); ++i) {
+                const ComponentLibrary::ComponentInstance &instance = m_instances.at(i);
+                if (instance.layer_id != layer.id())
+                    continue;
+                const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
+                for (int p = 0; p < pads.size(); ++p)
+                    state.footprintPadBoxes.append({i, p, grown(footprintPadBoundsPx(layer, instance, pads.at(p)), tol)});
+            }
+        }
+    }
+    return state;
+}
+
+int IncrementalConnectivity::findNode(const QString &type, const QString &layerId, const QString &objectId) const {
+    return m_nodeOfKey.value(objectKey(type, layerId, objectId), -1);
+}
+
+int IncrementalConnectivity::nodeOf(const QString &type, const QString &layerId, const QString &objectId) {
+    const QString key = objectKey(type, layerId, objectId);
+    const auto it = m_nodeOfKey.constFind(key);
+    if (it != m_nodeOfKey.constEnd())
+        return it.value();
+    const int index = int(m_nodes.size());
+    m_nodes.push_back(Node{key, layerId, {}, -1});
+    m_nodeOfKey.insert(key, index);
+    if (type == kObjectCopperArea) {
+        const QString area = areaIdOfIslandKey(objectId);
+        m_islandNodes[layerId + kKeySeparator + (area.isEmpty() ? objectId : area)].append(index);
+    }
+    return index;
+}
+
+void IncrementalConnectivity::countEdge(const Edge &edge, int sign) {
+    if (edge.detector < 0)
+        return;
+    m_connections[size_t(edge.detector)] += sign;
+    if (edge.segmentPair)
+        m_segmentPairs += sign;
+    if (edge.detector == int(Detector::AreaContacts)) {
+        AreaContactStats delta;
+        ElectricalConnection record;
+        record.kind = edge.kind;
+        countAreaContact(record, delta);
+        m_areaKinds.padContacts += sign * delta.padContacts;
+        m_areaKinds.viaContacts += sign * delta.viaContacts;
+        m_areaKinds.areaAreaContacts += sign * delta.areaAreaContacts;
+        m_areaKinds.componentPadContacts += sign * delta.componentPadContacts;
+        return;
+    }
+    const bool traceFirst = edge.detector == int(Detector::TraceVia) || edge.detector == int(Detector::TracePad) ||
+                            edge.detector == int(Detector::TraceArea) ||
+                            edge.detector == int(Detector::TraceComponentPad);
+    if (!traceFirst)
+        return;
+    const QString key = QString::number(edge.a) + kKeySeparator + edge.firstTerminal;
+    QHash<QString, int> &use = m_terminalUse[size_t(edge.detector)];
+    const int before = use.value(key, 0);
+    const int after = before + sign;
+    if (after == 0)
+        use.remove(key);
+    else
+        use.insert(key, after);
+    if (before < 2 && after >= 2)
+        ++m_ambiguous[size_t(edge.detector)];
+    else if (before >= 2 && after < 2)
+        --m_ambiguous[size_t(edge.detector)];
+}
+
+int IncrementalConnectivity::addEdge(const ElectricalConnection &record) {
+    Edge edge;
+    edge.a = nodeOf(record.first_object_type, record.first_layer_id, record.first_object_id);
+    edge.b = nodeOf(record.second_object_type, record.second_layer_id, record.second_object_id);
+    edge.detector = detectorOfKind(record.kind);
+    edge.id = record.id;
+    edge.kind = record.kind;
+    edge.firstTerminal = record.first_terminal;
+    edge.segmentPair = isSegmentToSegmentRecord(record);
+    edge.alive = true;
+    int index = 0;
+    if (!m_freeEdges.empty()) {
+        index = m_freeEdges.back();
+        m_freeEdges.pop_back();
+        m_edges[size_t(index)] = edge;
+    } else {
+        index = int(m_edges.size());
+        m_edges.push_back(edge);
+    }
+    m_nodes[size_t(edge.a)].edges.push_back(index);
+    if (edge.b != edge.a)
+        m_nodes[size_t(edge.b)].edges.push_back(index);
+    m_edgeOfId.insert(record.id, index);
+    countEdge(m_edges[size_t(index)], +1);
+    return index;
+}
+
+void IncrementalConnectivity::removeEdge(int index) {
+    Edge &edge = m_edges[size_t(index)];
+    countEdge(edge, -1);
+    for (const int n : {edge.a, edge.b}) {
+        std::vector<int> &edges = m_nodes[size_t(n)].edges;
+        const auto it = std::find(edges.begin(), edges.end(), index);
+        if (it != edges.end()) {
+            *it = edges.back();
+            edges.pop_back();
+        }
+    }
+    m_edgeOfId.remove(edge.id);
+    edge.alive = false;
+    edge.id.clear();
+    m_freeEdges.push_back(index);
+}
+
+void IncrementalConnectivity::invalidate() {
+    m_valid = false;
+    // Freeing a board's graph takes a while; the GUI thread leaves it to the pool.
+    auto garbage = std::make_shared<std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>,
+                                               QHash<QString, int>, QHash<QString, QList<int>>, QList<LayerState>,
+                                               std::array<QHash<QString, int>, 7>,
+                                               QHash<QString, QHash<QString, int>>, QSet<QString>,
+                                               QList<ElectricalConnection>, CopperIslandCache>>(
+        std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId),
+        std::move(m_islandNodes), std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers),
+        std::move(m_commonKeys), std::move(m_list), std::move(m_islands));
+    QThreadPool::globalInstance()->start([garbage]() mutable { garbage.reset(); });
+    m_nodeOfKey.clear();
+    m_nodes.clear();
+    m_edges.clear();
+    m_freeEdges.clear();
+    m_edgeOfId.clear();
+    m_islandNodes.clear();
+    m_layers.clear();
+    m_links.clear();
+    m_instances.clear();
+    m_list.clear();
+    m_islands.clear();
+    m_componentCount = 0;
+    m_connections = {};
+    m_segmentPairs = 0;
+    m_areaKinds = {};
+    for (QHash<QString, int> &use : m_terminalUse)
+        use.clear();
+    m_ambiguous = {};
+    m_linkLayers.clear();
+    m_commonKeys.clear();
+    m_commonVias = 0;
+    m_synchronizedCadLayers = 0;
+}
+
+void IncrementalConnectivity::adopt(const CADProject &project) {
+    PerfTrace scope("electrical.incremental.adopt", 0.0);
+    invalidate();
+    m_dirtyLayers.clear();
+    const QList<ElectricalConnection> &list = project.electricalConnections();
+    for (const ElectricalConnection &record : list) {
+        // A list with incomplete records is left to full rebuilds.
+        if (!isCompleteConnection(record))
+            return;
+    }
+    m_instances = project.componentInstances();
+    for (const ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() == QLatin1String("CAD") &&
+            (!idsUnique(layer.traces()) || !idsUnique(layer.pads()) || !idsUnique(layer.vias()) ||
+             !idsUnique(layer.copperAreas())))
+            return;
+        m_layers.append(captureLayer(layer));
+        if (layer.layerKind() == QLatin1String("CAD") && layer.hasSynchronizationGroup()) {
+            ++m_synchronizedCadLayers;
+            for (const CADVia &via : layer.vias()) {
+                if (!via.inter_layer_link_id.isEmpty())
+                    ++m_linkLayers[viaLinkKey(layer, via)][layer.id()];
+            }
+        }
+    }
+    for (auto it = m_linkLayers.cbegin(); it != m_linkLayers.cend(); ++it) {
+        if (it.value().size() >= 2)
+            m_commonKeys.insert(it.key());
+    }
+    m_commonVias = qint32(m_commonKeys.size());
+    m_links = project.viaLinks();
+    m_list = list;
+
+    for (const ElectricalConnection &record : list)
+        addEdge(record);
+    // Components by union and find over the edges.
+    std::vector<int> parent(m_nodes.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = int(i);
+    const std::function<int(int)> find = [&parent](int i) {
+        while (parent[size_t(i)] != i) {
+            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+            i = parent[size_t(i)];
+        }
+        return i;
+    };
+    for (const Edge &edge : m_edges)
+        parent[size_t(find(edge.a))] = find(edge.b);
+    QHash<int, int> componentOfRoot;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        if (m_nodes[i].edges.empty())
+            continue;
+        const int root = find(int(i));
+        auto it = componentOfRoot.find(root);
+        if (it == componentOfRoot.end())
+            it = componentOfRoot.insert(root, m_nextComponent++);
+        m_nodes[i].component = it.value();
+    }
+    m_componentCount = int(componentOfRoot.size());
+    m_valid = true;
+    fillStats(m_stats);
+}
+
+std::function<void(const CADProject &)> IncrementalConnectivity::preparer() const {
+    return [prepared = m_prepared](const CADProject &rebuiltCopy) {
+        auto engine = std::make_unique<IncrementalConnectivity>();
+        engine->adopt(rebuiltCopy);
+        if (!engine->m_valid)
+            return;
+        std::unique_ptr<IncrementalConnectivity> replaced;
+        const QMutexLocker locker(&prepared->lock);
+        replaced = std::move(prepared->engine);
+        prepared->engine = std::move(engine);
+    };
+}
+
+bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
+    std::unique_ptr<IncrementalConnectivity> engine;
+    {
+        const QMutexLocker locker(&m_prepared->lock);
+        engine = std::move(m_prepared->engine);
+    }
+    if (!engine || !engine->m_list.isSharedWith(project.electricalConnections()) ||
+        engine->m_layers.size() != project.layers().size())
+        return false;
+    for (int i = 0; i < project.layers().size(); ++i) {
+        if (engine->m_layers.at(i).id != project.layers().at(i).id())
+            return false;
+    }
+    invalidate();
+    std::shared_ptr<Prepared> prepared = m_prepared;
+    *this = std::move(*engine);
+    m_prepared = prepared;
+    // The copy's lists hold what the open project's lists hold: the open ones become the reference, so that an
+    // untouched list is recognised as such.
+    for (int i = 0; i < project.layers().size(); ++i) {
+        const ProjectImage &layer = project.layers().at(i);
+        LayerState &state = m_layers[i];
+        state.traces = layer.traces();
+        state.pads = layer.pads();
+        state.vias = layer.vias();
+        state.areas = layer.copperAreas();
+    }
+    m_links = project.viaLinks();
+    m_instances = project.componentInstances();
+    m_islands.clear();
+    return true;
+}
+
+void IncrementalConnectivity::fillStats(RebuildStats &stats) const {
+    stats = RebuildStats();
+    stats.traceVia.synchronizedCadLayers = m_synchronizedCadLayers;
+    stats.traceVia.commonVias = m_commonVias;
+    for (const LayerState &layer : m_layers) {
+        if (layer.kind != QLatin1String("CAD"))
+            continue;
+        stats.traceTrace.traces += layer.usableTraces;
+        stats.traceCopperArea.traces += layer.usableTraces;
+        stats.traceCopperArea.areas += layer.nonVoidAreas;
+        stats.areaContacts.areas += layer.contactAreas;
+        stats.traceComponentPad.componentPads += layer.componentPads;
+    }
+    stats.traceVia.connections = m_connections[0];
+    stats.traceVia.ambiguousTerminals = m_ambiguous[0];
+    stats.tracePad.connections = m_connections[1];
+    stats.tracePad.ambiguousTerminals = m_ambiguous[1];
+    stats.traceTrace.connections = m_connections[2];
+    stats.traceTrace.segmentContacts = m_segmentPairs;
+    stats.traceCopperArea.connections = m_connections[3];
+    stats.traceCopperArea.ambiguousTerminals = m_ambiguous[3];
+    stats.areaContacts.padContacts = m_areaKinds.padContacts;
+    stats.areaContacts.viaContacts = m_areaKinds.viaContacts;
+    stats.areaContacts.areaAreaContacts = m_areaKinds.areaAreaContacts;
+    stats.areaContacts.componentPadContacts = m_areaKinds.componentPadContacts;
+    stats.traceComponentPad.connections = m_connections[5];
+    stats.traceComponentPad.ambiguousTerminals = m_ambiguous[5];
+    stats.viaComponentPad.connections = m_connections[6];
+    stats.connectionCount = int(m_list.size());
+    stats.networkCount = m_componentCount;
+    for (qint32 *networks : {&stats.traceVia.networks, &stats.tracePad.networks, &stats.traceTrace.networks,
+                             &stats.traceCopperArea.networks, &stats.areaContacts.networks,
+                             &stats.traceComponentPad.networks, &stats.viaComponentPad.networks})
+        *networks = m_componentCount;
+}
+
+void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
+                                             QHash<QString, QString> *networkOfRecord) {
+    if (m_visit.size() < m_nodes.size())
+        m_visit.resize(m_nodes.size(), 0);
+    if (++m_visitStamp == 0) {
+        std::fill(m_visit.begin(), m_visit.end(), 0u);
+        m_visitStamp = 1;
+    }
+    QSet<int> touched;
+    for (const int seed : seeds) {
+        if (m_nodes[size_t(seed)].component >= 0)
+            touched.insert(m_nodes[size_t(seed)].component);
+    }
+    int made = 0;
+    std::vector<int> stack;
+    std::vector<int> members;
+    for (const int seed : seeds) {
+        if (m_visit[size_t(seed)] == m_visitStamp)
+            continue;
+        m_visit[size_t(seed)] = m_visitStamp;
+        if (m_nodes[size_t(seed)].edges.empty()) {
+            m_nodes[size_t(seed)].component = -1;
+            continue;
+        }
+        members.clear();
+        stack.assign(1, seed);
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            members.push_back(n);
+            for (const int e : m_nodes[size_t(n)].edges) {
+                const Edge &edge = m_edges[size_t(e)];
+                const int other = edge.a == n ? edge.b : edge.a;
+                if (m_visit[size_t(other)] != m_visitStamp) {
+                    m_visit[size_t(other)] = m_visitStamp;
+                    stack.push_back(other);
+                }
+            }
+        }
+        const int component = m_nextComponent++;
+        ++made;
+        QStringList keys;
+        keys.reserve(qsizetype(members.size()));
+        for (const int n : members) {
+            m_nodes[size_t(n)].component = component;
+            keys.append(m_nodes[size_t(n)].key);
+        }
+        std::sort(keys.begin(), keys.end());
+        const QString network = networkIdFor(keys);
+        // A network whose objects stayed the same keeps its name: only its new records need it. A record of the
+        // list before tells.
+        bool renamed = true;
+        for (size_t m = 0; m < members.size() && renamed; ++m) {
+            for (const int e : m_nodes[size_t(members[m])].edges) {
+                const Edge &edge = m_edges[size_t(e)];
+                if (addedIds.contains(edge.id))
+                    continue;
+                const qsizetype at = findRecord(m_list, edge.id);
+                renamed = at < 0 || m_list.at(at).network_id != network;
+                break;
+            }
+        }
+        for (const int n : members) {
+            for (const int e : m_nodes[size_t(n)].edges) {
+                const Edge &edge = m_edges[size_t(e)];
+                if (edge.a == n && (renamed || addedIds.contains(edge.id)))
+                    networkOfRecord->insert(edge.id, network);
+            }
+        }
+    }
+    m_componentCount += made - int(touched.size());
+}
+
+IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats) {
+    PerfTrace scope("electrical.incremental.update", 0.0);
+    const auto needsFull = [this] {
+        invalidate();
+        return Outcome::NeedsFullRebuild;
+    };
+    if (!m_valid && !adoptPrepared(project))
+        return Outcome::NeedsFullRebuild;
+    const CADProject &current = project;
+    if (!current.electricalConnections().isSharedWith(m_list))
+        return needsFull();
+    if (!current.viaLinks().isSharedWith(m_links) && current.viaLinks() != m_links)
+        return needsFull();
+    if (!current.componentInstances().isSharedWith(m_instances) && current.componentInstances() != m_instances)
+        return needsFull();
+    const QList<ProjectImage> &layers = current.layers();
+    if (layers.size() != m_layers.size())
+        return needsFull();
+
+    std::optional<PerfTrace> phase;
+    phase.emplace("electrical.incremental.compare", 0.0);
+    // The layers the commit marked and, as a safeguard, any layer holding a list the reference does not.
+    struct LayerEdit {
+        int index = -1;
+        ListChange<CADTrace> traces;
+        ListChange<CADPad> pads;
+        ListChange<CADVia> vias;
+        ListChange<CopperArea> areas;
+    };
+    QList<LayerEdit> edits;
+    int touched = 0;
+    for (int i = 0; i < layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        const LayerState &state = m_layers.at(i);
+        if (layer.id() != state.id || layer.layerKind() != state.kind ||
+            layer.millimetersPerPixel() != state.millimetersPerPixel ||
+            layer.directionalCalibrationTransform() != state.calibration ||
+            layer.hasSynchronizationGroup() != state.synchronized || layer.synchronizationGroupId() != state.group)
+            return needsFull();
+        const bool same = layer.traces().isSharedWith(state.traces) && layer.pads().isSharedWith(state.pads) &&
+                          layer.vias().isSharedWith(state.vias) && layer.copperAreas().isSharedWith(state.areas);
+        if (same)
+            continue;
+        if (state.kind != QLatin1String("CAD")) {
+            m_layers[i] = captureLayer(layer);
+            continue;
+        }
+        if (state.planeOrVoid || hasPlaneOrVoid(layer.copperAreas()) || usesCalibratedPlane(layer))
+            return needsFull();
+        LayerEdit edit;
+        edit.index = i;
+        edit.traces = compareLists(state.traces, layer.traces(), kMaximumTouchedObjects);
+        edit.pads = compareLists(state.pads, layer.pads(), kMaximumTouchedObjects);
+        edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
+        edit.areas = compareLists(state.areas, layer.copperAreas(), kMaximumTouchedObjects);
+        if (!edit.traces.ok || !edit.pads.ok || !edit.vias.ok || !edit.areas.ok)
+            return needsFull();
+        touched += int(edit.traces.added.size() + edit.traces.removed.size() + edit.pads.added.size() +
+                       edit.pads.removed.size() + edit.vias.added.size() + edit.vias.removed.size() +
+                       edit.areas.added.size() + edit.areas.removed.size());
+        if (touched > 2 * kMaximumTouchedObjects)
+            return needsFull();
+        edits.append(edit);
+    }
+    m_dirtyLayers.clear();
+
+    // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
+    // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
+    const bool anyPlane = std::any_of(m_layers.cbegin(), m_layers.cend(),
+                                      [](const LayerState &state) { return state.planeOrVoid; });
+    // A VIA whose link becomes or stops being common to several layers renames its contacts on every layer;
+    // a link carried twice on one layer names one node from two places. Both are left to a full rebuild.
+    QHash<QString, QHash<QString, int>> linkDelta; // VIA link key -> layer id -> VIAs added less removed
+    for (const LayerEdit &edit : std::as_const(edits)) {
+        if (anyPlane && (!edit.vias.added.isEmpty() || !edit.vias.removed.isEmpty()))
+            return needsFull();
+        const ProjectImage &layer = layers.at(edit.index);
+        if (!layer.hasSynchronizationGroup())
+            continue;
+        for (const CADVia &via : edit.vias.removed) {
+            if (!via.inter_layer_link_id.isEmpty())
+                --linkDelta[viaLinkKey(layer, via)][layer.id()];
+        }
+        for (const CADVia &via : edit.vias.added) {
+            if (!via.inter_layer_link_id.isEmpty())
+                ++linkDelta[viaLinkKey(layer, via)][layer.id()];
+        }
+    }
+    for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
+        const QHash<QString, int> before = m_linkLayers.value(it.key());
+        QHash<QString, int> after = before;
+        for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {
+            const int n = after.value(d.key(), 0) + d.value();
+            if (n == 0)
+                after.remove(d.key());
+            else
+                after.insert(d.key(), n);
+        }
+        if ((before.size() >= 2) != (after.size() >= 2))
+            return needsFull();
+        for (const QHash<QString, int> *counts : {&before, static_cast<const QHash<QString, int> *>(&after)}) {
+            for (const int n : *counts) {
+                if (n > 1)
+                    return needsFull();
+            }
+        }
+    }
+    const QSet<QString> &commonKeys = m_commonKeys;
+
+    phase.emplace("electrical.incremental.search", 0.0);
+    // What every layer's edit takes away and brings.
+    QSet<int> removedEdges;
+    QHash<QString, ElectricalConnection> found;
+    std::array<bool, kDetectorCount> detectorChanged{};
+    ScanInputs inputs;
+    inputs.tolerance = -1.0;
+    inputs.commonViaKeys = commonKeys;
+    for (const LayerEdit &edit : std::as_const(edits)) {
+        const ProjectImage &layer = layers.at(edit.index);
+        const QString &layerId = layer.id();
+        const double tol = defaultContactTolerance(layer);
+
+        QSet<QString> traceIds, padIds, viaIds, linkIds, areaIds;
+        QList<QRectF> near;
+        const auto traceBox = [&](const CADTrace &trace) {
+            return grown(traceBoxOf(trace), traceHalfWidthPx(layer, trace) + tol);
+        };
+        const auto padBox = [&](const CADPad &pad) { return grown(smdPadOutlinePath(layer, pad).boundingRect(), tol); };
+        // The layer has no directional calibration here: a VIA's outline is its circle.
+        const auto viaBox = [&](const CADVia &via) {
+            const double r = via.radius_px > 0.5 ? via.radius_px : 0.5;
+            const QPointF c = viaCentre(via);
+            return grown(QRectF(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r), tol);
+        };
+        const auto areaBox = [&](const CopperArea &area) { return grown(copperAreaPath(area).boundingRect(), tol); };
+        for (const auto *list : {&edit.traces.removed, &edit.traces.added}) {
+            for (const CADTrace &trace : *list) {
+                traceIds.insert(trace.id);
+                near.append(traceBox(trace));
+            }
+        }
+        for (const auto *list : {&edit.pads.removed, &edit.pads.added}) {
+            for (const CADPad &pad : *list) {
+                padIds.insert(pad.id);
+                near.append(padBox(pad));
+            }
+        }
+        for (const auto *list : {&edit.vias.removed, &edit.vias.added}) {
+            for (const CADVia &via : *list) {
+                const ViaEnd end = viaEndOf(layer, via, commonKeys);
+                (end.layerId.isEmpty() ? linkIds : viaIds).insert(end.objectId);
+                viaIds.insert(via.id);
+                near.append(viaBox(via));
+            }
+        }
+        for (const auto *list : {&edit.areas.removed, &edit.areas.added}) {
+            for (const CopperArea &area : *list) {
+                areaIds.insert(area.id);
+                near.append(areaBox(area));
+            }
+        }
+        const auto dirtyEnd = [&](const QString &type, const QString &endLayer, const QString &objectId) {
+            if (endLayer.isEmpty())
+                return type == kObjectVia && linkIds.contains(objectId);
+            if (endLayer != layerId)
+                return false;
+            if (type == kObjectTrace)
+                return traceIds.contains(objectId);
+            if (type == kObjectPad)
+                return padIds.contains(objectId);
+            if (type == kObjectVia)
+                return viaIds.contains(objectId);
+            if (type == kObjectCopperArea) {
+                const QString area = areaIdOfIslandKey(objectId);
+                return areaIds.contains(area.isEmpty() ? objectId : area);
+            }
+            return false;
+        };
+
+        // The old contacts of the touched objects on this layer.
+        QList<int> nodes;
+        for (const QString &id : std::as_const(traceIds))
+            nodes.append(findNode(kObjectTrace, layerId, id));
+        for (const QString &id : std::as_const(padIds))
+            nodes.append(findNode(kObjectPad, layerId, id));
+        for (const QString &id : std::as_const(viaIds))
+            nodes.append(findNode(kObjectVia, layerId, id));
+        for (const QString &id : std::as_const(linkIds))
+            nodes.append(findNode(kObjectVia, QString(), id));
+        for (const QString &id : std::as_const(areaIds))
+            nodes.append(m_islandNodes.value(layerId + kKeySeparator + id));
+        for (const int n : std::as_const(nodes)) {
+            if (n < 0)
+                continue;
+            const bool link = m_nodes[size_t(n)].layerId.isEmpty();
+            for (const int e : m_nodes[size_t(n)].edges) {
+                const Edge &edge = m_edges[size_t(e)];
+                const int other = edge.a == n ? edge.b : edge.a;
+                // Records of kinds no detector owns stay as they are.
+                if (edge.detector >= 0 && (!link || m_nodes[size_t(other)].layerId == layerId))
+                    removedEdges.insert(e);
+            }
+        }
+
+        // The objects that may touch a touched object: their boxes, grown by their own reach, meet one of the
+        // touched objects' grown boxes.
+        const UniformGrid nearGrid(near);
+        UniformGrid::Scratch scratch;
+        const auto isNear = [&](const QRectF &box) {
+            if (near.size() > 16)
+                return !nearGrid.candidates(box, scratch).isEmpty();
+            if (!isFiniteBox(box))
+                return true;
+            return std::any_of(near.cbegin(), near.cend(), [&box](const QRectF &n) {
+                return !isFiniteBox(n) || (box.left() <= n.right() && n.left() <= box.right() &&
+                                           box.top() <= n.bottom() && n.top() <= box.bottom());
+            });
+        };
+        ProjectImage mini = layer;
+        QList<CADTrace> traces;
+        for (const CADTrace &trace : layer.traces()) {
+            if (traceIds.contains(trace.id) || isNear(traceBox(trace)))
+                traces.append(trace);
+        }
+        QList<CADPad> pads;
+        for (const CADPad &pad : layer.pads()) {
+            if (padIds.contains(pad.id) || isNear(padBox(pad)))
+                pads.append(pad);
+        }
+        QList<CADVia> vias;
+        for (const CADVia &via : layer.vias()) {
+            if (viaIds.contains(via.id) || isNear(viaBox(via)))
+                vias.append(via);
+        }
+        mini.setTraces(traces);
+        mini.setPads(pads);
+        mini.setVias(vias);
+        // The footprint pads near: their boxes were placed once, with the reference.
+        QList<ComponentLibrary::ComponentInstance> instances;
+        {
+            const QList<FootprintPadBox> &boxes = m_layers.at(edit.index).footprintPadBoxes;
+            int instanceIndex = -1;
+            for (const FootprintPadBox &pad : boxes) {
+                if (!isNear(pad.box))
+                    continue;
+                const ComponentLibrary::ComponentInstance &instance = m_instances.at(pad.instance);
+                if (pad.instance != instanceIndex) {
+                    instanceIndex = pad.instance;
+                    instances.append(instance);
+                    instances.last().definition_snapshot.footprint.pads.clear();
+                }
+                instances.last().definition_snapshot.footprint.pads.append(
+                    instance.definition_snapshot.footprint.pads.at(pad.pad));
+            }
+        }
+        inputs.instances = &instances;
+        inputs.areaPairWanted = [&areaIds](const QString &a, const QString &b) {
+            return areaIds.contains(a) || areaIds.contains(b);
+        };
+
+        // The detectors' own scans over the touched objects and their neighbours; only contacts of a touched
+        // object are taken.
+        const std::shared_ptr<const LayerIslands> islands = m_islands.islandsOf(layer);
+        const std::unique_ptr<LayerScan> scans[] = {
+            traceViaScan(mini, inputs),         tracePadScan(mini, inputs),
+            traceTraceScan(mini, inputs),       traceAreaScan(mini, inputs, islands),
+            areaContactScan(mini, inputs, islands), traceComponentPadScan(mini, inputs),
+            viaComponentPadScan(mini, inputs),
+        };
+        for (const std::unique_ptr<LayerScan> &scan : scans) {
+            if (!scan)
+                continue;
+            FoundRecords records;
+            scan->run(0, scan->probeCount(), records);
+            for (const ElectricalConnection &record : std::as_const(records.records)) {
+                if (!isCompleteConnection(record) || found.contains(record.id))
+                    continue;
+                if (dirtyEnd(record.first_object_type, record.first_layer_id, record.first_object_id) ||
+                    dirtyEnd(record.second_object_type, record.second_layer_id, record.second_object_id))
+                    found.insert(record.id, record);
+            }
+        }
+    }
+
+    phase.emplace("electrical.incremental.networks", 0.0);
+    // Contacts found again as they were stay; the rest are the change.
+    QList<int> removed;
+    for (const int e : std::as_const(removedEdges)) {
+        const Edge &edge = m_edges[size_t(e)];
+        const auto again = found.constFind(edge.id);
+        if (again != found.constEnd()) {
+            const qsizetype at = findRecord(m_list, edge.id);
+            if (at >= 0 && sameRecord(m_list.at(at), again.value())) {
+                found.remove(edge.id);
+                continue;
+            }
+        }
+        removed.append(e);
+    }
+    const QSet<int> removedSet(removed.cbegin(), removed.cend());
+    QList<ElectricalConnection> added = found.values();
+    std::sort(added.begin(), added.end(), idLess);
+    for (const ElectricalConnection &record : std::as_const(added)) {
+        const auto existing = m_edgeOfId.constFind(record.id);
+        if (existing != m_edgeOfId.constEnd() && !removedEdges.contains(existing.value()))
+            return needsFull();
+    }
+    for (const int e : std::as_const(removed))
+        detectorChanged[size_t(m_edges[size_t(e)].detector)] = true;
+    for (const ElectricalConnection &record : std::as_const(added))
+        detectorChanged[size_t(detectorOfKind(record.kind))] = true;
+
+    // The network count after each detector, as the detectors one after another leave the list: the components
+    // the changes of the detectors so far touch are counted again over the edges that list holds.
+    std::array<qint32, kDetectorCount> stageNetworks{};
+    {
+        QHash<int, QList<QPair<int, int>>> addedAt; // node -> (other node, detector) of the added edges
+        QList<QPair<int, int>> addedEnds;
+        for (const ElectricalConnection &record : std::as_const(added)) {
+            const int a = nodeOf(record.first_object_type, record.first_layer_id, record.first_object_id);
+            const int b = nodeOf(record.second_object_type, record.second_layer_id, record.second_object_id);
+            const int d = detectorOfKind(record.kind);
+            addedAt[a].append({b, d});
+            addedAt[b].append({a, d});
+            addedEnds.append({a, d});
+            addedEnds.append({b, d});
+        }
+        if (m_visit.size() < m_nodes.size())
+            m_visit.resize(m_nodes.size(), 0);
+        int previous = m_componentCount;
+        for (int k = 0; k < kDetectorCount; ++k) {
+            if (!detectorChanged[size_t(k)]) {
+                stageNetworks[size_t(k)] = previous;
+                continue;
+            }
+            QList<int> seeds;
+            for (const int e : std::as_const(removed)) {
+                if (m_edges[size_t(e)].detector <= k) {
+                    seeds.append(m_edges[size_t(e)].a);
+                    seeds.append(m_edges[size_t(e)].b);
+                }
+            }
+            for (const auto &[node, d] : std::as_const(addedEnds)) {
+                if (d <= k)
+                    seeds.append(node);
+            }
+            QSet<int> touchedComponents;
+            for (const int n : std::as_const(seeds)) {
+                if (m_nodes[size_t(n)].component >= 0)
+                    touchedComponents.insert(m_nodes[size_t(n)].component);
+            }
+            if (++m_visitStamp == 0) {
+                std::fill(m_visit.begin(), m_visit.end(), 0u);
+                m_visitStamp = 1;
+            }
+            const auto present = [&](int e) {
+                const Edge &edge = m_edges[size_t(e)];
+                return !(edge.detector >= 0 && edge.detector <= k && removedSet.contains(e));
+            };
+            int components = 0;
+            std::vector<int> stack;
+            for (const int seed : std::as_const(seeds)) {
+                if (m_visit[size_t(seed)] == m_visitStamp)
+                    continue;
+                m_visit[size_t(seed)] = m_visitStamp;
+                bool any = false;
+                stack.assign(1, seed);
+                while (!stack.empty()) {
+                    const int n = stack.back();
+                    stack.pop_back();
+                    const auto visit = [&](int other) {
+                        any = true;
+                        if (m_visit[size_t(other)] != m_visitStamp) {
+                            m_visit[size_t(other)] = m_visitStamp;
+                            stack.push_back(other);
+                        }
+                    };
+                    for (const int e : m_nodes[size_t(n)].edges) {
+                        if (!present(e))
+                            continue;
+                        const Edge &edge = m_edges[size_t(e)];
+                        visit(edge.a == n ? edge.b : edge.a);
+                    }
+                    for (const auto &[other, d] : addedAt.value(n)) {
+                        if (d <= k)
+                            visit(other);
+                    }
+                }
+                components += any ? 1 : 0;
+            }
+            previous = m_componentCount - int(touchedComponents.size()) + components;
+            stageNetworks[size_t(k)] = previous;
+        }
+    }
+
+    // The graph follows the change; the networks it touched are named again.
+    QList<int> seeds;
+    for (const int e : std::as_const(removed)) {
+        seeds.append(m_edges[size_t(e)].a);
+        seeds.append(m_edges[size_t(e)].b);
+    }
+    QStringList removedIds;
+    for (const int e : std::as_const(removed)) {
+        removedIds.append(m_edges[size_t(e)].id);
+        removeEdge(e);
+    }
+    for (const ElectricalConnection &record : std::as_const(added)) {
+        const int e = addEdge(record);
+        seeds.append(m_edges[size_t(e)].a);
+        seeds.append(m_edges[size_t(e)].b);
+    }
+    QSet<QString> addedIds;
+    for (const ElectricalConnection &record : std::as_const(added))
+        addedIds.insert(record.id);
+    QHash<QString, QString> networkOfRecord;
+    nameComponents(seeds, addedIds, &networkOfRecord);
+
+    phase.emplace("electrical.incremental.list", 0.0);
+    // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
+    if (!removed.isEmpty() || !added.isEmpty()) {
+        QList<ElectricalConnection> list = current.electricalConnections();
+        // The list is then held here alone, and its records can be moved out.
+        project.setElectricalConnections({});
+        m_list.clear();
+        const bool alone = list.isDetached();
+        for (ElectricalConnection &record : added)
+            record.network_id = networkOfRecord.value(record.id);
+        std::vector<qsizetype> gone;
+        gone.reserve(size_t(removedIds.size()));
+        for (const QString &id : std::as_const(removedIds))
+            gone.push_back(findRecord(list, id));
+        std::sort(gone.begin(), gone.end());
+        QList<ElectricalConnection> merged;
+        merged.reserve(list.size() - qsizetype(gone.size()) + added.size());
+        qsizetype next = 0;
+        size_t skip = 0;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (skip < gone.size() && gone[skip] == i) {
+                ++skip;
+                continue;
+            }
+            const ElectricalConnection &record = std::as_const(list).at(i);
+            while (next < added.size() && idLess(added.at(next), record))
+                merged.append(added.at(next++));
+            if (alone)
+                merged.append(std::move(list[i]));
+            else
+                merged.append(record);
+        }
+        while (next < added.size())
+            merged.append(added.at(next++));
+        for (auto it = networkOfRecord.cbegin(); it != networkOfRecord.cend(); ++it) {
+            if (addedIds.contains(it.key()))
+                continue;
+            const qsizetype at = findRecord(merged, it.key());
+            if (at >= 0)
+                merged[at].network_id = it.value();
+        }
+        project.setElectricalConnections(merged);
+        m_list = merged;
+    }
+
+    for (const LayerEdit &edit : std::as_const(edits))
+        m_layers[edit.index] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index));
+    for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
+        QHash<QString, int> &counts = m_linkLayers[it.key()];
+        for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {
+            const int n = counts.value(d.key(), 0) + d.value();
+            if (n == 0)
+                counts.remove(d.key());
+            else
+                counts.insert(d.key(), n);
+        }
+        if (counts.isEmpty())
+            m_linkLayers.remove(it.key());
+    }
+
+    RebuildStats result;
+    fillStats(result);
+    qint32 *networks[] = {&result.traceVia.networks,          &result.tracePad.networks,
+                          &result.traceTrace.networks,        &result.traceCopperArea.networks,
+                          &result.areaContacts.networks,      &result.traceComponentPad.networks,
+                          &result.viaComponentPad.networks};
+    bool *changed[] = {&result.traceVia.changed,          &result.tracePad.changed,
+                       &result.traceTrace.changed,        &result.traceCopperArea.changed,
+                       &result.areaContacts.changed,      &result.traceComponentPad.changed,
+                       &result.viaComponentPad.changed};
+    for (int k = 0; k < kDetectorCount; ++k) {
+        *networks[k] = stageNetworks[size_t(k)];
+        *changed[k] = detectorChanged[size_t(k)];
+    }
+    result.changed = !removed.isEmpty() || !added.isEmpty();
+    m_stats = result;
+    if (stats)
+        *stats = result;
+    return Outcome::Updated;
+}
+
+} // namespace Electrical

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "cadproject.h"
+#include "electricalconnection.h"
+#include "electricalrebuild.h"
+#include "layerislands.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Keeps the connection list of one open project current after edits at the cost of what each edit touched.
+//
+// After a full rebuild the engine takes the project as its reference. A commit that changed CAD layers marks
+// them dirty; an update then compares only those layers' object lists (and, as a safeguard, any list that is no
+// longer the one the reference holds) with the reference, object by object, which gives the objects the edit
+// touched. Only pairs with a touched object are searched again, by the detectors' own scans, over the touched
+// objects and the objects whose boxes come near them; only the networks the changed contacts belong to are
+// named again. The result (records, network ids, statistics) is exactly what a full rebuild of the edited
+// project gives.
+//
+// An edit that a contact search alone cannot follow is left to a full rebuild: anything that changes a copper
+// fill (a layer holding a GND plane or a copper void), the layers themselves, the VIA links or the placed
+// components, a layer with a directional calibration, ids that are empty or repeated, a VIA that becomes or
+// stops being common to several layers, or more touched objects than one interactive edit makes.
+namespace Electrical {
+
+class IncrementalConnectivity {
+public:
+    enum class Outcome {
+        Updated,          // the project's connections follow the edit; `stats` says what a full rebuild says
+        NeedsFullRebuild, // nothing was changed; the edit needs a full rebuild (after which adopt() is called)
+    };
+
+    // The most objects one update takes; beyond that a full rebuild on the thread pool is the faster way.
+    static constexpr int kMaximumTouchedObjects = 256;
+
+    // Takes the project as the reference: its connection list must be the one a full rebuild gave for its
+    // current geometry (right after rebuildAll, or after a background rebuild was published).
+    void adopt(const CADProject &project);
+    // The reference prepared beside a background rebuild: `prepare` runs on the worker right after rebuildAll of
+    // its copy (it may run on any thread); `adoptPrepared` then takes it on the GUI thread for the open project
+    // once the copy's results were published into it (their equal input fingerprints make the two projects'
+    // geometry equal), instead of adopting the whole board there. False when no prepared reference belongs to
+    // the open project's connection list.
+    std::function<void(const CADProject &rebuiltCopy)> preparer() const;
+    bool adoptPrepared(const CADProject &project);
+
+    // Forgets the reference; the next update asks for a full rebuild.
+    void invalidate();
+    bool hasReference() const { return m_valid; }
+
+    // The commit of an edit marks the layers it changed.
+    void markLayerDirty(const QString &layerId) { m_dirtyLayers.insert(layerId); }
+    const QSet<QString> &dirtyLayers() const { return m_dirtyLayers; }
+
+    // Brings the project's connections up to date with everything that changed since the reference.
+    Outcome update(CADProject &project, RebuildStats *stats = nullptr);
+
+    // The statistics of the reference, as the last full rebuild or update gave them.
+    const RebuildStats &stats() const { return m_stats; }
+
+private:
+    struct FootprintPadBox {
+        int instance = 0; // in the reference's component list
+        int pad = 0;      // in the instance's footprint
+        QRectF box;       // layer pixels, grown by the contact tolerance
+    };
+    struct LayerState {
+        QString id;
+        QString kind;
+        double millimetersPerPixel = 0.0;
+        QTransform calibration;
+        bool synchronized = false;
+        QString group;
+        QList<CADTrace> traces;
+        QList<CADPad> pads;
+        QList<CADVia> vias;
+        QList<CopperArea> areas;
+        bool planeOrVoid = false;
+        qint32 usableTraces = 0;
+        qint32 nonVoidAreas = 0;
+        qint32 contactAreas = 0;
+        qint32 componentPads = 0;
+        QList<FootprintPadBox> footprintPadBoxes;
+    };
+    struct Node {
+        QString key;
+        QString layerId;
+        std::vector<int> edges; // alive edges only
+        int component = -1;
+    };
+    struct Edge {
+        int a = -1;
+        int b = -1;
+        int detector = -1; // -1: a kind no detector owns
+        QString id;
+        QString kind;
+        QString firstTerminal;
+        bool segmentPair = false;
+        bool alive = false;
+    };
+
+    // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints` when given.
+    LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr) const;
+    int nodeOf(const QString &type, const QString &layerId, const QString &objectId);
+    int findNode(const QString &type, const QString &layerId, const QString &objectId) const;
+    int addEdge(const ElectricalConnection &record);
+    void removeEdge(int edge);
+    void countEdge(const Edge &edge, int sign);
+    // Names again the networks that hold a seed node; `networkOfRecord` gets the records whose network id changes
+    // and every added record. Reads the list before the change.
+    void nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
+                        QHash<QString, QString> *networkOfRecord);
+    void fillStats(RebuildStats &stats) const;
+
+    struct Prepared {
+        QMutex lock;
+        std::unique_ptr<IncrementalConnectivity> engine;
+    };
+    std::shared_ptr<Prepared> m_prepared = std::make_shared<Prepared>();
+
+    bool m_valid = false;
+    QSet<QString> m_dirtyLayers;
+    QList<LayerState> m_layers;
+    QList<ViaLinking::Link> m_links;
+    QList<ComponentLibrary::ComponentInstance> m_instances;
+    QList<ElectricalConnection> m_list;
+    RebuildStats m_stats;
+
+    // The graph of the list: one node per object key, one edge per complete record.
+    QHash<QString, int> m_nodeOfKey;
+    std::vector<Node> m_nodes;
+    std::vector<Edge> m_edges;
+    std::vector<int> m_freeEdges;
+    QHash<QString, int> m_edgeOfId;
+    QHash<QString, QList<int>> m_islandNodes; // layer id U+001F area id -> nodes of its islands
+    int m_componentCount = 0;
+    int m_nextComponent = 0;
+    std::vector<unsigned> m_visit;
+    unsigned m_visitStamp = 0;
+
+    // Counts behind the statistics.
+    std::array<qint32, 7> m_connections{};
+    qint32 m_segmentPairs = 0;
+    AreaContactStats m_areaKinds;
+    std::array<QHash<QString, int>, 7> m_terminalUse; // detector: first node U+001F terminal -> records
+    std::array<qint32, 7> m_ambiguous{};
+    QHash<QString, QHash<QString, int>> m_linkLayers; // VIA link key -> layer id -> VIAs
+    QSet<QString> m_commonKeys;                       // the keys carried on two or more layers
+    qint32 m_commonVias = 0;
+    qint32 m_synchronizedCadLayers = 0;
+
+    CopperIslandCache m_islands;
+};
+
+} // namespace Electrical
