@@ -54,16 +54,16 @@ QString creationDateText(const QDateTime &creationTime) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+// Parameters: width, height, corner radius, rotation, then the cosine and sine of the rotation. The corner circles
+// are placed at their rotated centres with every expression written in place: common viewers (gerbv among them)
+// ignore the rotation of a circle primitive, mishandle macro variables and drop a unary minus before a variable.
 const char *const roundedRectangleMacro = "%AMVLM_RRECT*\n"
                                           "21,1,$1,$2-$3-$3,0,0,$4*\n"
                                           "21,1,$1-$3-$3,$2,0,0,$4*\n"
-                                          "$5=$1/2*\n"
-                                          "$6=$2/2*\n"
-                                          "$7=2x$3*\n"
-                                          "1,1,$7,$5-$3,$6-$3,$4*\n"
-                                          "1,1,$7,-$5+$3,$6-$3,$4*\n"
-                                          "1,1,$7,-$5+$3,-$6+$3,$4*\n"
-                                          "1,1,$7,$5-$3,-$6+$3,$4*\n"
+                                          "1,1,2x$3,$1x$5/2-$3x$5-$2x$6/2+$3x$6,$1x$6/2-$3x$6+$2x$5/2-$3x$5*\n"
+                                          "1,1,2x$3,$3x$5-$1x$5/2-$2x$6/2+$3x$6,$3x$6-$1x$6/2+$2x$5/2-$3x$5*\n"
+                                          "1,1,2x$3,$3x$5-$1x$5/2+$2x$6/2-$3x$6,$3x$6-$1x$6/2-$2x$5/2+$3x$5*\n"
+                                          "1,1,2x$3,$1x$5/2-$3x$5+$2x$6/2-$3x$6,$1x$6/2-$3x$6-$2x$5/2+$3x$5*\n"
                                           "%\n";
 const char *const rectangleMacro = "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n";
 const char *const obroundHorizontalMacro = "%AMVLM_OBROUND_H*"
@@ -166,7 +166,9 @@ bool writeApertureDefinition(int dCode, const Aperture &aperture, QString &outpu
             return fail(
                 error,
                 QStringLiteral("Rounded rectangle aperture '%1' has an invalid corner radius.").arg(aperture.id));
-        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation;
+        const double radians = aperture.rotationDegrees * M_PI / 180.0;
+        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation + u'X' +
+                        f(std::cos(radians)) + u'X' + f(std::sin(radians));
     } else {
         const bool unrotated = isUnrotated(aperture.rotationDegrees);
         switch (aperture.shape) {

@@ -376,9 +376,12 @@ void TestGerberWriter::apertureDefinition_data() {
     QTest::newRow("unknown shape as polygon") << aperture(QStringLiteral("a"), ApertureShape(9), 1, 1, QString(), 0, 2)
                                               << "Polygon aperture 'a' has invalid geometry.";
     QTest::newRow("rounded 0.49") << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.49"), 15)
-                                  << "%ADD10VLM_RRECT,1X2X0.49X15*%\n";
+                                  << "%ADD10VLM_RRECT,1X2X0.49X15X0.965926X0.258819*%\n";
     QTest::newRow("rounded unrotated keeps rotation")
-        << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.25")) << "%ADD10VLM_RRECT,1X2X0.25X0*%\n";
+        << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.25")) << "%ADD10VLM_RRECT,1X2X0.25X0X1X0*%\n";
+    // The cosine and sine of a quarter turn are written exactly.
+    QTest::newRow("rounded -90") << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.25"), -90)
+                                 << "%ADD10VLM_RRECT,1X2X0.25X-90X0X-1*%\n";
     const QString badRadius = QStringLiteral("Rounded rectangle aperture 'a' has an invalid corner radius.");
     QTest::newRow("rounded half side") << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.5"))
                                        << badRadius;
@@ -434,22 +437,20 @@ void TestGerberWriter::macros() {
     all.apertures.append(aperture(QStringLiteral("r"), ApertureShape::Rectangle, 1, 2, QString(), 10));
     all.apertures.append(roundedRectangle(QStringLiteral("rr"), 1, 2, QStringLiteral("0.5")));
     all.apertures.append(roundedRectangle(QStringLiteral("rr2"), 1, 2, QStringLiteral("0.2"), 45));
-    QCOMPARE(apertureMacroDefinitions(all), QStringLiteral("%AMVLM_RRECT*\n"
-                                                           "21,1,$1,$2-$3-$3,0,0,$4*\n"
-                                                           "21,1,$1-$3-$3,$2,0,0,$4*\n"
-                                                           "$5=$1/2*\n"
-                                                           "$6=$2/2*\n"
-                                                           "$7=2x$3*\n"
-                                                           "1,1,$7,$5-$3,$6-$3,$4*\n"
-                                                           "1,1,$7,-$5+$3,$6-$3,$4*\n"
-                                                           "1,1,$7,-$5+$3,-$6+$3,$4*\n"
-                                                           "1,1,$7,$5-$3,-$6+$3,$4*\n"
-                                                           "%\n"
-                                                           "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n"
-                                                           "%AMVLM_OBROUND_H*20,1,$2,-$1/2+$2/2,0,$1/2-$2/2,0,$3*"
-                                                           "1,1,$2,-$1/2+$2/2,0,$3*1,1,$2,$1/2-$2/2,0,$3*%\n"
-                                                           "%AMVLM_OBROUND_V*20,1,$1,0,-$2/2+$1/2,0,$2/2-$1/2,$3*"
-                                                           "1,1,$1,0,-$2/2+$1/2,$3*1,1,$1,0,$2/2-$1/2,$3*%\n"));
+    QCOMPARE(apertureMacroDefinitions(all),
+             QStringLiteral("%AMVLM_RRECT*\n"
+                            "21,1,$1,$2-$3-$3,0,0,$4*\n"
+                            "21,1,$1-$3-$3,$2,0,0,$4*\n"
+                            "1,1,2x$3,$1x$5/2-$3x$5-$2x$6/2+$3x$6,$1x$6/2-$3x$6+$2x$5/2-$3x$5*\n"
+                            "1,1,2x$3,$3x$5-$1x$5/2-$2x$6/2+$3x$6,$3x$6-$1x$6/2+$2x$5/2-$3x$5*\n"
+                            "1,1,2x$3,$3x$5-$1x$5/2+$2x$6/2-$3x$6,$3x$6-$1x$6/2-$2x$5/2+$3x$5*\n"
+                            "1,1,2x$3,$1x$5/2-$3x$5+$2x$6/2-$3x$6,$1x$6/2-$3x$6-$2x$5/2+$3x$5*\n"
+                            "%\n"
+                            "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n"
+                            "%AMVLM_OBROUND_H*20,1,$2,-$1/2+$2/2,0,$1/2-$2/2,0,$3*"
+                            "1,1,$2,-$1/2+$2/2,0,$3*1,1,$2,$1/2-$2/2,0,$3*%\n"
+                            "%AMVLM_OBROUND_V*20,1,$1,0,-$2/2+$1/2,0,$2/2-$1/2,$3*"
+                            "1,1,$1,0,-$2/2+$1/2,$3*1,1,$1,0,$2/2-$1/2,$3*%\n"));
 
     // A rotated rectangle in a written layer: the macro precedes the definitions.
     Layer written = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
