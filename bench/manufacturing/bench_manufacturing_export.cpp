@@ -46,7 +46,8 @@ double peakMegabytes() {
     return 0.0;
 }
 
-// Milliseconds of the refill and connectivity scopes the perf log received since `from` (bytes).
+// Milliseconds of the refill scopes and of the wait for the connectivity rebuild (the part of it that the layer
+// mapping beside it does not cover) that the perf log received since `from` (bytes).
 double refillMilliseconds(const QString &log, qint64 *from) {
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(*from))
@@ -56,7 +57,7 @@ double refillMilliseconds(const QString &log, qint64 *from) {
     double total = 0.0;
     for (const QByteArray &line : text.split('\n')) {
         const QList<QByteArray> fields = line.split(',');
-        if (fields.size() == 3 && (fields.at(1).endsWith(".refill") || fields.at(1).endsWith(".connectivity")))
+        if (fields.size() == 3 && (fields.at(1).endsWith(".refill") || fields.at(1).endsWith(".connectivity_wait")))
             total += fields.at(2).toDouble();
     }
     return total;
