@@ -3,7 +3,9 @@
 // boards in the same run, like for like:
 // - whole export against KiCad's zone fill + plot of the same 11 Gerber X2 layers + its Excellon file;
 // - the part after the refill and the connectivity rebuild (layers, drill, checks, derived layers, encoding,
-//   publishing) against KiCad's plot + Excellon alone;
+//   publishing) against KiCad's plot + Excellon alone: the whole export less the refill and less the wait for the
+//   connectivity rebuild, which runs beside the layer mapping (the part of it that the mapping covers counts as
+//   ours);
 // - the peak resident size of a process that reads the board and exports it, against KiCad's process that loads
 //   the board and fills, plots and drills it (LoadBoard is outside every time, inside both peaks);
 // - growth from video (video.vlm.xz) to video tiled four times (video4.vlm.xz, video4.kicad_pcb.xz).

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QStringList>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace Gerber {
@@ -17,6 +19,8 @@ namespace {
 
 constexpr double samePointTolerance = 5e-7;
 constexpr double unitsPerMillimetre = 1e6;
+// Primitives a layer writes in one part of its text; the parts are written side by side.
+constexpr qsizetype primitivesPerPart = 2048;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -366,11 +370,47 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
 
     text += QStringLiteral("%LPD*%\n");
     text += QStringLiteral("G01*\n");
+    // The primitives are written in parts side by side and joined in order. Each part starts in the polarity that
+    // the primitives before it leave (every primitive written sets it to its own), so the text is that of one pass,
+    // and the first primitive that fails in list order is the one reported.
+    struct Part {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        bool darkPolarity = true;
+        QString text;
+        QString error;
+        bool ok = true;
+    };
+    QList<Part> parts;
     bool darkPolarity = true;
-    for (const Primitive &primitive : layer.primitives) {
-        if (!writePrimitive(layer, primitive, dCodes, text, darkPolarity, error))
-            return refused;
+    for (qsizetype begin = 0; begin < layer.primitives.size(); begin += primitivesPerPart) {
+        Part part;
+        part.begin = begin;
+        part.end = std::min(layer.primitives.size(), begin + primitivesPerPart);
+        part.darkPolarity = darkPolarity;
+        parts.append(part);
+        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
     }
+    const std::function<void(Part &)> writePart = [&](Part &part) {
+        for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
+            part.ok = writePrimitive(layer, layer.primitives.at(i), dCodes, part.text, part.darkPolarity, &part.error);
+    };
+    if (parts.size() == 1)
+        writePart(parts.first());
+    else
+        QtConcurrent::blockingMap(parts, writePart);
+    qsizetype partBytes = 0;
+    for (const Part &part : std::as_const(parts))
+        partBytes += part.text.size();
+    text.reserve(text.size() + partBytes + 8);
+    for (const Part &part : std::as_const(parts)) {
+        if (!part.ok) {
+            fail(error, part.error);
+            return refused;
+        }
+        text += part.text;
+    }
+    parts.clear();
     text += QStringLiteral("M02*\n");
 
     if (!verifyEncodedApertures(text, int(layer.apertures.size()), error))

@@ -70,6 +70,7 @@ private slots:
     void regions_data();
     void regions();
     void polarityAndSelections();
+    void longLayerReadsAsOnePass();
     void objectAttributes_data();
     void objectAttributes();
     void writePrimitiveFailuresLeaveOutputAlone();
@@ -540,6 +541,30 @@ void TestGerberWriter::polarityAndSelections() {
     QCOMPARE(bodyLines(text), (QStringList{"%LPC*%", "G36*", "X0Y0D02*", "X1000000Y0D01*", "X0Y1000000D01*", "X0Y0D01*",
                                            "G37*", "D10*", "X1000000Y1000000D03*", "%LPD*%", "D10*",
                                            "X2000000Y2000000D03*", "D10*", "X3000000Y3000000D03*"}));
+}
+
+// A layer long enough to be written in several parts side by side, with polarity changes on and next to the part
+// boundaries: the body is what writing its primitives one after the other gives, and of two faulty primitives the
+// first in the list is reported.
+void TestGerberWriter::longLayerReadsAsOnePass() {
+    Layer l = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
+    l.apertures.append(circle(QStringLiteral("c"), 0.1));
+    for (int i = 0; i < 7000; ++i) {
+        const bool dark = !(i % 997 < 3 || (i >= 2046 && i <= 2048) || i == 4095 || i == 6143);
+        l.primitives.append(flash(QStringLiteral("f%1").arg(i), QStringLiteral("c"), QPointF(i % 100, i / 100), dark));
+    }
+    QString expected;
+    bool darkPolarity = true;
+    const DCodeMap dCodes{{QStringLiteral("c"), 10}};
+    for (const Primitive &primitive : std::as_const(l.primitives))
+        QVERIFY(writePrimitive(l, primitive, dCodes, expected, darkPolarity));
+    QCOMPARE(bodyLines(encode(l)), expected.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+
+    for (const int i : {6500, 3000})
+        l.primitives[i] = draw(QStringLiteral("d%1").arg(i), QStringLiteral("c"), {QPointF(1, 1), QPointF(1, 1)});
+    QString error;
+    QCOMPARE(encode(l, fixedOptions(), &error), QString());
+    QCOMPARE(error, QStringLiteral("Draw primitive 'd3000' has no non-zero segment."));
 }
 
 void TestGerberWriter::objectAttributes_data() {
