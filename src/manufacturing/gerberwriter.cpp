@@ -20,7 +20,7 @@ namespace {
 constexpr double samePointTolerance = 5e-7;
 constexpr double unitsPerMillimetre = 1e6;
 // Primitives a layer writes in one part of its text; the parts are written side by side.
-constexpr qsizetype primitivesPerPart = 2048;
+constexpr qsizetype primitivesPerPart = 256;
 
 bool fail(QString *error, const QString &message) {
     if (error)
