@@ -1,150 +1,261 @@
-// Times the whole manufacturing export of the real board (KiCad's "video" demo as a project, ../shared/boards) as
-// the export command runs it, stage by stage: the mapping (copper refill, connectivity rebuild, Gerber layers, drill
-// holes, checks and derived layers), encoding the Gerber layers, encoding the drill files, the whole package in
-// memory (Gerber and drill files, job file and report), and publishing it into a new folder (written, read back,
-// renamed; no ZIP). Where KiCad's Python module is installed (Debian's kicad and kicad-demos, the system python3),
-// it times KiCad plotting the same board's 11 Gerber X2 layers and its Excellon file in the same run.
+// The whole manufacturing export of the real boards as the export command runs it (mapping with the copper refill
+// and the connectivity rebuild, the package in memory, published into a new folder) against KiCad on the same
+// boards in the same run, like for like:
+// - whole export against KiCad's zone fill + plot of the same 11 Gerber X2 layers + its Excellon file;
+// - the part after the refill and the connectivity rebuild (layers, drill, checks, derived layers, encoding,
+//   publishing) against KiCad's plot + Excellon alone: the whole export less the refill and less the wait for the
+//   connectivity rebuild, which runs beside the layer mapping (the part of it that the mapping covers counts as
+//   ours);
+// - the peak resident size of a process that reads the board and exports it, against KiCad's process that loads
+//   the board and fills, plots and drills it (LoadBoard is outside every time, inside both peaks);
+// - growth from video (video.vlm.xz) to video tiled four times (video4.vlm.xz, video4.kicad_pcb.xz).
+// Each board is exported in a child process of its own, so that each peak is its own. Where KiCad's Python module
+// is not installed (Debian's kicad and kicad-demos, the system python3) only our figures are printed. Medians; on
+// a shared machine only the ratios carry.
 //
-// Run by hand: bench_manufacturing_export [--board video.vlm.xz] [--runs N] [--no-kicad]
+// Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad]
 
 #include "benchsupport.h"
-#include "excellonwriter.h"
-#include "gerberwriter.h"
 #include "manufacturingdata.h"
+#include "manufacturingpackage.h"
 #include "packageexport.h"
 #include "projectfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <map>
 #include <vector>
 
 namespace {
 
-void report(const char *what, const BenchTiming &timing) { printTiming(what, timing, 52); }
+using Samples = std::map<QString, std::vector<double>>;
 
-// KiCad's own plotting, run by the system python3 with its pcbnew module; empty when KiCad is not installed.
-std::pair<std::vector<double>, std::vector<double>> timeKiCad(int runs, const QString &folder) {
-    const QString board = QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb");
-    const QString script = QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py");
-    if (!QFileInfo::exists(board) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-        return {};
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {script, board, folder, QString::number(runs)});
-    if (!python.waitForFinished(600000) || python.exitCode() != 0)
-        return {};
-    static const QRegularExpression line(QStringLiteral("^kicad_(gerber|drill)_ms ([0-9.]+)$"),
-                                         QRegularExpression::MultilineOption);
-    std::vector<double> gerber;
-    std::vector<double> drill;
-    auto it = line.globalMatch(QString::fromLatin1(python.readAllStandardOutput()));
+double peakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0.0;
+}
+
+// Milliseconds of the refill scopes and of the wait for the connectivity rebuild (the part of it that the layer
+// mapping beside it does not cover) that the perf log received since `from` (bytes).
+double refillMilliseconds(const QString &log, qint64 *from) {
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(*from))
+        return 0.0;
+    const QByteArray text = file.readAll();
+    *from += text.size();
+    double total = 0.0;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() == 3 && (fields.at(1).endsWith(".refill") || fields.at(1).endsWith(".connectivity_wait")))
+            total += fields.at(2).toDouble();
+    }
+    return total;
+}
+
+// The child: reads the project and exports it `runs` times as the export command does.
+int exportChild(const QString &path, int runs, const QString &out) {
+    CADProject project;
+    QString error;
+    if (!readProjectFile(path, &project, &error)) {
+        std::printf("cannot read %s: %s\n", qPrintable(path), qPrintable(error));
+        return 1;
+    }
+    Gerber::PackageOptions options;
+    options.creationTime = QDateTime::currentDateTime();
+    options.projectGuid = QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8");
+    options.revision = QStringLiteral("1");
+    options.checkManufacturerRules = true;
+    const QString log = qEnvironmentVariable("VELMORA_PERF_LOG");
+    qint64 logOffset = QFileInfo(log).size();
+    for (int run = 0; run < runs; ++run) {
+        bool ok = true;
+        const double whole = measureMilliseconds([&] {
+            const std::optional<Gerber::ManufacturingData> data = Gerber::mapProjectToManufacturing(project, 1, &error);
+            ManufacturingOutputRecord record;
+            const std::optional<Gerber::PackageFiles> files =
+                data ? Gerber::buildManufacturingPackage(data->document, data->drill, &record, options, &error)
+                     : std::nullopt;
+            ok = files && Gerber::publishPackageDirectory(QDir(out).filePath(QStringLiteral("run_%1").arg(run)),
+                                                          *files, nullptr, &error);
+        });
+        if (!ok) {
+            std::printf("export failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        const double refill = refillMilliseconds(log, &logOffset);
+        std::printf("ours_whole_ms %.1f\nours_after_ms %.1f\n", whole, whole - refill);
+        std::fflush(stdout);
+    }
+    std::printf("ours_peak_mb %.1f\n", peakMegabytes());
+    return 0;
+}
+
+Samples parse(const QByteArray &output) {
+    static const QRegularExpression line(QStringLiteral("^(\\w+) ([0-9.]+)$"), QRegularExpression::MultilineOption);
+    Samples samples;
+    auto it = line.globalMatch(QString::fromLatin1(output));
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        (match.captured(1) == QLatin1String("gerber") ? gerber : drill).push_back(match.captured(2).toDouble());
+        samples[match.captured(1)].push_back(match.captured(2).toDouble());
     }
-    return {gerber, drill};
+    return samples;
+}
+
+double median(const Samples &samples, const QString &key) {
+    const auto it = samples.find(key);
+    return it == samples.end() ? 0.0 : summarizeTimes(it->second).median;
+}
+
+Samples runChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+                 QString *why) {
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
+    if (!child.waitForFinished(3600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        *why = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError()).trimmed();
+        if (why->isEmpty())
+            *why = program + QStringLiteral(" did not run");
+        return {};
+    }
+    return parse(child.readAllStandardOutput());
+}
+
+struct BoardFigures {
+    double whole = 0, after = 0, peak = 0;                    // ours
+    double kicadWhole = 0, kicadPlot = 0, kicadPeak = 0;      // KiCad: fill + plot + drill, plot + drill, peak
+    bool kicad = false;
+};
+
+void printRow(const char *what, double ours, double kicad, bool withKiCad, const char *unit, const char *goal) {
+    if (withKiCad)
+        std::printf("  %-44s ours %9.1f %s   KiCad %9.1f %s   ratio %5.2f  (goal %s)\n", what, ours, unit, kicad,
+                    unit, ours / kicad, goal);
+    else
+        std::printf("  %-44s ours %9.1f %s\n", what, ours, unit);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QString board = QStringLiteral(VELMORA_VIDEO_BOARD);
-    int runs = 3;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--board"))
-            board = args.at(i + 1);
+    if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
+        return exportChild(args.at(2), args.at(3).toInt(), args.at(4));
+
+    QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
+    int runs = 3;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--boards"))
+            boards = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--runs"))
             runs = std::max(1, args.at(i + 1).toInt());
     }
+    const bool withKiCad = !args.contains(QStringLiteral("--no-kicad")) &&
+                           QFileInfo::exists(QStringLiteral("/usr/bin/python3")) &&
+                           QFileInfo::exists(QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb"));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("video.vlm"));
-    CADProject project;
-    QString error;
-    if (!dir.isValid() || !unpackXz(board, path) || !readProjectFile(path, &project, &error)) {
-        std::printf("cannot read the board %s: %s\n", qPrintable(board), qPrintable(error));
+    if (!dir.isValid())
         return 1;
-    }
 
-    Gerber::PackageOptions options;
-    options.creationTime = QDateTime::currentDateTime();
-    options.projectGuid = QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8");
-    options.revision = QStringLiteral("1");
-    options.checkManufacturerRules = true;
+    struct Board {
+        const char *name;
+        QString project;
+        QString kicad;
+    };
+    const QString kicad4 = dir.filePath(QStringLiteral("video4.kicad_pcb"));
+    const Board list[] = {
+        {"video", QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
+         QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb")},
+        {"video4", QDir(boards).filePath(QStringLiteral("video4.vlm.xz")), kicad4},
+    };
+    if (withKiCad && !unpackXz(QDir(boards).filePath(QStringLiteral("video4.kicad_pcb.xz")), kicad4))
+        std::printf("video4.kicad_pcb.xz could not be unpacked\n");
 
-    std::vector<double> mapping, gerber, drill, package, publish, total;
-    ManufacturingOutputRecord record;
-    for (int run = 0; run < runs; ++run) {
-        std::optional<Gerber::ManufacturingData> data;
-        mapping.push_back(measureMilliseconds([&] { data = Gerber::mapProjectToManufacturing(project, 1, &error); }));
-        if (!data) {
-            std::printf("mapping failed: %s\n", qPrintable(error));
+    std::vector<BoardFigures> figures;
+    for (const Board &board : list) {
+        const QString project = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral(".vlm"));
+        if (!unpackXz(board.project, project)) {
+            std::printf("%s: cannot unpack %s\n", board.name, qPrintable(board.project));
             return 1;
         }
-        gerber.push_back(measureMilliseconds([&] {
-            for (const Gerber::Layer &layer : data->document.layers)
-                Gerber::writeGerberX2(data->document, layer, options, &error);
-        }));
-        drill.push_back(measureMilliseconds([&] {
-            for (const Gerber::DrillPlating plating : {Gerber::DrillPlating::Plated, Gerber::DrillPlating::NonPlated})
-                Gerber::encodeExcellonDrill(data->drill, plating, options, &error);
-        }));
-        std::optional<Gerber::PackageFiles> files;
-        package.push_back(measureMilliseconds(
-            [&] { files = Gerber::buildManufacturingPackage(data->document, data->drill, &record, options, &error); }));
-        if (!files) {
-            std::printf("package failed: %s\n", qPrintable(error));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_PERF_LOG"),
+                           dir.filePath(QString::fromLatin1(board.name) + QStringLiteral(".perf")));
+        const QString out = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral("_out"));
+        QDir().mkpath(out);
+        QString why;
+        const Samples ours = runChild(app.applicationFilePath(),
+                                      {QStringLiteral("--child"), project, QString::number(runs), out},
+                                      environment, &why);
+        if (ours.empty()) {
+            std::printf("%s: our export failed: %s\n", board.name, qPrintable(why));
             return 1;
         }
-        const QString destination = dir.filePath(QStringLiteral("out_%1").arg(run));
-        publish.push_back(measureMilliseconds([&] {
-            if (!Gerber::publishPackageDirectory(destination, *files, nullptr, &error))
-                std::printf("publish failed: %s\n", qPrintable(error));
-        }));
-        total.push_back(mapping.back() + package.back() + publish.back());
+        BoardFigures f;
+        f.whole = median(ours, QStringLiteral("ours_whole_ms"));
+        f.after = median(ours, QStringLiteral("ours_after_ms"));
+        f.peak = median(ours, QStringLiteral("ours_peak_mb"));
+        QFile::remove(project);
+        if (withKiCad && QFileInfo::exists(board.kicad)) {
+            const QString kicadOut = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral("_kicad"));
+            QDir().mkpath(kicadOut);
+            const Samples kicad =
+                runChild(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py"), board.kicad, kicadOut,
+                          QString::number(runs)},
+                         QProcessEnvironment::systemEnvironment(), &why);
+            const auto fill = kicad.find(QStringLiteral("kicad_fill_ms"));
+            const auto plot = kicad.find(QStringLiteral("kicad_plot_ms"));
+            const auto drill = kicad.find(QStringLiteral("kicad_drill_ms"));
+            if (fill != kicad.end() && plot != kicad.end() && drill != kicad.end() &&
+                fill->second.size() == plot->second.size() && plot->second.size() == drill->second.size()) {
+                std::vector<double> whole;
+                std::vector<double> plotDrill;
+                for (size_t i = 0; i < plot->second.size(); ++i) {
+                    whole.push_back(fill->second[i] + plot->second[i] + drill->second[i]);
+                    plotDrill.push_back(plot->second[i] + drill->second[i]);
+                }
+                f.kicadWhole = summarizeTimes(whole).median;
+                f.kicadPlot = summarizeTimes(plotDrill).median;
+                f.kicadPeak = median(kicad, QStringLiteral("kicad_peak_mb"));
+                f.kicad = true;
+            } else {
+                std::printf("%s: KiCad did not run: %s\n", board.name, qPrintable(why));
+            }
+        }
+        std::printf("%s (%d runs, medians):\n", board.name, runs);
+        printRow("whole export / fill + plot + drill", f.whole, f.kicadWhole, f.kicad, "ms", "<= 0.5");
+        printRow("after refill and connectivity / plot + drill", f.after, f.kicadPlot, f.kicad, "ms", "<= 1");
+        printRow("peak memory of the process", f.peak, f.kicadPeak, f.kicad, "MB", "<= 1.5");
+        std::fflush(stdout);
+        figures.push_back(f);
     }
-    qint64 bytes = 0;
-    for (const QFileInfo &file : QDir(dir.filePath(QStringLiteral("out_0"))).entryInfoList(QDir::Files))
-        bytes += file.size();
-    std::printf("video board: %d Gerber, %d drill files, %lld bytes, %d runs\n", record.gerberFileCount,
-                record.drillFileCount, bytes, runs);
-    report("mapping (refill, connectivity, layers, drill, checks)", summarizeTimes(mapping));
-    report("  Gerber layers encoded", summarizeTimes(gerber));
-    report("  drill files encoded", summarizeTimes(drill));
-    report("package in memory (Gerber, drill, job, report)", summarizeTimes(package));
-    report("published into a new folder (write, read back)", summarizeTimes(publish));
-    report("whole export (mapping + package + folder)", summarizeTimes(total));
-
-    if (args.contains(QStringLiteral("--no-kicad")))
-        return 0;
-    QTemporaryDir kicadOut;
-    const auto [kicadGerber, kicadDrill] = timeKiCad(runs, kicadOut.path());
-    if (kicadGerber.empty() || kicadDrill.empty()) {
-        std::printf("KiCad plotting: not installed (Debian packages kicad and kicad-demos)\n");
-        return 0;
+    if (!withKiCad)
+        std::printf("KiCad: not installed (Debian packages kicad and kicad-demos); ours only\n");
+    if (figures.size() == 2) {
+        const BoardFigures &one = figures[0];
+        const BoardFigures &four = figures[1];
+        std::printf("growth video -> video4 (goal <= 4.4):\n");
+        std::printf("  whole export   ours %5.2fx", four.whole / one.whole);
+        if (one.kicad && four.kicad)
+            std::printf("   KiCad %5.2fx", four.kicadWhole / one.kicadWhole);
+        std::printf("\n  peak memory    ours %5.2fx", four.peak / one.peak);
+        if (one.kicad && four.kicad)
+            std::printf("   KiCad %5.2fx", four.kicadPeak / one.kicadPeak);
+        std::printf("\n");
     }
-    const BenchTiming kg = summarizeTimes(kicadGerber);
-    const BenchTiming kd = summarizeTimes(kicadDrill);
-    report("KiCad 6: 11 Gerber X2 layers plotted", kg);
-    report("KiCad 6: Excellon written", kd);
-    std::vector<double> kicadBoth;
-    for (size_t i = 0; i < kicadGerber.size() && i < kicadDrill.size(); ++i)
-        kicadBoth.push_back(kicadGerber[i] + kicadDrill[i]);
-    std::vector<double> ours;
-    for (size_t i = 0; i < gerber.size(); ++i)
-        ours.push_back(gerber[i] + drill[i]);
-    const BenchTiming k = summarizeTimes(kicadBoth);
-    const BenchTiming o = summarizeTimes(ours);
-    std::printf("Gerber + drill stages against KiCad (median): %.1f ms / %.1f ms = %.2f\n", o.median, k.median,
-                o.median / k.median);
     return 0;
 }

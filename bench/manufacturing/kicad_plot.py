@@ -1,8 +1,10 @@
-"""Times KiCad plotting a board's Gerber X2 layers and its Excellon drill file, for comparison with the
-manufacturing export benchmark.
+"""Times KiCad producing a board's manufacturing files, for comparison with the manufacturing export benchmark:
+the zone fill, plotting the 11 Gerber X2 layers the export writes, and the Excellon drill file.
 
 Usage: /usr/bin/python3 kicad_plot.py BOARD.kicad_pcb OUTPUT_FOLDER [RUNS]
-Prints per run "kicad_gerber_ms <ms>" and "kicad_drill_ms <ms>", and nothing else on success.
+Prints per run "kicad_fill_ms <ms>", "kicad_plot_ms <ms>" and "kicad_drill_ms <ms>", then "kicad_peak_mb <MB>"
+(the peak resident size of this process, the board loaded), and nothing else on success. LoadBoard is outside
+every time.
 """
 import sys
 import time
@@ -17,11 +19,22 @@ LAYERS = [
 ]
 
 
+def peak_megabytes():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
 def main():
     board = pcbnew.LoadBoard(sys.argv[1])
     out = sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     for _ in range(runs):
+        start = time.perf_counter()
+        pcbnew.ZONE_FILLER(board).Fill(board.Zones())
+        fill = (time.perf_counter() - start) * 1000.0
         start = time.perf_counter()
         controller = pcbnew.PLOT_CONTROLLER(board)
         options = controller.GetPlotOptions()
@@ -36,15 +49,17 @@ def main():
             controller.OpenPlotfile(name, pcbnew.PLOT_FORMAT_GERBER, name)
             controller.PlotLayer()
         controller.ClosePlot()
-        gerber = (time.perf_counter() - start) * 1000.0
+        plot = (time.perf_counter() - start) * 1000.0
         start = time.perf_counter()
         writer = pcbnew.EXCELLON_WRITER(board)
         writer.SetOptions(False, False, board.GetDesignSettings().GetAuxOrigin(), False)
         writer.SetFormat(True)
         writer.CreateDrillandMapFilesSet(out, True, False)
         drill = (time.perf_counter() - start) * 1000.0
-        print("kicad_gerber_ms %.1f" % gerber, flush=True)
+        print("kicad_fill_ms %.1f" % fill, flush=True)
+        print("kicad_plot_ms %.1f" % plot, flush=True)
         print("kicad_drill_ms %.1f" % drill, flush=True)
+    print("kicad_peak_mb %.1f" % peak_megabytes(), flush=True)
 
 
 if __name__ == "__main__":

@@ -7,10 +7,15 @@
 #include "gerberprimitives.h"
 #include "perftrace.h"
 
+#include <QFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace Gerber {
 
@@ -66,6 +71,53 @@ bool addLayerObjects(const ProjectImage &cadLayer, const BoardCoordinateSystem &
     }
     return true;
 }
+
+// The counters of one part of the mapping added to the whole.
+void addStatistics(MappingStatistics &into, const MappingStatistics &from) {
+    into.mappedLayerCount += from.mappedLayerCount;
+    into.traceDrawCount += from.traceDrawCount;
+    into.padFlashCount += from.padFlashCount;
+    into.viaFlashCount += from.viaFlashCount;
+    into.copperAreaCount += from.copperAreaCount;
+    into.footprintPadFlashCount += from.footprintPadFlashCount;
+    into.skippedUnfinishedTraceCount += from.skippedUnfinishedTraceCount;
+}
+
+// A painter path computes its bounds on first use and stores them in data it shares with its copies, without a
+// lock. Computed here, before other threads read the same paths, they are only read from then on.
+void computeSharedPathBounds(const CADProject &project) {
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            area.fill_path.boundingRect();
+            area.fill_path.controlPointRect();
+            area.precise_outline_path.boundingRect();
+            area.precise_outline_path.controlPointRect();
+        }
+    }
+}
+
+// Waits for a task of the builder before the builder returns, whichever way it returns; `stop` ends it early when
+// its result is no longer wanted.
+class TaskJoin {
+public:
+    TaskJoin(QFuture<void> future, std::atomic_bool &stop) : m_future(std::move(future)), m_stop(stop) {}
+    ~TaskJoin() {
+        m_stop = true;
+        try {
+            m_future.waitForFinished();
+        } catch (...) {
+        }
+    }
+    // Waits for the task; an exception it raised is raised here.
+    void finish() { m_future.waitForFinished(); }
+
+    TaskJoin(const TaskJoin &) = delete;
+    TaskJoin &operator=(const TaskJoin &) = delete;
+
+private:
+    QFuture<void> m_future;
+    std::atomic_bool &m_stop;
+};
 
 } // namespace
 
@@ -155,11 +207,16 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
         }
     }
-    {
-        // Always: connections stored before the last edits would name the copper wrongly.
-        PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
-        Electrical::rebuildAll(copy);
-    }
+    // Always: connections stored before the last edits would name the copper wrongly. The rebuild runs on a copy
+    // of its own beside the mapping of the layers, which reads no connection; the export nets read its result.
+    computeSharedPathBounds(copy);
+    CADProject connected = copy;
+    std::atomic_bool stopConnectivity = false;
+    TaskJoin connectivity(QtConcurrent::run([&connected, &stopConnectivity] {
+                              PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
+                              Electrical::rebuildAll(connected, &stopConnectivity);
+                          }),
+                          stopConnectivity);
 
     MappedDocument mapped;
     mapped.document.projectName = copy.name();
@@ -172,48 +229,86 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     const QList<ProjectImage> &layers = std::as_const(copy).layers();
     QHash<QString, qsizetype> cadLayers; // id as stored -> index in `layers`
     std::optional<QSizeF> boardSize;
-    for (qsizetype i = 0; i < layers.size(); ++i) {
+    // The layers are checked here in order up to the first that fails; those before it are mapped side by side,
+    // each into a part of its own, and joined in order, so that the result and the first error are those of one
+    // loop over the layers.
+    struct LayerJob {
+        qsizetype index = 0;
+        BoardCoordinateSystem coordinates;
+        Layer gerberLayer;
+        MappedDocument part;
+        QString error;
+        bool ok = false;
+    };
+    QList<LayerJob> jobs;
+    QString stopError;
+    bool stopped = false;
+    const auto stopAt = [&](const QString &message) {
+        stopError = message;
+        stopped = true;
+    };
+    for (qsizetype i = 0; i < layers.size() && !stopped; ++i) {
         const ProjectImage &cadLayer = layers.at(i);
         if (cadLayer.layerKind() != QLatin1String("CAD"))
             continue;
         const QString id = cadLayer.id();
         if (id.trimmed().isEmpty()) {
-            fail(error, QStringLiteral("A CAD layer has an empty ID."));
-            return std::nullopt;
+            stopAt(QStringLiteral("A CAD layer has an empty ID."));
+            break;
         }
         if (cadLayers.contains(id)) {
-            fail(error, QStringLiteral("Duplicate CAD layer ID: ") + id);
-            return std::nullopt;
+            stopAt(QStringLiteral("Duplicate CAD layer ID: ") + id);
+            break;
         }
         cadLayers.insert(id, i);
 
         const auto stored = context.coordinateSystems.constFind(id);
         if (stored == context.coordinateSystems.cend()) {
-            fail(error,
-                 QStringLiteral("No board coordinate configuration for CAD layer '") + id + QStringLiteral("'."));
-            return std::nullopt;
+            stopAt(QStringLiteral("No board coordinate configuration for CAD layer '") + id + QStringLiteral("'."));
+            break;
         }
         const BoardCoordinateSystem &coordinates = *stored;
         QString reason;
         if (!coordinates.isValid(&reason)) {
-            fail(error, QStringLiteral("Invalid coordinate configuration for CAD layer '") + id +
-                            QStringLiteral("': ") + reason);
-            return std::nullopt;
+            stopAt(QStringLiteral("Invalid coordinate configuration for CAD layer '") + id + QStringLiteral("': ") +
+                   reason);
+            break;
         }
         if (!boardSize) {
             boardSize = coordinates.boardSize;
         } else if (!(std::abs(coordinates.boardSize.width() - boardSize->width()) <= kBoardSizeTolerance) ||
                    !(std::abs(coordinates.boardSize.height() - boardSize->height()) <= kBoardSizeTolerance)) {
-            fail(error, QStringLiteral("CAD layer '") + id + QStringLiteral("' uses a different physical board size."));
-            return std::nullopt;
+            stopAt(QStringLiteral("CAD layer '") + id + QStringLiteral("' uses a different physical board size."));
+            break;
         }
 
-        Layer gerberLayer;
-        if (!gerberLayerForCadLayer(cadLayer, copperLayers, context.sourceRevision, gerberLayer, error) ||
-            !addLayerObjects(cadLayer, coordinates, context, gerberLayer, mapped, error))
+        LayerJob job;
+        job.index = i;
+        job.coordinates = coordinates;
+        if (!gerberLayerForCadLayer(cadLayer, copperLayers, context.sourceRevision, job.gerberLayer, &reason)) {
+            stopAt(reason);
+            break;
+        }
+        jobs.append(job);
+    }
+    const std::function<void(LayerJob &)> mapLayer = [&](LayerJob &job) {
+        job.ok = addLayerObjects(layers.at(job.index), job.coordinates, context, job.gerberLayer, job.part, &job.error);
+    };
+    QtConcurrent::blockingMap(jobs, mapLayer);
+    for (LayerJob &job : jobs) {
+        if (!job.ok) {
+            fail(error, job.error);
             return std::nullopt;
-        mapped.document.layers.append(gerberLayer);
+        }
+        mapped.document.layers.append(std::move(job.gerberLayer));
+        addStatistics(mapped.statistics, job.part.statistics);
+        mapped.notes.append(job.part.notes);
         ++mapped.statistics.mappedLayerCount;
+    }
+    jobs.clear();
+    if (stopped) {
+        fail(error, stopError);
+        return std::nullopt;
     }
 
     for (const ComponentLibrary::ComponentInstance &instance : std::as_const(copy).componentInstances()) {
@@ -253,8 +348,12 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     }
 
     {
+        PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
+        connectivity.finish();
+    }
+    {
         PerfTrace nets("manufacturing.gerber.nets", 0.0);
-        if (!assignExportNets(copy, mapped.document, mapped.notes, error))
+        if (!assignExportNets(connected, mapped.document, mapped.notes, error))
             return std::nullopt;
     }
     QString invalid;

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QStringList>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace Gerber {
@@ -17,6 +19,8 @@ namespace {
 
 constexpr double samePointTolerance = 5e-7;
 constexpr double unitsPerMillimetre = 1e6;
+// Primitives a layer writes in one part of its text; the parts are written side by side.
+constexpr qsizetype primitivesPerPart = 256;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -54,16 +58,16 @@ QString creationDateText(const QDateTime &creationTime) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+// Parameters: width, height, corner radius, rotation, then the cosine and sine of the rotation. The corner circles
+// are placed at their rotated centres with every expression written in place: common viewers (gerbv among them)
+// ignore the rotation of a circle primitive, mishandle macro variables and drop a unary minus before a variable.
 const char *const roundedRectangleMacro = "%AMVLM_RRECT*\n"
                                           "21,1,$1,$2-$3-$3,0,0,$4*\n"
                                           "21,1,$1-$3-$3,$2,0,0,$4*\n"
-                                          "$5=$1/2*\n"
-                                          "$6=$2/2*\n"
-                                          "$7=2x$3*\n"
-                                          "1,1,$7,$5-$3,$6-$3,$4*\n"
-                                          "1,1,$7,-$5+$3,$6-$3,$4*\n"
-                                          "1,1,$7,-$5+$3,-$6+$3,$4*\n"
-                                          "1,1,$7,$5-$3,-$6+$3,$4*\n"
+                                          "1,1,2x$3,$1x$5/2-$3x$5-$2x$6/2+$3x$6,$1x$6/2-$3x$6+$2x$5/2-$3x$5*\n"
+                                          "1,1,2x$3,$3x$5-$1x$5/2-$2x$6/2+$3x$6,$3x$6-$1x$6/2+$2x$5/2-$3x$5*\n"
+                                          "1,1,2x$3,$3x$5-$1x$5/2+$2x$6/2-$3x$6,$3x$6-$1x$6/2-$2x$5/2+$3x$5*\n"
+                                          "1,1,2x$3,$1x$5/2-$3x$5+$2x$6/2-$3x$6,$1x$6/2-$3x$6-$2x$5/2+$3x$5*\n"
                                           "%\n";
 const char *const rectangleMacro = "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n";
 const char *const obroundHorizontalMacro = "%AMVLM_OBROUND_H*"
@@ -166,7 +170,9 @@ bool writeApertureDefinition(int dCode, const Aperture &aperture, QString &outpu
             return fail(
                 error,
                 QStringLiteral("Rounded rectangle aperture '%1' has an invalid corner radius.").arg(aperture.id));
-        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation;
+        const double radians = aperture.rotationDegrees * M_PI / 180.0;
+        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation + u'X' +
+                        f(std::cos(radians)) + u'X' + f(std::sin(radians));
     } else {
         const bool unrotated = isUnrotated(aperture.rotationDegrees);
         switch (aperture.shape) {
@@ -364,11 +370,47 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
 
     text += QStringLiteral("%LPD*%\n");
     text += QStringLiteral("G01*\n");
+    // The primitives are written in parts side by side and joined in order. Each part starts in the polarity that
+    // the primitives before it leave (every primitive written sets it to its own), so the text is that of one pass,
+    // and the first primitive that fails in list order is the one reported.
+    struct Part {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        bool darkPolarity = true;
+        QString text;
+        QString error;
+        bool ok = true;
+    };
+    QList<Part> parts;
     bool darkPolarity = true;
-    for (const Primitive &primitive : layer.primitives) {
-        if (!writePrimitive(layer, primitive, dCodes, text, darkPolarity, error))
-            return refused;
+    for (qsizetype begin = 0; begin < layer.primitives.size(); begin += primitivesPerPart) {
+        Part part;
+        part.begin = begin;
+        part.end = std::min(layer.primitives.size(), begin + primitivesPerPart);
+        part.darkPolarity = darkPolarity;
+        parts.append(part);
+        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
     }
+    const std::function<void(Part &)> writePart = [&](Part &part) {
+        for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
+            part.ok = writePrimitive(layer, layer.primitives.at(i), dCodes, part.text, part.darkPolarity, &part.error);
+    };
+    if (parts.size() == 1)
+        writePart(parts.first());
+    else
+        QtConcurrent::blockingMap(parts, writePart);
+    qsizetype partBytes = 0;
+    for (const Part &part : std::as_const(parts))
+        partBytes += part.text.size();
+    text.reserve(text.size() + partBytes + 8);
+    for (const Part &part : std::as_const(parts)) {
+        if (!part.ok) {
+            fail(error, part.error);
+            return refused;
+        }
+        text += part.text;
+    }
+    parts.clear();
     text += QStringLiteral("M02*\n");
 
     if (!verifyEncodedApertures(text, int(layer.apertures.size()), error))

@@ -14,9 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace Gerber {
@@ -164,10 +166,22 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
 
     {
         PerfTrace gerberScope("manufacturing.package.gerber", 0.0);
-        for (const Layer &layer : document.layers) {
-            const EncodedGerberFile encoded = writeGerberX2(document, layer, writerOptions, &reason);
+        // The layers are encoded side by side; the first failure in document order is the one reported.
+        struct Encoding {
+            EncodedGerberFile file;
+            QString error;
+        };
+        const std::function<Encoding(const Layer &)> encode = [&](const Layer &layer) {
+            Encoding encoding;
+            encoding.file = writeGerberX2(document, layer, writerOptions, &encoding.error);
+            return encoding;
+        };
+        const QList<Encoding> encodings = QtConcurrent::blockingMapped(document.layers, encode);
+        for (qsizetype index = 0; index < document.layers.size(); ++index) {
+            const Layer &layer = document.layers.at(index);
+            const EncodedGerberFile &encoded = encodings.at(index).file;
             if (!encoded.ok)
-                return fail<PackageFiles>(error, reason);
+                return fail<PackageFiles>(error, encodings.at(index).error);
             if (encoded.content.isEmpty())
                 return fail<PackageFiles>(error, QStringLiteral("Empty encoded Gerber file: ") + encoded.fileName);
             if (names.contains(encoded.fileName))

@@ -3,6 +3,10 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <functional>
 
 namespace Gerber {
 
@@ -13,13 +17,17 @@ QString packageTimeText(const QDateTime &time) {
 QByteArray buildManufacturingReport(const Document &document, const QSizeF &boardSize, int copperLayerCount,
                                     const PackageFiles &files, const QJsonArray &geometry, const QStringList &warnings,
                                     const QDateTime &creationTime, const PackageOptions &options) {
+    // The files are hashed side by side.
+    const std::function<QString(const PackageFile &)> digest = [](const PackageFile &file) {
+        return QString::fromLatin1(QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256).toHex());
+    };
+    const QStringList digests = QtConcurrent::blockingMapped(files, digest);
     QJsonArray fileEntries;
-    for (const PackageFile &file : files) {
-        fileEntries.append(QJsonObject{
-            {QStringLiteral("Path"), file.name},
-            {QStringLiteral("SizeBytes"), double(file.bytes.size())},
-            {QStringLiteral("SHA256"),
-             QString::fromLatin1(QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256).toHex())}});
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const PackageFile &file = files.at(i);
+        fileEntries.append(QJsonObject{{QStringLiteral("Path"), file.name},
+                                       {QStringLiteral("SizeBytes"), double(file.bytes.size())},
+                                       {QStringLiteral("SHA256"), digests.at(i)}});
     }
 
     const QString pass = QStringLiteral("PASS");

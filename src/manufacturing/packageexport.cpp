@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <functional>
 
 namespace Gerber {
 
@@ -51,16 +54,30 @@ bool publishPackageDirectory(const QString &directory, const PackageFiles &files
         return fail(error, QStringLiteral("Cannot create manufacturing staging directory."));
     {
         PerfTrace write("manufacturing.export.write", 0.0);
-        for (const PackageFile &file : files) {
-            // The names come from project texts: only a checked single name is joined to the staging path.
-            if (!isSafeRelativePath(file.name) || file.name.contains(QLatin1Char('/')))
-                return fail(error, QStringLiteral("Manufacturing package contains an invalid file name: ") + file.name);
-            const QString path = staging.path() + QLatin1Char('/') + file.name;
+        // The names come from project texts: only a checked single name is joined to the staging path. The files
+        // before the first bad name are written and read back side by side; the first failure in package order is
+        // the one reported, as if they were written one after the other.
+        qsizetype safe = 0;
+        while (safe < files.size() && isSafeRelativePath(files.at(safe).name) &&
+               !files.at(safe).name.contains(QLatin1Char('/')))
+            ++safe;
+        const QString folder = staging.path();
+        const std::function<QString(const PackageFile &)> save = [&folder](const PackageFile &file) {
+            const QString path = folder + QLatin1Char('/') + file.name;
             if (!saveFileAtomically(path, file.bytes))
-                return fail(error, QStringLiteral("Cannot atomically write manufacturing file: ") + path);
+                return QStringLiteral("Cannot atomically write manufacturing file: ") + path;
             if (!fileContentEquals(path, file.bytes))
-                return fail(error, QStringLiteral("Manufacturing read-back check failed: ") + path);
+                return QStringLiteral("Manufacturing read-back check failed: ") + path;
+            return QString();
+        };
+        const QStringList failures = QtConcurrent::blockingMapped(files.mid(0, safe), save);
+        for (const QString &failure : failures) {
+            if (!failure.isEmpty())
+                return fail(error, failure);
         }
+        if (safe < files.size())
+            return fail(error,
+                        QStringLiteral("Manufacturing package contains an invalid file name: ") + files.at(safe).name);
     }
 
     const QFileInfo now(destination);

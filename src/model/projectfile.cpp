@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
+#include <future>
 
 namespace {
 
@@ -68,6 +71,40 @@ QString unusedPlaceholderSalt(const QByteArray &text) {
         longest = std::max(longest, end - at - prefix.size());
     }
     return QString(longest + 1, QLatin1Char('1'));
+}
+
+// Whether the JSON value (a value or a reference into an array or object) holds a number that is not finite.
+template <typename Value> bool holdsNonFiniteNumber(const Value &value) {
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return !std::isfinite(value.toDouble());
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(), [](const auto &item) { return holdsNonFiniteNumber(item); });
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        return std::any_of(object.begin(), object.end(), [](const auto &item) { return holdsNonFiniteNumber(item); });
+    }
+    default:
+        return false;
+    }
+}
+
+// The document validated as the reader will see it. The JSON writer writes a number that is not finite as null:
+// only then does the text differ from the document, and only then must the text be read back to be validated.
+struct DocumentCheck {
+    bool writtenAsNull = false;
+    bool valid = false;
+    QString error;
+};
+
+DocumentCheck checkDocument(const QJsonObject &root) {
+    DocumentCheck check;
+    check.writtenAsNull = holdsNonFiniteNumber(QJsonValue(root));
+    if (!check.writtenAsNull)
+        check.valid = validateProjectDocument(root, &check.error);
+    return check;
 }
 
 class OutputFile {
@@ -188,20 +225,26 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
     ProjectDocument document;
     if (!buildProjectDocument(project, QStringLiteral("0"), &document, error))
         return false;
+    // The document is checked on a thread of its own while the text is written; the check holds its own
+    // reference to the document it reads.
+    std::future<DocumentCheck> check = std::async(std::launch::async, checkDocument, document.root);
     QByteArray text = QJsonDocument(document.root).toJson(QJsonDocument::Indented);
     QList<Splice> splices;
     if (!findSplices(text, document, &splices)) {
         // A text of the project equals a placeholder: build again with placeholders that no text contains.
+        check.wait();
         if (!buildProjectDocument(project, unusedPlaceholderSalt(text), &document, error))
             return false;
+        check = std::async(std::launch::deferred, checkDocument, document.root);
         text = QJsonDocument(document.root).toJson(QJsonDocument::Indented);
         if (!findSplices(text, document, &splices))
             return fail(error, QStringLiteral("Cannot prepare the embedded image data for writing."));
     }
     document.root = QJsonObject();
-
-    // Validated as the reader will see it: a number that is not finite is written as null.
-    if (!validateProjectDocument(QJsonDocument::fromJson(text).object(), error))
+    const DocumentCheck checked = check.get();
+    if (!checked.writtenAsNull && !checked.valid)
+        return fail(error, checked.error);
+    if (checked.writtenAsNull && !validateProjectDocument(QJsonDocument::fromJson(text).object(), error))
         return false;
 
     OutputFile file(path);

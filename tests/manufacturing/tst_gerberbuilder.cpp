@@ -970,6 +970,17 @@ void TestGerberBuilder::buildFailures_data() {
     QTest::newRow("blank pad id") << Edit([](CADProject &p, CoordinateContext &) {
         layerOf(p, QStringLiteral("top")).setPads({fixtures::pad(QString(), QRect(10, 10, 10, 10), 1, 1)});
     }) << "Invalid PAD '<empty>' on CAD layer 'top'.";
+    // Layers are mapped side by side; the fault reported is still the first in layer order.
+    QTest::newRow("an earlier layer's object before a later layer's side") << Edit([](CADProject &p,
+                                                                                      CoordinateContext &) {
+        layerOf(p, QStringLiteral("top")).setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(1, 1)}, 0.2)});
+        layerOf(p, QStringLiteral("bottom")).setGerberLayerSide(QStringLiteral("BOARD"));
+    }) << "Invalid TRACE 't1' on CAD layer 'top'.";
+    QTest::newRow("an earlier layer's object before a later layer's object") << Edit([](CADProject &p,
+                                                                                        CoordinateContext &) {
+        layerOf(p, QStringLiteral("bottom")).setVias({fixtures::via(QStringLiteral("v1"), QPointF(50, 50), 0.0)});
+        layerOf(p, QStringLiteral("top")).setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(1, 1)}, 0.2)});
+    }) << "Invalid TRACE 't1' on CAD layer 'top'.";
     QTest::newRow("pad rotation") << Edit([](CADProject &p, CoordinateContext &) {
         CADPad pad = fixtures::pad(QStringLiteral("p1"), QRect(10, 10, 10, 10), 1, 1);
         pad.rotation_degrees = std::numeric_limits<double>::infinity();

@@ -147,6 +147,7 @@ private slots:
     void readsEveryLayer_data();
     void readsEveryLayer();
     void readsMacroApertures();
+    void roundedRectanglesMatchRegions();
 
 private:
     QString m_gerbv;
@@ -230,11 +231,10 @@ void TestGerberGerbv::readsEveryLayer() {
 }
 
 void TestGerberGerbv::readsMacroApertures() {
-    // gerbv misdraws two constructs of these macros, both valid Gerber: it drops the unary minus in front of a
-    // lone variable ("-$5+$3" evaluates as "$5+$3"), which moves the corner circles of VLM_RRECT, and it ignores
-    // the rotation parameter of the circle primitive, which leaves the end circles of a rotated VLM_OBROUND where
-    // they would be unrotated. So the file must read without errors, and the straight body of each pad, which
-    // gerbv draws right, must be covered; the corners and ends are not compared.
+    // gerbv ignores the rotation parameter of the circle primitive, valid Gerber, which leaves the end circles of
+    // a rotated VLM_OBROUND where they would be unrotated. So the file must read without errors, and the straight
+    // body of each pad, which gerbv draws right, must be covered; the ends are not compared. (Rounded rectangles
+    // are compared whole below.)
     const Layer *paste = findGerberLayerById(m_board, QStringLiteral("paste"));
     QVERIFY(paste);
     QString error;
@@ -287,6 +287,73 @@ void TestGerberGerbv::readsMacroApertures() {
     }
     QVERIFY(covered > 0);
     QCOMPARE(missing, 0);
+}
+
+// Rounded-rectangle pads of several sizes, radii and rotations, flashed through the macro, draw in gerbv as the same
+// pads written as regions.
+void TestGerberGerbv::roundedRectanglesMatchRegions() {
+    struct Pad {
+        double w, h;
+        const char *radius;
+        double rotation;
+    };
+    const Pad pads[] = {{1, 2, "0.3", 0},        {2, 1, "0.4", 30},         {1.5, 0.8, "0.2", 90},
+                        {3, 1.2, "0.5", -45},    {1.2, 1.2, "0.25", 137.5}, {0.6, 0.4, "0.1", 200},
+                        {2.4, 1.6, "0.79", 315}, {4, 0.5, "0.05", 12}};
+    Document flashed;
+    Layer pasteFlashed = layer(QStringLiteral("paste"), QStringLiteral("Paste,Top"), QStringLiteral("TOP"));
+    int index = 0;
+    for (const Pad &pad : pads) {
+        const QString id = QStringLiteral("rr%1").arg(index);
+        pasteFlashed.apertures << roundedRectangle(id, pad.w, pad.h, QLatin1String(pad.radius), pad.rotation,
+                                                   QStringLiteral("OtherPad,PasteOpening"));
+        pasteFlashed.primitives << flash(QStringLiteral("p%1").arg(index), id, QPointF(3 + 5 * index, 3));
+        ++index;
+    }
+    flashed.layers << pasteFlashed;
+    Document regions;
+    Layer pasteRegions = pasteFlashed;
+    // One aperture, unused, so that gerbv takes the file for RS-274X rather than guessing.
+    pasteRegions.apertures = {circle(QStringLiteral("unused"), 0.1, QStringLiteral("OtherPad,PasteOpening"))};
+    pasteRegions.primitives.clear();
+    for (const Primitive &primitive : pasteFlashed.primitives)
+        for (const QPolygonF &polygon : primitivePath(pasteFlashed, primitive).toFillPolygons())
+            pasteRegions.primitives << region(primitive.id, QList<QPointF>(polygon.cbegin(), polygon.cend()));
+    regions.layers << pasteRegions;
+
+    PackageOptions options;
+    options.creationTime = QDateTime(QDate(2026, 1, 2), QTime(9, 30), Qt::UTC);
+    const Window window = windowAround(layerBounds(pasteFlashed), 40.0);
+    QImage pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        const Document &document = i == 0 ? flashed : regions;
+        QString error;
+        const EncodedGerberFile encoded = writeGerberX2(document, document.layers.first(), options, &error);
+        QVERIFY2(encoded.ok, qPrintable(error));
+        QCOMPARE(QString::fromUtf8(encoded.content).contains(QLatin1String("VLM_RRECT")), i == 0);
+        const QString path = m_dir.filePath(QStringLiteral("rounded_%1.gbr").arg(i));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(encoded.content);
+        file.close();
+        const GerbvRun run = runGerbv(m_gerbv, path, window, path + QStringLiteral(".png"));
+        QVERIFY2(run.started, "gerbv did not run");
+        QVERIFY2(run.unexpectedLines.isEmpty(), qPrintable(run.unexpectedLines.join(QLatin1Char('\n'))));
+        QVERIFY(!run.image.isNull());
+        pictures[i] = run.image;
+    }
+    // Both must show the pads: an empty picture on both sides would compare equal.
+    const QImage expected = expectedImage(pasteFlashed, window);
+    QPoint first;
+    QCOMPARE(interiorDifferences(pictures[1], expected, &first), 0);
+    const int differences = interiorDifferences(pictures[0], pictures[1], &first);
+    if (differences != 0)
+        m_dir.setAutoRemove(false);
+    QVERIFY2(differences == 0, qPrintable(QStringLiteral("%1 pixels differ, first at (%2, %3); pictures kept in %4")
+                                              .arg(differences)
+                                              .arg(first.x())
+                                              .arg(first.y())
+                                              .arg(m_dir.path())));
 }
 
 QTEST_MAIN(TestGerberGerbv)

@@ -70,6 +70,7 @@ private slots:
     void regions_data();
     void regions();
     void polarityAndSelections();
+    void longLayerReadsAsOnePass();
     void objectAttributes_data();
     void objectAttributes();
     void writePrimitiveFailuresLeaveOutputAlone();
@@ -376,9 +377,12 @@ void TestGerberWriter::apertureDefinition_data() {
     QTest::newRow("unknown shape as polygon") << aperture(QStringLiteral("a"), ApertureShape(9), 1, 1, QString(), 0, 2)
                                               << "Polygon aperture 'a' has invalid geometry.";
     QTest::newRow("rounded 0.49") << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.49"), 15)
-                                  << "%ADD10VLM_RRECT,1X2X0.49X15*%\n";
+                                  << "%ADD10VLM_RRECT,1X2X0.49X15X0.965926X0.258819*%\n";
     QTest::newRow("rounded unrotated keeps rotation")
-        << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.25")) << "%ADD10VLM_RRECT,1X2X0.25X0*%\n";
+        << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.25")) << "%ADD10VLM_RRECT,1X2X0.25X0X1X0*%\n";
+    // The cosine and sine of a quarter turn are written exactly.
+    QTest::newRow("rounded -90") << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.25"), -90)
+                                 << "%ADD10VLM_RRECT,1X2X0.25X-90X0X-1*%\n";
     const QString badRadius = QStringLiteral("Rounded rectangle aperture 'a' has an invalid corner radius.");
     QTest::newRow("rounded half side") << roundedRectangle(QStringLiteral("a"), 1, 2, QStringLiteral("0.5"))
                                        << badRadius;
@@ -434,22 +438,20 @@ void TestGerberWriter::macros() {
     all.apertures.append(aperture(QStringLiteral("r"), ApertureShape::Rectangle, 1, 2, QString(), 10));
     all.apertures.append(roundedRectangle(QStringLiteral("rr"), 1, 2, QStringLiteral("0.5")));
     all.apertures.append(roundedRectangle(QStringLiteral("rr2"), 1, 2, QStringLiteral("0.2"), 45));
-    QCOMPARE(apertureMacroDefinitions(all), QStringLiteral("%AMVLM_RRECT*\n"
-                                                           "21,1,$1,$2-$3-$3,0,0,$4*\n"
-                                                           "21,1,$1-$3-$3,$2,0,0,$4*\n"
-                                                           "$5=$1/2*\n"
-                                                           "$6=$2/2*\n"
-                                                           "$7=2x$3*\n"
-                                                           "1,1,$7,$5-$3,$6-$3,$4*\n"
-                                                           "1,1,$7,-$5+$3,$6-$3,$4*\n"
-                                                           "1,1,$7,-$5+$3,-$6+$3,$4*\n"
-                                                           "1,1,$7,$5-$3,-$6+$3,$4*\n"
-                                                           "%\n"
-                                                           "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n"
-                                                           "%AMVLM_OBROUND_H*20,1,$2,-$1/2+$2/2,0,$1/2-$2/2,0,$3*"
-                                                           "1,1,$2,-$1/2+$2/2,0,$3*1,1,$2,$1/2-$2/2,0,$3*%\n"
-                                                           "%AMVLM_OBROUND_V*20,1,$1,0,-$2/2+$1/2,0,$2/2-$1/2,$3*"
-                                                           "1,1,$1,0,-$2/2+$1/2,$3*1,1,$1,0,$2/2-$1/2,$3*%\n"));
+    QCOMPARE(apertureMacroDefinitions(all),
+             QStringLiteral("%AMVLM_RRECT*\n"
+                            "21,1,$1,$2-$3-$3,0,0,$4*\n"
+                            "21,1,$1-$3-$3,$2,0,0,$4*\n"
+                            "1,1,2x$3,$1x$5/2-$3x$5-$2x$6/2+$3x$6,$1x$6/2-$3x$6+$2x$5/2-$3x$5*\n"
+                            "1,1,2x$3,$3x$5-$1x$5/2-$2x$6/2+$3x$6,$3x$6-$1x$6/2+$2x$5/2-$3x$5*\n"
+                            "1,1,2x$3,$3x$5-$1x$5/2+$2x$6/2-$3x$6,$3x$6-$1x$6/2-$2x$5/2+$3x$5*\n"
+                            "1,1,2x$3,$1x$5/2-$3x$5+$2x$6/2-$3x$6,$1x$6/2-$3x$6-$2x$5/2+$3x$5*\n"
+                            "%\n"
+                            "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n"
+                            "%AMVLM_OBROUND_H*20,1,$2,-$1/2+$2/2,0,$1/2-$2/2,0,$3*"
+                            "1,1,$2,-$1/2+$2/2,0,$3*1,1,$2,$1/2-$2/2,0,$3*%\n"
+                            "%AMVLM_OBROUND_V*20,1,$1,0,-$2/2+$1/2,0,$2/2-$1/2,$3*"
+                            "1,1,$1,0,-$2/2+$1/2,$3*1,1,$1,0,$2/2-$1/2,$3*%\n"));
 
     // A rotated rectangle in a written layer: the macro precedes the definitions.
     Layer written = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
@@ -539,6 +541,30 @@ void TestGerberWriter::polarityAndSelections() {
     QCOMPARE(bodyLines(text), (QStringList{"%LPC*%", "G36*", "X0Y0D02*", "X1000000Y0D01*", "X0Y1000000D01*", "X0Y0D01*",
                                            "G37*", "D10*", "X1000000Y1000000D03*", "%LPD*%", "D10*",
                                            "X2000000Y2000000D03*", "D10*", "X3000000Y3000000D03*"}));
+}
+
+// A layer long enough to be written in several parts side by side, with polarity changes on and next to the part
+// boundaries: the body is what writing its primitives one after the other gives, and of two faulty primitives the
+// first in the list is reported.
+void TestGerberWriter::longLayerReadsAsOnePass() {
+    Layer l = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
+    l.apertures.append(circle(QStringLiteral("c"), 0.1));
+    for (int i = 0; i < 7000; ++i) {
+        const bool dark = !(i % 997 < 3 || (i >= 2046 && i <= 2048) || i == 4095 || i == 6143);
+        l.primitives.append(flash(QStringLiteral("f%1").arg(i), QStringLiteral("c"), QPointF(i % 100, i / 100), dark));
+    }
+    QString expected;
+    bool darkPolarity = true;
+    const DCodeMap dCodes{{QStringLiteral("c"), 10}};
+    for (const Primitive &primitive : std::as_const(l.primitives))
+        QVERIFY(writePrimitive(l, primitive, dCodes, expected, darkPolarity));
+    QCOMPARE(bodyLines(encode(l)), expected.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+
+    for (const int i : {6500, 3000})
+        l.primitives[i] = draw(QStringLiteral("d%1").arg(i), QStringLiteral("c"), {QPointF(1, 1), QPointF(1, 1)});
+    QString error;
+    QCOMPARE(encode(l, fixedOptions(), &error), QString());
+    QCOMPARE(error, QStringLiteral("Draw primitive 'd3000' has no non-zero segment."));
 }
 
 void TestGerberWriter::objectAttributes_data() {

@@ -1,7 +1,7 @@
 // The real board (KiCad's "video" demo as a project) through the whole manufacturing package: mapped, exported to a
 // folder and a ZIP, every Gerber and Excellon file read by gerbv, the ZIP by unzip and Python's zipfile, job file
 // and report by Python's json, the report's sizes and digests equal to the files, and the Gerber net names one to
-// one with KiCad's nets.
+// one with KiCad's nets. The package bytes of the board and of the board tiled four times are pinned by digest.
 
 #include "gerbvharness.h"
 #include "manufacturingdata.h"
@@ -28,6 +28,8 @@ private slots:
     void folderPackage();
     void zipPackage();
     void netNamesMatchKiCad();
+    void packageDigests_data();
+    void packageDigests();
 
 private:
     CADProject m_project;
@@ -151,6 +153,90 @@ void TestPackageRealBoard::netNamesMatchKiCad() {
     for (auto it = netsOfName.cbegin(); it != netsOfName.cend(); ++it)
         QVERIFY2(it.value().size() == 1,
                  qPrintable(it.key() + " spans " + QStringList(it.value().values()).join(", ")));
+}
+
+void TestPackageRealBoard::packageDigests_data() {
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QStringList>("digests"); // "file name sha256", in package order
+
+    QTest::newRow("video")
+        << QStringLiteral("video.vlm.xz")
+        << QStringList{
+               QStringLiteral("Board_Outline.gbr dbaee62a6029f5a6261328f63ab395340336fa4b2649cc7a62f6c7d6845d2626"),
+               QStringLiteral("Bottom_Copper.gbr ccfa96e7711f3e8ee08d3bbdc8573e1858cac64866d45095d6d6674c5b80b11c"),
+               QStringLiteral("Bottom_Paste.gbr 290ee016c65dc762a9e83823c6906971ba4f3b23b98f5d1fe415411308a69f9b"),
+               QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
+               QStringLiteral(
+                   "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
+               QStringLiteral("Inner_Copper_L2.gbr 095e58e528bf0ca619368d6ea239b754b97775f5cce905b7eb2a580b8cc53290"),
+               QStringLiteral("Inner_Copper_L3.gbr 6a8ed550b5a7ed8a7f9ec0c01842ba309aa7716a5094c527574a753832cdf0a0"),
+               QStringLiteral("KiCad_demo.gbrjob 8690a8ab0cc483709b27649994033d62ff0db56dc5c7c4c0942dda2bd5395d69"),
+               QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
+               QStringLiteral("Top_Copper.gbr 70fab909890cff812171191c8d033e840a895fafafc95f880264cc8858afe094"),
+               QStringLiteral("Top_Paste.gbr 0dca6b3fbfe9b037951797ca8de0c5e55ce1e3a53e0aa7e5c8ce4405cc1ce24b"),
+               QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
+               QStringLiteral("Top_Solder_Mask.gbr ebda5619541bf6f2db32bb8e607d06e34d8b0d87b85ce5c1abb346e835faccbb"),
+               QStringLiteral(
+                   "manufacturing_report.json 5d3ecf4511004710fa190475e50847a84512c0ae23f8300c8791dfd147b340bd"),
+           };
+    QTest::newRow("video4")
+        << QStringLiteral("video4.vlm.xz")
+        << QStringList{
+               QStringLiteral("Board_Outline.gbr e9d0ece32607f4ce165da849dab1354e72058e8142dd030863b7323217ab1099"),
+               QStringLiteral("Bottom_Copper.gbr 37e8873faa10f79558cb0d4895d4533caa95c078e136c38a954bf01b9726d700"),
+               QStringLiteral("Bottom_Paste.gbr a7e9afe11a114c3be5e6f30cf1eac847c2b4f5b530725bb773c9e8c3ae218834"),
+               QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
+               QStringLiteral(
+                   "Bottom_Solder_Mask.gbr 1810fea04ea09039d38ec09ed8bfa2480a05424382f782de5208806e91f8983b"),
+               QStringLiteral("Inner_Copper_L2.gbr c10abbd209360a9fe544d147bcd1a3030479a5615b68d8fe1b1deca6955d6171"),
+               QStringLiteral("Inner_Copper_L3.gbr ec3bae963b710ce6560d9a0c285ac64d91e28a3b053229f74aab66e5b5707f9b"),
+               QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
+               QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
+               QStringLiteral("Top_Copper.gbr d1405e07c5b5c8748ce07e99fea1e5ddb9d08b52de108a692c504dc3bdc11b32"),
+               QStringLiteral("Top_Paste.gbr c1a3fcc1982332d16907f42e03da2be9f026a1f0cf00c54c16bfbae71c7bc305"),
+               QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
+               QStringLiteral("Top_Solder_Mask.gbr 179c9302474c55b88fca32c4d022ae96db86da16f788cb9d3f5e66bbf92943a1"),
+               QStringLiteral(
+                   "manufacturing_report.json 71cd365b95b80cc25938e78b4d0d06a0ead240c041103867ca8bac38ccf5782d"),
+           };
+}
+
+// The same project, revision, creation time and identity give the same package, byte for byte.
+void TestPackageRealBoard::packageDigests() {
+    QFETCH(QString, board);
+    QFETCH(QStringList, digests);
+    CADProject tiled;
+    const CADProject *project = &m_project;
+    if (board != QLatin1String("video.vlm.xz")) {
+        const QString path = QFileInfo(realBoardPath()).dir().filePath(board);
+        if (!QFileInfo::exists(path))
+            QSKIP(qPrintable(board + QStringLiteral(" is not beside the real board")));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString unpacked = dir.filePath(QStringLiteral("board.vlm"));
+        QFile file(unpacked);
+        const QByteArray bytes = unpackXz(path);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QString error;
+        QVERIFY2(readProjectFile(unpacked, &tiled, &error), qPrintable(error));
+        project = &tiled;
+    }
+    QString error;
+    const std::optional<ManufacturingData> data = mapProjectToManufacturing(*project, 1767346200000, &error);
+    QVERIFY2(data, qPrintable(error));
+    ManufacturingOutputRecord record;
+    const std::optional<PackageFiles> files =
+        buildManufacturingPackage(data->document, data->drill, &record, m_options, &error);
+    QVERIFY2(files, qPrintable(error));
+    QStringList actual;
+    for (const PackageFile &file : *files)
+        actual << file.name + QLatin1Char(' ') +
+                      QString::fromLatin1(QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256).toHex());
+    if (actual != digests)
+        qInfo("%s", qPrintable(actual.join(QLatin1Char('\n'))));
+    QCOMPARE(actual, digests);
 }
 
 QTEST_GUILESS_MAIN(TestPackageRealBoard)

@@ -162,6 +162,9 @@ void TestModelHostileFiles::programFilesOpen() {
         QVERIFY2(readProjectFile(path, &project, &error), qPrintable(name + ": " + error));
         const QString saved = folder.filePath(QStringLiteral("saved.vlm"));
         QVERIFY2(writeProjectFile(saved, project, &error), qPrintable(name + ": " + error));
+        // Saving an opened file changes nothing: the real board comes back byte for byte.
+        if (name == QLatin1String("real board"))
+            QVERIFY(readBytes(saved) == bytes);
         // The estimate never exceeds what is written, so that it cannot refuse a file for growth it lacks.
         const qint64 estimate = estimateWrittenProjectBytes(QJsonDocument::fromJson(bytes).object());
         QVERIFY2(estimate <= QFileInfo(saved).size(), qPrintable(name));
