@@ -96,13 +96,12 @@ std::span<const PhrasePair> canvasPhrasePairs() {
         {"Component type:", "Тип компонента:"},
         {"Value or marking:", "Номинал или маркировка:"},
         // Selection, clipboard and VIA tools.
-                {"Linear VIA array", "Линейный массив VIA"},
+        {"Linear VIA array", "Линейный массив VIA"},
         {"Rectangular VIA array", "Прямоугольный массив VIA"},
         {"Circular VIA array", "Круговой массив VIA"},
         {"Select the source VIA on an editable CAD layer first.",
          "Сначала выберите исходную VIA на редактируемом CAD-слое."},
         {"Select a source VIA first.", "Сначала выберите исходную VIA."},
-        {"VIA arrays are not available yet.", "Массивы VIA пока недоступны."},
     };
     return pairs;
 }
