@@ -13,7 +13,6 @@
 #include "phrasepairs.h"
 #include "projectworkspace.h"
 
-#include <QAction>
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -62,15 +61,6 @@ bool commitThroughCanvas(MainWindowContext &context, const QList<CADTrace> &trac
 }
 
 } // namespace
-
-void connectBoardOutlineCommands(MainWindowContext &context) {
-    MainWindowContext *ctx = &context;
-    if (QAction *edit = context.actions.editBoardOutline)
-        QObject::connect(edit, &QAction::triggered, context.window.get(), [ctx] { editBoardOutline(*ctx); });
-    if (QAction *rebuild = context.actions.rebuildOutlineFromPhoto)
-        QObject::connect(rebuild, &QAction::triggered, context.window.get(),
-                         [ctx] { rebuildBoardOutlineFromPhoto(*ctx); });
-}
 
 void editBoardOutline(MainWindowContext &context) {
     const ProjectImage *layer = activeLayer(context);

@@ -7,9 +7,6 @@ struct MainWindowContext;
 // perimeter rebuilt from the replacement photo, and the first Board Outline proposed from a synchronized photo.
 // Each runs a modal dialog and changes the open project only when it is accepted.
 
-// Binds "Board Outline — редактор контура…" and "Board Outline — пересоздать по фото…" of the CAD Tools menu.
-void connectBoardOutlineCommands(MainWindowContext &context);
-
 // Edits the active unlocked Board Outline layer; an accepted result is one undo step of that layer.
 void editBoardOutline(MainWindowContext &context);
 

@@ -60,11 +60,15 @@ bool cropIsOnCanvas(const MainWindowContext &context, const QString &id) {
 }
 
 void onCropProcessingFinished(MainWindowContext &context, QFutureWatcher<ProcessedCropImage> *watcher, int generation,
-                              const QString &layerId) {
+                              const QString &layerId, int strength) {
     const ProcessedCropImage result = watcher->future().resultCount() > 0 ? watcher->result() : ProcessedCropImage();
     watcher->deleteLater();
     ImageProcessingPreviewState &preview = context.processingPreview;
     if (preview.generation != generation || preview.layerId != layerId)
+        return;
+    // The slider moved while this strength was computed: the computation of the new strength follows, and only
+    // its picture may be accepted.
+    if (preview.strength && preview.strength->value() != strength)
         return;
     if (!findCrop(context, layerId) || !result.ok()) {
         preview.processedBytes.clear();
@@ -73,6 +77,7 @@ void onCropProcessingFinished(MainWindowContext &context, QFutureWatcher<Process
         return;
     }
     preview.processedBytes = result.png;
+    preview.processedStrength = strength;
     setAcceptEnabled(preview, true);
     setStatus(preview, QStringLiteral("Предпросмотр готов"));
     if (cropIsOnCanvas(context, layerId)) {
@@ -135,9 +140,11 @@ void startCropProcessingPreview(MainWindowContext &context) {
     auto *watcher = new QFutureWatcher<ProcessedCropImage>(context.window.get());
     MainWindowContext *ctx = &context;
     const QString layerId = preview.layerId;
-    QObject::connect(
-        watcher, &QFutureWatcher<ProcessedCropImage>::finished, watcher,
-        [ctx, watcher, generation, layerId] { onCropProcessingFinished(*ctx, watcher, generation, layerId); });
+    const int strength = settings.strength;
+    QObject::connect(watcher, &QFutureWatcher<ProcessedCropImage>::finished, watcher,
+                     [ctx, watcher, generation, layerId, strength] {
+                         onCropProcessingFinished(*ctx, watcher, generation, layerId, strength);
+                     });
     const QByteArray bytes = preview.originalBytes;
     const std::shared_ptr<std::atomic<int>> latest = preview.latestGeneration;
     watcher->setFuture(QtConcurrent::run([bytes, settings, latest, generation] {
@@ -177,8 +184,9 @@ void applyCropProcessing(MainWindowContext &context) {
         resetCropProcessingPreview(context);
         return;
     }
+    // The strength the stored picture was made with, which the slider may no longer show.
     const QString name = modeName(preview.mode);
-    const int strength = preview.strength ? preview.strength->value() : 60;
+    const int strength = preview.processedStrength;
     const QString layerId = crop->id();
     crop->setImageData(preview.processedBytes);
     crop->setImageFormat(QStringLiteral("png"));

@@ -116,27 +116,7 @@ QWidget *cropPreviewBar(MainWindowContext &context) {
                                 : nullptr;
 }
 
-// Replaces the action's "not available" answer with the command.
-template <typename Command> void bindAction(MainWindowContext &context, QAction *action, Command command) {
-    if (!action)
-        return;
-    QObject::disconnect(action, &QAction::triggered, context.window.get(), nullptr);
-    QObject::connect(action, &QAction::triggered, context.window.get(), command);
-}
-
-// The crop rectangle the canvas reports becomes the selection the crop command cuts; the preview bar, its buttons
-// and the crop menu actions are the main window's.
-void connectCropCommands(MainWindowContext &context) {
-    MainWindowContext *ctx = &context;
-    if (context.canvas)
-        context.canvas->setCropRectangleCallback([ctx](const QRect &rect) { setCropSelection(*ctx, rect); });
-}
-
 } // namespace
-
-void connectDerivedLayerCommands(MainWindowContext &context) {
-    connectCropCommands(context);
-}
 
 void createWorkingCopy(MainWindowContext &context) {
     if (!context.project || !context.prompts)

@@ -12,10 +12,6 @@ struct MainWindowContext;
 // layers cut out of a layer and CAD layers drawn over a Crop. Each appends its layer, rebuilds the project tree
 // and shows the new layer; a refusal is one message and leaves the project as it was.
 
-// Binds the "Create Working Copy" button, the crop preview bar, the canvas's crop rectangle, the crop corner and
-// "Create CAD layer..." actions, and the crop selection reset of the layer switch.
-void connectDerivedLayerCommands(MainWindowContext &context);
-
 // A working copy of the photo chosen for it (the one last activated, else the photo of the active layer, else
 // the only photo, else the user's choice).
 void createWorkingCopy(MainWindowContext &context);

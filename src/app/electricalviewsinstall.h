@@ -2,5 +2,6 @@
 
 struct MainWindowContext;
 
-// Installs the electrical views, the VIA linking handlers and the VIA array commands into a built main window.
+// Lists, disabled, the commutation elements that cannot be assigned yet in the commutation menu of a built main
+// window.
 void installElectricalViews(MainWindowContext &context);

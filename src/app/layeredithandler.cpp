@@ -18,6 +18,7 @@
 #include "phrasepairs.h"
 #include "propertiespanel.h"
 #include "smdpadtool.h"
+#include "statusbarlabels.h"
 #include "synchronizationcommands.h"
 #include "synchronizedviaindex.h"
 #include "vialinkdialog.h"
@@ -270,6 +271,7 @@ void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, i
 void checkDrawingToolAction(MainWindowContext &context) {
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(editingActiveLayer(context));
+    showDrawingToolHint(context);
     CADCanvas *canvas = context.canvas;
     if (!canvas)
         return;

@@ -159,7 +159,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
     connectManufacturingCommands(ctx);
-    connectDerivedLayerCommands(ctx);
     connectPropertiesPanel(ctx);
     connectPreviewBars(ctx);
     connectActionRouting(ctx);

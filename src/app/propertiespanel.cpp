@@ -149,11 +149,35 @@ void showConnections(MainWindowContext &context, const ProjectImage &layer, int 
     panel.network->setText(network);
 }
 
+const QString kSizeSuffix = QStringLiteral(" mm");
+
 // A value the spin box shows already (to its three decimals) is left alone, so that a refill does not disturb the
 // engineer typing in it.
 void setSize(PropertiesPanelState &panel, double millimeters) {
+    if (panel.size->cleanText().isEmpty()) {
+        // Setting the suffix shows a number again; the value below is then always written.
+        panel.size->setSuffix(kSizeSuffix);
+        panel.size->setValue(millimeters);
+        return;
+    }
     if (std::abs(panel.size->value() - millimeters) >= 0.0005)
         panel.size->setValue(millimeters);
+}
+
+// An object without a size in millimetres, or none at all: the field is disabled and shows nothing.
+void showNoSize(PropertiesPanelState &panel) {
+    panel.size->setEnabled(false);
+    panel.size->setSuffix(QString());
+    panel.size->clear();
+}
+
+// With no object of the layer to edit, the editors are disabled and empty.
+void clearEditors(PropertiesPanelState &panel) {
+    showNoSize(panel);
+    panel.status->setCurrentIndex(-1);
+    panel.comment->clear();
+    for (QWidget *editor : std::initializer_list<QWidget *>{panel.status, panel.comment, panel.deleteButton})
+        editor->setEnabled(false);
 }
 
 void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int kind, int index) {
@@ -179,8 +203,8 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         const CADPad &pad = layer.pads().at(index);
         panel.id->setText(pad.id);
         panel.type->setText(QStringLiteral("SMD PAD ") + padShapeName(parsePadShape(pad.shape)));
+        const double width = pad.width_mm > 0.0 ? pad.width_mm : pad.rect.width() * mm;
         if (calibrated) {
-            const double width = pad.width_mm > 0.0 ? pad.width_mm : pad.rect.width() * mm;
             const double height = pad.height_mm > 0.0 ? pad.height_mm : pad.rect.height() * mm;
             const QString pin = pad.pin_number.isEmpty() ? QString() : QStringLiteral(", PIN ") + pad.pin_number;
             panel.geometry->setText(QStringLiteral("%1 x %2 mm, %3 deg%4")
@@ -188,8 +212,13 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         } else {
             panel.geometry->setText(QStringLiteral("%1 x %2 px").arg(pad.rect.width()).arg(pad.rect.height()));
         }
-        panel.size->setEnabled(false);
-        panel.size->setValue(kLeastSize);
+        // The pad's own width, read only: its size is edited with its shape in the pad dialog.
+        if (width > 0.0) {
+            panel.size->setEnabled(false);
+            setSize(panel, width);
+        } else {
+            showNoSize(panel);
+        }
         break;
     }
     case 3: {
@@ -198,9 +227,13 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         panel.type->setText(QStringLiteral("Via"));
         const QPointF center = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
         panel.geometry->setText(QStringLiteral("X %1, Y %2").arg(number(center.x()), number(center.y())));
-        panel.size->setEnabled(!layer.isLocked() && calibrated);
         // The copper diameter the manufacturing output uses; the radius only when none is stored.
-        setSize(panel, calibrated ? std::max(kLeastSize, viaCopperDiameterMillimeters(via, mm)) : kLeastSize);
+        if (calibrated) {
+            panel.size->setEnabled(!layer.isLocked());
+            setSize(panel, std::max(kLeastSize, viaCopperDiameterMillimeters(via, mm)));
+        } else {
+            showNoSize(panel);
+        }
         break;
     }
     default: {
@@ -220,8 +253,7 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
                                         .arg(box.width())
                                         .arg(box.height())
                                         .arg(vertices));
-        panel.size->setEnabled(false);
-        panel.size->setValue(kLeastSize);
+        showNoSize(panel);
         break;
     }
     }
@@ -260,10 +292,7 @@ void showNothingSelected(PropertiesPanelState &panel) {
     panel.id->setText(Localization::interfaceText(QStringLiteral("Объект не выбран")));
     for (QLabel *label : {panel.type, panel.layer, panel.geometry, panel.network, panel.connections})
         label->setText(QStringLiteral("-"));
-    panel.size->setValue(kLeastSize);
-    panel.size->setEnabled(false);
-    panel.status->setCurrentIndex(0);
-    panel.comment->clear();
+    clearEditors(panel);
 }
 
 void showStatus(MainWindowContext &context, const QString &text) {
@@ -334,7 +363,7 @@ QWidget *buildPropertiesPanel(MainWindowContext &context, QWidget *parent) {
     panel.size->setObjectName(QStringLiteral("selectedObjectSize"));
     panel.size->setRange(kLeastSize, 1000.0);
     panel.size->setDecimals(3);
-    panel.size->setSuffix(QStringLiteral(" mm"));
+    panel.size->setSuffix(kSizeSuffix);
     panel.size->setValue(kLeastSize);
     form->addRow(QStringLiteral("Ширина / диаметр:"), panel.size);
     panel.status = new QComboBox(group);
@@ -439,12 +468,7 @@ void showFootprintPinProperties(MainWindowContext &context, const FootprintPinPr
     panel.geometry->setText(properties.geometry);
     panel.network->setText(properties.net);
     panel.connections->setText(properties.connections);
-    panel.size->setValue(kLeastSize);
-    for (QWidget *editor :
-         std::initializer_list<QWidget *>{panel.size, panel.status, panel.comment, panel.deleteButton})
-        editor->setEnabled(false);
-    panel.status->setCurrentIndex(0);
-    panel.comment->clear();
+    clearEditors(panel);
     for (QLabel *label : {panel.id, panel.layer, panel.network})
         label->setToolTip(label->text().toHtmlEscaped());
     panel.updating = false;

@@ -1,6 +1,9 @@
 #include "statusbarlabels.h"
 
+#include "cadcanvas.h"
+#include "drawingtoolhint.h"
 #include "mainwindowcontext.h"
+#include "phrasepairs.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -22,4 +25,21 @@ void createStatusBarLabels(MainWindowContext &context) {
 
     context.interactiveRebuildLabel = rebuild;
     context.auditLabel = audit;
+
+    // Permanent, so that a passing message never hides it while the tool is on.
+    auto *tool = new QLabel(window);
+    tool->setObjectName(QStringLiteral("drawingToolStatus"));
+    window->statusBar()->addPermanentWidget(tool, 0);
+    tool->hide();
+}
+
+void showDrawingToolHint(MainWindowContext &context) {
+    QMainWindow *window = context.window.get();
+    QLabel *label = window ? window->statusBar()->findChild<QLabel *>(QStringLiteral("drawingToolStatus")) : nullptr;
+    if (!label)
+        return;
+    const CADCanvas *canvas = context.canvas;
+    const QString hint = canvas ? drawingToolHint(canvas->drawingTool(), canvas->hasPendingDrawing()) : QString();
+    label->setText(Localization::interfaceText(hint));
+    label->setVisible(!hint.isEmpty());
 }

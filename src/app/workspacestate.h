@@ -45,6 +45,7 @@ struct ImageProcessingPreviewState {
     int mode = 0;
     QByteArray originalBytes;
     QByteArray processedBytes;
+    int processedStrength = 0; // the strength the processed bytes were made with
     int generation = 0;
     // Crop processing: the generation as the pool task sees it, so that an overtaken task stops early.
     std::shared_ptr<std::atomic<int>> latestGeneration = std::make_shared<std::atomic<int>>(0);

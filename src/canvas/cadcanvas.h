@@ -593,6 +593,7 @@ private:
     bool isPlacementActive() const;
     double placementRotation() const;
     void drawingToolPress(QMouseEvent *event);
+    void endTraceDraft();
     void placeViaAt(const QPointF &layerPoint);
     void drawingToolMove(QMouseEvent *event);
     bool drawingToolRelease(QMouseEvent *event);

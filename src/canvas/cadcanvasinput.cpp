@@ -132,6 +132,10 @@ void CADCanvas::mousePressEvent(QMouseEvent *event) {
         guidePickPress(event);
         return;
     }
+    // A right click ends the trace being drawn before anything else takes the click: neither the menu it opens nor
+    // a later stray click can add to that trace, which only an explicit continuation extends again.
+    if (right && cad && tool == PCBDrawingToolTrace && !m_editor.traceDraftPoints().isEmpty())
+        endTraceDraft();
     if (right && cad && isPadTool(tool)) {
         boundEditor().rotatePendingPad();
         notifyChanged();
@@ -275,6 +279,14 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
         }
         notifyChanged();
     }
+    update();
+}
+
+void CADCanvas::endTraceDraft() {
+    // The segments drawn stay as stored (a Board Outline contour stays open, to be continued at its end); the
+    // trace tool stays on for a new trace.
+    boundEditor().cancelPendingOperations();
+    notifyChanged();
     update();
 }
 

@@ -248,6 +248,9 @@ void CADLayerEditor::restoreSnapshot(const LayerSnapshot &snapshot) {
 
 void CADLayerEditor::pushUndoSnapshot(const LayerSnapshot &snapshot) {
     m_commentStepObject.clear();
+    // Any other step taken while a trace is drawn ends the draft's step: the next segment records one of its own,
+    // so that undoing it never takes back more than one change.
+    m_draftUndoRecorded = false;
     if (joinsUndoRun()) {
         joinLastUndoStep(snapshot);
         m_redo.clear();

@@ -130,8 +130,6 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"(no project open)", "(проект не открыт)"},
         {"Create Working Copy", "Создать рабочую копию"},
         {"Component Library", "Библиотека компонентов"},
-        {"The component library is not available in this build yet.",
-         "Библиотека компонентов пока недоступна в этой сборке."},
         {"Properties", "Свойства"},
         {"Property", "Свойство"},
         {"Value", "Значение"},

@@ -6,8 +6,6 @@ namespace Localization {
 // catalogue nor in the translator's own table.
 std::span<const PhrasePair> boardviewPhrasePairs() {
     static constexpr PhrasePair pairs[] = {
-        {"Clean PCB view is not available in this build yet.",
-         "Чистая PCB: просмотр платы пока недоступен в этой сборке."},
         // What to do about a copper fill message, and the lines that explain one.
         {"In “Contacts and clearances” remove the missing links; choose an existing object again.",
          "В «Контакты и зазоры» уберите отсутствующие связи; выберите существующий объект заново."},

@@ -102,7 +102,36 @@ std::span<const PhrasePair> canvasPhrasePairs() {
         {"Select the source VIA on an editable CAD layer first.",
          "Сначала выберите исходную VIA на редактируемом CAD-слое."},
         {"Select a source VIA first.", "Сначала выберите исходную VIA."},
-        {"VIA arrays are not available yet.", "Массивы VIA пока недоступны."},
+        // The status bar while a drawing tool is on.
+        {"Draw trace: a click adds a segment; a double click, Enter or a right click ends this trace; Esc ends the "
+         "tool.",
+         "Рисование дорожки: щелчок добавляет сегмент; двойной щелчок, Enter или правый щелчок завершают эту "
+         "дорожку; Esc выключает инструмент."},
+        {"Draw trace: a click starts a new trace; Esc ends the tool.",
+         "Рисование дорожки: щелчок начинает новую дорожку; Esc выключает инструмент."},
+        {"Place SMD PAD: a click places a pad, a right click turns it by 90°; Esc ends the tool.",
+         "Установка SMD PAD: щелчок ставит площадку, правый щелчок поворачивает её на 90°; Esc выключает "
+         "инструмент."},
+        {"Place via: a click places one VIA; Esc ends the tool.",
+         "Установка VIA: щелчок ставит одну VIA; Esc выключает инструмент."},
+        {"Rectangular Copper Area: drag to span the area; Esc ends the tool.",
+         "Прямоугольная медная область: протяните мышью, чтобы задать область; Esc выключает инструмент."},
+        {"Polygon Copper Area: a click adds a corner; a click on the first corner, a double click or Enter closes "
+         "the area; Esc ends the tool.",
+         "Полигональная медная область: щелчок добавляет вершину; щелчок по первой вершине, двойной щелчок или "
+         "Enter замыкают область; Esc выключает инструмент."},
+        {"Copper fill break: a click adds a point; a double click or Enter applies the break; Esc ends the tool.",
+         "Разрыв медной заливки: щелчок добавляет точку; двойной щелчок или Enter применяют разрыв; Esc выключает "
+         "инструмент."},
+        {"Copper Area corners: drag a corner to move it; Esc ends the tool.",
+         "Углы медной области: перетащите вершину, чтобы сдвинуть её; Esc выключает инструмент."},
+        {"Move: drag the selected object; Esc ends the tool.",
+         "Перемещение: перетащите выбранный объект; Esc выключает инструмент."},
+        {"Trace nodes: drag a node to move it; Esc ends the tool.",
+         "Узлы дорожки: перетащите узел, чтобы сдвинуть его; Esc выключает инструмент."},
+        {"Copper void: a click adds a corner; a double click or Enter applies the void; Esc ends the tool.",
+         "Вырез меди: щелчок добавляет вершину; двойной щелчок или Enter применяют вырез; Esc выключает "
+         "инструмент."},
     };
     return pairs;
 }

@@ -62,7 +62,7 @@ private slots:
     void canvasToolRequestsTriggerTheirActions_data();
     void canvasToolRequestsTriggerTheirActions();
     void loupeReportDoesNotSwitchTheLoupeBack();
-    void drawingToolCheckFollowsTheCanvas();
+    void drawingToolCheckAndHintFollowTheCanvas();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -441,12 +441,35 @@ void TestAppActionRouting::loupeReportDoesNotSwitchTheLoupeBack() {
     QVERIFY(!canvas().isLoupeEnabled());
 }
 
-void TestAppActionRouting::drawingToolCheckFollowsTheCanvas() {
+void TestAppActionRouting::drawingToolCheckAndHintFollowTheCanvas() {
+    // The tool's action is checked, and the status bar says which tool is on and how it ends, as long as it runs.
     const MainWindowActions &a = context().actions;
+    const QLabel *hint = context().window->statusBar()->findChild<QLabel *>(QStringLiteral("drawingToolStatus"));
+    QVERIFY(hint);
+    QVERIFY(hint->isHidden());
     canvas().startRectangularCopperArea();
     QVERIFY(a.rectangularCopperArea->isChecked());
+    QVERIFY(!hint->isHidden());
+    QCOMPARE(hint->text(), QStringLiteral("Rectangular Copper Area: drag to span the area; Esc ends the tool."));
     canvas().cancelCurrentOperation();
     QVERIFY(a.selectObject->isChecked());
+    QVERIFY(hint->isHidden());
+
+    a.drawTrace->setEnabled(true);
+    prompts().addAnswer(0.3);
+    a.drawTrace->trigger();
+    QCOMPARE(hint->text(), QStringLiteral("Draw trace: a click starts a new trace; Esc ends the tool."));
+    const auto click = [this](const QPointF &layerPoint) {
+        QTest::mouseClick(&canvas(), Qt::LeftButton, {}, canvas().viewTransform().map(layerPoint).toPoint());
+    };
+    const QPointF middle(activeLayer()->imageWidth() / 2.0, activeLayer()->imageHeight() / 2.0);
+    click(middle);
+    click(middle + QPointF(20, 0));
+    QCOMPARE(hint->text(), QStringLiteral("Draw trace: a click adds a segment; a double click, Enter or a right "
+                                          "click ends this trace; Esc ends the tool."));
+    QTest::keyClick(&canvas(), Qt::Key_Escape);
+    QCOMPARE(int(canvas().drawingTool()), 0);
+    QVERIFY(hint->isHidden());
 }
 
 QTEST_MAIN(TestAppActionRouting)

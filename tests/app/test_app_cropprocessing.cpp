@@ -10,8 +10,11 @@
 #include "projectworkspace.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,6 +31,7 @@ private slots:
     void modeStartsOnePreviewAndAcceptStoresPng_data();
     void modeStartsOnePreviewAndAcceptStoresPng();
     void cancelRestoresTheStoredPicture();
+    void resultOfAnEarlierStrengthIsNotAccepted();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -112,6 +116,30 @@ void TestAppCropProcessing::cancelRestoresTheStoredPicture() {
     // A result that would still arrive is stale.
     QTest::qWait(50);
     QVERIFY(!preview.accept->isEnabled());
+}
+
+void TestAppCropProcessing::resultOfAnEarlierStrengthIsNotAccepted() {
+    // The slider moves while the mode's first preview is computed; the Accept button is pressed at once.
+    ImageProcessingPreviewState &preview = context().processingPreview;
+    processCropImage(context(), 1, 55);
+    preview.strength->setValue(100);
+    const QString waiting = preview.status->text();
+    preview.timer->stop(); // the preview of 100 % is started by hand below
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    // The 55 % picture arrived for the current generation, but the slider says 100 %.
+    QVERIFY(!preview.accept->isEnabled());
+    QCOMPARE(preview.status->text(), waiting);
+    QVERIFY(preview.processedBytes.isEmpty());
+
+    startCropProcessingPreview(context());
+    QTRY_VERIFY(preview.accept->isEnabled());
+    preview.accept->click();
+    QCOMPARE(decodeImage(crop().imageData()).convertToFormat(QImage::Format_ARGB32),
+             processCropPixels(m_picture, CropProcessingSettings{1, 100}));
+    QVERIFY2(context().window->statusBar()->currentMessage().endsWith(QStringLiteral("(100%).")),
+             qPrintable(context().window->statusBar()->currentMessage()));
 }
 
 QTEST_MAIN(TestAppCropProcessing)

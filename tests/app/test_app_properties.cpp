@@ -168,22 +168,26 @@ void TestAppProperties::showsTheSelection_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("geometry");
-    QTest::addColumn<double>("size");
+    QTest::addColumn<QString>("size");
     QTest::addColumn<bool>("sizeEnabled");
     QTest::addColumn<QString>("status");
     QTest::newRow("trace") << 1 << "trace_1"
                            << "Trace"
-                           << "3 points / Finished / SHARP" << 0.25 << true << "Manual";
-    // A status outside the four built in ("AI", the pad's default) is added and shown.
+                           << "3 points / Finished / SHARP"
+                           << "0.250 mm" << true << "Manual";
+    // A status outside the four built in ("AI", the pad's default) is added and shown. The pad shows its own
+    // width, read only; an area has no size.
     QTest::newRow("pad") << 2 << "pad_1"
                          << "SMD PAD RECT"
-                         << "2.000 x 1.000 mm, 0.000 deg" << 0.001 << false << "AI";
+                         << "2.000 x 1.000 mm, 0.000 deg"
+                         << "2.000 mm" << false << "AI";
     QTest::newRow("VIA: its stored copper") << 3 << "via_1"
                                             << "Via"
-                                            << "X 20.000, Y 20.000" << 1.0 << true << "AI";
+                                            << "X 20.000, Y 20.000"
+                                            << "1.000 mm" << true << "AI";
     QTest::newRow("copper area") << 4 << "area_1"
                                  << "Copper Area — Rectangle"
-                                 << "6.100 x 4.100 mm, 4 vertices" << 0.001 << false << "Manual";
+                                 << "6.100 x 4.100 mm, 4 vertices" << "" << false << "Manual";
 }
 
 void TestAppProperties::showsTheSelection() {
@@ -191,7 +195,7 @@ void TestAppProperties::showsTheSelection() {
     QFETCH(QString, id);
     QFETCH(QString, type);
     QFETCH(QString, geometry);
-    QFETCH(double, size);
+    QFETCH(QString, size);
     QFETCH(bool, sizeEnabled);
     QFETCH(QString, status);
     QVERIFY(settled());
@@ -203,7 +207,7 @@ void TestAppProperties::showsTheSelection() {
     QCOMPARE(panel().type->text(), type);
     QCOMPARE(panel().layer->text(), QStringLiteral("CAD TOP"));
     QCOMPARE(panel().geometry->text(), geometry);
-    QCOMPARE(panel().size->value(), size);
+    QCOMPARE(panel().size->text(), size);
     QCOMPARE(panel().size->isEnabled(), sizeEnabled);
     QCOMPARE(panel().status->currentText(), status);
     if (kind == 2 || kind == 4) {
@@ -213,6 +217,18 @@ void TestAppProperties::showsTheSelection() {
     context().canvas->setSelectedObject(0, -1);
     QVERIFY(!panel().group->isEnabled());
     QCOMPARE(panel().type->text(), QStringLiteral("-"));
+    // Nothing selected: the editors are disabled in their own right and show nothing.
+    for (QWidget *editor :
+         std::initializer_list<QWidget *>{panel().size, panel().status, panel().comment, panel().deleteButton})
+        QVERIFY(!editor->isEnabledTo(panel().group));
+    QCOMPARE(panel().size->text(), QString());
+    QCOMPARE(panel().status->currentText(), QString());
+    QCOMPARE(panel().comment->toPlainText(), QString());
+    // Selecting the object again shows its values.
+    context().canvas->setSelectedObject(kind, 0);
+    QCOMPARE(panel().size->text(), size);
+    QCOMPARE(panel().status->currentText(), status);
+    context().canvas->setSelectedObject(0, -1);
     // The added status item stays for later selections.
     if (kind == 2)
         QVERIFY(panel().status->findText(QStringLiteral("AI")) >= 0);
@@ -370,7 +386,7 @@ void TestAppProperties::viaOnAnUncalibratedLayerKeepsItsRadius() {
     QCOMPARE(layer.millimetersPerPixel(), 0.0);
     context().canvas->setSelectedObject(3, 0);
     QVERIFY(!panel().size->isEnabled());
-    QCOMPARE(panel().size->value(), 0.001);
+    QCOMPARE(panel().size->text(), QString());
     QCOMPARE(panel().geometry->text(), QStringLiteral("X 20.000, Y 20.000"));
     setSelectedObjectSize(context(), 0.9);
     QCOMPARE(top().vias().first().radius_px, 5.0);
@@ -412,6 +428,8 @@ void TestAppProperties::footprintPinIsShownReadOnly() {
     for (QWidget *editor :
          std::initializer_list<QWidget *>{panel().size, panel().status, panel().comment, panel().deleteButton})
         QVERIFY(!editor->isEnabled());
+    QCOMPARE(panel().size->text(), QString());
+    QCOMPARE(panel().status->currentText(), QString());
     // The trace selected before is no longer the panel's to edit.
     setSelectedObjectStatus(context(), QStringLiteral("Verified"));
     QCOMPARE(top().traces().first().status, QStringLiteral("Manual"));

@@ -124,7 +124,6 @@ void TestAppSynchronization::init() {
     context().window->resize(1400, 900);
     context().window->show();
     context().canvas->resize(1028, 628);
-    connectSynchronizationPreviewBar(context());
 }
 
 void TestAppSynchronization::pointSynchronizationEndToEnd() {
@@ -139,9 +138,12 @@ void TestAppSynchronization::pointSynchronizationEndToEnd() {
     QVERIFY(!project().findLayer("b")->hasSynchronizationGroup()); // nothing written before Accept
 
     const quint64 changes = context().projectChangeCount;
+    const qsizetype prompted = prompts().prompts().size();
     declineNextModalDialog(this);
     previewBar()->findChildren<QPushButton *>().at(0)->click();
     QVERIFY(!previewBar()->isVisible());
+    // Accept applies once: a second apply would find the pending fit gone and say so.
+    QCOMPARE(prompts().prompts().size(), prompted);
     const ProjectImage *a = project().findLayer("a");
     const ProjectImage *b = project().findLayer("b");
     QCOMPARE(a->synchronizationGroupId(), QStringLiteral("sync_group_3"));

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 
 using namespace CanvasFixture;
 using testing::CanvasInputScene;
@@ -140,6 +142,8 @@ private slots:
     void fillBreakIgnoresARepeatedPoint();
     void multiPointToolsFinish_data();
     void multiPointToolsFinish();
+    void rightClickEndsTheTraceBeingDrawn_data();
+    void rightClickEndsTheTraceBeingDrawn();
     void escapeOrder();
     void spaceRotatesAPlacement();
     void selectionKeys();
@@ -411,6 +415,58 @@ void CanvasInputTest::multiPointToolsFinish() {
         QVERIFY(!scene.layer().traces().at(0).unfinished);
         QVERIFY(scene.canvas.layerEditor().traceDraftPoints().isEmpty());
     }
+}
+
+void CanvasInputTest::rightClickEndsTheTraceBeingDrawn_data() {
+    QTest::addColumn<QString>("layerType");
+    QTest::addColumn<QPointF>("rightClick");
+    QTest::newRow("copper, on the trace") << "COPPER" << QPointF(60, 40);
+    QTest::newRow("copper, on empty board") << "COPPER" << QPointF(150, 80);
+    // The contour stays open: a click on its end continues it, nothing else does.
+    QTest::newRow("board outline") << "BOARD_OUTLINE" << QPointF(60, 40);
+}
+
+void CanvasInputTest::rightClickEndsTheTraceBeingDrawn() {
+    // A trace of three points; a right click opens the menu, Escape closes it. A stray click then starts a new
+    // trace instead of adding to the one drawn, and an undo takes back only the new trace.
+    QFETCH(QString, layerType);
+    QFETCH(QPointF, rightClick);
+    CanvasInputScene scene(0.05, layerType);
+    scene.canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.canvas));
+    scene.canvas.startTrace();
+    scene.click(QPointF(20, 20));
+    scene.click(QPointF(60, 20));
+    scene.click(QPointF(60, 60));
+    const CADTrace drawn = scene.layer().traces().first();
+    QCOMPARE(drawn.points.size(), qsizetype(3));
+
+    bool menuShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&menuShown] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            menuShown = true;
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    closer.start(10);
+    scene.press(rightClick, Qt::RightButton);
+    scene.release(rightClick, Qt::RightButton);
+    closer.stop();
+    QVERIFY(menuShown);
+    QCOMPARE(int(scene.canvas.drawingTool()), int(PCBDrawingToolTrace));
+    QVERIFY(scene.canvas.layerEditor().traceDraftPoints().isEmpty());
+
+    scene.click(QPointF(150, 80));
+    QCOMPARE(scene.layer().traces().size(), qsizetype(1));
+    QCOMPARE(scene.layer().traces().first().points, drawn.points);
+    scene.click(QPointF(150, 40));
+    QCOMPARE(scene.layer().traces().size(), qsizetype(2));
+    QCOMPARE(scene.layer().traces().first().points, drawn.points);
+    QVERIFY(scene.canvas.undo());
+    QCOMPARE(scene.layer().traces().size(), qsizetype(1));
+    QCOMPARE(scene.layer().traces().first().points, drawn.points);
+    QCOMPARE(scene.layer().traces().first().unfinished, drawn.unfinished);
 }
 
 void CanvasInputTest::escapeOrder() {

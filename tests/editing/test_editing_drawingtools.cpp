@@ -35,6 +35,7 @@ private slots:
     void toolRefusals_data();
     void toolRefusals();
     void traceDraftIsOneUndoStep();
+    void anEditBetweenSegmentsSplitsTheDraftsStep();
     void traceClicksRouteAndSnap();
     void continuationOfUnfinishedTraces_data();
     void continuationOfUnfinishedTraces();
@@ -111,6 +112,27 @@ void DrawingToolsTest::traceDraftIsOneUndoStep() {
     QVERIFY(f.editor.finishTraceDraft());
     QCOMPARE(f.editor.undoStepCount(), qsizetype(1));
     QVERIFY(f.editor.traceDraftPoints().isEmpty());
+    QVERIFY(f.editor.undo());
+    QVERIFY(f.layer().traces().isEmpty());
+}
+
+void DrawingToolsTest::anEditBetweenSegmentsSplitsTheDraftsStep() {
+    // A status set while the trace is drawn is a step of its own; the segment drawn after it is another, so that
+    // each undo takes back one change and the trace comes back as it was before the segment.
+    EditorFixture f;
+    f.editor.setTool(PCBDrawingToolTrace);
+    QVERIFY(f.editor.addTracePoint(QPointF(0, 0), 0.0));
+    QVERIFY(f.editor.addTracePoint(QPointF(10, 0), 0.0));
+    QVERIFY(f.editor.setObjectStatus(1, 0, QStringLiteral("Verified")));
+    QVERIFY(f.editor.addTracePoint(QPointF(10, 10), 0.0));
+    QCOMPARE(f.layer().traces().first().points.size(), qsizetype(3));
+    QVERIFY(f.editor.finishTraceDraft());
+    QCOMPARE(f.editor.undoStepCount(), qsizetype(3));
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.layer().traces().first().points, (QList<QPoint>{QPoint(0, 0), QPoint(10, 0)}));
+    QCOMPARE(f.layer().traces().first().status, QStringLiteral("Verified"));
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.layer().traces().first().status, QStringLiteral("Manual"));
     QVERIFY(f.editor.undo());
     QVERIFY(f.layer().traces().isEmpty());
 }

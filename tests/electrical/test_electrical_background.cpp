@@ -316,16 +316,21 @@ void BackgroundTest::auditOfANewerStateWaitsForTheRunningOne() {
         gate.acquire();
         return reportOf(p);
     });
+    // The worker appends under the mutex; the test reads under it too.
+    const auto auditedSoFar = [&] {
+        QMutexLocker lock(&mutex);
+        return audited;
+    };
     int ready = 0;
     audit.setReportReadyCallback([&ready] { ++ready; });
     QVERIFY(!audit.requestAudit(stateWith(1)));
-    QTRY_COMPARE(audited.size(), 1);
+    QTRY_COMPARE(auditedSoFar().size(), 1);
     QVERIFY(!audit.requestAudit(stateWith(2)));
     QTest::qWait(150); // B waits for A's task
-    QCOMPARE(audited.size(), 1);
+    QCOMPARE(auditedSoFar().size(), 1);
     gate.release(2);
     QTRY_COMPARE(ready, 1); // A's result was dropped; B's was accepted
-    QCOMPARE(audited, (QList<int>{1, 2}));
+    QCOMPARE(auditedSoFar(), (QList<int>{1, 2}));
     QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
 }
 

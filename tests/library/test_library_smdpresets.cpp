@@ -108,7 +108,9 @@ void TestSmdPresets::chipSuffixes() {
 }
 
 void TestSmdPresets::unassignedComponent() {
-    const SmdFootprintPreset *preset = findSmdFootprintPreset(smdFootprintPresets(), QStringLiteral("resistor_0603"));
+    // The list is kept: the preset points into it.
+    const QList<SmdFootprintPreset> presets = smdFootprintPresets();
+    const SmdFootprintPreset *preset = findSmdFootprintPreset(presets, QStringLiteral("resistor_0603"));
     QVERIFY(preset);
     const ComponentDefinition &component = preset->snapshot.component;
     QCOMPARE(component.id, QStringLiteral("component.unassigned_footprint.footprint.0603_1608metric"));

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// What the status bar says while a drawing tool of the canvas is on: what a click does, and how the tool ends.
+// `drawing` tells that the tool holds a draft (a trace or an outline being drawn, a drag). Empty for no tool. The
+// text is English; the caller shows it in the interface language.
+QString drawingToolHint(int tool, bool drawing);
