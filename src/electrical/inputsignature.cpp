@@ -164,9 +164,9 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
         s << qint64(layers.size());
         for (qsizetype i = 0; i < layers.size(); ++i) {
             const ProjectImage &layer = layers.at(i);
-            s << layer.id() << layer.layerKind() << layer.millimetersPerPixel()
+            s << layer.id() << layer.layerKind() << isCopperCadLayer(layer) << layer.millimetersPerPixel()
               << layer.directionalCalibrationTransform() << layer.hasControlPoint() << layer.controlPoint();
-            if (layer.layerKind() != QLatin1String("CAD"))
+            if (!isCopperCadLayer(layer))
                 continue;
             LayerParts &parts = partsOf(i);
             s << parts.traces.of(layer.traces(), writeTraces) << parts.pads.of(layer.pads(), writePads)
