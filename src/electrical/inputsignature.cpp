@@ -2,7 +2,6 @@
 
 #include "copperlayerhelpers.h"
 #include "coppersignatures.h"
-#include "separatedpaths.h"
 
 #include <QDataStream>
 
@@ -199,12 +198,6 @@ QByteArray inputSignature(const CADProject &project) {
 
 QByteArray inputFingerprint(const CADProject &project) {
     return InputSignatureCache().fingerprint(project);
-}
-
-CADProject workerSnapshot(const CADProject &project) {
-    CADProject copy = project;
-    separateCopperAreaPaths(copy.layers());
-    return copy;
 }
 
 } // namespace Electrical
