@@ -5,6 +5,7 @@
 
 #include "gerbvharness.h"
 #include "manufacturingdata.h"
+#include "packagecheckwarnings.h"
 #include "packageexport.h"
 #include "packagefixtures.h"
 #include "projectfile.h"
@@ -28,6 +29,7 @@ private slots:
     void folderPackage();
     void zipPackage();
     void netNamesMatchKiCad();
+    void checkWarnsOnlyAboutCutOffTraceEnds();
 
 private:
     CADProject m_project;
@@ -151,6 +153,17 @@ void TestPackageRealBoard::netNamesMatchKiCad() {
     for (auto it = netsOfName.cbegin(); it != netsOfName.cend(); ++it)
         QVERIFY2(it.value().size() == 1,
                  qPrintable(it.key() + " spans " + QStringList(it.value().values()).join(", ")));
+}
+
+void TestPackageRealBoard::checkWarnsOnlyAboutCutOffTraceEnds() {
+    // A board that was made: every plated hole has copper on both outer layers and every copper area a contact.
+    // Its only remarks are short track stubs that end inside a zone without a contact rule for them, which the
+    // fill therefore cuts off.
+    const QStringList warnings = packageCheckWarnings(m_project, m_data.document, m_data.drill);
+    for (const QString &warning : warnings)
+        QVERIFY2(warning.contains(QStringLiteral(" дорожки '")) && warning.contains(QStringLiteral("зазором")),
+                 qPrintable(warning));
+    qInfo("%d trace ends cut off inside copper areas", int(warnings.size()));
 }
 
 QTEST_GUILESS_MAIN(TestPackageRealBoard)
