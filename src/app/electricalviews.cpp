@@ -4,6 +4,7 @@
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "connectionmodel.h"
+#include "copperlayerhelpers.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalsummary.h"
@@ -70,7 +71,7 @@ bool connectivityTrusted(const MainWindowContext &context) {
 
 ProjectImage *workingCadLayer(MainWindowContext &context) {
     ProjectImage *layer = activeDerivedLayer(context);
-    return layer && layerOpenForWork(context) && layer->layerKind() == QLatin1String("CAD") ? layer : nullptr;
+    return layer && layerOpenForWork(context) && isCopperCadLayer(*layer) ? layer : nullptr;
 }
 
 void showElectricalStatus(MainWindowContext &context, const QString &text, int milliseconds) {

@@ -18,7 +18,7 @@ bool connectivityTrusted(const MainWindowContext &context);
 // The active layer when it is a derived layer of the open project; null otherwise.
 ProjectImage *activeDerivedLayer(MainWindowContext &context);
 
-// The active layer while it is open for work as a CAD layer; null otherwise.
+// The active layer while it is open for work as a copper CAD layer; null otherwise.
 ProjectImage *workingCadLayer(MainWindowContext &context);
 
 // A layer as messages name it: its name, or its id when it has none.

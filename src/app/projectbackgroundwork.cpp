@@ -4,6 +4,7 @@
 #include "electricalrebuild.h"
 #include "imagedecoding.h"
 #include "projectprogressdialogs.h"
+#include "separatedpaths.h"
 #include "technologicallayers.h"
 #include "unfinishedtraces.h"
 
@@ -17,6 +18,24 @@
 
 void rebuildProjectConnectivity(CADProject &project) {
     Electrical::rebuildAll(project);
+}
+
+namespace {
+
+std::function<void(const CADProject &)> &workerCopyProbe() {
+    static std::function<void(const CADProject &)> probe;
+    return probe;
+}
+
+} // namespace
+
+void setWorkerCopyProbe(std::function<void(const CADProject &)> probe) {
+    workerCopyProbe() = std::move(probe);
+}
+
+void probeWorkerCopy(const CADProject &copy) {
+    if (workerCopyProbe())
+        workerCopyProbe()(copy);
 }
 
 void releaseFreedMemory() {
@@ -40,8 +59,9 @@ Result runWithProgress(QWidget *parent, const QString &path, const CADProject &p
     });
     poll.start();
 
-    CADProject copy = project;
+    CADProject copy = workerSnapshot(project);
     return runBehindDialog<Result>(dialog, [path, copy = std::move(copy), phase]() mutable {
+        probeWorkerCopy(copy);
         return runTask(path, std::move(copy), phase, rebuildProjectConnectivity);
     });
 }
@@ -95,9 +115,10 @@ UnsavedChanges::Comparison compareWithSavedFileWithProgress(QWidget *parent, con
     dialog.resize(480, 170);
 
     // Compared as a save would write it, outlines closed as the save closes them.
-    CADProject copy = project;
+    CADProject copy = workerSnapshot(project);
     markUnfinishedTracesFinished(copy.layers());
     return runBehindDialog<UnsavedChanges::Comparison>(dialog, [path, copy = std::move(copy)]() mutable {
+        probeWorkerCopy(copy);
         return UnsavedChanges::compareWithSavedFile(path, std::move(copy), rebuildProjectConnectivity);
     });
 }

@@ -46,6 +46,12 @@ Steps programSteps();
 // The connectivity rebuild of a whole project, as saving, opening and the recovery snapshot run it.
 void rebuildProjectConnectivity(CADProject &project);
 
+// Tests look at the copy of the project that a background task of the window works on: with a probe set, the
+// save, the comparison with the saved file, the recovery snapshot and the silkscreen's mask openings call it on
+// their own thread with their copy before they start.
+void setWorkerCopyProbe(std::function<void(const CADProject &)> probe);
+void probeWorkerCopy(const CADProject &copy);
+
 // Gives the memory that large work freed back to the system. The C library keeps the freed blocks of its worker
 // threads' arenas otherwise: after a large board is opened that is well over 100 MB the program no longer uses.
 void releaseFreedMemory();

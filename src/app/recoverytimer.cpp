@@ -7,6 +7,7 @@
 #include "projectbackgroundwork.h"
 #include "projectcommands.h"
 #include "projectworkspace.h"
+#include "separatedpaths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,26 +38,6 @@ bool busyForSnapshot(const MainWindowContext &context) {
     return snapshotRunning(context) ||
            (context.connectivityRebuild && context.connectivityRebuild->commitOutstanding()) ||
            QApplication::activeModalWidget() != nullptr || (context.canvas && context.canvas->hasPendingDrawing());
-}
-
-// A copy that shares no list with the open project, so that nothing the GUI thread does can reach the task.
-CADProject detachedCopy(const CADProject &project) {
-    CADProject copy = project;
-    copy.layers().detach();
-    copy.images().detach();
-    QList<ComponentLibrary::ComponentInstance> instances = project.componentInstances();
-    instances.detach();
-    copy.setComponentInstances(instances);
-    QList<ViaLinking::Link> links = project.viaLinks();
-    links.detach();
-    copy.setViaLinks(links);
-    QList<PatternTools::Pattern> patterns = project.patterns();
-    patterns.detach();
-    copy.setPatterns(patterns);
-    QList<Measurement> measurements = project.measurements();
-    measurements.detach();
-    copy.setMeasurements(measurements);
-    return copy;
 }
 
 // The workspace as the project file stores it: a change of the active image or the saved view alone makes a
@@ -124,7 +105,7 @@ void startRecoverySnapshot(MainWindowContext &context) {
         return;
     }
     noteProjectWritten(context);
-    CADProject copy = detachedCopy(*context.project);
+    CADProject copy = workerSnapshot(*context.project);
     context.snapshotProjectPath = context.projectPath;
     context.snapshotGeneration = context.projectGeneration;
     const QString path = context.projectPath;
@@ -137,6 +118,7 @@ void startRecoverySnapshot(MainWindowContext &context) {
 
 ProjectRecovery::SnapshotResult runRecoverySnapshotTask(CADProject project, const QString &projectPath,
                                                         const QString &folder) {
+    probeWorkerCopy(project);
     return ProjectRecovery::runSnapshotTask(projectPath, std::move(project), rebuildProjectConnectivity, folder);
 }
 

@@ -7,7 +7,9 @@
 #include "mainwindowcontext.h"
 #include "objectidentity.h"
 #include "phrasepairs.h"
+#include "projectbackgroundwork.h"
 #include "projectworkspace.h"
+#include "separatedpaths.h"
 #include "silkscreeneditordialog.h"
 #include "silkscreenkeepout.h"
 
@@ -82,6 +84,7 @@ ProjectImage newSilkscreenLayer(const ProjectImage &copper, const QString &side)
 }
 
 MaskOpenings collectOpenings(const CADProject &project, const ProjectImage &layer) {
+    probeWorkerCopy(project);
     MaskOpenings result;
     try {
         result.openings = Silkscreen::collectMaskOpenings(project, layer, &result.error);
@@ -150,7 +153,7 @@ void openSilkscreenEditor(MainWindowContext &context) {
         const MaskOpenings result = watcher->result();
         editor.setMaskOpenings(result.openings, result.error);
     });
-    watcher->setFuture(QtConcurrent::run(collectOpenings, CADProject(*project), working));
+    watcher->setFuture(QtConcurrent::run(collectOpenings, workerSnapshot(*project), working));
     if (context.prompts->runDialog(editor) != QDialog::Accepted)
         return;
 

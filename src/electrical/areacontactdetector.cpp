@@ -5,6 +5,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
 #include "layerislands.h"
@@ -209,7 +210,7 @@ private:
 
 std::unique_ptr<LayerScan> areaContactScan(const ProjectImage &layer, const ScanInputs &inputs,
                                            std::shared_ptr<const LayerIslands> islands) {
-    if (layer.layerKind() != QLatin1String("CAD"))
+    if (!isCopperCadLayer(layer))
         return nullptr;
     return std::make_unique<AreaContactScan>(layer, inputs, std::move(islands));
 }
@@ -239,7 +240,7 @@ AreaContactStats detectAreaContacts(CADProject &project, double tolerance, Rebui
     inputs.instances = &std::as_const(project).componentInstances();
     ConnectionCollector found;
     for (const ProjectImage &layer : std::as_const(project).layers()) {
-        if (layer.layerKind() != QLatin1String("CAD"))
+        if (!isCopperCadLayer(layer))
             continue;
         stats.areas += contactAreaCount(layer.copperAreas());
         const std::unique_ptr<LayerScan> scan = areaContactScan(layer, inputs, cache.islandsOf(layer));

@@ -1,6 +1,7 @@
 #include "commonvias.h"
 
 #include "connectionmodel.h"
+#include "copperlayerhelpers.h"
 
 #include <QHash>
 
@@ -14,7 +15,7 @@ CommonViaKeys commonViaKeys(const QList<ProjectImage> &layers) {
     CommonViaKeys result;
     QHash<QString, QSet<QString>> layersOfLink;
     for (const ProjectImage &layer : layers) {
-        if (layer.layerKind() != QLatin1String("CAD") || !layer.hasSynchronizationGroup())
+        if (!isCopperCadLayer(layer) || !layer.hasSynchronizationGroup())
             continue;
         ++result.synchronizedCadLayers;
         for (const CADVia &via : layer.vias()) {

@@ -4,6 +4,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
 #include "objectidentity.h"
@@ -24,7 +25,7 @@ namespace Electrical {
 namespace {
 
 bool isFootprintLayer(const ProjectImage &layer) {
-    return layer.layerKind() == QLatin1String("CAD") && layer.millimetersPerPixel() > 0.0;
+    return isCopperCadLayer(layer) && layer.millimetersPerPixel() > 0.0;
 }
 
 bool isUsableTrace(const CADTrace &trace) {

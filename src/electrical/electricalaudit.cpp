@@ -3,6 +3,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "copperislands.h"
+#include "copperlayerhelpers.h"
 #include "objectidentity.h"
 #include "smdpadtool.h"
 #include "uniformgrid.h"
@@ -219,7 +220,7 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
     const auto branchOf = [&branches](const QString &key) { return branches.value(key, key); };
 
     for (const ProjectImage &layer : project.layers()) {
-        if (layer.layerKind() != QLatin1String("CAD"))
+        if (!isCopperCadLayer(layer))
             continue;
         const double t = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
         const QString layerId = layer.id();
@@ -322,12 +323,15 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
     }
 
     for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+        const ProjectImage *layer = project.findLayer(instance.layer_id);
+        // A footprint on a CAD layer without copper (silkscreen, outline, mask) has no pads that conduct.
+        if (layer && layer->layerKind() == QLatin1String("CAD") && !isCopperCadLayer(*layer))
+            continue;
         for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
             const QString padId = makeComponentPadId(instance.id, pad.id);
             if (facts.connectedObjects.contains(objectKey(kObjectComponentPad, instance.layer_id, padId)))
                 continue;
             ++report.unconnectedFootprintPads;
-            const ProjectImage *layer = project.findLayer(instance.layer_id);
             if (!layer || !(layer->millimetersPerPixel() > 0.0))
                 continue;
             report.addFinding(layer->id(), layer->mapMillimetersToPixel(mapFootprintPadCenterToBoard(instance, pad)), 0,

@@ -8,6 +8,7 @@
 #include "rebuildpass.h"
 #include "detectorscans.h"
 #include "commonvias.h"
+#include "copperlayerhelpers.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -91,7 +92,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     std::vector<std::shared_ptr<const LayerIslands>> islands(size_t(layers.size()));
     for (qsizetype l = 0; l < layers.size(); ++l) {
         const ProjectImage &layer = layers.at(l);
-        if (layer.layerKind() != QLatin1String("CAD"))
+        if (!isCopperCadLayer(layer))
             continue;
         islands[size_t(l)] = splitLayerIslands(layer.copperAreas(), true);
         stats.traceCopperArea.areas += nonVoidAreaCount(layer.copperAreas());

@@ -4,6 +4,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
 #include "networks.h"
@@ -24,6 +25,13 @@
 namespace Electrical {
 
 namespace {
+
+// The layer kind as connectivity reads it: a CAD layer that is not copper (silkscreen, outline, mask, paste)
+// takes no part, like a photo layer.
+QString connectivityKind(const ProjectImage &layer) {
+    return layer.layerKind() == QLatin1String("CAD") && !isCopperCadLayer(layer) ? layer.gerberLayerType()
+                                                                                 : layer.layerKind();
+}
 
 bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
     return a.id < b.id;
@@ -161,7 +169,7 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
                                                                           const LayerState *sameFootprints) const {
     LayerState state;
     state.id = layer.id();
-    state.kind = layer.layerKind();
+    state.kind = connectivityKind(layer);
     state.millimetersPerPixel = layer.millimetersPerPixel();
     state.calibration = layer.directionalCalibrationTransform();
     state.synchronized = layer.hasSynchronizationGroup();
@@ -340,12 +348,11 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
     }
     m_instances = project.componentInstances();
     for (const ProjectImage &layer : project.layers()) {
-        if (layer.layerKind() == QLatin1String("CAD") &&
-            (!idsUnique(layer.traces()) || !idsUnique(layer.pads()) || !idsUnique(layer.vias()) ||
-             !idsUnique(layer.copperAreas())))
+        if (isCopperCadLayer(layer) && (!idsUnique(layer.traces()) || !idsUnique(layer.pads()) ||
+                                        !idsUnique(layer.vias()) || !idsUnique(layer.copperAreas())))
             return;
         m_layers.append(captureLayer(layer));
-        if (layer.layerKind() == QLatin1String("CAD") && layer.hasSynchronizationGroup()) {
+        if (isCopperCadLayer(layer) && layer.hasSynchronizationGroup()) {
             ++m_synchronizedCadLayers;
             for (const CADVia &via : layer.vias()) {
                 if (!via.inter_layer_link_id.isEmpty())
@@ -580,7 +587,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     for (int i = 0; i < layers.size(); ++i) {
         const ProjectImage &layer = layers.at(i);
         const LayerState &state = m_layers.at(i);
-        if (layer.id() != state.id || layer.layerKind() != state.kind ||
+        if (layer.id() != state.id || connectivityKind(layer) != state.kind ||
             layer.millimetersPerPixel() != state.millimetersPerPixel ||
             layer.directionalCalibrationTransform() != state.calibration ||
             layer.hasSynchronizationGroup() != state.synchronized || layer.synchronizationGroupId() != state.group)

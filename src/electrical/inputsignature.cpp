@@ -2,7 +2,6 @@
 
 #include "copperlayerhelpers.h"
 #include "coppersignatures.h"
-#include "separatedpaths.h"
 
 #include <QDataStream>
 
@@ -164,9 +163,9 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
         s << qint64(layers.size());
         for (qsizetype i = 0; i < layers.size(); ++i) {
             const ProjectImage &layer = layers.at(i);
-            s << layer.id() << layer.layerKind() << layer.millimetersPerPixel()
+            s << layer.id() << layer.layerKind() << isCopperCadLayer(layer) << layer.millimetersPerPixel()
               << layer.directionalCalibrationTransform() << layer.hasControlPoint() << layer.controlPoint();
-            if (layer.layerKind() != QLatin1String("CAD"))
+            if (!isCopperCadLayer(layer))
                 continue;
             LayerParts &parts = partsOf(i);
             s << parts.traces.of(layer.traces(), writeTraces) << parts.pads.of(layer.pads(), writePads)
@@ -199,12 +198,6 @@ QByteArray inputSignature(const CADProject &project) {
 
 QByteArray inputFingerprint(const CADProject &project) {
     return InputSignatureCache().fingerprint(project);
-}
-
-CADProject workerSnapshot(const CADProject &project) {
-    CADProject copy = project;
-    separateCopperAreaPaths(copy.layers());
-    return copy;
 }
 
 } // namespace Electrical

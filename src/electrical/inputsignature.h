@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadproject.h"
+#include "separatedpaths.h"
 
 #include <QByteArray>
 #include <QList>
@@ -70,9 +71,7 @@ QByteArray inputSignature(const CADProject &project);
 // The signature followed by what a rebuild also depends on, computed afresh.
 QByteArray inputFingerprint(const CADProject &project);
 
-// A copy of the project for a worker thread. Lists stay implicitly shared (their counts are atomic and every
-// write detaches), but painter paths cache their bounds inside the shared data when read, so the copper areas'
-// paths are copied apart from the open project's.
-CADProject workerSnapshot(const CADProject &project);
+// A copy of the project for a worker thread, made where every hand-off makes it.
+using ::workerSnapshot;
 
 } // namespace Electrical

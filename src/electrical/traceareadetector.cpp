@@ -2,6 +2,7 @@
 
 #include "connectionmodel.h"
 #include "contactplane.h"
+#include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "layerislands.h"
 #include "rebuildpass.h"
@@ -128,7 +129,7 @@ private:
 
 std::unique_ptr<LayerScan> traceAreaScan(const ProjectImage &layer, const ScanInputs &inputs,
                                          std::shared_ptr<const LayerIslands> islands) {
-    if (layer.layerKind() != QLatin1String("CAD"))
+    if (!isCopperCadLayer(layer))
         return nullptr;
     return std::make_unique<TraceAreaScan>(layer, inputs, std::move(islands));
 }
@@ -149,7 +150,7 @@ TraceAreaStats detectTraceCopperArea(CADProject &project, double tolerance, Rebu
     ScanInputs inputs;
     inputs.tolerance = tolerance;
     for (const ProjectImage &layer : std::as_const(project).layers()) {
-        if (layer.layerKind() != QLatin1String("CAD"))
+        if (!isCopperCadLayer(layer))
             continue;
         stats.areas += nonVoidAreaCount(layer.copperAreas());
         stats.traces += usableTraceCount(layer.traces());

@@ -2,6 +2,7 @@
 
 #include "connectionmodel.h"
 #include "contactplane.h"
+#include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "rebuildpass.h"
 #include "shapecontact.h"
@@ -96,7 +97,7 @@ private:
 } // namespace
 
 std::unique_ptr<LayerScan> tracePadScan(const ProjectImage &layer, const ScanInputs &inputs) {
-    if (layer.layerKind() != QLatin1String("CAD"))
+    if (!isCopperCadLayer(layer))
         return nullptr;
     return std::make_unique<TracePadScan>(layer, inputs);
 }

@@ -3,6 +3,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "rebuildpass.h"
 #include "uniformgrid.h"
@@ -246,7 +247,7 @@ bool isSegmentToSegmentRecord(const ElectricalConnection &record) {
 }
 
 std::unique_ptr<LayerScan> traceTraceScan(const ProjectImage &layer, const ScanInputs &inputs) {
-    if (layer.layerKind() != QLatin1String("CAD"))
+    if (!isCopperCadLayer(layer))
         return nullptr;
     return std::make_unique<TraceTraceScan>(layer, inputs);
 }

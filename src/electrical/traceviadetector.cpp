@@ -4,6 +4,7 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "contactplane.h"
+#include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "rebuildpass.h"
 #include "uniformgrid.h"
@@ -124,7 +125,7 @@ private:
 } // namespace
 
 std::unique_ptr<LayerScan> traceViaScan(const ProjectImage &layer, const ScanInputs &inputs) {
-    if (layer.layerKind() != QLatin1String("CAD"))
+    if (!isCopperCadLayer(layer))
         return nullptr;
     return std::make_unique<TraceViaScan>(layer, inputs);
 }

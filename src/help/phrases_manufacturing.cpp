@@ -273,6 +273,24 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "%1: шелкография пустая. Добавьте надписи и контуры компонентов, если они нужны на готовой плате."},
         {"%1: the paste layer is empty; the stencil for this side has no apertures.",
          "%1: слой пасты пустой; трафарет для этой стороны не содержит апертур."},
+        {"Copper area '%1' on layer '%2' has no electrical contact: the board maker will make it as isolated copper. "
+         "Join it to a trace, VIA or pad, or delete it.",
+         "Медная область '%1' на слое '%2' не имеет электрического контакта: фабрика изготовит её как изолированную "
+         "медь. Соедините её с дорожкой, VIA или площадкой либо удалите."},
+        {"The start of trace '%1' on layer '%2' lies inside copper area '%3' but is cut off from it by clearance. To "
+         "join them, choose Connect for this trace in \"Copper area — contacts and clearances...\".",
+         "Начало дорожки '%1' на слое '%2' лежит внутри медной области '%3', но отделено от неё зазором. Чтобы "
+         "соединить их, выберите для этой дорожки «Соединить» в \"Медная область — контакты и зазоры / Copper "
+         "contacts...\"."},
+        {"The end of trace '%1' on layer '%2' lies inside copper area '%3' but is cut off from it by clearance. To "
+         "join them, choose Connect for this trace in \"Copper area — contacts and clearances...\".",
+         "Конец дорожки '%1' на слое '%2' лежит внутри медной области '%3', но отделён от неё зазором. Чтобы "
+         "соединить их, выберите для этой дорожки «Соединить» в \"Медная область — контакты и зазоры / Copper "
+         "contacts...\"."},
+        {"Plated hole '%1' (layer '%2') has no copper on the outer layer '%3': the board maker will plate it without a "
+         "pad. Add a pad there (link the VIA to that layer) or delete the hole.",
+         "Металлизированное отверстие '%1' (слой '%2') не имеет меди на внешнем слое '%3': фабрика металлизирует его "
+         "без площадки. Добавьте там площадку (свяжите VIA с этим слоем) или удалите отверстие."},
         {"%1: lines %2, pads %3, regions %4", "%1: линий %2, площадок %3, областей %4"},
         {"%1: holes %2", "%1: отверстий %2"},
         {"Attention:", "Внимание:"},

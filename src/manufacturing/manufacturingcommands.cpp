@@ -5,8 +5,10 @@
 #include "manufacturingpackage.h"
 #include "manufacturingpreparation.h"
 #include "manufacturingprogress.h"
+#include "packagecheckwarnings.h"
 #include "packageexport.h"
 #include "phrasepairs.h"
+#include "separatedpaths.h"
 #include "userprompts.h"
 
 #include <QDir>
@@ -94,6 +96,17 @@ bool buildInBackground(const ManufacturingSession &session, const Prepared &prep
     return built;
 }
 
+// What the check adds to the package's warnings, found in the background on a copy of the project.
+QStringList checkWarningsInBackground(const ManufacturingSession &session, const Prepared &prepared) {
+    const CADProject copy = workerSnapshot(*session.project);
+    QStringList warnings;
+    runManufacturingTask(
+        session.window, Localization::pick("Checking the copper…", "Проверка меди…"),
+        [&] { warnings = packageCheckWarnings(copy, prepared.data.document, prepared.data.drill); },
+        [&](const QString &reason) { warnings = QStringList{reason}; });
+    return warnings;
+}
+
 // Builds and writes the package in the background with the given export.
 template <typename Export>
 bool exportInBackground(const ManufacturingSession &session, const Prepared &prepared, const QString &destination,
@@ -163,6 +176,7 @@ void validateGerberPackage(const ManufacturingSession &session) {
         warn(session, title, error);
         return;
     }
+    record.warnings += checkWarningsInBackground(session, *prepared);
     inform(session, title,
            shown(QStringLiteral("Производственный комплект корректен.\n\nGerber-файлов: %1\nDrill-файлов: %2\nРазмер "
                                 "платы: %3 x %4 мм\nРевизия: %5\n\n%6"))

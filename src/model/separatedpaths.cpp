@@ -1,5 +1,6 @@
 #include "separatedpaths.h"
 
+#include "cadproject.h"
 #include "copperarea.h"
 #include "projectimage.h"
 
@@ -29,4 +30,10 @@ void separateCopperAreaPaths(QList<ProjectImage> &layers) {
         }
         layer.setCopperAreas(areas);
     }
+}
+
+CADProject workerSnapshot(const CADProject &project) {
+    CADProject copy = project;
+    separateCopperAreaPaths(copy.layers());
+    return copy;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPainterPath>
 
+class CADProject;
 class ProjectImage;
 
 // A painter path computes its bounds and its drawing form on first use and keeps them inside the data that its
@@ -15,3 +16,7 @@ QPainterPath separatedPath(const QPainterPath &path);
 // Separates the fill and precise outline paths of every copper area of the layers. Only the layers that hold
 // copper areas are touched; everything else stays shared.
 void separateCopperAreaPaths(QList<ProjectImage> &layers);
+
+// The one way to hand a project to another thread: a copy whose lists stay implicitly shared (their counts are
+// atomic and every write detaches) and whose copper areas' painter paths are its own.
+CADProject workerSnapshot(const CADProject &project);

@@ -1,6 +1,7 @@
 #include "projectbackgroundwork.h"
 #include "projectfilefixtures.h"
 #include "projectprogressdialogs.h"
+#include "workercopywatch.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@ private slots:
     void saveDialog();
     void userCannotClose();
     void backgroundRunsReturnTheirResults();
+    void saveAndComparisonGetPathsOfTheirOwn();
 };
 
 void TestAppProgressDialogs::openingPhases_data() {
@@ -133,6 +135,22 @@ void TestAppProgressDialogs::backgroundRunsReturnTheirResults() {
     QVERIFY(!compareWithSavedFileWithProgress(nullptr, path, loaded.project, false).differs);
     loaded.project.setModel(QStringLiteral("M"));
     QVERIFY(compareWithSavedFileWithProgress(nullptr, path, loaded.project, false).differs);
+}
+
+void TestAppProgressDialogs::saveAndComparisonGetPathsOfTheirOwn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board.vlm"));
+    CADProject project = ProjectFileFixtures::board(QStringLiteral("Board"));
+    project.layers()[0].setCopperAreas(
+        {WorkerCopyWatch::probedArea(QStringLiteral("probe"), QPoint(0, 0), QPoint(40, 40))});
+    {
+        WorkerCopyWatch watch(QStringLiteral("cad_top"), QStringLiteral("probe"));
+        QVERIFY(ProjectSave::runWithProgress(nullptr, path, project, false).ok);
+        QVERIFY(watch.sawPathsOfItsOwn(project.layers().at(0).copperAreas().first()));
+    }
+    WorkerCopyWatch watch(QStringLiteral("cad_top"), QStringLiteral("probe"));
+    compareWithSavedFileWithProgress(nullptr, path, project, false);
+    QVERIFY(watch.sawPathsOfItsOwn(project.layers().at(0).copperAreas().first()));
 }
 
 QTEST_MAIN(TestAppProgressDialogs)

@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 #include "projectfilefixtures.h"
+#include "workercopywatch.h"
 
 #include "cadproject.h"
 #include "mainwindowcontext.h"
@@ -41,6 +42,7 @@ private slots:
     void promptAfterAnotherProjectDoesNothing();
     void nothingChangedWritesNoSnapshot();
     void leftoverEqualSnapshotGoesOnOpen();
+    void snapshotGetsPathsOfItsOwn();
 
 private:
     // Builds the window and opens a fresh project file.
@@ -420,6 +422,18 @@ void TestAppRecovery::leftoverEqualSnapshotGoesOnOpen() {
     touched.close();
     QVERIFY(openProjectFromPath(*fixture.context, path));
     QVERIFY(QFileInfo::exists(file));
+}
+
+void TestAppRecovery::snapshotGetsPathsOfItsOwn() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = openBoard(fixture);
+    ProjectImage *layer = context.project->findLayer(QStringLiteral("cad_top"));
+    QVERIFY(layer);
+    layer->setCopperAreas({WorkerCopyWatch::probedArea(QStringLiteral("probe"), QPoint(0, 0), QPoint(40, 40))});
+    context.markProjectChanged();
+    WorkerCopyWatch watch(QStringLiteral("cad_top"), QStringLiteral("probe"));
+    snapshot(context);
+    QVERIFY(watch.sawPathsOfItsOwn(context.project->findLayer(QStringLiteral("cad_top"))->copperAreas().first()));
 }
 
 QTEST_MAIN(TestAppRecovery)

@@ -1,6 +1,7 @@
 #include "mainwindowfixture.h"
 #include "modaldialogs.h"
 #include "projectfilefixtures.h"
+#include "workercopywatch.h"
 
 #include "interfacetextwalk.h"
 
@@ -102,6 +103,7 @@ private slots:
     void refusals();
     void firstRunCreatesTheLayerAndSecondRunReusesIt();
     void cancelAddsNoLayer();
+    void openingsGetPathsOfTheirOwn();
     void textsInOneLanguage_data();
     void textsInOneLanguage();
 
@@ -292,6 +294,24 @@ void TestAppSilkscreen::cancelAddsNoLayer() {
     QCOMPARE(context().projectChangeCount, changes);
     QCOMPARE(context().activeImageId, QStringLiteral("cad_top"));
     QVERIFY(noMessages(prompts()));
+}
+
+void TestAppSilkscreen::openingsGetPathsOfTheirOwn() {
+    // The mask openings are collected from a copy while the editor and the window paint the project.
+    CADProject project = board();
+    project.findLayer(QStringLiteral("cad_top"))
+        ->setCopperAreas({WorkerCopyWatch::probedArea(QStringLiteral("probe"), QPoint(0, 0), QPoint(40, 40))});
+    useProject(project, QStringLiteral("cad_top"));
+    WorkerCopyWatch watch(QStringLiteral("cad_top"), QStringLiteral("probe"));
+    bool arrived = false;
+    onNextModal([&arrived](QDialog *editor) {
+        auto *status = editor->findChild<QLabel *>(QStringLiteral("silkStatus"));
+        arrived = QTest::qWaitFor([status] { return !status->text().contains(QStringLiteral("not loaded")); }, 60000);
+        editor->reject();
+    });
+    openSilkscreenEditor(context());
+    QVERIFY(arrived);
+    QVERIFY(watch.sawPathsOfItsOwn(context().project->findLayer(QStringLiteral("cad_top"))->copperAreas().first()));
 }
 
 void TestAppSilkscreen::textsInOneLanguage_data() {

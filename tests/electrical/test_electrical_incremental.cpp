@@ -23,7 +23,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     CADProject m_project;
-    QList<int> m_editableLayers; // CAD layers without GND planes or copper voids
+    QList<int> m_editableLayers; // copper CAD layers without GND planes or copper voids
     RandomEdits m_edits{54};
 };
 
@@ -36,7 +36,8 @@ void IncrementalTest::initTestCase() {
     rebuildAll(m_project);
     for (int i = 0; i < m_project.layers().size(); ++i) {
         const ProjectImage &layer = m_project.layers().at(i);
-        if (layer.layerKind() != QLatin1String("CAD") || layer.traces().isEmpty())
+        if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER") ||
+            layer.traces().isEmpty())
             continue;
         const QList<CopperArea> &areas = layer.copperAreas();
         if (std::none_of(areas.cbegin(), areas.cend(),

@@ -123,7 +123,7 @@ void RealBoardTest::secondRebuildChangesNothingAndTheBoardSaves() {
     const ElectricalConnectivityAuditReport report = runAudit(m_project, -1.0);
     QCOMPARE(report.unconnectedVias, 0);
     QCOMPARE(report.unconnectedCopperAreas, 0);
-    QCOMPARE(report.finishedTraces, 7973); // the tracks and the board outline's trace
+    QCOMPARE(report.finishedTraces, 7972); // the tracks; the board outline's trace is no copper
 }
 
 QTEST_GUILESS_MAIN(RealBoardTest)

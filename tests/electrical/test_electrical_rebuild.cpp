@@ -1,12 +1,15 @@
 #include "../model/componentfixtures.h"
 #include "connectionmodel.h"
 #include "copperrefill.h"
+#include "electricalaudit.h"
 #include "electricalfixtures.h"
 #include "electricalrebuild.h"
-#include "rebuildcounters.h"
 #include "generatedboard.h"
+#include "incrementalconnectivity.h"
+#include "inputsignature.h"
 #include "networks.h"
 #include "projectfile.h"
+#include "rebuildcounters.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,6 +81,8 @@ private slots:
     void viaRebuild();
     void traceLayerRebuild();
     void traceLayerOfNoCadLayerRebuildsEverything();
+    void layersWithoutCopperTakeNoPart_data();
+    void layersWithoutCopperTakeNoPart();
     void stoppedRebuildRunsNoDetector();
     void rebuiltProjectSavesAndReadsBack();
 
@@ -234,6 +239,69 @@ void RebuildTest::traceLayerOfNoCadLayerRebuildsEverything() {
     QVERIFY(lines.contains(",electrical.rebuild.trace_layer,"));
     QVERIFY(lines.contains(",electrical.rebuild.full,"));
     QVERIFY(lines.contains(",electrical.full.area_contacts,"));
+}
+
+void RebuildTest::layersWithoutCopperTakeNoPart_data() {
+    QTest::addColumn<QString>("type");
+    QTest::newRow("silkscreen") << QStringLiteral("SILKSCREEN");
+    QTest::newRow("board outline") << QStringLiteral("BOARD_OUTLINE");
+    QTest::newRow("solder mask") << QStringLiteral("SOLDER_MASK");
+    QTest::newRow("paste") << QStringLiteral("SOLDER_PASTE");
+}
+
+void RebuildTest::layersWithoutCopperTakeNoPart() {
+    // Strokes of text and an outline drawn on a CAD layer of another type, over the copper and in its group, change
+    // none of the copper's records, networks, counters or audit findings, and no signature that decides a rebuild.
+    QFETCH(QString, type);
+    CADProject project = fixtures::generateBoard(smallCopperBoard());
+    rebuildAll(project);
+    const RebuildStats settled = rebuildAll(project);
+    const QList<ElectricalConnection> records = project.electricalConnections();
+    const ElectricalConnectivityAuditReport audit = runAudit(project, -1.0);
+    QVERIFY(audit.unconnectedTraceEnds > 0);
+
+    // The other layer holds what the first copper layer holds (strokes on its traces, VIAs of its links, its pads
+    // and footprints) and a closed outline around the board.
+    ProjectImage other = project.layers().at(0);
+    other.setId(QStringLiteral("other"));
+    other.setGerberLayerType(type);
+    QList<CADTrace> strokes = other.traces();
+    strokes.append(fixtures::trace(QStringLiteral("outline"), {{-5, -5}, {905, -5}, {905, 905}, {-5, 905}, {-5, -5}}));
+    other.setTraces(strokes);
+    project.layers().append(other);
+    for (ComponentLibrary::ComponentInstance instance : QList(project.componentInstances())) {
+        if (instance.layer_id != QLatin1String("layer_0"))
+            continue;
+        instance.id += QStringLiteral("_other");
+        instance.layer_id = other.id();
+        project.componentInstances().append(instance);
+    }
+    const QByteArray signature = inputSignature(project);
+
+    const RebuildStats stats = rebuildAll(project);
+    QCOMPARE(project.electricalConnections(), records);
+    QCOMPARE(counters(stats), counters(settled));
+    QCOMPARE(runAudit(project, -1.0), audit);
+    QVERIFY(!rebuildVias(project).changed);
+    QVERIFY(!rebuildTraceLayer(project, other.id()).changed);
+    QCOMPARE(project.electricalConnections(), records);
+
+    // An edit of its strokes is no edit of connectivity, for the incremental update as for the signatures.
+    IncrementalConnectivity engine;
+    engine.adopt(project);
+    QList<CADTrace> moved = project.layers().last().traces();
+    for (QPoint &p : moved[0].points)
+        p += QPoint(3, 0);
+    moved[0].precise_points.clear();
+    project.layers().last().setTraces(moved);
+    engine.markLayerDirty(other.id());
+    QCOMPARE(engine.update(project), IncrementalConnectivity::Outcome::Updated);
+    QCOMPARE(project.electricalConnections(), records);
+    QCOMPARE(inputSignature(project), signature);
+    // Made copper, the same layer takes part.
+    project.layers().last().setGerberLayerType(QStringLiteral("COPPER"));
+    QVERIFY(inputSignature(project) != signature);
+    QVERIFY(rebuildAll(project).connectionCount > records.size());
 }
 
 void RebuildTest::stoppedRebuildRunsNoDetector() {

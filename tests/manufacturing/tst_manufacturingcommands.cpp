@@ -4,6 +4,7 @@
 // which the work runs.
 
 #include "cadcanvas.h"
+#include "cadlayereditor.h"
 #include "manufacturerrulesdialogs.h"
 #include "manufacturingcommands.h"
 #include "manufacturingpreparation.h"
@@ -177,6 +178,7 @@ private slots:
     void longNamesFitTheDisk();
     void unnamedProjectIsKnownByItsFile();
     void refreshAndValidate();
+    void checkWarnsAboutCopperTheMakerMakesOtherwise();
     void drillQuestion();
     void preflightReview();
     void overlapReviewOpensTheObject();
@@ -433,6 +435,50 @@ void TestManufacturingCommands::refreshAndValidate() {
     QVERIFY(text.contains(QStringLiteral("\nDrill-файлов: 2\nРазмер платы: 40.000 x 30.000 мм\nРевизия: %1\n\n")
                               .arg(harness.clock.toMSecsSinceEpoch())));
     QVERIFY(PackageFixtures::entries(harness.folder.path()).isEmpty());
+}
+
+void TestManufacturingCommands::checkWarnsAboutCopperTheMakerMakesOtherwise() {
+    // A drawn copper area with a 0.5 mm trace that ends well inside it: the area's clearance cuts the trace off,
+    // so the area has no contact and the trace end touches nothing. And a VIA placed on the top copper alone, a
+    // plated hole without copper on the bottom.
+    CADProject board = PackageFixtures::smallBoard();
+    ProjectImage *top = board.findLayer(QStringLiteral("top"));
+    top->setCopperAreas({fixtures::plane(QStringLiteral("area"), QRect(20, 160, 160, 120), QString())});
+    top->setTraces(top->traces() +
+                   QList<CADTrace>{fixtures::trace(QStringLiteral("cut"), {QPointF(60, 130), QPointF(100, 220)}, 0.5)});
+    addTopVias(board, {plainVia(QStringLiteral("lonely"), QPointF(300, 60))});
+    Harness harness(board);
+    validateGerberPackage(harness.session());
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("information")}));
+    const QString warned = harness.lastPrompt().text;
+    const QStringList expected = {
+        QStringLiteral("Медная область 'area' на слое 'top' не имеет электрического контакта: фабрика изготовит её как "
+                       "изолированную медь. Соедините её с дорожкой, VIA или площадкой либо удалите."),
+        QStringLiteral("Конец дорожки 'cut' на слое 'top' лежит внутри медной области 'area', но отделён от неё "
+                       "зазором. Чтобы соединить их, выберите для этой дорожки «Соединить» в \"Медная область — "
+                       "контакты и зазоры / Copper contacts...\"."),
+        QStringLiteral("Металлизированное отверстие 'lonely' (слой 'top') не имеет меди на внешнем слое 'bottom': "
+                       "фабрика металлизирует его без площадки. Добавьте там площадку (свяжите VIA с этим слоем) или "
+                       "удалите отверстие.")};
+    for (const QString &warning : expected)
+        QVERIFY2(warned.contains(QStringLiteral("\n") + warning), qPrintable(warned));
+    // The through VIA of the board has its copper on both sides; the trace's start lies outside any area.
+    QCOMPARE(warned.count(QStringLiteral("Металлизированное отверстие")), 1);
+    QCOMPARE(warned.count(QStringLiteral("дорожки '")), 1);
+
+    // Joined through the contacts dialog's engine, the trace and the area are one: both warnings go.
+    harness.canvas.setActiveLayer(harness.project.findLayer(QStringLiteral("top")));
+    QString message;
+    QVERIFY2(harness.canvas.layerEditor().applyCopperAreaRules(
+                 0, 0.2, QString(), true,
+                 {{makeContactOverrideKey(QStringLiteral("trace"), QStringLiteral("cut")), ContactMode::Connect}},
+                 &message),
+             qPrintable(message));
+    harness.prompts.clearPrompts();
+    validateGerberPackage(harness.session());
+    const QString joined = harness.lastPrompt().text;
+    QVERIFY2(!joined.contains(expected.at(0)) && !joined.contains(expected.at(1)), qPrintable(joined));
+    QVERIFY(joined.contains(expected.at(2)));
 }
 
 void TestManufacturingCommands::drillQuestion() {

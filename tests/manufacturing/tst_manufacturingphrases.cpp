@@ -78,6 +78,23 @@ void TestManufacturingPhrases::builderMessages_data() {
         << "NPTH 'h1' intersects copper 'area1' on layer 'in1'. Move the hole or copper before export."
         << "NPTH 'h1' пересекает медь 'area1' на слое 'in1'. Переместите отверстие или медь перед "
            "экспортом.";
+    QTest::newRow("trace start cut off")
+        << "The start of trace 't1' on layer 'top' lies inside copper area 'a1' but is cut off from it by clearance. "
+           "To join them, choose Connect for this trace in \"Copper area — contacts and clearances...\"."
+        << "Начало дорожки 't1' на слое 'top' лежит внутри медной области 'a1', но отделено от неё зазором. Чтобы "
+           "соединить их, выберите для этой дорожки «Соединить» в \"Медная область — контакты и зазоры / Copper "
+           "contacts...\".";
+    QTest::newRow("trace end cut off")
+        << "The end of trace 't1' on layer 'top' lies inside copper area 'a1' but is cut off from it by clearance. To "
+           "join them, choose Connect for this trace in \"Copper area — contacts and clearances...\"."
+        << "Конец дорожки 't1' на слое 'top' лежит внутри медной области 'a1', но отделён от неё зазором. Чтобы "
+           "соединить их, выберите для этой дорожки «Соединить» в \"Медная область — контакты и зазоры / Copper "
+           "contacts...\".";
+    QTest::newRow("plated hole")
+        << "Plated hole 'v1' (layer 'top') has no copper on the outer layer 'bottom': the board maker will plate it "
+           "without a pad. Add a pad there (link the VIA to that layer) or delete the hole."
+        << "Металлизированное отверстие 'v1' (слой 'top') не имеет меди на внешнем слое 'bottom': фабрика "
+           "металлизирует его без площадки. Добавьте там площадку (свяжите VIA с этим слоем) или удалите отверстие.";
 }
 
 void TestManufacturingPhrases::builderMessages() {

@@ -5,6 +5,7 @@
 
 #include "gerbvharness.h"
 #include "manufacturingdata.h"
+#include "packagecheckwarnings.h"
 #include "packageexport.h"
 #include "packagefixtures.h"
 #include "projectfile.h"
@@ -30,6 +31,7 @@ private slots:
     void netNamesMatchKiCad();
     void packageDigests_data();
     void packageDigests();
+    void checkWarnsOnlyAboutCutOffTraceEnds();
 
 private:
     CADProject m_project;
@@ -237,6 +239,15 @@ void TestPackageRealBoard::packageDigests() {
     if (actual != digests)
         qInfo("%s", qPrintable(actual.join(QLatin1Char('\n'))));
     QCOMPARE(actual, digests);
+void TestPackageRealBoard::checkWarnsOnlyAboutCutOffTraceEnds() {
+    // A board that was made: every plated hole has copper on both outer layers and every copper area a contact.
+    // Its only remarks are short track stubs that end inside a zone without a contact rule for them, which the
+    // fill therefore cuts off.
+    const QStringList warnings = packageCheckWarnings(m_project, m_data.document, m_data.drill);
+    for (const QString &warning : warnings)
+        QVERIFY2(warning.contains(QStringLiteral(" дорожки '")) && warning.contains(QStringLiteral("зазором")),
+                 qPrintable(warning));
+    qInfo("%d trace ends cut off inside copper areas", int(warnings.size()));
 }
 
 QTEST_GUILESS_MAIN(TestPackageRealBoard)

@@ -1,3 +1,4 @@
+#include "cadproject.h"
 #include "copperarea.h"
 #include "copperareapicks.h"
 #include "polygonedgecrossing.h"
@@ -424,6 +425,18 @@ void TestModelCopperArea::separatedPaths() {
     QVERIFY(separate.precise_outline_path != plane.precise_outline_path);
     QCOMPARE(separate.fill_path.elementCount(), plane.fill_path.elementCount());
     QCOMPARE(separate.outline, plane.outline);
+
+    // A project handed to a worker: the same project, without a path shared with the original.
+    CADProject project;
+    project.layers() = {ProjectImage(), layer};
+    const CADProject snapshot = workerSnapshot(project);
+    QCOMPARE(snapshot.layers().size(), qsizetype(2));
+    const CopperArea &handed = snapshot.layers().at(1).copperAreas().at(0);
+    QVERIFY(handed.fill_path != plane.fill_path);
+    QVERIFY(handed.precise_outline_path != plane.precise_outline_path);
+    QCOMPARE(handed.fill_path.elementCount(), plane.fill_path.elementCount());
+    QCOMPARE(handed.outline, plane.outline);
+    QVERIFY(project.layers().at(1).copperAreas().at(0).fill_path == plane.fill_path);
 }
 
 QTEST_APPLESS_MAIN(TestModelCopperArea)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "drilldocument.h"
+#include "gerberdocument.h"
+
+#include <QStringList>
+
+class CADProject;
+
+// What the package check reports beyond the package's own warnings: copper that the board maker would make other
+// than the drawing means, each warning naming the object and what to do about it. The texts are Russian, like the
+// package's warnings, and the interface shows them in its language.
+namespace Gerber {
+
+// From the electrical audit of a project whose connections are current: copper areas of copper layers without
+// any contact, and trace ends that touch nothing although they lie inside a copper area of their layer (whose
+// clearance cuts them off).
+QStringList copperContactWarnings(const CADProject &project);
+
+// Plated holes without copper at their centre on an outer copper layer they pass through.
+QStringList platedHoleWarnings(const Document &document, const DrillDocument &drill);
+
+// Both: the first on a copy of the project whose connectivity is rebuilt first (the project itself may be one a
+// worker owns; it is not changed), the second on the mapped documents.
+QStringList packageCheckWarnings(const CADProject &project, const Document &document, const DrillDocument &drill);
+
+} // namespace Gerber
