@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -44,6 +44,43 @@ qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id)
     return it != list.cend() && it->id == id ? qsizetype(it - list.cbegin()) : -1;
 }
 
+// Takes the records at the ascending positions `gone` out of the id-ordered list and puts the id-ordered `added`
+// in (their ids are not among those that stay), keeping the id order. Only the records after the first change
+// move, by position: no record is copied, and only the added ones are compared.
+void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype> &gone,
+                  QList<ElectricalConnection> &added) {
+    ElectricalConnection *data = list.data();
+    qsizetype size = list.size();
+    if (!gone.empty()) {
+        qsizetype write = gone.front();
+        size_t g = 0;
+        for (qsizetype read = gone.front(); read < size; ++read) {
+            if (g < gone.size() && gone[g] == read) {
+                ++g;
+                continue;
+            }
+            data[write++] = std::move(data[read]);
+        }
+        size = write;
+        list.resize(size);
+    }
+    if (added.isEmpty())
+        return;
+    std::vector<qsizetype> before(size_t(added.size()));
+    for (qsizetype a = 0; a < added.size(); ++a)
+        before[size_t(a)] =
+            qsizetype(std::lower_bound(list.cbegin(), list.cend(), added.at(a), idLess) - list.cbegin());
+    list.resize(size + added.size());
+    data = list.data();
+    qsizetype read = size - 1;
+    qsizetype write = size + added.size() - 1;
+    for (qsizetype a = added.size() - 1; a >= 0; --a) {
+        for (; read >= before[size_t(a)]; --read)
+            data[write--] = std::move(data[read]);
+        data[write--] = std::move(added[a]);
+    }
+}
+
 bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
     return std::any_of(areas.cbegin(), areas.cend(),
                        [](const CopperArea &area) { return area.ground_plane || area.copper_void; });
@@ -52,15 +89,13 @@ bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
 // The objects one list changed: the old forms of those removed or changed, the new forms of those added or
 // changed. Lists are walked from both ends so that an edit in place, an append and a delete cost one pass
 // without hashing; `ok` is false when an id is empty or repeated, or when too many objects changed.
-template <typename T>
-struct ListChange {
+template <typename T> struct ListChange {
     QList<T> removed;
     QList<T> added;
     bool ok = true;
 };
 
-template <typename T>
-ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
+template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
     ListChange<T> change;
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
@@ -76,8 +111,7 @@ ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int li
         }
     }
     qsizetype tail = 0;
-    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id;
-         ++tail) {
+    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id; ++tail) {
         if (!(before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))) {
             change.removed.append(before.at(n0 - 1 - tail));
             change.added.append(after.at(n1 - 1 - tail));
@@ -117,8 +151,7 @@ ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int li
     return change;
 }
 
-template <typename T>
-bool idsUnique(const QList<T> &list) {
+template <typename T> bool idsUnique(const QList<T> &list) {
     QSet<QString> ids;
     for (const T &object : list) {
         if (object.id.isEmpty())
@@ -186,7 +219,8 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
                     continue;
                 const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
                 for (int p = 0; p < pads.size(); ++p)
-                    state.footprintPadBoxes.append({i, p, grown(footprintPadBoundsPx(layer, instance, pads.at(p)), tol)});
+                    state.footprintPadBoxes.append(
+                        {i, p, grown(footprintPadBoundsPx(layer, instance, pads.at(p)), tol)});
             }
         }
     }
@@ -295,15 +329,14 @@ void IncrementalConnectivity::removeEdge(int index) {
 void IncrementalConnectivity::invalidate() {
     m_valid = false;
     // Freeing a board's graph takes a while; the GUI thread leaves it to the pool.
-    auto garbage = std::make_shared<std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>,
-                                               QHash<QString, int>, QHash<QString, QList<int>>, QList<LayerState>,
-                                               std::array<QHash<QString, int>, 7>,
-                                               QHash<QString, QHash<QString, int>>, QSet<QString>,
-                                               QList<ElectricalConnection>, CopperIslandCache>>(
-        std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId),
-        std::move(m_islandNodes), std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers),
-        std::move(m_commonKeys), std::move(m_list), std::move(m_islands));
-    QThreadPool::globalInstance()->start([garbage]() mutable { garbage.reset(); });
+    auto garbage = std::make_shared<
+        std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>, QHash<QString, int>,
+                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<QString, int>, 7>,
+                   QHash<QString, QHash<QString, int>>, QSet<QString>, QList<ElectricalConnection>, CopperIslandCache>>(
+        std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
+        std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
+        std::move(m_list), std::move(m_islands));
+    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
@@ -340,9 +373,8 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
     }
     m_instances = project.componentInstances();
     for (const ProjectImage &layer : project.layers()) {
-        if (layer.layerKind() == QLatin1String("CAD") &&
-            (!idsUnique(layer.traces()) || !idsUnique(layer.pads()) || !idsUnique(layer.vias()) ||
-             !idsUnique(layer.copperAreas())))
+        if (layer.layerKind() == QLatin1String("CAD") && (!idsUnique(layer.traces()) || !idsUnique(layer.pads()) ||
+                                                          !idsUnique(layer.vias()) || !idsUnique(layer.copperAreas())))
             return;
         m_layers.append(captureLayer(layer));
         if (layer.layerKind() == QLatin1String("CAD") && layer.hasSynchronizationGroup()) {
@@ -614,8 +646,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
     // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
     // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
-    const bool anyPlane = std::any_of(m_layers.cbegin(), m_layers.cend(),
-                                      [](const LayerState &state) { return state.planeOrVoid; });
+    const bool anyPlane =
+        std::any_of(m_layers.cbegin(), m_layers.cend(), [](const LayerState &state) { return state.planeOrVoid; });
     // A VIA whose link becomes or stops being common to several layers renames its contacts on every layer;
     // a link carried twice on one layer names one node from two places. Both are left to a full rebuild.
     QHash<QString, QHash<QString, int>> linkDelta; // VIA link key -> layer id -> VIAs added less removed
@@ -810,9 +842,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // object are taken.
         const std::shared_ptr<const LayerIslands> islands = m_islands.islandsOf(layer);
         const std::unique_ptr<LayerScan> scans[] = {
-            traceViaScan(mini, inputs),         tracePadScan(mini, inputs),
-            traceTraceScan(mini, inputs),       traceAreaScan(mini, inputs, islands),
-            areaContactScan(mini, inputs, islands), traceComponentPadScan(mini, inputs),
+            traceViaScan(mini, inputs),
+            tracePadScan(mini, inputs),
+            traceTraceScan(mini, inputs),
+            traceAreaScan(mini, inputs, islands),
+            areaContactScan(mini, inputs, islands),
+            traceComponentPadScan(mini, inputs),
             viaComponentPadScan(mini, inputs),
         };
         for (const std::unique_ptr<LayerScan> &scan : scans) {
@@ -967,45 +1002,27 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
         QList<ElectricalConnection> list = current.electricalConnections();
-        // The list is then held here alone, and its records can be moved out.
+        // The list is then held here alone and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
-        const bool alone = list.isDetached();
         for (ElectricalConnection &record : added)
             record.network_id = networkOfRecord.value(record.id);
         std::vector<qsizetype> gone;
         gone.reserve(size_t(removedIds.size()));
         for (const QString &id : std::as_const(removedIds))
             gone.push_back(findRecord(list, id));
+        std::erase(gone, qsizetype(-1));
         std::sort(gone.begin(), gone.end());
-        QList<ElectricalConnection> merged;
-        merged.reserve(list.size() - qsizetype(gone.size()) + added.size());
-        qsizetype next = 0;
-        size_t skip = 0;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (skip < gone.size() && gone[skip] == i) {
-                ++skip;
-                continue;
-            }
-            const ElectricalConnection &record = std::as_const(list).at(i);
-            while (next < added.size() && idLess(added.at(next), record))
-                merged.append(added.at(next++));
-            if (alone)
-                merged.append(std::move(list[i]));
-            else
-                merged.append(record);
-        }
-        while (next < added.size())
-            merged.append(added.at(next++));
+        spliceSorted(list, gone, added);
         for (auto it = networkOfRecord.cbegin(); it != networkOfRecord.cend(); ++it) {
             if (addedIds.contains(it.key()))
                 continue;
-            const qsizetype at = findRecord(merged, it.key());
+            const qsizetype at = findRecord(list, it.key());
             if (at >= 0)
-                merged[at].network_id = it.value();
+                list[at].network_id = it.value();
         }
-        project.setElectricalConnections(merged);
-        m_list = merged;
+        project.setElectricalConnections(list);
+        m_list = list;
     }
 
     for (const LayerEdit &edit : std::as_const(edits))
@@ -1025,13 +1042,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
     RebuildStats result;
     fillStats(result);
-    qint32 *networks[] = {&result.traceVia.networks,          &result.tracePad.networks,
-                          &result.traceTrace.networks,        &result.traceCopperArea.networks,
-                          &result.areaContacts.networks,      &result.traceComponentPad.networks,
+    qint32 *networks[] = {&result.traceVia.networks,       &result.tracePad.networks,
+                          &result.traceTrace.networks,     &result.traceCopperArea.networks,
+                          &result.areaContacts.networks,   &result.traceComponentPad.networks,
                           &result.viaComponentPad.networks};
-    bool *changed[] = {&result.traceVia.changed,          &result.tracePad.changed,
-                       &result.traceTrace.changed,        &result.traceCopperArea.changed,
-                       &result.areaContacts.changed,      &result.traceComponentPad.changed,
+    bool *changed[] = {&result.traceVia.changed,        &result.tracePad.changed,     &result.traceTrace.changed,
+                       &result.traceCopperArea.changed, &result.areaContacts.changed, &result.traceComponentPad.changed,
                        &result.viaComponentPad.changed};
     for (int k = 0; k < kDetectorCount; ++k) {
         *networks[k] = stageNetworks[size_t(k)];
