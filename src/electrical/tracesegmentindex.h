@@ -28,13 +28,19 @@ public:
     // that is not finite visits every segment.
     template <typename Visit> void visitNear(const QRectF &box, UniformGrid::Scratch &scratch, Visit &&visit) const {
         if (!m_grid) {
+            segmentVisits += quint64(m_segments);
             for (int i = 0; i < m_segments; ++i)
                 visit(i);
             return;
         }
-        for (const int i : m_grid->candidates(box, scratch))
+        const QList<int> near = m_grid->candidates(box, scratch);
+        segmentVisits += quint64(near.size());
+        for (const int i : near)
             visit(i);
     }
+
+    // The segments the searches of this thread visited, so that a test sees how much of a trace they walk.
+    static inline thread_local quint64 segmentVisits = 0;
 
 private:
     int m_segments = 0;
@@ -52,6 +58,7 @@ void visitSegmentsNear(const TraceSegmentIndex *index, int segments, const QRect
         index->visitNear(box, scratch, visit);
         return;
     }
+    TraceSegmentIndex::segmentVisits += quint64(segments);
     for (int i = 0; i < segments; ++i)
         visit(i);
 }
