@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 
 namespace Electrical {
 
@@ -27,15 +28,6 @@ namespace {
 
 bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
     return a.id < b.id;
-}
-
-// Equal in every field but the network id.
-bool sameRecord(const ElectricalConnection &x, const ElectricalConnection &y) {
-    return x.id == y.id && x.kind == y.kind && x.first_object_type == y.first_object_type &&
-           x.first_layer_id == y.first_layer_id && x.first_object_id == y.first_object_id &&
-           x.first_terminal == y.first_terminal && x.second_object_type == y.second_object_type &&
-           x.second_layer_id == y.second_layer_id && x.second_object_id == y.second_object_id &&
-           x.second_terminal == y.second_terminal;
 }
 
 qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id) {
@@ -93,6 +85,9 @@ template <typename T> struct ListChange {
     QList<T> removed;
     QList<T> added;
     bool ok = true;
+    qsizetype head = 0;         // objects before the changed span, the same in both lists
+    qsizetype tail = 0;         // objects after it
+    QList<qsizetype> changedAt; // objects of the new list changed in place within the head or the tail
 };
 
 template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
@@ -104,6 +99,7 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
         if (!(before.at(head) == after.at(head))) {
             change.removed.append(before.at(head));
             change.added.append(after.at(head));
+            change.changedAt.append(head);
             if (change.added.size() > limit) {
                 change.ok = false;
                 return change;
@@ -115,8 +111,11 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
         if (!(before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))) {
             change.removed.append(before.at(n0 - 1 - tail));
             change.added.append(after.at(n1 - 1 - tail));
+            change.changedAt.append(n1 - 1 - tail);
         }
     }
+    change.head = head;
+    change.tail = tail;
     if ((n0 - head - tail) + (n1 - head - tail) + change.added.size() > 2 * qsizetype(limit)) {
         change.ok = false;
         return change;
@@ -188,10 +187,55 @@ QRectF grown(const QRectF &box, double by) {
     return box.adjusted(-d, -d, d, d);
 }
 
+// The boxes within which an object can touch another, grown by its own reach (the layer has no directional
+// calibration when they are used).
+QRectF nearBox(const ProjectImage &layer, const CADTrace &trace, double tol) {
+    return grown(traceBoxOf(trace), traceHalfWidthPx(layer, trace) + tol);
+}
+
+QRectF nearBox(const ProjectImage &layer, const CADPad &pad, double tol) {
+    return grown(smdPadOutlinePath(layer, pad).boundingRect(), tol);
+}
+
+QRectF nearBox(const ProjectImage &, const CADVia &via, double tol) {
+    const double r = via.radius_px > 0.5 ? via.radius_px : 0.5;
+    const QPointF c = viaCentre(via);
+    return grown(QRectF(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r), tol);
+}
+
+template <typename T> QList<QRectF> nearBoxes(const ProjectImage &layer, const QList<T> &objects) {
+    const double tol = defaultContactTolerance(layer);
+    QList<QRectF> boxes;
+    boxes.reserve(objects.size());
+    for (const T &object : objects)
+        boxes.append(nearBox(layer, object, tol));
+    return boxes;
+}
+
+// The boxes of the list after a change: those of the objects that stayed are taken over, only the changed ones
+// are computed.
+template <typename T>
+QList<QRectF> changedNearBoxes(const ProjectImage &layer, const QList<QRectF> &before, const QList<T> &after,
+                               const ListChange<T> &change) {
+    const double tol = defaultContactTolerance(layer);
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    QList<QRectF> boxes;
+    boxes.reserve(n1);
+    boxes.append(before.mid(0, change.head));
+    for (qsizetype i = change.head; i < n1 - change.tail; ++i)
+        boxes.append(nearBox(layer, after.at(i), tol));
+    boxes.append(before.mid(n0 - change.tail, change.tail));
+    for (const qsizetype i : change.changedAt)
+        boxes[i] = nearBox(layer, after.at(i), tol);
+    return boxes;
+}
+
 } // namespace
 
 IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
-                                                                          const LayerState *sameFootprints) const {
+                                                                          const LayerState *sameFootprints,
+                                                                          NearBoxes *near) const {
     LayerState state;
     state.id = layer.id();
     state.kind = layer.layerKind();
@@ -209,6 +253,13 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
         state.nonVoidAreas = nonVoidAreaCount(state.areas);
         state.contactAreas = contactAreaCount(state.areas);
         state.componentPads = componentPadCount(layer, m_instances);
+        if (near) {
+            state.near = std::move(*near);
+        } else {
+            state.near.traces = nearBoxes(layer, state.traces);
+            state.near.pads = nearBoxes(layer, state.pads);
+            state.near.vias = nearBoxes(layer, state.vias);
+        }
         if (sameFootprints) {
             state.footprintPadBoxes = sameFootprints->footprintPadBoxes;
         } else if (layer.millimetersPerPixel() > 0.0) {
@@ -606,6 +657,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         ListChange<CADPad> pads;
         ListChange<CADVia> vias;
         ListChange<CopperArea> areas;
+        NearBoxes near;
     };
     QList<LayerEdit> edits;
     int touched = 0;
@@ -635,6 +687,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         edit.areas = compareLists(state.areas, layer.copperAreas(), kMaximumTouchedObjects);
         if (!edit.traces.ok || !edit.pads.ok || !edit.vias.ok || !edit.areas.ok)
             return needsFull();
+        edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
+        edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
+        edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
         touched += int(edit.traces.added.size() + edit.traces.removed.size() + edit.pads.added.size() +
                        edit.pads.removed.size() + edit.vias.added.size() + edit.vias.removed.size() +
                        edit.areas.added.size() + edit.areas.removed.size());
@@ -702,16 +757,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
         QSet<QString> traceIds, padIds, viaIds, linkIds, areaIds;
         QList<QRectF> near;
-        const auto traceBox = [&](const CADTrace &trace) {
-            return grown(traceBoxOf(trace), traceHalfWidthPx(layer, trace) + tol);
-        };
-        const auto padBox = [&](const CADPad &pad) { return grown(smdPadOutlinePath(layer, pad).boundingRect(), tol); };
+        const auto traceBox = [&](const CADTrace &trace) { return nearBox(layer, trace, tol); };
+        const auto padBox = [&](const CADPad &pad) { return nearBox(layer, pad, tol); };
         // The layer has no directional calibration here: a VIA's outline is its circle.
-        const auto viaBox = [&](const CADVia &via) {
-            const double r = via.radius_px > 0.5 ? via.radius_px : 0.5;
-            const QPointF c = viaCentre(via);
-            return grown(QRectF(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r), tol);
-        };
+        const auto viaBox = [&](const CADVia &via) { return nearBox(layer, via, tol); };
         const auto areaBox = [&](const CopperArea &area) { return grown(copperAreaPath(area).boundingRect(), tol); };
         for (const auto *list : {&edit.traces.removed, &edit.traces.added}) {
             for (const CADTrace &trace : *list) {
@@ -797,21 +846,18 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             });
         };
         ProjectImage mini = layer;
-        QList<CADTrace> traces;
-        for (const CADTrace &trace : layer.traces()) {
-            if (traceIds.contains(trace.id) || isNear(traceBox(trace)))
-                traces.append(trace);
-        }
-        QList<CADPad> pads;
-        for (const CADPad &pad : layer.pads()) {
-            if (padIds.contains(pad.id) || isNear(padBox(pad)))
-                pads.append(pad);
-        }
-        QList<CADVia> vias;
-        for (const CADVia &via : layer.vias()) {
-            if (viaIds.contains(via.id) || isNear(viaBox(via)))
-                vias.append(via);
-        }
+        // The boxes of the objects that stayed were kept from the reference.
+        const auto nearOnes = [&isNear](const auto &objects, const QList<QRectF> &boxes, const QSet<QString> &ids) {
+            std::remove_cvref_t<decltype(objects)> result;
+            for (qsizetype i = 0; i < objects.size(); ++i) {
+                if (isNear(boxes.at(i)) || ids.contains(objects.at(i).id))
+                    result.append(objects.at(i));
+            }
+            return result;
+        };
+        const QList<CADTrace> traces = nearOnes(layer.traces(), edit.near.traces, traceIds);
+        const QList<CADPad> pads = nearOnes(layer.pads(), edit.near.pads, padIds);
+        const QList<CADVia> vias = nearOnes(layer.vias(), edit.near.vias, viaIds);
         mini.setTraces(traces);
         mini.setPads(pads);
         mini.setVias(vias);
@@ -873,7 +919,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         const auto again = found.constFind(edge.id);
         if (again != found.constEnd()) {
             const qsizetype at = findRecord(m_list, edge.id);
-            if (at >= 0 && sameRecord(m_list.at(at), again.value())) {
+            if (at >= 0 && sameRecordFields(m_list.at(at), again.value())) {
                 found.remove(edge.id);
                 continue;
             }
@@ -1025,8 +1071,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         m_list = list;
     }
 
-    for (const LayerEdit &edit : std::as_const(edits))
-        m_layers[edit.index] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index));
+    for (LayerEdit &edit : edits)
+        m_layers[edit.index] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near);
     for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
         QHash<QString, int> &counts = m_linkLayers[it.key()];
         for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {
