@@ -40,6 +40,8 @@ QByteArray layerDigest(const QByteArray &shared, const QList<ProjectImage> &laye
         if (!byId.contains(entry.id()))
             byId.insert(entry.id(), &entry);
     }
+    // Each master layer's VIAs by id (the first of a repeated id), made once rather than searched per link.
+    QHash<const ProjectImage *, QHash<QString, qsizetype>> viaIndex;
     for (const ViaLinking::Link &link : viaLinks) {
         if (!link.through_stack || link.synchronization_group_id != layer.synchronizationGroupId())
             continue;
@@ -47,12 +49,19 @@ QByteArray layerDigest(const QByteArray &shared, const QList<ProjectImage> &laye
         if (!master)
             continue;
         s << master->synchronizationTransform();
-        for (const CADVia &via : master->vias()) {
-            if (via.id == link.master_via_id) {
-                s << viaPixelCenter(via);
-                break;
+        auto index = viaIndex.find(master);
+        if (index == viaIndex.end()) {
+            index = viaIndex.insert(master, {});
+            const QList<CADVia> &vias = master->vias();
+            index->reserve(vias.size());
+            for (qsizetype i = 0; i < vias.size(); ++i) {
+                if (!index->contains(vias.at(i).id))
+                    index->insert(vias.at(i).id, i);
             }
         }
+        const auto at = index->constFind(link.master_via_id);
+        if (at != index->constEnd())
+            s << viaPixelCenter(master->vias().at(at.value()));
     }
     return digest.digest();
 }

@@ -49,10 +49,11 @@ void AsyncConnectivityRebuild::stopRunningTask() {
         m_runningStop->store(true);
 }
 
+// The GUI thread only copies the project (its lists stay shared): whether the state is the one already queued is
+// told by the lists themselves, not by serialising the board.
 void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
     PerfTrace scope("electrical.commit.enqueue", 0.0);
-    const QByteArray fingerprint = m_signatures.fingerprint(project);
-    if (m_commitOutstanding && fingerprint == m_pendingFingerprint)
+    if (m_commitOutstanding && m_pendingInputs && Electrical::sameElectricalInputs(project, *m_pendingInputs))
         return;
     ++m_generation;
     stopRunningTask();
@@ -61,8 +62,17 @@ void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
     m_commitOutstanding = true;
     m_lastError.clear();
     m_pendingSnapshot = Electrical::workerSnapshot(project);
-    m_pendingFingerprint = fingerprint;
+    m_pendingInputs = project;
     m_debounce.start();
+}
+
+bool AsyncConnectivityRebuild::holdsPendingInputs(const CADProject &open) {
+    if (!m_pendingInputs)
+        return false;
+    if (Electrical::sameElectricalInputs(open, *m_pendingInputs))
+        return true;
+    // Lists copied without a change (or changed and changed back) still hold the same inputs.
+    return m_signatures.fingerprint(open) == m_signatures.fingerprint(*m_pendingInputs);
 }
 
 void AsyncConnectivityRebuild::cancel() {
@@ -71,6 +81,7 @@ void AsyncConnectivityRebuild::cancel() {
     m_debounce.stop();
     m_retry.stop();
     m_pendingSnapshot.reset();
+    m_pendingInputs.reset();
     m_heldResult.reset();
     m_commitOutstanding = false;
     m_lastError.clear();
@@ -81,7 +92,6 @@ void AsyncConnectivityRebuild::start() {
         return;
     Result job;
     job.generation = m_generation;
-    job.fingerprint = m_pendingFingerprint;
     job.project = std::move(*m_pendingSnapshot);
     m_pendingSnapshot.reset();
     m_running = true;
@@ -126,7 +136,7 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
         cancel();
         return;
     }
-    if (m_signatures.fingerprint(*open) != result.fingerprint) {
+    if (!holdsPendingInputs(*open)) {
         // The open project changed in a way no queued commit covers: rebuild what it holds now.
         enqueueCommit(*open);
         return;

@@ -17,7 +17,8 @@
 // Keeps the connectivity of the open project current in the background after edits: a commit is copied, the
 // copies of a burst of commits are merged by a 25 ms debounce, the copy is rebuilt on the global thread pool,
 // and only its copper fill results and connection list are published into the open project, and only while
-// the open project still has exactly the electrical inputs the copy was made from. A newer commit or a cancel
+// the open project still has exactly the electrical inputs the copy was made from (the same lists, or else an
+// equal input fingerprint). A newer commit or a cancel
 // makes a running task's result stale; the task is asked to stop at its next detector boundary.
 class AsyncConnectivityRebuild : public QObject {
     Q_OBJECT
@@ -27,9 +28,9 @@ public:
     using Worker = std::function<void(CADProject &)>;
     using StoppableWorker = std::function<void(CADProject &, const std::atomic_bool &stop)>;
 
+    // What the copy was made from is kept beside it (the pending inputs), not as a fingerprint.
     struct Result {
         qint64 generation = 0;
-        QByteArray fingerprint;
         CADProject project;
         QString error;
     };
@@ -70,6 +71,8 @@ private:
     void onFinished();
     void applyFinishedResult();
     void stopRunningTask();
+    // The open project still has the electrical inputs of the last queued commit.
+    bool holdsPendingInputs(const CADProject &open);
 
     StoppableWorker m_worker;
     std::function<CADProject *()> m_projectProvider;
@@ -80,7 +83,8 @@ private:
     QFutureWatcher<Result> m_watcher;
     std::optional<CADProject> m_pendingSnapshot;
     std::optional<Result> m_heldResult;
-    QByteArray m_pendingFingerprint;
+    // The project as the last queued commit gave it (its lists shared with that state, so they cannot change).
+    std::optional<CADProject> m_pendingInputs;
     qint64 m_generation = 0;
     bool m_running = false;
     bool m_commitOutstanding = false;

@@ -15,9 +15,9 @@
 #include <QMap>
 
 #include <cmath>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Electrical {
@@ -118,6 +118,7 @@ public:
 
     void run(int begin, int end, FoundRecords &found) const override {
         UniformGrid::Scratch scratch;
+        UniformGrid::Scratch segmentScratch;
         for (int t = begin; t < end; ++t) {
             const CADTrace &trace = m_traces.at(t);
             if (!isUsableTrace(trace))
@@ -126,11 +127,17 @@ public:
             const QRectF reach = traceBoundingRect(trace).adjusted(-margin, -margin, margin, margin);
             const bool finite = isFiniteBox(reach);
             std::optional<TraceContactProbe> probe;
+            std::optional<QPolygonF> points;
+            std::optional<TraceSegmentIndex> segments;
             for (const int k : finite ? m_grid->candidates(reach, scratch) : m_everyBox) {
                 const Entry &entry = m_entries[size_t(k)];
                 if (finite && !rectsMeet(reach, entry.box))
                     continue;
-                if (!traceSegmentBoxesTouch(trace, entry.box, margin))
+                if (!points) {
+                    points.emplace(tracePolygon(trace));
+                    segments.emplace(*points);
+                }
+                if (!traceSegmentBoxesTouch(*points, &*segments, entry.box, margin, segmentScratch))
                     continue;
                 // The outline is built on first need and serves every later trace of the layer.
                 std::call_once(*entry.once, [this, &entry] {
@@ -213,8 +220,8 @@ public:
                 if (!(outline.intersects(entry.outline) || outline.contains(entry.box.center()) ||
                       entry.outline.contains(centre)))
                     continue;
-                found.records.append(makeViaComponentPadConnection(end.layerId, end.objectId, m_layerId, entry.padId,
-                                                                   entry.pinNumber));
+                found.records.append(
+                    makeViaComponentPadConnection(end.layerId, end.objectId, m_layerId, entry.padId, entry.pinNumber));
             }
         }
     }

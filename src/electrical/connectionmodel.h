@@ -54,6 +54,9 @@ QString digestId(const QString &prefix, const QString &text);
 // "connection_" and the digest of the parts joined by U+001F.
 QString connectionIdFor(const QStringList &keyParts);
 
+// Equal in every field but the network id.
+bool sameRecordFields(const ElectricalConnection &x, const ElectricalConnection &y);
+
 // True when the record names both of its objects and carries an id: a record without them would make the
 // saved project invalid.
 bool isCompleteConnection(const ElectricalConnection &connection);

@@ -76,10 +76,16 @@ double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b
 
 TerminalContact traceViaTerminalInPlane(const ProjectImage &plane, const CADTrace &trace, const CADVia &via,
                                         double tolerance) {
-    const int count = int(trace.points.size());
+    UniformGrid::Scratch scratch;
+    return traceViaTerminalInPlane(plane, trace, tracePolygon(trace), nullptr, via, tolerance, scratch);
+}
+
+TerminalContact traceViaTerminalInPlane(const ProjectImage &plane, const CADTrace &trace, const QPolygonF &points,
+                                        const TraceSegmentIndex *segments, const CADVia &via, double tolerance,
+                                        UniformGrid::Scratch &scratch) {
+    const int count = int(points.size());
     if (count < 2)
         return {};
-    const QPolygonF points = tracePolygon(trace);
     const double reach = traceHalfWidthPx(plane, trace) + nonNegative(via.radius_px) + nonNegative(tolerance);
     const QPointF centre = viaCentre(via);
 
@@ -92,13 +98,13 @@ TerminalContact traceViaTerminalInPlane(const ProjectImage &plane, const CADTrac
 
     TerminalContact best;
     double bestDistance = std::numeric_limits<double>::max();
-    for (int i = 0; i + 1 < count; ++i) {
+    visitSegmentsNear(segments, count - 1, segmentSearchBox(QRectF(centre, centre), reach), scratch, [&](int i) {
         const double d = pointSegmentDistance(centre, points.at(i), points.at(i + 1));
         if (d <= reach && d < bestDistance) {
             bestDistance = d;
             best = contactAt(segmentTerminal(i), i, d);
         }
-    }
+    });
     return best;
 }
 

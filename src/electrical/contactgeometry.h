@@ -2,6 +2,7 @@
 
 #include "cadobjects.h"
 #include "projectimage.h"
+#include "tracesegmentindex.h"
 
 #include <QPainterPath>
 #include <QPointF>
@@ -61,5 +62,9 @@ ContactShape buildContactShapeApart(const QPainterPath &shape, double reach);
 // traceViaTerminal for a layer, trace and VIA already in a plane with the identity matrix.
 TerminalContact traceViaTerminalInPlane(const ProjectImage &plane, const CADTrace &trace, const CADVia &via,
                                         double tolerance);
+// The same with the trace's points (tracePolygon) at hand and, for a long trace, the index of its segments.
+TerminalContact traceViaTerminalInPlane(const ProjectImage &plane, const CADTrace &trace, const QPolygonF &points,
+                                        const TraceSegmentIndex *segments, const CADVia &via, double tolerance,
+                                        UniformGrid::Scratch &scratch);
 
 } // namespace Electrical

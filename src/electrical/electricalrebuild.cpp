@@ -1,20 +1,23 @@
 #include "electricalrebuild.h"
 
 #include "cadproject.h"
+#include "commonvias.h"
 #include "connectionmodel.h"
 #include "copperrefill.h"
+#include "detectorscans.h"
 #include "networks.h"
 #include "perftrace.h"
 #include "rebuildpass.h"
-#include "detectorscans.h"
-#include "commonvias.h"
 #include "copperlayerhelpers.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <QHash>
 #include <QSet>
+
+#include <array>
 
 namespace Electrical {
 
@@ -205,8 +208,9 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             collectFound(part.found, collector, &stats.traceCopperArea.ambiguousTerminals);
             break;
         case Detector::AreaContacts:
-            collectFound(part.found, collector, nullptr,
-                         [&stats](const ElectricalConnection &record) { countAreaContact(record, stats.areaContacts); });
+            collectFound(part.found, collector, nullptr, [&stats](const ElectricalConnection &record) {
+                countAreaContact(record, stats.areaContacts);
+            });
             break;
         case Detector::TraceComponentPad:
             collectFound(part.found, collector, &stats.traceComponentPad.ambiguousTerminals);
@@ -249,6 +253,55 @@ void replaceInOrder(DetectorFindings &findings, RebuildPass &pass, RebuildStats 
     replace(Detector::ViaComponentPad, stats.viaComponentPad);
 }
 
+// True when the stored list holds exactly the records the detectors found (network ids aside), in id order: then
+// every detector in turn would leave it as it is, and only its network names remain to be checked.
+bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalConnection> &stored) {
+    static const QHash<QString, int> detectorOf = [] {
+        QHash<QString, int> map;
+        for (int d = 0; d < kDetectorCount; ++d) {
+            for (const QString &kind : detectorKinds(Detector(d)))
+                map.insert(kind, d);
+        }
+        return map;
+    }();
+    std::array<qsizetype, kDetectorCount> next{};
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const ElectricalConnection &record = stored.at(i);
+        if (i > 0 && !(stored.at(i - 1).id < record.id))
+            return false;
+        const int d = detectorOf.value(record.kind, -1);
+        if (d < 0)
+            return false;
+        const QList<ElectricalConnection> &found = findings.found[size_t(d)].records();
+        qsizetype &at = next[size_t(d)];
+        if (at >= found.size() || !sameRecordFields(found.at(at), record))
+            return false;
+        ++at;
+    }
+    for (int d = 0; d < kDetectorCount; ++d) {
+        if (next[size_t(d)] != findings.found[size_t(d)].size())
+            return false;
+    }
+    return true;
+}
+
+// The statistics of a rebuild that found what the list holds: every detector's pass leaves it, the first one
+// names its networks.
+void settleStoredFindings(const DetectorFindings &findings, RebuildStats &stats, int networks, bool renamed) {
+    stats = findings.stats;
+    stats.traceVia.connections = qint32(findings.found[0].size());
+    stats.tracePad.connections = qint32(findings.found[1].size());
+    stats.traceTrace.connections = qint32(findings.found[2].size());
+    stats.traceCopperArea.connections = qint32(findings.found[3].size());
+    stats.traceComponentPad.connections = qint32(findings.found[5].size());
+    stats.viaComponentPad.connections = qint32(findings.found[6].size());
+    for (qint32 *count : {&stats.traceVia.networks, &stats.tracePad.networks, &stats.traceTrace.networks,
+                          &stats.traceCopperArea.networks, &stats.areaContacts.networks,
+                          &stats.traceComponentPad.networks, &stats.viaComponentPad.networks})
+        *count = networks;
+    stats.traceVia.changed = renamed;
+}
+
 bool hasPlaneOrVoid(const CADProject &project) {
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
@@ -276,8 +329,18 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
         return stats;
     {
         PerfTrace trace("electrical.full.networks", 0.0);
-        replaceInOrder(findings, pass, stats);
-        project.setElectricalConnections(pass.connections.finish());
+        int networks = 0;
+        if (findingsAreStored(findings, before)) {
+            const bool current = networkIdsCurrent(before, &networks);
+            QList<ElectricalConnection> named = before;
+            if (!current)
+                assignNetworks(named);
+            settleStoredFindings(findings, stats, networks, !current);
+            project.setElectricalConnections(named);
+        } else {
+            replaceInOrder(findings, pass, stats);
+            project.setElectricalConnections(pass.connections.finish());
+        }
     }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;

@@ -97,19 +97,24 @@ QPainterPath footprintPadOutlinePx(const ProjectImage &layer, const ComponentLib
 }
 
 bool traceSegmentBoxesTouch(const CADTrace &trace, const QRectF &rect, double margin) {
-    const int count = int(trace.points.size());
-    if (count < 2)
+    UniformGrid::Scratch scratch;
+    return traceSegmentBoxesTouch(tracePolygon(trace), nullptr, rect, margin, scratch);
+}
+
+bool traceSegmentBoxesTouch(const QPolygonF &points, const TraceSegmentIndex *segments, const QRectF &rect,
+                            double margin, UniformGrid::Scratch &scratch) {
+    if (points.size() < 2)
         return false;
-    QPointF previous = tracePoint(trace, 0);
-    for (int i = 1; i < count; ++i) {
-        const QPointF next = tracePoint(trace, i);
-        const QRectF box = QRectF(previous, next).normalized().adjusted(-margin, -margin, margin, margin);
-        if (box.left() <= rect.right() && rect.left() <= box.right() && box.top() <= rect.bottom() &&
-            rect.top() <= box.bottom())
-            return true;
-        previous = next;
-    }
-    return false;
+    bool touches = false;
+    visitSegmentsNear(segments, int(points.size() - 1), segmentSearchBox(rect, margin), scratch, [&](int i) {
+        if (touches)
+            return;
+        const QRectF box =
+            QRectF(points.at(i), points.at(i + 1)).normalized().adjusted(-margin, -margin, margin, margin);
+        touches = box.left() <= rect.right() && rect.left() <= box.right() && box.top() <= rect.bottom() &&
+                  rect.top() <= box.bottom();
+    });
+    return touches;
 }
 
 } // namespace Electrical

@@ -3,6 +3,7 @@
 #include "cadobjects.h"
 #include "componentrecords.h"
 #include "projectimage.h"
+#include "tracesegmentindex.h"
 
 #include <QPainterPath>
 #include <QPointF>
@@ -33,5 +34,8 @@ QPainterPath footprintPadOutlinePx(const ProjectImage &layer, const ComponentLib
 // True when the box of some segment of the trace (its points as tracePoint gives them), grown by the margin,
 // meets the rectangle (edges included); false for a trace of fewer than 2 points.
 bool traceSegmentBoxesTouch(const CADTrace &trace, const QRectF &rect, double margin);
+// The same with the trace's points (tracePolygon) at hand and, for a long trace, the index of its segments.
+bool traceSegmentBoxesTouch(const QPolygonF &points, const TraceSegmentIndex *segments, const QRectF &rect,
+                            double margin, UniformGrid::Scratch &scratch);
 
 } // namespace Electrical

@@ -17,10 +17,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 
 namespace Electrical {
 
@@ -37,19 +38,47 @@ bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
     return a.id < b.id;
 }
 
-// Equal in every field but the network id.
-bool sameRecord(const ElectricalConnection &x, const ElectricalConnection &y) {
-    return x.id == y.id && x.kind == y.kind && x.first_object_type == y.first_object_type &&
-           x.first_layer_id == y.first_layer_id && x.first_object_id == y.first_object_id &&
-           x.first_terminal == y.first_terminal && x.second_object_type == y.second_object_type &&
-           x.second_layer_id == y.second_layer_id && x.second_object_id == y.second_object_id &&
-           x.second_terminal == y.second_terminal;
-}
-
 qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id) {
     const auto it = std::lower_bound(list.cbegin(), list.cend(), id,
                                      [](const ElectricalConnection &c, const QString &value) { return c.id < value; });
     return it != list.cend() && it->id == id ? qsizetype(it - list.cbegin()) : -1;
+}
+
+// Takes the records at the ascending positions `gone` out of the id-ordered list and puts the id-ordered `added`
+// in (their ids are not among those that stay), keeping the id order. Only the records after the first change
+// move, by position: no record is copied, and only the added ones are compared.
+void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype> &gone,
+                  QList<ElectricalConnection> &added) {
+    ElectricalConnection *data = list.data();
+    qsizetype size = list.size();
+    if (!gone.empty()) {
+        qsizetype write = gone.front();
+        size_t g = 0;
+        for (qsizetype read = gone.front(); read < size; ++read) {
+            if (g < gone.size() && gone[g] == read) {
+                ++g;
+                continue;
+            }
+            data[write++] = std::move(data[read]);
+        }
+        size = write;
+        list.resize(size);
+    }
+    if (added.isEmpty())
+        return;
+    std::vector<qsizetype> before(size_t(added.size()));
+    for (qsizetype a = 0; a < added.size(); ++a)
+        before[size_t(a)] =
+            qsizetype(std::lower_bound(list.cbegin(), list.cend(), added.at(a), idLess) - list.cbegin());
+    list.resize(size + added.size());
+    data = list.data();
+    qsizetype read = size - 1;
+    qsizetype write = size + added.size() - 1;
+    for (qsizetype a = added.size() - 1; a >= 0; --a) {
+        for (; read >= before[size_t(a)]; --read)
+            data[write--] = std::move(data[read]);
+        data[write--] = std::move(added[a]);
+    }
 }
 
 bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
@@ -60,15 +89,16 @@ bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
 // The objects one list changed: the old forms of those removed or changed, the new forms of those added or
 // changed. Lists are walked from both ends so that an edit in place, an append and a delete cost one pass
 // without hashing; `ok` is false when an id is empty or repeated, or when too many objects changed.
-template <typename T>
-struct ListChange {
+template <typename T> struct ListChange {
     QList<T> removed;
     QList<T> added;
     bool ok = true;
+    qsizetype head = 0;         // objects before the changed span, the same in both lists
+    qsizetype tail = 0;         // objects after it
+    QList<qsizetype> changedAt; // objects of the new list changed in place within the head or the tail
 };
 
-template <typename T>
-ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
+template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
     ListChange<T> change;
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
@@ -77,6 +107,7 @@ ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int li
         if (!(before.at(head) == after.at(head))) {
             change.removed.append(before.at(head));
             change.added.append(after.at(head));
+            change.changedAt.append(head);
             if (change.added.size() > limit) {
                 change.ok = false;
                 return change;
@@ -84,13 +115,15 @@ ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int li
         }
     }
     qsizetype tail = 0;
-    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id;
-         ++tail) {
+    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id; ++tail) {
         if (!(before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))) {
             change.removed.append(before.at(n0 - 1 - tail));
             change.added.append(after.at(n1 - 1 - tail));
+            change.changedAt.append(n1 - 1 - tail);
         }
     }
+    change.head = head;
+    change.tail = tail;
     if ((n0 - head - tail) + (n1 - head - tail) + change.added.size() > 2 * qsizetype(limit)) {
         change.ok = false;
         return change;
@@ -125,8 +158,7 @@ ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int li
     return change;
 }
 
-template <typename T>
-bool idsUnique(const QList<T> &list) {
+template <typename T> bool idsUnique(const QList<T> &list) {
     QSet<QString> ids;
     for (const T &object : list) {
         if (object.id.isEmpty())
@@ -163,10 +195,55 @@ QRectF grown(const QRectF &box, double by) {
     return box.adjusted(-d, -d, d, d);
 }
 
+// The boxes within which an object can touch another, grown by its own reach (the layer has no directional
+// calibration when they are used).
+QRectF nearBox(const ProjectImage &layer, const CADTrace &trace, double tol) {
+    return grown(traceBoxOf(trace), traceHalfWidthPx(layer, trace) + tol);
+}
+
+QRectF nearBox(const ProjectImage &layer, const CADPad &pad, double tol) {
+    return grown(smdPadOutlinePath(layer, pad).boundingRect(), tol);
+}
+
+QRectF nearBox(const ProjectImage &, const CADVia &via, double tol) {
+    const double r = via.radius_px > 0.5 ? via.radius_px : 0.5;
+    const QPointF c = viaCentre(via);
+    return grown(QRectF(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r), tol);
+}
+
+template <typename T> QList<QRectF> nearBoxes(const ProjectImage &layer, const QList<T> &objects) {
+    const double tol = defaultContactTolerance(layer);
+    QList<QRectF> boxes;
+    boxes.reserve(objects.size());
+    for (const T &object : objects)
+        boxes.append(nearBox(layer, object, tol));
+    return boxes;
+}
+
+// The boxes of the list after a change: those of the objects that stayed are taken over, only the changed ones
+// are computed.
+template <typename T>
+QList<QRectF> changedNearBoxes(const ProjectImage &layer, const QList<QRectF> &before, const QList<T> &after,
+                               const ListChange<T> &change) {
+    const double tol = defaultContactTolerance(layer);
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    QList<QRectF> boxes;
+    boxes.reserve(n1);
+    boxes.append(before.mid(0, change.head));
+    for (qsizetype i = change.head; i < n1 - change.tail; ++i)
+        boxes.append(nearBox(layer, after.at(i), tol));
+    boxes.append(before.mid(n0 - change.tail, change.tail));
+    for (const qsizetype i : change.changedAt)
+        boxes[i] = nearBox(layer, after.at(i), tol);
+    return boxes;
+}
+
 } // namespace
 
 IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
-                                                                          const LayerState *sameFootprints) const {
+                                                                          const LayerState *sameFootprints,
+                                                                          NearBoxes *near) const {
     LayerState state;
     state.id = layer.id();
     state.kind = connectivityKind(layer);
@@ -184,6 +261,13 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
         state.nonVoidAreas = nonVoidAreaCount(state.areas);
         state.contactAreas = contactAreaCount(state.areas);
         state.componentPads = componentPadCount(layer, m_instances);
+        if (near) {
+            state.near = std::move(*near);
+        } else {
+            state.near.traces = nearBoxes(layer, state.traces);
+            state.near.pads = nearBoxes(layer, state.pads);
+            state.near.vias = nearBoxes(layer, state.vias);
+        }
         if (sameFootprints) {
             state.footprintPadBoxes = sameFootprints->footprintPadBoxes;
         } else if (layer.millimetersPerPixel() > 0.0) {
@@ -194,7 +278,8 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
                     continue;
                 const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
                 for (int p = 0; p < pads.size(); ++p)
-                    state.footprintPadBoxes.append({i, p, grown(footprintPadBoundsPx(layer, instance, pads.at(p)), tol)});
+                    state.footprintPadBoxes.append(
+                        {i, p, grown(footprintPadBoundsPx(layer, instance, pads.at(p)), tol)});
             }
         }
     }
@@ -303,15 +388,14 @@ void IncrementalConnectivity::removeEdge(int index) {
 void IncrementalConnectivity::invalidate() {
     m_valid = false;
     // Freeing a board's graph takes a while; the GUI thread leaves it to the pool.
-    auto garbage = std::make_shared<std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>,
-                                               QHash<QString, int>, QHash<QString, QList<int>>, QList<LayerState>,
-                                               std::array<QHash<QString, int>, 7>,
-                                               QHash<QString, QHash<QString, int>>, QSet<QString>,
-                                               QList<ElectricalConnection>, CopperIslandCache>>(
-        std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId),
-        std::move(m_islandNodes), std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers),
-        std::move(m_commonKeys), std::move(m_list), std::move(m_islands));
-    QThreadPool::globalInstance()->start([garbage]() mutable { garbage.reset(); });
+    auto garbage = std::make_shared<
+        std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>, QHash<QString, int>,
+                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<QString, int>, 7>,
+                   QHash<QString, QHash<QString, int>>, QSet<QString>, QList<ElectricalConnection>, CopperIslandCache>>(
+        std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
+        std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
+        std::move(m_list), std::move(m_islands));
+    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
@@ -581,6 +665,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         ListChange<CADPad> pads;
         ListChange<CADVia> vias;
         ListChange<CopperArea> areas;
+        NearBoxes near;
     };
     QList<LayerEdit> edits;
     int touched = 0;
@@ -610,6 +695,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         edit.areas = compareLists(state.areas, layer.copperAreas(), kMaximumTouchedObjects);
         if (!edit.traces.ok || !edit.pads.ok || !edit.vias.ok || !edit.areas.ok)
             return needsFull();
+        edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
+        edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
+        edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
         touched += int(edit.traces.added.size() + edit.traces.removed.size() + edit.pads.added.size() +
                        edit.pads.removed.size() + edit.vias.added.size() + edit.vias.removed.size() +
                        edit.areas.added.size() + edit.areas.removed.size());
@@ -621,8 +709,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
     // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
     // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
-    const bool anyPlane = std::any_of(m_layers.cbegin(), m_layers.cend(),
-                                      [](const LayerState &state) { return state.planeOrVoid; });
+    const bool anyPlane =
+        std::any_of(m_layers.cbegin(), m_layers.cend(), [](const LayerState &state) { return state.planeOrVoid; });
     // A VIA whose link becomes or stops being common to several layers renames its contacts on every layer;
     // a link carried twice on one layer names one node from two places. Both are left to a full rebuild.
     QHash<QString, QHash<QString, int>> linkDelta; // VIA link key -> layer id -> VIAs added less removed
@@ -677,16 +765,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
         QSet<QString> traceIds, padIds, viaIds, linkIds, areaIds;
         QList<QRectF> near;
-        const auto traceBox = [&](const CADTrace &trace) {
-            return grown(traceBoxOf(trace), traceHalfWidthPx(layer, trace) + tol);
-        };
-        const auto padBox = [&](const CADPad &pad) { return grown(smdPadOutlinePath(layer, pad).boundingRect(), tol); };
+        const auto traceBox = [&](const CADTrace &trace) { return nearBox(layer, trace, tol); };
+        const auto padBox = [&](const CADPad &pad) { return nearBox(layer, pad, tol); };
         // The layer has no directional calibration here: a VIA's outline is its circle.
-        const auto viaBox = [&](const CADVia &via) {
-            const double r = via.radius_px > 0.5 ? via.radius_px : 0.5;
-            const QPointF c = viaCentre(via);
-            return grown(QRectF(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r), tol);
-        };
+        const auto viaBox = [&](const CADVia &via) { return nearBox(layer, via, tol); };
         const auto areaBox = [&](const CopperArea &area) { return grown(copperAreaPath(area).boundingRect(), tol); };
         for (const auto *list : {&edit.traces.removed, &edit.traces.added}) {
             for (const CADTrace &trace : *list) {
@@ -772,21 +854,18 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             });
         };
         ProjectImage mini = layer;
-        QList<CADTrace> traces;
-        for (const CADTrace &trace : layer.traces()) {
-            if (traceIds.contains(trace.id) || isNear(traceBox(trace)))
-                traces.append(trace);
-        }
-        QList<CADPad> pads;
-        for (const CADPad &pad : layer.pads()) {
-            if (padIds.contains(pad.id) || isNear(padBox(pad)))
-                pads.append(pad);
-        }
-        QList<CADVia> vias;
-        for (const CADVia &via : layer.vias()) {
-            if (viaIds.contains(via.id) || isNear(viaBox(via)))
-                vias.append(via);
-        }
+        // The boxes of the objects that stayed were kept from the reference.
+        const auto nearOnes = [&isNear](const auto &objects, const QList<QRectF> &boxes, const QSet<QString> &ids) {
+            std::remove_cvref_t<decltype(objects)> result;
+            for (qsizetype i = 0; i < objects.size(); ++i) {
+                if (isNear(boxes.at(i)) || ids.contains(objects.at(i).id))
+                    result.append(objects.at(i));
+            }
+            return result;
+        };
+        const QList<CADTrace> traces = nearOnes(layer.traces(), edit.near.traces, traceIds);
+        const QList<CADPad> pads = nearOnes(layer.pads(), edit.near.pads, padIds);
+        const QList<CADVia> vias = nearOnes(layer.vias(), edit.near.vias, viaIds);
         mini.setTraces(traces);
         mini.setPads(pads);
         mini.setVias(vias);
@@ -817,9 +896,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // object are taken.
         const std::shared_ptr<const LayerIslands> islands = m_islands.islandsOf(layer);
         const std::unique_ptr<LayerScan> scans[] = {
-            traceViaScan(mini, inputs),         tracePadScan(mini, inputs),
-            traceTraceScan(mini, inputs),       traceAreaScan(mini, inputs, islands),
-            areaContactScan(mini, inputs, islands), traceComponentPadScan(mini, inputs),
+            traceViaScan(mini, inputs),
+            tracePadScan(mini, inputs),
+            traceTraceScan(mini, inputs),
+            traceAreaScan(mini, inputs, islands),
+            areaContactScan(mini, inputs, islands),
+            traceComponentPadScan(mini, inputs),
             viaComponentPadScan(mini, inputs),
         };
         for (const std::unique_ptr<LayerScan> &scan : scans) {
@@ -845,7 +927,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         const auto again = found.constFind(edge.id);
         if (again != found.constEnd()) {
             const qsizetype at = findRecord(m_list, edge.id);
-            if (at >= 0 && sameRecord(m_list.at(at), again.value())) {
+            if (at >= 0 && sameRecordFields(m_list.at(at), again.value())) {
                 found.remove(edge.id);
                 continue;
             }
@@ -974,49 +1056,31 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
         QList<ElectricalConnection> list = current.electricalConnections();
-        // The list is then held here alone, and its records can be moved out.
+        // The list is then held here alone and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
-        const bool alone = list.isDetached();
         for (ElectricalConnection &record : added)
             record.network_id = networkOfRecord.value(record.id);
         std::vector<qsizetype> gone;
         gone.reserve(size_t(removedIds.size()));
         for (const QString &id : std::as_const(removedIds))
             gone.push_back(findRecord(list, id));
+        std::erase(gone, qsizetype(-1));
         std::sort(gone.begin(), gone.end());
-        QList<ElectricalConnection> merged;
-        merged.reserve(list.size() - qsizetype(gone.size()) + added.size());
-        qsizetype next = 0;
-        size_t skip = 0;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (skip < gone.size() && gone[skip] == i) {
-                ++skip;
-                continue;
-            }
-            const ElectricalConnection &record = std::as_const(list).at(i);
-            while (next < added.size() && idLess(added.at(next), record))
-                merged.append(added.at(next++));
-            if (alone)
-                merged.append(std::move(list[i]));
-            else
-                merged.append(record);
-        }
-        while (next < added.size())
-            merged.append(added.at(next++));
+        spliceSorted(list, gone, added);
         for (auto it = networkOfRecord.cbegin(); it != networkOfRecord.cend(); ++it) {
             if (addedIds.contains(it.key()))
                 continue;
-            const qsizetype at = findRecord(merged, it.key());
+            const qsizetype at = findRecord(list, it.key());
             if (at >= 0)
-                merged[at].network_id = it.value();
+                list[at].network_id = it.value();
         }
-        project.setElectricalConnections(merged);
-        m_list = merged;
+        project.setElectricalConnections(list);
+        m_list = list;
     }
 
-    for (const LayerEdit &edit : std::as_const(edits))
-        m_layers[edit.index] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index));
+    for (LayerEdit &edit : edits)
+        m_layers[edit.index] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near);
     for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
         QHash<QString, int> &counts = m_linkLayers[it.key()];
         for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {
@@ -1032,13 +1096,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
     RebuildStats result;
     fillStats(result);
-    qint32 *networks[] = {&result.traceVia.networks,          &result.tracePad.networks,
-                          &result.traceTrace.networks,        &result.traceCopperArea.networks,
-                          &result.areaContacts.networks,      &result.traceComponentPad.networks,
+    qint32 *networks[] = {&result.traceVia.networks,       &result.tracePad.networks,
+                          &result.traceTrace.networks,     &result.traceCopperArea.networks,
+                          &result.areaContacts.networks,   &result.traceComponentPad.networks,
                           &result.viaComponentPad.networks};
-    bool *changed[] = {&result.traceVia.changed,          &result.tracePad.changed,
-                       &result.traceTrace.changed,        &result.traceCopperArea.changed,
-                       &result.areaContacts.changed,      &result.traceComponentPad.changed,
+    bool *changed[] = {&result.traceVia.changed,        &result.tracePad.changed,     &result.traceTrace.changed,
+                       &result.traceCopperArea.changed, &result.areaContacts.changed, &result.traceComponentPad.changed,
                        &result.viaComponentPad.changed};
     for (int k = 0; k < kDetectorCount; ++k) {
         *networks[k] = stageNetworks[size_t(k)];

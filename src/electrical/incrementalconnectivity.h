@@ -6,8 +6,8 @@
 #include "layerislands.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -74,6 +74,11 @@ private:
         int pad = 0;      // in the instance's footprint
         QRectF box;       // layer pixels, grown by the contact tolerance
     };
+    struct NearBoxes {
+        QList<QRectF> traces;
+        QList<QRectF> pads;
+        QList<QRectF> vias;
+    };
     struct LayerState {
         QString id;
         QString kind;
@@ -91,6 +96,8 @@ private:
         qint32 contactAreas = 0;
         qint32 componentPads = 0;
         QList<FootprintPadBox> footprintPadBoxes;
+        // Per object of the lists above, the box within which it can touch another (CAD layers only).
+        NearBoxes near;
     };
     struct Node {
         QString key;
@@ -109,8 +116,10 @@ private:
         bool alive = false;
     };
 
-    // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints` when given.
-    LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr) const;
+    // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints` and the
+    // objects' boxes from `near` when given.
+    LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr,
+                            NearBoxes *near = nullptr) const;
     int nodeOf(const QString &type, const QString &layerId, const QString &objectId);
     int findNode(const QString &type, const QString &layerId, const QString &objectId) const;
     int addEdge(const ElectricalConnection &record);

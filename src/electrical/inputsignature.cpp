@@ -192,6 +192,46 @@ QByteArray InputSignatureCache::fingerprint(const CADProject &project) {
     return result;
 }
 
+namespace {
+
+// Exactly equal, as the fingerprint writes them.
+bool sameTransform(const QTransform &a, const QTransform &b) {
+    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() && a.m22() == b.m22() &&
+           a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
+}
+
+// A list shared with the other is equal at once; lists of their own are compared up to the first difference.
+bool sameLayerInputs(const ProjectImage &a, const ProjectImage &b) {
+    return a.id() == b.id() && a.layerKind() == b.layerKind() && a.gerberLayerType() == b.gerberLayerType() &&
+           a.gerberLayerSide() == b.gerberLayerSide() && a.gerberLayerIndex() == b.gerberLayerIndex() &&
+           a.imageWidth() == b.imageWidth() && a.imageHeight() == b.imageHeight() &&
+           sameTransform(a.pixelToMillimeterTransform(), b.pixelToMillimeterTransform()) &&
+           a.millimetersPerPixel() == b.millimetersPerPixel() &&
+           sameTransform(a.directionalCalibrationTransform(), b.directionalCalibrationTransform()) &&
+           a.hasControlPoint() == b.hasControlPoint() && a.controlPoint() == b.controlPoint() &&
+           a.hasSynchronizationGroup() == b.hasSynchronizationGroup() &&
+           a.synchronizationGroupId() == b.synchronizationGroupId() &&
+           sameTransform(a.synchronizationTransform(), b.synchronizationTransform()) && a.vias() == b.vias() &&
+           a.copperAreas() == b.copperAreas() && a.pads() == b.pads() && a.traces() == b.traces();
+}
+
+} // namespace
+
+bool sameElectricalInputs(const CADProject &a, const CADProject &b) {
+    const QList<ProjectImage> &la = a.layers();
+    const QList<ProjectImage> &lb = b.layers();
+    if (la.size() != lb.size())
+        return false;
+    if (!la.isSharedWith(lb)) {
+        for (qsizetype i = 0; i < la.size(); ++i) {
+            if (!sameLayerInputs(la.at(i), lb.at(i)))
+                return false;
+        }
+    }
+    return a.viaLinks() == b.viaLinks() && a.componentInstances() == b.componentInstances() &&
+           a.electricalConnections() == b.electricalConnections();
+}
+
 QByteArray inputSignature(const CADProject &project) {
     return InputSignatureCache().signature(project);
 }

@@ -65,6 +65,13 @@ private:
     QByteArray m_sharedDigest;
 };
 
+// True when the two projects certainly have the same electrical inputs (and so the same signature and
+// fingerprint): every list the fingerprint reads is equal, and every layer's own values. Lists shared between
+// the two are equal at once and others are compared up to their first difference, so a copy of a project
+// costs a few comparisons per layer and an edited one stops at the edit. False may still mean equal inputs
+// (a change of something the fingerprint does not read).
+bool sameElectricalInputs(const CADProject &a, const CADProject &b);
+
 // The project electrical signature, computed afresh.
 QByteArray inputSignature(const CADProject &project);
 

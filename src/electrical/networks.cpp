@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <numeric>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace Electrical {
@@ -200,7 +200,11 @@ QString networkIdFor(const QStringList &sortedNodeKeys) {
     return digestId(QStringLiteral("net_"), sortedNodeKeys.join(kNodeSeparator));
 }
 
-int assignNetworks(QList<ElectricalConnection> &connections) {
+namespace {
+
+// The network id of every record (by position; empty for an incomplete record whose first end is no node), and
+// the number of networks.
+std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections, int *networks) {
     NodeSets sets;
     std::vector<int> firstIndex(static_cast<size_t>(connections.size()), -1);
     for (qsizetype i = 0; i < connections.size(); ++i) {
@@ -254,15 +258,36 @@ int assignNetworks(QList<ElectricalConnection> &connections) {
     else
         std::for_each(order.begin(), order.end(), name);
 
+    std::vector<QString> names(size_t(connections.size()));
     for (qsizetype i = 0; i < connections.size(); ++i) {
-        ElectricalConnection &c = connections[i];
         int index = firstIndex[size_t(i)];
         if (index < 0)
-            index = sets.lookup(sets.firstNode(c));
-        c.network_id = index < 0 ? QString() : networkOfBucket[size_t(bucketOfRoot[size_t(rootOf[size_t(index)])])];
+            index = sets.lookup(sets.firstNode(connections.at(i)));
+        if (index >= 0)
+            names[size_t(i)] = networkOfBucket[size_t(bucketOfRoot[size_t(rootOf[size_t(index)])])];
     }
+    *networks = int(buckets.size());
+    return names;
+}
+
+} // namespace
+
+int assignNetworks(QList<ElectricalConnection> &connections) {
+    int networks = 0;
+    std::vector<QString> names = nameNetworks(connections, &networks);
+    for (qsizetype i = 0; i < connections.size(); ++i)
+        connections[i].network_id = std::move(names[size_t(i)]);
     sortConnectionsById(connections);
-    return int(buckets.size());
+    return networks;
+}
+
+bool networkIdsCurrent(const QList<ElectricalConnection> &connections, int *networks) {
+    const std::vector<QString> names = nameNetworks(connections, networks);
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        if (connections.at(i).network_id != names[size_t(i)])
+            return false;
+    }
+    return std::is_sorted(connections.cbegin(), connections.cend(), idLess);
 }
 
 int countNetworks(const QList<ElectricalConnection> &connections) {

@@ -26,6 +26,10 @@ struct NetworkObjects {
 // equal ids). A record without id or without an object id joins nothing. Returns the number of networks.
 int assignNetworks(QList<ElectricalConnection> &connections);
 
+// True when assignNetworks would leave the list exactly as it is (every network id current, the list in id
+// order); `networks` gets its network count either way. Reads the list only.
+bool networkIdsCurrent(const QList<ElectricalConnection> &connections, int *networks);
+
 // The number of networks assignNetworks would find, without naming them.
 int countNetworks(const QList<ElectricalConnection> &connections);
 

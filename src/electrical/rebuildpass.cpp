@@ -1,5 +1,6 @@
 #include "rebuildpass.h"
 
+#include "connectionmodel.h"
 #include "networks.h"
 
 #include <algorithm>
@@ -13,13 +14,7 @@ bool sameRecords(const QList<ElectricalConnection> &a, const QList<ElectricalCon
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        const ElectricalConnection &x = a.at(i);
-        const ElectricalConnection &y = b.at(i);
-        if (x.id != y.id || x.kind != y.kind || x.first_object_type != y.first_object_type ||
-            x.first_layer_id != y.first_layer_id || x.first_object_id != y.first_object_id ||
-            x.first_terminal != y.first_terminal || x.second_object_type != y.second_object_type ||
-            x.second_layer_id != y.second_layer_id || x.second_object_id != y.second_object_id ||
-            x.second_terminal != y.second_terminal)
+        if (!sameRecordFields(a.at(i), b.at(i)))
             return false;
     }
     return true;

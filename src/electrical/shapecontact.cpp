@@ -186,6 +186,12 @@ TraceContactProbe::TraceContactProbe(const ProjectImage &plane, const CADTrace &
     m_strokeBuilt.resize(segments);
 }
 
+const TraceSegmentIndex &TraceContactProbe::segments() {
+    if (!m_segments)
+        m_segments.emplace(m_points);
+    return *m_segments;
+}
+
 const QPainterPath &TraceContactProbe::segmentStroke(int index) {
     if (!m_strokeBuilt.at(index)) {
         QPainterPath segment;
@@ -236,17 +242,17 @@ TerminalContact traceShapeTerminal(TraceContactProbe &trace, ShapeContactTarget 
 
     TerminalContact best;
     double bestDistance = std::numeric_limits<double>::max();
-    for (int i = 0; i + 1 < count; ++i) {
+    trace.segments().visitNear(segmentSearchBox(box, d), trace.scratch(), [&](int i) {
         const QPointF &a = points.at(i);
         const QPointF &b = points.at(i + 1);
         const QRectF segmentBox = grownBy(QRectF(a, b).normalized(), d);
         if (!boxesOverlap(segmentBox, box))
-            continue;
+            return;
         const bool touches = shape.isIndexed() ? shape.capsuleTouches(a, b, std::max(c, 0.0005))
                                                : trace.segmentStroke(i).intersects(shape.path()) ||
                                                      shape.path().contains(a) || shape.path().contains(b);
         if (!touches)
-            continue;
+            return;
         const double dist = pointSegmentDistance(centre, a, b);
         if (dist < bestDistance) {
             bestDistance = dist;
@@ -255,7 +261,7 @@ TerminalContact traceShapeTerminal(TraceContactProbe &trace, ShapeContactTarget 
             best.segmentIndex = i;
             best.distance = dist;
         }
-    }
+    });
     return best;
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,12 +68,17 @@ public:
     // The trace's half width plus the tolerance (a negative or NaN tolerance adds nothing).
     double reach() const { return m_reach; }
     const QPainterPath &segmentStroke(int index);
+    // The index of the trace's segments, built on first use.
+    const TraceSegmentIndex &segments();
+    UniformGrid::Scratch &scratch() { return m_scratch; }
 
 private:
     QPolygonF m_points;
     double m_reach = 0.0;
     QList<QPainterPath> m_strokes;
     QList<bool> m_strokeBuilt;
+    std::optional<TraceSegmentIndex> m_segments;
+    UniformGrid::Scratch m_scratch;
 };
 
 TerminalContact traceShapeTerminal(TraceContactProbe &trace, ShapeContactTarget &shape);

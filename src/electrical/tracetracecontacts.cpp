@@ -6,6 +6,7 @@
 #include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "rebuildpass.h"
+#include "tracesegmentindex.h"
 #include "uniformgrid.h"
 
 #include <QLineF>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -37,12 +39,23 @@ bool boxesShareArea(const QRectF &a, const QRectF &b) {
 
 } // namespace
 
-QString tracePointTerminal(const CADTrace &trace, const QPointF &point, double reach) {
-    const int count = int(trace.points.size());
+namespace {
+
+// A trace as the pair searches see it: its points (as tracePoint gives them) and, for a long trace, the index of
+// its segments (null: every segment is searched).
+struct TraceSide {
+    const CADTrace &trace;
+    const QPolygonF &points;
+    const TraceSegmentIndex *segments = nullptr;
+};
+
+QString pointTerminal(const TraceSide &side, const QPointF &point, double reach, UniformGrid::Scratch &scratch) {
+    const QPolygonF &points = side.points;
+    const int count = int(points.size());
     if (count < 1)
         return QString();
-    const double toStart = distance(point, tracePoint(trace, 0));
-    const double toEnd = distance(point, tracePoint(trace, count - 1));
+    const double toStart = distance(point, points.first());
+    const double toEnd = distance(point, points.last());
     if (toStart <= reach && toStart <= toEnd)
         return kTerminalStart;
     if (toEnd <= reach)
@@ -50,73 +63,118 @@ QString tracePointTerminal(const CADTrace &trace, const QPointF &point, double r
 
     int nearest = -1;
     double nearestDistance = std::numeric_limits<double>::infinity();
-    for (int i = 0; i + 1 < count; ++i) {
-        const double d = pointSegmentDistance(point, tracePoint(trace, i), tracePoint(trace, i + 1));
+    visitSegmentsNear(side.segments, count - 1, segmentSearchBox(QRectF(point, point), reach), scratch, [&](int i) {
+        const double d = pointSegmentDistance(point, points.at(i), points.at(i + 1));
         if (d < nearestDistance) {
             nearestDistance = d;
             nearest = i;
         }
-    }
+    });
     if (nearest >= 0 && nearestDistance <= reach)
         return segmentTerminal(nearest);
     return QString();
 }
 
-TraceTraceContact traceEndTouchesTrace(const ProjectImage &layer, const CADTrace &a, const QString &terminalOfA,
-                                       const QPointF &endPoint, const CADTrace &b, double tolerance) {
+TraceTraceContact endTouches(const ProjectImage &layer, const TraceSide &a, const QString &terminalOfA,
+                             const QPointF &endPoint, const TraceSide &b, double tolerance,
+                             UniformGrid::Scratch &scratch) {
     TraceTraceContact contact;
-    const QString terminal = tracePointTerminal(b, endPoint, pairReach(layer, a, b, tolerance));
+    const QString terminal = pointTerminal(b, endPoint, pairReach(layer, a.trace, b.trace, tolerance), scratch);
     if (terminal.isEmpty())
         return contact;
     contact.found = true;
     contact.firstLayerId = layer.id();
-    contact.firstTraceId = a.id;
+    contact.firstTraceId = a.trace.id;
     contact.firstTerminal = terminalOfA;
     contact.secondLayerId = layer.id();
-    contact.secondTraceId = b.id;
+    contact.secondTraceId = b.trace.id;
     contact.secondTerminal = terminal;
     return contact;
 }
 
-TraceTraceContact traceSegmentContact(const ProjectImage &layer, const CADTrace &a, const CADTrace &b,
-                                      double tolerance) {
+// The pairs of segments are tried in the order of the plain double loop over all of them; with an index only
+// the pairs whose boxes come within the reach, which are the only ones that can be taken.
+TraceTraceContact segmentContact(const ProjectImage &layer, const TraceSide &a, const TraceSide &b, double tolerance,
+                                 UniformGrid::Scratch &scratch) {
     TraceTraceContact contact;
-    if (a.points.size() < 2 || b.points.size() < 2)
+    const QPolygonF &pa = a.points;
+    const QPolygonF &pb = b.points;
+    if (pa.size() < 2 || pb.size() < 2)
         return contact;
-    const QPolygonF pa = tracePolygon(a);
-    const QPolygonF pb = tracePolygon(b);
-    double best = pairReach(layer, a, b, tolerance);
+    const double reach = pairReach(layer, a.trace, b.trace, tolerance);
+    double best = reach;
     int chosenA = -1;
     int chosenB = -1;
-    for (int i = 0; i + 1 < pa.size(); ++i) {
+    const auto tryPair = [&](int i, int j) {
         const QPointF &a0 = pa.at(i);
         const QPointF &a1 = pa.at(i + 1);
-        const QLineF segmentA(a0, a1);
-        for (int j = 0; j + 1 < pb.size(); ++j) {
-            const QPointF &b0 = pb.at(j);
-            const QPointF &b1 = pb.at(j + 1);
-            double d = 0.0;
-            if (segmentA.intersects(QLineF(b0, b1), nullptr) != QLineF::BoundedIntersection) {
-                d = std::min({pointSegmentDistance(b1, a0, a1), pointSegmentDistance(b0, a0, a1),
-                              pointSegmentDistance(a1, b0, b1), pointSegmentDistance(a0, b0, b1)});
-            }
-            if (d <= best) {
-                best = d;
-                chosenA = i;
-                chosenB = j;
-            }
+        const QPointF &b0 = pb.at(j);
+        const QPointF &b1 = pb.at(j + 1);
+        double d = 0.0;
+        if (QLineF(a0, a1).intersects(QLineF(b0, b1), nullptr) != QLineF::BoundedIntersection) {
+            d = std::min({pointSegmentDistance(b1, a0, a1), pointSegmentDistance(b0, a0, a1),
+                          pointSegmentDistance(a1, b0, b1), pointSegmentDistance(a0, b0, b1)});
         }
+        if (d <= best) {
+            best = d;
+            chosenA = i;
+            chosenB = j;
+        }
+    };
+    const int na = int(pa.size() - 1);
+    const int nb = int(pb.size() - 1);
+    if (!a.segments && !b.segments) {
+        for (int i = 0; i < na; ++i) {
+            for (int j = 0; j < nb; ++j)
+                tryPair(i, j);
+        }
+    } else if (b.segments && (!a.segments || na <= nb)) {
+        for (int i = 0; i < na; ++i)
+            b.segments->visitNear(segmentSearchBox(segmentBox(pa.at(i), pa.at(i + 1)), reach), scratch,
+                                  [&](int j) { tryPair(i, j); });
+    } else {
+        std::vector<std::pair<int, int>> pairs;
+        for (int j = 0; j < nb; ++j)
+            a.segments->visitNear(segmentSearchBox(segmentBox(pb.at(j), pb.at(j + 1)), reach), scratch,
+                                  [&](int i) { pairs.emplace_back(i, j); });
+        std::sort(pairs.begin(), pairs.end());
+        for (const auto &[i, j] : pairs)
+            tryPair(i, j);
     }
     if (chosenA < 0)
         return contact;
     contact.found = true;
     contact.firstLayerId = layer.id();
-    contact.firstTraceId = a.id;
+    contact.firstTraceId = a.trace.id;
     contact.firstTerminal = segmentTerminal(chosenA);
     contact.secondLayerId = layer.id();
-    contact.secondTraceId = b.id;
+    contact.secondTraceId = b.trace.id;
     contact.secondTerminal = segmentTerminal(chosenB);
     return contact;
+}
+
+} // namespace
+
+QString tracePointTerminal(const CADTrace &trace, const QPointF &point, double reach) {
+    UniformGrid::Scratch scratch;
+    const QPolygonF points = tracePolygon(trace);
+    return pointTerminal({trace, points, nullptr}, point, reach, scratch);
+}
+
+TraceTraceContact traceEndTouchesTrace(const ProjectImage &layer, const CADTrace &a, const QString &terminalOfA,
+                                       const QPointF &endPoint, const CADTrace &b, double tolerance) {
+    UniformGrid::Scratch scratch;
+    const QPolygonF pa = tracePolygon(a);
+    const QPolygonF pb = tracePolygon(b);
+    return endTouches(layer, {a, pa, nullptr}, terminalOfA, endPoint, {b, pb, nullptr}, tolerance, scratch);
+}
+
+TraceTraceContact traceSegmentContact(const ProjectImage &layer, const CADTrace &a, const CADTrace &b,
+                                      double tolerance) {
+    UniformGrid::Scratch scratch;
+    const QPolygonF pa = tracePolygon(a);
+    const QPolygonF pb = tracePolygon(b);
+    return segmentContact(layer, {a, pa, nullptr}, {b, pb, nullptr}, tolerance, scratch);
 }
 
 ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact) {
@@ -165,7 +223,10 @@ public:
             candidate.trace = m_mapped ? mapTraceToPlane(trace, matrix) : trace;
             const double grow = traceHalfWidthPx(m_plane, candidate.trace) + m_tol;
             candidate.grownBox = traceBoundingRect(candidate.trace).adjusted(-grow, -grow, grow, grow);
-            const QPolygonF points = tracePolygon(candidate.trace);
+            candidate.points = tracePolygon(candidate.trace);
+            if (candidate.points.size() - 1 > TraceSegmentIndex::kIndexedSegments)
+                candidate.segments = std::make_shared<const TraceSegmentIndex>(candidate.points);
+            const QPolygonF &points = candidate.points;
             const int index = int(m_candidates.size());
             for (int s = 0; s + 1 < points.size(); ++s) {
                 const QRectF box = pointsBox(QPolygonF{points.at(s), points.at(s + 1)});
@@ -184,6 +245,7 @@ public:
 
     void run(int begin, int end, FoundRecords &found) const override {
         UniformGrid::Scratch scratch;
+        UniformGrid::Scratch segmentScratch;
         std::vector<int> partners;
         for (int i = begin; i < end; ++i) {
             const Candidate &ci = m_candidates.at(i);
@@ -201,13 +263,13 @@ public:
                 const Candidate &cj = m_candidates.at(j);
                 if (!boxesShareArea(ci.grownBox, cj.grownBox))
                     continue;
-                const CADTrace &a = ci.trace;
-                const CADTrace &b = cj.trace;
+                const TraceSide a{ci.trace, ci.points, ci.segments.get()};
+                const TraceSide b{cj.trace, cj.points, cj.segments.get()};
                 const TraceTraceContact ends[] = {
-                    traceEndTouchesTrace(m_plane, a, kTerminalStart, tracePoint(a, 0), b, m_tol),
-                    traceEndTouchesTrace(m_plane, a, kTerminalEnd, tracePoint(a, int(a.points.size()) - 1), b, m_tol),
-                    traceEndTouchesTrace(m_plane, b, kTerminalStart, tracePoint(b, 0), a, m_tol),
-                    traceEndTouchesTrace(m_plane, b, kTerminalEnd, tracePoint(b, int(b.points.size()) - 1), a, m_tol),
+                    endTouches(m_plane, a, kTerminalStart, a.points.first(), b, m_tol, segmentScratch),
+                    endTouches(m_plane, a, kTerminalEnd, a.points.last(), b, m_tol, segmentScratch),
+                    endTouches(m_plane, b, kTerminalStart, b.points.first(), a, m_tol, segmentScratch),
+                    endTouches(m_plane, b, kTerminalEnd, b.points.last(), a, m_tol, segmentScratch),
                 };
                 bool anyEnd = false;
                 for (const TraceTraceContact &contact : ends) {
@@ -218,7 +280,7 @@ public:
                 }
                 if (anyEnd)
                     continue;
-                const TraceTraceContact segments = traceSegmentContact(m_plane, a, b, m_tol);
+                const TraceTraceContact segments = segmentContact(m_plane, a, b, m_tol, segmentScratch);
                 if (segments.found)
                     found.records.append(makeTraceTraceConnection(segments));
             }
@@ -228,6 +290,8 @@ public:
 private:
     struct Candidate {
         CADTrace trace; // in the contact plane
+        QPolygonF points;
+        std::shared_ptr<const TraceSegmentIndex> segments; // for a long trace
         QRectF grownBox;
         QList<QRectF> segmentBoxes;
     };

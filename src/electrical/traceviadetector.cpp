@@ -88,19 +88,25 @@ public:
 
     void run(int begin, int end, FoundRecords &found) const override {
         UniformGrid::Scratch scratch;
+        UniformGrid::Scratch segmentScratch;
         for (int t = begin; t < end; ++t) {
             const CADTrace &trace = m_traces.at(t);
             if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
                 continue;
             const CADTrace working = m_mapped ? mapTraceToPlane(trace, m_matrix) : trace;
-            const QRectF box = pointsBox(tracePolygon(working));
+            const QPolygonF points = tracePolygon(working);
+            const QRectF box = pointsBox(points);
             const double baseReach = traceHalfWidthPx(m_plane, working) + nonNegative(m_tol);
             const double search = baseReach + gridSearchSlack(box);
+            std::optional<TraceSegmentIndex> segments;
             for (const int k : m_grid->candidates(box.adjusted(-search, -search, search, search), scratch)) {
                 const ViaCandidate &via = m_vias.at(k);
                 if (outsideBox(via.centre, box, baseReach + via.radius + 1e-9))
                     continue;
-                const TerminalContact contact = traceViaTerminalInPlane(m_plane, working, via.working, m_tol);
+                if (!segments)
+                    segments.emplace(points);
+                const TerminalContact contact =
+                    traceViaTerminalInPlane(m_plane, working, points, &*segments, via.working, m_tol, segmentScratch);
                 if (!contact.found)
                     continue;
                 // A second VIA named by the same link id gives the same record; it is the same node.

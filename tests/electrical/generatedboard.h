@@ -24,6 +24,7 @@ struct BoardRecipe {
     bool oddities = false;       // unfinished traces, records without id, repeated ids, NaN radius
     int copperAreasPerLayer = 0; // areas whose copper falls apart into islands, some of them overlapping
     int footprintsPerLayer = 0;  // placed footprints with pads of every shape
+    int longTraces = 0;          // traces of several hundred points wandering over the whole layer
 };
 
 class BoardRandom {
@@ -142,6 +143,25 @@ inline CADProject generateBoard(const BoardRecipe &recipe) {
                 p += QPointF(step * std::cos(angle), step * std::sin(angle));
             }
             segments += pointCount - 1;
+            traces.append(trace);
+        }
+
+        for (int k = 0; k < recipe.longTraces; ++k) {
+            CADTrace trace;
+            trace.id = QStringLiteral("long_trace_%1_%2").arg(l).arg(k);
+            trace.width_mm = 0.2;
+            QPointF p = viaCentres.at(random.below(viasPerLayer));
+            for (int i = 0; i < 300; ++i) {
+                p = snapped(p);
+                trace.precise_points.append(p);
+                trace.points.append(QPoint(int(std::lround(p.x())), int(std::lround(p.y()))));
+                const double angle = random.below(8) * M_PI / 4.0;
+                const double step = random.uniform(10.0, 60.0);
+                const QPointF next = p + QPointF(step * std::cos(angle), step * std::sin(angle));
+                p = QRectF(0, 0, size, size).contains(next) ? next : p - (next - p);
+            }
+            if (recipe.oddities && k == 0)
+                trace.precise_points[150] = QPointF(std::nan(""), 10.0);
             traces.append(trace);
         }
 

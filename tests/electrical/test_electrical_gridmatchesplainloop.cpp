@@ -11,19 +11,20 @@ using namespace Electrical;
 
 namespace {
 
-fixtures::BoardRecipe testBoard(bool oddities) {
+fixtures::BoardRecipe testBoard(bool oddities, int longTraces) {
     fixtures::BoardRecipe recipe;
     recipe.traceSegments = 3000;
     recipe.vias = 800;
     recipe.pads = 400;
     recipe.sizePx = 1200.0;
     recipe.oddities = oddities;
+    recipe.longTraces = longTraces;
     return recipe;
 }
 
 // The same board with copper areas that fall apart into islands and placed footprints.
-fixtures::BoardRecipe copperBoard(bool oddities) {
-    fixtures::BoardRecipe recipe = testBoard(oddities);
+fixtures::BoardRecipe copperBoard(bool oddities, int longTraces) {
+    fixtures::BoardRecipe recipe = testBoard(oddities, longTraces);
     recipe.copperAreasPerLayer = 4;
     recipe.footprintsPerLayer = 12;
     return recipe;
@@ -103,15 +104,20 @@ void GridMatchesPlainLoopTest::gridKeepsBoxesThatAreNotFinite() {
 void GridMatchesPlainLoopTest::detectorsMatchPlainLoops_data() {
     QTest::addColumn<bool>("oddities");
     QTest::addColumn<double>("tolerance");
-    QTest::newRow("default tolerance") << false << -1.0;
-    QTest::newRow("tolerance 3 px") << false << 3.0;
-    QTest::newRow("odd records") << true << -1.0;
+    // Traces of many points are searched through the index of their segments.
+    QTest::addColumn<int>("longTraces");
+    QTest::newRow("default tolerance") << false << -1.0 << 0;
+    QTest::newRow("tolerance 3 px") << false << 3.0 << 0;
+    QTest::newRow("odd records") << true << -1.0 << 0;
+    QTest::newRow("long traces") << false << -1.0 << 3;
+    QTest::newRow("long traces, odd records") << true << 3.0 << 3;
 }
 
 void GridMatchesPlainLoopTest::detectorsMatchPlainLoops() {
     QFETCH(bool, oddities);
     QFETCH(double, tolerance);
-    const CADProject board = fixtures::generateBoard(testBoard(oddities));
+    QFETCH(int, longTraces);
+    const CADProject board = fixtures::generateBoard(testBoard(oddities, longTraces));
     CADProject withGrid = board;
     CADProject withLoops = board;
 
@@ -165,7 +171,8 @@ void GridMatchesPlainLoopTest::islandAndFootprintDetectorsMatchPlainLoops_data()
 void GridMatchesPlainLoopTest::islandAndFootprintDetectorsMatchPlainLoops() {
     QFETCH(bool, oddities);
     QFETCH(double, tolerance);
-    CADProject board = fixtures::generateBoard(copperBoard(oddities));
+    QFETCH(int, longTraces);
+    CADProject board = fixtures::generateBoard(copperBoard(oddities, longTraces));
     refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false);
     CADProject indexed = board;
     CADProject loops = board;
