@@ -13,9 +13,11 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvaspaintframe.h"
+#include "canvaspixmapcache.h"
 #include "copperareapainter.h"
 #include "copperislandcache.h"
 #include "copperrefill.h"
+#include "imagedecoding.h"
 #include "padviapainter.h"
 #include "padviarastercache.h"
 #include "projectfile.h"
@@ -23,10 +25,12 @@
 #include "tracepainting.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
@@ -95,8 +99,7 @@ void wheelStep(QWidget &widget, const QPointF &at, int delta) {
     QCoreApplication::sendEvent(&widget, &event);
 }
 
-void mouse(QWidget &widget, QEvent::Type type, const QPointF &at, Qt::MouseButton button,
-           Qt::MouseButtons buttons) {
+void mouse(QWidget &widget, QEvent::Type type, const QPointF &at, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &event);
 }
@@ -104,22 +107,31 @@ void mouse(QWidget &widget, QEvent::Type type, const QPointF &at, Qt::MouseButto
 enum Step { Shown, Fit, WheelIn, WheelOut, Pan, StepCount };
 const char *const kStepNames[StepCount] = {"shown", "fit", "wheel in", "wheel out", "pan"};
 
-// Shows the picture of the layer. A picture over the program's decoding limit (video4's) is refused when a layer is
-// opened; here it is shown reduced all the same, as the canvas holds a large picture anyway, so that its paints can
-// be timed.
+// Shows the picture of the layer. The program refuses to open a layer whose picture is over its decoding limit
+// (video4's, 64626 x 23090); a 1-bit picture is read here in its own format all the same, reduced as the canvas
+// holds a large picture, and handed to the canvas's picture cache, so that the paints of the board can be timed.
 bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
     static bool told = false;
     if (canvas.loadLayerPixmap(picture))
         return true;
-    if (!canvas.loadLayerPixmapBytes(picture))
+    QBuffer buffer;
+    buffer.setData(picture);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const QImage image = reader.read();
+    if (image.isNull())
         return false;
+    LayerPicture reduced;
+    reduced.size = size;
+    reduced.reduction = CanvasPixmapCache::displayReduction(size);
+    reduced.pixmap = QPixmap::fromImage(reduceImage(image, reduced.reduction));
+    const_cast<CanvasPixmapCache &>(canvas.pixmapCache()).insert(picture, reduced);
     if (!told) {
         told = true;
         std::printf("  (the layer picture is over the program's decoding limit, which refuses to open the layer; "
-                    "shown reduced here)\n");
+                    "shown here reduced from its 1-bit form)\n");
     }
-    canvas.fitToWindow();
-    return true;
+    return canvas.loadLayerPixmap(picture);
 }
 
 // The slowest paint of each kind of step on one layer in one setting: of each repeat its slowest paint, and of
@@ -136,8 +148,7 @@ struct LayerTimes {
 
 // Runs one step `repeats` times from `prepare` (untimed) and keeps the least of the slowest paints.
 template <typename Prepare, typename Act>
-void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, const Prepare &prepare,
-              const Act &act) {
+void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, const Prepare &prepare, const Act &act) {
     double least = -1.0;
     int count = 0;
     for (int r = 0; r < repeats; ++r) {
@@ -155,8 +166,8 @@ void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, co
     times.paints[step] = count;
 }
 
-LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, const QString &board,
-                     const QString &state, int repeats, const QString &pictures) {
+LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, const QString &board, const QString &state,
+                     int repeats, const QString &pictures) {
     CADProject project = original;
     ProjectImage &layer = project.layers()[layerIndex];
     LayerTimes times;
@@ -186,7 +197,13 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
     auto fit = [&] { canvas.fitToWindow(); };
     auto zoomed = [&] { canvas.setZoomAt(0.5, layerMiddle); };
     // Switching away and back: the layer is shown as new.
-    timeStep(canvas, times, Shown, repeats, [&] { canvas.setActiveLayer(nullptr); canvas.clearImages(); }, showLayer);
+    timeStep(
+        canvas, times, Shown, repeats,
+        [&] {
+            canvas.setActiveLayer(nullptr);
+            canvas.clearImages();
+        },
+        showLayer);
     timeStep(canvas, times, Fit, repeats, fit, [&] {
         for (int i = 0; i < 5; ++i) {
             canvas.update();
@@ -216,7 +233,8 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
 
     if (!pictures.isEmpty()) {
         const QString stem =
-            QStringLiteral("%1_%2_%3_%4").arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"));
+            QStringLiteral("%1_%2_%3_%4")
+                .arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"));
         fit();
         settle();
         canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_fit.png")));
@@ -260,16 +278,16 @@ void printRenderCosts(const CADProject &original, int layerIndex) {
         },
         20);
     CopperIslandCache islands;
-    const double copper = layer.copperAreas().isEmpty()
-                              ? 0.0
-                              : quickMilliseconds(
-                                    [&] {
-                                        QPainter painter(&target);
-                                        paintCopperScene(painter,
-                                                         buildCopperPaintScene(layer, frame, CanvasObjectMarks(),
-                                                                               canvas.layerEditor(), islands));
-                                    },
-                                    10);
+    const double copper =
+        layer.copperAreas().isEmpty()
+            ? 0.0
+            : quickMilliseconds(
+                  [&] {
+                      QPainter painter(&target);
+                      paintCopperScene(painter, buildCopperPaintScene(layer, frame, CanvasObjectMarks(),
+                                                                      canvas.layerEditor(), islands));
+                  },
+                  10);
     std::printf("    %-14s %-6s %5lld traces %5lld VIAs %5lld pads %2lld areas: pads and VIAs into a new raster "
                 "%6.1f ms, copper painted directly %6.1f ms\n",
                 qPrintable(layer.id()), qPrintable(layer.gerberLayerSide()),
@@ -280,7 +298,8 @@ void printRenderCosts(const CADProject &original, int layerIndex) {
 
 void timeBoardLayers(const CADProject &project, const QString &board, const QString &state, int repeats,
                      const QString &pictures, QList<LayerTimes> &all) {
-    std::printf("\n%s, %s: what a fresh render costs at fit (tenth percentile)\n", qPrintable(board), qPrintable(state));
+    std::printf("\n%s, %s: what a fresh render costs at fit (tenth percentile)\n", qPrintable(board),
+                qPrintable(state));
     for (int i = 0; i < project.layers().size(); ++i) {
         if (isCopperLayer(project.layers().at(i)))
             printRenderCosts(project, i);
@@ -343,9 +362,8 @@ void printSummary(const QList<LayerTimes> &all) {
                         slowest = std::max(slowest, times.slowest[step]);
                 }
             }
-            std::printf("  planes %-6s %-17s %7.1f ms%s\n", planes,
-                        photo ? "photo under" : "without the photo", slowest,
-                        slowest > kFrameMilliseconds ? "  over budget" : "");
+            std::printf("  planes %-6s %-17s %7.1f ms%s\n", planes, photo ? "photo under" : "without the photo",
+                        slowest, slowest > kFrameMilliseconds ? "  over budget" : "");
         }
     }
 }
@@ -461,8 +479,7 @@ void timeTraces(const CADProject &original, const QString &board) {
     canvas.setZoomAt(0.115, middle);
     const double rawHigh = raw();
     int step = 0;
-    const auto [wheelWith, wheelWithout] =
-        stage([&] { canvas.setZoomAt(++step % 2 == 0 ? 0.1 : 0.115, middle); });
+    const auto [wheelWith, wheelWithout] = stage([&] { canvas.setZoomAt(++step % 2 == 0 ? 0.1 : 0.115, middle); });
     const double wheelRaw = (rawLow + rawHigh) / 2.0;
     std::printf("  wheel steps 0.1 / 0.115: whole paint %7.2f ms, picture only %7.2f ms, traces %7.2f ms, raw "
                 "drawLines %7.2f ms: traces / raw %5.2f\n",
@@ -470,8 +487,7 @@ void timeTraces(const CADProject &original, const QString &board) {
     canvas.setZoomAt(2.0, middle);
     render();
     const double zoomed = quickMilliseconds(render);
-    std::printf("  zoom 2 in the middle: whole paint %7.2f ms (%d trace items)\n", zoomed,
-                canvas.lastTraceItemCount());
+    std::printf("  zoom 2 in the middle: whole paint %7.2f ms (%d trace items)\n", zoomed, canvas.lastTraceItemCount());
 }
 
 } // namespace
@@ -498,9 +514,8 @@ int main(int argc, char *argv[]) {
         else if (arg == QLatin1String("--no-traces"))
             tracesToo = false;
         else {
-            std::fprintf(stderr,
-                         "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] "
-                         "[--no-layers] [--no-traces]\n");
+            std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] "
+                                 "[--no-layers] [--no-traces]\n");
             return 2;
         }
     }
