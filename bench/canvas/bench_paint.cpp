@@ -1,30 +1,44 @@
-// Paints the top copper layer of the real board at "fit", with 20,000 trace segments, through the canvas, and the
-// same segments with raw QPainter::drawLines (same pens, same widget size) for comparison. Then every copper
-// layer of the board as it opens (its planes not filled yet) and after a refill, at fit and zoomed in. With a
-// folder as the second argument, pictures of each layer at fit and at zoom 0.5 are saved there.
+// How long the canvas keeps the GUI thread in one paint on the real boards. The canvas is shown (offscreen) and
+// driven by the events a user makes: every paint it gets is timed, whatever asked for it (an event, the interaction
+// timer, a picture or raster that arrives from a worker). For every copper layer, as the board opens and after a
+// refill, with the photo under the drawing and without, it reports the slowest paint of each kind of step: the
+// layer shown, repaints at fit, wheel steps in, wheel steps out and a pan. Then the 20,000-trace paint against raw
+// QPainter::drawLines with the same pens, at fit and on wheel steps.
+//
+// Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] [--no-layers]
+// [--no-traces]. Without --board it paints video.vlm.xz and video4.vlm.xz beside the repository.
 
 #include "activelayerpicture.h"
+#include "benchsupport.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvaspaintframe.h"
+#include "canvaspixmapcache.h"
 #include "copperareapainter.h"
 #include "copperislandcache.h"
 #include "copperrefill.h"
+#include "imagedecoding.h"
 #include "padviapainter.h"
 #include "padviarastercache.h"
 #include "projectfile.h"
 #include "projectimage.h"
-#include "benchsupport.h"
 #include "tracepainting.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMap>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -32,19 +46,8 @@ namespace {
 
 constexpr int kSegments = 20000;
 constexpr int kRounds = 60;
-
-// The median time of a paint in milliseconds.
-template <typename Paint> double medianMilliseconds(const Paint &paint) {
-    std::vector<double> times;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        paint();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+// The frame budget of one paint on the GUI thread.
+constexpr double kFrameMilliseconds = 33.0;
 
 // The time a paint takes when nothing else on the machine gets in its way: the tenth percentile of many, in
 // milliseconds (the machine is shared, so the median wanders with the load).
@@ -60,227 +63,494 @@ template <typename Paint> double quickMilliseconds(const Paint &paint, int round
     return times[times.size() / 10];
 }
 
-// The whole paint of each copper layer of the board as it stands: at fit from the rasters of its pads, VIAs and
-// copper; the pads and VIAs pass at fit painted directly and rendered into a new raster; wheel steps between zoom
-// 0.1 and 0.115 (a new view each paint, so every raster is rendered again; tenth percentile of 20); and zoomed
-// in.
-void paintBoardLayers(const CADProject &original, const char *state, const QString &pictures) {
-    std::printf("\nThe board's copper layers %s, 1500 x 900 (tenth percentile of %d paints):\n", state, 2 * kRounds);
-    for (int i = 0; i < original.layers().size(); ++i) {
-        if (original.layers().at(i).layerKind() != QLatin1String("CAD") ||
-            original.layers().at(i).gerberLayerType() != QLatin1String("COPPER"))
-            continue;
-        CADProject project = original;
-        ProjectImage &layer = project.layers()[i];
-        CADCanvas canvas;
-        canvas.resize(1500, 900);
-        canvas.setProjectData(&project.layers(), &project.viaLinks());
-        canvas.setProjectPhotos(&project.images());
-        canvas.setActiveLayer(&layer);
-        canvas.loadLayerPixmap(activeLayerPicture(project.layers(), layer, true).bytes);
-        canvas.setShowingOriginal(false);
-        canvas.setDisplayMode(1);
-        canvas.fitToWindow();
-        QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-        auto render = [&] { canvas.render(&target); };
-        auto measure = [&] {
-            render();
-            return quickMilliseconds(render);
-        };
-        const double fit = measure();
-        const QString stem = layer.id() + (original.layers().at(i).copperAreas().isEmpty() ||
-                                                   !original.layers().at(i).copperAreas().first().fill_valid
-                                               ? QStringLiteral("_opened")
-                                               : QStringLiteral("_filled"));
-        if (!pictures.isEmpty())
-            target.save(QDir(pictures).filePath(stem + QStringLiteral("_fit.png")));
+// The canvas with every paint timed.
+class TimedCanvas : public CADCanvas {
+public:
+    std::vector<double> paints;
 
-        CanvasPaintFrame frame;
-        frame.layer = &layer;
-        frame.view = canvas.viewTransform();
-        frame.zoom = canvas.zoom();
-        frame.widgetRect = canvas.rect();
-        frame.layerImageRect = canvas.layerImageRect();
-        const double padsViasDirect = quickMilliseconds([&] {
-            QPainter painter(&target);
-            const PadViaRenderItems items = buildPadViaRenderItems(layer, frame, CanvasObjectMarks());
-            paintPadViaItems(painter, items.pads, items.vias);
-        });
-        // The copper pass painted directly: what a raster of a new view costs.
-        CopperIslandCache islands;
-        const double copperDirect =
-            layer.copperAreas().isEmpty()
-                ? 0.0
-                : quickMilliseconds(
-                      [&] {
-                          QPainter painter(&target);
-                          paintCopperScene(painter, buildCopperPaintScene(layer, frame, CanvasObjectMarks(),
-                                                                          canvas.layerEditor(), islands));
-                      },
-                      20);
-        const double padsViasRaster = quickMilliseconds([&] {
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QElapsedTimer timer;
+        timer.start();
+        CADCanvas::paintEvent(event);
+        paints.push_back(timer.nsecsElapsed() / 1e6);
+    }
+};
+
+// Lets the event loop run for `milliseconds`: updates, timers and results from workers are delivered.
+void pump(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    } while (timer.elapsed() < milliseconds);
+}
+
+// Until the interaction timer has fired and whatever the canvas does in the background has arrived and been
+// painted.
+void settle() {
+    pump(700);
+}
+
+void wheelStep(QWidget &widget, const QPointF &at, int delta) {
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+void mouse(QWidget &widget, QEvent::Type type, const QPointF &at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+enum Step { Shown, Fit, WheelIn, WheelOut, Pan, StepCount };
+const char *const kStepNames[StepCount] = {"shown", "fit", "wheel in", "wheel out", "pan"};
+
+// Shows the picture of the layer. The program refuses to open a layer whose picture is over its decoding limit
+// (video4's, 64626 x 23090); a 1-bit picture is read here in its own format all the same, reduced as the canvas
+// holds a large picture, and handed to the canvas's picture cache, so that the paints of the board can be timed.
+bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
+    static bool told = false;
+    if (canvas.loadLayerPixmap(picture))
+        return true;
+    QBuffer buffer;
+    buffer.setData(picture);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    LayerPicture reduced;
+    reduced.size = size;
+    reduced.reduction = CanvasPixmapCache::displayReduction(size);
+    reduced.pixmap = QPixmap::fromImage(reduceImage(image, reduced.reduction));
+    const_cast<CanvasPixmapCache &>(canvas.pixmapCache()).insert(picture, reduced);
+    if (!told) {
+        told = true;
+        std::printf("  (the layer picture is over the program's decoding limit, which refuses to open the layer; "
+                    "shown here reduced from its 1-bit form)\n");
+    }
+    return canvas.loadLayerPixmap(picture);
+}
+
+// The slowest paint of each kind of step on one layer in one setting: of each repeat its slowest paint, and of
+// those the least (the run the machine disturbed least).
+struct LayerTimes {
+    QString board;
+    QString layer;
+    QString side;
+    QString state;
+    bool photo = false;
+    std::array<double, StepCount> slowest{};
+    std::array<int, StepCount> paints{};
+};
+
+// Runs one step `repeats` times from `prepare` (untimed) and keeps the least of the slowest paints.
+template <typename Prepare, typename Act>
+void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, const Prepare &prepare, const Act &act) {
+    double least = -1.0;
+    int count = 0;
+    for (int r = 0; r < repeats; ++r) {
+        prepare();
+        settle();
+        canvas.paints.clear();
+        act();
+        settle();
+        const double slowest =
+            canvas.paints.empty() ? 0.0 : *std::max_element(canvas.paints.begin(), canvas.paints.end());
+        least = least < 0.0 ? slowest : std::min(least, slowest);
+        count = std::max(count, int(canvas.paints.size()));
+    }
+    times.slowest[step] = least;
+    times.paints[step] = count;
+}
+
+LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, const QString &board, const QString &state,
+                     int repeats, const QString &pictures) {
+    CADProject project = original;
+    ProjectImage &layer = project.layers()[layerIndex];
+    LayerTimes times;
+    times.board = board;
+    times.layer = layer.id();
+    times.side = layer.gerberLayerSide();
+    times.state = state;
+    times.photo = photo;
+
+    TimedCanvas canvas;
+    canvas.resize(1500, 900);
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setProjectPhotos(&project.images());
+    canvas.setComponentInstances(&project.componentInstances());
+    canvas.show();
+    const QByteArray picture = activeLayerPicture(project.layers(), layer, true).bytes;
+    const QPointF middle(750.0, 450.0);
+    const QPointF layerMiddle(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0);
+
+    auto showLayer = [&] {
+        canvas.setActiveLayer(&layer);
+        showLayerPicture(canvas, picture);
+        canvas.setShowingOriginal(false);
+        canvas.setDisplayMode(photo ? 1 : 2);
+        canvas.fitToWindow();
+    };
+    auto fit = [&] { canvas.fitToWindow(); };
+    auto zoomed = [&] { canvas.setZoomAt(0.5, layerMiddle); };
+    // Switching away and back: the layer is shown as new.
+    timeStep(
+        canvas, times, Shown, repeats,
+        [&] {
+            canvas.setActiveLayer(nullptr);
+            canvas.clearImages();
+        },
+        showLayer);
+    timeStep(canvas, times, Fit, repeats, fit, [&] {
+        for (int i = 0; i < 5; ++i) {
+            canvas.update();
+            pump(20);
+        }
+    });
+    // Wheel steps a user makes in a row, about 40 ms apart.
+    auto wheelSteps = [&](int delta) {
+        for (int i = 0; i < 8; ++i) {
+            wheelStep(canvas, middle, delta);
+            pump(40);
+        }
+    };
+    timeStep(canvas, times, WheelIn, repeats, fit, [&] { wheelSteps(120); });
+    timeStep(canvas, times, WheelOut, repeats, zoomed, [&] { wheelSteps(-120); });
+    // A drag with the middle button, 400 px across and 250 px down, zoomed in.
+    timeStep(canvas, times, Pan, repeats, zoomed, [&] {
+        QPointF at = middle;
+        mouse(canvas, QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+        for (int i = 0; i < 10; ++i) {
+            at -= QPointF(40.0, 25.0);
+            mouse(canvas, QEvent::MouseMove, at, Qt::NoButton, Qt::MiddleButton);
+            pump(20);
+        }
+        mouse(canvas, QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
+    });
+
+    if (!pictures.isEmpty()) {
+        const QString stem =
+            QStringLiteral("%1_%2_%3_%4")
+                .arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"));
+        fit();
+        settle();
+        canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_fit.png")));
+        zoomed();
+        settle();
+        canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_zoom05.png")));
+    }
+    return times;
+}
+
+bool isCopperLayer(const ProjectImage &layer) {
+    return layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerType() == QLatin1String("COPPER");
+}
+
+// What the copper and the pads and VIAs of a layer cost when they are rendered afresh (a new view): painted
+// directly at fit, tenth percentile.
+void printRenderCosts(const CADProject &original, int layerIndex) {
+    CADProject project = original;
+    ProjectImage &layer = project.layers()[layerIndex];
+    CADCanvas canvas;
+    canvas.resize(1500, 900);
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setProjectPhotos(&project.images());
+    canvas.setActiveLayer(&layer);
+    showLayerPicture(canvas, activeLayerPicture(project.layers(), layer, true).bytes);
+    canvas.setShowingOriginal(false);
+    canvas.fitToWindow();
+    QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    CanvasPaintFrame frame;
+    frame.layer = &layer;
+    frame.view = canvas.viewTransform();
+    frame.zoom = canvas.zoom();
+    frame.widgetRect = canvas.rect();
+    frame.paintRect = canvas.rect();
+    frame.layerImageRect = canvas.layerImageRect();
+    const double padsVias = quickMilliseconds(
+        [&] {
             QPainter painter(&target);
             PadViaRasterCache cache;
             cache.paint(painter, layer, frame, CanvasObjectMarks(), nullptr, false, ViewportRaster::kMaximumPixels);
-        });
+        },
+        20);
+    CopperIslandCache islands;
+    const double copper =
+        layer.copperAreas().isEmpty()
+            ? 0.0
+            : quickMilliseconds(
+                  [&] {
+                      QPainter painter(&target);
+                      paintCopperScene(painter, buildCopperPaintScene(layer, frame, CanvasObjectMarks(),
+                                                                      canvas.layerEditor(), islands));
+                  },
+                  10);
+    std::printf("    %-14s %-6s %5lld traces %5lld VIAs %5lld pads %2lld areas: pads and VIAs into a new raster "
+                "%6.1f ms, copper painted directly %6.1f ms\n",
+                qPrintable(layer.id()), qPrintable(layer.gerberLayerSide()),
+                static_cast<long long>(layer.traces().size()), static_cast<long long>(layer.vias().size()),
+                static_cast<long long>(layer.pads().size()), static_cast<long long>(layer.copperAreas().size()),
+                padsVias, copper);
+}
 
-        const QPointF middle(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0);
-        int step = 0;
-        const double wheel = quickMilliseconds(
-            [&] {
-                canvas.setZoomAt(++step % 2 == 0 ? 0.1 : 0.115, middle);
-                render();
-            },
-            20);
-        canvas.setZoomAt(0.5, middle);
-        const double half = measure();
-        if (!pictures.isEmpty())
-            target.save(QDir(pictures).filePath(stem + QStringLiteral("_zoom05.png")));
-        canvas.setZoomAt(2.0, middle);
-        const double twice = measure();
-        std::printf("  %s %-6s %5lld traces %5lld VIAs %4lld pads %3lld areas\n", qPrintable(layer.id()),
-                    qPrintable(layer.gerberLayerSide()), static_cast<long long>(layer.traces().size()),
-                    static_cast<long long>(layer.vias().size()), static_cast<long long>(layer.pads().size()),
-                    static_cast<long long>(layer.copperAreas().size()));
-        std::printf("    at fit (zoom %.4f): whole paint %6.2f ms; pads and VIAs painted directly %6.2f ms, into a new "
-                    "raster %6.2f ms; copper painted directly %6.2f ms\n",
-                    frame.zoom, fit, padsViasDirect, padsViasRaster, copperDirect);
-        std::printf("    wheel steps 0.1 / 0.115: %6.2f ms   zoom 0.5: %6.2f ms   zoom 2: %6.2f ms\n", wheel, half,
-                    twice);
+void timeBoardLayers(const CADProject &project, const QString &board, const QString &state, int repeats,
+                     const QString &pictures, QList<LayerTimes> &all) {
+    std::printf("\n%s, %s: what a fresh render costs at fit (tenth percentile)\n", qPrintable(board),
+                qPrintable(state));
+    for (int i = 0; i < project.layers().size(); ++i) {
+        if (isCopperLayer(project.layers().at(i)))
+            printRenderCosts(project, i);
+    }
+    for (int i = 0; i < project.layers().size(); ++i) {
+        if (!isCopperLayer(project.layers().at(i)))
+            continue;
+        for (const bool photo : {true, false}) {
+            all.append(timeLayer(project, i, photo, board, state, repeats, pictures));
+            const LayerTimes &times = all.last();
+            std::printf("  %-14s %-6s %-7s %-5s", qPrintable(times.layer), qPrintable(times.side),
+                        qPrintable(times.state), times.photo ? "photo" : "cad");
+            for (int step = 0; step < StepCount; ++step)
+                std::printf("  %s %6.1f ms (%2d)", kStepNames[step], times.slowest[step], times.paints[step]);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
-    QApplication application(argc, argv);
-    const QString packed =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/shared/boards/video.vlm.xz");
-    QTemporaryDir folder;
-    const QString path = unpackRealBoard(folder, packed);
-    if (path.isEmpty())
-        return 1;
-    CADProject project;
-    QString error;
-    if (!readProjectFile(path, &project, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+void printSummary(const QList<LayerTimes> &all) {
+    std::printf("\nSlowest paint on the GUI thread, ms (of each step's repeats the least of their slowest paints; "
+                "budget %.0f ms)\n",
+                kFrameMilliseconds);
+    std::printf("%-8s %-14s %-6s %-7s %-5s", "board", "layer", "side", "planes", "photo");
+    for (int step = 0; step < StepCount; ++step)
+        std::printf(" %9s", kStepNames[step]);
+    std::printf("\n");
+    for (const LayerTimes &times : all) {
+        std::printf("%-8s %-14s %-6s %-7s %-5s", qPrintable(times.board), qPrintable(times.layer),
+                    qPrintable(times.side), qPrintable(times.state), times.photo ? "yes" : "no");
+        for (int step = 0; step < StepCount; ++step)
+            std::printf(" %9.1f", times.slowest[step]);
+        std::printf("\n");
     }
+    std::printf("\nper layer (all settings and steps):\n");
+    QMap<QString, double> perLayer;
+    for (const LayerTimes &times : all) {
+        const QString key = times.board + QLatin1Char(' ') + times.layer + QLatin1Char(' ') + times.side;
+        for (int step = 0; step < StepCount; ++step)
+            perLayer[key] = std::max(perLayer.value(key), times.slowest[step]);
+    }
+    for (auto it = perLayer.cbegin(); it != perLayer.cend(); ++it)
+        std::printf("  %-40s %7.1f ms%s\n", qPrintable(it.key()), it.value(),
+                    it.value() > kFrameMilliseconds ? "  over budget" : "");
+    std::printf("per kind of step (all layers):\n");
+    for (int step = 0; step < StepCount; ++step) {
+        double slowest = 0.0;
+        for (const LayerTimes &times : all)
+            slowest = std::max(slowest, times.slowest[step]);
+        std::printf("  %-12s %7.1f ms%s\n", kStepNames[step], slowest,
+                    slowest > kFrameMilliseconds ? "  over budget" : "");
+    }
+    for (const char *planes : {"opened", "filled"}) {
+        for (const bool photo : {true, false}) {
+            double slowest = 0.0;
+            for (const LayerTimes &times : all) {
+                if (times.state == QLatin1String(planes) && times.photo == photo) {
+                    for (int step = 0; step < StepCount; ++step)
+                        slowest = std::max(slowest, times.slowest[step]);
+                }
+            }
+            std::printf("  planes %-6s %-17s %7.1f ms%s\n", planes, photo ? "photo under" : "without the photo",
+                        slowest, slowest > kFrameMilliseconds ? "  over budget" : "");
+        }
+    }
+}
 
-    // Every copper trace of the board on the top layer, then shifted copies among them up to 20,000 segments.
+// The trace paint: every copper trace of the board on its top layer, then shifted copies among them, up to 20,000
+// segments (the board's own first, cut at 20,000), on a layer that holds nothing else.
+void timeTraces(const CADProject &original, const QString &board) {
+    CADProject project = original;
     int top = -1;
     QList<CADTrace> traces;
+    qsizetype segments = 0;
+    auto segmentsOf = [](const CADTrace &trace) { return std::max<qsizetype>(0, trace.points.size() - 1); };
     for (int i = 0; i < project.layers().size(); ++i) {
         const ProjectImage &layer = project.layers().at(i);
-        if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER"))
+        if (!isCopperLayer(layer))
             continue;
         if (layer.gerberLayerSide() == QLatin1String("TOP"))
             top = i;
-        traces += layer.traces();
+        for (const CADTrace &trace : layer.traces()) {
+            if (segments + segmentsOf(trace) > kSegments)
+                break;
+            segments += segmentsOf(trace);
+            traces.append(trace);
+        }
     }
-    const QList<CADTrace> board = traces;
+    if (top < 0 || traces.isEmpty())
+        return;
+    const QList<CADTrace> board0 = traces;
     const QPointF shifts[] = {QPointF(41, 27), QPointF(-33, 52), QPointF(67, -19)};
-    auto segmentsOf = [](const CADTrace &trace) { return std::max<qsizetype>(0, trace.points.size() - 1); };
-    qsizetype segments = 0;
-    for (const CADTrace &trace : traces)
-        segments += segmentsOf(trace);
     for (int copy = 0; segments < kSegments; ++copy) {
-        for (CADTrace trace : board) {
-            if (segments >= kSegments)
+        for (CADTrace trace : board0) {
+            if (segments + segmentsOf(trace) > kSegments)
                 break;
             trace.id += QStringLiteral("_copy%1").arg(copy);
             trace.placement_offset_px = shifts[copy % 3];
             segments += segmentsOf(trace);
             traces.append(trace);
         }
+        if (segments + 1 > kSegments)
+            break;
     }
     ProjectImage &layer = project.layers()[top];
     layer.setTraces(traces);
+    layer.setPads({});
+    layer.setVias({});
+    layer.setCopperAreas({});
 
     CADCanvas canvas;
     canvas.resize(1500, 900);
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setProjectPhotos(&project.images());
     canvas.setActiveLayer(&layer);
-    QElapsedTimer load;
-    load.start();
-    const ActiveLayerPicture picture = activeLayerPicture(project.layers(), layer, true);
-    canvas.loadLayerPixmap(picture.bytes);
-    const double loadMilliseconds = load.nsecsElapsed() / 1e6;
+    if (!showLayerPicture(canvas, activeLayerPicture(project.layers(), layer, true).bytes)) {
+        std::printf("\n%s: the picture of the top copper layer cannot be shown; no trace paint\n", qPrintable(board));
+        return;
+    }
     canvas.setShowingOriginal(false);
     canvas.setDisplayMode(1);
     canvas.fitToWindow();
 
     QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     auto render = [&] { canvas.render(&target); };
-    render(); // fills the background cache
-    const double withTraces = medianMilliseconds(render);
-    const int items = canvas.lastTraceItemCount();
-    canvas.setDisplayMode(0);
-    render();
-    const double pictureOnly = medianMilliseconds(render);
-    canvas.setDisplayMode(1);
-
     // The raw reference: the same segments in widget coordinates, one drawLines per pen.
-    const QTransform view = canvas.viewTransform();
-    const double scale = layer.millimetersPerPixel();
-    QMap<double, std::vector<QLineF>> byWidth;
-    for (const CADTrace &trace : std::as_const(traces)) {
-        const QPolygonF points = view.map(tracePolygon(trace));
-        std::vector<QLineF> &lines = byWidth[traceWidgetWidth(trace.width_mm, scale, canvas.zoom())];
-        for (int k = 0; k + 1 < points.size(); ++k)
-            lines.emplace_back(points[k], points[k + 1]);
-    }
-    QImage raw(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-    const QColor colour(layer.color());
-    const double rawLines = medianMilliseconds([&] {
-        QPainter painter(&raw);
-        for (auto it = byWidth.cbegin(); it != byWidth.cend(); ++it) {
-            painter.setPen(QPen(colour, it.key(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawLines(it.value().data(), int(it.value().size()));
+    auto raw = [&] {
+        const QTransform view = canvas.viewTransform();
+        const double scale = layer.millimetersPerPixel();
+        QMap<double, std::vector<QLineF>> byWidth;
+        for (const CADTrace &trace : std::as_const(traces)) {
+            const QPolygonF points = view.map(tracePolygon(trace));
+            std::vector<QLineF> &lines = byWidth[traceWidgetWidth(trace.width_mm, scale, canvas.zoom())];
+            for (int k = 0; k + 1 < points.size(); ++k)
+                lines.emplace_back(points[k], points[k + 1]);
         }
-    });
-
-    std::printf("Real board, top copper layer with %lld trace segments (%lld traces), 1500 x 900 at fit (zoom %.4f)\n",
-                static_cast<long long>(segments), static_cast<long long>(traces.size()), canvas.zoom());
-    std::printf("  photo of %d x %d held as %d x %d, loaded in %.0f ms\n", canvas.layerPictureSize().width(),
-                canvas.layerPictureSize().height(), canvas.layerPixmap().width(), canvas.layerPixmap().height(),
-                loadMilliseconds);
-    std::printf("  whole paint with traces:        %8.2f ms (%d trace items)\n", withTraces, items);
-    std::printf("  whole paint, picture only:      %8.2f ms\n", pictureOnly);
-    std::printf("  trace stage (difference):       %8.2f ms\n", withTraces - pictureOnly);
-    std::printf("  raw QPainter::drawLines:        %8.2f ms (%lld pens)\n", rawLines,
-                static_cast<long long>(byWidth.size()));
-    std::printf("  trace stage / raw:              %8.2f\n", (withTraces - pictureOnly) / rawLines);
-    std::printf("  whole paint / raw:              %8.2f\n", withTraces / rawLines);
-
-    // A wheel step redraws the base picture too: from the picture held reduced, not the whole photo. The fit
-    // lies below the least zoom a wheel step reaches (0.1), so the steps go between 0.1 and 0.115.
-    int step = 0;
-    const double wheel = medianMilliseconds([&] {
-        canvas.setZoomAt(++step % 2 == 0 ? 0.115 : 0.1, QPointF(15000, 5000));
+        QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        const QColor colour(layer.color());
+        return quickMilliseconds([&] {
+            QPainter painter(&image);
+            for (auto it = byWidth.cbegin(); it != byWidth.cend(); ++it) {
+                painter.setPen(QPen(colour, it.key(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter.drawLines(it.value().data(), int(it.value().size()));
+            }
+        });
+    };
+    // The trace stage: the whole paint less the same paint with the picture alone.
+    auto stage = [&](const std::function<void()> &before) {
+        canvas.setDisplayMode(1);
         render();
-    });
-    std::printf("  wheel steps 0.1 / 0.115 (base redrawn):%7.2f ms\n", wheel);
+        const double with = quickMilliseconds([&] {
+            before();
+            render();
+        });
+        canvas.setDisplayMode(0);
+        render();
+        const double without = quickMilliseconds([&] {
+            before();
+            render();
+        });
+        canvas.setDisplayMode(1);
+        return std::pair(with, without);
+    };
 
-    // Zoomed in: the paint culls to what is on screen.
-    canvas.setZoomAt(2.0, QPointF(15000, 5000));
+    std::printf("\n%s: %lld trace segments (%lld traces) on the top copper layer alone, 1500 x 900\n",
+                qPrintable(board), static_cast<long long>(segments), static_cast<long long>(traces.size()));
+    const auto [fitWith, fitWithout] = stage([] {});
+    const double fitRaw = raw();
+    std::printf("  at fit (zoom %.4f):  whole paint %7.2f ms, picture only %7.2f ms, traces %7.2f ms, raw drawLines "
+                "%7.2f ms: traces / raw %5.2f\n",
+                canvas.zoom(), fitWith, fitWithout, fitWith - fitWithout, fitRaw, (fitWith - fitWithout) / fitRaw);
+    // Wheel steps between 0.1 and 0.115 at the board's middle: a new view every paint.
+    const QPointF middle(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0);
+    canvas.setZoomAt(0.1, middle);
+    const double rawLow = raw();
+    canvas.setZoomAt(0.115, middle);
+    const double rawHigh = raw();
+    int step = 0;
+    const auto [wheelWith, wheelWithout] = stage([&] { canvas.setZoomAt(++step % 2 == 0 ? 0.1 : 0.115, middle); });
+    const double wheelRaw = (rawLow + rawHigh) / 2.0;
+    std::printf("  wheel steps 0.1 / 0.115: whole paint %7.2f ms, picture only %7.2f ms, traces %7.2f ms, raw "
+                "drawLines %7.2f ms: traces / raw %5.2f\n",
+                wheelWith, wheelWithout, wheelWith - wheelWithout, wheelRaw, (wheelWith - wheelWithout) / wheelRaw);
+    canvas.setZoomAt(2.0, middle);
     render();
-    const double zoomed = medianMilliseconds(render);
-    std::printf("  zoom 2 in the middle:           %8.2f ms (%d trace items)\n", zoomed, canvas.lastTraceItemCount());
+    const double zoomed = quickMilliseconds(render);
+    std::printf("  zoom 2 in the middle: whole paint %7.2f ms (%d trace items)\n", zoomed, canvas.lastTraceItemCount());
+}
 
-    CADProject asItIs;
-    if (!readProjectFile(path, &asItIs, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QStringList args = application.arguments().mid(1);
+    QStringList boards;
+    QString pictures;
+    int repeats = 3;
+    bool layers = true;
+    bool tracesToo = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--board") && i + 1 < args.size())
+            boards.append(args.at(++i));
+        else if (arg == QLatin1String("--pictures") && i + 1 < args.size())
+            pictures = args.at(++i);
+        else if (arg == QLatin1String("--repeats") && i + 1 < args.size())
+            repeats = std::max(1, args.at(++i).toInt());
+        else if (arg == QLatin1String("--no-layers"))
+            layers = false;
+        else if (arg == QLatin1String("--no-traces"))
+            tracesToo = false;
+        else {
+            std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] "
+                                 "[--no-layers] [--no-traces]\n");
+            return 2;
+        }
     }
-    const QString pictures = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    paintBoardLayers(asItIs, "as the board opens (planes not filled yet)", pictures);
-    QElapsedTimer refill;
-    refill.start();
-    const QString problems = refillCopperAreas(asItIs.layers(), asItIs.viaLinks(), &asItIs.componentInstances(), true);
-    std::printf("\nrefill: %.0f ms%s%s\n", refill.nsecsElapsed() / 1e6, problems.isEmpty() ? "" : ", ",
-                qPrintable(problems));
-    paintBoardLayers(asItIs, "after a refill", pictures);
+    if (boards.isEmpty()) {
+        const QDir folder = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absoluteDir();
+        boards = {folder.filePath(QStringLiteral("video.vlm.xz")), folder.filePath(QStringLiteral("video4.vlm.xz"))};
+    }
+
+    QList<LayerTimes> all;
+    for (const QString &packed : std::as_const(boards)) {
+        QTemporaryDir folder;
+        const QString path = unpackRealBoard(folder, packed);
+        if (path.isEmpty())
+            return 1;
+        CADProject project;
+        QString error;
+        if (!readProjectFile(path, &project, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const QString board = QFileInfo(packed).fileName().section(QLatin1Char('.'), 0, 0);
+        if (tracesToo)
+            timeTraces(project, board);
+        if (!layers)
+            continue;
+        timeBoardLayers(project, board, QStringLiteral("opened"), repeats, pictures, all);
+        QElapsedTimer refill;
+        refill.start();
+        const QString problems =
+            refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), true);
+        std::printf("\n%s refill: %.0f ms%s%s\n", qPrintable(board), refill.nsecsElapsed() / 1e6,
+                    problems.isEmpty() ? "" : ", ", qPrintable(problems));
+        timeBoardLayers(project, board, QStringLiteral("filled"), repeats, pictures, all);
+    }
+    if (!all.isEmpty())
+        printSummary(all);
     return 0;
 }

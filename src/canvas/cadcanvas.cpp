@@ -39,6 +39,7 @@ CADCanvas::CADCanvas(QWidget *parent) : QWidget(parent), m_pixmapCache(CanvasPix
         update();
     });
     m_detailPicture.setReadyCallback([this] { update(); });
+    setRastersInBackground(true);
     m_gridSettings = normalizeCanvasGridSettings(m_gridSettings);
 }
 
@@ -442,6 +443,15 @@ void CADCanvas::rotateView90() {
     update();
 }
 
+void CADCanvas::setRastersInBackground(bool enabled) {
+    // Large copper, many pads and VIAs and many placed components are rendered on the thread pool; a raster is
+    // shown once it arrives.
+    const std::function<void()> ready = enabled ? std::function<void()>([this] { update(); }) : nullptr;
+    m_copperRasterCache.setBackgroundRendering(ready);
+    m_padViaRasterCache.setBackgroundRendering(ready);
+    m_componentRasterCache.setBackgroundRendering(ready);
+}
+
 void CADCanvas::clearImages() {
     m_backgroundCache.reset();
     m_tracePathCache.clear();
@@ -450,6 +460,7 @@ void CADCanvas::clearImages() {
     // The rasters hold pictures of the closed project's copper, pads and VIAs.
     m_copperRasterCache.reset();
     m_padViaRasterCache.reset();
+    m_componentRasterCache.reset();
     m_overlayPixmap = QPixmap();
     m_overlayPixmapTransform = QTransform();
     m_overlayLoading = false;

@@ -8,6 +8,7 @@
 #include "canvasobjectmarks.h"
 #include "canvaspixmapcache.h"
 #include "canvasviewtransform.h"
+#include "componentrastercache.h"
 #include "copperrastercache.h"
 #include "cursorreadout.h"
 #include "dimensiontool.h"
@@ -434,6 +435,16 @@ public:
     const CopperRasterCache &copperRasterCache() const { return m_copperRasterCache; }
     // The pads, VIAs and holes of the active layer as last painted, drawn again from it likewise.
     const PadViaRasterCache &padViaRasterCache() const { return m_padViaRasterCache; }
+    // The placed components of a layer with many footprint pads, likewise.
+    const ComponentRasterCache &componentRasterCache() const { return m_componentRasterCache; }
+    // Large rasters are rendered on the thread pool (the default); switched off only to compare against rendering
+    // them on the GUI thread.
+    void setRastersInBackground(bool enabled);
+    // A raster of the active layer is being rendered on the thread pool; the canvas repaints when it arrives.
+    bool isRenderingRasters() const {
+        return m_copperRasterCache.isRendering() || m_padViaRasterCache.isRendering() ||
+               m_componentRasterCache.isRendering();
+    }
 
     // What the last paint built: trace render items (after culling to the exposed area).
     int lastTraceItemCount() const { return m_lastTraceItemCount; }
@@ -701,6 +712,7 @@ private:
     std::shared_ptr<CopperIslandCache> m_copperIslandCache;
     CopperRasterCache m_copperRasterCache;
     PadViaRasterCache m_padViaRasterCache;
+    ComponentRasterCache m_componentRasterCache;
     ViaPreviewStampCache m_viaPreviewStamps;
     QList<QPoint> m_danglingTraceEnds;
     QList<ElectricalAuditFinding> m_auditFindings;

@@ -5,6 +5,7 @@
 
 #include "canvaspaintframe.h"
 #include "componentpainter.h"
+#include "componentrastercache.h"
 #include "perftrace.h"
 #include "projectimage.h"
 #include "selectionoverlaypainter.h"
@@ -23,6 +24,20 @@ void CADCanvas::paintComponents(QPainter &painter, const CanvasPaintFrame &frame
     scene.draft = m_placement.draft();
     scene.marks = objectMarks();
     scene.highlightedPin = m_highlightedNetwork;
+    if (m_componentRasterCache.paint(painter, scene, frame.widgetRect, m_interactionTimer.isActive(),
+                                     ViewportRaster::kMaximumPixels)) {
+        // The placed components are on screen: the draft, then the net label of a highlighted pin, go over them.
+        ComponentScene draft = scene;
+        draft.instances = nullptr;
+        const ComponentSceneItems items = buildComponentSceneItems(draft);
+        paintComponentItems(painter, items.items);
+        if (frame.layer && scene.highlightedPin[0] == frame.layer->id() && !scene.highlightedPin[2].isEmpty()) {
+            const ComponentSceneItems all = buildComponentSceneItems(scene);
+            if (all.hasNetLabel)
+                paintComponentNetLabel(painter, all.netLabelAnchor, all.netLabelText);
+        }
+        return;
+    }
     const ComponentSceneItems items = buildComponentSceneItems(scene);
     if (items.items.isEmpty())
         return;

@@ -322,6 +322,14 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
         else
             item.color = plainColor;
 
+        const bool markers = item.selected || i == m_cornerPreviewTraceIndex || i == vertexTrace ||
+                             (trace.unfinished && !trace.points.isEmpty());
+        if (!outline && !markers && trace.points.size() == 2) {
+            // The common case, without building the trace's polygon.
+            item.segment = true;
+            item.line = QLineF(frame.view.map(tracePoint(trace, 0)), frame.view.map(tracePoint(trace, 1)));
+            continue;
+        }
         const QPolygonF polygon = tracePolygon(trace);
         if (outline) {
             item.filled = true;

@@ -36,7 +36,28 @@ std::optional<QRectF> paintableArea(const QPainter &painter) {
     return inverse.mapRect(QRectF(0.0, 0.0, device->width() / ratio, device->height() / ratio));
 }
 
+QPainterPath detachedPath(const QPainterPath &path) {
+    QPainterPath copy = path;
+    if (copy.elementCount() > 0) {
+        // Moving an element onto itself gives the copy data of its own.
+        const QPainterPath::Element first = copy.elementAt(0);
+        copy.setElementPositionAt(0, first.x, first.y);
+    }
+    return copy;
+}
+
 } // namespace
+
+CopperPaintScene detachedCopperScene(const CopperPaintScene &scene) {
+    CopperPaintScene copy = scene;
+    for (CopperPaintItem &item : copy.items) {
+        item.path = detachedPath(item.path);
+        item.sourcePath = detachedPath(item.sourcePath);
+    }
+    copy.draftPath = detachedPath(copy.draftPath);
+    copy.previewPath = detachedPath(copy.previewPath);
+    return copy;
+}
 
 bool sameCopperPaintItem(const CopperPaintItem &a, const CopperPaintItem &b) {
     if (a.fillColor != b.fillColor || a.outlineColor != b.outlineColor || a.outlineWidth != b.outlineWidth ||

@@ -53,6 +53,10 @@ struct CopperPaintScene {
     QList<CopperPaintHandle> previewHandles;
 };
 
+// A copy of the scene that shares no path with the original: what a worker thread may paint while the GUI thread
+// goes on using the original (a path caches its bounds in its shared data without a lock).
+CopperPaintScene detachedCopperScene(const CopperPaintScene &scene);
+
 // Whether two items show the same region in the same colours and style.
 bool sameCopperPaintItem(const CopperPaintItem &a, const CopperPaintItem &b);
 

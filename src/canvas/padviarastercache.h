@@ -10,6 +10,8 @@
 #include <QTransform>
 #include <QtGlobal>
 
+#include <functional>
+
 class LayerSpatialIndex;
 class ProjectImage;
 class QPainter;
@@ -19,8 +21,20 @@ struct CanvasPaintFrame;
 // and drawn from it again while neither they, their marks nor the view changed beyond a pan by whole device
 // pixels (or, during zooming and panning, a moderate uniform scale). At fit a large board strokes thousands of
 // outlines, far too slow for every repaint. GUI thread only.
+//
+// With background rendering on, a layer with many pads, VIAs and holes is rendered on the thread pool: until its
+// raster arrives, the raster held for the layer is drawn carried along with the view (or nothing, without one), and
+// a new view is rendered once the user stops zooming and panning.
 class PadViaRasterCache {
 public:
+    // The most pads, VIAs and holes the GUI thread renders itself when background rendering is on.
+    static constexpr qsizetype kForegroundObjects = 300;
+
+    // Renders layers with many objects on the thread pool; `ready` is called on the GUI thread when a raster has
+    // arrived (the caller then paints again). Without a callback everything is rendered on the GUI thread.
+    void setBackgroundRendering(std::function<void()> ready);
+    bool isRendering() const { return m_raster.isRendering(); }
+
     // Draws the layer's pads, VIAs and holes (as paintPadViaItems and paintMechanicalHoles would) and answers
     // true, or answers false, having drawn nothing, when the raster would exceed the budget: the caller paints
     // them itself. The painter's transform must be the identity.
@@ -59,8 +73,13 @@ private:
     };
     static Content contentOf(const ProjectImage &layer, const CanvasObjectMarks &marks);
     static bool sameContent(const Content &a, const Content &b);
+    bool paintInBackground(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
+                           const CanvasObjectMarks &marks, Content content, bool interacting, qint64 pixelBudget,
+                           double ratio);
 
     ViewportRaster m_raster;
     Content m_content;
     qint64 m_renders = 0;
+    bool m_background = false;
+    RasterRequests<Content> m_requested;
 };

@@ -28,6 +28,8 @@ void paintItem(QPainter &painter, const TraceRenderItem &item) {
     painter.setPen(roundPen(item.color, item.width));
     if (item.filled)
         painter.fillPath(item.path, item.color);
+    else if (item.segment)
+        painter.drawLine(item.line);
     else if (item.polyline.size() > 1)
         painter.drawPolyline(item.polyline);
     if (item.hasPreview && item.previewPath.size() > 0) {
@@ -84,14 +86,14 @@ void paintTraceRenderItems(QPainter &painter, const QList<TraceRenderItem> &item
             const TraceRenderItem &item = items.at(j);
             if (!isPlain(item) || item.color != first.color)
                 break;
-            if (item.polyline.size() == 2) {
+            if (item.segment || item.polyline.size() == 2) {
                 auto entry = std::find_if(byWidth.begin(), byWidth.end(),
                                           [&item](const auto &candidate) { return candidate.first == item.width; });
                 if (entry == byWidth.end()) {
                     byWidth.emplace_back(item.width, std::vector<QLineF>());
                     entry = byWidth.end() - 1;
                 }
-                entry->second.emplace_back(item.polyline.at(0), item.polyline.at(1));
+                entry->second.push_back(item.segment ? item.line : QLineF(item.polyline.at(0), item.polyline.at(1)));
             } else if (item.polyline.size() > 2) {
                 painter.setPen(roundPen(item.color, item.width));
                 painter.drawPolyline(item.polyline);

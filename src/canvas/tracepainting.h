@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLineF>
 #include <QList>
 #include <QPainterPath>
 #include <QPoint>
@@ -13,10 +14,13 @@ class QPainter;
 // One trace of the active layer as the canvas draws it, in widget coordinates.
 struct TraceRenderItem {
     int traceIndex = -1;
-    // The body: a filled calibrated outline (path) or a stroked centre line (polyline).
+    // The body: a filled calibrated outline (path) or a stroked centre line (polyline, or for a trace of two points
+    // the segment `line` when `segment` is set).
     bool filled = false;
     QPainterPath path;
     QPolygonF polyline;
+    bool segment = false;
+    QLineF line;
     QColor color;
     double width = 1.0; // pen width of the body in widget pixels
     bool selected = false;

@@ -62,6 +62,22 @@ CopperPaintScene cachedScene(const QTransform &view) {
     return scene;
 }
 
+// A scene of one clipped item of many small squares: too large to be rendered on the GUI thread.
+CopperPaintScene largeScene(const QTransform &view) {
+    CopperPaintScene scene = cachedScene(view);
+    QList<QRectF> squares;
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 10; ++column)
+            squares.append(QRectF(15 + 27 * column, 15 + 27 * row, 18, 18));
+    scene.items.first().sourcePath = rectanglesPath(squares);
+    scene.items.first().sourceKey = QByteArrayLiteral("squares");
+    return scene;
+}
+
+bool isBlack(const QImage &image) {
+    return image == testing::blackImage(image.width(), image.height());
+}
+
 } // namespace
 
 class CopperPainterTest : public QObject {
@@ -79,6 +95,7 @@ private slots:
     void rasterReuse();
     void rasterDeclines_data();
     void rasterDeclines();
+    void largeSceneRenderedInTheBackground();
     void itemsOutsideTheViewAreNotDrawn();
     void voidAndBreakDrafts_data();
     void voidAndBreakDrafts();
@@ -410,6 +427,56 @@ void CopperPainterTest::rasterDeclines() {
         scene.items.clear();
     QVERIFY(!cache.paint(painter, scene, QTransform(), QRect(QPoint(), viewport), "k", false, budget));
     QVERIFY(cache.image().isNull());
+}
+
+void CopperPainterTest::largeSceneRenderedInTheBackground() {
+    CopperRasterCache cache;
+    int ready = 0;
+    cache.setBackgroundRendering([&ready] { ++ready; });
+    const QRect viewport(0, 0, kSize, kSize);
+    QVERIFY(largeScene(QTransform()).items.first().sourcePath.elementCount() > CopperRasterCache::kForegroundElements);
+    // Every paint of a large scene leaves the items to the cache.
+    bool drawnByCache = true;
+    auto paintAt = [&](const QTransform &view, const QString &key, bool interacting) {
+        QImage image = testing::blackImage(kSize, kSize);
+        QPainter painter(&image);
+        drawnByCache =
+            cache.paint(painter, largeScene(view), view, viewport, key, interacting, 1 << 24) && drawnByCache;
+        painter.end();
+        return image;
+    };
+    auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!cache.isRendering(), 60000); };
+
+    // Nothing of it yet: the raster comes from the thread pool, and then it is what a direct paint shows.
+    QImage shown = paintAt(QTransform(), "cad_1", false);
+    QVERIFY(isBlack(shown));
+    QVERIFY(cache.isRendering());
+    settle();
+    QCOMPARE(ready, 1);
+    shown = paintAt(QTransform(), "cad_1", false);
+    QCOMPARE(cache.renderCount(), 1);
+    QVERIFY(testing::largestChannelDifference(shown, paintScene(largeScene(QTransform()))) <= 2);
+
+    // While the user zooms, the raster is carried along with the view and nothing is rendered; once the view rests
+    // the sharp one is rendered and replaces it.
+    const QTransform zoomed = QTransform::fromScale(1.3, 1.3);
+    shown = paintAt(zoomed, "cad_1", true);
+    QVERIFY(!cache.isRendering());
+    QVERIFY(shown.pixelColor(int(1.3 * 20), int(1.3 * 20)) != QColor(Qt::black));
+    shown = paintAt(zoomed, "cad_1", false);
+    QVERIFY(cache.isRendering());
+    settle();
+    shown = paintAt(zoomed, "cad_1", false);
+    QCOMPARE(cache.renderCount(), 2);
+    QVERIFY(testing::largestChannelDifference(shown, paintScene(largeScene(zoomed))) <= 2);
+
+    // Another layer shows nothing of this one's raster until its own arrives.
+    shown = paintAt(zoomed, "cad_2", true);
+    QVERIFY(isBlack(shown));
+    QVERIFY(cache.isRendering());
+    settle();
+    QCOMPARE(ready, 3);
+    QVERIFY(drawnByCache);
 }
 
 void CopperPainterTest::itemsOutsideTheViewAreNotDrawn() {

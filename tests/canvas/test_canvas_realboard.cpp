@@ -1,14 +1,18 @@
 #include "activelayerpicture.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "canvaseditorfixture.h"
+#include "copperrefill.h"
 #include "imagedecoding.h"
 #include "projectfile.h"
 #include "projectimage.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -20,6 +24,8 @@ private slots:
     void initTestCase();
     void tracesAtTheirRealWidth();
     void largePhotoShownAtDisplayResolution();
+    void finalPictureAsRenderedOnTheGuiThread_data();
+    void finalPictureAsRenderedOnTheGuiThread();
 
 private:
     void showTopLayer(CADCanvas &canvas);
@@ -27,6 +33,7 @@ private:
 
     QTemporaryDir m_folder;
     CADProject m_project;
+    CADProject m_filled; // the same board with its planes filled
 };
 
 void CanvasRealBoardTest::initTestCase() {
@@ -42,6 +49,8 @@ void CanvasRealBoardTest::initTestCase() {
     QCOMPARE(xz.exitCode(), 0);
     QString error;
     QVERIFY2(readProjectFile(path, &m_project, &error), qPrintable(error));
+    m_filled = m_project;
+    refillCopperAreas(m_filled.layers(), m_filled.viaLinks(), &m_filled.componentInstances(), true);
 }
 
 int CanvasRealBoardTest::topLayerIndex() const {
@@ -155,6 +164,85 @@ void CanvasRealBoardTest::largePhotoShownAtDisplayResolution() {
             ++compared;
         }
     QVERIFY(compared > 8000);
+}
+
+void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread_data() {
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<int>("view"); // 0 fit, 1 three wheel steps in, 2 zoom 1 and a pan of 37 x 23 px
+
+    for (const char *side : {"TOP", "INNER"}) {
+        QTest::addRow("%s at fit", side) << side << 0;
+        QTest::addRow("%s after wheel steps", side) << side << 1;
+        QTest::addRow("%s zoomed in and panned", side) << side << 2;
+    }
+}
+
+// The copper, the pads and VIAs and the placed components of the real board are rendered on the thread pool and
+// shown once they arrive: the picture the canvas settles on is the one rendered on the GUI thread.
+void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread() {
+    QFETCH(QString, side);
+    QFETCH(int, view);
+
+    int index = -1;
+    for (int i = 0; i < m_filled.layers().size() && index < 0; ++i) {
+        const ProjectImage &layer = m_filled.layers().at(i);
+        if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerSide() == side)
+            index = i;
+    }
+    QVERIFY(index >= 0);
+    ProjectImage &layer = m_filled.layers()[index];
+    // The inner layer's plane is filled; the top layer carries the placed components.
+    QVERIFY(side == QLatin1String("TOP") || std::any_of(layer.copperAreas().cbegin(), layer.copperAreas().cend(),
+                                                        [](const CopperArea &area) { return area.fill_valid; }));
+    const QByteArray picture = activeLayerPicture(m_filled.layers(), layer, true).bytes;
+    CADCanvas background;
+    CADCanvas direct;
+    direct.setRastersInBackground(false);
+    for (CADCanvas *canvas : {&background, &direct}) {
+        canvas->resize(900, 600);
+        canvas->setProjectData(&m_filled.layers(), &m_filled.viaLinks());
+        canvas->setProjectPhotos(&m_filled.images());
+        canvas->setComponentInstances(&m_filled.componentInstances());
+        canvas->setActiveLayer(&layer);
+        QVERIFY(canvas->loadLayerPixmap(picture));
+        canvas->setShowingOriginal(false);
+        canvas->setDisplayMode(1);
+        canvas->fitToWindow();
+        canvas->grab();
+        // What is large is not rendered within the paint.
+        QCOMPARE(canvas->isRenderingRasters(), canvas == &background);
+        if (view == 1) {
+            for (int step = 0; step < 3; ++step) {
+                QWheelEvent wheel(QPointF(450, 300), canvas->mapToGlobal(QPointF(450, 300)), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(canvas, &wheel);
+                canvas->grab();
+            }
+        } else if (view == 2) {
+            canvas->setZoomAt(1.0, QPointF(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0));
+            canvas->grab();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(450, 300), canvas->mapToGlobal(QPointF(450, 300)),
+                              Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &press);
+            QMouseEvent move(QEvent::MouseMove, QPointF(413, 277), canvas->mapToGlobal(QPointF(413, 277)), Qt::NoButton,
+                             Qt::MiddleButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &move);
+            canvas->grab();
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(413, 277), canvas->mapToGlobal(QPointF(413, 277)),
+                                Qt::MiddleButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &release);
+        }
+    }
+    // The wheel and the pan make their paints interactive for a while; then the view rests.
+    QTest::qWait(400);
+    QVERIFY(!direct.isRenderingRasters());
+    background.grab();
+    QTRY_VERIFY_WITH_TIMEOUT(!background.isRenderingRasters(), 120000);
+    const QImage settled = background.grab().toImage();
+    QVERIFY(!background.isRenderingRasters());
+    const QImage expected = direct.grab().toImage();
+    QCOMPARE(settled.size(), expected.size());
+    QVERIFY(testing::largestChannelDifference(settled, expected) <= 2);
 }
 
 QTEST_MAIN(CanvasRealBoardTest)
