@@ -103,6 +103,8 @@ private slots:
     void init();
     void cleanup();
     void markersFollowTheActionAndTheRebuild();
+    void markersOnlyOnCopper_data();
+    void markersOnlyOnCopper();
     void failedAuditShowsItsError();
     void rebuildFinishedHighlightsPendingVia();
     void summariesShowTheRebuildCounts();
@@ -167,6 +169,27 @@ void AppElectricalViewsTest::markersFollowTheActionAndTheRebuild() {
     QVERIFY(canvas()->networkHighlight()[HighlightTraces].isEmpty());
     QVERIFY(!canvas()->electricalMarkersEnabled());
     QTRY_VERIFY(!context().connectivityRebuild->commitOutstanding());
+}
+
+void AppElectricalViewsTest::markersOnlyOnCopper_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("copper") << QStringLiteral("COPPER") << true;
+    QTest::newRow("silkscreen") << QStringLiteral("SILKSCREEN") << false;
+    QTest::newRow("board outline") << QStringLiteral("BOARD_OUTLINE") << false;
+}
+
+void AppElectricalViewsTest::markersOnlyOnCopper() {
+    // The strokes of a silkscreen or outline layer are no traces: no dangling ends, no unconnected objects.
+    QFETCH(QString, type);
+    QFETCH(bool, shown);
+    CADProject project = drawing();
+    project.layers()[0].setGerberLayerType(type);
+    open(project);
+    Electrical::rebuildAll(*context().project);
+    context().actions.showElectricalState->setChecked(true);
+    QCOMPARE(canvas()->electricalMarkersEnabled(), shown);
+    QCOMPARE(canvas()->danglingTraceEnds().isEmpty(), !shown);
 }
 
 void AppElectricalViewsTest::failedAuditShowsItsError() {
