@@ -239,6 +239,8 @@ void TestPackageRealBoard::packageDigests() {
     if (actual != digests)
         qInfo("%s", qPrintable(actual.join(QLatin1Char('\n'))));
     QCOMPARE(actual, digests);
+}
+
 void TestPackageRealBoard::checkWarnsOnlyAboutCutOffTraceEnds() {
     // A board that was made: every plated hole has copper on both outer layers and every copper area a contact.
     // Its only remarks are short track stubs that end inside a zone without a contact rule for them, which the
