@@ -67,8 +67,8 @@ void installElectricalViews(MainWindowContext &context) {
         context.connectivityRebuild->setCompletion([ctx](bool ok) { onConnectivityRebuildFinished(*ctx, ok); });
     if (context.electricalAudit)
         context.electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
-    context.imageLayers.views.refreshViaProjections = [ctx] { refreshViaProjections(*ctx); };
-    context.imageLayers.views.updateElectricalMarkers = [ctx] { updateElectricalMarkers(*ctx); };
+    context.activeLayerViews.refreshViaProjections = [ctx] { refreshViaProjections(*ctx); };
+    context.activeLayerViews.updateElectricalMarkers = [ctx] { updateElectricalMarkers(*ctx); };
 
     MainWindowActions &a = context.actions;
     reroute(context, a.rebuildConnections, window, [ctx] { showElectricalConnectionSummary(*ctx); });

@@ -49,7 +49,7 @@ private:
     static void snapshot(MainWindowContext &context);
     static int openPrompts(const MainWindowContext &context);
     static QString snapshotOf(const MainWindowFixture &fixture, const MainWindowContext &context) {
-        return ProjectRecovery::snapshotPath(context.projectPath, fixture.recoveryFolder());
+        return ProjectRecovery::snapshotPath(context.projectPath(), fixture.recoveryFolder());
     }
 };
 
@@ -88,7 +88,7 @@ void TestAppRecovery::timerFollowsTheSettings() {
     MainWindowContext &context = fixture.build();
     QVERIFY(!context.recoverySettings.enabled);
     openBoard(fixture);
-    QVERIFY(!context.projectPath.isEmpty());
+    QVERIFY(!context.projectPath().isEmpty());
     QVERIFY(!context.recoveryTimer->isActive());
     // A timeout that comes anyway does nothing.
     startRecoverySnapshot(context);
@@ -183,7 +183,7 @@ void TestAppRecovery::busyProgramRetriesEveryMinute() {
 void TestAppRecovery::differingSnapshotPromptsOnce() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
-    const QString path = context.projectPath;
+    const QString path = context.projectPath();
     context.project->setModel(QStringLiteral("changed"));
     context.markProjectChanged();
     snapshot(context);
@@ -265,7 +265,7 @@ void TestAppRecovery::closeDuringSnapshotKeepsIt() {
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     fixture.prompts.addAnswer(int(QMessageBox::Discard));
     context.actions.closeProject->trigger();
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
     QVERIFY(finished.count() > 0 || finished.wait(10000));
     QCoreApplication::processEvents();
     // Offered again when the project is opened next.
@@ -276,7 +276,7 @@ void TestAppRecovery::closeDuringSnapshotKeepsIt() {
 void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
-    const QString path = context.projectPath;
+    const QString path = context.projectPath();
     const QString file = snapshotOf(fixture, context);
     const QString folder = fixture.recoveryFolder();
     context.project->setModel(QStringLiteral("snapshot"));
@@ -290,7 +290,8 @@ void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
     });
     context.snapshotWatcher->setFuture(job);
     context.snapshotProjectPath = path;
-    context.snapshotGeneration = context.projectGeneration;
+    context.snapshotSessionId = context.session->id;
+    context.snapshotSaveGeneration = context.session->saveGeneration;
     context.project->setModel(QStringLiteral("saved"));
     context.markProjectChanged();
     context.actions.saveProject->trigger();
@@ -331,7 +332,7 @@ void TestAppRecovery::failedSnapshotIsReported() {
 void TestAppRecovery::promptAfterAnotherProjectDoesNothing() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, QStringLiteral("alpha"));
-    const QString alpha = context.projectPath;
+    const QString alpha = context.projectPath();
     const QByteArray alphaBytes = bytesOf(alpha);
     context.project->setModel(QStringLiteral("changed"));
     context.markProjectChanged();
@@ -340,16 +341,16 @@ void TestAppRecovery::promptAfterAnotherProjectDoesNothing() {
 
     fixture.prompts.addAnswer(int(QMessageBox::Discard));
     openBoard(fixture, QStringLiteral("beta"));
-    QVERIFY(context.projectPath != alpha);
+    QVERIFY(context.projectPath() != alpha);
     // Opening closed the prompt; its Save would no longer belong to the open project.
     QTRY_COMPARE(openPrompts(context), 0);
-    const QByteArray betaBytes = bytesOf(context.projectPath);
+    const QByteArray betaBytes = bytesOf(context.projectPath());
     QPushButton save(QStringLiteral("Сохранить"));
     fixture.prompts.clearPrompts();
     onRecoveryPromptSave(context, &save, alpha);
     QVERIFY(fixture.prompts.prompts().isEmpty());
     QCOMPARE(bytesOf(alpha), alphaBytes);
-    QCOMPARE(bytesOf(context.projectPath), betaBytes);
+    QCOMPARE(bytesOf(context.projectPath()), betaBytes);
 }
 
 void TestAppRecovery::nothingChangedWritesNoSnapshot() {
@@ -376,7 +377,7 @@ void TestAppRecovery::nothingChangedWritesNoSnapshot() {
     QVERIFY(!QFileInfo::exists(file));
 
     // Another active image is a change of the saved workspace: the snapshot differs from the file.
-    context.activeImageId = QStringLiteral("image_1");
+    context.session->activeImageId = QStringLiteral("image_1");
     snapshot(context);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(read(file).activeImageId(), QStringLiteral("image_1"));
