@@ -138,10 +138,11 @@ void fillLayerActionTable(MainWindowContext &context) {
 }
 
 void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
-    context.editing = editing;
+    if (context.session)
+        context.session->editing = editing;
     const ProjectImage *layer = nullptr;
-    if (context.project && context.activeImageIsLayer && !context.activeImageId.isEmpty()) {
-        layer = context.project->findLayer(context.activeImageId);
+    if (context.project && context.activeImageIsLayer() && !context.activeImageId().isEmpty()) {
+        layer = context.project->findLayer(context.activeImageId());
     }
 
     const bool outlineLayer = editing && layer && layer->gerberLayerType() == QLatin1String("BOARD_OUTLINE");
@@ -167,7 +168,7 @@ void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
         state.canRedo = context.canvas->canRedo();
         state.componentSelected = context.canvas->placement().selectedIndex() >= 0;
     }
-    state.anyGuide = !context.synchronizationGuides.isEmpty();
+    state.anyGuide = context.session && !context.session->synchronizationGuides.isEmpty();
     if (layer) {
         state.layerKind = layer->layerKind();
         state.gerberLayerType = layer->gerberLayerType();
@@ -179,7 +180,7 @@ void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
         state.hasTraces = !layer->traces().isEmpty();
         state.hasCopperAreas = !layer->copperAreas().isEmpty();
         state.millimetersPerPixel = layer->millimetersPerPixel();
-        state.layerHasGuide = context.synchronizationGuides.contains(layer->id());
+        state.layerHasGuide = context.session->synchronizationGuides.contains(layer->id());
         if (state.traceSelected && context.canvas) {
             const int index = context.canvas->selectedObjectIndex();
             state.traceHasThreePoints =

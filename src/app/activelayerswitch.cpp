@@ -81,17 +81,17 @@ QString statusFirstPart(const ProjectImage &record, bool isLayer, const ActiveLa
 void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool isLayer) {
     PerfTrace trace("layer.switch", 0.0);
     CADCanvas *canvas = context.canvas;
-    if (!canvas || !record || !context.project)
+    if (!canvas || !record || !context.project || !context.session)
         return;
     CADProject &project = *context.project;
     const CADProject &readOnly = project;
     if (!belongsToProject(readOnly, record, isLayer))
         return;
-    ActiveLayerViews &views = context.imageLayers.views;
+    ActiveLayerViews &views = context.activeLayerViews;
 
     // The view of a synchronized layer being left is kept for its group, whatever happens next.
-    if (context.activeImageIsLayer && views.storeGroupViewAnchor) {
-        const ProjectImage *leaving = readOnly.findLayer(context.activeImageId);
+    if (context.activeImageIsLayer() && views.storeGroupViewAnchor) {
+        const ProjectImage *leaving = readOnly.findLayer(context.activeImageId());
         if (leaving && leaving->hasSynchronizationGroup())
             views.storeGroupViewAnchor(*leaving, LayerView{canvas->zoom(), canvas->viewCenterInImage()});
     }
@@ -135,15 +135,15 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
             .arg(probe.size.width())
             .arg(probe.size.height())
             .arg(probe.highResolution ? Localization::interfaceText(QStringLiteral(" High Resolution")) : QString());
-    context.activeImageId = record->id();
-    context.activeImageIsLayer = isLayer;
+    context.session->activeImageId = record->id();
+    context.session->activeImageIsLayer = isLayer;
     {
         PerfTrace bind("layer.bind", 0.0);
         canvas->setActiveLayer(record);
     }
     if (views.showReplacementPhotoUnderCad)
         views.showReplacementPhotoUnderCad(isCad ? record : nullptr);
-    canvas->setDisplayMode(isCad ? context.imageLayers.cadLayerDisplayMode : ImageOnlyDisplay);
+    canvas->setDisplayMode(isCad ? context.session->cadLayerDisplayMode : ImageOnlyDisplay);
     canvas->setShowingOriginal(!isLayer || (isCad && record->isLocked()));
     if (isLayer && record->hasSynchronizationGroup() && views.restoreGroupViewAnchor) {
         if (const std::optional<LayerView> view = views.restoreGroupViewAnchor(*record))
@@ -180,13 +180,15 @@ bool switchActiveLayerById(MainWindowContext &context, const QString &id, bool i
     if (!record)
         return false;
     switchActiveLayer(context, record, isLayer);
-    return context.activeImageId == id && context.activeImageIsLayer == isLayer;
+    return context.activeImageId() == id && context.activeImageIsLayer() == isLayer;
 }
 
 void showNoActiveImage(MainWindowContext &context) {
-    context.activeImageId.clear();
-    context.activeImageIsLayer = false;
-    context.editing = false;
+    if (context.session) {
+        context.session->activeImageId.clear();
+        context.session->activeImageIsLayer = false;
+        context.session->editing = false;
+    }
     if (context.canvas) {
         context.canvas->setActiveLayer(nullptr);
         context.canvas->setShowingOriginal(true);
@@ -194,6 +196,6 @@ void showNoActiveImage(MainWindowContext &context) {
     }
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(false);
-    showLayerInfo(context, nullptr);
+    showNoLayerInfo(context);
     fillComponentFrameTable(context, nullptr);
 }

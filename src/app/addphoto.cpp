@@ -117,7 +117,8 @@ void addPhotoToImages(MainWindowContext &context, const QString &slotCode) {
     // The canvas finds its layer again by id after the list has moved.
     project.images().append(photo);
     context.markProjectChanged();
-    context.imageLayers.selectedOriginalId = photo.id();
+    if (context.session)
+        context.session->selectedOriginalId = photo.id();
     ProjectWorkspace::refreshProjectTree(context);
     switchActiveLayerById(context, photo.id(), false);
 

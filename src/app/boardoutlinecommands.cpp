@@ -36,9 +36,9 @@ bool isBoardOutlineType(const ProjectImage &layer) {
 // The active derived layer of the open project, when there is one. Read only: looking it up must not detach the
 // layer list from a copy that still shares it, which would move the record under the canvas.
 const ProjectImage *activeLayer(const MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer || context.activeImageId.isEmpty())
+    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
         return nullptr;
-    return std::as_const(*context.project).findLayer(context.activeImageId);
+    return std::as_const(*context.project).findLayer(context.activeImageId());
 }
 
 const ProjectImage *layerById(const CADProject &project, const QString &id) {

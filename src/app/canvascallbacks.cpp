@@ -110,7 +110,7 @@ void connectCanvasCallbacks(MainWindowContext &context) {
         rebuild->setCompletion([ctx](bool ok) { onConnectivityRebuildFinished(*ctx, ok); });
 
     // The views that follow the active layer.
-    ActiveLayerViews &views = context.imageLayers.views;
+    ActiveLayerViews &views = context.activeLayerViews;
     views.resetCropProcessingPreview = [ctx] { resetCropProcessingPreview(*ctx); };
     views.clearCropSelection = [ctx] { resetCropSelection(*ctx); };
     views.refreshLayerOverlayPanel = [ctx] { refreshLayerOverlayRow(*ctx); };
@@ -118,14 +118,14 @@ void connectCanvasCallbacks(MainWindowContext &context) {
     views.refreshViaProjections = [ctx] { refreshViaProjections(*ctx); };
     views.compareSynchronizationGuides = [ctx] { compareSynchronizationGuides(*ctx); };
     views.storeGroupViewAnchor = [ctx](const ProjectImage &layer, const LayerView &view) {
-        storeGroupViewAnchor(ctx->groupViewAnchors, layer, view.zoom, view.center);
+        if (ctx->session)
+            storeGroupViewAnchor(ctx->session->groupViewAnchors, layer, view.zoom, view.center);
     };
     views.restoreGroupViewAnchor = [ctx](const ProjectImage &layer) -> std::optional<LayerView> {
         LayerView view;
-        if (!restoreGroupViewAnchor(ctx->groupViewAnchors, layer, &view.zoom, &view.center))
+        if (!ctx->session || !restoreGroupViewAnchor(ctx->session->groupViewAnchors, layer, &view.zoom, &view.center))
             return std::nullopt;
         return view;
     };
-    context.synchronization.clearGroupViewAnchors = [ctx] { ctx->groupViewAnchors.clear(); };
     views.updateElectricalMarkers = [ctx] { updateElectricalMarkers(*ctx); };
 }

@@ -146,7 +146,7 @@ void ComponentCommutationDialog::applyComponentCommutation() {
 
 void showComponentElectricalAssignment(MainWindowContext &context, const QString &componentId,
                                        const QString &footprintPadId, bool open) {
-    if (!context.project)
+    if (!context.project || !context.session)
         return;
     const ComponentLibrary::ComponentInstance *found = findComponent(*context.project, componentId);
     if (!found)
@@ -155,7 +155,7 @@ void showComponentElectricalAssignment(MainWindowContext &context, const QString
     ProjectImage *layer = context.project->findLayer(component.layer_id);
     if (!layer)
         return;
-    ElectricalViewState &state = context.electricalViews;
+    ElectricalViewState &state = context.session->electricalViews;
     state.selectedPin.componentId = componentId;
     QAction *resistorPath = context.actions.resistorPath;
     if (!open) {
@@ -199,9 +199,9 @@ void showComponentElectricalAssignment(MainWindowContext &context, const QString
 }
 
 void toggleFootprintResistorAssignment(MainWindowContext &context, bool assign) {
-    if (!context.project)
+    if (!context.project || !context.session)
         return;
-    ElectricalViewState &state = context.electricalViews;
+    ElectricalViewState &state = context.session->electricalViews;
     const bool cleanViewShown =
         context.mainTabs && context.cleanPcbPanel && context.mainTabs->currentWidget() == context.cleanPcbPanel;
     const QString componentId =

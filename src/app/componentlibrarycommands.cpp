@@ -181,7 +181,7 @@ void startComponentCatalogLoad(MainWindowContext &context) {
         ComponentLibrary::GatewayRequest request;
         request.languageCode = languageCode(context.language->language());
         request.projectName = context.project->name();
-        request.activeImageId = context.activeImageId;
+        request.activeImageId = context.activeImageId();
         const ComponentLibrary::GatewayResult result = library.module.execute(request, false);
         if (!result.ok)
             context.prompts->warning(context.window.get(), catalogueText(context, 97), result.message);

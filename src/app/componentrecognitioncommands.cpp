@@ -49,12 +49,12 @@ void warn(MainWindowContext &context, const QString &title, const QString &text)
 }
 
 Target currentTarget(const MainWindowContext &context, const QString &imageId) {
-    return Target{imageId, context.workspaceGeneration};
+    return Target{imageId, context.session ? context.session->id : 0};
 }
 
 // The photo or layer a target names, when it is still part of the project it was taken from.
 const ProjectImage *findTarget(const MainWindowContext &context, const Target &target) {
-    if (!context.project || target.imageId.isEmpty() || target.workspaceGeneration != context.workspaceGeneration)
+    if (!context.project || target.imageId.isEmpty() || !context.isCurrentSession(target.sessionId))
         return nullptr;
     const CADProject &project = *context.project;
     if (const ProjectImage *layer = project.findLayer(target.imageId))
@@ -83,7 +83,7 @@ void storeFrames(MainWindowContext &context, const QString &imageId, const QList
 // already), shows its frames in the table and repaints.
 void showFramesOf(MainWindowContext &context, const QString &imageId) {
     const bool isLayer = isDerivedLayer(context, imageId);
-    if (context.activeImageId != imageId || context.activeImageIsLayer != isLayer)
+    if (context.activeImageId() != imageId || context.activeImageIsLayer() != isLayer)
         switchActiveLayerById(context, imageId, isLayer);
     const CADProject &project = *context.project;
     fillComponentFrameTable(context, isLayer ? project.findLayer(imageId) : project.findImage(imageId));
@@ -284,7 +284,7 @@ void connectComponentRecognition(MainWindowContext &context) {
         context.canvas->setComponentFramesChangedCallback(
             [ctx](ProjectImage *image) { fillComponentFrameTable(*ctx, image); });
     }
-    context.imageLayers.views.fillComponentFrameTable = [ctx](ProjectImage *image) {
+    context.activeLayerViews.fillComponentFrameTable = [ctx](ProjectImage *image) {
         fillComponentFrameTable(*ctx, image);
     };
     if (QAction *frameAction = context.actions.aiComponentFrame)
@@ -338,7 +338,7 @@ void recognizeSelectedComponent(MainWindowContext &context, ProjectImage *image,
 
 void analyzeTopComponents(MainWindowContext &context) {
     ComponentRecognitionState &state = context.recognition;
-    const QString layerId = context.activeImageIsLayer ? context.activeImageId : QString();
+    const QString layerId = context.activeImageIsLayer() ? context.activeImageId() : QString();
     auto suitableLayer = [&context, layerId]() -> const ProjectImage * {
         const ProjectImage *layer = layerId.isEmpty() ? nullptr : findTarget(context, currentTarget(context, layerId));
         const bool suitable = layer && isDerivedLayer(context, layerId) && layer->slot() == QLatin1String("TOP") &&

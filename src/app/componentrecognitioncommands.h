@@ -24,7 +24,7 @@ struct ComponentRecognitionState {
 
     struct Target {
         QString imageId; // a photo or derived layer; empty: none
-        int workspaceGeneration = 0;
+        quint64 sessionId = 0; // the open project's session it belongs to
     };
 
     bool selectedRequestRunning = false;

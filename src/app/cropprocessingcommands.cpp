@@ -56,28 +56,31 @@ ProjectImage *findCrop(MainWindowContext &context, const QString &id) {
 }
 
 bool cropIsOnCanvas(const MainWindowContext &context, const QString &id) {
-    return context.canvas && context.activeImageIsLayer && !id.isEmpty() && context.activeImageId == id;
+    return context.canvas && context.activeImageIsLayer() && !id.isEmpty() && context.activeImageId() == id;
 }
 
-void onCropProcessingFinished(MainWindowContext &context, QFutureWatcher<ProcessedCropImage> *watcher, int generation,
-                              const QString &layerId, int strength) {
+void onCropProcessingFinished(MainWindowContext &context, QFutureWatcher<ProcessedCropImage> *watcher,
+                              quint64 sessionId, int generation, const QString &layerId, int strength) {
     const ProcessedCropImage result = watcher->future().resultCount() > 0 ? watcher->result() : ProcessedCropImage();
     watcher->deleteLater();
+    if (!context.isCurrentSession(sessionId))
+        return;
+    CropProcessingJob &job = context.session->cropProcessing;
     ImageProcessingPreviewState &preview = context.processingPreview;
-    if (preview.generation != generation || preview.layerId != layerId)
+    if (job.generation != generation || job.layerId != layerId)
         return;
     // The slider moved while this strength was computed: the computation of the new strength follows, and only
     // its picture may be accepted.
     if (preview.strength && preview.strength->value() != strength)
         return;
     if (!findCrop(context, layerId) || !result.ok()) {
-        preview.processedBytes.clear();
+        job.processedBytes.clear();
         setAcceptEnabled(preview, false);
         setStatus(preview, QStringLiteral("Ошибка обработки"));
         return;
     }
-    preview.processedBytes = result.png;
-    preview.processedStrength = strength;
+    job.processedBytes = result.png;
+    job.processedStrength = strength;
     setAcceptEnabled(preview, true);
     setStatus(preview, QStringLiteral("Предпросмотр готов"));
     if (cropIsOnCanvas(context, layerId)) {
@@ -90,7 +93,7 @@ void onCropProcessingFinished(MainWindowContext &context, QFutureWatcher<Process
 } // namespace
 
 void processCropImage(MainWindowContext &context, int mode, int strength) {
-    const ProjectImage *crop = context.activeImageIsLayer ? findCrop(context, context.activeImageId) : nullptr;
+    const ProjectImage *crop = context.activeImageIsLayer() ? findCrop(context, context.activeImageId()) : nullptr;
     if (!crop || crop->imageData().isEmpty()) {
         if (context.prompts)
             context.prompts->information(
@@ -101,14 +104,17 @@ void processCropImage(MainWindowContext &context, int mode, int strength) {
     const QString layerId = crop->id();
     const QByteArray bytes = crop->imageData();
     clearCropSelection(context);
-    if (context.synchronizationPreview.picking)
+    if (context.session && context.session->pendingSynchronization.pending)
         cancelPendingSynchronization(context);
     resetCropProcessingPreview(context);
+    if (!context.session)
+        return;
 
+    CropProcessingJob &job = context.session->cropProcessing;
+    job.layerId = layerId;
+    job.originalBytes = bytes;
+    job.mode = mode;
     ImageProcessingPreviewState &preview = context.processingPreview;
-    preview.layerId = layerId;
-    preview.originalBytes = bytes;
-    preview.mode = mode;
     if (preview.strength) {
         // The mode's own strength is not a user's change: the timer stays off.
         const QSignalBlocker blocker(preview.strength);
@@ -127,26 +133,30 @@ void processCropImage(MainWindowContext &context, int mode, int strength) {
 }
 
 void startCropProcessingPreview(MainWindowContext &context) {
-    ImageProcessingPreviewState &preview = context.processingPreview;
-    if (preview.layerId.isEmpty() || preview.originalBytes.isEmpty())
+    if (!context.session)
         return;
-    const int generation = ++preview.generation;
-    preview.latestGeneration->store(generation);
-    const CropProcessingSettings settings{preview.mode, preview.strength ? preview.strength->value() : 60};
-    preview.processedBytes.clear();
+    CropProcessingJob &job = context.session->cropProcessing;
+    ImageProcessingPreviewState &preview = context.processingPreview;
+    if (job.layerId.isEmpty() || job.originalBytes.isEmpty())
+        return;
+    const int generation = ++job.generation;
+    job.latestGeneration->store(generation);
+    const CropProcessingSettings settings{job.mode, preview.strength ? preview.strength->value() : 60};
+    job.processedBytes.clear();
     setAcceptEnabled(preview, false);
     setStatus(preview, QStringLiteral("Обработка…"));
 
     auto *watcher = new QFutureWatcher<ProcessedCropImage>(context.window.get());
     MainWindowContext *ctx = &context;
-    const QString layerId = preview.layerId;
+    const QString layerId = job.layerId;
+    const quint64 sessionId = context.session->id;
     const int strength = settings.strength;
     QObject::connect(watcher, &QFutureWatcher<ProcessedCropImage>::finished, watcher,
-                     [ctx, watcher, generation, layerId, strength] {
-                         onCropProcessingFinished(*ctx, watcher, generation, layerId, strength);
+                     [ctx, watcher, sessionId, generation, layerId, strength] {
+                         onCropProcessingFinished(*ctx, watcher, sessionId, generation, layerId, strength);
                      });
-    const QByteArray bytes = preview.originalBytes;
-    const std::shared_ptr<std::atomic<int>> latest = preview.latestGeneration;
+    const QByteArray bytes = job.originalBytes;
+    const std::shared_ptr<std::atomic<int>> latest = job.latestGeneration;
     watcher->setFuture(QtConcurrent::run([bytes, settings, latest, generation] {
         return renderProcessedCropImage(bytes, settings, [latest, generation] { return latest->load() != generation; });
     }));
@@ -154,14 +164,18 @@ void startCropProcessingPreview(MainWindowContext &context) {
 
 void resetCropProcessingPreview(MainWindowContext &context) {
     ImageProcessingPreviewState &preview = context.processingPreview;
-    const QString layerId = preview.layerId;
-    ++preview.generation;
-    preview.latestGeneration->store(preview.generation);
+    QString layerId;
+    if (context.session) {
+        CropProcessingJob &job = context.session->cropProcessing;
+        layerId = job.layerId;
+        ++job.generation;
+        job.latestGeneration->store(job.generation);
+        job.layerId.clear();
+        job.originalBytes.clear();
+        job.processedBytes.clear();
+    }
     if (preview.timer)
         preview.timer->stop();
-    preview.layerId.clear();
-    preview.originalBytes.clear();
-    preview.processedBytes.clear();
     setAcceptEnabled(preview, false);
     setStatus(preview, QString());
     if (preview.bar)
@@ -176,8 +190,9 @@ void resetCropProcessingPreview(MainWindowContext &context) {
 
 void applyCropProcessing(MainWindowContext &context) {
     ImageProcessingPreviewState &preview = context.processingPreview;
-    ProjectImage *crop = findCrop(context, preview.layerId);
-    if (!crop || preview.processedBytes.isEmpty()) {
+    const CropProcessingJob *job = context.session ? &context.session->cropProcessing : nullptr;
+    ProjectImage *crop = job ? findCrop(context, job->layerId) : nullptr;
+    if (!crop || job->processedBytes.isEmpty()) {
         if (context.prompts)
             context.prompts->warning(context.window.get(), text(kTitle),
                                      text(QStringLiteral("Результат предпросмотра больше недоступен.")));
@@ -185,16 +200,16 @@ void applyCropProcessing(MainWindowContext &context) {
         return;
     }
     // The strength the stored picture was made with, which the slider may no longer show.
-    const QString name = modeName(preview.mode);
-    const int strength = preview.processedStrength;
+    const QString name = modeName(job->mode);
+    const int strength = job->processedStrength;
     const QString layerId = crop->id();
-    crop->setImageData(preview.processedBytes);
+    crop->setImageData(job->processedBytes);
     crop->setImageFormat(QStringLiteral("png"));
     context.markProjectChanged();
     resetCropProcessingPreview(context);
     showLayerInfo(context, findCrop(context, layerId));
-    if (context.imageLayers.views.refreshLayerOverlayPanel)
-        context.imageLayers.views.refreshLayerOverlayPanel();
+    if (context.activeLayerViews.refreshLayerOverlayPanel)
+        context.activeLayerViews.refreshLayerOverlayPanel();
     composeSynchronizedOverlay(context);
     if (context.window)
         context.window->statusBar()->showMessage(

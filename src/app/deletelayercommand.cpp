@@ -166,7 +166,7 @@ QString nextActiveLayerId(const QList<ProjectImage> &layers, const QString &acti
 // that was active before.
 void showNextActiveImage(MainWindowContext &context, const QString &nextId, bool stays) {
     CADProject &project = *context.project;
-    const ActiveLayerViews &views = context.imageLayers.views;
+    const ActiveLayerViews &views = context.activeLayerViews;
     if (ProjectImage *next = project.findLayer(nextId)) {
         // The view of a layer that stays active is kept: the switch restores what its group remembers.
         if (stays && context.canvas && next->hasSynchronizationGroup() && views.storeGroupViewAnchor)
@@ -185,16 +185,17 @@ void showNextActiveImage(MainWindowContext &context, const QString &nextId, bool
 
 // What the main window keeps about the layer apart from the project.
 void forgetLayerState(MainWindowContext &context, const QString &layerId) {
-    context.synchronization.overlaidLayerIds.remove(layerId);
-    context.synchronizationGuides.remove(layerId);
+    ProjectSession &session = *context.session;
+    session.overlaidLayerIds.remove(layerId);
+    session.synchronizationGuides.remove(layerId);
     const QString waitingPrefix = layerId + QChar(0x1F);
-    context.waitingMasterVias.removeIf([&waitingPrefix](const QString &key) { return key.startsWith(waitingPrefix); });
+    session.waitingMasterVias.removeIf([&waitingPrefix](const QString &key) { return key.startsWith(waitingPrefix); });
 }
 
 } // namespace
 
 void deleteLayer(MainWindowContext &context, const QString &layerId) {
-    if (!context.project || !context.prompts)
+    if (!context.project || !context.session || !context.prompts)
         return;
     const CADProject &readOnly = *context.project;
     const ProjectImage *found = readOnly.findLayer(layerId);
@@ -245,15 +246,15 @@ void deleteLayer(MainWindowContext &context, const QString &layerId) {
         return;
 
     CADProject &project = *context.project;
-    const bool activeWasLayer = context.activeImageIsLayer;
-    const QString activeId = activeWasLayer ? context.activeImageId : QString();
+    const bool activeWasLayer = context.activeImageIsLayer();
+    const QString activeId = activeWasLayer ? context.activeImageId() : QString();
     // The canvas lets go of its record before the list changes and is bound again by id at the end.
     if (activeWasLayer && context.canvas)
         context.canvas->setActiveLayer(nullptr);
 
     cancelPendingSynchronization(context);
     clearCropSelection(context);
-    if (context.processingPreview.layerId == layerId)
+    if (context.session->cropProcessing.layerId == layerId)
         resetCropProcessingPreview(context);
 
     if (!groupId.isEmpty() && layer.isCalibrated())
@@ -261,14 +262,14 @@ void deleteLayer(MainWindowContext &context, const QString &layerId) {
     if (!referenceId.isEmpty()) {
         transferReference(project.layers(), groupId, layerId, referenceId, intoReference);
         // The group's remembered view was kept in the frame of the MASTER that goes.
-        context.groupViewAnchors.remove(groupId);
+        context.session->groupViewAnchors.remove(groupId);
     }
 
     const QString nextId =
         activeWasLayer ? nextActiveLayerId(readOnly.layers(), activeId, layerId, referenceId) : QString();
     if (activeWasLayer) {
-        context.activeImageId.clear();
-        context.activeImageIsLayer = false;
+        context.session->activeImageId.clear();
+        context.session->activeImageIsLayer = false;
     }
     forgetLayerState(context, layerId);
 
@@ -291,7 +292,7 @@ void deleteLayer(MainWindowContext &context, const QString &layerId) {
     if (activeWasLayer) {
         showNextActiveImage(context, nextId, nextId == activeId);
     } else {
-        runIfSet(context.imageLayers.views.refreshLayerOverlayPanel);
+        runIfSet(context.activeLayerViews.refreshLayerOverlayPanel);
         composeSynchronizedOverlay(context);
     }
 

@@ -53,8 +53,8 @@ QString overLimitText(const ImageProbe &probe) {
 // that stays active, found again by its id.
 void appendAndShowLayer(MainWindowContext &context, const ProjectImage &layer) {
     CADProject &project = *context.project;
-    const QString previousId = context.activeImageId;
-    const bool previousIsLayer = context.activeImageIsLayer;
+    const QString previousId = context.activeImageId();
+    const bool previousIsLayer = context.activeImageIsLayer();
     if (context.canvas)
         context.canvas->setActiveLayer(nullptr);
     project.layers().append(layer);
@@ -72,10 +72,11 @@ void appendAndShowLayer(MainWindowContext &context, const ProjectImage &layer) {
 std::optional<ProjectImage> workingCopySource(MainWindowContext &context) {
     const CADProject &project = *context.project;
     const QList<ProjectImage> &photos = project.images();
-    if (const ProjectImage *photo = project.findImage(context.imageLayers.selectedOriginalId))
+    if (const ProjectImage *photo =
+            project.findImage(context.session ? context.session->selectedOriginalId : QString()))
         return *photo;
-    if (context.activeImageIsLayer) {
-        const ProjectImage *active = project.findLayer(context.activeImageId);
+    if (context.activeImageIsLayer()) {
+        const ProjectImage *active = project.findLayer(context.activeImageId());
         if (active && !active->sourceImageId().isEmpty()) {
             if (const ProjectImage *photo = project.findImage(active->sourceImageId()))
                 return *photo;
@@ -170,10 +171,10 @@ void loadWorkingLayer(MainWindowContext &context) {
 }
 
 void setCropSelection(MainWindowContext &context, const QRect &rect) {
-    if (!context.activeImageIsLayer || context.activeImageId.isEmpty())
+    if (!context.activeImageIsLayer() || context.activeImageId().isEmpty())
         return;
-    context.cropSelection.sourceLayerId = context.activeImageId;
-    context.cropSelection.rect = rect;
+    context.session->cropSelection.sourceLayerId = context.activeImageId();
+    context.session->cropSelection.rect = rect;
     if (QWidget *bar = cropPreviewBar(context)) {
         if (QLabel *label = bar->findChild<QLabel *>())
             label->setText(Localization::interfaceText(cropSelectionText(rect)));
@@ -182,7 +183,8 @@ void setCropSelection(MainWindowContext &context, const QRect &rect) {
 }
 
 void clearCropSelection(MainWindowContext &context) {
-    context.cropSelection = CropSelection();
+    if (context.session)
+        context.session->cropSelection = CropSelection();
     if (QWidget *bar = cropPreviewBar(context))
         bar->hide();
     if (context.canvas)
@@ -190,11 +192,11 @@ void clearCropSelection(MainWindowContext &context) {
 }
 
 void cropActiveLayer(MainWindowContext &context) {
-    if (!context.project || !context.prompts)
+    if (!context.project || !context.session || !context.prompts)
         return;
     UserPrompts *prompts = context.prompts;
     QWidget *parent = context.window.get();
-    const ProjectImage *found = std::as_const(*context.project).findLayer(context.cropSelection.sourceLayerId);
+    const ProjectImage *found = std::as_const(*context.project).findLayer(context.session->cropSelection.sourceLayerId);
     if (!found) {
         prompts->warning(parent, kCropTitle, QStringLiteral("The source layer is no longer available."));
         clearCropSelection(context);
@@ -202,12 +204,12 @@ void cropActiveLayer(MainWindowContext &context) {
     }
     const ProjectImage source = *found;
     const ImageProbe probe = probeImage(source.imageData());
-    if (!probe.readable || clippedCropRectangle(context.cropSelection.rect, probe.size).isEmpty()) {
+    if (!probe.readable || clippedCropRectangle(context.session->cropSelection.rect, probe.size).isEmpty()) {
         prompts->warning(parent, kCropTitle, QStringLiteral("The selected crop area is invalid."));
         return;
     }
     const QByteArray bytes = source.imageData();
-    const QRect rect = context.cropSelection.rect;
+    const QRect rect = context.session->cropSelection.rect;
     const CropCut cut = isHighResolution(probe.size)
                             ? runBehindProgress<CropCut>(context, QStringLiteral("cropProgress"), kCropTitle,
                                                          QStringLiteral("Cutting and encoding the Crop layer…"),
@@ -279,7 +281,7 @@ void createCadLayer(MainWindowContext &context, const ProjectImage *given) {
 
     const ProjectImage layer = makeCadLayer(nextDerivedLayerId(project.layers(), QStringLiteral("cad_layer_")),
                                             dialog.layerName(), dialog.entry(), project.layers(), cropIndex);
-    context.imageLayers.cadLayerDisplayMode = ImageAndCadDisplay;
+    context.session->cadLayerDisplayMode = ImageAndCadDisplay;
     if (context.actions.imageAndCad)
         context.actions.imageAndCad->setChecked(true);
     appendAndShowLayer(context, layer);
@@ -337,10 +339,10 @@ void applyLayerCalibrationChange(MainWindowContext &context, const QString &laye
         }
     }
     context.markProjectChanged();
-    const ActiveLayerViews &views = context.imageLayers.views;
-    if (!context.activeImageIsLayer || !views.showReplacementPhotoUnderCad)
+    const ActiveLayerViews &views = context.activeLayerViews;
+    if (!context.activeImageIsLayer() || !views.showReplacementPhotoUnderCad)
         return;
-    ProjectImage *active = context.project->findLayer(context.activeImageId);
+    ProjectImage *active = context.project->findLayer(context.activeImageId());
     if (active && active->layerKind() == QLatin1String("CAD") && !active->photoUnderlayLayerId().isEmpty())
         views.showReplacementPhotoUnderCad(active);
 }

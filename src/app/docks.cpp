@@ -3,6 +3,7 @@
 #include "actionfactory.h"
 #include "applicationmenutranslator.h"
 #include "componentlibrarycommands.h"
+#include "layerinfotable.h"
 #include "librarypanel.h"
 #include "mainwindowcontext.h"
 #include "propertiespanel.h"
@@ -88,11 +89,8 @@ void buildProperties(MainWindowContext &context) {
     auto *table = new QTableWidget(5, 2, contents);
     table->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
     table->horizontalHeader()->setStretchLastSection(true);
-    const char *rows[][2] = {{"Object", "None"}, {"Type", "CAD"}, {"X", "0.000"}, {"Y", "0.000"}, {"Z", "0.000"}};
-    for (int row = 0; row < 5; ++row) {
-        table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(rows[row][0])));
-        table->setItem(row, 1, new QTableWidgetItem(QString::fromLatin1(rows[row][1])));
-    }
+    context.layerInfoTable = table;
+    showNoLayerInfo(context);
     layout->addWidget(table, 1);
 
     QWidget *group = buildPropertiesPanel(context, contents);
@@ -101,7 +99,6 @@ void buildProperties(MainWindowContext &context) {
 
     window->addDockWidget(Qt::RightDockWidgetArea, dock);
     context.propertiesDock = dock;
-    context.layerInfoTable = table;
 }
 
 void buildTopComponents(MainWindowContext &context) {

@@ -1,5 +1,7 @@
 #include "electricalviews.h"
 
+#include "layerinfotable.h"
+
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
@@ -34,7 +36,7 @@ const QString kUntrustedNet = QStringLiteral("Пересчёт / не прове
 
 // The switch that opens a layer for work; a derived layer shown with editing off only shows its photo.
 bool layerOpenForWork(const MainWindowContext &context) {
-    return context.editing || context.activeImageIsLayer;
+    return context.editing() || context.activeImageIsLayer();
 }
 
 void addAll(QSet<QString> &target, const QSet<QString> &source) {
@@ -52,9 +54,9 @@ void addNetwork(NetworkHighlightSets &sets, const Electrical::NetworkObjects &ob
 } // namespace
 
 ProjectImage *activeDerivedLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer || context.activeImageId.isEmpty())
+    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
         return nullptr;
-    return context.project->findLayer(context.activeImageId);
+    return context.project->findLayer(context.activeImageId());
 }
 
 QString layerDisplayName(const ProjectImage &layer) {
@@ -63,7 +65,7 @@ QString layerDisplayName(const ProjectImage &layer) {
 
 bool connectivityTrusted(const MainWindowContext &context) {
     // A size edit of the properties panel whose rebuild still waits has made the connections stale too.
-    if (context.properties.rebuildPending)
+    if (propertiesPanelRebuildPending(context))
         return false;
     const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
     return !rebuild || (!rebuild->commitOutstanding() && rebuild->lastError().isEmpty());
@@ -83,13 +85,13 @@ void highlightNetwork(MainWindowContext &context) {
     CADCanvas *canvas = context.canvas;
     if (!canvas || !context.project)
         return;
-    ElectricalViewState &state = context.electricalViews;
     canvas->setHighlightedNetwork(QString(), QString(), QString());
-    if (!connectivityTrusted(context)) {
+    if (!context.session || !connectivityTrusted(context)) {
         canvas->setNetworkHighlight(NetworkHighlightSets());
         updateElectricalMarkers(context);
         return;
     }
+    ElectricalViewState &state = context.session->electricalViews;
     const CADProject &project = *context.project;
     if (!state.highlightedNetwork.isEmpty() && !Electrical::hasNetwork(project, state.highlightedNetwork))
         state.highlightedNetwork.clear();
@@ -222,10 +224,9 @@ void updateElectricalMarkers(MainWindowContext &context) {
 }
 
 void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
-    ElectricalViewState &state = context.electricalViews;
     // The published rebuild is the reference the next edits are followed from.
-    if (ok && context.incrementalConnectivity && context.project)
-        context.incrementalConnectivity->adoptPrepared(*context.project);
+    if (ok && context.session && context.project)
+        context.session->incrementalConnectivity->adoptPrepared(*context.project);
     if (context.interactiveRebuildLabel) {
         if (ok) {
             context.interactiveRebuildLabel->hide();
@@ -237,12 +238,17 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
         }
     }
     ProjectImage *layer = activeDerivedLayer(context);
-    if (state.showLayerInfo)
-        state.showLayerInfo(layer);
+    showLayerInfo(context, layer);
     CADCanvas *canvas = context.canvas;
     if (canvas)
         updatePropertiesPanel(context, layer, canvas->selectedObjectKind(), canvas->selectedObjectIndex());
+    if (!context.session) {
+        if (canvas)
+            canvas->update();
+        return;
+    }
 
+    ElectricalViewState &state = context.session->electricalViews;
     layer = activeDerivedLayer(context);
     if (ok && layer && canvas && layer->id() == state.pendingViaLayerId && canvas->selectedObjectKind() == 0) {
         const QList<CADVia> &vias = layer->vias();
@@ -263,8 +269,8 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     }
     state.pendingViaLayerId.clear();
     state.pendingViaId.clear();
-    if (context.imageLayers.views.composeSynchronizedOverlay)
-        context.imageLayers.views.composeSynchronizedOverlay();
+    if (context.activeLayerViews.composeSynchronizedOverlay)
+        context.activeLayerViews.composeSynchronizedOverlay();
     if (canvas)
         canvas->update();
 }
@@ -278,8 +284,8 @@ void showElectricalConnectionSummary(MainWindowContext &context) {
     if (context.canvas)
         updatePropertiesPanel(context, activeDerivedLayer(context), context.canvas->selectedObjectKind(),
                               context.canvas->selectedObjectIndex());
-    if (context.imageLayers.views.composeSynchronizedOverlay)
-        context.imageLayers.views.composeSynchronizedOverlay();
+    if (context.activeLayerViews.composeSynchronizedOverlay)
+        context.activeLayerViews.composeSynchronizedOverlay();
     context.prompts->information(context.window.get(), uiText(QStringLiteral("Электрические соединения")),
                                  uiLines(Electrical::connectionSummaryLines(stats)));
 }
@@ -300,9 +306,9 @@ void showElectricalCheckSummary(MainWindowContext &context) {
 
 void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const QString &componentPadId,
                          const QString &pinLabel, const QString &componentId) {
-    if (!layer || componentPadId.isEmpty() || !context.project)
+    if (!layer || componentPadId.isEmpty() || !context.project || !context.session)
         return;
-    ElectricalViewState &state = context.electricalViews;
+    ElectricalViewState &state = context.session->electricalViews;
     const CADProject &project = *context.project;
     const QString layerId = layer->id();
     state.selectedPin = SelectedFootprintPin{layerId, componentPadId, pinLabel, componentId};
@@ -366,10 +372,10 @@ void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const 
 }
 
 void showSelectedPinNet(MainWindowContext &context) {
-    ElectricalViewState &state = context.electricalViews;
+    // Without a project there is no layer and no pin: only the hint below is shown.
     ProjectImage *layer = activeDerivedLayer(context);
-    if (layer && layer->id() == state.selectedPin.layerId && !state.selectedPin.componentPadId.isEmpty()) {
-        const SelectedFootprintPin pin = state.selectedPin;
+    const SelectedFootprintPin pin = layer ? context.session->electricalViews.selectedPin : SelectedFootprintPin();
+    if (layer && layer->id() == pin.layerId && !pin.componentPadId.isEmpty()) {
         showFootprintPinNet(context, layer, pin.componentPadId, pin.label, pin.componentId);
         return;
     }
@@ -384,7 +390,11 @@ void showSelectedPinNet(MainWindowContext &context) {
 }
 
 void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
-    ElectricalViewState &state = context.electricalViews;
+    if (!context.session) {
+        highlightNetwork(context);
+        return;
+    }
+    ElectricalViewState &state = context.session->electricalViews;
     QString type;
     QString layerId;
     QString objectId;

@@ -31,7 +31,7 @@ struct FootprintPinProperties {
     QString connections;
 };
 
-// The main window's state of the electrical views and of VIA linking, kept for the whole run.
+// The open project's state of the electrical views and of VIA linking.
 struct ElectricalViewState {
     // The network shown on the canvas (empty: none) and the networks reached from it through resistors.
     QString highlightedNetwork;
@@ -56,7 +56,4 @@ struct ElectricalViewState {
     std::shared_ptr<ViaRegistrationBatch> registration;
     std::function<QString()> registrationStatus;
     int registrationStatusMilliseconds = 0;
-
-    // The layer information table's refresh, set by its owner; skipped while unset.
-    std::function<void(ProjectImage *layer)> showLayerInfo;
 };

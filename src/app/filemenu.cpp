@@ -61,8 +61,8 @@ void buildFileMenu(MainWindowContext &context) {
     a.saveProject->setShortcuts(QKeySequence::Save);
     QObject::connect(a.saveProject, &QAction::triggered, context.window.get(), [ctx] {
         // Saving needs a file to save to; without an open project there is nothing to do.
-        if (!ctx->projectPath.isEmpty()) {
-            saveProject(*ctx, ctx->projectPath, QStringLiteral("Save Project"));
+        if (!ctx->projectPath().isEmpty()) {
+            saveProject(*ctx, ctx->projectPath(), QStringLiteral("Save Project"));
         }
     });
 

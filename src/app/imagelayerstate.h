@@ -37,24 +37,11 @@ struct ActiveLayerViews {
     std::function<void()> updateElectricalMarkers;
 };
 
-// The main window's state of photos and image layers.
-struct ImageLayerState {
-    // How CAD layers are shown (CadLayerDisplayMode); photos and other layers always show their picture.
-    int cadLayerDisplayMode = ImageAndCadDisplay;
-    // The photo a new working copy is made from.
-    QString selectedOriginalId;
-    // The folder of the last manufacturing export of this run; empty before the first.
-    QString lastExportFolder;
-    ActiveLayerViews views;
-
-    // The view as the workspace restore left it. While the canvas still shows exactly that, the project's saved
-    // view is kept as it was read, so that an opened project does not differ from its file only through the
-    // rounding of the view.
-    struct RestoredView {
-        QString imageId;
-        bool isLayer = false;
-        double zoom = 0.0;
-        QPoint pan;
-    };
-    std::optional<RestoredView> restoredView;
+// The view as the workspace restore left it. While the canvas still shows exactly that, the project's saved view is
+// kept as it was read, so that an opened project does not differ from its file only through the rounding of the view.
+struct RestoredWorkspaceView {
+    QString imageId;
+    bool isLayer = false;
+    double zoom = 0.0;
+    QPoint pan;
 };

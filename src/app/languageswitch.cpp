@@ -35,8 +35,8 @@ void toggleInterfaceLanguage(MainWindowContext &context) {
     context.language->toggleLanguage();
     applyMainWindowLanguage(context);
     if (context.refreshActiveLayerActions) {
-        const bool hasLayer = context.project && context.activeImageIsLayer &&
-                              context.project->findLayer(context.activeImageId) != nullptr;
+        const bool hasLayer = context.project && context.activeImageIsLayer() &&
+                              context.project->findLayer(context.activeImageId()) != nullptr;
         context.refreshActiveLayerActions(hasLayer);
     }
     const int id = context.language->language() == kLanguageRussian ? 5 : 4;

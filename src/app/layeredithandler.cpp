@@ -70,11 +70,11 @@ bool traceIsConnected(const CADProject &project, const QString &layerId, const Q
 // Keeps the exact VIA alignment and the project's VIA links in step with the VIAs that are left.
 void maintainViaLinks(MainWindowContext &context) {
     CADProject &project = *context.project;
-    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
+    ViaAlignmentSession &session = context.session->electricalViews.viaAlignment;
     if (session.isActive()) {
         if (!projectLayerHasVia(project, session.sourceLayerId(), session.sourceViaId())) {
             session.cancel(project);
-            context.electricalViews.automaticViaLinkInProgress = false;
+            context.session->electricalViews.automaticViaLinkInProgress = false;
             context.canvas->clearViaProjections();
             showStatus(context,
                        Localization::interfaceText(
@@ -93,9 +93,9 @@ void maintainViaLinks(MainWindowContext &context) {
         return;
     }
     removeOrphanAutomaticBottomVias(project);
-    context.waitingMasterVias = prunePendingMasterVias(project, context.waitingMasterVias);
+    context.session->waitingMasterVias = prunePendingMasterVias(project, context.session->waitingMasterVias);
     project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
-    context.electricalViews.automaticViaLinkInProgress = false;
+    context.session->electricalViews.automaticViaLinkInProgress = false;
 }
 
 // The first network of the VIA placed at the index, for its highlight once the rebuild is in.
@@ -120,8 +120,8 @@ bool projectIsLarge(const CADProject &project) {
 }
 
 bool editingActiveLayer(const MainWindowContext &context) {
-    return context.editing && context.project && context.activeImageIsLayer &&
-           std::as_const(*context.project).findLayer(context.activeImageId) != nullptr;
+    return context.editing() && context.project && context.activeImageIsLayer() &&
+           std::as_const(*context.project).findLayer(context.activeImageId()) != nullptr;
 }
 
 } // namespace
@@ -129,7 +129,7 @@ bool editingActiveLayer(const MainWindowContext &context) {
 void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
     PerfTrace trace("cad.properties.commit", 0.0);
     CADCanvas *canvas = context.canvas;
-    if (!canvas || !context.project)
+    if (!canvas || !context.project || !context.session)
         return;
     CADProject &project = *context.project;
     // The record may move while the handler works: it is named by its id from here on.
@@ -154,7 +154,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         facts.tool = canvas->drawingTool();
         facts.pendingDrawing = canvas->hasPendingDrawing();
         facts.selectedKind = canvas->selectedObjectKind();
-        facts.viaAlignmentActive = context.electricalViews.viaAlignment.isActive();
+        facts.viaAlignmentActive = context.session->electricalViews.viaAlignment.isActive();
         const bool viaPlaced = facts.viaPlaced;
         const int selectedIndex = canvas->selectedObjectIndex();
         const int placedViaIndex = canvas->placedViaIndex();
@@ -190,7 +190,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
             cancelPropertiesPanelRebuild(context);
         if (context.layerEditRebuildRun)
             context.layerEditRebuildRun(route);
-        ElectricalViewState &views = context.electricalViews;
+        ElectricalViewState &views = context.session->electricalViews;
         if (route != LayerEditRebuild::None && followEditIncrementally(context, layerId)) {
             // The contacts of what the edit touched are current; nothing else is rebuilt.
         } else if (route == LayerEditRebuild::Background ||
@@ -216,8 +216,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
                 Electrical::rebuildTraceLayer(project, layerId);
             } else {
                 Electrical::rebuildAll(project);
-                if (context.incrementalConnectivity)
-                    context.incrementalConnectivity->adopt(project);
+                context.session->incrementalConnectivity->adopt(project);
             }
         }
 
@@ -239,7 +238,8 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
 }
 
 bool followEditIncrementally(MainWindowContext &context, const QString &layerId) {
-    Electrical::IncrementalConnectivity *engine = context.incrementalConnectivity.get();
+    Electrical::IncrementalConnectivity *engine =
+        context.session ? context.session->incrementalConnectivity.get() : nullptr;
     if (!engine || !context.project)
         return false;
     if (!layerId.isEmpty())

@@ -6,11 +6,22 @@
 
 #include <QTableWidget>
 
-void showLayerInfo(MainWindowContext &context, const ProjectImage *record) {
-    QTableWidget *table = context.layerInfoTable;
-    if (!record || !table)
-        return;
-    const QList<LayerInfoRow> rows = layerInfoRows(*record);
+namespace {
+
+// What the table shows while no photo or layer is active.
+QList<LayerInfoRow> noLayerRows() {
+    QList<LayerInfoRow> rows;
+    const char *texts[][2] = {{"Object", "None"}, {"Type", "CAD"}, {"X", "0.000"}, {"Y", "0.000"}, {"Z", "0.000"}};
+    for (const auto &text : texts) {
+        LayerInfoRow row;
+        row.property = QString::fromLatin1(text[0]);
+        row.value = QString::fromLatin1(text[1]);
+        rows.append(row);
+    }
+    return rows;
+}
+
+void fillTable(QTableWidget *table, const QList<LayerInfoRow> &rows) {
     table->setRowCount(int(rows.size()));
     for (int row = 0; row < rows.size(); ++row) {
         const LayerInfoRow &info = rows.at(row);
@@ -22,4 +33,16 @@ void showLayerInfo(MainWindowContext &context, const ProjectImage *record) {
             table->setItem(row, column++, item);
         }
     }
+}
+
+} // namespace
+
+void showLayerInfo(MainWindowContext &context, const ProjectImage *record) {
+    if (record && context.layerInfoTable)
+        fillTable(context.layerInfoTable, layerInfoRows(*record));
+}
+
+void showNoLayerInfo(MainWindowContext &context) {
+    if (context.layerInfoTable)
+        fillTable(context.layerInfoTable, noLayerRows());
 }

@@ -23,8 +23,11 @@ QString plainToolTip(const QString &text) {
 
 void clearLayout(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Deleted later, as a click on it may be what rebuilds the bar; gone from sight at once.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }

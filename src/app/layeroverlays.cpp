@@ -31,31 +31,32 @@ void refreshLayerOverlayRow(MainWindowContext &context) {
         return;
     }
     const ProjectImage *active = nullptr;
-    if (context.project && !context.activeImageId.isEmpty()) {
+    if (context.project && context.session && !context.activeImageId().isEmpty()) {
         const CADProject &project = *context.project;
-        active = context.activeImageIsLayer ? project.findLayer(context.activeImageId)
-                                            : project.findImage(context.activeImageId);
+        active = context.activeImageIsLayer() ? project.findLayer(context.activeImageId())
+                                              : project.findImage(context.activeImageId());
     }
-    panel->setActiveLayer(active, context.activeImageIsLayer);
-    panel->setOverlaidLayerIds(context.synchronization.overlaidLayerIds);
+    panel->setActiveLayer(active, context.activeImageIsLayer());
+    panel->setOverlaidLayerIds(context.session ? context.session->overlaidLayerIds : QSet<QString>());
     panel->rebuild();
 }
 
 void resetLayerOverlays(MainWindowContext &context) {
-    context.synchronization.overlaidLayerIds.clear();
+    if (context.session)
+        context.session->overlaidLayerIds.clear();
     refreshLayerOverlayRow(context);
     composeSynchronizedOverlay(context);
 }
 
 void openOverlayLayer(MainWindowContext &context, ProjectImage *layer, bool editing) {
-    if (!layer)
+    if (!layer || !context.session)
         return;
     if (editing) {
-        context.imageLayers.selectedOriginalId.clear();
+        context.session->selectedOriginalId.clear();
         if (context.workingCopyButton)
             context.workingCopyButton->setEnabled(false);
     } else {
-        context.imageLayers.selectedOriginalId = layer->id();
+        context.session->selectedOriginalId = layer->id();
         if (context.workingCopyButton)
             context.workingCopyButton->setEnabled(true);
     }
@@ -63,7 +64,9 @@ void openOverlayLayer(MainWindowContext &context, ProjectImage *layer, bool edit
 }
 
 void toggleLayerOverlay(MainWindowContext &context, const QString &layerId, bool on, const QString &secondLayerId) {
-    QSet<QString> &overlaid = context.synchronization.overlaidLayerIds;
+    if (!context.session)
+        return;
+    QSet<QString> &overlaid = context.session->overlaidLayerIds;
     if (on) {
         overlaid.insert(layerId);
         if (!secondLayerId.isEmpty())

@@ -26,7 +26,7 @@ ProjectImage *findTreeLayer(MainWindowContext &context, const QString &layerId) 
 }
 
 bool isActiveLayer(const MainWindowContext &context, const QString &layerId) {
-    return context.activeImageIsLayer && context.activeImageId == layerId;
+    return context.activeImageIsLayer() && context.activeImageId() == layerId;
 }
 
 // What every change of a layer from the tree is followed by: the change counted, the tree and the layer
@@ -48,7 +48,8 @@ void selectTreeLayer(MainWindowContext &context, const QString &layerId) {
     ProjectImage *layer = findTreeLayer(context, layerId);
     if (!layer)
         return;
-    context.imageLayers.selectedOriginalId = layer->sourceImageId();
+    if (context.session)
+        context.session->selectedOriginalId = layer->sourceImageId();
     if (context.workingCopyButton)
         context.workingCopyButton->setEnabled(!context.project->images().isEmpty());
     switchActiveLayer(context, layer, true);

@@ -69,9 +69,9 @@ MainWindowContext::~MainWindowContext() {
     // and the window go first, then the rest in reverse order of creation.
     settleRecoverySnapshotOnExit(*this);
     connectivityRebuild.reset();
-    incrementalConnectivity.reset();
     electricalAudit.reset();
     window.reset();
+    session.reset();
 }
 
 void prepareApplication(QApplication &application) {
@@ -106,7 +106,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.window->setObjectName(QStringLiteral("mainWindow"));
 
     // Recovery: no project is open, so the snapshot timer waits until one is.
-    ctx.projectPath.clear();
     ctx.recoverySettingsPath = options.recoverySettingsPath;
     ctx.recoveryFolder = options.recoveryFolder;
     ctx.recoverySettings = ProjectRecovery::loadSettings(ctx.recoverySettingsPath);
@@ -118,12 +117,12 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
         nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
     // A rebuild whose result a newer commit has made stale stops at its next detector.
     // The rebuild also prepares the reference that the edits after it are followed from.
-    ctx.incrementalConnectivity = std::make_unique<Electrical::IncrementalConnectivity>();
+    ctx.connectivityPreparer = std::make_shared<ConnectivityPreparerSlot>();
     ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
-        nullptr, [prepare = ctx.incrementalConnectivity->preparer()](CADProject &project, const std::atomic_bool &stop) {
+        nullptr, [slot = ctx.connectivityPreparer](CADProject &project, const std::atomic_bool &stop) {
             Electrical::rebuildAll(project, &stop);
             if (!stop)
-                prepare(project);
+                slot->prepare(project);
         });
 
     createStatusBarLabels(ctx);

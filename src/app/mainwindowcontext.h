@@ -6,18 +6,19 @@
 #include "cropselection.h"
 #include "desktopopener.h"
 #include "electricalviewstate.h"
+#include "groupviewanchor.h"
 #include "imagelayerstate.h"
 #include "layereditrouting.h"
 #include "mainwindowactions.h"
 #include "photounderlaycommands.h"
 #include "photounderlaytoolbar.h"
-#include "groupviewanchor.h"
 #include "projectrecovery.h"
+#include "projectsession.h"
 #include "smdfootprintpresets.h"
 #include "synchronizationcommands.h"
 #include "userprompts.h"
-#include "viaprojectionguide.h"
 #include "viaalignmentsession.h"
+#include "viaprojectionguide.h"
 #include "workspacestate.h"
 
 #include <QList>
@@ -31,9 +32,7 @@
 #include <optional>
 
 class AsyncConnectivityRebuild;
-namespace Electrical {
-class IncrementalConnectivity;
-}
+struct ConnectivityPreparerSlot;
 class AsyncElectricalAudit;
 class CADCanvas;
 class CADProject;
@@ -92,9 +91,11 @@ struct ToolbarBuildResult {
     QAction *quickFootprintAction = nullptr;
 };
 
-// Everything the main window's commands work on, owned for the whole run. Members are declared in the
-// order of creation; the destructor releases the background workers and then the window (with every child
-// widget, timer and watcher) first, since those widgets point at members created after the window.
+// What lives as long as the main window: the window and its parts, the settings, the workers, the one project
+// document (opening, creating and closing assign new contents into it) and the session of the open project, which
+// holds everything else of that project. Members are declared in the order of creation; the destructor releases
+// the background workers and then the window (with every child widget, timer and watcher) first, since those
+// widgets point at members created after the window.
 struct MainWindowContext {
     MainWindowContext();
     ~MainWindowContext();
@@ -110,40 +111,37 @@ struct MainWindowContext {
 
     std::unique_ptr<QMainWindow> window;
 
-    // The open project's file (absolute; empty: no project open). The generation rises on every open,
-    // create, save and close, the workspace generation on every return to the no-project state.
-    QString projectPath;
-    int projectGeneration = 0;
-    int workspaceGeneration = 0;
-
-    // Changes of the open project's contents. Every command and handler that changes the project (an edit, a
-    // new layer, a moved photo ...) calls markProjectChanged; recovery writes a snapshot only when something
-    // changed since the project was last written.
-    quint64 projectChangeCount = 0;
-    void markProjectChanged() { ++projectChangeCount; }
+    // The open project's state besides its document; none while no project is open. Sessions are numbered
+    // through the run, so that a background result can tell whether the session it was started for still exists.
+    std::unique_ptr<ProjectSession> session;
+    quint64 lastSessionId = 0;
+    // The open project's file (absolute; empty: no project open).
+    QString projectPath() const;
+    // Every command and handler that changes the open project (an edit, a new layer, a moved photo ...) calls this;
+    // recovery writes a snapshot only when something changed since the project was last written.
+    void markProjectChanged();
+    // The session with this id is still the open one.
+    bool isCurrentSession(quint64 sessionId) const;
 
     // Recovery: the settings, the snapshot timer (started only while a project is open), the running snapshot
-    // job with the project path and generation it was started for, the paths whose finished snapshot is to
-    // be deleted, and the open prompt that offers to save.
+    // job with the project path, session and save generation it was started for, the paths whose finished
+    // snapshot is to be deleted, and the open prompt that offers to save.
     QString recoverySettingsPath;
     QString recoveryFolder;
     ProjectRecovery::Settings recoverySettings;
     QTimer *recoveryTimer = nullptr;
     QFutureWatcher<ProjectRecovery::SnapshotResult> *snapshotWatcher = nullptr;
     QString snapshotProjectPath;
-    int snapshotGeneration = 0;
+    quint64 snapshotSessionId = 0;
+    int snapshotSaveGeneration = 0;
     QSet<QString> discardedSnapshotPaths;
     QPointer<QMessageBox> recoveryPrompt;
-    // What was last written of the open project (its file when opened, created or saved, or a snapshot): the
-    // change count and the saved workspace; nothing while unknown.
-    std::optional<quint64> writtenChangeCount;
-    QString writtenWorkspace;
 
     std::unique_ptr<AsyncElectricalAudit> electricalAudit;
     std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;
-    // Follows an edit of the open project's copper at the cost of what the edit touched; its reference is the
-    // project as the last full rebuild left it.
-    std::unique_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
+    // The background rebuild prepares the open session's incremental reference beside its result (see
+    // ProjectSession); empty while no project is open.
+    std::shared_ptr<ConnectivityPreparerSlot> connectivityPreparer;
 
     QLabel *interactiveRebuildLabel = nullptr;
     QLabel *auditLabel = nullptr;
@@ -191,51 +189,32 @@ struct MainWindowContext {
     QDockWidget *consoleDock = nullptr;
     QTextEdit *console = nullptr;
 
-    // The active photo or layer of the open project (by id) and whether a derived layer is on the canvas
-    // for editing; nothing is active and editing is off while no project is open.
-    QString activeImageId;
-    bool activeImageIsLayer = false;
-    bool editing = false;
-    // Display mode, working-copy source, last export folder and the views that follow the active layer.
-    ImageLayerState imageLayers;
-
-    // MASTER VIAs waiting for VIAs on the other copper layers of their group: layer id, U+001F, VIA id.
-    QSet<QString> waitingMasterVias;
+    // The active photo or layer of the open project; none while no project is open.
+    QString activeImageId() const;
+    bool activeImageIsLayer() const;
+    bool editing() const;
+    // The views that follow the active layer.
+    ActiveLayerViews activeLayerViews;
 
     // Runs the enabling rules of the layer actions (argument: editing).
     std::function<void(bool)> refreshActiveLayerActions;
 
-    // Manufacturing: the guide that leads a VIA of the preflight review onto its MASTER centre, and its layer.
-    std::optional<ViaProjectionGuide> viaMoveGuide;
-    QString viaMoveGuideLayerId;
-    // Derived layers: the crop rectangle waiting on the crop preview bar.
-    CropSelection cropSelection;
-    // Wiring of the workspace, the Properties editors and the canvas handlers: the preview bars, the selected
-    // object, the values the size dialogs remember, the exact VIA alignment and the synchronization overlays.
+    // Widgets of the workspace and the Properties editors: the preview bars, the editors of the selected object,
+    // and the values the size dialogs remember for the rest of the run.
     CropPreviewState cropPreview;
     ImageProcessingPreviewState processingPreview;
     SynchronizationPreviewState synchronizationPreview;
     PropertiesPanelState properties;
     RememberedDialogValues remembered;
     QWidget *overlayRow = nullptr;
-    QMap<QString, SynchronizationGuide> synchronizationGuides; // by layer id
-    QString synchronizationGuideText;
     bool preciseFitScaleAndOffset = false; // the precise fit opens in its scale-and-offset mode
     // Precise fit: the pixel step of the shift arrows, offered again by the next fit of this run.
     double rememberedShiftStep = 1.0;
-    // Electrical views, pin nets and VIA linking (highlight, selected pin, VIA alignment session, registrations).
-    ElectricalViewState electricalViews;
-
-    // Layer synchronization: the synchronization by points in progress, the overlaid layers, the overlay composer.
+    // Layer synchronization: the preview bar and the overlay composer.
     SynchronizationCommandState synchronization;
-    // Alignment tools: the one remembered view of each synchronization group, in its MASTER frame.
-    GroupViewAnchors groupViewAnchors;
     // Alignment tools: the layer buttons and overlay check boxes of the bar above the canvas.
     std::unique_ptr<LayerOverlayPanel> layerOverlayPanel;
 
     // Layer-edit handler: told which rebuild each reported edit runs (lets tests count the rebuilds).
     std::function<void(LayerEditRebuild)> layerEditRebuildRun;
-
-    // Photo under a CAD layer: the decode generation and the scale of the photo shown.
-    PhotoUnderlayCommandState photoUnderlay;
 };

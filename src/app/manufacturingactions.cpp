@@ -22,7 +22,7 @@
 namespace {
 
 bool projectOpen(const MainWindowContext &context) {
-    return context.project && !context.projectPath.isEmpty();
+    return context.project && !context.projectPath().isEmpty();
 }
 
 void showStatus(MainWindowContext &context, const QString &text, int milliseconds) {
@@ -36,13 +36,15 @@ ManufacturingSession manufacturingSession(MainWindowContext &context) {
     MainWindowContext *ctx = &context;
     ManufacturingSession session;
     session.project = context.project.get();
-    session.projectPath = context.projectPath;
+    session.projectPath = context.projectPath();
     session.window = context.window.get();
     session.canvas = context.canvas;
     session.prompts = context.prompts;
-    session.viaMoveGuide = &context.viaMoveGuide;
-    session.viaMoveGuideLayerId = &context.viaMoveGuideLayerId;
-    session.lastExportFolder = &context.imageLayers.lastExportFolder;
+    if (ProjectSession *open = context.session.get()) {
+        session.viaMoveGuide = &open->viaMoveGuide;
+        session.viaMoveGuideLayerId = &open->viaMoveGuideLayerId;
+        session.lastExportFolder = &open->lastExportFolder;
+    }
     session.showStatus = [ctx](const QString &text, int milliseconds) { showStatus(*ctx, text, milliseconds); };
     session.removeLostComponentInstances = [ctx] { return removeLostComponentInstances(*ctx); };
     session.autoCreateBoardOutline = [ctx](ProjectImage *layer) { autoCreateBoardOutline(*ctx, layer); };
@@ -103,7 +105,7 @@ void editSolderMask(MainWindowContext &context) {
 }
 
 void openLastExportFolder(MainWindowContext &context) {
-    const QString folder = context.imageLayers.lastExportFolder;
+    const QString folder = context.session ? context.session->lastExportFolder : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         if (context.prompts)
             context.prompts->information(

@@ -34,8 +34,8 @@ void showStatus(MainWindowContext &context, const QString &text, int millisecond
 }
 
 bool activeLayerExists(const MainWindowContext &context) {
-    return context.project && context.activeImageIsLayer &&
-           std::as_const(*context.project).findLayer(context.activeImageId) != nullptr;
+    return context.project && context.activeImageIsLayer() &&
+           std::as_const(*context.project).findLayer(context.activeImageId()) != nullptr;
 }
 
 void refreshLayerActions(MainWindowContext &context, bool editing) {
@@ -105,16 +105,16 @@ void switchTraceOverlay(MainWindowContext &context, bool on) {
 }
 
 void selectCadObject(MainWindowContext &context) {
-    ViaAlignmentSession &alignment = context.electricalViews.viaAlignment;
-    if (alignment.isActive() && !context.electricalViews.automaticViaLinkInProgress && context.project) {
-        alignment.restoreMovedVias(*context.project);
+    ElectricalViewState *views = context.session ? &context.session->electricalViews : nullptr;
+    if (views && views->viaAlignment.isActive() && !views->automaticViaLinkInProgress && context.project) {
+        views->viaAlignment.restoreMovedVias(*context.project);
         if (context.canvas)
             context.canvas->clearViaProjections();
         showStatus(context, QStringLiteral("Совмещение VIA отменено; прицел освобождён."), 4000);
     }
     if (context.canvas)
         context.canvas->cancelCurrentOperation();
-    refreshLayerActions(context, context.editing && activeLayerExists(context));
+    refreshLayerActions(context, context.editing() && activeLayerExists(context));
 }
 
 void askCircleGuide(MainWindowContext &context) {
@@ -147,11 +147,13 @@ void askSquareGuide(MainWindowContext &context) {
 }
 
 void removeAllSynchronizationGuides(MainWindowContext &context) {
-    context.synchronizationGuides.clear();
-    context.synchronizationGuideText.clear();
+    if (context.session) {
+        context.session->synchronizationGuides.clear();
+        context.session->synchronizationGuideText.clear();
+    }
     if (context.canvas)
         context.canvas->clearSynchronizationGuides();
-    refreshLayerActions(context, context.editing);
+    refreshLayerActions(context, context.editing());
     showStatus(context, QStringLiteral("Все временные ориентиры удалены."), 4000);
 }
 

@@ -258,14 +258,13 @@ bool NewProjectDialog::createProject() {
     MainWindowContext &context = m_context;
     resetWorkspaceToNoProject(context);
     *context.project = std::move(project);
-    context.projectPath = QFileInfo(path).absoluteFilePath();
-    ++context.projectGeneration;
+    beginProjectSession(context, QFileInfo(path).absoluteFilePath());
     noteProjectWritten(context);
     // The file may have replaced another project's: a snapshot of that project is not newer work of this one.
-    discardRecoverySnapshot(context, context.projectPath);
+    discardRecoverySnapshot(context, context.projectPath());
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
-    context.recentProjects->add(context.projectPath);
+    context.recentProjects->add(context.projectPath());
     rebuildRecentProjectsMenu(context);
     setProjectActionsEnabled(context, true);
     updateWindowTitle(context);

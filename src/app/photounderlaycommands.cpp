@@ -51,9 +51,9 @@ bool isBoardOutline(const ProjectImage &layer) {
 // The active derived layer when it is a CAD layer. Read only: a lookup must not detach the layer list from a copy
 // that still shares it.
 const ProjectImage *activeCadLayer(const MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer || context.activeImageId.isEmpty())
+    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
         return nullptr;
-    const ProjectImage *layer = std::as_const(*context.project).findLayer(context.activeImageId);
+    const ProjectImage *layer = std::as_const(*context.project).findLayer(context.activeImageId());
     return layer && layer->layerKind() == QLatin1String("CAD") ? layer : nullptr;
 }
 
@@ -64,12 +64,12 @@ QSize storedSize(const ProjectImage &layer) {
 // Gives the canvas the photo: the transform from photo pixels is preceded by the pixmap's own reduction.
 void showOverlay(MainWindowContext &context, const QPixmap &pixmap, const QSize &photoSize,
                  const QTransform &photoToLayer) {
-    PhotoUnderlayCommandState &state = context.photoUnderlay;
-    state.pixmapToPhoto = QTransform();
+    QTransform &pixmapToPhoto = context.session->pixmapToPhoto;
+    pixmapToPhoto = QTransform();
     if (!pixmap.isNull() && photoSize.isValid() && !photoSize.isEmpty() && pixmap.size() != photoSize)
-        state.pixmapToPhoto = QTransform::fromScale(double(photoSize.width()) / pixmap.width(),
-                                                    double(photoSize.height()) / pixmap.height());
-    context.canvas->setOverlayPixmap(pixmap, state.pixmapToPhoto * photoToLayer);
+        pixmapToPhoto = QTransform::fromScale(double(photoSize.width()) / pixmap.width(),
+                                              double(photoSize.height()) / pixmap.height());
+    context.canvas->setOverlayPixmap(pixmap, pixmapToPhoto * photoToLayer);
 }
 
 // A value with two decimals, never "-0.00".
@@ -80,11 +80,15 @@ QString twoDecimals(double value) {
 void startDecode(MainWindowContext &context, int generation, const QString &layerId, const QByteArray &bytes) {
     auto *watcher = new QFutureWatcher<QImage>(context.window.get());
     MainWindowContext *ctx = &context;
-    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [ctx, watcher, generation, layerId, bytes] {
-        const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
-        watcher->deleteLater();
-        onReplacementPhotoDecoded(*ctx, generation, layerId, bytes, image);
-    });
+    const quint64 sessionId = context.session->id;
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher,
+                     [ctx, watcher, sessionId, generation, layerId, bytes] {
+                         const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
+                         watcher->deleteLater();
+                         // A decode for a project that was closed or replaced meanwhile is dropped.
+                         if (ctx->isCurrentSession(sessionId))
+                             onReplacementPhotoDecoded(*ctx, generation, layerId, bytes, image);
+                     });
     watcher->setFuture(QtConcurrent::run([bytes]() -> QImage {
         try {
             return decodeImage(bytes);
@@ -102,9 +106,13 @@ bool activeLayerHasReplacementPhoto(const MainWindowContext &context) {
 }
 
 void showReplacementPhotoUnderCad(MainWindowContext &context, const ProjectImage *layer) {
-    PhotoUnderlayCommandState &state = context.photoUnderlay;
-    const int generation = ++state.replacementPhotoGeneration;
-    state.pixmapToPhoto = QTransform();
+    if (!context.session) {
+        if (context.canvas)
+            context.canvas->clearOverlayPixmap();
+        return;
+    }
+    const int generation = ++context.session->replacementPhotoGeneration;
+    context.session->pixmapToPhoto = QTransform();
     if (!context.canvas || !context.project)
         return;
     context.canvas->clearOverlayPixmap();
@@ -135,8 +143,8 @@ void showReplacementPhotoUnderCad(MainWindowContext &context, const ProjectImage
 
 void onReplacementPhotoDecoded(MainWindowContext &context, int generation, const QString &layerId,
                                const QByteArray &imageData, const QImage &image) {
-    if (generation != context.photoUnderlay.replacementPhotoGeneration || !context.canvas || layerId.isEmpty() ||
-        context.activeImageId != layerId)
+    if (!context.session || generation != context.session->replacementPhotoGeneration || !context.canvas ||
+        layerId.isEmpty() || context.activeImageId() != layerId)
         return;
     const ProjectImage *layer = activeCadLayer(context);
     if (!layer)
@@ -253,7 +261,7 @@ void nudgePhotoUnderlay(MainWindowContext &context, const QPointF &shiftPixels, 
     context.markProjectChanged();
     updatePhotoUnderlayControls(context);
     if (context.canvas && context.canvas->hasOverlayPixmap())
-        context.canvas->setOverlayTransform(context.photoUnderlay.pixmapToPhoto * nudged.transform);
+        context.canvas->setOverlayTransform(context.session->pixmapToPhoto * nudged.transform);
     showStatus(
         context,
         text("Подложка: X %1 px, Y %2 px, поворот %3°. Сохраните проект.")
@@ -299,7 +307,7 @@ void updatePhotoUnderlayControls(MainWindowContext &context) {
 
 void connectPhotoUnderlayCommands(MainWindowContext &context) {
     MainWindowContext *ctx = &context;
-    context.imageLayers.views.showReplacementPhotoUnderCad = [ctx](ProjectImage *layer) {
+    context.activeLayerViews.showReplacementPhotoUnderCad = [ctx](ProjectImage *layer) {
         showReplacementPhotoUnderCad(*ctx, layer);
     };
 

@@ -9,15 +9,6 @@
 class ProjectImage;
 struct MainWindowContext;
 
-// The main window's state of the replacement photo under a CAD layer.
-struct PhotoUnderlayCommandState {
-    // Raised by every request to show a replacement photo: a decode that finishes under an older number is stale,
-    // so that a slow decode never puts an old photo under a newer layer.
-    int replacementPhotoGeneration = 0;
-    // Pixmap pixels of the shown photo to photo pixels: the canvas may hold a large photo reduced.
-    QTransform pixmapToPhoto;
-};
-
 // The photo under the CAD layer, from the canvas's pixmap cache or decoded in the background; any other record (or
 // none) only drops the photo shown. The layer is read during the call only.
 void showReplacementPhotoUnderCad(MainWindowContext &context, const ProjectImage *layer);

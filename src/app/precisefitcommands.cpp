@@ -41,10 +41,13 @@ QString displayName(const CADProject &project, const QString &layerId) {
 
 using OverlaidSets = QSet<QString>;
 
-OverlaidSets overlaidSets(const MainWindowContext &context) { return context.synchronization.overlaidLayerIds; }
+OverlaidSets overlaidSets(const MainWindowContext &context) {
+    return context.session ? context.session->overlaidLayerIds : OverlaidSets();
+}
 
 void setOverlaidSets(MainWindowContext &context, const OverlaidSets &sets) {
-    context.synchronization.overlaidLayerIds = sets;
+    if (context.session)
+        context.session->overlaidLayerIds = sets;
 }
 
 OverlaidSets withLayers(OverlaidSets sets, const QStringList &ids) {
@@ -59,7 +62,7 @@ OverlaidSets withoutLayer(OverlaidSets sets, const QString &id) {
 }
 
 void refreshOverlays(MainWindowContext &context) {
-    if (const auto &refresh = context.imageLayers.views.refreshLayerOverlayPanel)
+    if (const auto &refresh = context.activeLayerViews.refreshLayerOverlayPanel)
         refresh();
     composeSynchronizedOverlay(context);
 }
@@ -96,8 +99,8 @@ void preciseFitLayer(MainWindowContext &context) {
     if (!context.project)
         return;
     CADProject &project = *context.project;
-    const PreciseFitChoice choice = context.activeImageIsLayer
-                                        ? choosePreciseFitLayers(project.layers(), context.activeImageId)
+    const PreciseFitChoice choice = context.activeImageIsLayer()
+                                        ? choosePreciseFitLayers(project.layers(), context.activeImageId())
                                         : PreciseFitChoice();
     if (!choice.ok) {
         information(context, QStringLiteral("Сначала выберите Working copy, Crop или CAD-слой."));
@@ -210,8 +213,8 @@ void preciseFitLayer(MainWindowContext &context) {
 
     showLayerInfo(context, project.findLayer(fittedId));
     refreshOverlays(context);
-    const auto &showPhoto = context.imageLayers.views.showReplacementPhotoUnderCad;
-    ProjectImage *active = context.activeImageIsLayer ? project.findLayer(context.activeImageId) : nullptr;
+    const auto &showPhoto = context.activeLayerViews.showReplacementPhotoUnderCad;
+    ProjectImage *active = context.activeImageIsLayer() ? project.findLayer(context.activeImageId()) : nullptr;
     if (showPhoto && active && active->layerKind() == QLatin1String("CAD") && !active->photoUnderlayLayerId().isEmpty())
         showPhoto(active);
 }

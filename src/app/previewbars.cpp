@@ -78,17 +78,6 @@ void resetCropSelection(MainWindowContext &context) {
 
 void resetSynchronizationPick(MainWindowContext &context) {
     SynchronizationPreviewState &synchronization = context.synchronizationPreview;
-    synchronization.picking = false;
-    synchronization.referenceLayerId.clear();
-    synchronization.alignedLayerId.clear();
-    synchronization.referenceGroupId.clear();
-    synchronization.alignedGroupId.clear();
-    synchronization.referencePoints.clear();
-    synchronization.alignedPoints.clear();
-    synchronization.transform = QTransform();
-    synchronization.pointCount = 0;
-    synchronization.inlierCount = 0;
-    synchronization.error = 0.0;
     if (synchronization.bar)
         synchronization.bar->hide();
     if (context.canvas)

@@ -5,23 +5,28 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "componentinstances.h"
+#include "cropprocessingcommands.h"
+#include "incrementalconnectivity.h"
 #include "languagesettings.h"
+#include "layerinfotable.h"
+#include "layeroverlays.h"
 #include "mainwindowcontext.h"
 #include "mainwindowlanguage.h"
 #include "pcbboardviewpanel.h"
 #include "phrasepairs.h"
-#include "incrementalconnectivity.h"
+#include "previewbars.h"
 #include "projectbackgroundwork.h"
 #include "projectfilename.h"
 #include "projectrecovery.h"
 #include "projectsfolder.h"
 #include "projectworkspace.h"
+#include "propertiespanel.h"
 #include "recentprojects.h"
 #include "recentprojectsmenu.h"
 #include "recoverytimer.h"
+#include "synchronizationcommands.h"
 #include "uitextcatalog.h"
 #include "unfinishedtraces.h"
-#include "vialinkhandlers.h"
 #include "waitingmastervias.h"
 
 #include <QAction>
@@ -88,14 +93,14 @@ void setProjectActionsEnabled(MainWindowContext &context, bool enabled) {
 }
 
 bool confirmProjectMayBeReplaced(MainWindowContext &context, const QString &title) {
-    if (!context.project)
+    if (!context.project || !context.session)
         return true;
     bool differs = false;
-    if (context.projectPath.isEmpty()) {
+    if (context.projectPath().isEmpty()) {
         differs = !UnsavedChanges::isBlankProject(*context.project);
     } else {
         ProjectWorkspace::storeInProject(context);
-        differs = compareWithSavedFileWithProgress(context.window.get(), context.projectPath, *context.project,
+        differs = compareWithSavedFileWithProgress(context.window.get(), context.projectPath(), *context.project,
                                                    interfaceIsRussian(context))
                       .differs;
     }
@@ -108,9 +113,9 @@ bool confirmProjectMayBeReplaced(MainWindowContext &context, const QString &titl
         return true;
     if (answer != QMessageBox::Save)
         return false;
-    if (context.projectPath.isEmpty())
+    if (context.projectPath().isEmpty())
         return saveProjectAs(context);
-    return saveProject(context, context.projectPath, kSaveTitle);
+    return saveProject(context, context.projectPath(), kSaveTitle);
 }
 
 void openProjectFile(MainWindowContext &context) {
@@ -151,11 +156,11 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
         showProjectStatus(context, QStringLiteral("Восстановительная копия недоступна: ") + check.error, 10000);
     }
 
-    // The rebuild of the read project also prepares the reference the first edits are followed from.
-    ProjectLoad::Result result = ProjectLoad::runWithAnimation(
-        context.window.get(), fileToLoad, interfaceIsRussian(context),
-        context.incrementalConnectivity ? context.incrementalConnectivity->preparer()
-                                        : std::function<void(const CADProject &)>());
+    // The rebuild of the read project also prepares the reference the first edits are followed from; it goes to the
+    // session the project opens in.
+    auto incremental = std::make_unique<Electrical::IncrementalConnectivity>();
+    ProjectLoad::Result result = ProjectLoad::runWithAnimation(context.window.get(), fileToLoad,
+                                                               interfaceIsRussian(context), incremental->preparer());
     if (!result.ok) {
         context.prompts->critical(context.window.get(), kOpenTitle,
                                   QStringLiteral("Failed to open project.\n\n") + result.errorText);
@@ -165,11 +170,12 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     ProjectWorkspace::storeInProject(context);
     resetWorkspaceToNoProject(context);
     *context.project = std::move(result.project);
-    if (context.incrementalConnectivity)
-        context.incrementalConnectivity->adoptPrepared(*context.project);
-    context.waitingMasterVias = findWaitingMasterVias(*context.project);
-    context.projectPath = QFileInfo(path).absoluteFilePath();
-    ++context.projectGeneration;
+    ProjectSession &session = beginProjectSession(context, QFileInfo(path).absoluteFilePath());
+    session.incrementalConnectivity = std::move(incremental);
+    if (context.connectivityPreparer)
+        context.connectivityPreparer->set(session.incrementalConnectivity->preparer());
+    session.incrementalConnectivity->adoptPrepared(*context.project);
+    session.waitingMasterVias = findWaitingMasterVias(*context.project);
     noteProjectWritten(context);
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
@@ -192,7 +198,9 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
 }
 
 bool saveProject(MainWindowContext &context, const QString &path, const QString &title) {
-    const QString oldPath = context.projectPath;
+    if (!context.session)
+        return false;
+    const QString oldPath = context.projectPath();
     if (!removeLostComponentInstances(context))
         return false;
     markUnfinishedTracesFinished(context.project->layers());
@@ -215,23 +223,24 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     context.project->setElectricalConnections(result.electricalConnections);
     if (commitWaiting)
         rebuild->enqueueCommit(*context.project);
-    context.projectPath = QFileInfo(path).absoluteFilePath();
-    ++context.projectGeneration;
+    context.session->path = QFileInfo(path).absoluteFilePath();
+    ++context.session->saveGeneration;
     noteProjectWritten(context);
     discardRecoverySnapshot(context, oldPath);
-    discardRecoverySnapshot(context, context.projectPath);
+    discardRecoverySnapshot(context, context.projectPath());
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
-    context.recentProjects->add(context.projectPath);
+    context.recentProjects->add(context.projectPath());
     rebuildRecentProjectsMenu(context);
     setProjectActionsEnabled(context, true);
     updateWindowTitle(context);
-    context.prompts->information(context.window.get(), title, QStringLiteral("Project saved:\n") + context.projectPath);
+    context.prompts->information(context.window.get(), title,
+                                 QStringLiteral("Project saved:\n") + context.projectPath());
     return true;
 }
 
 bool saveProjectAs(MainWindowContext &context) {
-    QString proposal = context.projectPath;
+    QString proposal = context.projectPath();
     if (proposal.isEmpty()) {
         const QString folder = projectsFolder(context.settingsPath);
         ensureProjectsFolder(folder);
@@ -259,9 +268,6 @@ void closeProject(MainWindowContext &context) {
         return;
     resetWorkspaceToNoProject(context);
     *context.project = CADProject();
-    context.projectPath.clear();
-    ++context.projectGeneration;
-    context.writtenChangeCount.reset();
     if (context.recoveryTimer)
         context.recoveryTimer->stop();
     closeRecoveryPrompt(context);
@@ -275,28 +281,45 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
         context.connectivityRebuild->cancel();
     if (context.interactiveRebuildLabel)
         context.interactiveRebuildLabel->hide();
-    ++context.workspaceGeneration;
 
-    context.activeImageId.clear();
-    context.activeImageIsLayer = false;
-    context.editing = false;
-    context.imageLayers.selectedOriginalId.clear();
-    context.imageLayers.restoredView.reset();
-    context.waitingMasterVias.clear();
-    // The remembered views belong to the MASTER frames of the project being closed.
-    context.groupViewAnchors.clear();
-    resetElectricalViews(context);
+    // What runs over the workspace ends with it: the synchronization by points with its picking and preview, the
+    // Crop processing preview and the crop corner selection.
+    if (context.session) {
+        cancelPendingSynchronization(context);
+        resetSynchronizationPick(context);
+        resetCropProcessingPreview(context);
+        resetCropSelection(context);
+        // VIAs moved by an unfinished alignment go back to where they were before the project is left.
+        context.session->electricalViews.viaAlignment.restoreMovedVias(*context.project);
+    }
+    // Everything else the project held besides its document goes with its session: the active image, the
+    // selection, waiting MASTER VIAs, the highlighted network, guides, overlaid layers and remembered views.
+    endProjectSession(context);
+    if (context.properties.rebuildTimer)
+        context.properties.rebuildTimer->stop();
+    resetLayerOverlays(context);
 
     if (context.canvas) {
         context.canvas->setActiveLayer(nullptr);
         context.canvas->setShowingOriginal(true);
+        context.canvas->clearViaProjections();
+        context.canvas->clearSynchronizationGuides();
+        context.canvas->setNetworkHighlight(NetworkHighlightSets());
+        context.canvas->setHighlightedNetwork(QString(), QString(), QString());
+        context.canvas->setElectricalMarkers(false, ElectricalMarkerSets(), QList<QPoint>(),
+                                             QList<ElectricalAuditFinding>());
         context.canvas->clearImages();
     }
     if (context.cleanPcbPanel)
         context.cleanPcbPanel->clear();
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(false);
+    showNoLayerInfo(context);
+    updatePropertiesPanel(context, nullptr, 0, -1);
     fillComponentFrameTable(context, nullptr);
+    updatePhotoUnderlayControls(context);
+    refreshLayerOverlayRow(context);
+    composeSynchronizedOverlay(context);
     ProjectWorkspace::showNoProjectTree(context);
 }
 

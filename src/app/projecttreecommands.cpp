@@ -64,7 +64,7 @@ QList<ProjectTreeMenuEntry> manufacturingMenu(MainWindowContext &context) {
             entry("Экспортировать ZIP...", [ctx] { exportGerberZip(*ctx); }),
             entry(
                 "Открыть папку последнего экспорта", [ctx] { openLastExportFolder(*ctx); },
-                !context.imageLayers.lastExportFolder.isEmpty())};
+                context.session && !context.session->lastExportFolder.isEmpty())};
 }
 
 QList<ProjectTreeMenuEntry> photoMenu(MainWindowContext &context, const QString &kind, const QString &id,
@@ -137,10 +137,11 @@ void connectProjectTree(MainWindowContext &context) {
 }
 
 void activateProjectTreeItem(MainWindowContext &context, QTreeWidgetItem *item, int) {
-    if (!item || !context.project)
+    if (!item || !context.project || !context.session)
         return;
-    if (context.synchronizationPreview.picking)
-        resetSynchronizationPick(context);
+    // A click in the tree ends a synchronization by points that is being picked.
+    if (context.session->pendingSynchronization.pending)
+        cancelSynchronizationFromPreviewBar(context);
     const QString id = item->data(0, ProjectTree::IdRole).toString();
     const QString kind = item->data(0, ProjectTree::KindRole).toString();
     CADProject &project = *context.project;
@@ -164,7 +165,7 @@ void activateProjectTreeItem(MainWindowContext &context, QTreeWidgetItem *item, 
     } else if (kind == QLatin1String("image") && !id.isEmpty()) {
         if (!std::as_const(project).findImage(id))
             return;
-        context.imageLayers.selectedOriginalId = id;
+        context.session->selectedOriginalId = id;
         if (context.workingCopyButton)
             context.workingCopyButton->setEnabled(true);
         switchActiveLayerById(context, id, false);

@@ -24,9 +24,9 @@ namespace {
 constexpr int kComponentLibraryTitle = 97;
 
 bool cadLayerIsActive(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer)
+    if (!context.project || !context.activeImageIsLayer())
         return false;
-    const ProjectImage *layer = std::as_const(*context.project).findLayer(context.activeImageId);
+    const ProjectImage *layer = std::as_const(*context.project).findLayer(context.activeImageId());
     return layer && layer->layerKind() == QLatin1String("CAD");
 }
 
@@ -64,31 +64,35 @@ void showRecord(MainWindowContext &context, const WorkspaceRecord &choice) {
 }
 
 void rememberRestoredView(MainWindowContext &context) {
-    ImageLayerState &state = context.imageLayers;
-    state.restoredView.reset();
-    if (!context.canvas || context.activeImageId.isEmpty())
+    if (!context.session)
         return;
-    state.restoredView = ImageLayerState::RestoredView{context.activeImageId, context.activeImageIsLayer,
-                                                       context.canvas->zoom(), context.canvas->panOffset()};
+    std::optional<RestoredWorkspaceView> &restored = context.session->restoredView;
+    restored.reset();
+    if (!context.canvas || context.activeImageId().isEmpty())
+        return;
+    restored = RestoredWorkspaceView{context.activeImageId(), context.activeImageIsLayer(), context.canvas->zoom(),
+                                     context.canvas->panOffset()};
 }
 
 bool showsRestoredView(const MainWindowContext &context) {
-    const std::optional<ImageLayerState::RestoredView> &restored = context.imageLayers.restoredView;
-    return restored && context.canvas && restored->imageId == context.activeImageId &&
-           restored->isLayer == context.activeImageIsLayer && restored->zoom == context.canvas->zoom() &&
+    if (!context.session)
+        return false;
+    const std::optional<RestoredWorkspaceView> &restored = context.session->restoredView;
+    return restored && context.canvas && restored->imageId == context.activeImageId() &&
+           restored->isLayer == context.activeImageIsLayer() && restored->zoom == context.canvas->zoom() &&
            restored->pan == context.canvas->panOffset();
 }
 
 } // namespace
 
 void storeInProject(MainWindowContext &context) {
-    if (!context.project)
+    if (!context.project || !context.session)
         return;
     CADProject &project = *context.project;
-    const bool active = context.canvas && !context.activeImageId.isEmpty();
+    const bool active = context.canvas && !context.activeImageId().isEmpty();
     if (active) {
-        project.setActiveImageId(context.activeImageId);
-        project.setActiveImageIsLayer(context.activeImageIsLayer);
+        project.setActiveImageId(context.activeImageId());
+        project.setActiveImageIsLayer(context.activeImageIsLayer());
         if (!showsRestoredView(context))
             project.setSavedView(context.canvas->zoom(), context.canvas->viewCenterInImage());
     } else {
@@ -96,16 +100,16 @@ void storeInProject(MainWindowContext &context) {
         project.setActiveImageIsLayer(false);
         project.clearSavedView();
     }
-    project.setCadDisplayMode(cadDisplayModeText(context.imageLayers.cadLayerDisplayMode));
+    project.setCadDisplayMode(cadDisplayModeText(context.session->cadLayerDisplayMode));
 }
 
 void restoreFromProject(MainWindowContext &context) {
-    context.imageLayers.restoredView.reset();
-    if (!context.project)
+    if (!context.project || !context.session)
         return;
+    context.session->restoredView.reset();
     const CADProject &project = *context.project;
     const int mode = cadDisplayModeFromText(project.cadDisplayMode());
-    context.imageLayers.cadLayerDisplayMode = mode;
+    context.session->cadLayerDisplayMode = mode;
     checkDisplayModeAction(context, mode);
 
     const WorkspaceRecord choice = workspaceRecordToRestore(project);
@@ -118,9 +122,9 @@ void restoreFromProject(MainWindowContext &context) {
 }
 
 void activateFirstPhoto(MainWindowContext &context) {
-    context.imageLayers.restoredView.reset();
-    if (!context.project)
+    if (!context.project || !context.session)
         return;
+    context.session->restoredView.reset();
     const WorkspaceRecord choice = firstPhotoToShow(*context.project);
     if (!choice.isValid())
         return;
@@ -129,9 +133,9 @@ void activateFirstPhoto(MainWindowContext &context) {
 }
 
 void setCanvasDisplayMode(MainWindowContext &context, int mode) {
-    if (!context.canvas || !cadLayerIsActive(context))
+    if (!context.canvas || !context.session || !cadLayerIsActive(context))
         return;
-    context.imageLayers.cadLayerDisplayMode = mode;
+    context.session->cadLayerDisplayMode = mode;
     context.canvas->setDisplayMode(mode);
     context.canvas->update();
 }
@@ -140,10 +144,14 @@ void refreshProjectTree(MainWindowContext &context) {
     QTreeWidget *tree = context.projectTree;
     if (!tree || !context.project)
         return;
+    if (!context.session) {
+        showNoProjectTree(context);
+        return;
+    }
     ProjectTree::Source source;
     source.project = context.project.get();
-    source.lastExportFolder = context.imageLayers.lastExportFolder;
-    source.exportBaseName = manufacturingExportBaseName(context.project->name(), context.projectPath);
+    source.lastExportFolder = context.session->lastExportFolder;
+    source.exportBaseName = manufacturingExportBaseName(context.project->name(), context.projectPath());
     source.componentLibraryTitle = componentLibraryTitle(context);
     source.translate = treeTranslation(context);
     ProjectTree::rebuild(tree, source);
@@ -163,7 +171,7 @@ void applyProjectTreeCheckState(MainWindowContext &context, QTreeWidgetItem *ite
         return;
     layer->setVisible(visible);
     context.markProjectChanged();
-    if (context.activeImageIsLayer && context.activeImageId == id && context.canvas) {
+    if (context.activeImageIsLayer() && context.activeImageId() == id && context.canvas) {
         if (!visible)
             context.canvas->cancelCurrentOperation();
         context.canvas->update();

@@ -132,7 +132,7 @@ void showConnections(MainWindowContext &context, const ProjectImage &layer, int 
                                         : entries.join(QStringLiteral(", "));
     panel.connections->setText(QString::number(count));
     // The net's continuation through assigned two-pin resistors, when asked for and the net is one.
-    ElectricalViewState &views = context.electricalViews;
+    ElectricalViewState &views = context.session->electricalViews;
     const QAction *resistorPath = context.actions.resistorPath;
     if (resistorPath && resistorPath->isChecked() && networks.size() == 1 && !views.highlightedNetwork.isEmpty()) {
         const Electrical::ResistorPathResult path =
@@ -304,11 +304,14 @@ void showStatus(MainWindowContext &context, const QString &text) {
 // canvas edits its own active layer; the panel never writes to another one. A locked layer refuses the edit and
 // says so.
 ProjectImage *editableSelection(MainWindowContext &context) {
-    const PropertiesPanelState &panel = context.properties;
-    if (panel.updating || panel.layerId.isEmpty() || panel.index < 0 || !context.project || !context.canvas)
+    if (context.properties.updating || !context.session || !context.project || !context.canvas)
         return nullptr;
-    ProjectImage *layer = context.project->findLayer(panel.layerId);
-    if (!layer || !isValidSelection(layer, panel.kind, panel.index) || context.canvas->activeLayerId() != panel.layerId)
+    const SelectedObject &selected = context.session->selection;
+    if (selected.layerId.isEmpty() || selected.index < 0)
+        return nullptr;
+    ProjectImage *layer = context.project->findLayer(selected.layerId);
+    if (!layer || !isValidSelection(layer, selected.kind, selected.index) ||
+        context.canvas->activeLayerId() != selected.layerId)
         return nullptr;
     if (layer->isLocked()) {
         showStatus(context, Localization::interfaceText(QStringLiteral("Слой «%1» заблокирован: объект не изменён."))
@@ -396,7 +399,10 @@ void connectPropertiesPanel(MainWindowContext &context) {
     QObject::connect(panel.size, &QDoubleSpinBox::valueChanged, panel.group,
                      [ctx](double value) { setSelectedObjectSize(*ctx, value); });
     // Leaving the field (or Enter) ends a run of size steps: the next change is an undo step of its own.
-    QObject::connect(panel.size, &QDoubleSpinBox::editingFinished, panel.group, [ctx] { ++ctx->properties.sizeRun; });
+    QObject::connect(panel.size, &QDoubleSpinBox::editingFinished, panel.group, [ctx] {
+        if (ctx->session)
+            ++ctx->session->selection.sizeRun;
+    });
     QObject::connect(panel.rebuildTimer, &QTimer::timeout, panel.group, [ctx] { flushPropertiesPanelRebuild(*ctx); });
     QObject::connect(panel.status, &QComboBox::currentIndexChanged, panel.group, [ctx](int index) {
         const QComboBox *status = ctx->properties.status;
@@ -416,12 +422,15 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
     if (!panel.group)
         return;
     panel.updating = true;
-    const bool valid = isValidSelection(layer, kind, index);
-    if (!valid || layer->id() != panel.layerId || kind != panel.kind || index != panel.index)
-        ++panel.sizeRun;
-    panel.layerId = valid ? layer->id() : QString();
-    panel.kind = valid ? kind : 0;
-    panel.index = valid ? index : -1;
+    const bool valid = context.session && isValidSelection(layer, kind, index);
+    if (context.session) {
+        SelectedObject &selected = context.session->selection;
+        if (!valid || layer->id() != selected.layerId || kind != selected.kind || index != selected.index)
+            ++selected.sizeRun;
+        selected.layerId = valid ? layer->id() : QString();
+        selected.kind = valid ? kind : 0;
+        selected.index = valid ? index : -1;
+    }
     if (!valid) {
         showNothingSelected(panel);
         panel.updating = false;
@@ -451,16 +460,19 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
 }
 
 void showFootprintPinProperties(MainWindowContext &context, const FootprintPinProperties &properties) {
-    context.electricalViews.pinProperties = properties;
+    if (!context.session)
+        return;
+    context.session->electricalViews.pinProperties = properties;
     PropertiesPanelState &panel = context.properties;
     if (!panel.group)
         return;
     panel.updating = true;
-    if (!panel.layerId.isEmpty())
-        ++panel.sizeRun;
-    panel.layerId.clear();
-    panel.kind = 0;
-    panel.index = -1;
+    SelectedObject &selected = context.session->selection;
+    if (!selected.layerId.isEmpty())
+        ++selected.sizeRun;
+    selected.layerId.clear();
+    selected.kind = 0;
+    selected.index = -1;
     panel.group->setEnabled(true);
     panel.id->setText(properties.id);
     panel.type->setText(properties.type);
@@ -487,15 +499,15 @@ void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
     ProjectImage *layer = editableSelection(context);
     if (!layer)
         return;
-    PropertiesPanelState &panel = context.properties;
-    const QString layerId = panel.layerId;
-    const int kind = panel.kind;
-    const int index = panel.index;
+    const SelectedObject &selected = context.session->selection;
+    const QString layerId = selected.layerId;
+    const int kind = selected.kind;
+    const int index = selected.index;
     CADLayerEditor &editor = context.canvas->layerEditor();
     // Every step of one run of this object's size is one undo step.
     const QString previousRun = editor.undoRunKey();
     editor.setUndoRunKey(QStringLiteral("properties size %1 %2 %3 %4")
-                             .arg(panel.sizeRun)
+                             .arg(selected.sizeRun)
                              .arg(layerId)
                              .arg(kind)
                              .arg(objectId(*layer, kind, index)));
@@ -522,25 +534,26 @@ void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
 }
 
 void scheduleConnectivityRebuild(MainWindowContext &context) {
-    PropertiesPanelState &panel = context.properties;
-    panel.rebuildPending = true;
-    if (panel.rebuildTimer)
-        panel.rebuildTimer->start();
+    if (!context.session)
+        return;
+    context.session->selection.rebuildPending = true;
+    if (context.properties.rebuildTimer)
+        context.properties.rebuildTimer->start();
 }
 
 bool propertiesPanelRebuildPending(const MainWindowContext &context) {
-    return context.properties.rebuildPending;
+    return context.session && context.session->selection.rebuildPending;
 }
 
 void cancelPropertiesPanelRebuild(MainWindowContext &context) {
-    PropertiesPanelState &panel = context.properties;
-    panel.rebuildPending = false;
-    if (panel.rebuildTimer)
-        panel.rebuildTimer->stop();
+    if (context.session)
+        context.session->selection.rebuildPending = false;
+    if (context.properties.rebuildTimer)
+        context.properties.rebuildTimer->stop();
 }
 
 void flushPropertiesPanelRebuild(MainWindowContext &context) {
-    if (!context.properties.rebuildPending)
+    if (!propertiesPanelRebuildPending(context))
         return;
     cancelPropertiesPanelRebuild(context);
     if (!context.project)
@@ -564,15 +577,16 @@ void flushPropertiesPanelRebuild(MainWindowContext &context) {
 void setSelectedObjectStatus(MainWindowContext &context, const QString &status) {
     if (!editableSelection(context))
         return;
-    const PropertiesPanelState &panel = context.properties;
-    if (context.canvas->layerEditor().setObjectStatus(panel.kind, panel.index, status))
+    const SelectedObject &selected = context.session->selection;
+    if (context.canvas->layerEditor().setObjectStatus(selected.kind, selected.index, status))
         objectEdited(context);
 }
 
 void setSelectedObjectComment(MainWindowContext &context) {
     if (!editableSelection(context))
         return;
-    const PropertiesPanelState &panel = context.properties;
-    if (context.canvas->layerEditor().setObjectComment(panel.kind, panel.index, panel.comment->toPlainText()))
+    const SelectedObject &selected = context.session->selection;
+    if (context.canvas->layerEditor().setObjectComment(selected.kind, selected.index,
+                                                       context.properties.comment->toPlainText()))
         objectEdited(context);
 }

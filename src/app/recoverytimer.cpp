@@ -65,7 +65,7 @@ void showRecoveryPrompt(MainWindowContext &context) {
     box->addButton(QStringLiteral("Позже"), QMessageBox::RejectRole);
     box->setWindowModality(Qt::NonModal);
     MainWindowContext *ctx = &context;
-    const QString promptPath = context.projectPath;
+    const QString promptPath = context.projectPath();
     QObject::connect(box, &QMessageBox::buttonClicked, context.window.get(),
                      [ctx, promptPath](QAbstractButton *clicked) { onRecoveryPromptSave(*ctx, clicked, promptPath); });
     context.recoveryPrompt = box;
@@ -86,12 +86,12 @@ void restartRecoveryTimer(MainWindowContext &context) {
     if (!context.recoveryTimer)
         return;
     context.recoveryTimer->stop();
-    if (context.recoverySettings.enabled && !context.projectPath.isEmpty())
+    if (context.recoverySettings.enabled && !context.projectPath().isEmpty())
         context.recoveryTimer->start(context.recoverySettings.intervalMinutes * 60000);
 }
 
 void startRecoverySnapshot(MainWindowContext &context) {
-    if (!context.recoverySettings.enabled || context.projectPath.isEmpty() || !context.project)
+    if (!context.recoverySettings.enabled || context.projectPath().isEmpty() || !context.project || !context.session)
         return;
     if (busyForSnapshot(context)) {
         context.recoveryTimer->start(kRetryMs);
@@ -106,9 +106,10 @@ void startRecoverySnapshot(MainWindowContext &context) {
     }
     noteProjectWritten(context);
     CADProject copy = workerSnapshot(*context.project);
-    context.snapshotProjectPath = context.projectPath;
-    context.snapshotGeneration = context.projectGeneration;
-    const QString path = context.projectPath;
+    context.snapshotProjectPath = context.projectPath();
+    context.snapshotSessionId = context.session->id;
+    context.snapshotSaveGeneration = context.session->saveGeneration;
+    const QString path = context.projectPath();
     const QString folder = context.recoveryFolder;
     context.snapshotWatcher->setFuture(QtConcurrent::run([copy = std::move(copy), path, folder]() mutable {
         return runRecoverySnapshotTask(std::move(copy), path, folder);
@@ -132,11 +133,14 @@ void onRecoverySnapshotFinished(MainWindowContext &context) {
         ProjectRecovery::removeSnapshot(result.projectFilePath, context.recoveryFolder);
         return;
     }
-    if (context.snapshotGeneration != context.projectGeneration || context.projectPath != result.projectFilePath)
+    // A snapshot of a project that was closed, replaced or saved since is not a copy of unsaved work.
+    if (!context.isCurrentSession(context.snapshotSessionId) ||
+        context.session->saveGeneration != context.snapshotSaveGeneration ||
+        context.projectPath() != result.projectFilePath)
         return;
     if (!result.error.isEmpty()) {
         // Nothing was written: the next interval tries again.
-        context.writtenChangeCount.reset();
+        context.session->writtenChangeCount.reset();
         showProjectStatus(context, QStringLiteral("Восстановительная копия не создана: ") + result.error, 10000);
         return;
     }
@@ -146,15 +150,16 @@ void onRecoverySnapshotFinished(MainWindowContext &context) {
 }
 
 void noteProjectWritten(MainWindowContext &context) {
-    if (!context.project)
+    if (!context.project || !context.session)
         return;
-    context.writtenChangeCount = context.projectChangeCount;
-    context.writtenWorkspace = workspaceKey(*context.project);
+    context.session->writtenChangeCount = context.session->changeCount;
+    context.session->writtenWorkspace = workspaceKey(*context.project);
 }
 
 bool projectChangedSinceWritten(const MainWindowContext &context) {
-    return !context.project || context.writtenChangeCount != context.projectChangeCount ||
-           context.writtenWorkspace != workspaceKey(*context.project);
+    return !context.project || !context.session ||
+           context.session->writtenChangeCount != context.session->changeCount ||
+           context.session->writtenWorkspace != workspaceKey(*context.project);
 }
 
 void discardRecoverySnapshot(MainWindowContext &context, const QString &projectPath) {
@@ -178,9 +183,9 @@ void settleRecoverySnapshotOnExit(MainWindowContext &context) {
 void onRecoveryPromptSave(MainWindowContext &context, QAbstractButton *clicked, const QString &promptProjectPath) {
     if (!clicked || !context.recoveryPrompt || context.recoveryPrompt->buttonRole(clicked) != QMessageBox::AcceptRole)
         return;
-    if (context.projectPath.isEmpty() || context.projectPath != promptProjectPath)
+    if (context.projectPath().isEmpty() || context.projectPath() != promptProjectPath)
         return;
-    saveProject(context, context.projectPath, QStringLiteral("Save Project"));
+    saveProject(context, context.projectPath(), QStringLiteral("Save Project"));
 }
 
 void closeRecoveryPrompt(MainWindowContext &context) {

@@ -10,7 +10,7 @@
 
 void startRegionSnapshot(MainWindowContext &context) {
     QWidget *window = context.window.get();
-    if (context.activeImageId.isEmpty() || !context.canvas || !context.canvas->isVisible()) {
+    if (context.activeImageId().isEmpty() || !context.canvas || !context.canvas->isVisible()) {
         context.prompts->information(
             window, Localization::interfaceText(QStringLiteral("Снимок участка")),
             Localization::interfaceText(QStringLiteral("Откройте изображение или CAD-слой на вкладке CAD.")));

@@ -114,11 +114,12 @@ void removeOriginalPhoto(MainWindowContext &context, const QString &photoId) {
         prompts.information(parent, interfaceText(kTitle), interfaceText(plan.summaryText()));
         return;
     }
-    if (context.projectPath.isEmpty()) {
+    if (context.projectPath().isEmpty()) {
         prompts.information(parent, interfaceText(kTitle), interfaceText(kSaveFirst));
         return;
     }
-    const QString projectPath = context.projectPath;
+    const quint64 sessionId = context.session->id;
+    const QString projectPath = context.projectPath();
     const QString backupPath = originalRemovalBackupPath(projectPath);
     const QString question =
         interfaceText(kQuestion) + QStringLiteral("\n\n") +
@@ -130,7 +131,8 @@ void removeOriginalPhoto(MainWindowContext &context, const QString &photoId) {
 
     // The question's modal loop ran events: the project may not be the one the user agreed to change.
     const OriginalRemovalPlan again = planOriginalRemoval(project, photoId);
-    if (!again.isAllowed() || context.projectPath != projectPath || again.keptLayers != plan.keptLayers) {
+    if (!again.isAllowed() || !context.isCurrentSession(sessionId) || context.projectPath() != projectPath ||
+        again.keptLayers != plan.keptLayers) {
         prompts.warning(parent, interfaceText(kTitle),
                         interfaceText(kStateChanged).arg(interfaceText(again.summaryText())));
         return;
@@ -145,9 +147,9 @@ void removeOriginalPhoto(MainWindowContext &context, const QString &photoId) {
 
     // No pointer into the photo list may survive its change: the canvas lets go of its record first, and what
     // was shown is found again by its id afterwards.
-    const QString shownId = context.activeImageId;
-    const bool shownIsLayer = context.activeImageIsLayer;
-    context.activeImageId.clear();
+    const QString shownId = context.activeImageId();
+    const bool shownIsLayer = context.activeImageIsLayer();
+    context.session->activeImageId.clear();
     if (context.canvas)
         context.canvas->setActiveLayer(nullptr);
 
@@ -155,8 +157,8 @@ void removeOriginalPhoto(MainWindowContext &context, const QString &photoId) {
     const bool removed = applyOriginalRemoval(project, photoId, &error);
     if (removed)
         context.markProjectChanged();
-    if (context.imageLayers.selectedOriginalId == photoId)
-        context.imageLayers.selectedOriginalId.clear();
+    if (context.session->selectedOriginalId == photoId)
+        context.session->selectedOriginalId.clear();
     ProjectWorkspace::refreshProjectTree(context);
 
     const bool shownWasRemoved = removed && !shownIsLayer && shownId == photoId;

@@ -102,8 +102,8 @@ MaskOpenings collectOpenings(const CADProject &project, const ProjectImage &laye
 
 void openSilkscreenEditor(MainWindowContext &context) {
     const CADProject *project = context.project.get();
-    const ProjectImage *active = project && context.activeImageIsLayer && !context.activeImageId.isEmpty()
-                                     ? project->findLayer(context.activeImageId)
+    const ProjectImage *active = project && context.activeImageIsLayer() && !context.activeImageId().isEmpty()
+                                     ? project->findLayer(context.activeImageId())
                                      : nullptr;
     if (!active || !isCad(*active)) {
         inform(context, QStringLiteral("Выберите медный слой TOP/BOTTOM или слой шелкографии."));
@@ -167,16 +167,16 @@ void openSilkscreenEditor(MainWindowContext &context) {
             return;
         *silkscreen = working;
     } else {
-        const ProjectImage *current = std::as_const(document).findLayer(context.activeImageId);
+        const ProjectImage *current = std::as_const(document).findLayer(context.activeImageId());
         if (current && current->hasSynchronizationGroup() && context.canvas &&
-            context.imageLayers.views.storeGroupViewAnchor)
-            context.imageLayers.views.storeGroupViewAnchor(
+            context.activeLayerViews.storeGroupViewAnchor)
+            context.activeLayerViews.storeGroupViewAnchor(
                 *current, LayerView{context.canvas->zoom(), context.canvas->viewCenterInImage()});
         // The layer list may move its records when it grows: nothing may point into it meanwhile.
         if (context.canvas)
             context.canvas->setActiveLayer(nullptr);
-        context.activeImageId.clear();
-        context.activeImageIsLayer = false;
+        context.session->activeImageId.clear();
+        context.session->activeImageIsLayer = false;
         document.layers().append(working);
         silkscreen = &document.layers().last();
     }
@@ -184,7 +184,7 @@ void openSilkscreenEditor(MainWindowContext &context) {
     switchActiveLayer(context, silkscreen, true);
 
     const bool committed =
-        context.canvas && context.activeImageId == working.id() && std::as_const(*context.canvas).activeLayer() &&
+        context.canvas && context.activeImageId() == working.id() && std::as_const(*context.canvas).activeLayer() &&
         std::as_const(*context.canvas).activeLayer()->id() == working.id() && context.canvas->commitSilkscreen(result);
     if (!committed) {
         if (isNew)

@@ -47,6 +47,11 @@ SynchronizationCommandState &state(MainWindowContext &context) {
     return context.synchronization;
 }
 
+// The synchronization by points in progress; only while a project is open.
+PendingSynchronization &pendingOf(MainWindowContext &context) {
+    return context.session->pendingSynchronization;
+}
+
 QWidget *parentWindow(MainWindowContext &context) {
     return context.window.get();
 }
@@ -62,9 +67,9 @@ QString interfaceText(const QString &english) {
 
 // The active derived layer, or null; valid until the layer list changes.
 ProjectImage *activeLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer)
+    if (!context.project || !context.activeImageIsLayer())
         return nullptr;
-    return context.project->findLayer(context.activeImageId);
+    return context.project->findLayer(context.activeImageId());
 }
 
 void runIfSet(const std::function<void()> &callback) {
@@ -86,14 +91,15 @@ void hidePreviewBar(MainWindowContext &context) {
     SynchronizationCommandState &s = state(context);
     if (s.previewBar)
         s.previewBar->hide();
-    s.previewShown = false;
+    if (context.session)
+        context.session->synchronizationPreviewShown = false;
 }
 
 void startPick(MainWindowContext &context, void (*next)(MainWindowContext &, const QList<QPoint> &)) {
-    if (!context.canvas)
+    if (!context.canvas || !context.session)
         return;
     MainWindowContext *ctx = &context;
-    context.canvas->pickPoints(state(context).pending.pointCount,
+    context.canvas->pickPoints(pendingOf(context).pointCount,
                                [ctx, next](const QList<QPoint> &points) { next(*ctx, points); });
 }
 
@@ -131,8 +137,8 @@ void connectSynchronizationPreviewBar(MainWindowContext &context) {
 }
 
 void cancelPendingSynchronization(MainWindowContext &context) {
-    SynchronizationCommandState &s = state(context);
-    s.pending = PendingSynchronization();
+    if (context.session)
+        pendingOf(context) = PendingSynchronization();
     hidePreviewBar(context);
     if (context.canvas)
         context.canvas->cancelPointPick();
@@ -177,9 +183,9 @@ void fillSynchronizationLayerCombo(MainWindowContext &context, QComboBox *refere
 }
 
 void synchronizeLayersByPoints(MainWindowContext &context) {
-    if (!context.project)
+    if (!context.project || !context.session)
         return;
-    runIfSet(context.imageLayers.views.resetCropProcessingPreview);
+    runIfSet(context.activeLayerViews.resetCropProcessingPreview);
     const QList<ProjectImage> &layers = context.project->layers();
     if (!canSynchronizeByPoints(layers)) {
         information(context, kSynchronizationTitle,
@@ -261,7 +267,9 @@ void synchronizeLayersByPoints(MainWindowContext &context) {
                                                 "new Crop layer will join that group.")),
                    5000);
     }
-    PendingSynchronization &pending = state(context).pending;
+    if (!context.session)
+        return;
+    PendingSynchronization &pending = pendingOf(context);
     pending.referenceLayerId = plan.referenceLayerId;
     pending.alignedLayerId = plan.alignedLayerId;
     pending.groupId = plan.groupId;
@@ -276,7 +284,9 @@ void synchronizeLayersByPoints(MainWindowContext &context) {
 }
 
 void pickAlignedLayerPoints(MainWindowContext &context, const QList<QPoint> &points) {
-    PendingSynchronization &pending = state(context).pending;
+    if (!context.session)
+        return;
+    PendingSynchronization &pending = pendingOf(context);
     pending.referencePoints = points;
     if (!context.project || !context.project->findLayer(pending.alignedLayerId)) {
         cancelPendingSynchronization(context);
@@ -290,8 +300,10 @@ void pickAlignedLayerPoints(MainWindowContext &context, const QList<QPoint> &poi
 }
 
 void acceptSynchronization(MainWindowContext &context, const QList<QPoint> &points) {
+    if (!context.session)
+        return;
     SynchronizationCommandState &s = state(context);
-    PendingSynchronization &pending = s.pending;
+    PendingSynchronization &pending = pendingOf(context);
     const ProjectImage *reference = context.project ? context.project->findLayer(pending.referenceLayerId) : nullptr;
     const ProjectImage *aligned = context.project ? context.project->findLayer(pending.alignedLayerId) : nullptr;
     if (!reference || !aligned) {
@@ -340,13 +352,14 @@ void acceptSynchronization(MainWindowContext &context, const QList<QPoint> &poin
     }
     if (s.previewBar)
         s.previewBar->show();
-    s.previewShown = true;
+    context.session->synchronizationPreviewShown = true;
     showStatus(context, interfaceText(QStringLiteral("Inspect the overlay, then choose Accept or Cancel.")));
 }
 
 void applySynchronization(MainWindowContext &context) {
-    SynchronizationCommandState &s = state(context);
-    const PendingSynchronization pending = s.pending;
+    if (!context.session)
+        return;
+    const PendingSynchronization pending = pendingOf(context);
     if (!context.project || !context.project->findLayer(pending.referenceLayerId) ||
         !context.project->findLayer(pending.alignedLayerId) || pending.groupId.isEmpty()) {
         warning(context, kSynchronizationTitle, QStringLiteral("One of the selected layers is no longer available."));
@@ -363,9 +376,12 @@ void applySynchronization(MainWindowContext &context) {
     finishSynchronizationChange(context, calibrationLayerId);
 
     hidePreviewBar(context);
-    s.pending.pending = false;
-    s.pending.referenceLayerId.clear();
-    s.pending.alignedLayerId.clear();
+    if (context.session) {
+        PendingSynchronization &done = pendingOf(context);
+        done.pending = false;
+        done.referenceLayerId.clear();
+        done.alignedLayerId.clear();
+    }
     if (context.canvas)
         context.canvas->cancelPointPick();
     ProjectWorkspace::refreshProjectTree(context);
@@ -394,12 +410,12 @@ void assignMasterLayer(MainWindowContext &context) {
         warning(context, kMasterTitle, error);
         return;
     }
-    SynchronizationCommandState &s = state(context);
-    runIfSet(s.clearGroupViewAnchors);
+    // The remembered views were kept in the frame of the group's former MASTER.
+    context.session->groupViewAnchors.clear();
     finishSynchronizationChange(context, activeId);
     ProjectWorkspace::refreshProjectTree(context);
     showLayerInfo(context, context.project->findLayer(activeId));
-    const ActiveLayerViews &views = context.imageLayers.views;
+    const ActiveLayerViews &views = context.activeLayerViews;
     runIfSet(views.refreshLayerOverlayPanel);
     composeSynchronizedOverlay(context);
     runIfSet(views.refreshViaProjections);
@@ -424,11 +440,11 @@ void removeFromSynchronizationGroup(MainWindowContext &context) {
         information(context, kSynchronizationTitle, removal.message);
         return;
     }
-    state(context).overlaidLayerIds.remove(activeId);
+    context.session->overlaidLayerIds.remove(activeId);
     finishSynchronizationChange(context, activeId);
     ProjectWorkspace::refreshProjectTree(context);
     switchActiveLayerById(context, activeId, true);
-    runIfSet(context.imageLayers.views.refreshLayerOverlayPanel);
+    runIfSet(context.activeLayerViews.refreshLayerOverlayPanel);
     composeSynchronizedOverlay(context);
     showStatus(context, interfaceText(QStringLiteral("Layer removed from the synchronization group.")), 4000);
 }
@@ -467,15 +483,17 @@ void fillOverlayMenu(MainWindowContext &context, QMenu *menu, const QString &kin
                 action->setToolTip(Localization::pick("Active working layer", "Активный рабочий слой"));
             continue;
         }
-        action->setChecked(state(context).overlaidLayerIds.contains(layer.id()));
+        action->setChecked(context.session->overlaidLayerIds.contains(layer.id()));
         const QString id = layer.id();
         QObject::connect(action, &QAction::toggled, menu, [ctx, id, photos](bool checked) {
+            if (!ctx->session)
+                return;
             if (checked)
-                state(*ctx).overlaidLayerIds.insert(id);
+                ctx->session->overlaidLayerIds.insert(id);
             else
-                state(*ctx).overlaidLayerIds.remove(id);
+                ctx->session->overlaidLayerIds.remove(id);
             if (photos)
-                runIfSet(ctx->imageLayers.views.refreshLayerOverlayPanel);
+                runIfSet(ctx->activeLayerViews.refreshLayerOverlayPanel);
             composeSynchronizedOverlay(*ctx);
         });
     }
@@ -492,9 +510,8 @@ void fillSynchronizedCadLayersMenu(MainWindowContext &context, QMenu *menu) {
 }
 
 void clearOverlaySelections(MainWindowContext &context) {
-    state(context).overlaidLayerIds.clear();
     resetLayerOverlays(context);
-    runIfSet(context.imageLayers.views.refreshLayerOverlayPanel);
+    runIfSet(context.activeLayerViews.refreshLayerOverlayPanel);
     composeSynchronizedOverlay(context);
     showStatus(context, interfaceText(QStringLiteral("All synchronized overlays are hidden.")), 3000);
 }
@@ -508,7 +525,7 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
         propagateCalibrationInGroup(layers, layer);
         synchronizeTechnologicalLayers(layers);
         ProjectImage *active = activeLayer(context);
-        const auto &showPhoto = context.imageLayers.views.showReplacementPhotoUnderCad;
+        const auto &showPhoto = context.activeLayerViews.showReplacementPhotoUnderCad;
         if (active && active->layerKind() == kCad && !active->photoUnderlayLayerId().isEmpty() && showPhoto)
             showPhoto(active);
     } else if (!layerId.isEmpty()) {
@@ -527,7 +544,7 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
     runIfSet(state(context).highlightNetwork);
     context.markProjectChanged();
     if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(context.editing);
+        context.refreshActiveLayerActions(context.editing());
 }
 
 void composeSynchronizedOverlay(MainWindowContext &context) {
@@ -535,14 +552,17 @@ void composeSynchronizedOverlay(MainWindowContext &context) {
         return;
     SynchronizationCommandState &s = state(context);
     // The preview of a synchronization by points stays until Accept or Cancel.
-    if (s.previewShown)
+    if (context.session && context.session->synchronizationPreviewShown)
         return;
     PerfTrace trace("layers.overlay", 0.0);
     if (!s.composer)
         s.composer = std::make_unique<SynchronizedOverlayComposer>();
+    // Without a project nothing is laid over the canvas, and a composition still running is dropped.
     const OverlayCompositionPlan plan =
-        planSynchronizedOverlay(*context.project, context.activeImageIsLayer ? context.activeImageId : QString(),
-                                s.overlaidLayerIds, s.highlightedNetworkId);
+        context.session ? planSynchronizedOverlay(*context.project,
+                                                  context.activeImageIsLayer() ? context.activeImageId() : QString(),
+                                                  context.session->overlaidLayerIds, QString())
+                        : OverlayCompositionPlan();
     if (!plan.valid) {
         s.composer->invalidate();
         context.canvas->clearSynchronizedOverlay();

@@ -18,22 +18,16 @@ class QWidget;
 class SynchronizedOverlayComposer;
 struct MainWindowContext;
 
-// The main window's state of the layer synchronization: the synchronization by points in progress, the layers laid
-// over the active one, the preview bar and the overlay composer.
+// The main window's part of the layer synchronization: the preview bar and the overlay composer. The synchronization
+// in progress and the overlaid layers belong to the open project's session.
 struct SynchronizationCommandState {
     SynchronizationCommandState();
     ~SynchronizationCommandState();
 
-    PendingSynchronization pending;
-    QSet<QString> overlaidLayerIds;
     QPointer<QWidget> previewBar;
     QPointer<QLabel> previewLabel;
-    bool previewShown = false; // the preview of a fit is on the canvas until Accept or Cancel
     std::unique_ptr<SynchronizedOverlayComposer> composer;
-    // The network the main window highlights (empty: none).
-    QString highlightedNetworkId;
     // Optional services of other parts of the window, run only when set.
-    std::function<void()> clearGroupViewAnchors;
     std::function<void()> highlightNetwork;
 };
 

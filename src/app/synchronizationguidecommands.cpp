@@ -20,9 +20,9 @@ void showStatus(MainWindowContext &context, const QString &text, int millisecond
 }
 
 ProjectImage *activeLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer)
+    if (!context.project || !context.activeImageIsLayer())
         return nullptr;
-    return context.project->findLayer(context.activeImageId);
+    return context.project->findLayer(context.activeImageId());
 }
 
 bool acceptsGuides(const ProjectImage *layer) {
@@ -33,20 +33,22 @@ bool acceptsGuides(const ProjectImage *layer) {
 
 void refreshLayerActions(MainWindowContext &context) {
     if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(context.activeImageIsLayer);
+        context.refreshActiveLayerActions(context.activeImageIsLayer());
 }
 
 void placeSynchronizationGuide(MainWindowContext &context, const QString &layerId, int shape, double width,
                                double height, const QPointF &point) {
-    context.synchronizationGuides.insert(
+    if (!context.session)
+        return;
+    context.session->synchronizationGuides.insert(
         layerId, SynchronizationGuide{SynchronizationGuides::Shape(shape), layerId, point, width, height});
     compareSynchronizationGuides(context);
     refreshLayerActions(context);
     showStatus(context,
-               context.synchronizationGuideText.isEmpty()
+               context.session->synchronizationGuideText.isEmpty()
                    ? Localization::interfaceText(QStringLiteral("Временный ориентир установлен. Переключитесь на "
                                                                 "другой слой группы для сравнения."))
-                   : context.synchronizationGuideText,
+                   : context.session->synchronizationGuideText,
                7000);
 }
 
@@ -82,14 +84,15 @@ void removeSynchronizationGuide(MainWindowContext &context) {
     const ProjectImage *layer = activeLayer(context);
     if (!layer)
         return;
-    context.synchronizationGuides.remove(layer->id());
+    context.session->synchronizationGuides.remove(layer->id());
     compareSynchronizationGuides(context);
     refreshLayerActions(context);
     showStatus(context, Localization::interfaceText(QStringLiteral("Временный ориентир активного слоя удалён.")), 4000);
 }
 
 void compareSynchronizationGuides(MainWindowContext &context) {
-    context.synchronizationGuideText.clear();
+    if (context.session)
+        context.session->synchronizationGuideText.clear();
     if (!context.canvas)
         return;
     context.canvas->clearSynchronizationGuides();
@@ -97,10 +100,10 @@ void compareSynchronizationGuides(MainWindowContext &context) {
     if (!layer)
         return;
     const SynchronizationGuideComparison comparison =
-        compareGuidesOnLayer(std::as_const(*context.project).layers(), context.synchronizationGuides, layer);
+        compareGuidesOnLayer(std::as_const(*context.project).layers(), context.session->synchronizationGuides, layer);
     if (comparison.hasVerdict) {
         const QString distance = QString::number(comparison.distanceMillimeters, 'f', 3);
-        context.synchronizationGuideText =
+        context.session->synchronizationGuideText =
             comparison.match
                 ? Localization::interfaceText(QStringLiteral("Ориентиры совпали: отклонение %1 мм.")).arg(distance)
                 : Localization::interfaceText(QStringLiteral("Отклонение ориентиров %1 мм (допуск 0,050 мм)."))

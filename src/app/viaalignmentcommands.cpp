@@ -49,7 +49,8 @@ bool choosePairs(MainWindowContext &context, QString *referenceId, QString *targ
                                                     "одинаковые отверстия VIA и свяжите их в пары."));
         return false;
     }
-    const ProjectImage *preferred = context.activeImageIsLayer ? layerById(context, context.activeImageId) : nullptr;
+    const ProjectImage *preferred =
+        context.activeImageIsLayer() ? layerById(context, context.activeImageId()) : nullptr;
     ViaAlignmentDialog dialog(cadLayers, preferred, context.window.get());
     if (context.prompts->runDialog(dialog) != QDialog::Accepted)
         return false;
@@ -83,9 +84,8 @@ void showPreview(MainWindowContext &context, const QString &referenceId, const Q
     const ProjectImage *target = layerById(context, targetId);
     if (!context.canvas || !reference || !target)
         return;
-    const QImage preview = renderSynchronizedCadLayer(
-        synchronizedCadHighlight(*context.project, context.synchronization.highlightedNetworkId, *target), reference,
-        target, fitted, pairs);
+    const QImage preview = renderSynchronizedCadLayer(synchronizedCadHighlight(*context.project, QString(), *target),
+                                                      reference, target, fitted, pairs);
     if (preview.isNull())
         context.canvas->clearSynchronizedOverlay();
     else
@@ -116,7 +116,7 @@ QList<QPoint> centres(const QList<ViaPair> &pairs, bool reference) {
 } // namespace
 
 void alignDrawingsByVia(MainWindowContext &context) {
-    if (!context.project || !context.prompts)
+    if (!context.project || !context.session || !context.prompts)
         return;
     QString referenceId;
     QString targetId;
@@ -205,8 +205,8 @@ void alignDrawingsByVia(MainWindowContext &context) {
     CADProject &project = *context.project;
     project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
     finishSynchronizationChange(context, referenceId);
-    context.synchronization.overlaidLayerIds.insert(targetId);
-    context.synchronization.overlaidLayerIds.insert(referenceId);
+    context.session->overlaidLayerIds.insert(targetId);
+    context.session->overlaidLayerIds.insert(referenceId);
     ProjectWorkspace::refreshProjectTree(context);
     switchActiveLayerById(context, referenceId, true);
     composeSynchronizedOverlay(context);

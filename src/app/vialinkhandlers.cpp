@@ -1,8 +1,11 @@
 #include "vialinkhandlers.h"
 
+#include "layerinfotable.h"
+
 #include "cadcanvas.h"
 #include "electricalrebuild.h"
 #include "electricalviews.h"
+#include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "pendingmasterviaprojection.h"
 #include "phrasepairs.h"
@@ -34,9 +37,8 @@ void refreshActions(MainWindowContext &context) {
         context.refreshActiveLayerActions(activeDerivedLayer(context) != nullptr);
 }
 
-void showLayerInfo(MainWindowContext &context) {
-    if (context.electricalViews.showLayerInfo)
-        context.electricalViews.showLayerInfo(activeDerivedLayer(context));
+void showActiveLayerInfo(MainWindowContext &context) {
+    showLayerInfo(context, activeDerivedLayer(context));
 }
 
 bool placingVias(const MainWindowContext &context) {
@@ -46,7 +48,7 @@ bool placingVias(const MainWindowContext &context) {
 // A status message of a registration: while a placement reports its VIAs only the last one is shown, once they
 // end; the text is composed then.
 void registrationStatus(MainWindowContext &context, std::function<QString()> text, int milliseconds) {
-    ElectricalViewState &state = context.electricalViews;
+    ElectricalViewState &state = context.session->electricalViews;
     if (state.registration) {
         state.registrationStatus = std::move(text);
         state.registrationStatusMilliseconds = milliseconds;
@@ -56,7 +58,7 @@ void registrationStatus(MainWindowContext &context, std::function<QString()> tex
 }
 
 ViaRegistrationBatch &openRegistration(MainWindowContext &context) {
-    ElectricalViewState &state = context.electricalViews;
+    ElectricalViewState &state = context.session->electricalViews;
     // A batch left open by an earlier placement ends before a new one starts.
     if (state.registration && !placingVias(context))
         finishViaRegistration(context);
@@ -74,7 +76,9 @@ void endSingleRegistration(MainWindowContext &context) {
 } // namespace
 
 void finishViaRegistration(MainWindowContext &context) {
-    ElectricalViewState &state = context.electricalViews;
+    if (!context.session)
+        return;
+    ElectricalViewState &state = context.session->electricalViews;
     const std::shared_ptr<ViaRegistrationBatch> batch = std::move(state.registration);
     state.registration.reset();
     if (!batch)
@@ -94,26 +98,9 @@ void finishViaRegistration(MainWindowContext &context) {
     refreshActions(context);
 }
 
-void resetElectricalViews(MainWindowContext &context) {
-    ElectricalViewState &state = context.electricalViews;
-    state.registration.reset();
-    state.registrationStatus = nullptr;
-    if (context.project)
-        state.viaAlignment.restoreMovedVias(*context.project);
-    state.automaticViaLinkInProgress = false;
-    state.highlightedNetwork.clear();
-    state.reachedNetworks.clear();
-    state.selectedPin = SelectedFootprintPin();
-    state.pendingViaLayerId.clear();
-    state.pendingViaId.clear();
-    state.rememberedViaLayerId.clear();
-    state.rememberedViaId.clear();
-    state.pinnedViaMarker.reset();
-}
-
 void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaIndex) {
-    if (!context.project || !layer || layer->layerKind() != QLatin1String("CAD") || !layer->hasSynchronizationGroup() ||
-        !validVia(layer, viaIndex))
+    if (!context.project || !context.session || !layer || layer->layerKind() != QLatin1String("CAD") ||
+        !layer->hasSynchronizationGroup() || !validVia(layer, viaIndex))
         return;
     ViaRegistrationBatch &batch = openRegistration(context);
     const QString layerId = layer->id();
@@ -138,7 +125,7 @@ void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaI
 
     const QString key = joinWithUnitSeparator(layerId, viaId);
     const AutomaticBottomViaResult bottom = batch.placeBottomVia(layerId, viaIndex);
-    QSet<QString> &waiting = context.waitingMasterVias;
+    QSet<QString> &waiting = context.session->waitingMasterVias;
     if (batch.isViaLinkComplete(layerId, viaId))
         waiting.remove(key);
     else
@@ -175,7 +162,9 @@ void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaI
 }
 
 void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int viaIndex) {
-    ElectricalViewState &state = context.electricalViews;
+    if (!context.session)
+        return;
+    ElectricalViewState &state = context.session->electricalViews;
     ViaAlignmentSession &session = state.viaAlignment;
     if (!context.project || session.isActive() || !layer || layer->layerKind() != QLatin1String("CAD") ||
         !validVia(layer, viaIndex))
@@ -184,7 +173,7 @@ void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int v
     const CADVia via = layer->vias().at(viaIndex);
     const QString layerId = layer->id();
     const std::optional<PendingMasterViaProjection> guide =
-        nearestViaProjectionGuide(project, *layer, viaPoint(via), context.waitingMasterVias);
+        nearestViaProjectionGuide(project, *layer, viaPoint(via), context.session->waitingMasterVias);
     if (!guide)
         return;
     const double zone = std::max(8.0 * layer->millimetersPerPixel(), 0.1);
@@ -233,19 +222,19 @@ void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int v
     }
     state.automaticViaLinkInProgress = false;
     if (isViaLinkComplete(project, guide->masterLayerId, guide->masterViaId))
-        context.waitingMasterVias.remove(guide->key);
+        context.session->waitingMasterVias.remove(guide->key);
     context.markProjectChanged();
 
     if (!placingVias(context)) {
         Electrical::rebuildVias(project);
-        showLayerInfo(context);
+        showActiveLayerInfo(context);
         highlightNetwork(context);
         refreshViaProjections(context);
     }
     if (!state.registration)
         refreshActions(context);
     const double offset = snapped.offsetBeforeMillimeters;
-    const bool stillWaiting = context.waitingMasterVias.contains(guide->key);
+    const bool stillWaiting = context.session->waitingMasterVias.contains(guide->key);
     registrationStatus(
         context,
         [offset, stillWaiting] {
@@ -259,14 +248,14 @@ void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int v
 }
 
 QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage *layer, int viaIndex) {
-    if (!context.project || !validVia(layer, viaIndex))
+    if (!context.project || !context.session || !validVia(layer, viaIndex))
         return QString();
     const CADProject &project = *context.project;
     const CADVia &via = layer->vias().at(viaIndex);
     if (ViaStack::findThroughViaLink(project.viaLinks(), *layer, via.id))
         return QString();
     const QString own = joinWithUnitSeparator(layer->id(), via.id);
-    if (context.waitingMasterVias.contains(own))
+    if (context.session->waitingMasterVias.contains(own))
         return own;
     const QString linkId = via.inter_layer_link_id.trimmed();
     if (linkId.isEmpty())
@@ -275,7 +264,7 @@ QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage
         if (link.id != linkId)
             continue;
         const QString key = joinWithUnitSeparator(link.master_layer_id, link.master_via_id);
-        if (context.waitingMasterVias.contains(key))
+        if (context.session->waitingMasterVias.contains(key))
             return key;
     }
     return QString();
@@ -310,9 +299,9 @@ void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, 
             context.markProjectChanged();
         }
     }
-    context.waitingMasterVias.remove(key);
+    context.session->waitingMasterVias.remove(key);
     Electrical::rebuildAll(project);
-    showLayerInfo(context);
+    showActiveLayerInfo(context);
     highlightNetwork(context);
     refreshViaProjections(context);
     refreshActions(context);
@@ -330,10 +319,10 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
     finishViaRegistration(context);
     if (!context.project)
         return;
-    ElectricalViewState &state = context.electricalViews;
-    ViaAlignmentSession &session = state.viaAlignment;
-    if (session.isActive() && kind == 3 && validVia(layer, index)) {
-        if (state.automaticViaLinkInProgress) {
+    ElectricalViewState *state = context.session ? &context.session->electricalViews : nullptr;
+    if (state && state->viaAlignment.isActive() && kind == 3 && validVia(layer, index)) {
+        ViaAlignmentSession &session = state->viaAlignment;
+        if (state->automaticViaLinkInProgress) {
             completeViaAlignment(context, layer, index);
         } else if (layer->id() == session.sourceLayerId()) {
             showElectricalStatus(context,
@@ -358,16 +347,16 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
     if (canvas && (canvas->notifyingViaPlacement() || canvas->notifyingPadPlacement() ||
                    canvas->notifyingAreaPlacement() || canvas->notifyingDelete()))
         return;
-    if (!canvas || !canvas->notifyingLayerSwitch()) {
-        state.rememberedViaLayerId.clear();
-        state.rememberedViaId.clear();
+    if (state && (!canvas || !canvas->notifyingLayerSwitch())) {
+        state->rememberedViaLayerId.clear();
+        state->rememberedViaId.clear();
     }
     refreshViaProjections(context);
     // The layer is looked up again: the handlers above may have replaced the project's layer list.
     ProjectImage *current = layer ? context.project->findLayer(layer->id()) : nullptr;
     updatePropertiesPanel(context, current, kind, index);
-    if (context.imageLayers.views.composeSynchronizedOverlay)
-        context.imageLayers.views.composeSynchronizedOverlay();
+    if (context.activeLayerViews.composeSynchronizedOverlay)
+        context.activeLayerViews.composeSynchronizedOverlay();
     refreshActions(context);
 }
 
@@ -379,8 +368,8 @@ void refreshViaProjections(MainWindowContext &context) {
     const ProjectImage *layer = activeDerivedLayer(context);
     if (!layer || layer->layerKind() != QLatin1String("CAD"))
         return;
-    const ElectricalViewState &state = context.electricalViews;
+    const ElectricalViewState &state = context.session->electricalViews;
     canvas->setViaProjections(ViaLinking::collectViaProjectionMarkers(
-        *context.project, *layer, context.waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
+        *context.project, *layer, context.session->waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
         state.automaticViaLinkInProgress));
 }

@@ -31,10 +31,6 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
 // The projected VIA markers of the active CAD layer.
 void refreshViaProjections(MainWindowContext &context);
 
-// Back to the no-project state: the alignment session puts back the VIAs it moved and ends, nothing is highlighted
-// or waiting for a rebuild, no pin is selected.
-void resetElectricalViews(MainWindowContext &context);
-
 // Ends the registrations of one placement: what they wrote on other layers and in the links joins the placement's
 // undo step. The selection callback runs it; so does every handler that edits VIA links.
 void finishViaRegistration(MainWindowContext &context);

@@ -153,14 +153,14 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
                     prompts().prompts().first().text == QLatin1String("Set START CORNER (0,0) first.");
          }},
         {a.cancelCrop, [this] { setCropSelection(context(), QRect(10, 10, 50, 40)); },
-         [this] { return context().cropSelection.rect.isNull() && context().cropPreview.bar->isHidden(); }},
+         [this] { return context().session->cropSelection.rect.isNull() && context().cropPreview.bar->isHidden(); }},
         {a.removeGlare, nullptr, answered()},
         {a.enhanceImage, nullptr, answered()},
         {a.revealText, nullptr, answered()},
         {a.synchronizeByPoints, nullptr, answered()},
-        {a.clearOverlays, [this] { context().synchronization.overlaidLayerIds.insert(QStringLiteral("cad_bottom")); },
+        {a.clearOverlays, [this] { context().session->overlaidLayerIds.insert(QStringLiteral("cad_bottom")); },
          [this] {
-             return context().synchronization.overlaidLayerIds.isEmpty() &&
+             return context().session->overlaidLayerIds.isEmpty() &&
                     status() == QLatin1String("All synchronized overlays are hidden.");
          }},
         {a.removeActiveLayerFromGroup, nullptr, answered()},
@@ -346,6 +346,7 @@ void TestAppActionRouting::placeViaOffersTheDrillInsideTheCopper() {
     std::unique_ptr<MainWindowContext> owned = buildMainWindow(*qApp, options);
     MainWindowContext &ctx = *owned;
     *ctx.project = board();
+    beginProjectSession(ctx, QString());
     QVERIFY(switchActiveLayerById(ctx, QStringLiteral("cad_top"), true));
 
     recording.addAnswer(copper);

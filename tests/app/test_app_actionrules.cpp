@@ -34,6 +34,8 @@ private:
 void TestAppActionRules::init() {
     m_fixture = new MainWindowFixture;
     m_context = &m_fixture->build();
+    // The rules are checked on an open project.
+    beginProjectSession(*m_context, QString());
 }
 
 void TestAppActionRules::cleanup() {
@@ -229,8 +231,8 @@ void TestAppActionRules::boardOutlineLayerShowsOutlineTool() {
     layer.setGerberLayerType(QStringLiteral("BOARD_OUTLINE"));
     layer.setVisible(true);
     m_context->project->layers().append(layer);
-    m_context->activeImageId = layer.id();
-    m_context->activeImageIsLayer = true;
+    m_context->session->activeImageId = layer.id();
+    m_context->session->activeImageIsLayer = true;
 
     refreshActiveLayerActions(*m_context, true);
     QVERIFY(!m_context->boardOutlineButton->isHidden());

@@ -108,6 +108,7 @@ void TestAppActiveLayer::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
     *context().project = board();
+    beginProjectSession(context(), QString());
     canvas()->resize(1028, 628);
 }
 
@@ -135,7 +136,7 @@ void TestAppActiveLayer::refusalsLeaveEverythingAsItWas() {
     QFETCH(QString, statusText);
     QFETCH(QString, warning);
     int resets = 0;
-    context().imageLayers.views.resetCropProcessingPreview = [&resets] { ++resets; };
+    context().activeLayerViews.resetCropProcessingPreview = [&resets] { ++resets; };
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_a"), true));
     const ProjectImage *before = canvas()->activeLayer();
     const QPixmap picture = canvas()->layerPixmap();
@@ -144,8 +145,8 @@ void TestAppActiveLayer::refusalsLeaveEverythingAsItWas() {
     context().window->statusBar()->clearMessage();
 
     QVERIFY(!switchActiveLayerById(context(), id, true));
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_a"));
-    QVERIFY(context().activeImageIsLayer);
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_a"));
+    QVERIFY(context().activeImageIsLayer());
     QCOMPARE(canvas()->activeLayer(), before);
     QCOMPARE(canvas()->layerPixmap().cacheKey(), picture.cacheKey());
     QVERIFY(!canvas()->isShowingOriginal());
@@ -191,7 +192,7 @@ void TestAppActiveLayer::cadLayerWithoutItsCropShowsItsOwnPicture() {
 
 void TestAppActiveLayer::dependentViewsInOrder() {
     QStringList calls;
-    ActiveLayerViews &views = context().imageLayers.views;
+    ActiveLayerViews &views = context().activeLayerViews;
     views.storeGroupViewAnchor = [&calls](const ProjectImage &layer, const LayerView &view) {
         calls.append(QStringLiteral("store %1 %2").arg(layer.id()).arg(view.zoom));
     };
@@ -258,7 +259,7 @@ void TestAppActiveLayer::canvasIsBoundToTheProjectsOwnRecord() {
     ProjectImage *taken = &context().project->layers()[1];
     const CADProject snapshot = *context().project;
     switchActiveLayer(context(), taken, true);
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_a"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_a"));
     ProjectImage *own = context().project->findLayer(QStringLiteral("cad_a"));
     QCOMPARE(canvas()->activeLayer(), own);
     QVERIFY(own != snapshot.findLayer(QStringLiteral("cad_a")));
@@ -267,7 +268,7 @@ void TestAppActiveLayer::canvasIsBoundToTheProjectsOwnRecord() {
     ProjectImage stranger = *own;
     stranger.setId(QStringLiteral("stranger"));
     switchActiveLayer(context(), &stranger, true);
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_a"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_a"));
     QCOMPARE(canvas()->activeLayer(), own);
 }
 

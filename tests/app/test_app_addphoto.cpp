@@ -114,6 +114,8 @@ private:
 void TestAppAddPhoto::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
+    // Photos are added to an open project.
+    beginProjectSession(context(), QString());
     context().canvas->resize(1028, 628);
 }
 
@@ -166,6 +168,7 @@ void TestAppAddPhoto::placementIsPreselected() {
 
 void TestAppAddPhoto::largePhotoIsDecodedBehindProgressAndCached() {
     *context().project = twoPhotos();
+    beginProjectSession(context(), QString());
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("image_1"), false));
 
@@ -176,7 +179,7 @@ void TestAppAddPhoto::largePhotoIsDecodedBehindProgressAndCached() {
 
     // The picture must be in the canvas's cache when the switch begins to show it.
     bool cachedBeforeSwitch = false;
-    context().imageLayers.views.resetCropProcessingPreview = [this, &cachedBeforeSwitch, jpeg] {
+    context().activeLayerViews.resetCropProcessingPreview = [this, &cachedBeforeSwitch, jpeg] {
         cachedBeforeSwitch = !context().canvas->cachedLayerPixmap(jpeg).isNull();
     };
     QString modalDuringRead;
@@ -203,9 +206,9 @@ void TestAppAddPhoto::largePhotoIsDecodedBehindProgressAndCached() {
     QCOMPARE(added.imageData(), jpeg);
     QCOMPARE(QSize(added.imageWidth(), added.imageHeight()), QSize(6000, 4000));
 
-    QCOMPARE(context().imageLayers.selectedOriginalId, QStringLiteral("image_4"));
-    QCOMPARE(context().activeImageId, QStringLiteral("image_4"));
-    QVERIFY(!context().activeImageIsLayer);
+    QCOMPARE(context().session->selectedOriginalId, QStringLiteral("image_4"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("image_4"));
+    QVERIFY(!context().activeImageIsLayer());
     QCOMPARE(context().canvas->activeLayer(), &images.last());
     QCOMPARE(context().canvas->layerPixmap().size(), QSize(6000, 4000));
     QVERIFY(context().workingCopyButton->isEnabled());
@@ -245,6 +248,7 @@ void TestAppAddPhoto::refusalsAddNothing() {
     QFETCH(QString, title);
     QFETCH(QString, text);
     *context().project = twoPhotos();
+    beginProjectSession(context(), QString());
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("image_3"), false));
     const QStringList treeBefore = treeTexts(context().projectTree);
@@ -263,7 +267,7 @@ void TestAppAddPhoto::refusalsAddNothing() {
     QCOMPARE(prompts().prompts().last().text, text);
     QCOMPARE(context().project->images().size(), 2);
     QCOMPARE(treeTexts(context().projectTree), treeBefore);
-    QCOMPARE(context().activeImageId, QStringLiteral("image_3"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("image_3"));
     QCOMPARE(context().canvas->activeLayer(), layerBefore);
     QCOMPARE(context().canvas->layerPixmap().cacheKey(), pictureBefore);
 }
@@ -276,8 +280,8 @@ void TestAppAddPhoto::canvasFollowsTheGrowingList() {
         prompts().addAnswer(QStringLiteral("MIDDLE 1"));
         addPhotoToImages(context(), QStringLiteral("MIDDLE_1"));
         QCOMPARE(context().project->images().size(), qsizetype(i));
-        QCOMPARE(context().activeImageId, QStringLiteral("image_%1").arg(i));
-        QCOMPARE(context().canvas->activeLayer(), context().project->findImage(context().activeImageId));
+        QCOMPARE(context().activeImageId(), QStringLiteral("image_%1").arg(i));
+        QCOMPARE(context().canvas->activeLayer(), context().project->findImage(context().activeImageId()));
     }
 }
 

@@ -128,6 +128,7 @@ void TestAppBoardOutline::init() {
 
 void TestAppBoardOutline::useProject(const CADProject &project, const QString &active) {
     *context().project = project;
+    beginProjectSession(context(), QString());
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), active, true));
     prompts().clearPrompts();
@@ -152,11 +153,11 @@ void TestAppBoardOutline::automaticCreationNeedsItsPreconditions() {
     }
     useProject(project, QStringLiteral("cad_top"));
     const qsizetype layers = context().project->layers().size();
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     const int dialogs = rejectedDialogsDuring([&] { autoCreateBoardOutline(context(), layer(layerId)); });
     QCOMPARE(dialogs, 0);
     QCOMPARE(context().project->layers().size(), layers);
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
     QVERIFY(prompts().prompts().isEmpty());
     QCOMPARE(status(), QString());
 }
@@ -172,7 +173,7 @@ void TestAppBoardOutline::automaticCreationCancelled() {
 
 void TestAppBoardOutline::automaticCreationFromTheGroupsMaster() {
     useProject(synchronizedBoard(), QStringLiteral("cad_bottom"));
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     QString title;
     onNextModal([&title](QDialog *dialog) {
         title = dialog->windowTitle();
@@ -192,8 +193,8 @@ void TestAppBoardOutline::automaticCreationFromTheGroupsMaster() {
     QCOMPARE(created->traces().size(), qsizetype(1));
     QCOMPARE(created->traces().first().points,
              (QList<QPoint>{QPoint(10, 10), QPoint(1190, 10), QPoint(1190, 790), QPoint(10, 790), QPoint(10, 10)}));
-    QVERIFY(context().projectChangeCount > changes);
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_board_outline_1"));
+    QVERIFY(context().session->changeCount > changes);
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_board_outline_1"));
     QCOMPARE(context().canvas->activeLayer(), created);
     QCOMPARE(status(), QStringLiteral("Board Outline created, closed automatically and ready for Gerber."));
     QVERIFY(prompts().prompts().isEmpty());
@@ -216,7 +217,7 @@ void TestAppBoardOutline::acceptedEditIsOneUndoStep() {
     QVERIFY(context().actions.editBoardOutline->isEnabled());
     const ProjectImage before = *outline();
     const qsizetype steps = context().canvas->layerEditor().undoStepCount();
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     bool hasPhoto = false;
     onNextModal([&hasPhoto](QDialog *editor) {
         const auto items = editor->findChild<QGraphicsView *>(QStringLiteral("outlineEditorView"))->scene()->items();
@@ -238,7 +239,7 @@ void TestAppBoardOutline::acceptedEditIsOneUndoStep() {
     QCOMPARE(outline()->mechanicalHoles().size(), qsizetype(2));
     QVERIFY(outline()->traces() != before.traces());
     QCOMPARE(context().canvas->layerEditor().undoStepCount(), steps + 1);
-    QVERIFY(context().projectChangeCount > changes);
+    QVERIFY(context().session->changeCount > changes);
 
     // One undo takes back the traces and the holes together.
     QVERIFY(context().canvas->layerEditor().undo());
@@ -249,7 +250,7 @@ void TestAppBoardOutline::acceptedEditIsOneUndoStep() {
 void TestAppBoardOutline::cancelledEditChangesNothing() {
     useProject(boardWithOutline(), QStringLiteral("cad_board_outline_1"));
     const ProjectImage before = *outline();
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     onNextModal([](QDialog *editor) {
         editor->findChild<QAbstractButton *>(QStringLiteral("outlineShiftRight"))->click();
         editor->findChild<QAbstractButton *>(QStringLiteral("outlineCancel"))->click();
@@ -258,7 +259,7 @@ void TestAppBoardOutline::cancelledEditChangesNothing() {
     QCOMPARE(outline()->traces(), before.traces());
     QCOMPARE(outline()->mechanicalHoles(), before.mechanicalHoles());
     QCOMPARE(context().canvas->layerEditor().undoStepCount(), qsizetype(0));
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
     QCOMPARE(status(), QString());
     QVERIFY(prompts().prompts().isEmpty());
 }
@@ -329,7 +330,7 @@ void TestAppBoardOutline::rebuildFromTheCropKeepsCutoutsAndHoles() {
     QCOMPARE(traces.first().status, QStringLiteral("Manual"));
     QCOMPARE(traces.at(1), before.traces().at(1));
     QCOMPARE(outline()->mechanicalHoles(), before.mechanicalHoles());
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_board_outline_1"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_board_outline_1"));
 
     // One undo step of the layer.
     QCOMPARE(context().canvas->layerEditor().undoStepCount(), qsizetype(1));

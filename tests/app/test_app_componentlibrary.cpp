@@ -79,6 +79,7 @@ void TestAppComponentLibrary::openCalibratedCadLayer() {
     layer.setCalibrationPixels(10.0);
     layer.setCalibrationMillimeters(1.0);
     *context().project = project;
+    beginProjectSession(context(), QString());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_top"), true));
     QVERIFY(context().canvas->activeLayer());
     QVERIFY(!context().canvas->isShowingOriginal());

@@ -142,6 +142,7 @@ void TestAppComponentRecognition::init() {
         analyzer->setTimeouts(20000, 30000);
     }
     *context().project = board();
+    beginProjectSession(context(), QString());
     context().canvas->resize(400, 300);
     show(QStringLiteral("top_a"));
 }
@@ -168,7 +169,7 @@ void TestAppComponentRecognition::topAnalysisReplacesTheLayersFrames() {
         QCOMPARE(frame.status, QStringLiteral("Recognized"));
     QCOMPARE(table()->rowCount(), 2);
     QCOMPARE(context().componentLibrary.panel->partMatches().size(), 2);
-    QCOMPARE(context().activeImageId, QStringLiteral("top_b"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("top_b"));
     QVERIFY(console().contains(QStringLiteral("[OpenAI] TOP component analysis started.\n")));
     QVERIFY(console().contains(QStringLiteral("[OpenAI] TOP component analysis completed.\n{")));
     QVERIFY(console().contains(QStringLiteral("\"value_or_marking\": \"LM358\"")));
@@ -476,7 +477,7 @@ void TestAppComponentRecognition::overlappingAnalysesLandOnTheirOwnLayers() {
     QCOMPARE(framesOf(QStringLiteral("top_a")).first().reference_designator, QStringLiteral("A1"));
     QCOMPARE(framesOf(QStringLiteral("top_b")).size(), 1);
     QCOMPARE(framesOf(QStringLiteral("top_b")).first().reference_designator, QStringLiteral("B1"));
-    QCOMPARE(context().activeImageId, QStringLiteral("top_a"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("top_a"));
     QVERIFY(!console().contains(QStringLiteral("no longer available")));
 
     // Frames that change while an analysis runs are replaced only after a second question.
@@ -511,13 +512,13 @@ void TestAppComponentRecognition::frameTable() {
     DetectedComponent second = manualFrame(QRect(10, 20, 30, 40));
     second.reference_designator = QStringLiteral("M2");
     layer(QStringLiteral("top_a"))->setDetectedComponents({framesOf(QStringLiteral("top_a")).first(), second});
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     QSignalSpy edits(table(), &QTableWidget::itemChanged);
     show(QStringLiteral("top_b"));
     show(QStringLiteral("top_a"));
     // Filling writes nothing back.
     QVERIFY(edits.size() > 0);
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
     QCOMPARE(table()->rowCount(), 2);
     QCOMPARE(table()->item(1, 3)->text(), QStringLiteral("0.00"));
     QCOMPARE(table()->item(1, 6)->text(), QStringLiteral("30"));
@@ -529,7 +530,7 @@ void TestAppComponentRecognition::frameTable() {
     table()->item(1, 2)->setText(QStringLiteral("BC817-40"));
     QCOMPARE(framesOf(QStringLiteral("top_a")).at(1).value_or_marking, QStringLiteral("BC817-40"));
     QCOMPARE(context().componentLibrary.panel->partMatches().at(1).value_or_marking, QStringLiteral("BC817-40"));
-    QVERIFY(context().projectChangeCount > changes);
+    QVERIFY(context().session->changeCount > changes);
 
     // The interface language changes the headers, never the cells or the frames.
     toggleInterfaceLanguage(context());

@@ -60,6 +60,7 @@ void TestAppCropProcessing::init() {
     contents.images() = {source};
     contents.layers() = {layer};
     *context().project = contents;
+    beginProjectSession(context(), QString());
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("layer_1"), true));
 }
@@ -76,27 +77,28 @@ void TestAppCropProcessing::modeStartsOnePreviewAndAcceptStoresPng() {
     QFETCH(int, mode);
     QFETCH(int, strength);
     ImageProcessingPreviewState &preview = context().processingPreview;
+    const CropProcessingJob &job = context().session->cropProcessing;
     const QByteArray stored = crop().imageData();
-    const int generation = preview.generation;
+    const int generation = job.generation;
 
     processCropImage(context(), mode, strength);
     // The mode's strength is set without the slider's timer; one computation runs at once.
     QCOMPARE(preview.strength->value(), strength);
     QVERIFY(!preview.timer->isActive());
     QVERIFY(!preview.bar->isHidden());
-    QCOMPARE(preview.generation, generation + 2); // the reset before, then the start
+    QCOMPARE(job.generation, generation + 2); // the reset before, then the start
     QTRY_VERIFY(preview.accept->isEnabled());
-    QCOMPARE(preview.generation, generation + 2);
+    QCOMPARE(job.generation, generation + 2);
     // Shown on the canvas, not stored.
     QCOMPARE(crop().imageData(), stored);
     QCOMPARE(context().canvas->layerPictureSize(), m_picture.size());
 
-    const QByteArray processed = preview.processedBytes;
+    const QByteArray processed = job.processedBytes;
     preview.accept->click();
     QCOMPARE(crop().imageData(), processed);
     QCOMPARE(crop().imageFormat(), QStringLiteral("png"));
     QVERIFY(preview.bar->isHidden());
-    QVERIFY(preview.layerId.isEmpty());
+    QVERIFY(job.layerId.isEmpty());
     const QImage expected = processCropPixels(m_picture, CropProcessingSettings{mode, strength});
     QCOMPARE(decodeImage(crop().imageData()).convertToFormat(QImage::Format_ARGB32), expected);
     if (strength == 0)
@@ -110,7 +112,7 @@ void TestAppCropProcessing::cancelRestoresTheStoredPicture() {
     QTRY_VERIFY(preview.accept->isEnabled());
     preview.cancel->click();
     QCOMPARE(crop().imageData(), stored);
-    QVERIFY(preview.processedBytes.isEmpty());
+    QVERIFY(context().session->cropProcessing.processedBytes.isEmpty());
     QCOMPARE(context().canvas->layerPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
              m_picture.convertToFormat(QImage::Format_ARGB32));
     // A result that would still arrive is stale.
@@ -131,7 +133,7 @@ void TestAppCropProcessing::resultOfAnEarlierStrengthIsNotAccepted() {
     // The 55 % picture arrived for the current generation, but the slider says 100 %.
     QVERIFY(!preview.accept->isEnabled());
     QCOMPARE(preview.status->text(), waiting);
-    QVERIFY(preview.processedBytes.isEmpty());
+    QVERIFY(context().session->cropProcessing.processedBytes.isEmpty());
 
     startCropProcessingPreview(context());
     QTRY_VERIFY(preview.accept->isEnabled());

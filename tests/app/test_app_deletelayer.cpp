@@ -149,6 +149,7 @@ private:
     QString status() { return context().window->statusBar()->currentMessage(); }
     void show(const CADProject &contents, const QString &id, bool isLayer) {
         *context().project = contents;
+        beginProjectSession(context(), QString());
         ProjectWorkspace::refreshProjectTree(context());
         if (!id.isEmpty())
             QVERIFY(switchActiveLayerById(context(), id, isLayer));
@@ -165,10 +166,10 @@ private:
     }
     // The canvas is bound to the project's own record of the active photo or layer.
     void verifyCanvasBinding() {
-        const QString id = context().activeImageId;
-        const ProjectImage *expected = id.isEmpty()                   ? nullptr
-                                       : context().activeImageIsLayer ? project().findLayer(id)
-                                                                      : project().findImage(id);
+        const QString id = context().activeImageId();
+        const ProjectImage *expected = id.isEmpty()                     ? nullptr
+                                       : context().activeImageIsLayer() ? project().findLayer(id)
+                                                                        : project().findImage(id);
         QCOMPARE(context().canvas->activeLayer(), expected);
         // The editor of an active CAD layer edits that same record.
         if (expected && expected->layerKind() == QLatin1String("CAD"))
@@ -239,7 +240,7 @@ void TestAppDeleteLayer::refusals() {
     QCOMPARE(prompts().prompts().first().title, QStringLiteral("Delete layer"));
     QCOMPARE(prompts().prompts().first().text, text);
     QCOMPARE(written(), before);
-    QCOMPARE(context().activeImageId, deleted);
+    QCOMPARE(context().activeImageId(), deleted);
 }
 
 void TestAppDeleteLayer::nothingChangesBeforeTheLastAnswer_data() {
@@ -266,7 +267,7 @@ void TestAppDeleteLayer::nothingChangesBeforeTheLastAnswer() {
     CADProject contents = groupOfThree(rTransform);
     contents.layers()[1] = m;
     show(contents, "m", true);
-    PendingSynchronization &pending = context().synchronization.pending;
+    PendingSynchronization &pending = context().session->pendingSynchronization;
     pending.pending = true;
     pending.referenceLayerId = QStringLiteral("x");
     pending.alignedLayerId = QStringLiteral("c");
@@ -274,7 +275,7 @@ void TestAppDeleteLayer::nothingChangesBeforeTheLastAnswer() {
     pending.pointCount = 4;
     pending.referencePoints = {QPoint(1, 2), QPoint(3, 4)};
     const QByteArray before = written();
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
 
     prompts().addAnswer(confirm ? QMessageBox::Yes : QMessageBox::No);
     if (acceptReplacement)
@@ -291,13 +292,13 @@ void TestAppDeleteLayer::nothingChangesBeforeTheLastAnswer() {
                  QStringLiteral("The synchronization group cannot be transferred to the selected reference layer."));
     }
     QCOMPARE(written(), before);
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
     QVERIFY(pending.pending);
     QCOMPARE(pending.referenceLayerId, QStringLiteral("x"));
     QCOMPARE(pending.alignedLayerId, QStringLiteral("c"));
     QCOMPARE(pending.pointCount, 4);
     QCOMPARE(pending.referencePoints.size(), 2);
-    QCOMPARE(context().activeImageId, QStringLiteral("m"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("m"));
     verifyCanvasBinding();
 }
 
@@ -350,7 +351,7 @@ void TestAppDeleteLayer::masterOfThreeHandsOverItsRole() {
     const QTransform xTransform = contents.findLayer("x")->synchronizationTransform();
     const QPointF staleCentre = *contents.viaLinks().first().board_center_mm;
     show(contents, "m", true);
-    context().synchronization.overlaidLayerIds = {QStringLiteral("m"), QStringLiteral("x")};
+    context().session->overlaidLayerIds = {QStringLiteral("m"), QStringLiteral("x")};
 
     QStringList offered;
     prompts().addAnswer(QMessageBox::Yes);
@@ -368,7 +369,7 @@ void TestAppDeleteLayer::masterOfThreeHandsOverItsRole() {
     QCOMPARE(r->synchronizationReferenceLayerId(), QStringLiteral("r"));
     QCOMPARE(x->synchronizationReferenceLayerId(), QStringLiteral("r"));
     QCOMPARE(x->synchronizationGroupId(), kGroup);
-    QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>{QStringLiteral("x")});
+    QCOMPARE(context().session->overlaidLayerIds, QSet<QString>{QStringLiteral("x")});
 
     // The VIA centres follow the new frame before connectivity is rebuilt: refreshing again changes nothing.
     QVERIFY(*project().viaLinks().first().board_center_mm != staleCentre);
@@ -377,7 +378,7 @@ void TestAppDeleteLayer::masterOfThreeHandsOverItsRole() {
     QCOMPARE(refreshed.viaLinks(), project().viaLinks());
     QCOMPARE(refreshed.findLayer("x")->vias(), x->vias());
 
-    QCOMPARE(context().activeImageId, QStringLiteral("r"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("r"));
     verifyCanvasBinding();
     QCOMPARE(status(), QStringLiteral("Layer deleted: M"));
 }
@@ -399,7 +400,7 @@ void TestAppDeleteLayer::masterOfTwoDissolvesTheGroup() {
     QCOMPARE(r->synchronizationTransform(), QTransform());
     QCOMPARE(r->synchronizationPointCount(), 0);
     QCOMPARE(r->synchronizationInlierCount(), 0);
-    QCOMPARE(context().activeImageId, QStringLiteral("r"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("r"));
     verifyCanvasBinding();
 }
 
@@ -456,8 +457,8 @@ void TestAppDeleteLayer::nextActiveLayer() {
     deleteLayer(context(), deleted);
 
     QVERIFY(!project().findLayer(deleted));
-    QCOMPARE(context().activeImageId, expected);
-    QCOMPARE(context().activeImageIsLayer, expectedIsLayer);
+    QCOMPARE(context().activeImageId(), expected);
+    QCOMPARE(context().activeImageIsLayer(), expectedIsLayer);
     verifyCanvasBinding();
     QCOMPARE(context().canvas->activeLayerId(), expected);
     if (expected.isEmpty()) {
@@ -475,7 +476,7 @@ void TestAppDeleteLayer::activeLayerKeepsItsView() {
     prompts().addAnswer(QMessageBox::Yes);
     deleteLayer(context(), "r");
 
-    QCOMPARE(context().activeImageId, QStringLiteral("x"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("x"));
     QCOMPARE(context().canvas->zoom(), zoom);
 }
 

@@ -142,6 +142,7 @@ private:
     }
     void show(const CADProject &contents, const QString &id, bool isLayer) {
         *context().project = contents;
+        beginProjectSession(context(), QString());
         ProjectWorkspace::refreshProjectTree(context());
         QVERIFY(switchActiveLayerById(context(), id, isLayer));
     }
@@ -152,6 +153,8 @@ private:
 void TestAppDerivedLayers::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
+    // Layers are made in an open project.
+    beginProjectSession(context(), QString());
     // The CAD layer dialog runs for real; the tests answer it from a timer.
     m_fixture->prompts.setDialogHandler([](QDialog &dialog) { return dialog.exec(); });
     context().canvas->resize(1028, 628);
@@ -195,7 +198,7 @@ void TestAppDerivedLayers::workingCopySource() {
         contents.layers() = {cropOf(QStringLiteral("crop_of_3"), contents.images().at(1), QStringLiteral("Crop"))};
     }
     show(contents, active.isEmpty() ? QStringLiteral("image_1") : active, !active.isEmpty());
-    context().imageLayers.selectedOriginalId = selected;
+    context().session->selectedOriginalId = selected;
     if (answer == QLatin1String("<cancel>"))
         prompts().addAnswer(QVariant());
     else if (!answer.isEmpty())
@@ -224,8 +227,8 @@ void TestAppDerivedLayers::workingCopySource() {
     QCOMPARE(layer.sourceImageId(), copied);
     QCOMPARE(layer.name(), QStringLiteral("Working copy — %1 / %2").arg(source->slot(), source->content()));
     QCOMPARE(layer.imageData(), source->imageData());
-    QCOMPARE(context().activeImageId, layer.id());
-    QVERIFY(context().activeImageIsLayer);
+    QCOMPARE(context().activeImageId(), layer.id());
+    QVERIFY(context().activeImageIsLayer());
     QCOMPARE(status(), QStringLiteral("Working copy created. CAD and AI tools are enabled for the layer."));
     QCOMPARE(context().layerInfoTable->rowCount(), 23);
 }
@@ -246,12 +249,12 @@ void TestAppDerivedLayers::canvasFollowsAppends() {
     show(contents, QStringLiteral("image_1"), false);
     // Every append may move the records; the canvas is bound to the project's record of the active id each time.
     for (int i = 1; i <= 20; ++i) {
-        context().imageLayers.selectedOriginalId = QStringLiteral("image_1");
+        context().session->selectedOriginalId = QStringLiteral("image_1");
         createWorkingCopy(context());
-        QCOMPARE(context().activeImageId, QStringLiteral("layer_%1").arg(i));
+        QCOMPARE(context().activeImageId(), QStringLiteral("layer_%1").arg(i));
         const ProjectImage *bound = context().canvas->activeLayer();
         QCOMPARE(bound, &std::as_const(project()).layers().last());
-        QCOMPARE(bound, project().findLayer(context().activeImageId));
+        QCOMPARE(bound, project().findLayer(context().activeImageId()));
     }
 }
 
@@ -264,10 +267,10 @@ void TestAppDerivedLayers::refusedSwitchRebindsThePreviousRecord() {
     contents.images()[1].setImageData(QByteArray());
     contents.layers() = {cropOf(QStringLiteral("layer_1"), contents.images().at(0), QStringLiteral("Crop"))};
     show(contents, QStringLiteral("layer_1"), true);
-    context().imageLayers.selectedOriginalId = QStringLiteral("image_2");
+    context().session->selectedOriginalId = QStringLiteral("image_2");
     createWorkingCopy(context());
     QCOMPARE(project().layers().size(), 2);
-    QCOMPARE(context().activeImageId, QStringLiteral("layer_1"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("layer_1"));
     QCOMPARE(context().canvas->activeLayer(), project().findLayer(QStringLiteral("layer_1")));
 }
 
@@ -285,7 +288,7 @@ void TestAppDerivedLayers::loadWorkingLayer() {
     QCOMPARE(layer.imageFormat(), QStringLiteral("png"));
     QCOMPARE(QSize(layer.imageWidth(), layer.imageHeight()), QSize(64, 48));
     QCOMPARE(layer.slot(), QStringLiteral("LAYER"));
-    QCOMPARE(context().activeImageId, QStringLiteral("layer_1"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("layer_1"));
     QCOMPARE(status(), QStringLiteral("Working layer loaded: scan.top"));
 }
 
@@ -311,7 +314,7 @@ void TestAppDerivedLayers::loadWorkingLayerRefusals() {
     QCOMPARE(prompts().prompts().at(1).title, QStringLiteral("Load layer"));
     QCOMPARE(prompts().prompts().at(1).text, message);
     QVERIFY(project().layers().isEmpty());
-    QVERIFY(context().activeImageId.isEmpty());
+    QVERIFY(context().activeImageId().isEmpty());
 }
 
 void TestAppDerivedLayers::cropFromPreviewBar() {
@@ -351,16 +354,16 @@ void TestAppDerivedLayers::cropFromPreviewBar() {
     QCOMPARE(crop.canvasFineTranslationX(), 2.5);
     QVERIFY(crop.isMirroredVertically());
     QVERIFY(cropBar()->isHidden());
-    QVERIFY(context().cropSelection.sourceLayerId.isEmpty());
+    QVERIFY(context().session->cropSelection.sourceLayerId.isEmpty());
     QVERIFY(!context().canvas->inputToolState().cropStartSet);
-    QCOMPARE(context().activeImageId, QStringLiteral("layer_2"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("layer_2"));
     QCOMPARE(status(), QStringLiteral("Cropped layer created: 100 x 50 px"));
 
     // Cancel forgets the selection.
     setCropSelection(context(), QRect(0, 0, 20, 20));
     cropBar()->findChildren<QPushButton *>().at(1)->click();
     QVERIFY(cropBar()->isHidden());
-    QVERIFY(context().cropSelection.rect.isNull());
+    QVERIFY(context().session->cropSelection.rect.isNull());
     QCOMPARE(status(), QStringLiteral("Crop cancelled."));
 }
 
@@ -388,7 +391,7 @@ void TestAppDerivedLayers::cropRefusals() {
     QCOMPARE(prompts().prompts().size(), 1);
     QCOMPARE(prompts().prompts().first().text, QStringLiteral("The source layer is no longer available."));
     QVERIFY(cropBar()->isHidden());
-    QVERIFY(context().cropSelection.sourceLayerId.isEmpty());
+    QVERIFY(context().session->cropSelection.sourceLayerId.isEmpty());
     QCOMPARE(project().layers().size(), 1);
 }
 
@@ -418,7 +421,7 @@ void TestAppDerivedLayers::cadLayerOnCrop() {
     contents.layers() = {cropOf(QStringLiteral("layer_1"), contents.images().first(), QStringLiteral("Crop bottom")),
                          cropOf(QStringLiteral("cad_layer_2"), contents.images().first(), QStringLiteral("odd id"))};
     show(contents, QStringLiteral("layer_1"), true);
-    context().imageLayers.cadLayerDisplayMode = CadOnlyDisplay;
+    context().session->cadLayerDisplayMode = CadOnlyDisplay;
     context().actions.cadOnly->setChecked(true);
 
     // A name of spaces creates nothing.
@@ -442,8 +445,8 @@ void TestAppDerivedLayers::cadLayerOnCrop() {
     QCOMPARE(cad.id(), QStringLiteral("cad_layer_3"));
     QCOMPARE(cad.name(), QStringLiteral("CAD — Bottom Copper"));
     QCOMPARE(cad.processingSourceLayerId(), QStringLiteral("layer_1"));
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_layer_3"));
-    QCOMPARE(context().imageLayers.cadLayerDisplayMode, int(ImageAndCadDisplay));
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_layer_3"));
+    QCOMPARE(context().session->cadLayerDisplayMode, int(ImageAndCadDisplay));
     QVERIFY(context().actions.imageAndCad->isChecked());
     QCOMPARE(status(), QStringLiteral("CAD layer created: CAD — Bottom Copper. Crop remains unchanged."));
     QCOMPARE(context().layerInfoTable->rowCount(), 36);
@@ -573,7 +576,7 @@ void TestAppDerivedLayers::calibrationChangeReachesGroup() {
     show(contents, QStringLiteral("cad_layer_3"), true);
 
     QStringList shownUnder;
-    context().imageLayers.views.showReplacementPhotoUnderCad = [&shownUnder](ProjectImage *layer) {
+    context().activeLayerViews.showReplacementPhotoUnderCad = [&shownUnder](ProjectImage *layer) {
         shownUnder.append(layer ? layer->id() : QStringLiteral("none"));
     };
     ProjectImage *calibrated = project().findLayer(QStringLiteral("layer_1"));
@@ -581,7 +584,7 @@ void TestAppDerivedLayers::calibrationChangeReachesGroup() {
     calibrated->setCalibrationEnd(QPoint(40, 0));
     calibrated->setCalibrationPixels(40.0);
     calibrated->setCalibrationMillimeters(10.0);
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     applyLayerCalibrationChange(context(), QStringLiteral("layer_1"));
     QCOMPARE(std::as_const(project()).findLayer(QStringLiteral("layer_2"))->calibrationPixels(), 20.0);
     // The CAD layer joined its Crop's group and carries the calibration too.
@@ -589,7 +592,7 @@ void TestAppDerivedLayers::calibrationChangeReachesGroup() {
     QCOMPARE(joined->synchronizationGroupId(), QStringLiteral("g"));
     QCOMPARE(joined->calibrationMillimeters(), 10.0);
     QCOMPARE(shownUnder, QStringList{QStringLiteral("cad_layer_3")});
-    QVERIFY(context().projectChangeCount > changes);
+    QVERIFY(context().session->changeCount > changes);
 }
 
 // A new user's way to a board: a Crop, a copper CAD layer calibrated over two mounting holes, later a Board
@@ -605,7 +608,7 @@ void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
     setCropSelection(context(), QRect(20, 20, 360, 260));
     cropActiveLayer(context());
     const QString crop = QStringLiteral("layer_2");
-    QCOMPARE(context().activeImageId, crop);
+    QCOMPARE(context().activeImageId(), crop);
 
     answerCadLayerDialog(context().window.get(), [](CadLayerDialog &) { return true; });
     createCadLayer(context(), std::as_const(project()).findLayer(crop));
@@ -629,7 +632,7 @@ void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
     QCOMPARE(millimetersPerPixel(outline), millimetersPerPixel(copper));
 
     // Calibrated again on the outline, five pixels off: all three follow, no layer is left behind.
-    QCOMPARE(context().activeImageId, outline);
+    QCOMPARE(context().activeImageId(), outline);
     calibrateHorizontally(QPoint(30, 40), QPoint(335, 40), 152.4);
     for (const QString &id : {crop, copper, outline}) {
         QVERIFY2(std::abs(millimetersAlong(id, 30, 335) - 152.4) < 1e-9, qPrintable(id));
@@ -668,7 +671,7 @@ void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
     QString error;
     QVERIFY2(PcbBoardView::buildBoardSnapshot(project(), &error).has_value(), qPrintable(error));
     prompts().clearPrompts();
-    context().projectPath = m_fixture->dir.filePath(QStringLiteral("board.vlm"));
+    context().session->path = m_fixture->dir.filePath(QStringLiteral("board.vlm"));
     validateGerberPackage(context());
     QCOMPARE(prompts().prompts().size(), 1);
     QVERIFY2(prompts().prompts().first().kind == QLatin1String("information"),

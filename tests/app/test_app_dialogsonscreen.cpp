@@ -178,7 +178,7 @@ void TestAppDialogsOnScreen::everyDialogOfTheMenusFits() {
         if (!action || action == context.actions.exit || action == context.actions.closeProject)
             continue;
         // Each command runs on the open copper layer, as a user would run it, or else on the outline layer.
-        if (context.activeImageId != QLatin1String("cad_top"))
+        if (context.activeImageId() != QLatin1String("cad_top"))
             switchActiveLayerById(context, QStringLiteral("cad_top"), true);
         if (!action->isEnabled())
             switchActiveLayerById(context, QStringLiteral("cad_outline"), true);
@@ -188,7 +188,7 @@ void TestAppDialogsOnScreen::everyDialogOfTheMenusFits() {
         action->trigger();
         QTest::qWait(40);
         inspectShownDialogs();
-        if (context.projectPath.isEmpty())
+        if (context.projectPath().isEmpty())
             QVERIFY(openProjectFromPath(context, path));
     }
     watcher.stop();

@@ -132,6 +132,7 @@ void AppElectricalViewsTest::cleanup() {
 
 void AppElectricalViewsTest::open(CADProject project) {
     *context().project = std::move(project);
+    beginProjectSession(context(), QString());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad"), true));
 }
 
@@ -161,7 +162,8 @@ void AppElectricalViewsTest::markersFollowTheActionAndTheRebuild() {
     QVERIFY(!canvas()->auditFindings().isEmpty());
 
     // While a background rebuild is outstanding nothing is shown as current.
-    context().electricalViews.highlightedNetwork = context().project->electricalConnections().first().network_id;
+    context().session->electricalViews.highlightedNetwork =
+        context().project->electricalConnections().first().network_id;
     highlightNetwork(context());
     QVERIFY(!canvas()->networkHighlight()[HighlightTraces].isEmpty());
     context().connectivityRebuild->enqueueCommit(*context().project);
@@ -217,12 +219,12 @@ void AppElectricalViewsTest::rebuildFinishedHighlightsPendingVia() {
                     Electrical::kObjectVia, QStringLiteral("cad"), QStringLiteral("lonely"))});
     open(std::move(project));
     canvas()->setSelectedObject(0, -1);
-    context().electricalViews.pendingViaLayerId = QStringLiteral("cad");
-    context().electricalViews.pendingViaId = QStringLiteral("lonely");
+    context().session->electricalViews.pendingViaLayerId = QStringLiteral("cad");
+    context().session->electricalViews.pendingViaId = QStringLiteral("lonely");
     onConnectivityRebuildFinished(context(), true);
-    QCOMPARE(context().electricalViews.highlightedNetwork, QStringLiteral("net_lonely"));
+    QCOMPARE(context().session->electricalViews.highlightedNetwork, QStringLiteral("net_lonely"));
     QVERIFY(canvas()->networkHighlight()[HighlightVias].contains(QStringLiteral("lonely")));
-    QVERIFY(context().electricalViews.pendingViaId.isEmpty());
+    QVERIFY(context().session->electricalViews.pendingViaId.isEmpty());
     QVERIFY(context().interactiveRebuildLabel->isHidden());
 
     onConnectivityRebuildFinished(context(), false);
@@ -290,8 +292,8 @@ void AppElectricalViewsTest::assignmentDialog() {
     QVERIFY(!context().actions.resistorPath->isChecked());
     showComponentElectricalAssignment(context(), QStringLiteral("a"), QStringLiteral("p2"), false);
     QVERIFY(context().actions.resistorPath->isChecked());
-    QCOMPARE(context().electricalViews.selectedPin.label, QStringLiteral("R1:2"));
-    QCOMPARE(context().electricalViews.pinProperties.net, QStringLiteral("Цепь не установлена"));
+    QCOMPARE(context().session->electricalViews.selectedPin.label, QStringLiteral("R1:2"));
+    QCOMPARE(context().session->electricalViews.pinProperties.net, QStringLiteral("Цепь не установлена"));
 }
 
 void AppElectricalViewsTest::resistorRoleCommands() {
@@ -301,7 +303,7 @@ void AppElectricalViewsTest::resistorRoleCommands() {
     toggleFootprintResistorAssignment(context(), true);
     QCOMPARE(status(), QStringLiteral("Сначала выберите ножку футпринта в CAD или футпринт на «Чистой PCB»."));
 
-    context().electricalViews.selectedPin.componentId = QStringLiteral("a");
+    context().session->electricalViews.selectedPin.componentId = QStringLiteral("a");
     context().project->layers()[0].setLocked(true);
     toggleFootprintResistorAssignment(context(), true);
     QCOMPARE(status(), QStringLiteral("Слой «CAD» заблокирован: назначение футпринта не изменено."));

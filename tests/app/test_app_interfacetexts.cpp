@@ -90,7 +90,7 @@ void TestAppInterfaceTexts::mainWindow() {
     // What the program makes and reports follows the language too: the name of a working copy, made in the
     // language of the moment and shown in the language of the moment (made before a switch here), the name the CAD
     // layer dialog proposes, and the results of the rebuild and of the audit.
-    context.imageLayers.selectedOriginalId = QStringLiteral("image_2");
+    context.session->selectedOriginalId = QStringLiteral("image_2");
     createWorkingCopy(context);
     const ProjectImage *copy = std::as_const(*context.project).findLayer(QStringLiteral("layer_2"));
     QVERIFY(copy);

@@ -205,7 +205,7 @@ void TestAppLanguageRoundTrip::englishLeavesNoRussianAndBackRestoresIt() {
     QVERIFY(ProjectFileFixtures::write(path, ProjectFileFixtures::board(QStringLiteral("Плата Альфа"))));
     fixture.prompts.addAnswer(path);
     context.actions.openProject->trigger();
-    QCOMPARE(context.projectPath, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(path).absoluteFilePath());
 
     const Texts russian = collectWindow(context);
     const Texts russianContext = collectContextMenus(context);

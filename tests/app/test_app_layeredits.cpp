@@ -185,20 +185,20 @@ void TestAppLayerEdits::nothingIsRebuiltDuringASwitchAMoveOrADraft() {
 void TestAppLayerEdits::editsCountAsProjectChanges() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, board());
-    const quint64 before = context.projectChangeCount;
+    const quint64 before = context.session->changeCount;
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
-    QCOMPARE(context.projectChangeCount, before);
+    QCOMPARE(context.session->changeCount, before);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_top"), true));
     context.canvas->setSelectedObject(2, 0);
     QVERIFY(context.canvas->commitDelete());
-    QVERIFY(context.projectChangeCount > before);
+    QVERIFY(context.session->changeCount > before);
 }
 
 void TestAppLayerEdits::removedMasterViaEndsTheAlignment() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, groupedBoard());
     QString error;
-    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
+    ViaAlignmentSession &session = context.session->electricalViews.viaAlignment;
     QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
              qPrintable(error));
 
@@ -269,7 +269,7 @@ void TestAppLayerEdits::routesEachReport() {
     const ProjectImage &top = *context.project->findLayer(QStringLiteral("cad_top"));
     const CADVia &placed = top.vias().last();
     QCOMPARE(placed.center, QPoint(80, 80));
-    const ElectricalViewState &views = context.electricalViews;
+    const ElectricalViewState &views = context.session->electricalViews;
     if (runs.last() == LayerEditRebuild::Background) {
         // The placed VIA waits for the rebuild: its net is highlighted once the result is in.
         QVERIFY(queued(context));
@@ -292,7 +292,7 @@ void TestAppLayerEdits::removedTargetViaIsDropped() {
     MainWindowContext &context = openBoard(fixture, groupedBoard());
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
     context.canvas->setSelectedObject(3, 0);
-    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
+    ViaAlignmentSession &session = context.session->electricalViews.viaAlignment;
     QString error;
     QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
              qPrintable(error));
@@ -308,7 +308,7 @@ void TestAppLayerEdits::removedTargetViaIsDropped() {
 void TestAppLayerEdits::multiDeleteOfViasKeepsTheLinks() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, groupedBoard());
-    ViaAlignmentSession &session = context.electricalViews.viaAlignment;
+    ViaAlignmentSession &session = context.session->electricalViews.viaAlignment;
     QString error;
     QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
              qPrintable(error));

@@ -218,6 +218,7 @@ void TestAppLayerOverlayPanel::barFollowsTheMainWindow() {
     MainWindowContext &context = fixture.build();
     context.window->show();
     *context.project = WiringFixtures::board();
+    beginProjectSession(context, QString());
     for (ProjectImage &layer : context.project->layers()) {
         layer.setImageWidth(300);
         layer.setImageHeight(200);
@@ -234,7 +235,7 @@ void TestAppLayerOverlayPanel::barFollowsTheMainWindow() {
     QList<QCheckBox *> boxes = contents->findChildren<QCheckBox *>();
     QCOMPARE(boxes.size(), 2);
     boxes.last()->setChecked(true);
-    QCOMPARE(context.synchronization.overlaidLayerIds, QSet<QString>({"cad_top", "cad_bottom"}));
+    QCOMPARE(context.session->overlaidLayerIds, QSet<QString>({"cad_top", "cad_bottom"}));
     // The bar was rebuilt with the box checked, and the bottom drawing is laid over the top one.
     QTRY_COMPARE(contents->findChildren<QCheckBox *>().size(), 2);
     QVERIFY(contents->findChildren<QCheckBox *>().last()->isChecked());
@@ -242,7 +243,7 @@ void TestAppLayerOverlayPanel::barFollowsTheMainWindow() {
 
     // Opening a layer from the bar switches to it.
     contents->findChildren<QToolButton *>().last()->click();
-    QCOMPARE(context.activeImageId, QStringLiteral("cad_bottom"));
+    QCOMPARE(context.activeImageId(), QStringLiteral("cad_bottom"));
 }
 
 QTEST_MAIN(TestAppLayerOverlayPanel)

@@ -84,7 +84,7 @@ void TestAppMainWindow::frame() {
     QCOMPARE(window->size(), QSize(1500, 900));
     QVERIFY(!window->isVisible());
     QVERIFY(m_context->project);
-    QVERIFY(m_context->projectPath.isEmpty());
+    QVERIFY(m_context->projectPath().isEmpty());
     QVERIFY(!m_context->recoveryTimer->isActive());
     QVERIFY(m_context->recoveryTimer->isSingleShot());
     QCOMPARE(m_context->language->language(), 0);

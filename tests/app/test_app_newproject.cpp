@@ -103,7 +103,7 @@ void TestAppNewProject::dialogLayout() {
     context.actions.newProject->trigger();
     QVERIFY(seen);
     // Cancel writes nothing and opens nothing.
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
     QVERIFY(!QFileInfo::exists(fixture.projectsFolder()));
 }
 
@@ -136,21 +136,21 @@ void TestAppNewProject::createWritesIntoTheProjectsFolder() {
     QCOMPARE(written.images().size(), 2);
     QCOMPARE(written.images()[1].id(), QStringLiteral("image_2"));
 
-    QCOMPARE(context.projectPath, QFileInfo(file).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(file).absoluteFilePath());
     QCOMPARE(context.window->windowTitle(), QStringLiteral("Velmora Corvane — A/B:C"));
     QCOMPARE(context.recentProjects->list().first(), RecentProjects::normalizePath(file));
     QVERIFY(context.actions.saveProject->isEnabled());
     QVERIFY(context.actions.closeProject->isEnabled());
     QVERIFY(context.recoveryTimer->isActive());
     // The TOP photo with components is shown first, as a photo.
-    QCOMPARE(context.activeImageId, QStringLiteral("image_2"));
-    QVERIFY(!context.activeImageIsLayer);
+    QCOMPARE(context.activeImageId(), QStringLiteral("image_2"));
+    QVERIFY(!context.activeImageIsLayer());
 
     // Nothing was changed since: closing asks only whether to close.
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     context.actions.closeProject->trigger();
     QCOMPARE(fixture.prompts.prompts().size(), 1);
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
 }
 
 void TestAppNewProject::nameIsRequired() {
@@ -164,7 +164,7 @@ void TestAppNewProject::nameIsRequired() {
     QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Create Project"));
     QCOMPARE(fixture.prompts.prompts()[0].text, QStringLiteral("Project name is required."));
     QCOMPARE(dialog.result(), 0);
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
 }
 
 void TestAppNewProject::existingFileIsNotReplacedSilently() {
@@ -184,12 +184,12 @@ void TestAppNewProject::existingFileIsNotReplacedSilently() {
     QVERIFY(
         fixture.prompts.prompts()[0].text.startsWith(QStringLiteral("A project file with this name already exists")));
     QCOMPARE(bytesOf(file), before);
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
 
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     QVERIFY(dialog.createProject());
     QVERIFY(read(file).images().isEmpty());
-    QCOMPARE(context.projectPath, QFileInfo(file).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(file).absoluteFilePath());
 }
 
 void TestAppNewProject::replacedProjectLeavesNoSnapshotToOffer() {
@@ -200,7 +200,7 @@ void TestAppNewProject::replacedProjectLeavesNoSnapshotToOffer() {
     QVERIFY(write(file, board(QStringLiteral("Board"))));
     fixture.prompts.addAnswer(file);
     context.actions.openProject->trigger();
-    QCOMPARE(context.projectPath, file);
+    QCOMPARE(context.projectPath(), file);
 
     // A snapshot of the open project is still being written when a new project replaces its file.
     context.project->setModel(QStringLiteral("old work"));
@@ -213,7 +213,8 @@ void TestAppNewProject::replacedProjectLeavesNoSnapshotToOffer() {
     QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
     context.snapshotWatcher->setFuture(job);
     context.snapshotProjectPath = file;
-    context.snapshotGeneration = context.projectGeneration;
+    context.snapshotSessionId = context.session->id;
+    context.snapshotSaveGeneration = context.session->saveGeneration;
 
     NewProjectDialog dialog(context, context.window.get());
     dialog.findChild<QLineEdit *>(QStringLiteral("projectNameEdit"))->setText(QStringLiteral("Board"));
@@ -239,7 +240,7 @@ void TestAppNewProject::unwritableFolderKeepsTheDialogOpen() {
     QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("critical"));
     QVERIFY(fixture.prompts.prompts()[0].text.startsWith(
         QStringLiteral("Failed to save project.\n\nCannot create the projects folder: ")));
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
 }
 
 void TestAppNewProject::photos() {
@@ -307,8 +308,8 @@ void TestAppNewProject::projectWithoutPhotosHasNoActiveImage() {
     NewProjectDialog dialog(context, context.window.get());
     dialog.findChild<QLineEdit *>(QStringLiteral("projectNameEdit"))->setText(QStringLiteral("Bare"));
     QVERIFY(dialog.createProject());
-    QVERIFY(context.activeImageId.isEmpty());
-    QCOMPARE(read(context.projectPath).activeImageId(), QString());
+    QVERIFY(context.activeImageId().isEmpty());
+    QCOMPARE(read(context.projectPath()).activeImageId(), QString());
 }
 
 void TestAppNewProject::photoListPreviewAndStartFolder() {

@@ -99,7 +99,7 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     CADProject &project = *context.project;
     QList<LayerEditRebuild> runs;
     context.layerEditRebuildRun = [&runs](LayerEditRebuild run) { runs.append(run); };
-    const quint64 changes = context.projectChangeCount;
+    const quint64 changes = context.session->changeCount;
     // Queued background work must not later overwrite what the move rebuilt.
     context.connectivityRebuild->enqueueCommit(project);
     QVERIFY(context.connectivityRebuild->commitOutstanding());
@@ -113,7 +113,7 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     // Both layers at 0.1 mm per pixel outside any group: the pad keeps its place and its 2 x 1 mm.
     QCOMPARE(project.findLayer(QStringLiteral("cad_bottom"))->pads().first().rect, QRect(150, 100, 20, 10));
     QCOMPARE(status(context), QStringLiteral("SMD PAD moved to CAD BOTTOM"));
-    QVERIFY(context.projectChangeCount > changes);
+    QVERIFY(context.session->changeCount > changes);
     QCOMPARE(runs, QList<LayerEditRebuild>{LayerEditRebuild::All});
     QVERIFY(!context.connectivityRebuild->commitOutstanding());
     QCOMPARE(context.canvas->selectedObjectKind(), 0);
@@ -194,12 +194,12 @@ void TestAppObjectCommands::refusedPadMovesChangeNothing() {
         top->setLocked(true);
     }
     const CADProject before = project;
-    const quint64 changes = context.projectChangeCount;
+    const quint64 changes = context.session->changeCount;
     const QString statusBefore = status(context);
     moveSmdPadToLayer(context, top, 0);
     QCOMPARE(allPads(project), allPads(before));
     QCOMPARE(project.findLayer(QStringLiteral("cad_top"))->pads(), before.findLayer(QStringLiteral("cad_top"))->pads());
-    QCOMPARE(context.projectChangeCount, changes);
+    QCOMPARE(context.session->changeCount, changes);
     QVERIFY(!context.canvas->canUndo());
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     if (promptKind.isEmpty()) {
@@ -310,11 +310,11 @@ void TestAppObjectCommands::copperVoidToolsAndEditor() {
         editorShown = dynamic_cast<CopperVoid::EditorDialog *>(&dialog) != nullptr;
         return int(editorShown ? QDialog::Accepted : QDialog::Rejected);
     });
-    const quint64 changes = context.projectChangeCount;
+    const quint64 changes = context.session->changeCount;
     openCopperVoidEditor(context, 1);
     QVERIFY(editorShown);
     QVERIFY(canvas.canUndo());
-    QVERIFY(context.projectChangeCount > changes);
+    QVERIFY(context.session->changeCount > changes);
 
     // A commit the canvas refuses (the layer was locked meanwhile) is reported with its reason.
     fixture.prompts.setDialogHandler([&context](QDialog &) {

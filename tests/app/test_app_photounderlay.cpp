@@ -94,6 +94,7 @@ void TestAppPhotoUnderlay::init() {
     CADProject contents;
     contents.layers() = {background, photo, small, drawing, plain, other};
     *context().project = contents;
+    beginProjectSession(context(), QString());
     ProjectWorkspace::refreshProjectTree(context());
     canvas().resize(800, 500);
 }
@@ -124,7 +125,7 @@ void TestAppPhotoUnderlay::movesAndTurnsStoreTheAdjustment() {
                                               {"down", controls().moveDown},
                                               {"clockwise", controls().rotateRight},
                                               {"counterclockwise", controls().rotateLeft}};
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     for (const QString &step : steps)
         actions.value(step)->trigger();
 
@@ -132,7 +133,7 @@ void TestAppPhotoUnderlay::movesAndTurnsStoreTheAdjustment() {
     QCOMPARE(stored.photoUnderlayOffset(), offset);
     QCOMPARE(stored.photoUnderlayRotationDegrees() + 1.0, rotation + 1.0);
     QCOMPARE(status(), message);
-    QCOMPARE(context().projectChangeCount, changes + steps.size());
+    QCOMPARE(context().session->changeCount, changes + steps.size());
     // The toolbar shows what is stored; the canvas keeps its photo.
     QCOMPARE(controls().offsetX->value(), offset.x());
     QCOMPARE(controls().offsetY->value(), offset.y());
@@ -167,14 +168,14 @@ void TestAppPhotoUnderlay::overLimitNudgeIsRefused() {
     showLayer(QStringLiteral("cad_layer_1"));
     QCOMPARE(controls().offsetX->maximum(), 33.54);
     QCOMPARE(controls().offsetX->minimum(), -33.54);
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     controls().shiftStep->setValue(4.0);
     controls().moveRight->trigger();
 
     QCOMPARE(layer(QStringLiteral("cad_layer_1")).photoUnderlayOffset(), QPointF(30.0, 0.0));
     QCOMPARE(status(), QStringLiteral("Photo fit refused: The manual photo shift is invalid or too large."));
     QCOMPARE(controls().offsetX->value(), 30.0);
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
     // In Russian the reason is Russian too.
     context().languageButton->click();
     controls().moveRight->trigger();
@@ -187,10 +188,10 @@ void TestAppPhotoUnderlay::typedOffsetMovesOnlyWhenChanged() {
     showLayer(QStringLiteral("cad_layer_1"));
     QDoubleSpinBox *x = controls().offsetX;
     QCOMPARE(x->value(), 1.23);
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     emit x->editingFinished();
     QCOMPARE(layer(QStringLiteral("cad_layer_1")).photoUnderlayOffset(), QPointF(1.23456, 0.0));
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
 
     x->setValue(-3.5);
     emit x->editingFinished();
@@ -257,10 +258,10 @@ void TestAppPhotoUnderlay::decodedPhotoIsShownAndCached() {
 }
 
 void TestAppPhotoUnderlay::decodeOvertakenBySwitchIsDropped() {
-    const int generation = context().photoUnderlay.replacementPhotoGeneration;
+    const int generation = context().session->replacementPhotoGeneration;
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_layer_1"), true));
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_layer_3"), true));
-    QCOMPARE(context().photoUnderlay.replacementPhotoGeneration, generation + 2);
+    QCOMPARE(context().session->replacementPhotoGeneration, generation + 2);
     QThreadPool::globalInstance()->waitForDone();
     QTRY_VERIFY(canvas().hasOverlayPixmap());
     QTest::qWait(20);
@@ -396,7 +397,7 @@ void TestAppPhotoUnderlay::chooseStoresTheDialogChoice() {
         dialog.findChild<QDoubleSpinBox *>(QStringLiteral("photoUnderlayOffsetY"))->setValue(-2.0);
         return int(QDialog::Accepted);
     });
-    const int generation = context().photoUnderlay.replacementPhotoGeneration;
+    const int generation = context().session->replacementPhotoGeneration;
     controls().choosePhoto->trigger();
     const ProjectImage &stored = layer(QStringLiteral("cad_layer_1"));
     QCOMPARE(stored.photoUnderlayLayerId(), QStringLiteral("layer_2"));
@@ -405,7 +406,7 @@ void TestAppPhotoUnderlay::chooseStoresTheDialogChoice() {
     QCOMPARE(stored.photoUnderlayRotationPivot(), 0);
     QVERIFY(stored.photoUnderlayFitPoints().isEmpty());
     QCOMPARE(status(), QStringLiteral("Photo underlay choice changed. Save the project."));
-    QCOMPARE(context().photoUnderlay.replacementPhotoGeneration, generation + 1);
+    QCOMPARE(context().session->replacementPhotoGeneration, generation + 1);
     QCOMPARE(controls().offsetX->value(), 1.5);
     QCOMPARE(controls().pivot->currentIndex(), 0);
     QTRY_VERIFY(canvas().hasOverlayPixmap());

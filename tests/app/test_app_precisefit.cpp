@@ -147,6 +147,8 @@ private:
 void TestAppPreciseFit::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
+    // Layers are fitted in an open project.
+    beginProjectSession(context(), QString());
     context().window->resize(1400, 900);
     context().window->show();
     context().canvas->resize(1028, 628);
@@ -157,13 +159,13 @@ void TestAppPreciseFit::init() {
 
 void TestAppPreciseFit::secondOfTwoEqualNamesIsFittedAndRefreshed() {
     showGroup();
-    context().synchronization.overlaidLayerIds = {"a"};
+    context().session->overlaidLayerIds = {"a"};
     const double radiusBefore = project().findLayer("d")->vias().first().radius_px;
     m_prompts.row = 1;
     bool checked = false;
     m_prompts.setDialogHandler([&](QDialog &dialog) {
         // While the dialog is open the fitted layer is shown by the preview, not by the overlay.
-        checked = context().synchronization.overlaidLayerIds == QSet<QString>{"a", "m"} &&
+        checked = context().session->overlaidLayerIds == QSet<QString>{"a", "m"} &&
                   !context().canvas->overlayImage().isNull();
         dialog.findChild<QDoubleSpinBox *>(QStringLiteral("fineAlignmentScale"))->setValue(110.0);
         buttonWithText(dialog, QStringLiteral("→"))->click();
@@ -183,7 +185,7 @@ void TestAppPreciseFit::secondOfTwoEqualNamesIsFittedAndRefreshed() {
         QVERIFY(QLineF(t.map(QPointF(37, 91)), expected.map(QPointF(37, 91))).length() < 1e-9);
     }
     QCOMPARE(project().findLayer("a")->synchronizationTransform(), QTransform::fromTranslate(3, 2));
-    QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>({"a", "m", "b"}));
+    QCOMPARE(context().session->overlaidLayerIds, QSet<QString>({"a", "m", "b"}));
 
     // Calibration, VIA geometry and link centres are what propagation and an explicit refresh give.
     CADProject expectedProject = project();
@@ -208,7 +210,7 @@ void TestAppPreciseFit::cancelRestoresEverything() {
     ProjectImage *b = project().findLayer("b");
     b->setCanvasFineRotationDegrees(0.75);
     b->setRotationPivotAnchor(3);
-    context().synchronization.overlaidLayerIds = {"y", "b"};
+    context().session->overlaidLayerIds = {"y", "b"};
     // Started on the member: its MASTER becomes the active layer, and the member is fitted without a choice.
     QVERIFY(switchActiveLayerById(context(), "b", true));
     const QList<Placement> before = placements(project());
@@ -220,16 +222,16 @@ void TestAppPreciseFit::cancelRestoresEverything() {
         previewed = !(placements(project()) == before);
         return int(QDialog::Rejected);
     });
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     preciseFitLayer(context());
     QCOMPARE(m_prompts.prompts().last().title, QStringLiteral("Точный поворот относительно точки"));
     QVERIFY(m_prompts.offered.isEmpty());
     QVERIFY(previewed);
-    QCOMPARE(context().activeImageId, QStringLiteral("m"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("m"));
     QVERIFY(placements(project()) == before);
-    QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>({"y", "b"}));
+    QCOMPARE(context().session->overlaidLayerIds, QSet<QString>({"y", "b"}));
     QVERIFY(context().canvas->overlayImage().isNull());
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
 }
 
 void TestAppPreciseFit::localFitBlocksAndRemembersTheStep() {
@@ -299,7 +301,7 @@ void TestAppPreciseFit::refusals() {
     QCOMPARE(m_prompts.prompts().last().text,
              QStringLiteral("Выбранный слой заблокирован. Сначала снимите блокировку."));
 
-    context().activeImageIsLayer = false;
+    context().session->activeImageIsLayer = false;
     preciseFitLayer(context());
     QCOMPARE(m_prompts.prompts().last().text, QStringLiteral("Сначала выберите Working copy, Crop или CAD-слой."));
     QCOMPARE(m_prompts.prompts().size(), 3);

@@ -51,12 +51,13 @@ void TestAppPreviewBars::barsStartHidden() {
 
 void TestAppPreviewBars::strengthChangesStartOnePreview() {
     ImageProcessingPreviewState &preview = context().processingPreview;
-    preview.layerId = QStringLiteral("crop_top");
-    preview.originalBytes = QByteArray("picture");
-    preview.processedBytes = QByteArray("old preview");
+    CropProcessingJob &job = context().session->cropProcessing;
+    job.layerId = QStringLiteral("crop_top");
+    job.originalBytes = QByteArray("picture");
+    job.processedBytes = QByteArray("old preview");
     preview.bar->show();
     preview.accept->setEnabled(true);
-    const int generation = preview.generation;
+    const int generation = job.generation;
 
     preview.strength->setValue(40);
     preview.strength->setValue(45);
@@ -65,34 +66,35 @@ void TestAppPreviewBars::strengthChangesStartOnePreview() {
     QCOMPARE(preview.strengthLabel->text(), QStringLiteral("Strength: 50%"));
     QVERIFY(!preview.accept->isEnabled());
     QCOMPARE(preview.status->text(), QStringLiteral("Waiting…"));
-    QCOMPARE(preview.generation, generation);
+    QCOMPARE(job.generation, generation);
     QVERIFY(preview.timer->isActive());
     QCOMPARE(preview.timer->interval(), 220);
 
     // One preview once the timer ran out after the last move.
-    QTRY_COMPARE(preview.generation, generation + 1);
+    QTRY_COMPARE(job.generation, generation + 1);
     QTest::qWait(300);
-    QCOMPARE(preview.generation, generation + 1);
+    QCOMPARE(job.generation, generation + 1);
     // The bytes are no picture: the one computation ends in an error and leaves "Принять" off.
     QTRY_COMPARE(preview.status->text(), QStringLiteral("Processing failed"));
-    QVERIFY(preview.processedBytes.isEmpty());
+    QVERIFY(job.processedBytes.isEmpty());
     QVERIFY(!preview.accept->isEnabled());
 }
 
 void TestAppPreviewBars::processingCancelClearsItsState() {
     ImageProcessingPreviewState &preview = context().processingPreview;
-    preview.layerId = QStringLiteral("crop_top");
-    preview.originalBytes = QByteArray("picture");
-    preview.processedBytes = QByteArray("preview");
+    CropProcessingJob &job = context().session->cropProcessing;
+    job.layerId = QStringLiteral("crop_top");
+    job.originalBytes = QByteArray("picture");
+    job.processedBytes = QByteArray("preview");
     preview.bar->show();
     preview.strength->setValue(30);
-    const int generation = preview.generation;
+    const int generation = job.generation;
     preview.cancel->click();
-    QVERIFY(preview.layerId.isEmpty());
-    QVERIFY(preview.originalBytes.isEmpty());
-    QVERIFY(preview.processedBytes.isEmpty());
+    QVERIFY(job.layerId.isEmpty());
+    QVERIFY(job.originalBytes.isEmpty());
+    QVERIFY(job.processedBytes.isEmpty());
     QVERIFY(!preview.timer->isActive());
-    QVERIFY(preview.generation > generation);
+    QVERIFY(job.generation > generation);
     QVERIFY(!preview.accept->isEnabled());
     QVERIFY(preview.status->text().isEmpty());
     QVERIFY(preview.bar->isHidden());
@@ -102,13 +104,13 @@ void TestAppPreviewBars::processingCancelClearsItsState() {
 void TestAppPreviewBars::cropCancelClearsItsState() {
     CropPreviewState &crop = context().cropPreview;
     setCropSelection(context(), QRect(10, 10, 31, 21));
-    QCOMPARE(context().cropSelection.rect, QRect(QPoint(10, 10), QPoint(40, 30)));
+    QCOMPARE(context().session->cropSelection.rect, QRect(QPoint(10, 10), QPoint(40, 30)));
     QCOMPARE(crop.label->text(), QStringLiteral("Crop preview: (10, 10) to (40, 30) — 31 x 21 px"));
     QVERIFY(!crop.bar->isHidden());
     context().canvas->inputToolState().cropStartSet = true;
     crop.cancel->click();
-    QVERIFY(context().cropSelection.rect.isNull());
-    QVERIFY(context().cropSelection.sourceLayerId.isEmpty());
+    QVERIFY(context().session->cropSelection.rect.isNull());
+    QVERIFY(context().session->cropSelection.sourceLayerId.isEmpty());
     QVERIFY(crop.bar->isHidden());
     QVERIFY(!context().canvas->inputToolState().cropStartSet);
     QCOMPARE(status(), QStringLiteral("Crop cancelled."));
@@ -116,27 +118,30 @@ void TestAppPreviewBars::cropCancelClearsItsState() {
 
 void TestAppPreviewBars::synchronizationCancelClearsItsState() {
     SynchronizationPreviewState &synchronization = context().synchronizationPreview;
-    synchronization.picking = true;
-    synchronization.referenceLayerId = QStringLiteral("cad_top");
-    synchronization.alignedLayerId = QStringLiteral("cad_bottom");
-    synchronization.referencePoints = {QPointF(1, 1), QPointF(2, 2)};
-    synchronization.alignedPoints = {QPointF(3, 3)};
-    synchronization.transform = QTransform::fromTranslate(5, 5);
-    synchronization.pointCount = 2;
-    synchronization.inlierCount = 2;
-    synchronization.error = 0.5;
+    PendingSynchronization &pending = context().session->pendingSynchronization;
+    pending.pending = true;
+    pending.referenceLayerId = QStringLiteral("cad_top");
+    pending.alignedLayerId = QStringLiteral("cad_bottom");
+    pending.referencePoints = {QPoint(1, 1), QPoint(2, 2)};
+    pending.alignedPoints = {QPoint(3, 3)};
+    pending.transform = QTransform::fromTranslate(5, 5);
+    pending.pointCount = 2;
+    pending.inlierCount = 2;
+    pending.rmsPixels = 0.5;
+    context().session->synchronizationPreviewShown = true;
     synchronization.bar->show();
     CADCanvas::InputToolState &input = context().canvas->inputToolState();
     input.pointPickArmed = true;
     input.pickedPoints = {QPoint(1, 1)};
     synchronization.cancel->click();
-    QVERIFY(!synchronization.picking);
-    QVERIFY(synchronization.referenceLayerId.isEmpty() && synchronization.alignedLayerId.isEmpty());
-    QVERIFY(synchronization.referencePoints.isEmpty() && synchronization.alignedPoints.isEmpty());
-    QVERIFY(synchronization.transform.isIdentity());
-    QCOMPARE(synchronization.pointCount, 0);
-    QCOMPARE(synchronization.inlierCount, 0);
-    QCOMPARE(synchronization.error, 0.0);
+    QVERIFY(!pending.pending);
+    QVERIFY(pending.referenceLayerId.isEmpty() && pending.alignedLayerId.isEmpty());
+    QVERIFY(pending.referencePoints.isEmpty() && pending.alignedPoints.isEmpty());
+    QVERIFY(pending.transform.isIdentity());
+    QCOMPARE(pending.pointCount, 0);
+    QCOMPARE(pending.inlierCount, 0);
+    QCOMPARE(pending.rmsPixels, 0.0);
+    QVERIFY(!context().session->synchronizationPreviewShown);
     QVERIFY(synchronization.bar->isHidden());
     QVERIFY(!input.pointPickArmed);
     QVERIFY(input.pickedPoints.isEmpty());

@@ -52,7 +52,7 @@ private:
 bool TestAppProjectCommands::open(MainWindowFixture &fixture, const QString &path) {
     fixture.prompts.addAnswer(path);
     fixture.context->actions.openProject->trigger();
-    return fixture.context->projectPath == QFileInfo(path).absoluteFilePath();
+    return fixture.context->projectPath() == QFileInfo(path).absoluteFilePath();
 }
 
 void TestAppProjectCommands::openAndSave() {
@@ -77,15 +77,15 @@ void TestAppProjectCommands::openAndSave() {
     QCOMPARE(prompts[1].title, QStringLiteral("Open Project"));
     QCOMPARE(prompts[1].text, QStringLiteral("Project opened:\nAlpha"));
 
-    QCOMPARE(context.projectPath, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(path).absoluteFilePath());
     QCOMPARE(context.window->windowTitle(), QStringLiteral("Velmora Corvane — Alpha"));
     QVERIFY(context.actions.saveProject->isEnabled());
     QVERIFY(context.actions.saveProjectAs->isEnabled());
     QVERIFY(context.actions.closeProject->isEnabled());
     QCOMPARE(context.recentProjects->list().first(), RecentProjects::normalizePath(path));
     // The saved active photo is shown; the connectivity was rebuilt after reading.
-    QCOMPARE(context.activeImageId, QStringLiteral("image_2"));
-    QVERIFY(!context.activeImageIsLayer);
+    QCOMPARE(context.activeImageId(), QStringLiteral("image_2"));
+    QVERIFY(!context.activeImageIsLayer());
     QCOMPARE(context.project->electricalConnections().size(), 1);
     QVERIFY(context.recoveryTimer->isActive());
     QCOMPARE(context.recoveryTimer->interval(), 20 * 60000);
@@ -96,7 +96,7 @@ void TestAppProjectCommands::openAndSave() {
     QCOMPARE(fixture.prompts.prompts().size(), 1);
     QCOMPARE(fixture.prompts.prompts()[0].kind, QStringLiteral("information"));
     QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Save Project"));
-    QCOMPARE(fixture.prompts.prompts()[0].text, QStringLiteral("Project saved:\n") + context.projectPath);
+    QCOMPARE(fixture.prompts.prompts()[0].text, QStringLiteral("Project saved:\n") + context.projectPath());
     const CADProject saved = read(path);
     QCOMPARE(saved.model(), QStringLiteral("M-2"));
     QCOMPARE(saved.activeImageId(), QStringLiteral("image_2"));
@@ -118,7 +118,7 @@ void TestAppProjectCommands::openStartFolder() {
     QCOMPARE(fixture.prompts.prompts().size(), 1);
     // The folder of the first listed project that still exists.
     QCOMPARE(fixture.prompts.prompts()[0].text, QFileInfo(existing).absolutePath());
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
 }
 
 void TestAppProjectCommands::openRecentEntry() {
@@ -159,10 +159,10 @@ void TestAppProjectCommands::failedOpenKeepsTheOpenProject() {
     QCOMPARE(failure.kind, QStringLiteral("critical"));
     QCOMPARE(failure.title, QStringLiteral("Open Project"));
     QVERIFY(failure.text.startsWith(QStringLiteral("Failed to open project.\n\nInvalid project JSON")));
-    QCOMPARE(context.projectPath, QFileInfo(alpha).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(alpha).absoluteFilePath());
     QCOMPARE(context.project->name(), QStringLiteral("Alpha"));
     QCOMPARE(context.window->windowTitle(), QStringLiteral("Velmora Corvane — Alpha"));
-    QCOMPARE(context.activeImageId, QStringLiteral("image_2"));
+    QCOMPARE(context.activeImageId(), QStringLiteral("image_2"));
     QCOMPARE(context.recentProjects->list(), recent);
     QVERIFY(context.recoveryTimer->isActive());
 }
@@ -186,7 +186,7 @@ void TestAppProjectCommands::failedSaveKeepsTheOldFile() {
     QVERIFY(fixture.prompts.prompts()[0].text.startsWith(QStringLiteral("Failed to save project.\n\n")));
     QVERIFY(fixture.prompts.prompts()[0].text.size() > QStringLiteral("Failed to save project.\n\n").size());
     QCOMPARE(bytesOf(path), before);
-    QCOMPARE(context.projectPath, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(path).absoluteFilePath());
 }
 
 void TestAppProjectCommands::saveAsNames_data() {
@@ -214,7 +214,7 @@ void TestAppProjectCommands::saveAsNames() {
     QCOMPARE(fixture.prompts.prompts()[0].text, QFileInfo(path).absoluteFilePath());
     QCOMPARE(fixture.prompts.prompts().last().title, QStringLiteral("Save Project As"));
     QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Project saved:\n") + target);
-    QCOMPARE(context.projectPath, target);
+    QCOMPARE(context.projectPath(), target);
     QCOMPARE(read(target).name(), QStringLiteral("Alpha"));
     QCOMPARE(context.recentProjects->list().first(), RecentProjects::normalizePath(target));
 
@@ -254,6 +254,7 @@ void TestAppProjectCommands::saveAsProposesOneSafeFileName() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     *context.project = board(name);
+    beginProjectSession(context, QString());
     context.actions.saveProjectAs->setEnabled(true);
     context.actions.saveProjectAs->trigger();
     QCOMPARE(fixture.prompts.prompts().size(), 1);
@@ -270,7 +271,7 @@ void TestAppProjectCommands::closeProject() {
     QVERIFY(write(path, board(QStringLiteral("  Alpha  "))));
     QVERIFY(open(fixture, path));
     QCOMPARE(context.window->windowTitle(), QStringLiteral("Velmora Corvane — Alpha"));
-    const int generation = context.projectGeneration;
+    const quint64 session = context.session->id;
 
     // No (the default) changes nothing.
     fixture.prompts.clearPrompts();
@@ -278,18 +279,18 @@ void TestAppProjectCommands::closeProject() {
     QCOMPARE(fixture.prompts.prompts().size(), 1);
     QCOMPARE(fixture.prompts.prompts()[0].title, QStringLiteral("Close Project"));
     QCOMPARE(fixture.prompts.prompts()[0].text, QStringLiteral("Close the current project?"));
-    QCOMPARE(context.projectPath, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(path).absoluteFilePath());
 
     // Yes on an unchanged project closes it without a further question.
     fixture.prompts.clearPrompts();
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     context.actions.closeProject->trigger();
     QCOMPARE(fixture.prompts.prompts().size(), 1);
-    QVERIFY(context.projectPath.isEmpty());
-    QCOMPARE(context.projectGeneration, generation + 1);
+    QVERIFY(context.projectPath().isEmpty());
+    QVERIFY(!context.session && !context.isCurrentSession(session));
     QCOMPARE(context.project->name(), QString());
     QVERIFY(context.project->images().isEmpty());
-    QVERIFY(context.activeImageId.isEmpty());
+    QVERIFY(context.activeImageId().isEmpty());
     QVERIFY(!context.actions.saveProject->isEnabled());
     QVERIFY(!context.actions.saveProjectAs->isEnabled());
     QVERIFY(!context.actions.closeProject->isEnabled());
@@ -320,7 +321,7 @@ void TestAppProjectCommands::unsavedWorkIsAskedAbout() {
     QCOMPARE(fixture.prompts.prompts()[1].kind, QStringLiteral("question"));
     QCOMPARE(fixture.prompts.prompts()[1].title, QStringLiteral("Close Project"));
     QVERIFY(fixture.prompts.prompts()[1].text.startsWith(QStringLiteral("The open project has changes")));
-    QCOMPARE(context.projectPath, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(path).absoluteFilePath());
     QCOMPARE(context.project->model(), QStringLiteral("changed"));
 
     // Opening another project asks too; Save writes the work first.
@@ -343,7 +344,7 @@ void TestAppProjectCommands::unsavedWorkIsAskedAbout() {
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     fixture.prompts.addAnswer(int(QMessageBox::Discard));
     context.actions.closeProject->trigger();
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
     QCOMPARE(bytesOf(beta), betaSaved);
 }
 
@@ -387,12 +388,13 @@ void TestAppProjectCommands::quittingAsksAboutUnsavedWork() {
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     fixture.prompts.addAnswer(int(QMessageBox::Discard));
     context.actions.closeProject->trigger();
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
     fixture.prompts.clearPrompts();
     context.window->close();
     QVERIFY(fixture.prompts.prompts().isEmpty());
     QVERIFY(!context.window->isVisible());
     context.window->show();
+    beginProjectSession(context, QString());
     context.project->setName(QStringLiteral("Scratch"));
     fixture.prompts.addAnswer(int(QMessageBox::Cancel));
     context.window->close();
@@ -418,7 +420,7 @@ void TestAppProjectCommands::recoverySnapshotIsOffered() {
     QCOMPARE(fixture.prompts.prompts()[1].kind, QStringLiteral("choice"));
     QCOMPARE(fixture.prompts.prompts()[1].title, QStringLiteral("Восстановление проекта"));
     QCOMPARE(fixture.prompts.prompts()[1].text, QStringLiteral("Найдена более новая восстановительная копия проекта."));
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
 
     // The saved file.
     fixture.prompts.clearPrompts();
@@ -436,7 +438,7 @@ void TestAppProjectCommands::recoverySnapshotIsOffered() {
     context.actions.openProject->trigger();
     QCOMPARE(fixture.prompts.prompts().size(), 2);
     QCOMPARE(context.project->model(), QStringLiteral("unsaved work"));
-    QCOMPARE(context.projectPath, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(context.projectPath(), QFileInfo(path).absoluteFilePath());
     QCOMPARE(context.window->windowTitle(), QStringLiteral("Velmora Corvane — Alpha"));
     QCOMPARE(context.window->statusBar()->currentMessage(),
              QStringLiteral("Recovery copy opened. Save the project to confirm the changes."));
@@ -481,7 +483,7 @@ void TestAppProjectCommands::lostComponentInstances() {
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     context.actions.saveProject->trigger();
     QVERIFY(context.project->componentInstances().isEmpty());
-    QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Project saved:\n") + context.projectPath);
+    QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Project saved:\n") + context.projectPath());
 }
 
 void TestAppProjectCommands::waitingMasterViasAfterOpen() {
@@ -506,7 +508,7 @@ void TestAppProjectCommands::waitingMasterViasAfterOpen() {
     const QString path = fixture.dir.filePath(QStringLiteral("alpha.vlm"));
     QVERIFY(write(path, project));
     QVERIFY(open(fixture, path));
-    QCOMPARE(context.waitingMasterVias,
+    QCOMPARE(context.session->waitingMasterVias,
              QSet<QString>({waitingMasterViaKey(QStringLiteral("cad_top"), QStringLiteral("via_1"))}));
 
     // Linked on the other layer as well: nothing waits.
@@ -516,7 +518,7 @@ void TestAppProjectCommands::waitingMasterViasAfterOpen() {
     const QString linkedPath = fixture.dir.filePath(QStringLiteral("linked.vlm"));
     QVERIFY(write(linkedPath, project));
     QVERIFY(open(fixture, linkedPath));
-    QVERIFY(context.waitingMasterVias.isEmpty());
+    QVERIFY(context.session->waitingMasterVias.isEmpty());
 }
 
 // The converted KiCad demo board kept beside the repository (../shared/boards), unpacked into the folder.
@@ -546,11 +548,12 @@ void TestAppProjectCommands::realBoardOpensWithNothingWaiting() {
     const QString path = unpackRealBoard(fixture.dir.path());
     if (path.isEmpty())
         QSKIP("The real board ../shared/boards/video.vlm.xz is not available here.");
-    context.waitingMasterVias.insert(QStringLiteral("left over"));
+    beginProjectSession(context, QString());
+    context.session->waitingMasterVias.insert(QStringLiteral("left over"));
     QVERIFY(open(fixture, path));
     QVERIFY(context.project->viaLinks().size() > 100);
     // Every link of the board is a through VIA: none waits for a copper layer.
-    QVERIFY(context.waitingMasterVias.isEmpty());
+    QVERIFY(context.session->waitingMasterVias.isEmpty());
 
     // Also not one that only passes an inner layer, without a VIA record there.
     CADProject passage = *context.project;

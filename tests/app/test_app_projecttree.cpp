@@ -232,6 +232,7 @@ private slots:
 void TestAppProjectTree::emptyProjectInBothLanguages() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
+    beginProjectSession(context, QString());
     ProjectWorkspace::refreshProjectTree(context);
     QCOMPARE(dump(context.projectTree), withCleanViewText(kEmptyEnglish));
     QVERIFY(!context.workingCopyButton->isEnabled());
@@ -256,8 +257,9 @@ void TestAppProjectTree::fullProject() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     *context.project = fullBoard();
-    context.projectPath = fixture.dir.filePath(QStringLiteral("board.vlm"));
-    context.imageLayers.lastExportFolder = QStringLiteral("/exports/ECU_7_Gerber");
+    beginProjectSession(context, QString());
+    context.session->path = fixture.dir.filePath(QStringLiteral("board.vlm"));
+    context.session->lastExportFolder = QStringLiteral("/exports/ECU_7_Gerber");
     ProjectWorkspace::refreshProjectTree(context);
     const QTreeWidget *tree = context.projectTree;
     QVERIFY(context.workingCopyButton->isEnabled());
@@ -349,6 +351,7 @@ void TestAppProjectTree::fullProjectInRussian() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     *context.project = fullBoard();
+    beginProjectSession(context, QString());
     toggleInterfaceLanguage(context);
     ProjectWorkspace::refreshProjectTree(context);
     const QTreeWidget *tree = context.projectTree;
@@ -382,6 +385,7 @@ void TestAppProjectTree::rebuildDoesNotReachTheCheckHandler() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     *context.project = fullBoard();
+    beginProjectSession(context, QString());
     QSignalSpy changes(context.projectTree, &QTreeWidget::itemChanged);
     ProjectWorkspace::refreshProjectTree(context);
     ProjectWorkspace::refreshProjectTree(context);
@@ -395,6 +399,7 @@ void TestAppProjectTree::uncheckingTheActiveCadLayerCancelsItsOperation() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     *context.project = fullBoard();
+    beginProjectSession(context, QString());
     ProjectWorkspace::refreshProjectTree(context);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_layer_4"), true));
     int cancels = 0;

@@ -103,7 +103,7 @@ void TestAppProperties::deleteIsFollowedInPlace() {
     // With the reference of the last rebuild, a delete costs what it touched and is current at once: nothing is
     // queued, and the connections are those a full rebuild finds.
     QVERIFY(settled());
-    QVERIFY(context().incrementalConnectivity->hasReference());
+    QVERIFY(context().session->incrementalConnectivity->hasReference());
     context().canvas->setSelectedObject(2, 0);
     QVERIFY(context().canvas->commitDelete());
     QVERIFY(!context().connectivityRebuild->commitOutstanding());
@@ -131,14 +131,14 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     // Without a reference to follow it from (as before the first rebuild of a project is in), a delete queues the
     // rebuild on the worker: until it is in, nothing is claimed about the trace's net.
     QVERIFY(settled());
-    context().incrementalConnectivity->invalidate();
+    context().session->incrementalConnectivity->invalidate();
     context().canvas->setSelectedObject(2, 0);
     QVERIFY(context().canvas->commitDelete());
     QVERIFY(context().connectivityRebuild->commitOutstanding());
     context().canvas->setSelectedObject(1, 0);
     QCOMPARE(panel().network->text(), QStringLiteral("Recalculating / not checked"));
     QCOMPARE(panel().connections->text(), QStringLiteral("…"));
-    QCOMPARE(context().electricalViews.highlightedNetwork, QString());
+    QCOMPARE(context().session->electricalViews.highlightedNetwork, QString());
     // The completion refreshes the panel with what the rebuild found.
     QVERIFY(settled());
     QTRY_COMPARE(panel().connections->text(), QStringLiteral("1"));
@@ -156,7 +156,7 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     QVERIFY(ProjectFileFixtures::write(path, propertiesBoard()));
     QVERIFY(openProjectFromPath(ru, path));
     QVERIFY(switchActiveLayerById(ru, QStringLiteral("cad_top"), true));
-    ru.incrementalConnectivity->invalidate();
+    ru.session->incrementalConnectivity->invalidate();
     ru.canvas->setSelectedObject(2, 0);
     QVERIFY(ru.canvas->commitDelete());
     ru.canvas->setSelectedObject(1, 0);
@@ -243,7 +243,7 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
     context().canvas->setSelectedObject(3, 0);
     QCOMPARE(panel().connections->text(), QStringLiteral("2"));
     QCOMPARE(panel().network->text(), networks.first());
-    QCOMPARE(context().electricalViews.highlightedNetwork, networks.first());
+    QCOMPARE(context().session->electricalViews.highlightedNetwork, networks.first());
     // With the continuation through resistors asked for, the one net says how far it reaches (here: nowhere).
     context().actions.resistorPath->setChecked(true);
     refreshPropertiesPanel(context());
@@ -276,7 +276,7 @@ void TestAppProperties::editsWriteBackAsUndoSteps() {
     QCOMPARE(top().vias().first().radius_px, 4.0);
     QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 0.8);
     QCOMPARE(editor.undoStepCount(), 4);
-    QVERIFY(context().projectChangeCount > 0);
+    QVERIFY(context().session->changeCount > 0);
 
     QVERIFY(editor.undo());
     QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 1.0);

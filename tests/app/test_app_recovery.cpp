@@ -51,7 +51,7 @@ private:
     static void snapshot(MainWindowContext &context);
     static int openPrompts(const MainWindowContext &context);
     static QString snapshotOf(const MainWindowFixture &fixture, const MainWindowContext &context) {
-        return ProjectRecovery::snapshotPath(context.projectPath, fixture.recoveryFolder());
+        return ProjectRecovery::snapshotPath(context.projectPath(), fixture.recoveryFolder());
     }
 };
 
@@ -90,7 +90,7 @@ void TestAppRecovery::timerFollowsTheSettings() {
     MainWindowContext &context = fixture.build();
     QVERIFY(!context.recoverySettings.enabled);
     openBoard(fixture);
-    QVERIFY(!context.projectPath.isEmpty());
+    QVERIFY(!context.projectPath().isEmpty());
     QVERIFY(!context.recoveryTimer->isActive());
     // A timeout that comes anyway does nothing.
     startRecoverySnapshot(context);
@@ -185,7 +185,7 @@ void TestAppRecovery::busyProgramRetriesEveryMinute() {
 void TestAppRecovery::differingSnapshotPromptsOnce() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
-    const QString path = context.projectPath;
+    const QString path = context.projectPath();
     context.project->setModel(QStringLiteral("changed"));
     context.markProjectChanged();
     snapshot(context);
@@ -267,7 +267,7 @@ void TestAppRecovery::closeDuringSnapshotKeepsIt() {
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     fixture.prompts.addAnswer(int(QMessageBox::Discard));
     context.actions.closeProject->trigger();
-    QVERIFY(context.projectPath.isEmpty());
+    QVERIFY(context.projectPath().isEmpty());
     QVERIFY(finished.count() > 0 || finished.wait(10000));
     QCoreApplication::processEvents();
     // Offered again when the project is opened next.
@@ -278,7 +278,7 @@ void TestAppRecovery::closeDuringSnapshotKeepsIt() {
 void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
-    const QString path = context.projectPath;
+    const QString path = context.projectPath();
     const QString file = snapshotOf(fixture, context);
     const QString folder = fixture.recoveryFolder();
     context.project->setModel(QStringLiteral("snapshot"));
@@ -292,7 +292,8 @@ void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
     });
     context.snapshotWatcher->setFuture(job);
     context.snapshotProjectPath = path;
-    context.snapshotGeneration = context.projectGeneration;
+    context.snapshotSessionId = context.session->id;
+    context.snapshotSaveGeneration = context.session->saveGeneration;
     context.project->setModel(QStringLiteral("saved"));
     context.markProjectChanged();
     context.actions.saveProject->trigger();
@@ -333,7 +334,7 @@ void TestAppRecovery::failedSnapshotIsReported() {
 void TestAppRecovery::promptAfterAnotherProjectDoesNothing() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, QStringLiteral("alpha"));
-    const QString alpha = context.projectPath;
+    const QString alpha = context.projectPath();
     const QByteArray alphaBytes = bytesOf(alpha);
     context.project->setModel(QStringLiteral("changed"));
     context.markProjectChanged();
@@ -342,16 +343,16 @@ void TestAppRecovery::promptAfterAnotherProjectDoesNothing() {
 
     fixture.prompts.addAnswer(int(QMessageBox::Discard));
     openBoard(fixture, QStringLiteral("beta"));
-    QVERIFY(context.projectPath != alpha);
+    QVERIFY(context.projectPath() != alpha);
     // Opening closed the prompt; its Save would no longer belong to the open project.
     QTRY_COMPARE(openPrompts(context), 0);
-    const QByteArray betaBytes = bytesOf(context.projectPath);
+    const QByteArray betaBytes = bytesOf(context.projectPath());
     QPushButton save(QStringLiteral("Сохранить"));
     fixture.prompts.clearPrompts();
     onRecoveryPromptSave(context, &save, alpha);
     QVERIFY(fixture.prompts.prompts().isEmpty());
     QCOMPARE(bytesOf(alpha), alphaBytes);
-    QCOMPARE(bytesOf(context.projectPath), betaBytes);
+    QCOMPARE(bytesOf(context.projectPath()), betaBytes);
 }
 
 void TestAppRecovery::nothingChangedWritesNoSnapshot() {
@@ -378,7 +379,7 @@ void TestAppRecovery::nothingChangedWritesNoSnapshot() {
     QVERIFY(!QFileInfo::exists(file));
 
     // Another active image is a change of the saved workspace: the snapshot differs from the file.
-    context.activeImageId = QStringLiteral("image_1");
+    context.session->activeImageId = QStringLiteral("image_1");
     snapshot(context);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(read(file).activeImageId(), QStringLiteral("image_1"));

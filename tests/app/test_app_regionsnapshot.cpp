@@ -129,6 +129,7 @@ void TestAppRegionSnapshot::snapshotOfTheShownPhoto() {
     photo.setLayerKind(QStringLiteral("WORKING_COPY"));
     photo.setImageData(png(600, 400));
     m_context->project->images().append(photo);
+    beginProjectSession(*m_context, QString());
     switchActiveLayer(*m_context, &m_context->project->images().first(), false);
     m_context->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_context->window.get()));

@@ -141,10 +141,10 @@ void TestAppRemovePhoto::removesTheShownPhotoAfterABackup() {
     const QString path = open(ampBoard(), QStringLiteral("ru"));
     QVERIFY(!path.isEmpty());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("image_1"), false));
-    context().imageLayers.selectedOriginalId = QStringLiteral("image_1");
+    context().session->selectedOriginalId = QStringLiteral("image_1");
     const CADProject before = project();
     const QByteArray fileBytes = bytesOf(path);
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     m_prompts->addAnswer(QMessageBox::Yes);
 
     removeOriginalPhoto(context(), QStringLiteral("image_1"));
@@ -183,15 +183,15 @@ void TestAppRemovePhoto::removesTheShownPhotoAfterABackup() {
     for (const ProjectImage &layer : std::as_const(project()).layers())
         QVERIFY(layer.sourceImageId().isEmpty());
     QCOMPARE(project().layers().at(1).traces().size(), 1);
-    QVERIFY(context().projectChangeCount > changes);
+    QVERIFY(context().session->changeCount > changes);
     QVERIFY(!treeLists(QStringLiteral("image_1")));
     QVERIFY(treeLists(QStringLiteral("layer_1")));
-    QVERIFY(context().imageLayers.selectedOriginalId.isEmpty());
+    QVERIFY(context().session->selectedOriginalId.isEmpty());
 
     // The photo was shown: the canvas is empty, in original mode, and nothing is edited.
-    QVERIFY(context().activeImageId.isEmpty());
-    QVERIFY(!context().activeImageIsLayer);
-    QVERIFY(!context().editing);
+    QVERIFY(context().activeImageId().isEmpty());
+    QVERIFY(!context().activeImageIsLayer());
+    QVERIFY(!context().editing());
     QVERIFY(!context().canvas->activeLayer());
     QVERIFY(context().canvas->isShowingOriginal());
     QVERIFY(context().canvas->layerPixmap().isNull());
@@ -227,8 +227,8 @@ void TestAppRemovePhoto::showsAgainWhatWasShown() {
     removeOriginalPhoto(context(), removed);
 
     QVERIFY(!std::as_const(project()).findImage(removed));
-    QCOMPARE(context().activeImageId, shown);
-    QCOMPARE(context().activeImageIsLayer, isLayer);
+    QCOMPARE(context().activeImageId(), shown);
+    QCOMPARE(context().activeImageIsLayer(), isLayer);
     // Bound to the record of the changed list, found by its id.
     const CADProject &current = project();
     const ProjectImage *record = isLayer ? current.findLayer(shown) : current.findImage(shown);
@@ -305,21 +305,21 @@ void TestAppRemovePhoto::refusalsChangeNothing() {
     const QString path = open(board, QStringLiteral("ru"), fileName);
     QVERIFY(!path.isEmpty());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("image_1"), false));
-    context().imageLayers.selectedOriginalId = QStringLiteral("image_1");
+    context().session->selectedOriginalId = QStringLiteral("image_1");
     if (refusal == QLatin1String("unsaved"))
-        context().projectPath.clear();
+        context().session->path.clear();
     if (refusal == QLatin1String("no"))
         m_prompts->addAnswer(QMessageBox::No);
     if (refusal == QLatin1String("backup") || refusal == QLatin1String("changed"))
         m_prompts->addAnswer(QMessageBox::Yes);
     if (refusal == QLatin1String("changed")) {
         const QString elsewhere = m_fixture->dir.filePath(QStringLiteral("elsewhere.vlm"));
-        m_prompts->duringQuestion = [this, elsewhere] { context().projectPath = elsewhere; };
+        m_prompts->duringQuestion = [this, elsewhere] { context().session->path = elsewhere; };
     }
     const QByteArray before = written(project());
     const QByteArray fileBytes = bytesOf(path);
     const QStringList files = filesIn(QFileInfo(path).absolutePath());
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
 
     removeOriginalPhoto(context(), QStringLiteral("image_1"));
 
@@ -332,13 +332,13 @@ void TestAppRemovePhoto::refusalsChangeNothing() {
     if (kind == QLatin1String("warning")) // the writer's error or the new summary follows
         QVERIFY(prompt.text.size() > textStart.size());
     QCOMPARE(written(project()), before);
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
     QCOMPARE(filesIn(QFileInfo(path).absolutePath()), files);
     QCOMPARE(bytesOf(path), fileBytes);
-    QCOMPARE(context().activeImageId, QStringLiteral("image_1"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("image_1"));
     QCOMPARE(std::as_const(*context().canvas).activeLayer(),
              std::as_const(project()).findImage(QStringLiteral("image_1")));
-    QCOMPARE(context().imageLayers.selectedOriginalId, QStringLiteral("image_1"));
+    QCOMPARE(context().session->selectedOriginalId, QStringLiteral("image_1"));
     QVERIFY(!status().startsWith(QStringLiteral("Оригинал удалён")));
 }
 
@@ -353,7 +353,8 @@ void TestAppRemovePhoto::largeBackupIsWrittenBehindProgress() {
     QVERIFY(originalRemovalBackupIsLarge(board));
     m_fixture->build();
     *context().project = board;
-    context().projectPath = m_fixture->dir.filePath(QStringLiteral("amp.vlm"));
+    beginProjectSession(context(), QString());
+    context().session->path = m_fixture->dir.filePath(QStringLiteral("amp.vlm"));
     context().prompts = m_prompts.get();
     m_prompts->addAnswer(QMessageBox::Yes);
     QString modal;

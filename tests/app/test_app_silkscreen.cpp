@@ -124,6 +124,7 @@ void TestAppSilkscreen::init() {
 
 void TestAppSilkscreen::useProject(const CADProject &project, const QString &active) {
     *context().project = project;
+    beginProjectSession(context(), QString());
     ProjectWorkspace::refreshProjectTree(context());
     if (!active.isEmpty())
         QVERIFY(switchActiveLayerById(context(), active, true));
@@ -205,7 +206,7 @@ void TestAppSilkscreen::refusals() {
     }
     useProject(project, active);
     const qsizetype layers = context().project->layers().size();
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     QCOMPARE(rejectedDialogsDuring([&] { openSilkscreenEditor(context()); }), 0);
     QCOMPARE(prompts().prompts().size(), qsizetype(1));
     QCOMPARE(prompts().prompts().first().kind, kind);
@@ -213,12 +214,12 @@ void TestAppSilkscreen::refusals() {
     QCOMPARE(prompts().prompts().first().text, Localization::interfaceText(text));
     QVERIFY(prompts().prompts().first().text != text);
     QCOMPARE(context().project->layers().size(), layers);
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
 }
 
 void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
     useProject(board(), QStringLiteral("cad_top"));
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     QString title;
     onNextModal([&title](QDialog *editor) {
         title = editor->windowTitle();
@@ -237,9 +238,9 @@ void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
     QCOMPARE(created.processingSourceLayerId(), QStringLiteral("crop"));
     QCOMPARE(created.traces().size(), qsizetype(1 + 2)); // U and 1
     QVERIFY(Silkscreen::parseTextMarker(created.traces().first()));
-    QCOMPARE(context().activeImageId, created.id());
+    QCOMPARE(context().activeImageId(), created.id());
     QCOMPARE(std::as_const(*context().canvas).activeLayer(), &created);
-    QVERIFY(context().projectChangeCount > changes);
+    QVERIFY(context().session->changeCount > changes);
     QCOMPARE(context().window->statusBar()->currentMessage(),
              QStringLiteral("Silkscreen updated. Save the project and refresh the Gerber output."));
     // The strokes are one undo step of the layer.
@@ -260,7 +261,7 @@ void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
     const ProjectImage *silk = context().project->findLayer(id);
     QVERIFY(silk);
     QCOMPARE(silk->traces().size(), qsizetype(3 + 2));
-    QCOMPARE(context().activeImageId, id);
+    QCOMPARE(context().activeImageId(), id);
     QCOMPARE(context().canvas->layerEditor().undoStepCount(), qsizetype(1));
     QVERIFY(context().canvas->layerEditor().undo());
     QCOMPARE(silk->traces().size(), qsizetype(3));
@@ -275,7 +276,7 @@ void TestAppSilkscreen::firstRunCreatesTheLayerAndSecondRunReusesIt() {
 
 void TestAppSilkscreen::cancelAddsNoLayer() {
     useProject(board(), QStringLiteral("cad_top"));
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     // The openings are collected in the background while the editor is open; the board has no Board Outline, so
     // the mapping's reason arrives in the status line.
     bool arrived = false;
@@ -291,8 +292,8 @@ void TestAppSilkscreen::cancelAddsNoLayer() {
     QVERIFY2(after.startsWith(QStringLiteral("Silkscreen: 0 objects. Clearance not checked: ")), qPrintable(after));
     QVERIFY(after.endsWith(QStringLiteral("Create one Board Outline CAD layer before Gerber generation.")));
     QCOMPARE(context().project->layers().size(), qsizetype(5));
-    QCOMPARE(context().projectChangeCount, changes);
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_top"));
+    QCOMPARE(context().session->changeCount, changes);
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_top"));
     QVERIFY(noMessages(prompts()));
 }
 

@@ -109,9 +109,9 @@ private:
     void runToPreview(const QString &reference, const QString &aligned) {
         answerDialog(reference, aligned, 4);
         synchronizeLayersByPoints(context());
-        QCOMPARE(context().activeImageId, reference);
+        QCOMPARE(context().activeImageId(), reference);
         clickPoints(kReferencePoints);
-        QCOMPARE(context().activeImageId, aligned);
+        QCOMPARE(context().activeImageId(), aligned);
         clickPoints(shifted(kReferencePoints));
     }
 
@@ -121,6 +121,8 @@ private:
 void TestAppSynchronization::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
+    // Layers are synchronized in an open project.
+    beginProjectSession(context(), QString());
     context().window->resize(1400, 900);
     context().window->show();
     context().canvas->resize(1028, 628);
@@ -133,11 +135,11 @@ void TestAppSynchronization::pointSynchronizationEndToEnd() {
     QVERIFY(previewBar()->isVisible());
     QCOMPARE(previewBar()->findChild<QLabel *>()->text(),
              QStringLiteral("Synchronization preview — matched 4/4, rejected 0, RMS 0.00 px"));
-    QCOMPARE(context().activeImageId, QStringLiteral("a"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("a"));
     QVERIFY(!context().canvas->synchronizedOverlay().isNull());
     QVERIFY(!project().findLayer("b")->hasSynchronizationGroup()); // nothing written before Accept
 
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     const qsizetype prompted = prompts().prompts().size();
     declineNextModalDialog(this);
     previewBar()->findChildren<QPushButton *>().at(0)->click();
@@ -153,11 +155,11 @@ void TestAppSynchronization::pointSynchronizationEndToEnd() {
     QCOMPARE(b->synchronizationReferenceLayerId(), QStringLiteral("a"));
     QCOMPARE(b->synchronizationTransform().map(QPointF(kReferencePoints[2] + kShift)), QPointF(kReferencePoints[2]));
     // The status line now tells of the declined board outline that a first synchronization proposes.
-    QVERIFY(context().projectChangeCount > changes);
-    QVERIFY(!context().synchronization.pending.pending);
+    QVERIFY(context().session->changeCount > changes);
+    QVERIFY(!context().session->pendingSynchronization.pending);
 
     // The members overlay each other when chosen.
-    context().synchronization.overlaidLayerIds.insert("b");
+    context().session->overlaidLayerIds.insert("b");
     composeSynchronizedOverlay(context());
     QTRY_VERIFY(!context().canvas->synchronizedOverlay().isNull());
 }
@@ -172,7 +174,7 @@ void TestAppSynchronization::rejectedFit() {
     QVERIFY(!previewBar()->isVisible());
     QCOMPARE(prompts().prompts().last().title, QStringLiteral("Synchronization rejected"));
     QVERIFY(prompts().prompts().last().text.startsWith(QStringLiteral("Only ")));
-    QVERIFY(!context().synchronization.pending.pending);
+    QVERIFY(!context().session->pendingSynchronization.pending);
     QVERIFY(!project().findLayer("a")->hasSynchronizationGroup());
 }
 
@@ -184,7 +186,7 @@ void TestAppSynchronization::acceptAfterTheAlignedLayerWasDeleted() {
     applySynchronization(context());
     QCOMPARE(prompts().prompts().last().text, QStringLiteral("One of the selected layers is no longer available."));
     QVERIFY(!previewBar()->isVisible());
-    QVERIFY(!context().synchronization.pending.pending);
+    QVERIFY(!context().session->pendingSynchronization.pending);
     QVERIFY(!project().findLayer("a")->hasSynchronizationGroup());
 }
 
@@ -215,7 +217,7 @@ void TestAppSynchronization::commandRefusesWithoutLayers() {
     synchronizeLayersByPoints(context());
     QCOMPARE(prompts().prompts().last().kind, QStringLiteral("information"));
     QVERIFY(prompts().prompts().last().text.startsWith(QStringLiteral("Create a new Crop photo")));
-    QVERIFY(!context().synchronization.pending.pending);
+    QVERIFY(!context().session->pendingSynchronization.pending);
 }
 
 void TestAppSynchronization::okNeedsALayerToAlign() {
@@ -245,7 +247,7 @@ void TestAppSynchronization::okNeedsALayerToAlign() {
     QCOMPARE(proposed, QStringLiteral("c/m")); // the active CAD layer is the reference
     QCOMPARE(alignedCount, 0);
     QVERIFY(!accepted);
-    QVERIFY(!context().synchronization.pending.pending);
+    QVERIFY(!context().session->pendingSynchronization.pending);
 }
 
 void TestAppSynchronization::masterAndRemovalRefreshVias() {
@@ -290,11 +292,11 @@ void TestAppSynchronization::masterAndRemovalRefreshVias() {
     QCOMPARE(prompts().prompts().last().text,
              QStringLiteral("The fixed reference cannot be removed while other layers belong to its group."));
     QVERIFY(switchActiveLayerById(context(), "m", true));
-    context().synchronization.overlaidLayerIds.insert("m");
+    context().session->overlaidLayerIds.insert("m");
     removeFromSynchronizationGroup(context());
     QVERIFY(!project().findLayer("m")->hasSynchronizationGroup());
     QVERIFY(!project().findLayer("b")->hasSynchronizationGroup());
-    QVERIFY(!context().synchronization.overlaidLayerIds.contains("m"));
+    QVERIFY(!context().session->overlaidLayerIds.contains("m"));
     QCOMPARE(status(), QStringLiteral("Layer removed from the synchronization group."));
 }
 
@@ -348,15 +350,15 @@ void TestAppSynchronization::overlayMenus() {
     QVERIFY(menu.actions().at(0)->isChecked());
     QVERIFY(!menu.actions().at(1)->isChecked());
     menu.actions().at(1)->setChecked(true);
-    QVERIFY(context().synchronization.overlaidLayerIds.contains("d"));
+    QVERIFY(context().session->overlaidLayerIds.contains("d"));
     QTRY_VERIFY(!context().canvas->synchronizedOverlay().isNull());
     // The choice outlives a switch within the group.
     QVERIFY(switchActiveLayerById(context(), "d", true));
-    QVERIFY(context().synchronization.overlaidLayerIds.contains("d"));
+    QVERIFY(context().session->overlaidLayerIds.contains("d"));
     QVERIFY(switchActiveLayerById(context(), "c", true));
     fillSynchronizedCadLayersMenu(context(), &menu);
     menu.actions().at(1)->setChecked(false);
-    QVERIFY(!context().synchronization.overlaidLayerIds.contains("d"));
+    QVERIFY(!context().session->overlaidLayerIds.contains("d"));
 }
 
 QTEST_MAIN(TestAppSynchronization)

@@ -130,7 +130,7 @@ void TestAppTreeCommands::clickRunsTheCommandOfTheKind() {
     QTreeWidgetItem *item = itemOf(tree(), kind, id);
     QVERIFY2(item, qPrintable(kind));
     emit tree()->itemClicked(item, 0);
-    QCOMPARE(context().activeImageId, activeImage);
+    QCOMPARE(context().activeImageId(), activeImage);
     QVERIFY(prompts().prompts().isEmpty());
     if (kind == QLatin1String("image") || kind.endsWith(QLatin1String("layer")))
         QVERIFY(context().workingCopyButton->isEnabled());
@@ -140,7 +140,7 @@ void TestAppTreeCommands::clickingALayerWithoutPhotosDisablesTheWorkingCopy() {
     context().project->images().clear();
     ProjectWorkspace::refreshProjectTree(context());
     emit tree()->itemClicked(itemOf(tree(), QStringLiteral("cad_layer"), QStringLiteral("cad_bottom")), 0);
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_bottom"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_bottom"));
     QVERIFY(!context().workingCopyButton->isEnabled());
 
     // The clean view entry shows its tab; the library entry opens the library dock.
@@ -152,14 +152,18 @@ void TestAppTreeCommands::clickingALayerWithoutPhotosDisablesTheWorkingCopy() {
 
 void TestAppTreeCommands::clickEndsASynchronizationByPoints() {
     SynchronizationPreviewState &synchronization = context().synchronizationPreview;
-    synchronization.picking = true;
-    synchronization.referencePoints = {QPointF(1, 2)};
+    PendingSynchronization &pending = context().session->pendingSynchronization;
+    pending.pending = true;
+    pending.referencePoints = {QPoint(1, 2)};
     synchronization.bar->show();
+    CADCanvas::InputToolState &input = context().canvas->inputToolState();
+    input.pointPickArmed = true;
     emit tree()->itemClicked(itemOf(tree(), QStringLiteral("image"), QStringLiteral("image_top")), 0);
-    QVERIFY(!synchronization.picking);
-    QVERIFY(synchronization.referencePoints.isEmpty());
+    QVERIFY(!pending.pending);
+    QVERIFY(pending.referencePoints.isEmpty());
     QVERIFY(synchronization.bar->isHidden());
-    QCOMPARE(context().activeImageId, QStringLiteral("image_top"));
+    QVERIFY(!input.pointPickArmed);
+    QCOMPARE(context().activeImageId(), QStringLiteral("image_top"));
 }
 
 void TestAppTreeCommands::menusOfferTheirEntriesPerKind_data() {
@@ -244,11 +248,11 @@ void TestAppTreeCommands::hidingTheActiveLayerCancelsItsTool() {
     QVERIFY(!context().project->findLayer(QStringLiteral("cad_bottom"))->isVisible());
     QCOMPARE(int(canvas->drawingTool()), 1);
     // The active layer: the tool ends.
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     run(menuOf(QStringLiteral("cad_layer"), QStringLiteral("cad_top")), QStringLiteral("Hide CAD layer"));
     QVERIFY(!context().project->findLayer(QStringLiteral("cad_top"))->isVisible());
     QCOMPARE(int(canvas->drawingTool()), 0);
-    QVERIFY(context().projectChangeCount > changes);
+    QVERIFY(context().session->changeCount > changes);
     // Its menu now offers to show it again.
     QVERIFY(texts(menuOf(QStringLiteral("cad_layer"), QStringLiteral("cad_top"))).contains("Show CAD layer"));
 }
@@ -325,7 +329,7 @@ void TestAppTreeCommands::lastExportFolderEntry() {
     QCOMPARE(prompts().prompts().first().title, QStringLiteral("Gerber folder"));
     QCOMPARE(prompts().prompts().first().text, QStringLiteral("No Gerber export has been made in this session yet."));
 
-    context().imageLayers.lastExportFolder = m_fixture->dir.path();
+    context().session->lastExportFolder = m_fixture->dir.path();
     QVERIFY(menuOf(QStringLiteral("pcb_root")).last().enabled);
 }
 

@@ -129,6 +129,8 @@ private:
 void TestAppViaAlignment::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
+    // Drawings are aligned in an open project.
+    beginProjectSession(context(), QString());
     context().window->resize(1200, 800);
     context().window->show();
     context().canvas->resize(900, 600);
@@ -137,7 +139,7 @@ void TestAppViaAlignment::init() {
 void TestAppViaAlignment::applyJoinsAGroupAndRefreshesTheVias() {
     load(linkedBoard());
     answerDialog("cad_top", "cad_bottom", 4);
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     declineNextModalDialog(this);
     alignDrawingsByVia(context());
 
@@ -155,9 +157,9 @@ void TestAppViaAlignment::applyJoinsAGroupAndRefreshesTheVias() {
              QPointF(kTopCentres.at(2)));
     QCOMPARE(bottom.synchronizationPointCount(), 4);
     QCOMPARE(top.synchronizationInlierCount(), 4);
-    QCOMPARE(context().synchronization.overlaidLayerIds, QSet<QString>({"cad_top", "cad_bottom"}));
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_top"));
-    QVERIFY(context().projectChangeCount > changes);
+    QCOMPARE(context().session->overlaidLayerIds, QSet<QString>({"cad_top", "cad_bottom"}));
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_top"));
+    QVERIFY(context().session->changeCount > changes);
 
     // The VIA geometry is already what an explicit refresh makes of the aligned layers.
     CADProject refreshed = project();
@@ -186,7 +188,7 @@ void TestAppViaAlignment::twoPairsAlwaysWarn() {
     QVERIFY(warning.text.startsWith(QStringLiteral("Контрольные VIA лежат на одной прямой или выбраны только две")));
     QVERIFY(warning.text.endsWith(QStringLiteral("\n\nПродолжить к подтверждению?")));
     QCOMPARE(storedLayers(project()), storedLayers(before));
-    QVERIFY(context().synchronization.overlaidLayerIds.isEmpty());
+    QVERIFY(context().session->overlaidLayerIds.isEmpty());
     // The preview is dropped: nothing is overlaid.
     QTRY_VERIFY(context().canvas->synchronizedOverlay().isNull());
 }
@@ -201,7 +203,7 @@ void TestAppViaAlignment::outOfBoundsFitIsBlocked() {
     board.findLayer(QStringLiteral("cad_bottom"))->setTraces({trace});
     load(board);
     const CADProject before = project();
-    const quint64 changes = context().projectChangeCount;
+    const quint64 changes = context().session->changeCount;
     answerDialog("cad_top", "cad_bottom", 4);
     alignDrawingsByVia(context());
 
@@ -210,7 +212,7 @@ void TestAppViaAlignment::outOfBoundsFitIsBlocked() {
     QVERIFY(prompts().prompts().last().text.contains(QStringLiteral("CAD-объектов за границей канвы: 1 из 5.")));
     QCOMPARE(storedLayers(project()), storedLayers(before));
     QCOMPARE(project().viaLinks(), before.viaLinks());
-    QCOMPARE(context().projectChangeCount, changes);
+    QCOMPARE(context().session->changeCount, changes);
     QTRY_VERIFY(context().canvas->synchronizedOverlay().isNull());
 }
 
@@ -244,7 +246,7 @@ void TestAppViaAlignment::groupedTargetSwapsAndTheThirdLayerJoins() {
     for (const ProjectImage &l : project().layers())
         QVERIFY(l.synchronizationGroupId() != QLatin1String("cad_sync_group_2"));
     // The stored bottom layer became the reference: the preview and the result show on it.
-    QCOMPARE(context().activeImageId, QStringLiteral("cad_bottom"));
+    QCOMPARE(context().activeImageId(), QStringLiteral("cad_bottom"));
 }
 
 void TestAppViaAlignment::fewerThanTwoCadLayers() {

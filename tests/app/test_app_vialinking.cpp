@@ -77,6 +77,7 @@ void AppViaLinkingTest::cleanup() {
 
 void AppViaLinkingTest::open(CADProject project, const QString &layerId) {
     *context().project = std::move(project);
+    beginProjectSession(context(), QString());
     QVERIFY(switchActiveLayerById(context(), layerId, true));
     canvas()->layerEditor().setThroughViaPlacement(false);
 }
@@ -97,7 +98,7 @@ void AppViaLinkingTest::arrayOnMasterLayerIsOneUndoStep() {
     QCOMPARE(viaCount(context(), QStringLiteral("bottom")), 4);
     QCOMPARE(viaCount(context(), QStringLiteral("inner")), 0);
     QCOMPARE(context().project->viaLinks().size(), 4);
-    QCOMPARE(context().waitingMasterVias.size(), 4);
+    QCOMPARE(context().session->waitingMasterVias.size(), 4);
     QCOMPARE(status(),
              QStringLiteral("MASTER VIA: Bottom Copper создана и связана автоматически. Inner/Middle остаются "
                             "в ожидании (4)."));
@@ -162,7 +163,7 @@ void AppViaLinkingTest::captureZone() {
     addVia(project, QStringLiteral("top"), via(QStringLiteral("m"), QPointF(300, 300)));
     addVia(project, QStringLiteral("inner"), via(QStringLiteral("i"), QPointF(300 + offsetPixels, 300)));
     open(std::move(project), QStringLiteral("inner"));
-    context().waitingMasterVias.insert(key(QStringLiteral("top"), QStringLiteral("m")));
+    context().session->waitingMasterVias.insert(key(QStringLiteral("top"), QStringLiteral("m")));
 
     registerMasterVia(context(), canvas()->activeLayer(), 0);
     QCOMPARE(status(), message);
@@ -173,7 +174,7 @@ void AppViaLinkingTest::captureZone() {
         QCOMPARE(*inner->precise_image_center, QPointF(300, 300));
         QCOMPARE(findVia(*context().project, QStringLiteral("top"), QStringLiteral("m"))->inter_layer_link_id,
                  inner->inter_layer_link_id);
-        QVERIFY(context().waitingMasterVias.contains(key(QStringLiteral("top"), QStringLiteral("m"))));
+        QVERIFY(context().session->waitingMasterVias.contains(key(QStringLiteral("top"), QStringLiteral("m"))));
     } else {
         QCOMPARE(*inner->precise_image_center, QPointF(300 + offsetPixels, 300));
     }
@@ -194,7 +195,7 @@ void AppViaLinkingTest::twentyArrayViasLinkWithoutRebuild() {
     project.setElectricalConnections({sentinel});
     open(std::move(project), QStringLiteral("inner"));
     for (int i = 1; i <= 20; ++i)
-        context().waitingMasterVias.insert(key(QStringLiteral("top"), QStringLiteral("m%1").arg(i)));
+        context().session->waitingMasterVias.insert(key(QStringLiteral("top"), QStringLiteral("m%1").arg(i)));
 
     canvas()->setSelectedObject(3, 0);
     whenDialogShows([](QDialog *dialog) {
@@ -224,13 +225,13 @@ void AppViaLinkingTest::cancelLinkIsOneUndoStep() {
     registerMasterVia(context(), canvas()->activeLayer(), 0);
     QCOMPARE(context().project->viaLinks().size(), 1);
     const QString waiting = key(QStringLiteral("top"), QStringLiteral("m"));
-    QVERIFY(context().waitingMasterVias.contains(waiting));
+    QVERIFY(context().session->waitingMasterVias.contains(waiting));
     const int steps = int(canvas()->layerEditor().undoStepCount());
 
     QVERIFY(!pendingMasterViaKey(context(), canvas()->activeLayer(), 0).isEmpty());
     endViaPropagationOrUnlink(context(), canvas()->activeLayer(), 0, false);
     QCOMPARE(status(), QStringLiteral("Связь этой VIA отменена; геометрия VIA оставлена без межслойной связи."));
-    QVERIFY(!context().waitingMasterVias.contains(waiting));
+    QVERIFY(!context().session->waitingMasterVias.contains(waiting));
     QVERIFY(context().project->viaLinks().isEmpty());
     for (const QString &layer : {QStringLiteral("top"), QStringLiteral("bottom")})
         QVERIFY(context().project->findLayer(layer)->vias().first().inter_layer_link_id.isEmpty());
@@ -258,7 +259,7 @@ void AppViaLinkingTest::finishAndLockedLayer() {
     // Finishing changes only the waiting set.
     endViaPropagationOrUnlink(context(), canvas()->activeLayer(), 0, true);
     QCOMPARE(status(), QStringLiteral("Ожидание этой MASTER VIA завершено; уже принятые связи сохранены."));
-    QVERIFY(context().waitingMasterVias.isEmpty());
+    QVERIFY(context().session->waitingMasterVias.isEmpty());
     QCOMPARE(context().project->viaLinks().size(), 1);
     QVERIFY(pendingMasterViaKey(context(), canvas()->activeLayer(), 0).isEmpty());
 }

@@ -78,9 +78,9 @@ void TestAppWorkspace::savedAndReopened() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     QVERIFY(open(fixture, file));
-    QCOMPARE(context.activeImageId, QStringLiteral("cad_top"));
-    QVERIFY(context.activeImageIsLayer);
-    QCOMPARE(context.imageLayers.cadLayerDisplayMode, 2);
+    QCOMPARE(context.activeImageId(), QStringLiteral("cad_top"));
+    QVERIFY(context.activeImageIsLayer());
+    QCOMPARE(context.session->cadLayerDisplayMode, 2);
     QCOMPARE(context.actions.displayModes->checkedAction(), context.actions.cadOnly);
     QCOMPARE(context.canvas->displayMode(), 2);
     QCOMPARE(context.canvas->zoom(), 1.75);
@@ -121,14 +121,15 @@ void TestAppWorkspace::missingRecordFallsBack() {
     MainWindowContext &context = fixture.build();
     context.canvas->resize(1028, 628);
     *context.project = layeredBoard();
+    beginProjectSession(context, QString());
     if (!withPhotos)
         context.project->images().clear();
     context.project->setActiveImageId(savedId);
     context.project->setActiveImageIsLayer(savedIsLayer);
     ProjectWorkspace::refreshProjectTree(context);
     ProjectWorkspace::restoreFromProject(context);
-    QCOMPARE(context.activeImageId, shown);
-    QCOMPARE(context.activeImageIsLayer, shownIsLayer);
+    QCOMPARE(context.activeImageId(), shown);
+    QCOMPARE(context.activeImageIsLayer(), shownIsLayer);
     QCOMPARE(context.projectTree->currentItem()->data(0, ProjectTree::IdRole).toString(), shown);
     QCOMPARE(context.actions.displayModes->checkedAction(), context.actions.imageAndCad);
 }
@@ -163,6 +164,7 @@ void TestAppWorkspace::displayModeOnlyForCadLayers() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     *context.project = layeredBoard();
+    beginProjectSession(context, QString());
     context.canvas->resize(1028, 628);
     QAction *cadOnly = context.actions.cadOnly;
 
@@ -170,7 +172,7 @@ void TestAppWorkspace::displayModeOnlyForCadLayers() {
     QVERIFY(switchActiveLayerById(context, QStringLiteral("image_2"), false));
     QVERIFY(!cadOnly->isEnabled());
     ProjectWorkspace::setCanvasDisplayMode(context, 2);
-    QCOMPARE(context.imageLayers.cadLayerDisplayMode, 1);
+    QCOMPARE(context.session->cadLayerDisplayMode, 1);
     QCOMPARE(context.canvas->displayMode(), 0);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_top"), true));
     QCOMPARE(context.canvas->displayMode(), 1);
@@ -195,6 +197,7 @@ void TestAppWorkspace::nothingShownIsStoredAsNothing() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     *context.project = layeredBoard();
+    beginProjectSession(context, QString());
     context.project->setSavedView(2.0, QPointF(1, 1));
     ProjectWorkspace::storeInProject(context);
     QCOMPARE(context.project->activeImageId(), QString());

@@ -88,6 +88,7 @@ inline CADProject boardWithGroundPlane() {
 inline MainWindowContext &openBoard(MainWindowFixture &fixture, const CADProject &project) {
     MainWindowContext &context = fixture.build();
     *context.project = project;
+    beginProjectSession(context, QString());
     ProjectWorkspace::refreshProjectTree(context);
     context.canvas->resize(900, 600);
     switchActiveLayerById(context, QStringLiteral("cad_top"), true);

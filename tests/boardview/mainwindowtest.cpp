@@ -49,6 +49,7 @@ void TestBoardviewMainWindow::issueOpensItsLayerInCad() {
         layer.setImageHeight(700);
     }
     *context.project = project;
+    beginProjectSession(context, QString());
     PcbBoardView::Panel *panel = context.cleanPcbPanel;
     QVERIFY(panel->hasOpenInCadCallback());
 
@@ -62,8 +63,8 @@ void TestBoardviewMainWindow::issueOpensItsLayerInCad() {
 
     panel->findChild<QPushButton *>(QStringLiteral("openPcbIssue"))->click();
     QCOMPARE(context.mainTabs->currentWidget(), context.cadWorkspace);
-    QCOMPARE(context.activeImageId, QStringLiteral("top"));
-    QVERIFY(context.activeImageIsLayer);
+    QCOMPARE(context.activeImageId(), QStringLiteral("top"));
+    QVERIFY(context.activeImageIsLayer());
     QCOMPARE(context.canvas->activeLayer(), context.project->findLayer(QStringLiteral("top")));
 }
 

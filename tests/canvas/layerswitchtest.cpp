@@ -92,6 +92,8 @@ void LayerSwitchTest::init() {
     options.prompts = &m_prompts;
     m_context = buildMainWindow(*qApp, options);
     QVERIFY(m_context && m_context->canvas);
+    // Layers are switched in an open project.
+    beginProjectSession(*m_context, QString());
     canvas()->resize(1028, 628);
 }
 
@@ -100,8 +102,8 @@ void LayerSwitchTest::photoIsShownViewOnly() {
         record(QStringLiteral("image_1"), QStringLiteral("WORKING_COPY"), png(2000, 1000, qRgb(200, 30, 30))));
     ProjectImage *photo = &m_context->project->images().first();
     switchActiveLayer(*m_context, photo, false);
-    QCOMPARE(m_context->activeImageId, QStringLiteral("image_1"));
-    QVERIFY(!m_context->activeImageIsLayer);
+    QCOMPARE(m_context->activeImageId(), QStringLiteral("image_1"));
+    QVERIFY(!m_context->activeImageIsLayer());
     QCOMPARE(canvas()->activeLayer(), photo);
     QVERIFY(canvas()->isShowingOriginal());
     QCOMPARE(canvas()->displayMode(), 0);
@@ -149,7 +151,7 @@ void LayerSwitchTest::refusalsLeaveTheActiveImage() {
     images.append(record(QStringLiteral("image_3"), QStringLiteral("WORKING_COPY"), QByteArray("garbage")));
     images.append(record(QStringLiteral("image_4"), QStringLiteral("WORKING_COPY"), QByteArray()));
     switchActiveLayer(*m_context, &images[0], false);
-    QCOMPARE(m_context->activeImageId, QStringLiteral("image_1"));
+    QCOMPARE(m_context->activeImageId(), QStringLiteral("image_1"));
     m_prompts.clearPrompts();
 
     switchActiveLayer(*m_context, &images[1], false);
@@ -164,7 +166,7 @@ void LayerSwitchTest::refusalsLeaveTheActiveImage() {
     switchActiveLayer(*m_context, &images[3], false);
     QCOMPARE(statusText(), QStringLiteral("The selected image layer has no image data."));
 
-    QCOMPARE(m_context->activeImageId, QStringLiteral("image_1"));
+    QCOMPARE(m_context->activeImageId(), QStringLiteral("image_1"));
     QCOMPARE(canvas()->activeLayer(), &images[0]);
     QCOMPARE(canvas()->layerPixmap().size(), QSize(40, 20));
 }

@@ -1,0 +1,66 @@
+#include "projectsession.h"
+
+#include "incrementalconnectivity.h"
+#include "mainwindowcontext.h"
+
+#include <QMutexLocker>
+
+ProjectSession::ProjectSession(quint64 sessionId, const QString &projectPath)
+    : id(sessionId), path(projectPath),
+      incrementalConnectivity(std::make_unique<Electrical::IncrementalConnectivity>()) {}
+
+ProjectSession::~ProjectSession() = default;
+
+void ConnectivityPreparerSlot::set(std::function<void(const CADProject &)> preparer) {
+    const QMutexLocker locker(&m_lock);
+    m_preparer = std::move(preparer);
+}
+
+void ConnectivityPreparerSlot::prepare(const CADProject &rebuiltCopy) {
+    std::function<void(const CADProject &)> preparer;
+    {
+        const QMutexLocker locker(&m_lock);
+        preparer = m_preparer;
+    }
+    if (preparer)
+        preparer(rebuiltCopy);
+}
+
+ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path) {
+    endProjectSession(context);
+    context.session = std::make_unique<ProjectSession>(++context.lastSessionId, path);
+    if (context.connectivityPreparer)
+        context.connectivityPreparer->set(context.session->incrementalConnectivity->preparer());
+    return *context.session;
+}
+
+void endProjectSession(MainWindowContext &context) {
+    if (context.connectivityPreparer)
+        context.connectivityPreparer->set(nullptr);
+    context.session.reset();
+}
+
+QString MainWindowContext::projectPath() const {
+    return session ? session->path : QString();
+}
+
+void MainWindowContext::markProjectChanged() {
+    if (session)
+        ++session->changeCount;
+}
+
+bool MainWindowContext::isCurrentSession(quint64 sessionId) const {
+    return session && session->id == sessionId;
+}
+
+QString MainWindowContext::activeImageId() const {
+    return session ? session->activeImageId : QString();
+}
+
+bool MainWindowContext::activeImageIsLayer() const {
+    return session && session->activeImageIsLayer;
+}
+
+bool MainWindowContext::editing() const {
+    return session && session->editing;
+}

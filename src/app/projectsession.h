@@ -1,0 +1,142 @@
+#pragma once
+
+#include "cropselection.h"
+#include "electricalviewstate.h"
+#include "groupviewanchor.h"
+#include "imagelayerstate.h"
+#include "pointsynchronization.h"
+#include "synchronizationguide.h"
+#include "viaprojectionguide.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QTransform>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CADProject;
+struct MainWindowContext;
+namespace Electrical {
+class IncrementalConnectivity;
+}
+
+// The Crop processing preview in progress: the Crop it was started on, the chosen processing, the picture before
+// and after, and the generation of the newest request. A result of an older generation is dropped; the pool task
+// reads the shared number to stop early once it is overtaken.
+struct CropProcessingJob {
+    QString layerId;
+    int mode = 0;
+    QByteArray originalBytes;
+    QByteArray processedBytes;
+    int processedStrength = 0; // the strength the processed bytes were made with
+    int generation = 0;
+    std::shared_ptr<std::atomic<int>> latestGeneration = std::make_shared<std::atomic<int>>(0);
+};
+
+// The CAD object the Properties dock shows: its layer (by id, looked up at every use), kind and index.
+struct SelectedObject {
+    QString layerId;
+    int kind = 0;
+    int index = -1;
+    // Size edits: the rebuild waits until a run of steps has ended, and the steps of one run of one object are
+    // one undo step (the run number changes with the object and when the spin box's editing ends).
+    bool rebuildPending = false;
+    int sizeRun = 0;
+};
+
+// Everything that belongs to the one open project besides its document: made when a project is opened or
+// created and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next.
+// The window has no session while no project is open. Background jobs carry the id of the session they were
+// started for and drop their result when that session is gone.
+struct ProjectSession {
+    ProjectSession(quint64 id, const QString &path);
+    ~ProjectSession();
+    ProjectSession(const ProjectSession &) = delete;
+    ProjectSession &operator=(const ProjectSession &) = delete;
+
+    // Unique for the run: a later session never reuses the id of an earlier one.
+    const quint64 id;
+    // The project's file (absolute).
+    QString path;
+    // Raised by every save, so that a recovery snapshot started before it is recognised as outdated.
+    int saveGeneration = 0;
+
+    // Changes of the contents since the project was opened; recovery writes a snapshot only when something changed
+    // since the project was last written (its file when opened, created or saved, or a snapshot), and what was
+    // written then: the change count and the saved workspace.
+    quint64 changeCount = 0;
+    std::optional<quint64> writtenChangeCount;
+    QString writtenWorkspace;
+
+    // Follows an edit of the project's copper at the cost of what the edit touched; its reference is the project as
+    // the last full rebuild left it.
+    std::unique_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
+
+    // The active photo or layer (by id) and whether a derived layer is on the canvas for editing.
+    QString activeImageId;
+    bool activeImageIsLayer = false;
+    bool editing = false;
+    // How CAD layers are shown (CadLayerDisplayMode), kept in the project's file.
+    int cadLayerDisplayMode = ImageAndCadDisplay;
+    // The photo a new working copy is made from.
+    QString selectedOriginalId;
+    // The view as the workspace restore left it.
+    std::optional<RestoredWorkspaceView> restoredView;
+    // The folder of the project's last manufacturing export; empty before the first.
+    QString lastExportFolder;
+
+    // The selected CAD object shown in Properties.
+    SelectedObject selection;
+
+    // MASTER VIAs waiting for VIAs on the other copper layers of their group: layer id, U+001F, VIA id.
+    QSet<QString> waitingMasterVias;
+    // Manufacturing: the guide that leads a VIA of the preflight review onto its MASTER centre, and its layer.
+    std::optional<ViaProjectionGuide> viaMoveGuide;
+    QString viaMoveGuideLayerId;
+
+    // The crop rectangle waiting on the crop preview bar, and the Crop processing preview.
+    CropSelection cropSelection;
+    CropProcessingJob cropProcessing;
+
+    // Layer synchronization: the synchronization by points in progress and whether its fit is previewed, the
+    // overlaid layers, the temporary guides (by layer id) with their comparison text, and the one remembered view
+    // of each synchronization group, in its MASTER frame.
+    PendingSynchronization pendingSynchronization;
+    bool synchronizationPreviewShown = false;
+    QSet<QString> overlaidLayerIds;
+    QMap<QString, SynchronizationGuide> synchronizationGuides;
+    QString synchronizationGuideText;
+    GroupViewAnchors groupViewAnchors;
+
+    // Electrical views: the highlighted network, the picked pin, VIA linking and the exact VIA alignment.
+    ElectricalViewState electricalViews;
+
+    // The photo under a CAD layer: the number of the newest decode request (an older decode is dropped) and the map
+    // of pixmap pixels to photo pixels of the photo shown.
+    int replacementPhotoGeneration = 0;
+    QTransform pixmapToPhoto;
+};
+
+// The background connectivity rebuild runs for the whole run of the window and prepares, beside its result, the
+// incremental reference of the open session; the slot gives it that session's preparer (none without a project).
+// The worker reads it on a pool thread, hence the lock.
+struct ConnectivityPreparerSlot {
+    void set(std::function<void(const CADProject &)> preparer);
+    void prepare(const CADProject &rebuiltCopy);
+
+private:
+    QMutex m_lock;
+    std::function<void(const CADProject &)> m_preparer;
+};
+
+// Makes a new session for the project file at path (absolute; empty for a project without a file yet) in place of
+// the open one, which is destroyed first.
+ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path);
+// Destroys the open session: no project is open afterwards.
+void endProjectSession(MainWindowContext &context);

@@ -1,0 +1,359 @@
+#include "mainwindowfixture.h"
+
+#include "activelayerswitch.h"
+#include "boardcanvas.h"
+#include "cadcanvas.h"
+#include "cadproject.h"
+#include "cropprocessingcommands.h"
+#include "layeroverlays.h"
+#include "newprojectdialog.h"
+#include "pcbboardviewpanel.h"
+#include "projectsession.h"
+#include "synchronizationcommands.h"
+#include "synchronizationguidecommands.h"
+#include "vialinkhandlers.h"
+#include "viaprojectionmarkers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+// Closing, opening another project and creating one while the real board is open, with every kind of work the
+// board can hold in progress: nothing of it may stay on screen, in the window's state or come back on reopening.
+
+namespace {
+
+const QString kReference = QStringLiteral("cad_layer_3"); // Top Copper, MASTER of the board's group
+const QString kBottom = QStringLiteral("cad_layer_6");
+const QString kCrop = QStringLiteral("layer_2");      // the Crop the CAD layers are drawn over
+const QString kNewCrop = QStringLiteral("layer_new"); // a new photo Crop, to be aligned by points
+const QString kLeftOverVia = QStringLiteral("left_over_marker");
+const QList<QPoint> kPoints = {QPoint(300, 250), QPoint(1600, 300), QPoint(1500, 1200), QPoint(400, 1100)};
+
+// Questions are answered as the user who means to leave would: yes to closing, and whatever the project holds
+// that is not in its file is discarded.
+class LeavingPrompts : public ScriptedUserPrompts {
+public:
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override {
+        if (buttons.testFlag(QMessageBox::Discard))
+            return QMessageBox::Discard;
+        if (text == QLatin1String("Close the current project?"))
+            return QMessageBox::Yes;
+        return ScriptedUserPrompts::question(parent, title, text, buttons, defaultButton);
+    }
+};
+
+enum class Work { CadLayer, CropLayer, PointPick };
+enum class Leave { Close, OpenAnother, NewProject };
+
+// The converted KiCad demo board kept beside the repository, unpacked into the folder under the given name.
+QString unpackRealBoard(const QString &folder, const QString &name) {
+    const QString packed = QStringLiteral("shared/boards/video.vlm.xz");
+    QString source;
+    for (const QString &root :
+         {QStringLiteral(VELMORA_SOURCE_DIR "/.."), QStringLiteral(VELMORA_SOURCE_DIR "/../..")}) {
+        if (QFileInfo::exists(root + QLatin1Char('/') + packed)) {
+            source = root + QLatin1Char('/') + packed;
+            break;
+        }
+    }
+    if (source.isEmpty())
+        return QString();
+    const QString target = folder + QLatin1Char('/') + name;
+    QProcess xz;
+    xz.setStandardOutputFile(target);
+    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), source});
+    return xz.waitForFinished(120000) && xz.exitStatus() == QProcess::NormalExit && xz.exitCode() == 0 ? target
+                                                                                                       : QString();
+}
+
+} // namespace
+
+class TestAppProjectSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void nothingOfTheProjectIsLeftBehind_data();
+    void nothingOfTheProjectIsLeftBehind();
+
+private:
+    MainWindowContext &context() { return *m_fixture->context; }
+    CADCanvas *canvas() { return context().canvas; }
+    QWidget *bar(const char *name) { return context().cadWorkspace->findChild<QWidget *>(QLatin1String(name)); }
+    // The buttons the layer bar shows: a rebuilt bar shows its new buttons, and deletes its old ones, from the event
+    // loop.
+    QList<QToolButton *> layerButtons() {
+        QCoreApplication::processEvents();
+        QList<QToolButton *> buttons;
+        for (QToolButton *button : context().overlayRow->findChildren<QToolButton *>()) {
+            if (button->isVisibleTo(context().window.get()))
+                buttons.append(button);
+        }
+        return buttons;
+    }
+    int litLayerButtons() {
+        int lit = 0;
+        for (QToolButton *button : layerButtons())
+            lit += button->isChecked() ? 1 : 0;
+        return lit;
+    }
+    bool open(const QString &path) {
+        m_prompts.addAnswer(path);
+        context().actions.openProject->trigger();
+        return context().projectPath() == QFileInfo(path).absoluteFilePath();
+    }
+    void click(const QPoint &layerPoint) {
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, canvas()->viewTransform().map(QPointF(layerPoint)).toPoint());
+    }
+    QList<QPoint> shifted(QList<QPoint> points) {
+        for (QPoint &point : points)
+            point += QPoint(-12, 7);
+        return points;
+    }
+
+    // A new Crop of the board's photo, not yet synchronized: what a synchronization by points aligns.
+    void addNewCrop() {
+        ProjectImage crop = *context().project->findLayer(kCrop);
+        crop.setId(kNewCrop);
+        crop.setName(QStringLiteral("New Crop"));
+        crop.setSynchronizationGroupId(QString());
+        crop.setSynchronizationReferenceLayerId(QString());
+        context().project->layers().append(crop);
+    }
+    void answerSynchronizationDialog() {
+        m_prompts.setDialogHandler([](QDialog &dialog) {
+            auto *reference = dialog.findChild<QComboBox *>(QStringLiteral("synchronizationReference"));
+            auto *aligned = dialog.findChild<QComboBox *>(QStringLiteral("synchronizationAligned"));
+            reference->setCurrentIndex(reference->findData(kReference));
+            aligned->setCurrentIndex(aligned->findData(kNewCrop));
+            dialog.findChild<QSpinBox *>()->setValue(4);
+            return int(QDialog::Accepted);
+        });
+    }
+    void startCadLayerWork();
+    void startCropLayerWork();
+    void startPointPick();
+    void verifyNothingOfTheBoard();
+    void verifyNothingComesBack();
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    LeavingPrompts m_prompts;
+    QString m_board;
+    QString m_selectedTraceId;
+};
+
+void TestAppProjectSession::init() {
+    m_prompts = LeavingPrompts();
+    m_selectedTraceId.clear();
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_fixture->setSetting(QStringLiteral("projects/folder"), m_fixture->projectsFolder());
+    MainWindowOptions options;
+    options.settingsPath = m_fixture->settingsPath();
+    options.prompts = &m_prompts;
+    options.recoverySettingsPath = m_fixture->recoverySettingsPath();
+    options.recoveryFolder = m_fixture->recoveryFolder();
+    m_fixture->context = buildMainWindow(*qApp, options);
+    context().window->resize(1500, 900);
+    context().window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(context().window.get()));
+    m_board = unpackRealBoard(m_fixture->dir.path(), QStringLiteral("video.vlm"));
+    if (m_board.isEmpty())
+        QSKIP("The real board ../shared/boards/video.vlm.xz is not available here.");
+    QVERIFY(open(m_board));
+}
+
+void TestAppProjectSession::cleanup() {
+    m_fixture.reset();
+}
+
+// On the MASTER copper layer: a synchronization by points run to its preview, a temporary guide, the bottom layer
+// laid over the top one, a pinned VIA marker and a selected trace with its network highlighted in Properties.
+void TestAppProjectSession::startCadLayerWork() {
+    QVERIFY(switchActiveLayerById(context(), kReference, true));
+    startSynchronizationGuidePlacement(context(), 0, 5.0, 5.0);
+    click(QPoint(800, 600));
+    QCOMPARE(context().session->synchronizationGuides.size(), 1);
+
+    addNewCrop();
+    answerSynchronizationDialog();
+    synchronizeLayersByPoints(context());
+    for (const QPoint &point : kPoints)
+        click(point);
+    QCOMPARE(context().activeImageId(), kNewCrop);
+    for (const QPoint &point : shifted(kPoints))
+        click(point);
+    QCOMPARE(context().activeImageId(), kReference);
+    QVERIFY(bar("synchronizationPreviewBar")->isVisible());
+
+    toggleLayerOverlay(context(), kBottom, true, kReference);
+    QVERIFY(context().session->overlaidLayerIds.contains(kBottom));
+    // A marker the manufacturing review pins on a layer.
+    ViaLinking::PinnedViaMarker pinned;
+    pinned.layerId = kReference;
+    pinned.marker.center = QPointF(500, 500);
+    pinned.marker.sourceViaId = kLeftOverVia;
+    context().session->electricalViews.pinnedViaMarker = pinned;
+    refreshViaProjections(context());
+    QVERIFY(!canvas()->viaProjections().isEmpty());
+
+    const ProjectImage *top = context().project->findLayer(kReference);
+    QVERIFY(!top->traces().isEmpty());
+    canvas()->setSelectedObject(1, 0);
+    m_selectedTraceId = top->traces().first().id;
+    QCOMPARE(context().properties.id->text(), m_selectedTraceId);
+    QVERIFY(context().properties.group->isEnabled());
+    QVERIFY(canvas()->hasNetworkHighlight());
+    QVERIFY(!context().session->electricalViews.highlightedNetwork.isEmpty());
+    QVERIFY(litLayerButtons() == 1);
+}
+
+// On the board's Crop: its processing previewed and a crop rectangle waiting on its bar.
+void TestAppProjectSession::startCropLayerWork() {
+    QVERIFY(switchActiveLayerById(context(), kCrop, true));
+    processCropImage(context(), 1, 60);
+    QVERIFY(bar("imageProcessingPreviewBar")->isVisible());
+    canvas()->startCropStartCorner();
+    click(QPoint(100, 100));
+    canvas()->startCropEndCorner();
+    click(QPoint(900, 700));
+    QVERIFY(bar("cropPreviewBar")->isVisible());
+    QVERIFY(!context().session->cropSelection.rect.isNull());
+    QVERIFY(bar("imageProcessingPreviewBar")->isVisible());
+}
+
+// A synchronization by points waiting for its first points on the reference layer.
+void TestAppProjectSession::startPointPick() {
+    addNewCrop();
+    answerSynchronizationDialog();
+    synchronizeLayersByPoints(context());
+    QCOMPARE(context().activeImageId(), kReference);
+    click(kPoints.first());
+    QVERIFY(context().session->pendingSynchronization.pending);
+}
+
+// The workspace as the closed project left it: no preview bar, no layer bar, empty docks, nothing on the canvas or
+// in the clean view. With another project open, only its own state is there.
+void TestAppProjectSession::verifyNothingOfTheBoard() {
+    for (const char *name : {"synchronizationPreviewBar", "imageProcessingPreviewBar", "cropPreviewBar"})
+        QVERIFY2(!bar(name)->isVisible(), name);
+    QVERIFY(!context().properties.group->isEnabled());
+    QCOMPARE(context().componentFrameTable->rowCount(), 0);
+    QVERIFY(canvas()->synchronizationGuides().isEmpty());
+    QVERIFY(!canvas()->hasNetworkHighlight());
+    QVERIFY(!canvas()->electricalMarkersEnabled());
+    QVERIFY(canvas()->synchronizedOverlay().isNull());
+    for (const ViaProjectionGuide &guide : canvas()->viaProjections())
+        QVERIFY(guide.sourceViaId != kLeftOverVia);
+    if (context().session) {
+        QVERIFY(context().session->synchronizationGuides.isEmpty());
+        QVERIFY(context().session->overlaidLayerIds.isEmpty());
+        QVERIFY(context().session->electricalViews.highlightedNetwork.isEmpty());
+        QVERIFY(!context().session->electricalViews.pinnedViaMarker);
+        QVERIFY(!context().session->pendingSynchronization.pending);
+        QVERIFY(context().session->cropSelection.rect.isNull());
+        QVERIFY(litLayerButtons() <= 1);
+        return;
+    }
+    QVERIFY(layerButtons().isEmpty());
+    QVERIFY(!context().overlayRow->isVisible());
+    QCOMPARE(context().layerInfoTable->rowCount(), 5);
+    QCOMPARE(context().layerInfoTable->item(0, 1)->text(), QStringLiteral("None"));
+    QVERIFY(m_selectedTraceId.isEmpty() || context().properties.id->text() != m_selectedTraceId);
+    QVERIFY(!canvas()->activeLayer());
+    QVERIFY(canvas()->viaProjections().isEmpty());
+    QVERIFY(canvas()->layerPixmap().isNull());
+    QVERIFY(!context().cleanPcbPanel->canvas()->snapshot());
+    QVERIFY(context().cleanPcbPanel->issues().isEmpty());
+    QCOMPARE(context().projectTree->topLevelItemCount(), 1);
+}
+
+// The board opened again shows its own content only: no guide, overlay, highlight, pinned marker or second lit
+// layer button, and clicks on the canvas pick no synchronization points.
+void TestAppProjectSession::verifyNothingComesBack() {
+    QVERIFY(context().session);
+    QVERIFY(switchActiveLayerById(context(), kReference, true));
+    QVERIFY(switchActiveLayerById(context(), kBottom, true));
+    QVERIFY(canvas()->synchronizationGuides().isEmpty());
+    QVERIFY(context().session->synchronizationGuideText.isEmpty());
+    QVERIFY(context().session->overlaidLayerIds.isEmpty());
+    QVERIFY(!canvas()->hasNetworkHighlight());
+    QCOMPARE(litLayerButtons(), 1);
+    for (QCheckBox *box : context().overlayRow->findChildren<QCheckBox *>()) {
+        if (box->isEnabled() && box->isVisibleTo(context().window.get()))
+            QVERIFY(!box->isChecked());
+    }
+    QVERIFY(switchActiveLayerById(context(), kReference, true));
+    for (const ViaProjectionGuide &guide : canvas()->viaProjections())
+        QVERIFY(guide.sourceViaId != kLeftOverVia);
+    for (const QPoint &point : kPoints)
+        click(point);
+    QCOMPARE(context().activeImageId(), kReference);
+    QVERIFY(!bar("synchronizationPreviewBar")->isVisible());
+}
+
+void TestAppProjectSession::nothingOfTheProjectIsLeftBehind_data() {
+    QTest::addColumn<Work>("work");
+    QTest::addColumn<Leave>("leave");
+    const QList<std::pair<const char *, Work>> works = {
+        {"CAD layer", Work::CadLayer}, {"Crop layer", Work::CropLayer}, {"point pick", Work::PointPick}};
+    const QList<std::pair<const char *, Leave>> leaves = {
+        {"Close", Leave::Close}, {"Open", Leave::OpenAnother}, {"New Project", Leave::NewProject}};
+    for (const auto &[workName, work] : works) {
+        for (const auto &[leaveName, leave] : leaves)
+            QTest::addRow("%s, %s", workName, leaveName) << work << leave;
+    }
+}
+
+void TestAppProjectSession::nothingOfTheProjectIsLeftBehind() {
+    QFETCH(Work, work);
+    QFETCH(Leave, leave);
+    if (work == Work::CadLayer)
+        startCadLayerWork();
+    else if (work == Work::CropLayer)
+        startCropLayerWork();
+    else
+        startPointPick();
+    if (QTest::currentTestFailed())
+        return;
+    const quint64 before = context().session->id;
+
+    if (leave == Leave::Close) {
+        context().actions.closeProject->trigger();
+        QVERIFY(!context().session);
+        verifyNothingOfTheBoard();
+        QVERIFY(open(m_board));
+        verifyNothingComesBack();
+    } else if (leave == Leave::OpenAnother) {
+        const QString other = unpackRealBoard(m_fixture->dir.path(), QStringLiteral("other.vlm"));
+        QVERIFY(open(other));
+        QVERIFY(context().session->id != before);
+        verifyNothingOfTheBoard();
+        verifyNothingComesBack();
+    } else {
+        NewProjectDialog dialog(context(), context().window.get());
+        dialog.findChild<QLineEdit *>(QStringLiteral("projectNameEdit"))->setText(QStringLiteral("Fresh"));
+        QVERIFY(dialog.createProject());
+        QVERIFY(context().session && context().session->id != before);
+        verifyNothingOfTheBoard();
+        QVERIFY(layerButtons().isEmpty());
+    }
+}
+
+QTEST_MAIN(TestAppProjectSession)
+#include "test_app_projectsession.moc"
