@@ -25,28 +25,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 namespace {
-
-using Samples = std::map<QString, std::vector<double>>;
-
-double peakMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0.0;
-}
 
 // Milliseconds of the refill scopes and of the wait for the connectivity rebuild (the part of it that the layer
 // mapping beside it does not cover) that the perf log received since `from` (bytes).
@@ -88,8 +73,8 @@ int exportChild(const QString &path, int runs, const QString &out) {
             const std::optional<Gerber::PackageFiles> files =
                 data ? Gerber::buildManufacturingPackage(data->document, data->drill, &record, options, &error)
                      : std::nullopt;
-            ok = files && Gerber::publishPackageDirectory(QDir(out).filePath(QStringLiteral("run_%1").arg(run)),
-                                                          *files, nullptr, &error);
+            ok = files && Gerber::publishPackageDirectory(QDir(out).filePath(QStringLiteral("run_%1").arg(run)), *files,
+                                                          nullptr, &error);
         });
         if (!ok) {
             std::printf("export failed: %s\n", qPrintable(error));
@@ -99,50 +84,20 @@ int exportChild(const QString &path, int runs, const QString &out) {
         std::printf("ours_whole_ms %.1f\nours_after_ms %.1f\n", whole, whole - refill);
         std::fflush(stdout);
     }
-    std::printf("ours_peak_mb %.1f\n", peakMegabytes());
+    std::printf("ours_peak_mb %.1f\n", statusMegabytes("VmHWM:"));
     return 0;
 }
 
-Samples parse(const QByteArray &output) {
-    static const QRegularExpression line(QStringLiteral("^(\\w+) ([0-9.]+)$"), QRegularExpression::MultilineOption);
-    Samples samples;
-    auto it = line.globalMatch(QString::fromLatin1(output));
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        samples[match.captured(1)].push_back(match.captured(2).toDouble());
-    }
-    return samples;
-}
-
-double median(const Samples &samples, const QString &key) {
-    const auto it = samples.find(key);
-    return it == samples.end() ? 0.0 : summarizeTimes(it->second).median;
-}
-
-Samples runChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-                 QString *why) {
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(program, arguments);
-    if (!child.waitForFinished(3600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        *why = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError()).trimmed();
-        if (why->isEmpty())
-            *why = program + QStringLiteral(" did not run");
-        return {};
-    }
-    return parse(child.readAllStandardOutput());
-}
-
 struct BoardFigures {
-    double whole = 0, after = 0, peak = 0;                    // ours
-    double kicadWhole = 0, kicadPlot = 0, kicadPeak = 0;      // KiCad: fill + plot + drill, plot + drill, peak
+    double whole = 0, after = 0, peak = 0;               // ours
+    double kicadWhole = 0, kicadPlot = 0, kicadPeak = 0; // KiCad: fill + plot + drill, plot + drill, peak
     bool kicad = false;
 };
 
 void printRow(const char *what, double ours, double kicad, bool withKiCad, const char *unit, const char *goal) {
     if (withKiCad)
-        std::printf("  %-44s ours %9.1f %s   KiCad %9.1f %s   ratio %5.2f  (goal %s)\n", what, ours, unit, kicad,
-                    unit, ours / kicad, goal);
+        std::printf("  %-44s ours %9.1f %s   KiCad %9.1f %s   ratio %5.2f  (goal %s)\n", what, ours, unit, kicad, unit,
+                    ours / kicad, goal);
     else
         std::printf("  %-44s ours %9.1f %s\n", what, ours, unit);
 }
@@ -197,26 +152,25 @@ int main(int argc, char **argv) {
         const QString out = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral("_out"));
         QDir().mkpath(out);
         QString why;
-        const Samples ours = runChild(app.applicationFilePath(),
-                                      {QStringLiteral("--child"), project, QString::number(runs), out},
-                                      environment, &why);
+        const BenchSamples ours =
+            runBenchChild(app.applicationFilePath(), {QStringLiteral("--child"), project, QString::number(runs), out},
+                          &why, environment);
         if (ours.empty()) {
             std::printf("%s: our export failed: %s\n", board.name, qPrintable(why));
             return 1;
         }
         BoardFigures f;
-        f.whole = median(ours, QStringLiteral("ours_whole_ms"));
-        f.after = median(ours, QStringLiteral("ours_after_ms"));
-        f.peak = median(ours, QStringLiteral("ours_peak_mb"));
+        f.whole = medianSample(ours, QStringLiteral("ours_whole_ms"));
+        f.after = medianSample(ours, QStringLiteral("ours_after_ms"));
+        f.peak = medianSample(ours, QStringLiteral("ours_peak_mb"));
         QFile::remove(project);
         if (withKiCad && QFileInfo::exists(board.kicad)) {
             const QString kicadOut = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral("_kicad"));
             QDir().mkpath(kicadOut);
-            const Samples kicad =
-                runChild(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py"), board.kicad, kicadOut,
-                          QString::number(runs)},
-                         QProcessEnvironment::systemEnvironment(), &why);
+            const BenchSamples kicad = runBenchChild(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py"), board.kicad, kicadOut, QString::number(runs)},
+                &why);
             const auto fill = kicad.find(QStringLiteral("kicad_fill_ms"));
             const auto plot = kicad.find(QStringLiteral("kicad_plot_ms"));
             const auto drill = kicad.find(QStringLiteral("kicad_drill_ms"));
@@ -230,7 +184,7 @@ int main(int argc, char **argv) {
                 }
                 f.kicadWhole = summarizeTimes(whole).median;
                 f.kicadPlot = summarizeTimes(plotDrill).median;
-                f.kicadPeak = median(kicad, QStringLiteral("kicad_peak_mb"));
+                f.kicadPeak = medianSample(kicad, QStringLiteral("kicad_peak_mb"));
                 f.kicad = true;
             } else {
                 std::printf("%s: KiCad did not run: %s\n", board.name, qPrintable(why));
@@ -244,7 +198,9 @@ int main(int argc, char **argv) {
         figures.push_back(f);
     }
     if (!withKiCad)
-        std::printf("KiCad: not installed (Debian packages kicad and kicad-demos); ours only\n");
+        std::printf("KiCad: %s; ours only\n", args.contains(QStringLiteral("--no-kicad"))
+                                                  ? "not run (--no-kicad)"
+                                                  : "not installed (Debian packages kicad and kicad-demos)");
     if (figures.size() == 2) {
         const BoardFigures &one = figures[0];
         const BoardFigures &four = figures[1];

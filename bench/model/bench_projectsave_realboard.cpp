@@ -16,27 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 namespace {
-
-using Samples = std::map<QString, std::vector<double>>;
-
-double statusMegabytes(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0.0;
-}
 
 QByteArray digest(const QString &path) {
     QFile file(path);
@@ -76,30 +61,6 @@ int saveChild(const QString &path, int runs) {
         return 1;
     }
     return 0;
-}
-
-Samples runChild(const QString &program, const QStringList &arguments, QString *why) {
-    QProcess child;
-    child.start(program, arguments);
-    if (!child.waitForFinished(3600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        *why = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError()).trimmed();
-        if (why->isEmpty())
-            *why = program + QStringLiteral(" did not run");
-        return {};
-    }
-    static const QRegularExpression line(QStringLiteral("^(\\w+) (-?[0-9.]+)$"), QRegularExpression::MultilineOption);
-    Samples samples;
-    auto it = line.globalMatch(QString::fromLatin1(child.readAllStandardOutput()));
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        samples[match.captured(1)].push_back(match.captured(2).toDouble());
-    }
-    return samples;
-}
-
-double median(const Samples &samples, const QString &key) {
-    const auto it = samples.find(key);
-    return it == samples.end() ? 0.0 : summarizeTimes(it->second).median;
 }
 
 void printRow(const char *what, double ours, double kicad, bool withKiCad, const char *unit) {
@@ -149,37 +110,39 @@ int main(int argc, char **argv) {
             return 1;
         }
         QString why;
-        const Samples ours =
-            runChild(app.applicationFilePath(), {QStringLiteral("--child"), project, QString::number(runs)}, &why);
+        const BenchSamples ours =
+            runBenchChild(app.applicationFilePath(), {QStringLiteral("--child"), project, QString::number(runs)}, &why);
         if (ours.empty()) {
             std::printf("%s: our save failed: %s\n", board.name, qPrintable(why));
             return 1;
         }
         QFile::remove(project);
         QFile::remove(project + QStringLiteral(".saved"));
-        Samples kicad;
+        BenchSamples kicad;
         if (withKiCad && QFileInfo::exists(board.kicad)) {
-            kicad = runChild(QStringLiteral("/usr/bin/python3"),
-                             {QStringLiteral(VELMORA_BENCH_DIR "/kicad_save.py"), board.kicad,
-                              dir.filePath(QStringLiteral("saved.kicad_pcb")), QString::number(runs)},
-                             &why);
+            kicad = runBenchChild(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral(VELMORA_BENCH_DIR "/kicad_save.py"), board.kicad,
+                                   dir.filePath(QStringLiteral("saved.kicad_pcb")), QString::number(runs)},
+                                  &why);
             if (kicad.empty())
                 std::printf("%s: KiCad did not run: %s\n", board.name, qPrintable(why));
         }
         const bool both = !kicad.empty();
         std::printf("%s (%d runs, medians; saved bytes identical to the file opened):\n", board.name, runs);
-        printRow("save / SaveBoard", median(ours, QStringLiteral("ours_save_ms")),
-                 median(kicad, QStringLiteral("kicad_save_ms")), both, "ms");
-        printRow("peak memory of the process", median(ours, QStringLiteral("ours_peak_mb")),
-                 median(kicad, QStringLiteral("kicad_peak_mb")), both, "MB");
-        printRow("peak above the loaded board, saving", median(ours, QStringLiteral("ours_save_peak_mb")),
-                 median(kicad, QStringLiteral("kicad_save_peak_mb")), both, "MB");
+        printRow("save / SaveBoard", medianSample(ours, QStringLiteral("ours_save_ms")),
+                 medianSample(kicad, QStringLiteral("kicad_save_ms")), both, "ms");
+        printRow("peak memory of the process", medianSample(ours, QStringLiteral("ours_peak_mb")),
+                 medianSample(kicad, QStringLiteral("kicad_peak_mb")), both, "MB");
+        printRow("peak above the loaded board, saving", medianSample(ours, QStringLiteral("ours_save_peak_mb")),
+                 medianSample(kicad, QStringLiteral("kicad_save_peak_mb")), both, "MB");
         std::fflush(stdout);
-        oursSave.push_back(median(ours, QStringLiteral("ours_save_ms")));
-        kicadSave.push_back(both ? median(kicad, QStringLiteral("kicad_save_ms")) : 0.0);
+        oursSave.push_back(medianSample(ours, QStringLiteral("ours_save_ms")));
+        kicadSave.push_back(both ? medianSample(kicad, QStringLiteral("kicad_save_ms")) : 0.0);
     }
     if (!withKiCad)
-        std::printf("KiCad: not installed (Debian packages kicad and kicad-demos); ours only\n");
+        std::printf("KiCad: %s; ours only\n", args.contains(QStringLiteral("--no-kicad"))
+                                                  ? "not run (--no-kicad)"
+                                                  : "not installed (Debian packages kicad and kicad-demos)");
     std::printf("growth of the save video -> video4: ours %5.2fx", oursSave[1] / oursSave[0]);
     if (kicadSave[0] > 0 && kicadSave[1] > 0)
         std::printf("   KiCad %5.2fx", kicadSave[1] / kicadSave[0]);

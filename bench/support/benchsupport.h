@@ -6,12 +6,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 // The best and the median time of several runs of the same work, in milliseconds.
@@ -46,7 +50,9 @@ inline BenchTiming timeRuns(int runs, const std::function<void()> &prepare, cons
     return summarizeTimes(std::move(times));
 }
 
-inline BenchTiming timeRuns(int runs, const std::function<void()> &run) { return timeRuns(runs, {}, run); }
+inline BenchTiming timeRuns(int runs, const std::function<void()> &run) {
+    return timeRuns(runs, {}, run);
+}
 
 // One line "what   best ... ms   median ... ms", the name padded to `width`.
 inline void printTiming(const char *what, const BenchTiming &timing, int width = 44) {
@@ -89,4 +95,47 @@ inline void printMemory(const char *when) {
             peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     std::printf("%-44s resident %7.1f MB   peak %7.1f MB\n", when, resident, peak);
+}
+
+// A field of /proc/self/status ("VmHWM:", "VmRSS:") in megabytes; 0 when it cannot be read.
+inline double statusMegabytes(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0.0;
+}
+
+// What a child process of a benchmark printed as lines "name number", by name in print order.
+using BenchSamples = std::map<QString, std::vector<double>>;
+
+// Runs the program to its end and reads its samples; empty, with what it printed (or why it did not run) in `why`,
+// when it fails.
+inline BenchSamples runBenchChild(const QString &program, const QStringList &arguments, QString *why,
+                                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
+    if (!child.waitForFinished(3600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        *why = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError()).trimmed();
+        if (why->isEmpty())
+            *why = program + QStringLiteral(" did not run");
+        return {};
+    }
+    static const QRegularExpression line(QStringLiteral("^(\\w+) (-?[0-9.]+)$"), QRegularExpression::MultilineOption);
+    BenchSamples samples;
+    auto it = line.globalMatch(QString::fromLatin1(child.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        samples[match.captured(1)].push_back(match.captured(2).toDouble());
+    }
+    return samples;
+}
+
+// The median of the named samples; 0 when there are none.
+inline double medianSample(const BenchSamples &samples, const QString &name) {
+    const auto it = samples.find(name);
+    return it == samples.end() ? 0.0 : summarizeTimes(it->second).median;
 }

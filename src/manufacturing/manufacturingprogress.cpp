@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
+#include <QUnhandledException>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -55,6 +56,16 @@ void runManufacturingTask(QWidget *parent, const QString &phase, const std::func
         try {
             work();
             return QString();
+        } catch (const QUnhandledException &wrapped) {
+            // Work spread over the thread pool passes its exception on wrapped: the reason is the exception's own.
+            try {
+                if (wrapped.exception())
+                    std::rethrow_exception(wrapped.exception());
+            } catch (const std::exception &exception) {
+                return QString::fromLocal8Bit(exception.what());
+            } catch (...) {
+            }
+            return QStringLiteral("Unexpected error while preparing the manufacturing package.");
         } catch (const std::exception &exception) {
             return QString::fromLocal8Bit(exception.what());
         } catch (...) {

@@ -137,6 +137,14 @@ QPainterPath macroCore(const Aperture &aperture) {
     return rotation.map(core);
 }
 
+QString differencesMessage(int differences, const QPoint &first, const QString &folder) {
+    return QStringLiteral("%1 pixels differ, first at (%2, %3); pictures kept in %4")
+        .arg(differences)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(folder);
+}
+
 } // namespace
 
 class TestGerberGerbv : public QObject {
@@ -223,11 +231,7 @@ void TestGerberGerbv::readsEveryLayer() {
         expected.save(path + QStringLiteral(".expected.png"));
         m_dir.setAutoRemove(false);
     }
-    QVERIFY2(differences == 0, qPrintable(QStringLiteral("%1 pixels differ, first at (%2, %3); pictures kept in %4")
-                                              .arg(differences)
-                                              .arg(first.x())
-                                              .arg(first.y())
-                                              .arg(m_dir.path())));
+    QVERIFY2(differences == 0, qPrintable(differencesMessage(differences, first, m_dir.path())));
 }
 
 void TestGerberGerbv::readsMacroApertures() {
@@ -349,11 +353,7 @@ void TestGerberGerbv::roundedRectanglesMatchRegions() {
     const int differences = interiorDifferences(pictures[0], pictures[1], &first);
     if (differences != 0)
         m_dir.setAutoRemove(false);
-    QVERIFY2(differences == 0, qPrintable(QStringLiteral("%1 pixels differ, first at (%2, %3); pictures kept in %4")
-                                              .arg(differences)
-                                              .arg(first.x())
-                                              .arg(first.y())
-                                              .arg(m_dir.path())));
+    QVERIFY2(differences == 0, qPrintable(differencesMessage(differences, first, m_dir.path())));
 }
 
 QTEST_MAIN(TestGerberGerbv)

@@ -3,6 +3,7 @@
 // the manufacturer rules (the profile form and its refusals, the violation list).
 
 #include "manufacturerrulesdialogs.h"
+#include "manufacturingprogress.h"
 #include "packagefixtures.h"
 #include "scripteduserprompts.h"
 #include "soldermaskdialog.h"
@@ -17,9 +18,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtTest>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace Gerber;
 
@@ -126,6 +129,7 @@ private slots:
     void profileDialogRefusesUntilValid();
     void profileDialogRemovesProfile();
     void issueDialogAnswersTheChosenViolation();
+    void taskFailureGivesTheExceptionsOwnReason();
 };
 
 void TestManufacturingDialogs::preflightDialogWithOnlyInternalErrors() {
@@ -400,4 +404,20 @@ void TestManufacturingDialogs::issueDialogAnswersTheChosenViolation() {
 }
 
 QTEST_MAIN(TestManufacturingDialogs)
+// An exception thrown on the thread pool inside the task reaches the caller as its own message, not as the wrapper's.
+void TestManufacturingDialogs::taskFailureGivesTheExceptionsOwnReason() {
+    QString reason;
+    runManufacturingTask(
+        nullptr, QString(),
+        [] {
+            QList<int> parts{1, 2, 3};
+            QtConcurrent::blockingMap(parts, [](int &part) {
+                if (part == 2)
+                    throw std::runtime_error("no room for the layer");
+            });
+        },
+        [&reason](const QString &thrown) { reason = thrown; });
+    QCOMPARE(reason, QStringLiteral("no room for the layer"));
+}
+
 #include "tst_manufacturingdialogs.moc"
