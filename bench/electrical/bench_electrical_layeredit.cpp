@@ -2,7 +2,8 @@
 // opened in the main window as File > Open does, one background rebuild makes the reference, then single-object
 // edits of every kind are written into a layer without planes the way a commit writes them and reported to the
 // handler. Prints the median and the longest time of the handler's connectivity work (the incremental update,
-// or queueing the background rebuild) and of the whole handler call.
+// or queueing the background rebuild, and publishing the rebuild's result when it lands) and of the whole
+// handler call.
 //
 // Run by hand: bench_electrical_layeredit [--edits N] [path of video.vlm.xz or video4.vlm.xz ...]
 
@@ -132,7 +133,7 @@ int main(int argc, char *argv[]) {
         waitForBackground(*context);
         newScopes(log, &read);
 
-        std::vector<double> handler, connectivity, queued;
+        std::vector<double> handler, connectivity, queued, landed;
         int background = 0;
         for (int serial = 1; serial <= edits; ++serial) {
             const int layer = editable.at(random.random().bounded(int(editable.size())));
@@ -146,7 +147,7 @@ int main(int argc, char *argv[]) {
                 ++background;
                 queued.push_back(spent + lastOf(scopes, "electrical.commit.enqueue"));
                 waitForBackground(*context);
-                newScopes(log, &read);
+                landed.push_back(lastOf(newScopes(log, &read), "electrical.commit.apply"));
             } else {
                 connectivity.push_back(spent);
             }
@@ -158,10 +159,11 @@ int main(int argc, char *argv[]) {
             const BenchTiming t = summarizeTimes(std::move(times));
             std::printf("  %-52s median %7.2f ms   max %7.2f ms\n", what, t.median, longest);
         };
-        std::printf("%s: first edit after opening %.1f ms (queued: input fingerprint %.1f ms)\n",
+        std::printf("%s: first edit after opening %.1f ms (of which queueing the rebuild %.1f ms)\n",
                     qPrintable(QFileInfo(packed).fileName()), first, enqueue);
         line("connectivity on the GUI thread, edit followed in place", connectivity);
         line("connectivity on the GUI thread, edit sent to the worker", queued);
+        line("connectivity on the GUI thread, worker's result published", landed);
         line("whole handler call (views refreshed too)", handler);
         std::printf("  %zu edits followed in place, %d sent to the background rebuild\n", connectivity.size(),
                     background);

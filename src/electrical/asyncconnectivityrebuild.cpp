@@ -136,15 +136,18 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
         cancel();
         return;
     }
+    std::optional<PerfTrace> scope(std::in_place, "electrical.commit.apply", 0.0);
     if (!holdsPendingInputs(*open)) {
         // The open project changed in a way no queued commit covers: rebuild what it holds now.
         enqueueCommit(*open);
         return;
     }
+    m_pendingInputs.reset();
     if (result.error.isEmpty())
         publishElectricalCommit(*open, result.project);
     m_commitOutstanding = false;
     m_lastError = result.error;
+    scope.reset();
     if (m_completion)
         m_completion(result.error.isEmpty());
 }

@@ -228,6 +228,18 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
 
 namespace {
 
+// The statistics the findings give before any list takes them: the counts of what each detector found.
+RebuildStats findingStats(const DetectorFindings &findings) {
+    RebuildStats stats = findings.stats;
+    stats.traceVia.connections = qint32(findings.found[0].size());
+    stats.tracePad.connections = qint32(findings.found[1].size());
+    stats.traceTrace.connections = qint32(findings.found[2].size());
+    stats.traceCopperArea.connections = qint32(findings.found[3].size());
+    stats.traceComponentPad.connections = qint32(findings.found[5].size());
+    stats.viaComponentPad.connections = qint32(findings.found[6].size());
+    return stats;
+}
+
 // Puts the findings in place detector by detector, as the detectors one after another would: each detector's
 // records replace those of its kinds with its network count and changed flag.
 void replaceInOrder(DetectorFindings &findings, RebuildPass &pass, RebuildStats &stats) {
@@ -237,13 +249,7 @@ void replaceInOrder(DetectorFindings &findings, RebuildPass &pass, RebuildStats 
         detectorStats.networks = replaced.networks;
         detectorStats.changed = replaced.changed;
     };
-    stats = findings.stats;
-    stats.traceVia.connections = qint32(findings.found[0].size());
-    stats.tracePad.connections = qint32(findings.found[1].size());
-    stats.traceTrace.connections = qint32(findings.found[2].size());
-    stats.traceCopperArea.connections = qint32(findings.found[3].size());
-    stats.traceComponentPad.connections = qint32(findings.found[5].size());
-    stats.viaComponentPad.connections = qint32(findings.found[6].size());
+    stats = findingStats(findings);
     replace(Detector::TraceVia, stats.traceVia);
     replace(Detector::TracePad, stats.tracePad);
     replace(Detector::TraceTrace, stats.traceTrace);
@@ -288,13 +294,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
 // The statistics of a rebuild that found what the list holds: every detector's pass leaves it, the first one
 // names its networks.
 void settleStoredFindings(const DetectorFindings &findings, RebuildStats &stats, int networks, bool renamed) {
-    stats = findings.stats;
-    stats.traceVia.connections = qint32(findings.found[0].size());
-    stats.tracePad.connections = qint32(findings.found[1].size());
-    stats.traceTrace.connections = qint32(findings.found[2].size());
-    stats.traceCopperArea.connections = qint32(findings.found[3].size());
-    stats.traceComponentPad.connections = qint32(findings.found[5].size());
-    stats.viaComponentPad.connections = qint32(findings.found[6].size());
+    stats = findingStats(findings);
     for (qint32 *count : {&stats.traceVia.networks, &stats.tracePad.networks, &stats.traceTrace.networks,
                           &stats.traceCopperArea.networks, &stats.areaContacts.networks,
                           &stats.traceComponentPad.networks, &stats.viaComponentPad.networks})

@@ -17,11 +17,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace Electrical {
 
@@ -45,24 +48,33 @@ qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id)
 }
 
 // Takes the records at the ascending positions `gone` out of the id-ordered list and puts the id-ordered `added`
-// in (their ids are not among those that stay), keeping the id order. Only the records after the first change
-// move, by position: no record is copied, and only the added ones are compared.
+// in (their ids are not among those that stay), keeping the id order. A record is eleven strings, which Qt
+// relocates as plain bytes: the records after the first change move in blocks, none is copied, and only the
+// added ones are compared.
 void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype> &gone,
                   QList<ElectricalConnection> &added) {
-    ElectricalConnection *data = list.data();
+    using Record = ElectricalConnection;
+    static_assert(QTypeInfo<QString>::isRelocatable && sizeof(Record) == 11 * sizeof(QString));
+    const auto relocate = [](Record *to, Record *from, qsizetype count) {
+        if (count > 0)
+            std::memmove(static_cast<void *>(to), static_cast<const void *>(from), size_t(count) * sizeof(Record));
+    };
     qsizetype size = list.size();
     if (!gone.empty()) {
+        Record *data = list.data();
         qsizetype write = gone.front();
-        size_t g = 0;
-        for (qsizetype read = gone.front(); read < size; ++read) {
-            if (g < gone.size() && gone[g] == read) {
-                ++g;
-                continue;
-            }
-            data[write++] = std::move(data[read]);
+        for (size_t g = 0; g < gone.size(); ++g) {
+            data[gone[g]].~Record();
+            const qsizetype from = gone[g] + 1;
+            const qsizetype to = g + 1 < gone.size() ? gone[g + 1] : size;
+            relocate(data + write, data + from, to - from);
+            write += to - from;
         }
+        // The slots left behind hold records that now live elsewhere: they become empty ones, which owe nothing.
+        for (qsizetype i = write; i < size; ++i)
+            new (data + i) Record();
+        list.resize(write);
         size = write;
-        list.resize(size);
     }
     if (added.isEmpty())
         return;
@@ -70,14 +82,15 @@ void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype
     for (qsizetype a = 0; a < added.size(); ++a)
         before[size_t(a)] =
             qsizetype(std::lower_bound(list.cbegin(), list.cend(), added.at(a), idLess) - list.cbegin());
+    // Empty records at the end (they own nothing and are overwritten), then every record that goes up moves up.
     list.resize(size + added.size());
-    data = list.data();
-    qsizetype read = size - 1;
-    qsizetype write = size + added.size() - 1;
+    Record *data = list.data();
+    qsizetype end = size;
     for (qsizetype a = added.size() - 1; a >= 0; --a) {
-        for (; read >= before[size_t(a)]; --read)
-            data[write--] = std::move(data[read]);
-        data[write--] = std::move(added[a]);
+        const qsizetype at = before[size_t(a)];
+        relocate(data + at + a + 1, data + at, end - at);
+        new (data + at + a) Record(std::move(added[a]));
+        end = at;
     }
 }
 
@@ -1079,8 +1092,13 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         m_list = list;
     }
 
-    for (LayerEdit &edit : edits)
-        m_layers[edit.index] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near);
+    // The lists before the edit are often held here alone: freeing them is left to the pool.
+    auto replaced = std::make_shared<std::vector<LayerState>>();
+    for (LayerEdit &edit : edits) {
+        LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near);
+        replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
+    }
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
         QHash<QString, int> &counts = m_linkLayers[it.key()];
         for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {
