@@ -17,7 +17,6 @@
 #include "copperareapainter.h"
 #include "copperislandcache.h"
 #include "copperrefill.h"
-#include "imagedecoding.h"
 #include "padviapainter.h"
 #include "padviarastercache.h"
 #include "projectfile.h"
@@ -108,8 +107,8 @@ enum Step { Shown, Fit, WheelIn, WheelOut, Pan, StepCount };
 const char *const kStepNames[StepCount] = {"shown", "fit", "wheel in", "wheel out", "pan"};
 
 // Shows the picture of the layer. The program refuses to open a layer whose picture is over its decoding limit
-// (video4's, 64626 x 23090); a 1-bit picture is read here in its own format all the same, reduced as the canvas
-// holds a large picture, and handed to the canvas's picture cache, so that the paints of the board can be timed.
+// (video4's, 64626 x 23090): such a layer gets a dark picture of the same size here, held reduced as the canvas
+// holds a large picture, so that the paints of the board can be timed.
 bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
     static bool told = false;
     if (canvas.loadLayerPixmap(picture))
@@ -118,18 +117,20 @@ bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
     buffer.setData(picture);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    const QImage image = reader.read();
-    if (image.isNull())
+    if (!size.isValid())
         return false;
-    LayerPicture reduced;
-    reduced.size = size;
-    reduced.reduction = CanvasPixmapCache::displayReduction(size);
-    reduced.pixmap = QPixmap::fromImage(reduceImage(image, reduced.reduction));
-    const_cast<CanvasPixmapCache &>(canvas.pixmapCache()).insert(picture, reduced);
+    LayerPicture standIn;
+    standIn.size = size;
+    standIn.reduction = CanvasPixmapCache::displayReduction(size);
+    QPixmap pixmap((size.width() + standIn.reduction - 1) / standIn.reduction,
+                   (size.height() + standIn.reduction - 1) / standIn.reduction);
+    pixmap.fill(QColor(24, 40, 32));
+    standIn.pixmap = pixmap;
+    const_cast<CanvasPixmapCache &>(canvas.pixmapCache()).insert(picture, standIn);
     if (!told) {
         told = true;
-        std::printf("  (the layer picture is over the program's decoding limit, which refuses to open the layer; "
-                    "shown here reduced from its 1-bit form)\n");
+        std::printf("  (the layer picture is over the program's decoding limit, which refuses to open the layer; a "
+                    "dark picture of its size stands in for it here)\n");
     }
     return canvas.loadLayerPixmap(picture);
 }
