@@ -5,8 +5,8 @@
 // layer shown, repaints at fit, wheel steps in, wheel steps out and a pan. Then the 20,000-trace paint against raw
 // QPainter::drawLines with the same pens, at fit and on wheel steps.
 //
-// Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] [--no-layers]
-// [--no-traces]. Without --board it paints video.vlm.xz and video4.vlm.xz beside the repository.
+// Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] [--layer ID]
+// [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz and video4.vlm.xz beside the repository.
 
 #include "activelayerpicture.h"
 #include "benchsupport.h"
@@ -17,7 +17,6 @@
 #include "copperareapainter.h"
 #include "copperislandcache.h"
 #include "copperrefill.h"
-#include "imagedecoding.h"
 #include "padviapainter.h"
 #include "padviarastercache.h"
 #include "projectfile.h"
@@ -108,8 +107,8 @@ enum Step { Shown, Fit, WheelIn, WheelOut, Pan, StepCount };
 const char *const kStepNames[StepCount] = {"shown", "fit", "wheel in", "wheel out", "pan"};
 
 // Shows the picture of the layer. The program refuses to open a layer whose picture is over its decoding limit
-// (video4's, 64626 x 23090); a 1-bit picture is read here in its own format all the same, reduced as the canvas
-// holds a large picture, and handed to the canvas's picture cache, so that the paints of the board can be timed.
+// (video4's, 64626 x 23090): such a layer gets a dark picture of the same size here, held reduced as the canvas
+// holds a large picture, so that the paints of the board can be timed.
 bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
     static bool told = false;
     if (canvas.loadLayerPixmap(picture))
@@ -118,18 +117,20 @@ bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
     buffer.setData(picture);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    const QImage image = reader.read();
-    if (image.isNull())
+    if (!size.isValid())
         return false;
-    LayerPicture reduced;
-    reduced.size = size;
-    reduced.reduction = CanvasPixmapCache::displayReduction(size);
-    reduced.pixmap = QPixmap::fromImage(reduceImage(image, reduced.reduction));
-    const_cast<CanvasPixmapCache &>(canvas.pixmapCache()).insert(picture, reduced);
+    LayerPicture standIn;
+    standIn.size = size;
+    standIn.reduction = CanvasPixmapCache::displayReduction(size);
+    QPixmap pixmap((size.width() + standIn.reduction - 1) / standIn.reduction,
+                   (size.height() + standIn.reduction - 1) / standIn.reduction);
+    pixmap.fill(QColor(24, 40, 32));
+    standIn.pixmap = pixmap;
+    const_cast<CanvasPixmapCache &>(canvas.pixmapCache()).insert(picture, standIn);
     if (!told) {
         told = true;
-        std::printf("  (the layer picture is over the program's decoding limit, which refuses to open the layer; "
-                    "shown here reduced from its 1-bit form)\n");
+        std::printf("  (the layer picture is over the program's decoding limit, which refuses to open the layer; a "
+                    "dark picture of its size stands in for it here)\n");
     }
     return canvas.loadLayerPixmap(picture);
 }
@@ -297,7 +298,7 @@ void printRenderCosts(const CADProject &original, int layerIndex) {
 }
 
 void timeBoardLayers(const CADProject &project, const QString &board, const QString &state, int repeats,
-                     const QString &pictures, QList<LayerTimes> &all) {
+                     const QString &pictures, const QString &only, QList<LayerTimes> &all) {
     std::printf("\n%s, %s: what a fresh render costs at fit (tenth percentile)\n", qPrintable(board),
                 qPrintable(state));
     for (int i = 0; i < project.layers().size(); ++i) {
@@ -305,7 +306,7 @@ void timeBoardLayers(const CADProject &project, const QString &board, const QStr
             printRenderCosts(project, i);
     }
     for (int i = 0; i < project.layers().size(); ++i) {
-        if (!isCopperLayer(project.layers().at(i)))
+        if (!isCopperLayer(project.layers().at(i)) || (!only.isEmpty() && project.layers().at(i).id() != only))
             continue;
         for (const bool photo : {true, false}) {
             all.append(timeLayer(project, i, photo, board, state, repeats, pictures));
@@ -422,6 +423,10 @@ void timeTraces(const CADProject &original, const QString &board) {
     }
     canvas.setShowingOriginal(false);
     canvas.setDisplayMode(1);
+    // The trace pass alone: the grid, drawn with the CAD objects only, is not part of it.
+    CanvasGridSettings grid = canvas.gridSettings();
+    grid.visible = false;
+    canvas.setGridSettings(grid);
     canvas.fitToWindow();
 
     QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
@@ -499,6 +504,7 @@ int main(int argc, char *argv[]) {
     QStringList boards;
     QString pictures;
     int repeats = 3;
+    QString only;
     bool layers = true;
     bool tracesToo = true;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -509,6 +515,8 @@ int main(int argc, char *argv[]) {
             pictures = args.at(++i);
         else if (arg == QLatin1String("--repeats") && i + 1 < args.size())
             repeats = std::max(1, args.at(++i).toInt());
+        else if (arg == QLatin1String("--layer") && i + 1 < args.size())
+            only = args.at(++i);
         else if (arg == QLatin1String("--no-layers"))
             layers = false;
         else if (arg == QLatin1String("--no-traces"))
@@ -541,14 +549,14 @@ int main(int argc, char *argv[]) {
             timeTraces(project, board);
         if (!layers)
             continue;
-        timeBoardLayers(project, board, QStringLiteral("opened"), repeats, pictures, all);
+        timeBoardLayers(project, board, QStringLiteral("opened"), repeats, pictures, only, all);
         QElapsedTimer refill;
         refill.start();
         const QString problems =
             refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), true);
         std::printf("\n%s refill: %.0f ms%s%s\n", qPrintable(board), refill.nsecsElapsed() / 1e6,
                     problems.isEmpty() ? "" : ", ", qPrintable(problems));
-        timeBoardLayers(project, board, QStringLiteral("filled"), repeats, pictures, all);
+        timeBoardLayers(project, board, QStringLiteral("filled"), repeats, pictures, only, all);
     }
     if (!all.isEmpty())
         printSummary(all);

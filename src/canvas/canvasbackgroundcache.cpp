@@ -10,6 +10,28 @@ constexpr qint64 kMaximumCacheBytes = 67108864;
 
 } // namespace
 
+QPixmap CanvasBackgroundCache::backdrop(const QPixmap &picture, const QSize &deviceSize, qreal ratio,
+                                        QPainter::RenderHints hints) {
+    if (m_backdrop.isNull() || m_backdropPictureKey != picture.cacheKey() || m_backdrop.size() != deviceSize ||
+        m_backdrop.devicePixelRatio() != ratio || m_backdropHints != hints) {
+        QPixmap scaled(deviceSize);
+        if (scaled.isNull())
+            return picture;
+        scaled.setDevicePixelRatio(ratio);
+        scaled.fill(Qt::transparent);
+        {
+            QPainter painter(&scaled);
+            painter.setRenderHints(hints);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawPixmap(QRectF(QPointF(0.0, 0.0), QSizeF(deviceSize) / ratio), picture, QRectF(picture.rect()));
+        }
+        m_backdrop = scaled;
+        m_backdropPictureKey = picture.cacheKey();
+        m_backdropHints = hints;
+    }
+    return m_backdrop;
+}
+
 void CanvasBackgroundCache::reset() {
     m_pixmap = QPixmap();
     m_scene = BackgroundScene();
@@ -59,7 +81,12 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
         {
             QPainter cachePainter(&pixmap);
             cachePainter.setRenderHints(hints);
-            paintBackgroundScene(cachePainter, scene);
+            // The circuit picture fills the widget the same way whatever the view: scaled once per size, it is
+            // only copied when the view changes.
+            BackgroundScene painted = scene;
+            if (painted.backgroundMode != 1 && painted.backgroundMode != 2 && !painted.backgroundPicture.isNull())
+                painted.backgroundPicture = backdrop(scene.backgroundPicture, deviceSize, ratio, hints);
+            paintBackgroundScene(cachePainter, painted);
         }
         m_pixmap = pixmap;
         m_scene = scene;

@@ -19,7 +19,13 @@ public:
 private:
     bool matches(const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints) const;
 
+    // The circuit picture scaled to the widget's device size.
+    QPixmap backdrop(const QPixmap &picture, const QSize &deviceSize, qreal ratio, QPainter::RenderHints hints);
+
     QPixmap m_pixmap;
+    QPixmap m_backdrop;
+    qint64 m_backdropPictureKey = 0;
+    QPainter::RenderHints m_backdropHints;
     BackgroundScene m_scene;
     qreal m_devicePixelRatio = 0.0;
     QPainter::RenderHints m_renderHints;

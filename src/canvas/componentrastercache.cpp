@@ -16,23 +16,14 @@ bool ComponentRasterCache::sameContent(const Content &a, const Content &b) {
 }
 
 void ComponentRasterCache::reset() {
-    m_raster.reset();
-    m_raster.cancelRendering();
-    m_requested.clear();
-    m_content = Content();
-}
-
-void ComponentRasterCache::setBackgroundRendering(std::function<void()> ready) {
-    m_background = bool(ready);
-    if (!m_background)
-        reset();
-    m_raster.setReadyCallback(std::move(ready));
+    m_held.reset();
+    m_held.content = Content();
 }
 
 bool ComponentRasterCache::paint(QPainter &painter, const ComponentScene &scene, const QRect &viewport,
                                  bool interacting, qint64 pixelBudget) {
-    if (!m_background || !scene.layer || !scene.instances || scene.layer->layerKind() != QLatin1String("CAD") ||
-        canvasMillimetersPerPixel(scene.layer) <= 0.0) {
+    if (!m_held.backgroundRendering() || !scene.layer || !scene.instances ||
+        scene.layer->layerKind() != QLatin1String("CAD") || canvasMillimetersPerPixel(scene.layer) <= 0.0) {
         reset();
         return false;
     }
@@ -66,42 +57,23 @@ bool ComponentRasterCache::paint(QPainter &painter, const ComponentScene &scene,
     content.font = painter.font();
 
     const double ratio = ViewportRaster::devicePixelRatio(painter);
-    if (const std::optional<quint64> tag = m_raster.adoptRendered())
-        m_content = m_requested.take(*tag);
-    const bool same = sameContent(content, m_content);
-    if (same && m_raster.drawExactly(painter, scene.view, viewport, ratio))
-        return true;
-    // Until the sharp raster arrives, the one of this layer is carried along with the view.
-    if (layerId == m_content.layerId)
-        m_raster.drawStandIn(painter, scene.view, ratio);
-    // While the user zooms or pans the stand-in serves; a render starts once the view rests, or at once for new
-    // content.
-    if (same && interacting)
-        return true;
-    bool newKey = false;
-    const quint64 tag = m_requested.tagFor(
-        content, sameContent, [](const Content &held) { return held.layerId; }, &newKey);
-    // Renders of another layer are not wanted any more.
-    if (newKey)
-        m_raster.cancelRendering();
-    // The worker builds and paints from copies: the layer's and the instances' lists are shared and never written
-    // through them.
-    ComponentScene placed = scene;
-    placed.draft = nullptr;
-    const bool started =
-        m_raster.renderInBackground(scene.view, viewport, ratio, pixelBudget, tag,
-                                    [placed, layer = ProjectImage(*scene.layer), instances = content.instances,
-                                     font = content.font](QPainter &raster, const QRect &area) mutable {
-                                        placed.layer = &layer;
-                                        placed.instances = &instances;
-                                        raster.setFont(font);
-                                        paintComponentItems(raster, buildComponentSceneItems(placed).items);
-                                        // Nothing is told of the bounds: a stand-in is drawn whatever it covers.
-                                        return QRectF(area).adjusted(-1.0, -1.0, 1.0, 1.0);
-                                    });
-    if (!started) {
-        reset();
-        return false;
-    }
-    return true;
+    m_held.adoptRendered();
+    return m_held.paintInBackground(
+        painter, content, sameContent, [](const Content &held) { return held.layerId; }, scene.view, viewport, ratio,
+        interacting, pixelBudget,
+        [&scene, &content] {
+            // The worker builds and paints from copies: the layer's and the instances' lists are shared and never
+            // written through them.
+            ComponentScene placed = scene;
+            placed.draft = nullptr;
+            return ViewportRaster::Painter([placed, layer = ProjectImage(*scene.layer), instances = content.instances,
+                                            font = content.font](QPainter &raster, const QRect &area) mutable {
+                placed.layer = &layer;
+                placed.instances = &instances;
+                raster.setFont(font);
+                paintComponentItems(raster, buildComponentSceneItems(placed).items);
+                // Nothing is told of the bounds: a stand-in is drawn whatever it covers.
+                return QRectF(area).adjusted(-1.0, -1.0, 1.0, 1.0);
+            });
+        });
 }

@@ -29,7 +29,7 @@ public:
 
     // `ready` is called on the GUI thread when a raster has arrived (the caller then paints again). Without a
     // callback the cache draws nothing and the caller paints every component.
-    void setBackgroundRendering(std::function<void()> ready);
+    void setBackgroundRendering(std::function<void()> ready) { m_held.setBackgroundRendering(std::move(ready)); }
 
     // Draws the scene's placed components and answers true, or answers false, having drawn nothing, when the
     // caller paints them itself: few footprint pads, or a raster over the budget. Pin numbers are written in the
@@ -37,7 +37,7 @@ public:
     bool paint(QPainter &painter, const ComponentScene &scene, const QRect &viewport, bool interacting,
                qint64 pixelBudget);
     void reset();
-    bool isRendering() const { return m_raster.isRendering(); }
+    bool isRendering() const { return m_held.raster.isRendering(); }
 
 private:
     // What the raster shows, compared cheaply: the instance list is held, so a change of the project's list
@@ -59,8 +59,5 @@ private:
     };
     static bool sameContent(const Content &a, const Content &b);
 
-    ViewportRaster m_raster;
-    bool m_background = false;
-    Content m_content;
-    RasterRequests<Content> m_requested;
+    HeldRaster<Content> m_held;
 };

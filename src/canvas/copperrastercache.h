@@ -31,7 +31,7 @@ public:
     // Renders large scenes on the thread pool; `ready` is called on the GUI thread when a raster has arrived (the
     // caller then paints again). Without a callback everything is rendered on the GUI thread.
     void setBackgroundRendering(std::function<void()> ready);
-    bool isRendering() const { return m_raster.isRendering(); }
+    bool isRendering() const { return m_held.raster.isRendering(); }
 
     // Draws the scene's items and answers true, or answers false (having drawn nothing) when the caller must paint
     // them itself: no items, an item with handles, no item with a clipped stroke, or a raster over the budget. The
@@ -41,7 +41,7 @@ public:
     // No raster and no items; the key stays.
     void reset();
 
-    const QImage &image() const { return m_raster.image(); }
+    const QImage &image() const { return m_held.raster.image(); }
     // Rasters rendered so far.
     qint64 renderCount() const { return m_renders; }
 
@@ -50,16 +50,8 @@ private:
         QString key;
         QList<CopperPaintItem> items;
     };
+    static bool sameContent(const Content &a, const Content &b);
 
-    bool sameContent(const CopperPaintScene &scene, const QString &key) const;
-    bool paintInBackground(QPainter &painter, const CopperPaintScene &scene, const QTransform &view,
-                           const QRect &viewport, const QString &key, bool interacting, qint64 pixelBudget,
-                           double ratio);
-
-    ViewportRaster m_raster;
-    QList<CopperPaintItem> m_items;
-    QString m_key;
+    HeldRaster<Content> m_held;
     qint64 m_renders = 0;
-    bool m_background = false;
-    RasterRequests<Content> m_requested;
 };

@@ -82,17 +82,12 @@ QRectF paintRasterObjects(QPainter &raster, const QRect &area, const ProjectImag
 } // namespace
 
 void PadViaRasterCache::reset() {
-    m_raster.reset();
-    m_raster.cancelRendering();
-    m_requested.clear();
-    m_content = Content();
+    m_held.reset();
+    m_held.content = Content();
 }
 
 void PadViaRasterCache::setBackgroundRendering(std::function<void()> ready) {
-    m_background = bool(ready);
-    if (!m_background)
-        reset();
-    m_raster.setReadyCallback(std::move(ready));
+    m_held.setBackgroundRendering(std::move(ready));
 }
 
 bool PadViaRasterCache::paint(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
@@ -105,60 +100,35 @@ bool PadViaRasterCache::paint(QPainter &painter, const ProjectImage &layer, cons
         return true;
     }
     const double ratio = ViewportRaster::devicePixelRatio(painter);
-    if (const std::optional<quint64> tag = m_raster.adoptRendered()) {
-        m_content = m_requested.take(*tag);
+    if (m_held.adoptRendered())
         ++m_renders;
-    }
-    if (m_background && content.pads.size() + content.vias.size() + content.holes.size() > kForegroundObjects)
-        return paintInBackground(painter, layer, frame, marks, std::move(content), interacting, pixelBudget, ratio);
-    m_raster.cancelRendering();
-    m_requested.clear();
-    if (sameContent(content, m_content) &&
-        m_raster.drawAgain(painter, frame.view, frame.widgetRect, ratio, interacting))
+    if (m_held.backgroundRendering() &&
+        content.pads.size() + content.vias.size() + content.holes.size() > kForegroundObjects)
+        return m_held.paintInBackground(
+            painter, content, sameContent, [](const Content &held) { return held.layerId; }, frame.view,
+            frame.widgetRect, ratio, interacting, pixelBudget,
+            [&layer, &frame, &marks] {
+                // The worker paints from copies: the layer's lists are shared and never written through them; the
+                // spatial index belongs to the GUI thread.
+                return ViewportRaster::Painter(
+                    [layer = ProjectImage(layer), frame, marks](QPainter &raster, const QRect &area) {
+                        return paintRasterObjects(raster, area, layer, frame, marks, nullptr);
+                    });
+            });
+    m_held.dropRendering();
+    if (sameContent(content, m_held.content) &&
+        m_held.raster.drawAgain(painter, frame.view, frame.widgetRect, ratio, interacting))
         return true;
 
-    const bool rendered = m_raster.render(painter, frame.view, frame.widgetRect, ratio, pixelBudget,
-                                          [&](QPainter &raster, const QRect &area) {
-                                              return paintRasterObjects(raster, area, layer, frame, marks, index);
-                                          });
+    const bool rendered = m_held.raster.render(painter, frame.view, frame.widgetRect, ratio, pixelBudget,
+                                               [&](QPainter &raster, const QRect &area) {
+                                                   return paintRasterObjects(raster, area, layer, frame, marks, index);
+                                               });
     if (!rendered) {
-        m_content = Content();
+        m_held.content = Content();
         return false;
     }
-    m_content = std::move(content);
+    m_held.content = std::move(content);
     ++m_renders;
-    return true;
-}
-
-bool PadViaRasterCache::paintInBackground(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
-                                          const CanvasObjectMarks &marks, Content content, bool interacting,
-                                          qint64 pixelBudget, double ratio) {
-    const bool same = sameContent(content, m_content);
-    if (same && m_raster.drawExactly(painter, frame.view, frame.widgetRect, ratio))
-        return true;
-    // Until the sharp raster arrives, the one of this layer is carried along with the view.
-    if (content.layerId == m_content.layerId)
-        m_raster.drawStandIn(painter, frame.view, ratio);
-    // While the user zooms or pans the stand-in serves; a render starts once the view rests, or at once for new
-    // content.
-    if (same && interacting)
-        return true;
-    bool newKey = false;
-    const quint64 tag = m_requested.tagFor(
-        content, sameContent, [](const Content &held) { return held.layerId; }, &newKey);
-    // Renders of another layer are not wanted any more.
-    if (newKey)
-        m_raster.cancelRendering();
-    // The worker paints from copies: the layer's lists are shared and never written through them; the spatial
-    // index belongs to the GUI thread.
-    const bool started =
-        m_raster.renderInBackground(frame.view, frame.widgetRect, ratio, pixelBudget, tag,
-                                    [layer = ProjectImage(layer), frame, marks](QPainter &raster, const QRect &area) {
-                                        return paintRasterObjects(raster, area, layer, frame, marks, nullptr);
-                                    });
-    if (!started) {
-        reset();
-        return false;
-    }
     return true;
 }

@@ -33,7 +33,7 @@ public:
     // Renders layers with many objects on the thread pool; `ready` is called on the GUI thread when a raster has
     // arrived (the caller then paints again). Without a callback everything is rendered on the GUI thread.
     void setBackgroundRendering(std::function<void()> ready);
-    bool isRendering() const { return m_raster.isRendering(); }
+    bool isRendering() const { return m_held.raster.isRendering(); }
 
     // Draws the layer's pads, VIAs and holes (as paintPadViaItems and paintMechanicalHoles would) and answers
     // true, or answers false, having drawn nothing, when the raster would exceed the budget: the caller paints
@@ -73,13 +73,7 @@ private:
     };
     static Content contentOf(const ProjectImage &layer, const CanvasObjectMarks &marks);
     static bool sameContent(const Content &a, const Content &b);
-    bool paintInBackground(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
-                           const CanvasObjectMarks &marks, Content content, bool interacting, qint64 pixelBudget,
-                           double ratio);
 
-    ViewportRaster m_raster;
-    Content m_content;
+    HeldRaster<Content> m_held;
     qint64 m_renders = 0;
-    bool m_background = false;
-    RasterRequests<Content> m_requested;
 };

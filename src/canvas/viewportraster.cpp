@@ -147,8 +147,8 @@ ViewportRaster::~ViewportRaster() {
 }
 
 ViewportRaster::ViewportRaster(const ViewportRaster &other)
-    : m_image(other.m_image), m_occupied(other.m_occupied), m_transform(other.m_transform), m_renderRect(other.m_renderRect),
-      m_viewport(other.m_viewport), m_contentBounds(other.m_contentBounds) {}
+    : m_image(other.m_image), m_occupied(other.m_occupied), m_transform(other.m_transform),
+      m_renderRect(other.m_renderRect), m_viewport(other.m_viewport), m_contentBounds(other.m_contentBounds) {}
 
 ViewportRaster &ViewportRaster::operator=(const ViewportRaster &other) {
     if (this == &other)

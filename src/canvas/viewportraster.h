@@ -93,31 +93,73 @@ private:
     std::function<void()> m_ready;
 };
 
-// What the background renders of a holder show, by their tag: the holder asks for the tag of the content it wants
-// rendered (the last request's when that shows the same) and takes the content back with the raster.
-template <typename Content> class RasterRequests {
+// A raster with what it shows (`content`), for a holder that renders either on the GUI thread (through `raster`)
+// or, with background rendering on, on the thread pool (paintInBackground). The background renders are tagged with
+// the content they show, and a raster that arrives brings its content along. GUI thread only.
+template <typename Content> class HeldRaster {
 public:
-    // The tag for rendering `content`: the last request's when `same` (last, content) holds, else a new one.
-    // `newKey` is set when a new tag was made for content of another key than the last request's.
-    template <typename Same, typename KeyOf>
-    quint64 tagFor(const Content &content, const Same &same, const KeyOf &keyOf, bool *newKey) {
-        *newKey = false;
-        const auto last = m_contents.constFind(m_lastTag);
-        if (last != m_contents.cend() && same(*last, content))
-            return m_lastTag;
-        *newKey = last != m_contents.cend() && keyOf(*last) != keyOf(content);
-        m_contents.insert(++m_lastTag, content);
-        return m_lastTag;
+    ViewportRaster raster;
+    Content content;
+
+    // `ready` is called on the GUI thread when a raster has arrived; without it, background rendering is off.
+    void setBackgroundRendering(std::function<void()> ready) {
+        m_background = bool(ready);
+        if (!m_background)
+            dropRendering();
+        raster.setReadyCallback(std::move(ready));
     }
-    // The content of the render with the tag; older requests are forgotten.
-    Content take(quint64 tag) {
-        const Content content = m_contents.value(tag);
-        m_contents.erase(m_contents.begin(), m_contents.upperBound(tag));
-        return content;
+    bool backgroundRendering() const { return m_background; }
+    // No raster, and no render of one wanted; the content stays.
+    void reset() {
+        raster.reset();
+        dropRendering();
     }
-    void clear() { m_contents.clear(); }
+    void dropRendering() {
+        raster.cancelRendering();
+        m_requests.clear();
+    }
+    // Takes a raster rendered on the thread pool with its content; false when none has arrived.
+    bool adoptRendered() {
+        const std::optional<quint64> tag = raster.adoptRendered();
+        if (!tag)
+            return false;
+        content = m_requests.value(*tag);
+        m_requests.erase(m_requests.begin(), m_requests.upperBound(*tag));
+        return true;
+    }
+
+    // Draws `wanted` for the view: its raster when it is exactly the picture of the view; else the held raster of
+    // the same key carried along with the view (or nothing, without one), while a raster of `wanted` for the view
+    // is rendered on the thread pool; during interaction a raster of the same content waits until the view rests.
+    // `same` compares two contents, `keyOf` gives the key of one, `makePaint` makes the worker's painter (with data
+    // of its own) only when a render starts. False, after a reset, when the raster would be over the budget.
+    template <typename Same, typename KeyOf, typename MakePaint>
+    bool paintInBackground(QPainter &painter, const Content &wanted, const Same &same, const KeyOf &keyOf,
+                           const QTransform &view, const QRect &viewport, double ratio, bool interacting,
+                           qint64 pixelBudget, const MakePaint &makePaint) {
+        const bool current = same(wanted, content);
+        if (current && raster.drawExactly(painter, view, viewport, ratio))
+            return true;
+        if (keyOf(wanted) == keyOf(content))
+            raster.drawStandIn(painter, view, ratio);
+        if (current && interacting)
+            return true;
+        // The last request's tag when it shows the same; renders of another key are not wanted any more.
+        const auto last = m_requests.constFind(m_lastTag);
+        if (last == m_requests.cend() || !same(*last, wanted)) {
+            if (last != m_requests.cend() && keyOf(*last) != keyOf(wanted))
+                raster.cancelRendering();
+            m_requests.insert(++m_lastTag, wanted);
+        }
+        if (!raster.renderInBackground(view, viewport, ratio, pixelBudget, m_lastTag, makePaint())) {
+            reset();
+            return false;
+        }
+        return true;
+    }
 
 private:
-    QMap<quint64, Content> m_contents;
+    bool m_background = false;
+    QMap<quint64, Content> m_requests;
     quint64 m_lastTag = 0;
 };
