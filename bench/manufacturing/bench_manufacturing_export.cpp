@@ -110,17 +110,11 @@ int main(int argc, char **argv) {
     if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
         return exportChild(args.at(2), args.at(3).toInt(), args.at(4));
 
-    QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
-    int runs = 3;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--boards"))
-            boards = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(i + 1).toInt());
-    }
-    const bool withKiCad = !args.contains(QStringLiteral("--no-kicad")) &&
-                           QFileInfo::exists(QStringLiteral("/usr/bin/python3")) &&
-                           QFileInfo::exists(QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb"));
+    const KiCadComparisonOptions options =
+        kicadComparisonOptions(args, QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath());
+    const QString &boards = options.boards;
+    const int runs = options.runs;
+    const bool withKiCad = options.withKiCad;
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -57,6 +58,30 @@ inline BenchTiming timeRuns(int runs, const std::function<void()> &run) {
 // One line "what   best ... ms   median ... ms", the name padded to `width`.
 inline void printTiming(const char *what, const BenchTiming &timing, int width = 44) {
     std::printf("%-*s best %9.1f ms   median %9.1f ms\n", width, what, timing.best, timing.median);
+}
+
+// The options of the benchmarks that compare with KiCad on the real boards: the folder holding the boards
+// (--boards), the number of runs (--runs) and whether KiCad takes part (not with --no-kicad, nor where Debian's
+// pcbnew or its demos are missing).
+struct KiCadComparisonOptions {
+    QString boards;
+    int runs = 3;
+    bool withKiCad = false;
+};
+
+inline KiCadComparisonOptions kicadComparisonOptions(const QStringList &args, const QString &defaultBoards) {
+    KiCadComparisonOptions options;
+    options.boards = defaultBoards;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--boards"))
+            options.boards = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--runs"))
+            options.runs = std::max(1, args.at(i + 1).toInt());
+    }
+    options.withKiCad = !args.contains(QStringLiteral("--no-kicad")) &&
+                        QFileInfo::exists(QStringLiteral("/usr/bin/python3")) &&
+                        QFileInfo::exists(QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb"));
+    return options;
 }
 
 // Unpacks an xz file to `to`; false when xz is missing or fails.
