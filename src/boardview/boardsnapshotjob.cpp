@@ -61,9 +61,8 @@ void BoardSnapshotJob::setFinishedCallback(std::function<void(const BoardSnapsho
 
 void BoardSnapshotJob::request(const CADProject &project) {
     ++m_generation;
-    m_queued = project;
     // The GUI thread keeps drawing the project while the copy is built on: they share no painter path.
-    separateCopperAreaPaths(m_queued->layers());
+    m_queued = workerSnapshot(project);
     if (!m_running)
         startQueued();
 }

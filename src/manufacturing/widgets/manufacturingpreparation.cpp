@@ -241,10 +241,8 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
     QList<ManufacturingRules::Issue> viaIssues;
     QList<ManufacturingRules::Issue> traceIssues;
     {
-        // The window behind the dialog still paints the open project; the copy's copper area paths are its own,
-        // since a path caches its bounds inside the data its copies share.
-        CADProject copy = *session.project;
-        separateCopperAreaPaths(copy.layers());
+        // The window behind the dialog still paints the open project: the worker gets a copy of its own.
+        const CADProject copy = workerSnapshot(*session.project);
         runManufacturingTask(
             session.window,
             Localization::pick("Mapping the board to Gerber and drill data…",
