@@ -1,7 +1,9 @@
 #include "asyncconnectivityrebuild.h"
 
 #include "perftrace.h"
+#include "poolrelease.h"
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -10,6 +12,14 @@
 namespace {
 
 constexpr int kDebounceMs = 25;
+
+// Empties the slot; what it held is freed on the pool.
+template <typename T> void discard(std::optional<T> &slot) {
+    if (!slot)
+        return;
+    Electrical::releaseOnPool(std::move(*slot));
+    slot.reset();
+}
 
 AsyncConnectivityRebuild::StoppableWorker stoppable(AsyncConnectivityRebuild::Worker worker) {
     return [worker = std::move(worker)](CADProject &project, const std::atomic_bool &) {
@@ -57,10 +67,12 @@ void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
         return;
     ++m_generation;
     stopRunningTask();
-    m_heldResult.reset();
+    discard(m_heldResult);
     m_retry.stop();
     m_commitOutstanding = true;
     m_lastError.clear();
+    discard(m_pendingSnapshot);
+    discard(m_pendingInputs);
     m_pendingSnapshot = Electrical::workerSnapshot(project);
     m_pendingInputs = project;
     m_debounce.start();
@@ -80,9 +92,9 @@ void AsyncConnectivityRebuild::cancel() {
     stopRunningTask();
     m_debounce.stop();
     m_retry.stop();
-    m_pendingSnapshot.reset();
-    m_pendingInputs.reset();
-    m_heldResult.reset();
+    discard(m_pendingSnapshot);
+    discard(m_pendingInputs);
+    discard(m_heldResult);
     m_commitOutstanding = false;
     m_lastError.clear();
 }
@@ -99,7 +111,13 @@ void AsyncConnectivityRebuild::start() {
     m_watcher.setFuture(QtConcurrent::run([job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
         PerfTrace scope("electrical.commit.background", 0.0);
         try {
+            // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
+            QList<QList<CopperArea>> areas;
+            for (const ProjectImage &layer : job.project.layers())
+                areas.append(layer.copperAreas());
             worker(job.project, *stop);
+            if (!*stop)
+                job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
         } catch (const std::exception &error) {
             job.error = QString::fromUtf8(error.what());
         } catch (...) {
@@ -112,7 +130,10 @@ void AsyncConnectivityRebuild::start() {
 void AsyncConnectivityRebuild::onFinished() {
     m_running = false;
     m_runningStop.reset();
-    m_heldResult = m_watcher.result();
+    discard(m_heldResult);
+    // Taken out of the future, so that the rebuilt copy is not freed with it on this thread.
+    QFuture<Result> future = m_watcher.future();
+    m_heldResult = future.takeResult();
     applyFinishedResult();
     if (m_pendingSnapshot && !m_debounce.isActive())
         m_debounce.start();
@@ -122,15 +143,18 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
     if (!m_heldResult)
         return;
     if (!m_commitOutstanding || m_heldResult->generation != m_generation) {
-        m_heldResult.reset();
+        discard(m_heldResult);
         return;
     }
     if (m_applyPermission && !m_applyPermission()) {
         m_retry.start();
         return;
     }
-    const Result result = std::move(*m_heldResult);
+    std::optional<Result> held = std::move(m_heldResult);
     m_heldResult.reset();
+    // The rebuilt copy and the inputs it was made from are freed on the pool once this returns.
+    const auto release = qScopeGuard([&held] { discard(held); });
+    const Result &result = *held;
     CADProject *open = m_projectProvider ? m_projectProvider() : nullptr;
     if (!open) {
         cancel();
@@ -142,9 +166,18 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
         enqueueCommit(*open);
         return;
     }
-    m_pendingInputs.reset();
-    if (result.error.isEmpty())
-        publishElectricalCommit(*open, result.project);
+    if (result.error.isEmpty()) {
+        // A layer whose areas are still the list the copy was made from, and whose fills the rebuild kept, holds
+        // the rebuilt fills already.
+        QList<bool> sameFills;
+        const QList<ProjectImage> &layers = open->layers();
+        const QList<ProjectImage> &queued = m_pendingInputs->layers();
+        for (qsizetype i = 0; i < layers.size(); ++i)
+            sameFills.append(i < queued.size() && i < result.fillsChanged.size() && !result.fillsChanged.at(i) &&
+                             layers.at(i).copperAreas().isSharedWith(queued.at(i).copperAreas()));
+        publishElectricalCommit(*open, result.project, sameFills);
+    }
+    discard(m_pendingInputs);
     m_commitOutstanding = false;
     m_lastError = result.error;
     scope.reset();
@@ -152,11 +185,32 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
         m_completion(result.error.isEmpty());
 }
 
-void publishElectricalCommit(CADProject &open, const CADProject &rebuilt) {
+QList<bool> layersWithChangedFills(const QList<QList<CopperArea>> &before, const QList<ProjectImage> &after) {
+    QList<bool> changed;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        const QList<CopperArea> &now = after.at(i).copperAreas();
+        if (i >= before.size() || before.at(i).size() != now.size()) {
+            changed.append(true);
+            continue;
+        }
+        const QList<CopperArea> &was = before.at(i);
+        bool differs = false;
+        if (!was.isSharedWith(now)) {
+            for (qsizetype j = 0; j < now.size() && !differs; ++j)
+                differs = !now.at(j).sameFillState(was.at(j));
+        }
+        changed.append(differs);
+    }
+    return changed;
+}
+
+void publishElectricalCommit(CADProject &open, const CADProject &rebuilt, const QList<bool> &sameFills) {
     PerfTrace scope("electrical.commit.publish", 0.0);
     QList<ProjectImage> &layers = open.layers();
     const QList<ProjectImage> &sources = rebuilt.layers();
     for (qsizetype i = 0; i < layers.size() && i < sources.size(); ++i) {
+        if (sameFills.value(i, false))
+            continue;
         const QList<CopperArea> &from = sources.at(i).copperAreas();
         const QList<CopperArea> &to = layers.at(i).copperAreas();
         // A layer whose fills came out as they were keeps its list, so that whatever is keyed by its identity

@@ -33,6 +33,8 @@ public:
         qint64 generation = 0;
         CADProject project;
         QString error;
+        // Per layer: the rebuild changed the fill state of one of its copper areas (told on the worker).
+        QList<bool> fillsChanged;
     };
 
     AsyncConnectivityRebuild(QObject *parent, Worker worker);
@@ -94,5 +96,9 @@ private:
 };
 
 // Copies the results of a rebuild into the open project: the fill state of every copper area (by position,
-// which the equal fingerprint guarantees to match) and the connection list.
-void publishElectricalCommit(CADProject &open, const CADProject &rebuilt);
+// which the equal fingerprint guarantees to match) and the connection list. The layers marked in `sameFills`
+// are known to hold the rebuilt fill state already and are not compared.
+void publishElectricalCommit(CADProject &open, const CADProject &rebuilt, const QList<bool> &sameFills = {});
+
+// The layers of `after` whose copper areas' fill state differs from the area lists of `before`, by position.
+QList<bool> layersWithChangedFills(const QList<QList<CopperArea>> &before, const QList<ProjectImage> &after);

@@ -9,11 +9,13 @@
 #include "footprintpadpixels.h"
 #include "networks.h"
 #include "perftrace.h"
+#include "poolrelease.h"
 #include "smdpadtool.h"
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
 
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +411,7 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
     QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    releaseOnPool(std::exchange(m_spare, {}));
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
@@ -434,6 +437,42 @@ void IncrementalConnectivity::invalidate() {
 }
 
 void IncrementalConnectivity::adopt(const CADProject &project) {
+    adoptReference(project);
+    if (m_valid)
+        prepareSpareList(false);
+}
+
+void IncrementalConnectivity::prepareSpareList(bool here) {
+    releaseOnPool(std::exchange(m_spare, {}));
+    m_spare.source = m_list;
+    // With room to grow: the records an edit adds then need no new block either.
+    const auto copyOf = [](const QList<ElectricalConnection> &source) {
+        QList<ElectricalConnection> copy;
+        copy.reserve(source.size() + source.size() / 16 + 256);
+        for (const ElectricalConnection &record : source)
+            copy.append(record);
+        return copy;
+    };
+    if (here)
+        m_spare.copy = copyOf(m_list);
+    else
+        m_spare.making = QtConcurrent::run([source = m_list, copyOf] { return copyOf(source); });
+}
+
+QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
+    SpareList spare = std::exchange(m_spare, {});
+    const bool made = !spare.making.isValid() || spare.making.isFinished();
+    if (!spare.source.isSharedWith(list) || !made) {
+        releaseOnPool(std::move(spare));
+        return list;
+    }
+    QList<ElectricalConnection> copy = spare.making.isValid() ? spare.making.takeResult() : std::move(spare.copy);
+    // The list's last holders may be these two: its records are freed on the pool.
+    releaseOnPool(std::make_pair(std::move(list), std::move(spare.source)));
+    return copy;
+}
+
+void IncrementalConnectivity::adoptReference(const CADProject &project) {
     PerfTrace scope("electrical.incremental.adopt", 0.0);
     invalidate();
     m_dirtyLayers.clear();
@@ -498,9 +537,10 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
 std::function<void(const CADProject &)> IncrementalConnectivity::preparer() const {
     return [prepared = m_prepared](const CADProject &rebuiltCopy) {
         auto engine = std::make_unique<IncrementalConnectivity>();
-        engine->adopt(rebuiltCopy);
+        engine->adoptReference(rebuiltCopy);
         if (!engine->m_valid)
             return;
+        engine->prepareSpareList(true);
         std::unique_ptr<IncrementalConnectivity> replaced;
         const QMutexLocker locker(&prepared->lock);
         replaced = std::move(prepared->engine);
@@ -509,6 +549,7 @@ std::function<void(const CADProject &)> IncrementalConnectivity::preparer() cons
 }
 
 bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
+    PerfTrace scope("electrical.incremental.adopt_prepared", 0.0);
     std::unique_ptr<IncrementalConnectivity> engine;
     {
         const QMutexLocker locker(&m_prepared->lock);
@@ -682,6 +723,13 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     };
     QList<LayerEdit> edits;
     int touched = 0;
+    // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
+    // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
+    bool anyPlane = false;
+    for (int i = 0; i < layers.size() && !anyPlane; ++i) {
+        const QList<CopperArea> &areas = layers.at(i).copperAreas();
+        anyPlane = areas.isSharedWith(m_layers.at(i).areas) ? m_layers.at(i).planeOrVoid : hasPlaneOrVoid(areas);
+    }
     for (int i = 0; i < layers.size(); ++i) {
         const ProjectImage &layer = layers.at(i);
         const LayerState &state = m_layers.at(i);
@@ -702,11 +750,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             return needsFull();
         LayerEdit edit;
         edit.index = i;
+        // A VIA edit that the planes' refill needs is told before the longer lists are compared.
+        edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
+        if (!edit.vias.ok || (anyPlane && (!edit.vias.added.isEmpty() || !edit.vias.removed.isEmpty())))
+            return needsFull();
         edit.traces = compareLists(state.traces, layer.traces(), kMaximumTouchedObjects);
         edit.pads = compareLists(state.pads, layer.pads(), kMaximumTouchedObjects);
-        edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
         edit.areas = compareLists(state.areas, layer.copperAreas(), kMaximumTouchedObjects);
-        if (!edit.traces.ok || !edit.pads.ok || !edit.vias.ok || !edit.areas.ok)
+        if (!edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
             return needsFull();
         edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
         edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
@@ -720,16 +771,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     }
     m_dirtyLayers.clear();
 
-    // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
-    // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
-    const bool anyPlane =
-        std::any_of(m_layers.cbegin(), m_layers.cend(), [](const LayerState &state) { return state.planeOrVoid; });
     // A VIA whose link becomes or stops being common to several layers renames its contacts on every layer;
     // a link carried twice on one layer names one node from two places. Both are left to a full rebuild.
     QHash<QString, QHash<QString, int>> linkDelta; // VIA link key -> layer id -> VIAs added less removed
     for (const LayerEdit &edit : std::as_const(edits)) {
-        if (anyPlane && (!edit.vias.added.isEmpty() || !edit.vias.removed.isEmpty()))
-            return needsFull();
         const ProjectImage &layer = layers.at(edit.index);
         if (!layer.hasSynchronizationGroup())
             continue;
@@ -1069,9 +1114,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
         QList<ElectricalConnection> list = current.electricalConnections();
-        // The list is then held here alone and changes in place.
+        // The list is then held here alone (or replaced by the spare copy) and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
+        list = takeList(std::move(list));
         for (ElectricalConnection &record : added)
             record.network_id = networkOfRecord.value(record.id);
         std::vector<qsizetype> gone;
@@ -1090,6 +1136,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
         project.setElectricalConnections(list);
         m_list = list;
+        prepareSpareList(false);
     }
 
     // The lists before the edit are often held here alone: freeing them is left to the pool.

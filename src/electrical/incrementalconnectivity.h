@@ -5,6 +5,7 @@
 #include "electricalrebuild.h"
 #include "layerislands.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -130,6 +131,13 @@ private:
     void nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
                         QHash<QString, QString> *networkOfRecord);
     void fillStats(RebuildStats &stats) const;
+    // A copy of the list of its own for the next update to change in place: a list the open project shares
+    // (with a waiting audit, a queued rebuild) would otherwise be copied whole on the GUI thread by the first
+    // change. Made on the pool (on the worker, for a prepared reference) while the user works.
+    void prepareSpareList(bool here);
+    void adoptReference(const CADProject &project);
+    // The spare copy when it is made from the list's data and ready; else the list itself.
+    QList<ElectricalConnection> takeList(QList<ElectricalConnection> list);
 
     struct Prepared {
         QMutex lock;
@@ -144,6 +152,12 @@ private:
     QList<ComponentLibrary::ComponentInstance> m_instances;
     QList<ElectricalConnection> m_list;
     RebuildStats m_stats;
+    struct SpareList {
+        QList<ElectricalConnection> source; // shares the data the copy was made from
+        QList<ElectricalConnection> copy;
+        QFuture<QList<ElectricalConnection>> making;
+    };
+    SpareList m_spare;
 
     // The graph of the list: one node per object key, one edge per complete record.
     QHash<QString, int> m_nodeOfKey;

@@ -84,6 +84,8 @@ private slots:
     void changeThatWasNotQueuedMakesTheResultStale();
     void cancelPublishesNothing();
     void failingWorker();
+    void publishTakesTheFillsTheRebuildChanged_data();
+    void publishTakesTheFillsTheRebuildChanged();
     void auditAnswersForItsStateOnly();
     void auditOfAStateRequestedAgainWhileItRuns();
     void auditOfANewerStateWaitsForTheRunningOne();
@@ -255,6 +257,57 @@ void BackgroundTest::failingWorker() {
     QVERIFY(rebuild.lastError().isEmpty());
     QTRY_COMPARE(completions, (QList<bool>{false, true}));
     QVERIFY(rebuild.lastError().isEmpty());
+}
+
+void BackgroundTest::publishTakesTheFillsTheRebuildChanged_data() {
+    QTest::addColumn<QList<bool>>("refilled");
+    QTest::newRow("no fill changes") << QList<bool>{false, false};
+    QTest::newRow("the first layer's fill") << QList<bool>{true, false};
+    QTest::newRow("the second layer's fill") << QList<bool>{false, true};
+    QTest::newRow("both") << QList<bool>{true, true};
+}
+
+void BackgroundTest::publishTakesTheFillsTheRebuildChanged() {
+    // A fill the rebuild changed is published even when only its path differs; a layer whose fills the rebuild
+    // kept keeps its very area list.
+    QFETCH(QList<bool>, refilled);
+    QList<ProjectImage> layers;
+    for (const QString &id : {QStringLiteral("L1"), QStringLiteral("L2")}) {
+        ProjectImage layer = fixtures::cadLayer(id);
+        CopperArea area = fixtures::copperArea(id + QStringLiteral("_area"), {fixtures::box(0, 0, 10, 10)});
+        area.fill_path.addRect(0, 0, 10, 10);
+        area.fill_valid = true;
+        layer.setCopperAreas({area});
+        layers.append(layer);
+    }
+    CADProject open = fixtures::projectWith(layers);
+    QPainterPath refill;
+    refill.addRect(0, 0, 10, 10);
+    refill.addRect(2, 2, 3, 3);
+    AsyncConnectivityRebuild rebuild(nullptr, [&refilled, refill](CADProject &project) {
+        for (int i = 0; i < refilled.size(); ++i) {
+            if (!refilled.at(i))
+                continue;
+            QList<CopperArea> areas = project.layers().at(i).copperAreas();
+            areas[0].fill_path = refill;
+            project.layers()[i].setCopperAreas(areas);
+        }
+        ElectricalConnection c;
+        c.id = QStringLiteral("rebuilt");
+        project.setElectricalConnections({c});
+    });
+    rebuild.setProjectProvider([&open] { return &open; });
+    QList<QList<CopperArea>> before;
+    for (const ProjectImage &layer : open.layers())
+        before.append(layer.copperAreas());
+    rebuild.enqueueCommit(open);
+    QTRY_VERIFY(!rebuild.commitOutstanding());
+    QCOMPARE(published(open), QStringLiteral("rebuilt"));
+    for (int i = 0; i < refilled.size(); ++i) {
+        const QList<CopperArea> &areas = open.layers().at(i).copperAreas();
+        QCOMPARE(areas.first().fill_path == refill, refilled.at(i));
+        QCOMPARE(areas.isSharedWith(before.at(i)), !refilled.at(i));
+    }
 }
 
 void BackgroundTest::auditAnswersForItsStateOnly() {
