@@ -89,6 +89,7 @@ private slots:
     void auditAnswersForItsStateOnly();
     void auditOfAStateRequestedAgainWhileItRuns();
     void auditOfANewerStateWaitsForTheRunningOne();
+    void auditOfTheSameInputsIsNotRunAgain();
     void failingAudit();
 };
 
@@ -385,6 +386,29 @@ void BackgroundTest::auditOfANewerStateWaitsForTheRunningOne() {
     QTRY_COMPARE(ready, 1); // A's result was dropped; B's was accepted
     QCOMPARE(auditedSoFar(), (QList<int>{1, 2}));
     QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
+}
+
+void BackgroundTest::auditOfTheSameInputsIsNotRunAgain() {
+    // A change that connectivity does not read (a trace's comment) keeps the report of the state before it.
+    std::atomic_int audits = 0;
+    AsyncElectricalAudit audit(nullptr, [&audits](const CADProject &p) {
+        ++audits;
+        return reportOf(p);
+    });
+    const CADProject a = stateWith(3);
+    QTRY_VERIFY(audit.requestAudit(a));
+    CADProject commented = a;
+    QList<CADTrace> traces = commented.layers().first().traces();
+    traces[1].comment = QStringLiteral("checked");
+    commented.layers()[0].setTraces(traces);
+    QTRY_VERIFY(audit.requestAudit(commented));
+    QCOMPARE(audit.requestAudit(commented)->finishedTraces, 3);
+    QCOMPARE(audits.load(), 1);
+    // The report is not one of any state: a real change is audited.
+    traces[1].width_mm *= 2.0;
+    commented.layers()[0].setTraces(traces);
+    QVERIFY(!audit.requestAudit(commented));
+    QTRY_COMPARE(audits.load(), 2);
 }
 
 void BackgroundTest::failingAudit() {
