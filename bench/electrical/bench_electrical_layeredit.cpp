@@ -155,11 +155,15 @@ int main(int argc, char *argv[]) {
         waitForBackground(*context);
         newScopes(log, &read);
 
-        std::vector<double> handler, connectivity, queued, landed, audit;
+        std::vector<double> handler, connectivity, queued, landed, audit, copies;
         int background = 0;
-        const auto audited = [&audit](const QList<QPair<QByteArray, double>> &scopes) {
+        const auto audited = [&](const QList<QPair<QByteArray, double>> &scopes) {
             for (const double ms : allOf(scopes, "electrical.audit.request"))
                 audit.push_back(ms);
+            for (const char *scope : {"electrical.commit.snapshot", "electrical.audit.snapshot"}) {
+                for (const double ms : allOf(scopes, scope))
+                    copies.push_back(ms);
+            }
         };
         for (int serial = 1; serial <= edits; ++serial) {
             const int layer = editable.at(random.random().bounded(int(editable.size())));
@@ -167,6 +171,8 @@ int main(int argc, char *argv[]) {
             if (!random.apply(project, layer, kind, serial))
                 continue;
             handler.push_back(report(layer));
+            // The event loop runs between two edits of a user.
+            QApplication::processEvents();
             const QList<QPair<QByteArray, double>> scopes = newScopes(log, &read);
             audited(scopes);
             const double spent = lastOf(scopes, "electrical.incremental.update");
@@ -196,6 +202,7 @@ int main(int argc, char *argv[]) {
         line("connectivity on the GUI thread, edit sent to the worker", queued);
         line("connectivity on the GUI thread, worker's result published", landed);
         line("asking the background audit for the state's report", audit);
+        line("a worker's copy, made when its delay ends (an event of its own)", copies);
         line("whole handler call (views refreshed too)", handler);
         std::printf("  %zu edits followed in place, %d sent to the background rebuild\n", connectivity.size(),
                     background);

@@ -71,10 +71,11 @@ void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
     m_retry.stop();
     m_commitOutstanding = true;
     m_lastError.clear();
-    discard(m_pendingSnapshot);
     discard(m_pendingInputs);
-    m_pendingSnapshot = Electrical::workerSnapshot(project);
+    // The copy for the worker is made when the debounce ends, from these inputs (lists the project shares
+    // cannot change): a burst of commits makes one, and none is made within the edit.
     m_pendingInputs = project;
+    m_snapshotWaiting = true;
     m_debounce.start();
 }
 
@@ -92,7 +93,7 @@ void AsyncConnectivityRebuild::cancel() {
     stopRunningTask();
     m_debounce.stop();
     m_retry.stop();
-    discard(m_pendingSnapshot);
+    m_snapshotWaiting = false;
     discard(m_pendingInputs);
     discard(m_heldResult);
     m_commitOutstanding = false;
@@ -100,12 +101,15 @@ void AsyncConnectivityRebuild::cancel() {
 }
 
 void AsyncConnectivityRebuild::start() {
-    if (m_running || !m_pendingSnapshot)
+    if (m_running || !m_snapshotWaiting || !m_pendingInputs)
         return;
     Result job;
     job.generation = m_generation;
-    job.project = std::move(*m_pendingSnapshot);
-    m_pendingSnapshot.reset();
+    {
+        PerfTrace copy("electrical.commit.snapshot", 0.0);
+        job.project = Electrical::workerSnapshot(*m_pendingInputs);
+    }
+    m_snapshotWaiting = false;
     m_running = true;
     m_runningStop = std::make_shared<std::atomic_bool>(false);
     m_watcher.setFuture(QtConcurrent::run([job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
@@ -135,7 +139,7 @@ void AsyncConnectivityRebuild::onFinished() {
     QFuture<Result> future = m_watcher.future();
     m_heldResult = future.takeResult();
     applyFinishedResult();
-    if (m_pendingSnapshot && !m_debounce.isActive())
+    if (m_snapshotWaiting && !m_debounce.isActive())
         m_debounce.start();
 }
 

@@ -14,12 +14,12 @@
 #include <memory>
 #include <optional>
 
-// Keeps the connectivity of the open project current in the background after edits: a commit is copied, the
-// copies of a burst of commits are merged by a 25 ms debounce, the copy is rebuilt on the global thread pool,
-// and only its copper fill results and connection list are published into the open project, and only while
-// the open project still has exactly the electrical inputs the copy was made from (the same lists, or else an
-// equal input fingerprint). A newer commit or a cancel
-// makes a running task's result stale; the task is asked to stop at its next detector boundary.
+// Keeps the connectivity of the open project current in the background after edits: a commit keeps the
+// project's state (its lists shared), a burst of commits is merged by a 25 ms debounce, a copy of the last state
+// is rebuilt on the global thread pool, and only its copper fill results and connection list are published into
+// the open project, and only while the open project still has exactly the electrical inputs the copy was made
+// from (the same lists, or else an equal input fingerprint). A newer commit or a cancel makes a running task's
+// result stale; the task is asked to stop at its next detector boundary.
 class AsyncConnectivityRebuild : public QObject {
     Q_OBJECT
 
@@ -83,7 +83,8 @@ private:
     QTimer m_debounce;
     QTimer m_retry;
     QFutureWatcher<Result> m_watcher;
-    std::optional<CADProject> m_pendingSnapshot;
+    // A commit waits for the debounce; its copy is made from the pending inputs when the task starts.
+    bool m_snapshotWaiting = false;
     std::optional<Result> m_heldResult;
     // The project as the last queued commit gave it (its lists shared with that state, so they cannot change).
     std::optional<CADProject> m_pendingInputs;

@@ -34,7 +34,6 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, AuditFunction audit)
 // A task still running finishes on its own copy; its result is lost.
 AsyncElectricalAudit::~AsyncElectricalAudit() {
     m_watcher.disconnect();
-    discard(m_pendingSnapshot);
     discard(m_requested.inputs);
     discard(m_audited.inputs);
     discard(m_reported.inputs);
@@ -58,21 +57,23 @@ void AsyncElectricalAudit::request(const CADProject &project) {
     const bool reported = holds(m_reported, project);
     if (reported || (m_running && holds(m_audited, project))) {
         m_requested.number = reported ? m_reported.number : m_audited.number;
-        discard(m_pendingSnapshot);
+        m_auditWaiting = false;
         m_timer.stop();
         return;
     }
     m_requested.number = ++m_lastState;
-    discard(m_pendingSnapshot);
-    m_pendingSnapshot = Electrical::workerSnapshot(project);
+    // The copy for the worker is made when the delay ends, from the requested inputs.
+    m_auditWaiting = true;
     m_timer.start();
 }
 
 void AsyncElectricalAudit::start() {
-    if (m_running || !m_pendingSnapshot)
+    if (m_running || !m_auditWaiting || !m_requested.inputs)
         return;
-    CADProject snapshot = std::move(*m_pendingSnapshot);
-    m_pendingSnapshot.reset();
+    std::optional<PerfTrace> copy(std::in_place, "electrical.audit.snapshot", 0.0);
+    CADProject snapshot = Electrical::workerSnapshot(*m_requested.inputs);
+    copy.reset();
+    m_auditWaiting = false;
     m_running = true;
     m_audited.number = m_requested.number;
     discard(m_audited.inputs);
@@ -122,6 +123,6 @@ void AsyncElectricalAudit::onFinished() {
     }
     discard(m_audited.inputs);
     m_audited.number = 0;
-    if (m_pendingSnapshot && !m_timer.isActive())
+    if (m_auditWaiting && !m_timer.isActive())
         m_timer.start();
 }

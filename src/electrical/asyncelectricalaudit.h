@@ -71,7 +71,7 @@ private:
     std::function<void()> m_reportReady;
     QTimer m_timer;
     QFutureWatcher<Result> m_watcher;
-    std::optional<CADProject> m_pendingSnapshot;
+    bool m_auditWaiting = false; // the requested state's audit waits for the delay or the running task
     quint64 m_lastState = 0;
     State m_requested;
     State m_audited; // the state of the running task

@@ -15,6 +15,7 @@
 #include "uniformgrid.h"
 
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -442,33 +443,55 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
         prepareSpareList(false);
 }
 
+namespace {
+
+// The records in a block of their own, with room to grow: the records an edit adds then need no new block.
+QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &source) {
+    QList<ElectricalConnection> copy;
+    copy.reserve(source.size() + source.size() / 16 + 256);
+    for (const ElectricalConnection &record : source)
+        copy.append(record);
+    return copy;
+}
+
+} // namespace
+
 void IncrementalConnectivity::prepareSpareList(bool here) {
     releaseOnPool(std::exchange(m_spare, {}));
-    m_spare.source = m_list;
-    // With room to grow: the records an edit adds then need no new block either.
-    const auto copyOf = [](const QList<ElectricalConnection> &source) {
-        QList<ElectricalConnection> copy;
-        copy.reserve(source.size() + source.size() / 16 + 256);
-        for (const ElectricalConnection &record : source)
-            copy.append(record);
-        return copy;
-    };
-    if (here)
-        m_spare.copy = copyOf(m_list);
-    else
-        m_spare.making = QtConcurrent::run([source = m_list, copyOf] { return copyOf(source); });
+    if (here) {
+        m_spare.source = m_list;
+        m_spare.copy = copyWithRoom(m_list);
+        return;
+    }
+    m_spare.request = std::make_shared<int>(0);
+    QTimer::singleShot(0, [this, request = std::weak_ptr<int>(m_spare.request)] {
+        // A newer request, an invalidation or the engine's end has dropped this one.
+        if (request.expired() || !m_valid || m_spare.making.isValid())
+            return;
+        m_spare.source = m_list;
+        m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
+    });
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
     SpareList spare = std::exchange(m_spare, {});
-    const bool made = !spare.making.isValid() || spare.making.isFinished();
-    if (!spare.source.isSharedWith(list) || !made) {
+    QList<ElectricalConnection> copy;
+    if (spare.source.isSharedWith(list)) {
+        // A copy not begun yet is made here; one under way is waited for, which costs no more than copying.
+        if (spare.making.isValid()) {
+            spare.making.waitForFinished();
+            copy = spare.making.takeResult();
+        } else {
+            copy = std::move(spare.copy);
+        }
+    } else if (!list.isDetached()) {
+        copy = copyWithRoom(list);
+    } else {
         releaseOnPool(std::move(spare));
         return list;
     }
-    QList<ElectricalConnection> copy = spare.making.isValid() ? spare.making.takeResult() : std::move(spare.copy);
-    // The list's last holders may be these two: its records are freed on the pool.
-    releaseOnPool(std::make_pair(std::move(list), std::move(spare.source)));
+    // The list's last holders may be these: its records are freed on the pool.
+    releaseOnPool(std::make_pair(std::move(list), std::move(spare)));
     return copy;
 }
 
