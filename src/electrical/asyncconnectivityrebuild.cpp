@@ -13,13 +13,7 @@ namespace {
 
 constexpr int kDebounceMs = 25;
 
-// Empties the slot; what it held is freed on the pool.
-template <typename T> void discard(std::optional<T> &slot) {
-    if (!slot)
-        return;
-    Electrical::releaseOnPool(std::move(*slot));
-    slot.reset();
-}
+using Electrical::releaseOnPool;
 
 AsyncConnectivityRebuild::StoppableWorker stoppable(AsyncConnectivityRebuild::Worker worker) {
     return [worker = std::move(worker)](CADProject &project, const std::atomic_bool &) {
@@ -67,11 +61,11 @@ void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
         return;
     ++m_generation;
     stopRunningTask();
-    discard(m_heldResult);
+    releaseOnPool(m_heldResult);
     m_retry.stop();
     m_commitOutstanding = true;
     m_lastError.clear();
-    discard(m_pendingInputs);
+    releaseOnPool(m_pendingInputs);
     // The copy for the worker is made when the debounce ends, from these inputs (lists the project shares
     // cannot change): a burst of commits makes one, and none is made within the edit.
     m_pendingInputs = project;
@@ -94,8 +88,8 @@ void AsyncConnectivityRebuild::cancel() {
     m_debounce.stop();
     m_retry.stop();
     m_snapshotWaiting = false;
-    discard(m_pendingInputs);
-    discard(m_heldResult);
+    releaseOnPool(m_pendingInputs);
+    releaseOnPool(m_heldResult);
     m_commitOutstanding = false;
     m_lastError.clear();
 }
@@ -134,7 +128,7 @@ void AsyncConnectivityRebuild::start() {
 void AsyncConnectivityRebuild::onFinished() {
     m_running = false;
     m_runningStop.reset();
-    discard(m_heldResult);
+    releaseOnPool(m_heldResult);
     // Taken out of the future, so that the rebuilt copy is not freed with it on this thread.
     QFuture<Result> future = m_watcher.future();
     m_heldResult = future.takeResult();
@@ -147,7 +141,7 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
     if (!m_heldResult)
         return;
     if (!m_commitOutstanding || m_heldResult->generation != m_generation) {
-        discard(m_heldResult);
+        releaseOnPool(m_heldResult);
         return;
     }
     if (m_applyPermission && !m_applyPermission()) {
@@ -157,7 +151,7 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
     std::optional<Result> held = std::move(m_heldResult);
     m_heldResult.reset();
     // The rebuilt copy and the inputs it was made from are freed on the pool once this returns.
-    const auto release = qScopeGuard([&held] { discard(held); });
+    const auto release = qScopeGuard([&held] { releaseOnPool(held); });
     const Result &result = *held;
     CADProject *open = m_projectProvider ? m_projectProvider() : nullptr;
     if (!open) {
@@ -181,7 +175,7 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
                              layers.at(i).copperAreas().isSharedWith(queued.at(i).copperAreas()));
         publishElectricalCommit(*open, result.project, sameFills);
     }
-    discard(m_pendingInputs);
+    releaseOnPool(m_pendingInputs);
     m_commitOutstanding = false;
     m_lastError = result.error;
     scope.reset();

@@ -13,13 +13,7 @@ namespace {
 
 constexpr int kDelayMs = 75;
 
-// Empties the slot; the lists only it still holds are freed on the pool.
-void discard(std::optional<CADProject> &slot) {
-    if (!slot)
-        return;
-    Electrical::releaseOnPool(std::move(*slot));
-    slot.reset();
-}
+using Electrical::releaseOnPool;
 
 } // namespace
 
@@ -34,9 +28,9 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, AuditFunction audit)
 // A task still running finishes on its own copy; its result is lost.
 AsyncElectricalAudit::~AsyncElectricalAudit() {
     m_watcher.disconnect();
-    discard(m_requested.inputs);
-    discard(m_audited.inputs);
-    discard(m_reported.inputs);
+    releaseOnPool(m_requested.inputs);
+    releaseOnPool(m_audited.inputs);
+    releaseOnPool(m_reported.inputs);
 }
 
 bool AsyncElectricalAudit::holds(const State &state, const CADProject &project) {
@@ -52,7 +46,7 @@ const ElectricalConnectivityAuditReport *AsyncElectricalAudit::requestAudit(cons
 
 void AsyncElectricalAudit::request(const CADProject &project) {
     m_lastError.clear();
-    discard(m_requested.inputs);
+    releaseOnPool(m_requested.inputs);
     m_requested.inputs = project;
     const bool reported = holds(m_reported, project);
     if (reported || (m_running && holds(m_audited, project))) {
@@ -76,7 +70,7 @@ void AsyncElectricalAudit::start() {
     m_auditWaiting = false;
     m_running = true;
     m_audited.number = m_requested.number;
-    discard(m_audited.inputs);
+    releaseOnPool(m_audited.inputs);
     m_audited.inputs = m_requested.inputs;
     m_watcher.setFuture(QtConcurrent::run([snapshot = std::move(snapshot), state = m_audited.number,
                                            reportSignature = m_reportSignature, audit = m_audit]() -> Result {
@@ -115,13 +109,13 @@ void AsyncElectricalAudit::onFinished() {
                 m_reportSignature = result.signature;
             }
             m_reported.number = result.state;
-            discard(m_reported.inputs);
+            releaseOnPool(m_reported.inputs);
             m_reported.inputs = m_audited.inputs;
         }
         if (m_reportReady)
             m_reportReady();
     }
-    discard(m_audited.inputs);
+    releaseOnPool(m_audited.inputs);
     m_audited.number = 0;
     if (m_auditWaiting && !m_timer.isActive())
         m_timer.start();

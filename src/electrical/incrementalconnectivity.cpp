@@ -14,6 +14,7 @@
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -437,10 +438,12 @@ void IncrementalConnectivity::invalidate() {
     m_synchronizedCadLayers = 0;
 }
 
+// The list is usually shared with the rebuilt project; the copy the first update changes is made here, with the
+// rest of the reference, rather than by that update.
 void IncrementalConnectivity::adopt(const CADProject &project) {
     adoptReference(project);
     if (m_valid)
-        prepareSpareList(false);
+        prepareSpareList(true);
 }
 
 namespace {
@@ -714,8 +717,12 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet
     m_componentCount += made - int(touched.size());
 }
 
-IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats) {
+IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats,
+                                                                 double budgetMs) {
     PerfTrace scope("electrical.incremental.update", 0.0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto overBudget = [&elapsed, budgetMs] { return budgetMs >= 0.0 && elapsed.nsecsElapsed() > budgetMs * 1e6; };
     const auto needsFull = [this] {
         invalidate();
         return Outcome::NeedsFullRebuild;
@@ -831,6 +838,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     }
     const QSet<QString> &commonKeys = m_commonKeys;
 
+    if (overBudget())
+        return needsFull();
     phase.emplace("electrical.incremental.search", 0.0);
     // What every layer's edit takes away and brings.
     QSet<int> removedEdges;
@@ -840,6 +849,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     inputs.tolerance = -1.0;
     inputs.commonViaKeys = commonKeys;
     for (const LayerEdit &edit : std::as_const(edits)) {
+        if (overBudget())
+            return needsFull();
         const ProjectImage &layer = layers.at(edit.index);
         const QString &layerId = layer.id();
         const double tol = defaultContactTolerance(layer);
@@ -1000,6 +1011,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
     }
 
+    if (overBudget())
+        return needsFull();
     phase.emplace("electrical.incremental.networks", 0.0);
     // Contacts found again as they were stay; the rest are the change.
     QList<int> removed;
@@ -1133,6 +1146,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     QHash<QString, QString> networkOfRecord;
     nameComponents(seeds, addedIds, &networkOfRecord);
 
+    if (overBudget())
+        return needsFull();
     phase.emplace("electrical.incremental.list", 0.0);
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {

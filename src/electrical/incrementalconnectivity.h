@@ -63,8 +63,10 @@ public:
     void markLayerDirty(const QString &layerId) { m_dirtyLayers.insert(layerId); }
     const QSet<QString> &dirtyLayers() const { return m_dirtyLayers; }
 
-    // Brings the project's connections up to date with everything that changed since the reference.
-    Outcome update(CADProject &project, RebuildStats *stats = nullptr);
+    // Brings the project's connections up to date with everything that changed since the reference. With a
+    // budget (milliseconds, >= 0) an update whose search and network naming take longer gives up before it
+    // changes the project and asks for a full rebuild, which the GUI thread leaves to the worker.
+    Outcome update(CADProject &project, RebuildStats *stats = nullptr, double budgetMs = -1.0);
 
     // The statistics of the reference, as the last full rebuild or update gave them.
     const RebuildStats &stats() const { return m_stats; }

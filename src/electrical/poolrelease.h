@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -13,6 +14,14 @@ namespace Electrical {
 template <typename T> void releaseOnPool(T &&value) {
     auto held = std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(value));
     QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
+
+// Empties the slot; what it held is freed on the pool.
+template <typename T> void releaseOnPool(std::optional<T> &slot) {
+    if (!slot)
+        return;
+    releaseOnPool(std::move(*slot));
+    slot.reset();
 }
 
 } // namespace Electrical
