@@ -1,12 +1,14 @@
 // What one edit costs the GUI thread in the program's own layer-edit handler, on the real boards: the board is
 // opened in the main window as File > Open does, one background rebuild makes the reference, then single-object
 // edits of every kind are written into a layer without planes the way a commit writes them and reported to the
-// handler. Prints the median and the longest time of the handler's connectivity work (the incremental update,
-// or queueing the background rebuild, and publishing the rebuild's result when it lands) and of the whole
-// handler call.
+// handler, with the electrical markers shown on the first such layer. Prints the median and the longest time of
+// the handler's connectivity work (the incremental update, or queueing the background rebuild, publishing the
+// rebuild's result when it lands, and asking the background audit for a report of the new state) and of the
+// whole handler call.
 //
-// Run by hand: bench_electrical_layeredit [--edits N] [path of video.vlm.xz or video4.vlm.xz ...]
+// Run by hand: bench_electrical_layeredit [--edits N] [--no-markers] [path of video.vlm.xz or video4.vlm.xz ...]
 
+#include "activelayerswitch.h"
 #include "asyncconnectivityrebuild.h"
 #include "benchsupport.h"
 #include "cadcanvas.h"
@@ -14,6 +16,7 @@
 #include "mainwindowbuilder.h"
 #include "mainwindowcontext.h"
 #include "projectcommands.h"
+#include "projectsession.h"
 #include "randomedits.h"
 #include "scripteduserprompts.h"
 
@@ -48,6 +51,16 @@ QList<QPair<QByteArray, double>> newScopes(const QString &log, qint64 *from) {
     return scopes;
 }
 
+// Every duration of the scope among them.
+std::vector<double> allOf(const QList<QPair<QByteArray, double>> &scopes, const char *scope) {
+    std::vector<double> times;
+    for (const auto &[name, ms] : scopes) {
+        if (name == scope)
+            times.push_back(ms);
+    }
+    return times;
+}
+
 // The last duration of the scope among them, 0 when it is not there.
 double lastOf(const QList<QPair<QByteArray, double>> &scopes, const char *scope) {
     for (qsizetype i = scopes.size() - 1; i >= 0; --i) {
@@ -80,6 +93,7 @@ int main(int argc, char *argv[]) {
         edits = std::max(1, args.at(editsAt + 1).toInt());
         args.remove(editsAt, 2);
     }
+    const bool markers = !args.removeAll(QStringLiteral("--no-markers"));
     if (args.isEmpty()) {
         const QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
         args = {QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
@@ -115,6 +129,14 @@ int main(int argc, char *argv[]) {
         }
         if (editable.isEmpty())
             return 1;
+        // The markers of the first layer without planes are shown: every state asks the audit for its report. A
+        // picture too large to decode leaves the layer active for work without its background.
+        const QString markedLayer = project.layers().at(editable.first()).id();
+        if (!switchActiveLayerById(*context, markedLayer, true)) {
+            context->session->activeImageId = markedLayer;
+            context->session->activeImageIsLayer = true;
+        }
+        context->actions.showElectricalState->setChecked(markers);
 
         // The first edit after opening has no reference yet: it is rebuilt in the background, which prepares one.
         RandomEdits random(54);
@@ -133,21 +155,36 @@ int main(int argc, char *argv[]) {
         waitForBackground(*context);
         newScopes(log, &read);
 
-        std::vector<double> handler, connectivity, queued, landed;
+        std::vector<double> handler, connectivity, queued, landed, audit, copies;
         int background = 0;
+        const auto audited = [&](const QList<QPair<QByteArray, double>> &scopes) {
+            for (const double ms : allOf(scopes, "electrical.audit.request"))
+                audit.push_back(ms);
+            for (const char *scope : {"electrical.commit.snapshot", "electrical.audit.snapshot"}) {
+                for (const double ms : allOf(scopes, scope))
+                    copies.push_back(ms);
+            }
+        };
         for (int serial = 1; serial <= edits; ++serial) {
             const int layer = editable.at(random.random().bounded(int(editable.size())));
             const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
             if (!random.apply(project, layer, kind, serial))
                 continue;
             handler.push_back(report(layer));
+            // The event loop runs between two edits of a user.
+            QApplication::processEvents();
             const QList<QPair<QByteArray, double>> scopes = newScopes(log, &read);
+            audited(scopes);
             const double spent = lastOf(scopes, "electrical.incremental.update");
             if (context->connectivityRebuild->commitOutstanding()) {
                 ++background;
                 queued.push_back(spent + lastOf(scopes, "electrical.commit.enqueue"));
                 waitForBackground(*context);
-                landed.push_back(lastOf(newScopes(log, &read), "electrical.commit.apply"));
+                const QList<QPair<QByteArray, double>> after = newScopes(log, &read);
+                // Publishing, and taking the reference the rebuild prepared beside it.
+                landed.push_back(lastOf(after, "electrical.commit.apply") +
+                                 lastOf(after, "electrical.incremental.adopt_prepared"));
+                audited(after);
             } else {
                 connectivity.push_back(spent);
             }
@@ -164,6 +201,8 @@ int main(int argc, char *argv[]) {
         line("connectivity on the GUI thread, edit followed in place", connectivity);
         line("connectivity on the GUI thread, edit sent to the worker", queued);
         line("connectivity on the GUI thread, worker's result published", landed);
+        line("asking the background audit for the state's report", audit);
+        line("a worker's copy, made when its delay ends (an event of its own)", copies);
         line("whole handler call (views refreshed too)", handler);
         std::printf("  %zu edits followed in place, %d sent to the background rebuild\n", connectivity.size(),
                     background);

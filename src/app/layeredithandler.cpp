@@ -244,7 +244,10 @@ bool followEditIncrementally(MainWindowContext &context, const QString &layerId)
         return false;
     if (!layerId.isEmpty())
         engine->markLayerDirty(layerId);
-    if (engine->update(*context.project) != Electrical::IncrementalConnectivity::Outcome::Updated)
+    // Work that would hold the window longer than a frame goes to the background rebuild.
+    constexpr double kInPlaceBudgetMs = 10.0;
+    if (engine->update(*context.project, nullptr, kInPlaceBudgetMs) !=
+        Electrical::IncrementalConnectivity::Outcome::Updated)
         return false;
     // The update covers everything since the last full rebuild: queued work has nothing left to add.
     if (context.connectivityRebuild)

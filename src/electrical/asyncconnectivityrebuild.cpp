@@ -1,7 +1,9 @@
 #include "asyncconnectivityrebuild.h"
 
 #include "perftrace.h"
+#include "poolrelease.h"
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -10,6 +12,8 @@
 namespace {
 
 constexpr int kDebounceMs = 25;
+
+using Electrical::releaseOnPool;
 
 AsyncConnectivityRebuild::StoppableWorker stoppable(AsyncConnectivityRebuild::Worker worker) {
     return [worker = std::move(worker)](CADProject &project, const std::atomic_bool &) {
@@ -57,12 +61,15 @@ void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
         return;
     ++m_generation;
     stopRunningTask();
-    m_heldResult.reset();
+    releaseOnPool(m_heldResult);
     m_retry.stop();
     m_commitOutstanding = true;
     m_lastError.clear();
-    m_pendingSnapshot = Electrical::workerSnapshot(project);
+    releaseOnPool(m_pendingInputs);
+    // The copy for the worker is made when the debounce ends, from these inputs (lists the project shares
+    // cannot change): a burst of commits makes one, and none is made within the edit.
     m_pendingInputs = project;
+    m_snapshotWaiting = true;
     m_debounce.start();
 }
 
@@ -80,26 +87,35 @@ void AsyncConnectivityRebuild::cancel() {
     stopRunningTask();
     m_debounce.stop();
     m_retry.stop();
-    m_pendingSnapshot.reset();
-    m_pendingInputs.reset();
-    m_heldResult.reset();
+    m_snapshotWaiting = false;
+    releaseOnPool(m_pendingInputs);
+    releaseOnPool(m_heldResult);
     m_commitOutstanding = false;
     m_lastError.clear();
 }
 
 void AsyncConnectivityRebuild::start() {
-    if (m_running || !m_pendingSnapshot)
+    if (m_running || !m_snapshotWaiting || !m_pendingInputs)
         return;
     Result job;
     job.generation = m_generation;
-    job.project = std::move(*m_pendingSnapshot);
-    m_pendingSnapshot.reset();
+    {
+        PerfTrace copy("electrical.commit.snapshot", 0.0);
+        job.project = Electrical::workerSnapshot(*m_pendingInputs);
+    }
+    m_snapshotWaiting = false;
     m_running = true;
     m_runningStop = std::make_shared<std::atomic_bool>(false);
     m_watcher.setFuture(QtConcurrent::run([job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
         PerfTrace scope("electrical.commit.background", 0.0);
         try {
+            // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
+            QList<QList<CopperArea>> areas;
+            for (const ProjectImage &layer : job.project.layers())
+                areas.append(layer.copperAreas());
             worker(job.project, *stop);
+            if (!*stop)
+                job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
         } catch (const std::exception &error) {
             job.error = QString::fromUtf8(error.what());
         } catch (...) {
@@ -112,9 +128,12 @@ void AsyncConnectivityRebuild::start() {
 void AsyncConnectivityRebuild::onFinished() {
     m_running = false;
     m_runningStop.reset();
-    m_heldResult = m_watcher.result();
+    releaseOnPool(m_heldResult);
+    // Taken out of the future, so that the rebuilt copy is not freed with it on this thread.
+    QFuture<Result> future = m_watcher.future();
+    m_heldResult = future.takeResult();
     applyFinishedResult();
-    if (m_pendingSnapshot && !m_debounce.isActive())
+    if (m_snapshotWaiting && !m_debounce.isActive())
         m_debounce.start();
 }
 
@@ -122,15 +141,18 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
     if (!m_heldResult)
         return;
     if (!m_commitOutstanding || m_heldResult->generation != m_generation) {
-        m_heldResult.reset();
+        releaseOnPool(m_heldResult);
         return;
     }
     if (m_applyPermission && !m_applyPermission()) {
         m_retry.start();
         return;
     }
-    const Result result = std::move(*m_heldResult);
+    std::optional<Result> held = std::move(m_heldResult);
     m_heldResult.reset();
+    // The rebuilt copy and the inputs it was made from are freed on the pool once this returns.
+    const auto release = qScopeGuard([&held] { releaseOnPool(held); });
+    const Result &result = *held;
     CADProject *open = m_projectProvider ? m_projectProvider() : nullptr;
     if (!open) {
         cancel();
@@ -142,9 +164,18 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
         enqueueCommit(*open);
         return;
     }
-    m_pendingInputs.reset();
-    if (result.error.isEmpty())
-        publishElectricalCommit(*open, result.project);
+    if (result.error.isEmpty()) {
+        // A layer whose areas are still the list the copy was made from, and whose fills the rebuild kept, holds
+        // the rebuilt fills already.
+        QList<bool> sameFills;
+        const QList<ProjectImage> &layers = open->layers();
+        const QList<ProjectImage> &queued = m_pendingInputs->layers();
+        for (qsizetype i = 0; i < layers.size(); ++i)
+            sameFills.append(i < queued.size() && i < result.fillsChanged.size() && !result.fillsChanged.at(i) &&
+                             layers.at(i).copperAreas().isSharedWith(queued.at(i).copperAreas()));
+        publishElectricalCommit(*open, result.project, sameFills);
+    }
+    releaseOnPool(m_pendingInputs);
     m_commitOutstanding = false;
     m_lastError = result.error;
     scope.reset();
@@ -152,11 +183,32 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
         m_completion(result.error.isEmpty());
 }
 
-void publishElectricalCommit(CADProject &open, const CADProject &rebuilt) {
+QList<bool> layersWithChangedFills(const QList<QList<CopperArea>> &before, const QList<ProjectImage> &after) {
+    QList<bool> changed;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        const QList<CopperArea> &now = after.at(i).copperAreas();
+        if (i >= before.size() || before.at(i).size() != now.size()) {
+            changed.append(true);
+            continue;
+        }
+        const QList<CopperArea> &was = before.at(i);
+        bool differs = false;
+        if (!was.isSharedWith(now)) {
+            for (qsizetype j = 0; j < now.size() && !differs; ++j)
+                differs = !now.at(j).sameFillState(was.at(j));
+        }
+        changed.append(differs);
+    }
+    return changed;
+}
+
+void publishElectricalCommit(CADProject &open, const CADProject &rebuilt, const QList<bool> &sameFills) {
     PerfTrace scope("electrical.commit.publish", 0.0);
     QList<ProjectImage> &layers = open.layers();
     const QList<ProjectImage> &sources = rebuilt.layers();
     for (qsizetype i = 0; i < layers.size() && i < sources.size(); ++i) {
+        if (sameFills.value(i, false))
+            continue;
         const QList<CopperArea> &from = sources.at(i).copperAreas();
         const QList<CopperArea> &to = layers.at(i).copperAreas();
         // A layer whose fills came out as they were keeps its list, so that whatever is keyed by its identity

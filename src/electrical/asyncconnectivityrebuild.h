@@ -14,12 +14,12 @@
 #include <memory>
 #include <optional>
 
-// Keeps the connectivity of the open project current in the background after edits: a commit is copied, the
-// copies of a burst of commits are merged by a 25 ms debounce, the copy is rebuilt on the global thread pool,
-// and only its copper fill results and connection list are published into the open project, and only while
-// the open project still has exactly the electrical inputs the copy was made from (the same lists, or else an
-// equal input fingerprint). A newer commit or a cancel
-// makes a running task's result stale; the task is asked to stop at its next detector boundary.
+// Keeps the connectivity of the open project current in the background after edits: a commit keeps the
+// project's state (its lists shared), a burst of commits is merged by a 25 ms debounce, a copy of the last state
+// is rebuilt on the global thread pool, and only its copper fill results and connection list are published into
+// the open project, and only while the open project still has exactly the electrical inputs the copy was made
+// from (the same lists, or else an equal input fingerprint). A newer commit or a cancel makes a running task's
+// result stale; the task is asked to stop at its next detector boundary.
 class AsyncConnectivityRebuild : public QObject {
     Q_OBJECT
 
@@ -33,6 +33,8 @@ public:
         qint64 generation = 0;
         CADProject project;
         QString error;
+        // Per layer: the rebuild changed the fill state of one of its copper areas (told on the worker).
+        QList<bool> fillsChanged;
     };
 
     AsyncConnectivityRebuild(QObject *parent, Worker worker);
@@ -81,7 +83,8 @@ private:
     QTimer m_debounce;
     QTimer m_retry;
     QFutureWatcher<Result> m_watcher;
-    std::optional<CADProject> m_pendingSnapshot;
+    // A commit waits for the debounce; its copy is made from the pending inputs when the task starts.
+    bool m_snapshotWaiting = false;
     std::optional<Result> m_heldResult;
     // The project as the last queued commit gave it (its lists shared with that state, so they cannot change).
     std::optional<CADProject> m_pendingInputs;
@@ -94,5 +97,9 @@ private:
 };
 
 // Copies the results of a rebuild into the open project: the fill state of every copper area (by position,
-// which the equal fingerprint guarantees to match) and the connection list.
-void publishElectricalCommit(CADProject &open, const CADProject &rebuilt);
+// which the equal fingerprint guarantees to match) and the connection list. The layers marked in `sameFills`
+// are known to hold the rebuilt fill state already and are not compared.
+void publishElectricalCommit(CADProject &open, const CADProject &rebuilt, const QList<bool> &sameFills = {});
+
+// The layers of `after` whose copper areas' fill state differs from the area lists of `before`, by position.
+QList<bool> layersWithChangedFills(const QList<QList<CopperArea>> &before, const QList<ProjectImage> &after);

@@ -2,14 +2,18 @@
 
 #include "cadproject.h"
 #include "perftrace.h"
+#include "poolrelease.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
 constexpr int kDelayMs = 75;
+
+using Electrical::releaseOnPool;
 
 } // namespace
 
@@ -24,65 +28,95 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, AuditFunction audit)
 // A task still running finishes on its own copy; its result is lost.
 AsyncElectricalAudit::~AsyncElectricalAudit() {
     m_watcher.disconnect();
+    releaseOnPool(m_requested.inputs);
+    releaseOnPool(m_audited.inputs);
+    releaseOnPool(m_reported.inputs);
+}
+
+bool AsyncElectricalAudit::holds(const State &state, const CADProject &project) {
+    return state.number != 0 && state.inputs && Electrical::sameElectricalInputs(project, *state.inputs);
 }
 
 const ElectricalConnectivityAuditReport *AsyncElectricalAudit::requestAudit(const CADProject &project) {
     PerfTrace scope("electrical.audit.request", 0.0);
-    const QByteArray signature = m_signatures.signature(project);
-    if (signature != m_requestedSignature) {
-        m_requestedSignature = signature;
-        m_lastError.clear();
-        if (signature == m_reportSignature || (m_running && signature == m_runningSignature)) {
-            m_pendingSnapshot.reset();
-            m_timer.stop();
-        } else {
-            m_pendingSnapshot = Electrical::workerSnapshot(project);
-            m_timer.start();
-        }
+    if (!holds(m_requested, project))
+        request(project);
+    return m_reported.number == m_requested.number ? &m_report : nullptr;
+}
+
+void AsyncElectricalAudit::request(const CADProject &project) {
+    m_lastError.clear();
+    releaseOnPool(m_requested.inputs);
+    m_requested.inputs = project;
+    const bool reported = holds(m_reported, project);
+    if (reported || (m_running && holds(m_audited, project))) {
+        m_requested.number = reported ? m_reported.number : m_audited.number;
+        m_auditWaiting = false;
+        m_timer.stop();
+        return;
     }
-    return m_reportSignature == signature ? &m_report : nullptr;
+    m_requested.number = ++m_lastState;
+    // The copy for the worker is made when the delay ends, from the requested inputs.
+    m_auditWaiting = true;
+    m_timer.start();
 }
 
 void AsyncElectricalAudit::start() {
-    if (m_running || !m_pendingSnapshot)
+    if (m_running || !m_auditWaiting || !m_requested.inputs)
         return;
-    CADProject snapshot = std::move(*m_pendingSnapshot);
-    m_pendingSnapshot.reset();
+    std::optional<PerfTrace> copy(std::in_place, "electrical.audit.snapshot", 0.0);
+    CADProject snapshot = Electrical::workerSnapshot(*m_requested.inputs);
+    copy.reset();
+    m_auditWaiting = false;
     m_running = true;
-    m_runningSignature = m_requestedSignature;
-    m_watcher.setFuture(QtConcurrent::run(
-        [snapshot = std::move(snapshot), signature = m_runningSignature, audit = m_audit]() -> Result {
-            PerfTrace scope("electrical.audit.background", 0.0);
-            Result result;
-            result.fingerprint = signature;
-            if (!audit) {
-                result.error = QStringLiteral("Electrical audit failed");
-                return result;
-            }
-            try {
-                result.report = audit(snapshot);
-            } catch (const std::exception &error) {
-                result.error = QString::fromUtf8(error.what());
-            } catch (...) {
-                result.error = QStringLiteral("Electrical audit failed");
-            }
+    m_audited.number = m_requested.number;
+    releaseOnPool(m_audited.inputs);
+    m_audited.inputs = m_requested.inputs;
+    m_watcher.setFuture(QtConcurrent::run([snapshot = std::move(snapshot), state = m_audited.number,
+                                           reportSignature = m_reportSignature, audit = m_audit]() -> Result {
+        PerfTrace scope("electrical.audit.background", 0.0);
+        Result result;
+        result.state = state;
+        if (!audit) {
+            result.error = QStringLiteral("Electrical audit failed");
             return result;
-        }));
+        }
+        try {
+            result.signature = Electrical::inputSignature(snapshot);
+            result.sameAsReport = !reportSignature.isEmpty() && result.signature == reportSignature;
+            if (!result.sameAsReport)
+                result.report = audit(snapshot);
+        } catch (const std::exception &error) {
+            result.error = QString::fromUtf8(error.what());
+        } catch (...) {
+            result.error = QStringLiteral("Electrical audit failed");
+        }
+        return result;
+    }));
 }
 
 void AsyncElectricalAudit::onFinished() {
     m_running = false;
-    const Result result = m_watcher.result();
-    if (result.fingerprint == m_requestedSignature) {
-        if (result.error.isEmpty()) {
-            m_report = result.report;
-            m_reportSignature = result.fingerprint;
-        } else {
+    QFuture<Result> future = m_watcher.future();
+    const Result result = future.takeResult();
+    if (result.state == m_requested.number) {
+        if (!result.error.isEmpty()) {
             m_lastError = result.error;
+        } else {
+            // Only one task runs at a time: the report it compared with is still the one kept.
+            if (!result.sameAsReport) {
+                m_report = result.report;
+                m_reportSignature = result.signature;
+            }
+            m_reported.number = result.state;
+            releaseOnPool(m_reported.inputs);
+            m_reported.inputs = m_audited.inputs;
         }
         if (m_reportReady)
             m_reportReady();
     }
-    if (m_pendingSnapshot && !m_timer.isActive())
+    releaseOnPool(m_audited.inputs);
+    m_audited.number = 0;
+    if (m_auditWaiting && !m_timer.isActive())
         m_timer.start();
 }

@@ -15,9 +15,14 @@
 class CADProject;
 
 // Runs the electrical audit of the open project in the background, 75 ms after the last request for a new
-// state, and keeps the last report with the project electrical signature of the state it describes. A report
-// is accepted only for the latest requested state. An audit that fails keeps no report for its state, keeps
-// its text as the last error, and is not run again until another state is requested.
+// state, and keeps the last report with the state it describes. A report is accepted only for the latest
+// requested state. An audit that fails keeps no report for its state, keeps its text as the last error, and is
+// not run again until another state is requested.
+//
+// A request tells its state from the ones it knows (the requested, the running and the reported one) by their
+// lists, which an unchanged project shares, so the GUI thread serialises nothing. The project electrical
+// signature is taken on the worker: a state whose signature equals the report's (lists copied without a change
+// of electrical inputs) takes the report over without a second audit.
 class AsyncElectricalAudit : public QObject {
     Q_OBJECT
 
@@ -25,8 +30,10 @@ public:
     using AuditFunction = std::function<ElectricalConnectivityAuditReport(const CADProject &)>;
 
     struct Result {
-        QByteArray fingerprint;
+        quint64 state = 0;
+        QByteArray signature;
         ElectricalConnectivityAuditReport report;
+        bool sameAsReport = false; // the signature equals the report's: no audit was run
         QString error;
     };
 
@@ -50,17 +57,27 @@ public:
 private:
     void start();
     void onFinished();
+    // A state the request makes current: the one it equals, or a new one whose audit is scheduled.
+    void request(const CADProject &project);
+
+    // A state of the project: its number and a copy (sharing the project's lists) that tells it apart.
+    struct State {
+        quint64 number = 0;
+        std::optional<CADProject> inputs;
+    };
+    static bool holds(const State &state, const CADProject &project);
 
     AuditFunction m_audit;
     std::function<void()> m_reportReady;
     QTimer m_timer;
     QFutureWatcher<Result> m_watcher;
-    std::optional<CADProject> m_pendingSnapshot;
-    QByteArray m_requestedSignature;
-    QByteArray m_runningSignature;
+    bool m_auditWaiting = false; // the requested state's audit waits for the delay or the running task
+    quint64 m_lastState = 0;
+    State m_requested;
+    State m_audited; // the state of the running task
+    State m_reported;
     QByteArray m_reportSignature;
     ElectricalConnectivityAuditReport m_report;
     bool m_running = false;
     QString m_lastError;
-    Electrical::InputSignatureCache m_signatures;
 };

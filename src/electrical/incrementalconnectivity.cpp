@@ -9,11 +9,15 @@
 #include "footprintpadpixels.h"
 #include "networks.h"
 #include "perftrace.h"
+#include "poolrelease.h"
 #include "smdpadtool.h"
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +413,7 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
     QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    releaseOnPool(std::exchange(m_spare, {}));
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
@@ -433,7 +438,67 @@ void IncrementalConnectivity::invalidate() {
     m_synchronizedCadLayers = 0;
 }
 
+// The list is usually shared with the rebuilt project; the copy the first update changes is made here, with the
+// rest of the reference, rather than by that update.
 void IncrementalConnectivity::adopt(const CADProject &project) {
+    adoptReference(project);
+    if (m_valid)
+        prepareSpareList(true);
+}
+
+namespace {
+
+// The records in a block of their own, with room to grow: the records an edit adds then need no new block.
+QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &source) {
+    QList<ElectricalConnection> copy;
+    copy.reserve(source.size() + source.size() / 16 + 256);
+    for (const ElectricalConnection &record : source)
+        copy.append(record);
+    return copy;
+}
+
+} // namespace
+
+void IncrementalConnectivity::prepareSpareList(bool here) {
+    releaseOnPool(std::exchange(m_spare, {}));
+    if (here) {
+        m_spare.source = m_list;
+        m_spare.copy = copyWithRoom(m_list);
+        return;
+    }
+    m_spare.request = std::make_shared<int>(0);
+    QTimer::singleShot(0, [this, request = std::weak_ptr<int>(m_spare.request)] {
+        // A newer request, an invalidation or the engine's end has dropped this one.
+        if (request.expired() || !m_valid || m_spare.making.isValid())
+            return;
+        m_spare.source = m_list;
+        m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
+    });
+}
+
+QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
+    SpareList spare = std::exchange(m_spare, {});
+    QList<ElectricalConnection> copy;
+    if (spare.source.isSharedWith(list)) {
+        // A copy not begun yet is made here; one under way is waited for, which costs no more than copying.
+        if (spare.making.isValid()) {
+            spare.making.waitForFinished();
+            copy = spare.making.takeResult();
+        } else {
+            copy = std::move(spare.copy);
+        }
+    } else if (!list.isDetached()) {
+        copy = copyWithRoom(list);
+    } else {
+        releaseOnPool(std::move(spare));
+        return list;
+    }
+    // The list's last holders may be these: its records are freed on the pool.
+    releaseOnPool(std::make_pair(std::move(list), std::move(spare)));
+    return copy;
+}
+
+void IncrementalConnectivity::adoptReference(const CADProject &project) {
     PerfTrace scope("electrical.incremental.adopt", 0.0);
     invalidate();
     m_dirtyLayers.clear();
@@ -498,9 +563,10 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
 std::function<void(const CADProject &)> IncrementalConnectivity::preparer() const {
     return [prepared = m_prepared](const CADProject &rebuiltCopy) {
         auto engine = std::make_unique<IncrementalConnectivity>();
-        engine->adopt(rebuiltCopy);
+        engine->adoptReference(rebuiltCopy);
         if (!engine->m_valid)
             return;
+        engine->prepareSpareList(true);
         std::unique_ptr<IncrementalConnectivity> replaced;
         const QMutexLocker locker(&prepared->lock);
         replaced = std::move(prepared->engine);
@@ -509,6 +575,7 @@ std::function<void(const CADProject &)> IncrementalConnectivity::preparer() cons
 }
 
 bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
+    PerfTrace scope("electrical.incremental.adopt_prepared", 0.0);
     std::unique_ptr<IncrementalConnectivity> engine;
     {
         const QMutexLocker locker(&m_prepared->lock);
@@ -650,8 +717,12 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet
     m_componentCount += made - int(touched.size());
 }
 
-IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats) {
+IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats,
+                                                                 double budgetMs) {
     PerfTrace scope("electrical.incremental.update", 0.0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto overBudget = [&elapsed, budgetMs] { return budgetMs >= 0.0 && elapsed.nsecsElapsed() > budgetMs * 1e6; };
     const auto needsFull = [this] {
         invalidate();
         return Outcome::NeedsFullRebuild;
@@ -682,6 +753,13 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     };
     QList<LayerEdit> edits;
     int touched = 0;
+    // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
+    // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
+    bool anyPlane = false;
+    for (int i = 0; i < layers.size() && !anyPlane; ++i) {
+        const QList<CopperArea> &areas = layers.at(i).copperAreas();
+        anyPlane = areas.isSharedWith(m_layers.at(i).areas) ? m_layers.at(i).planeOrVoid : hasPlaneOrVoid(areas);
+    }
     for (int i = 0; i < layers.size(); ++i) {
         const ProjectImage &layer = layers.at(i);
         const LayerState &state = m_layers.at(i);
@@ -702,11 +780,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             return needsFull();
         LayerEdit edit;
         edit.index = i;
+        // A VIA edit that the planes' refill needs is told before the longer lists are compared.
+        edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
+        if (!edit.vias.ok || (anyPlane && (!edit.vias.added.isEmpty() || !edit.vias.removed.isEmpty())))
+            return needsFull();
         edit.traces = compareLists(state.traces, layer.traces(), kMaximumTouchedObjects);
         edit.pads = compareLists(state.pads, layer.pads(), kMaximumTouchedObjects);
-        edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
         edit.areas = compareLists(state.areas, layer.copperAreas(), kMaximumTouchedObjects);
-        if (!edit.traces.ok || !edit.pads.ok || !edit.vias.ok || !edit.areas.ok)
+        if (!edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
             return needsFull();
         edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
         edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
@@ -720,16 +801,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     }
     m_dirtyLayers.clear();
 
-    // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
-    // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
-    const bool anyPlane =
-        std::any_of(m_layers.cbegin(), m_layers.cend(), [](const LayerState &state) { return state.planeOrVoid; });
     // A VIA whose link becomes or stops being common to several layers renames its contacts on every layer;
     // a link carried twice on one layer names one node from two places. Both are left to a full rebuild.
     QHash<QString, QHash<QString, int>> linkDelta; // VIA link key -> layer id -> VIAs added less removed
     for (const LayerEdit &edit : std::as_const(edits)) {
-        if (anyPlane && (!edit.vias.added.isEmpty() || !edit.vias.removed.isEmpty()))
-            return needsFull();
         const ProjectImage &layer = layers.at(edit.index);
         if (!layer.hasSynchronizationGroup())
             continue;
@@ -763,6 +838,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     }
     const QSet<QString> &commonKeys = m_commonKeys;
 
+    if (overBudget())
+        return needsFull();
     phase.emplace("electrical.incremental.search", 0.0);
     // What every layer's edit takes away and brings.
     QSet<int> removedEdges;
@@ -772,6 +849,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     inputs.tolerance = -1.0;
     inputs.commonViaKeys = commonKeys;
     for (const LayerEdit &edit : std::as_const(edits)) {
+        if (overBudget())
+            return needsFull();
         const ProjectImage &layer = layers.at(edit.index);
         const QString &layerId = layer.id();
         const double tol = defaultContactTolerance(layer);
@@ -932,6 +1011,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
     }
 
+    if (overBudget())
+        return needsFull();
     phase.emplace("electrical.incremental.networks", 0.0);
     // Contacts found again as they were stay; the rest are the change.
     QList<int> removed;
@@ -1065,13 +1146,16 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     QHash<QString, QString> networkOfRecord;
     nameComponents(seeds, addedIds, &networkOfRecord);
 
+    if (overBudget())
+        return needsFull();
     phase.emplace("electrical.incremental.list", 0.0);
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
         QList<ElectricalConnection> list = current.electricalConnections();
-        // The list is then held here alone and changes in place.
+        // The list is then held here alone (or replaced by the spare copy) and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
+        list = takeList(std::move(list));
         for (ElectricalConnection &record : added)
             record.network_id = networkOfRecord.value(record.id);
         std::vector<qsizetype> gone;
@@ -1090,6 +1174,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
         project.setElectricalConnections(list);
         m_list = list;
+        prepareSpareList(false);
     }
 
     // The lists before the edit are often held here alone: freeing them is left to the pool.

@@ -5,6 +5,7 @@
 #include "electricalrebuild.h"
 #include "layerislands.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -62,8 +63,10 @@ public:
     void markLayerDirty(const QString &layerId) { m_dirtyLayers.insert(layerId); }
     const QSet<QString> &dirtyLayers() const { return m_dirtyLayers; }
 
-    // Brings the project's connections up to date with everything that changed since the reference.
-    Outcome update(CADProject &project, RebuildStats *stats = nullptr);
+    // Brings the project's connections up to date with everything that changed since the reference. With a
+    // budget (milliseconds, >= 0) an update whose search and network naming take longer gives up before it
+    // changes the project and asks for a full rebuild, which the GUI thread leaves to the worker.
+    Outcome update(CADProject &project, RebuildStats *stats = nullptr, double budgetMs = -1.0);
 
     // The statistics of the reference, as the last full rebuild or update gave them.
     const RebuildStats &stats() const { return m_stats; }
@@ -130,6 +133,14 @@ private:
     void nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
                         QHash<QString, QString> *networkOfRecord);
     void fillStats(RebuildStats &stats) const;
+    // A copy of the list of its own for the next update to change in place: a list the open project shares
+    // (with a waiting audit, a queued rebuild) would otherwise be copied whole on the GUI thread by the first
+    // change. Made on the worker for a prepared reference; else begun on the pool once the event loop runs
+    // again, so that updates that follow each other at once keep changing the list they hold alone.
+    void prepareSpareList(bool here);
+    void adoptReference(const CADProject &project);
+    // The spare copy when it is made from the list's data and ready; else the list itself.
+    QList<ElectricalConnection> takeList(QList<ElectricalConnection> list);
 
     struct Prepared {
         QMutex lock;
@@ -144,6 +155,13 @@ private:
     QList<ComponentLibrary::ComponentInstance> m_instances;
     QList<ElectricalConnection> m_list;
     RebuildStats m_stats;
+    struct SpareList {
+        QList<ElectricalConnection> source; // shares the data the copy was made from
+        QList<ElectricalConnection> copy;
+        QFuture<QList<ElectricalConnection>> making;
+        std::shared_ptr<int> request; // alive while a copy asked for is to be begun
+    };
+    SpareList m_spare;
 
     // The graph of the list: one node per object key, one edge per complete record.
     QHash<QString, int> m_nodeOfKey;

@@ -84,9 +84,12 @@ private slots:
     void changeThatWasNotQueuedMakesTheResultStale();
     void cancelPublishesNothing();
     void failingWorker();
+    void publishTakesTheFillsTheRebuildChanged_data();
+    void publishTakesTheFillsTheRebuildChanged();
     void auditAnswersForItsStateOnly();
     void auditOfAStateRequestedAgainWhileItRuns();
     void auditOfANewerStateWaitsForTheRunningOne();
+    void auditOfTheSameInputsIsNotRunAgain();
     void failingAudit();
 };
 
@@ -257,6 +260,57 @@ void BackgroundTest::failingWorker() {
     QVERIFY(rebuild.lastError().isEmpty());
 }
 
+void BackgroundTest::publishTakesTheFillsTheRebuildChanged_data() {
+    QTest::addColumn<QList<bool>>("refilled");
+    QTest::newRow("no fill changes") << QList<bool>{false, false};
+    QTest::newRow("the first layer's fill") << QList<bool>{true, false};
+    QTest::newRow("the second layer's fill") << QList<bool>{false, true};
+    QTest::newRow("both") << QList<bool>{true, true};
+}
+
+void BackgroundTest::publishTakesTheFillsTheRebuildChanged() {
+    // A fill the rebuild changed is published even when only its path differs; a layer whose fills the rebuild
+    // kept keeps its very area list.
+    QFETCH(QList<bool>, refilled);
+    QList<ProjectImage> layers;
+    for (const QString &id : {QStringLiteral("L1"), QStringLiteral("L2")}) {
+        ProjectImage layer = fixtures::cadLayer(id);
+        CopperArea area = fixtures::copperArea(id + QStringLiteral("_area"), {fixtures::box(0, 0, 10, 10)});
+        area.fill_path.addRect(0, 0, 10, 10);
+        area.fill_valid = true;
+        layer.setCopperAreas({area});
+        layers.append(layer);
+    }
+    CADProject open = fixtures::projectWith(layers);
+    QPainterPath refill;
+    refill.addRect(0, 0, 10, 10);
+    refill.addRect(2, 2, 3, 3);
+    AsyncConnectivityRebuild rebuild(nullptr, [&refilled, refill](CADProject &project) {
+        for (int i = 0; i < refilled.size(); ++i) {
+            if (!refilled.at(i))
+                continue;
+            QList<CopperArea> areas = project.layers().at(i).copperAreas();
+            areas[0].fill_path = refill;
+            project.layers()[i].setCopperAreas(areas);
+        }
+        ElectricalConnection c;
+        c.id = QStringLiteral("rebuilt");
+        project.setElectricalConnections({c});
+    });
+    rebuild.setProjectProvider([&open] { return &open; });
+    QList<QList<CopperArea>> before;
+    for (const ProjectImage &layer : open.layers())
+        before.append(layer.copperAreas());
+    rebuild.enqueueCommit(open);
+    QTRY_VERIFY(!rebuild.commitOutstanding());
+    QCOMPARE(published(open), QStringLiteral("rebuilt"));
+    for (int i = 0; i < refilled.size(); ++i) {
+        const QList<CopperArea> &areas = open.layers().at(i).copperAreas();
+        QCOMPARE(areas.first().fill_path == refill, refilled.at(i));
+        QCOMPARE(areas.isSharedWith(before.at(i)), !refilled.at(i));
+    }
+}
+
 void BackgroundTest::auditAnswersForItsStateOnly() {
     std::atomic_int audits = 0;
     AsyncElectricalAudit audit(nullptr, [&audits](const CADProject &p) {
@@ -332,6 +386,29 @@ void BackgroundTest::auditOfANewerStateWaitsForTheRunningOne() {
     QTRY_COMPARE(ready, 1); // A's result was dropped; B's was accepted
     QCOMPARE(auditedSoFar(), (QList<int>{1, 2}));
     QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
+}
+
+void BackgroundTest::auditOfTheSameInputsIsNotRunAgain() {
+    // A change that connectivity does not read (a trace's comment) keeps the report of the state before it.
+    std::atomic_int audits = 0;
+    AsyncElectricalAudit audit(nullptr, [&audits](const CADProject &p) {
+        ++audits;
+        return reportOf(p);
+    });
+    const CADProject a = stateWith(3);
+    QTRY_VERIFY(audit.requestAudit(a));
+    CADProject commented = a;
+    QList<CADTrace> traces = commented.layers().first().traces();
+    traces[1].comment = QStringLiteral("checked");
+    commented.layers()[0].setTraces(traces);
+    QTRY_VERIFY(audit.requestAudit(commented));
+    QCOMPARE(audit.requestAudit(commented)->finishedTraces, 3);
+    QCOMPARE(audits.load(), 1);
+    // The report is not one of any state: a real change is audited.
+    traces[1].width_mm *= 2.0;
+    commented.layers()[0].setTraces(traces);
+    QVERIFY(!audit.requestAudit(commented));
+    QTRY_COMPARE(audits.load(), 2);
 }
 
 void BackgroundTest::failingAudit() {

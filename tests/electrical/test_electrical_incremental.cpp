@@ -19,6 +19,7 @@ private slots:
     void randomEditsMatchFullRebuilds_data();
     void randomEditsMatchFullRebuilds();
     void editsThatChangeFillsAskForAFullRebuild();
+    void updatePastItsBudgetChangesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -130,6 +131,23 @@ void IncrementalTest::editsThatChangeFillsAskForAFullRebuild() {
     changed.removeLast();
     project.setElectricalConnections(changed);
     QCOMPARE(engine.update(project), IncrementalConnectivity::Outcome::NeedsFullRebuild);
+}
+
+void IncrementalTest::updatePastItsBudgetChangesNothing() {
+    // A trace drawn onto another one changes the records; an update without time for it leaves them as they were
+    // and asks for the full rebuild, which does change them.
+    CADProject project = m_project;
+    IncrementalConnectivity engine;
+    engine.adopt(project);
+    QVERIFY(m_edits.apply(project, m_editableLayers.first(), RandomEdits::Kind::TraceDrawn, 2000));
+    const QList<ElectricalConnection> before = project.electricalConnections();
+    engine.markLayerDirty(project.layers().at(m_editableLayers.first()).id());
+    QCOMPARE(engine.update(project, nullptr, 0.0), IncrementalConnectivity::Outcome::NeedsFullRebuild);
+    QVERIFY(project.electricalConnections().isSharedWith(before));
+    QVERIFY(!engine.hasReference());
+    CADProject expected = project;
+    rebuildAll(expected);
+    QVERIFY(expected.electricalConnections() != before);
 }
 
 QTEST_GUILESS_MAIN(IncrementalTest)
