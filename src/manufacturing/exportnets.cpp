@@ -6,9 +6,11 @@
 #include "polygonregion.h"
 
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 QString makeCompositeKey(const QString &objectType, const QString &layerId, const QString &objectId) {
     return Electrical::objectKey(objectType, layerId, objectId);
@@ -135,7 +137,21 @@ bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, c
     return true;
 }
 
-bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error) {
+QList<QStringList> groundPlaneLinks(const CADProject &project) {
+    QList<std::pair<const ProjectImage *, const CopperArea *>> planes;
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (isGndPlane(area))
+                planes.append({&layer, &area});
+        }
+    }
+    const std::function<QStringList(const std::pair<const ProjectImage *, const CopperArea *> &)> links =
+        [](const auto &plane) { return linksTouchingPlane(*plane.first, *plane.second); };
+    return QtConcurrent::blockingMapped(planes, links);
+}
+
+bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error,
+                      const QList<QStringList> *planeLinks) {
     QHash<QString, QSet<QString>> objectNetworks;
     for (const ElectricalConnection &connection : project.electricalConnections()) {
         if (connection.network_id.isEmpty())
@@ -151,14 +167,17 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
         return objectNetworks.value(makeCompositeKey(type, layerId, objectId));
     };
 
+    const QList<QStringList> foundLinks = planeLinks ? QList<QStringList>() : groundPlaneLinks(project);
+    const QList<QStringList> &links = planeLinks ? *planeLinks : foundLinks;
     QSet<QString> gndNetworks;
     QSet<QString> gndTouchingLinks;
+    qsizetype plane = 0;
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
             if (!isGndPlane(area))
                 continue;
             gndNetworks.unite(networksOf(kCopperArea, layer.id(), area.id));
-            for (const QString &link : linksTouchingPlane(layer, area)) {
+            for (const QString &link : links.value(plane++)) {
                 gndTouchingLinks.insert(link);
                 gndNetworks.unite(networksOf(kVia, QString(), link));
             }
