@@ -152,19 +152,34 @@ QList<QStringList> groundPlaneLinks(const CADProject &project) {
 
 bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error,
                       const QList<QStringList> *planeLinks) {
-    QHash<QString, QSet<QString>> objectNetworks;
-    for (const ElectricalConnection &connection : project.electricalConnections()) {
+    // The networks of each object, each once; nearly every object has one, so a short list rather than a set.
+    QHash<QString, QStringList> objectNetworks;
+    const QList<ElectricalConnection> &connections = project.electricalConnections();
+    objectNetworks.reserve(2 * connections.size());
+    const auto addNetwork = [&objectNetworks](const QString &key, const QString &network) {
+        QStringList &networks = objectNetworks[key];
+        if (!networks.contains(network))
+            networks.append(network);
+    };
+    for (const ElectricalConnection &connection : connections) {
         if (connection.network_id.isEmpty())
             continue;
-        objectNetworks[makeCompositeKey(connection.first_object_type, connection.first_layer_id,
-                                        connection.first_object_id)]
-            .insert(connection.network_id);
-        objectNetworks[makeCompositeKey(connection.second_object_type, connection.second_layer_id,
-                                        connection.second_object_id)]
-            .insert(connection.network_id);
+        addNetwork(makeCompositeKey(connection.first_object_type, connection.first_layer_id,
+                                    connection.first_object_id),
+                   connection.network_id);
+        addNetwork(makeCompositeKey(connection.second_object_type, connection.second_layer_id,
+                                    connection.second_object_id),
+                   connection.network_id);
     }
-    const auto networksOf = [&objectNetworks](const QString &type, const QString &layerId, const QString &objectId) {
-        return objectNetworks.value(makeCompositeKey(type, layerId, objectId));
+    const QStringList noNetworks;
+    const auto networkListOf = [&](const QString &type, const QString &layerId,
+                                   const QString &objectId) -> const QStringList & {
+        const auto found = objectNetworks.constFind(makeCompositeKey(type, layerId, objectId));
+        return found == objectNetworks.cend() ? noNetworks : *found;
+    };
+    const auto networksOf = [&](const QString &type, const QString &layerId, const QString &objectId) {
+        const QStringList &networks = networkListOf(type, layerId, objectId);
+        return QSet<QString>(networks.cbegin(), networks.cend());
     };
 
     const QList<QStringList> foundLinks = planeLinks ? QList<QStringList>() : groundPlaneLinks(project);
@@ -221,15 +236,15 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             if (type == QLatin1String("FOOTPRINT_PAD"))
                 type = QStringLiteral("COMPONENT_PAD");
             const QString link = primitive.attributes.value(QStringLiteral("InterLayerLinkId"));
-            QSet<QString> networks;
+            const QStringList *networks = &noNetworks;
             if (type == kVia && !link.isEmpty())
-                networks = networksOf(kVia, QString(), link);
-            if (networks.isEmpty())
-                networks = networksOf(type, layerId, primitive.sourceObjectId);
-            if (networks.size() > 1)
+                networks = &networkListOf(kVia, QString(), link);
+            if (networks->isEmpty())
+                networks = &networkListOf(type, layerId, primitive.sourceObjectId);
+            if (networks->size() > 1)
                 return fail(error, QStringLiteral("CAD object '") + primitive.sourceObjectId +
                                        QStringLiteral("' belongs to multiple electrical networks."));
-            const QString network = networks.isEmpty() ? QString() : *networks.cbegin();
+            const QString network = networks->isEmpty() ? QString() : networks->constFirst();
             if (type == QLatin1String("GND_ANTIPAD") || type == QLatin1String("COPPER_CLEARANCE") ||
                 (!network.isEmpty() && run.omittedNetworks.contains(network))) {
                 primitive.attributes.remove(netName);
