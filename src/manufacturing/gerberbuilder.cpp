@@ -6,6 +6,7 @@
 #include "exportnets.h"
 #include "gerberprimitives.h"
 #include "perftrace.h"
+#include "taskjoin.h"
 
 #include <QFuture>
 #include <QHash>
@@ -93,29 +94,6 @@ void computeSharedPathBounds(const CADProject &project) {
         }
     }
 }
-
-// Waits for a task of the builder before the builder returns, whichever way it returns; `stop` ends it early when
-// its result is no longer wanted.
-class TaskJoin {
-public:
-    TaskJoin(QFuture<void> future, std::atomic_bool &stop) : m_future(std::move(future)), m_stop(stop) {}
-    ~TaskJoin() {
-        m_stop = true;
-        try {
-            m_future.waitForFinished();
-        } catch (...) {
-        }
-    }
-    // Waits for the task; an exception it raised is raised here.
-    void finish() { m_future.waitForFinished(); }
-
-    TaskJoin(const TaskJoin &) = delete;
-    TaskJoin &operator=(const TaskJoin &) = delete;
-
-private:
-    QFuture<void> m_future;
-    std::atomic_bool &m_stop;
-};
 
 } // namespace
 
@@ -214,7 +192,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                               PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
                               Electrical::rebuildAll(connected, &stopConnectivity);
                           }),
-                          stopConnectivity);
+                          &stopConnectivity);
 
     MappedDocument mapped;
     mapped.document.projectName = copy.name();
