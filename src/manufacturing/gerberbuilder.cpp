@@ -356,6 +356,10 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
     }
 
+    // The net names change no part of the document that is validated, so it is validated while the connectivity
+    // may still be running; a failure is reported after those of the net names, as before.
+    QString invalid;
+    const bool valid = validateGerberDocument(mapped.document, &invalid);
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
         connectivity.finish();
@@ -365,8 +369,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         if (!assignExportNets(connected, mapped.document, mapped.notes, error, &planeLinks))
             return std::nullopt;
     }
-    QString invalid;
-    if (!validateGerberDocument(mapped.document, &invalid)) {
+    if (!valid) {
         fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
         return std::nullopt;
     }
