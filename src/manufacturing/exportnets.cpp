@@ -228,8 +228,9 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             return false;
     }
 
+    // The layers are named side by side; the first failure in layer order is the one reported.
     const QString netName = QStringLiteral("NetName");
-    for (Layer &layer : document.layers) {
+    const std::function<QString(Layer &)> nameLayer = [&](Layer &layer) -> QString {
         const QString layerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
         for (Primitive &primitive : layer.primitives) {
             QString type = primitive.attributes.value(QStringLiteral("ObjectType"));
@@ -242,8 +243,8 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             if (networks->isEmpty())
                 networks = &networkListOf(type, layerId, primitive.sourceObjectId);
             if (networks->size() > 1)
-                return fail(error, QStringLiteral("CAD object '") + primitive.sourceObjectId +
-                                       QStringLiteral("' belongs to multiple electrical networks."));
+                return QStringLiteral("CAD object '") + primitive.sourceObjectId +
+                       QStringLiteral("' belongs to multiple electrical networks.");
             const QString network = networks->isEmpty() ? QString() : networks->constFirst();
             if (type == QLatin1String("GND_ANTIPAD") || type == QLatin1String("COPPER_CLEARANCE") ||
                 (!network.isEmpty() && run.omittedNetworks.contains(network))) {
@@ -262,14 +263,29 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             if (!network.isEmpty()) {
                 const QString manual = run.manualNames.value(network);
                 if (!manual.isEmpty() && !candidate.isEmpty() && manual != candidate)
-                    return fail(error,
-                                QStringLiteral("Conflicting named copper in export: ") + primitive.sourceObjectId);
+                    return QStringLiteral("Conflicting named copper in export: ") + primitive.sourceObjectId;
                 if (candidate.isEmpty())
                     candidate = manual.isEmpty() ? network : manual;
             }
             if (!candidate.isEmpty())
                 primitive.attributes.insert(netName, candidate);
         }
+        return QString();
+    };
+    struct Naming {
+        Layer *layer = nullptr;
+        QString failure;
+    };
+    QList<Naming> namings;
+    for (Layer &layer : document.layers) {
+        Naming naming;
+        naming.layer = &layer;
+        namings.append(naming);
+    }
+    QtConcurrent::blockingMap(namings, [&nameLayer](Naming &naming) { naming.failure = nameLayer(*naming.layer); });
+    for (const Naming &naming : std::as_const(namings)) {
+        if (!naming.failure.isEmpty())
+            return fail(error, naming.failure);
     }
     return true;
 }
