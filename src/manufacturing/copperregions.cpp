@@ -2,6 +2,7 @@
 
 #include "boardpointmapper.h"
 #include "gerberidentity.h"
+#include "perftrace.h"
 #include "polygonboolean.h"
 #include "polygonedgecrossing.h"
 #include "simplecontours.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace Gerber {
 
@@ -214,12 +216,14 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     // being joined to its hole by bridge edges, which no Gerber reader has to accept.
     // The outlines minus the union of the copper, taking away one area's copper after the other: each operand is
     // read under its own fill rule, so the large fills are never united first.
+    std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
     CopperGeometry::Region clearance = outlines.size() == 1 ? outlines.first() : CopperGeometry::unite(outlines);
     for (const AreaWork &item : std::as_const(work)) {
         const CopperGeometry::Region &poured = item.copper;
         if (!clearance.isEmpty() && poured.bounds().intersects(clearance.bounds()))
             clearance = CopperGeometry::subtract(clearance, poured);
     }
+    chain.reset();
     work.clear();
     const QList<QPolygonF> contours = holeFreeContours(clearance);
     clearance = CopperGeometry::Region();
