@@ -1,14 +1,19 @@
 #include "copperregions.h"
 
+#include "boardpointmapper.h"
 #include "gerberidentity.h"
+#include "perftrace.h"
 #include "polygonboolean.h"
 #include "polygonedgecrossing.h"
 #include "simplecontours.h"
 
 #include <QPolygonF>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace Gerber {
 
@@ -29,7 +34,7 @@ bool isGroundPlane(const CopperArea &area) {
 }
 
 // Each point mapped to the board (Y up); false when one cannot be.
-bool mapToBoard(const QPolygonF &pixels, const BoardCoordinateSystem &coordinates, QList<QPointF> &board) {
+bool mapToBoard(const QPolygonF &pixels, const BoardPointMapper &coordinates, QList<QPointF> &board) {
     board.clear();
     board.reserve(pixels.size());
     for (const QPointF &pixel : pixels) {
@@ -39,6 +44,12 @@ bool mapToBoard(const QPolygonF &pixels, const BoardCoordinateSystem &coordinate
         board.append(*point);
     }
     return true;
+}
+
+// Whether every point maps to the board.
+bool mapsToBoard(const QPolygonF &pixels, const BoardPointMapper &coordinates) {
+    return std::all_of(pixels.cbegin(), pixels.cend(),
+                       [&](const QPointF &pixel) { return coordinates.toBoardYUp(pixel).has_value(); });
 }
 
 Primitive makeRegion(const QString &id, const QList<QPointF> &points, bool dark, const QString &cadLayerId,
@@ -82,17 +93,11 @@ double flatnessFor(const ProjectImage &cadLayer) {
     return std::isfinite(mmPerPixel) && mmPerPixel > 0.0 ? kClearanceFlatnessMillimeters / mmPerPixel : 0.01;
 }
 
-} // namespace
-
-bool hasCopperContactRules(const ProjectImage &cadLayer) {
-    const QList<CopperArea> &areas = cadLayer.copperAreas();
-    return std::any_of(areas.cbegin(), areas.cend(),
-                       [](const CopperArea &area) { return area.has_copper_contact_rules; });
-}
-
-bool addCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
-                          const BoardCoordinateSystem &coordinates, Layer &gerberLayer, MappedDocument &mapped,
-                          QString *error) {
+// The area's dark region and, for a GND plane with `antipads`, its antipads as clear regions. Without `antipads`
+// they are only checked to map to the board, so that both ways fail alike.
+bool appendCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
+                             const BoardPointMapper &coordinates, bool antipads, Layer &gerberLayer,
+                             MappedDocument &mapped, QString *error) {
     if (area.copper_void)
         return true;
     for (const QString &issue : area.fill_warnings)
@@ -130,6 +135,11 @@ bool addCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
         int k = 0;
         for (const QPolygonF &antipad : area.fill_polygons) {
             ++k;
+            if (!antipads) {
+                if (!mapsToBoard(antipad, coordinates))
+                    return fail(error, QStringLiteral("Cannot transform GND antipad."));
+                continue;
+            }
             if (!mapToBoard(antipad, coordinates, board))
                 return fail(error, QStringLiteral("Cannot transform GND antipad."));
             if (board.size() <= 2)
@@ -142,59 +152,129 @@ bool addCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
     return true;
 }
 
+// Contours per piece of work when the clearance's contours are mapped side by side.
+constexpr qsizetype kContoursPerPart = 256;
+
+} // namespace
+
+bool hasCopperContactRules(const ProjectImage &cadLayer) {
+    const QList<CopperArea> &areas = cadLayer.copperAreas();
+    return std::any_of(areas.cbegin(), areas.cend(),
+                       [](const CopperArea &area) { return area.has_copper_contact_rules; });
+}
+
+bool addCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
+                          const BoardCoordinateSystem &coordinates, Layer &gerberLayer, MappedDocument &mapped,
+                          QString *error) {
+    return appendCopperAreaRegions(cadLayer, area, BoardPointMapper(coordinates), true, gerberLayer, mapped, error);
+}
+
 bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates,
                                 Layer &gerberLayer, MappedDocument &mapped, QString *error) {
     const double flatness = flatnessFor(cadLayer);
-    QList<CopperGeometry::Region> outlines;
-    QList<CopperGeometry::Region> copper;
+    // Each area's dark region and its operands of the clearance are made side by side, and taken in list order.
+    struct AreaWork {
+        const CopperArea *area = nullptr;
+        Layer regions;
+        MappedDocument part;
+        QString error;
+        bool ok = false;
+        CopperGeometry::Region outline;
+        CopperGeometry::Region copper;
+    };
+    QList<AreaWork> work;
     for (const CopperArea &area : cadLayer.copperAreas()) {
         if (area.copper_void)
             continue;
-        // The antipads are not drawn here: the clearance below covers everything the fill removed.
-        Layer scratch;
-        if (!addCopperAreaRegions(cadLayer, area, coordinates, scratch, mapped, error))
-            return false;
-        for (const Primitive &primitive : std::as_const(scratch.primitives)) {
-            if (primitive.darkPolarity)
-                gerberLayer.primitives.append(primitive);
-        }
-        outlines.append(CopperGeometry::regionFromPath(CopperArea::outlinePath(area), flatness));
-        copper.append(CopperGeometry::regionFromPath(copperAreaPath(area), flatness));
+        AreaWork item;
+        item.area = &area;
+        work.append(std::move(item));
     }
-    if (outlines.isEmpty())
+    if (work.isEmpty())
         return true;
+    const std::function<void(AreaWork &)> prepare = [&](AreaWork &item) {
+        // The antipads are not drawn here: the clearance below covers everything the fill removed.
+        item.ok = appendCopperAreaRegions(cadLayer, *item.area, BoardPointMapper(coordinates), false, item.regions,
+                                          item.part, &item.error);
+        if (!item.ok)
+            return;
+        item.outline = CopperGeometry::regionFromPath(CopperArea::outlinePath(*item.area), flatness);
+        item.copper = CopperGeometry::regionFromPath(copperAreaPath(*item.area), flatness);
+    };
+    QtConcurrent::blockingMap(work, prepare);
+    QList<CopperGeometry::Region> outlines;
+    for (AreaWork &item : work) {
+        mapped.notes.append(item.part.notes);
+        mapped.statistics.copperAreaCount += item.part.statistics.copperAreaCount;
+        if (!item.ok)
+            return fail(error, item.error);
+        gerberLayer.primitives.append(std::move(item.regions.primitives));
+        outlines.append(std::move(item.outline));
+    }
 
     // One simple contour per region: a clearance ring around an island of copper is cut into pieces instead of
     // being joined to its hole by bridge edges, which no Gerber reader has to accept.
     // The outlines minus the union of the copper, taking away one area's copper after the other: each operand is
     // read under its own fill rule, so the large fills are never united first.
+    std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
     CopperGeometry::Region clearance = outlines.size() == 1 ? outlines.first() : CopperGeometry::unite(outlines);
-    for (const CopperGeometry::Region &poured : std::as_const(copper)) {
+    for (const AreaWork &item : std::as_const(work)) {
+        const CopperGeometry::Region &poured = item.copper;
         if (!clearance.isEmpty() && poured.bounds().intersects(clearance.bounds()))
             clearance = CopperGeometry::subtract(clearance, poured);
     }
+    chain.reset();
+    work.clear();
     const QList<QPolygonF> contours = holeFreeContours(clearance);
-    QList<QPointF> board;
-    for (qsizetype e = 0; e < contours.size(); ++e) {
-        if (!mapToBoard(contours.at(e), coordinates, board))
+    clearance = CopperGeometry::Region();
+
+    // The contours as clear regions, in parts side by side; the first contour that cannot be mapped fails.
+    struct ContourPart {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QList<Primitive> regions;
+        bool ok = true;
+    };
+    QList<ContourPart> parts;
+    for (qsizetype from = 0; from < contours.size(); from += kContoursPerPart) {
+        ContourPart part;
+        part.from = from;
+        part.to = std::min(contours.size(), from + kContoursPerPart);
+        parts.append(std::move(part));
+    }
+    const std::function<void(ContourPart &)> mapPart = [&](ContourPart &part) {
+        const BoardPointMapper mapper(coordinates);
+        QList<QPointF> board;
+        for (qsizetype e = part.from; e < part.to; ++e) {
+            if (!mapToBoard(contours.at(e), mapper, board)) {
+                part.ok = false;
+                return;
+            }
+            if (board.size() <= 2)
+                continue;
+            const QString id = stablePrimitiveId(QStringLiteral("copper_clearance"),
+                                                 cadLayer.id() + QLatin1Char(':') + QString::number(e));
+            part.regions.append(
+                makeRegion(id, board, false, cadLayer.id(), QString(), QStringLiteral("COPPER_CLEARANCE")));
+        }
+    };
+    QtConcurrent::blockingMap(parts, mapPart);
+    for (ContourPart &part : parts) {
+        if (!part.ok)
             return fail(error, QStringLiteral("Invalid copper clearance coordinates."));
-        if (board.size() <= 2)
-            continue;
-        const QString id = stablePrimitiveId(QStringLiteral("copper_clearance"),
-                                             cadLayer.id() + QLatin1Char(':') + QString::number(e));
-        gerberLayer.primitives.append(
-            makeRegion(id, board, false, cadLayer.id(), QString(), QStringLiteral("COPPER_CLEARANCE")));
+        gerberLayer.primitives.append(std::move(part.regions));
     }
     return true;
 }
 
 bool addCopperVoidRegions(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates, Layer &gerberLayer,
                           QString *error) {
+    const BoardPointMapper mapper(coordinates);
     QList<QPointF> board;
     for (const CopperArea &area : cadLayer.copperAreas()) {
         if (!area.copper_void)
             continue;
-        if (!mapToBoard(CopperArea::outlinePolygon(area), coordinates, board))
+        if (!mapToBoard(CopperArea::outlinePolygon(area), mapper, board))
             return fail(error, QStringLiteral("Cannot transform copper void."));
         gerberLayer.primitives.append(
             makeRegion(stablePrimitiveId(QStringLiteral("copper_void"), cadLayer.id() + area.id), board, false,

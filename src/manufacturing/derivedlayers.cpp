@@ -4,9 +4,11 @@
 
 #include <QHash>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace Gerber {
 
@@ -224,24 +226,45 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
     const QSet<QString> keys = openedKeys(settings);
     const double expansion = settings.expansionMillimeters;
 
+    // The generated layers of both sides are added first, in the order one side after the other would add them;
+    // then the two sides, which touch only their own layers, are filled side by side and reported in order.
+    struct Side {
+        QString side;
+        Layer *mask = nullptr;
+        Layer *paste = nullptr;
+        QString legendFunction;
+        QStringList notes;
+        QString error;
+        bool ok = true;
+    };
+    QList<Side> sides;
     for (const QString &side : {QStringLiteral("TOP"), QStringLiteral("BOTTOM")}) {
         const QString suffix = side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
-        const QString maskFunction = QStringLiteral("Soldermask,") + suffix;
-        const QString pasteFunction = QStringLiteral("Paste,") + suffix;
-        const QString legendFunction = QStringLiteral("Legend,") + suffix;
-        createGeneratedLayer(document, maskFunction, side);
-        createGeneratedLayer(document, pasteFunction, side);
-        createGeneratedLayer(document, legendFunction, side);
-        // No layer is added to the document until this side is done, so these stay valid.
-        Layer &mask = *findLayerByFileFunction(document, maskFunction);
-        Layer &paste = *findLayerByFileFunction(document, pasteFunction);
+        Side work;
+        work.side = side;
+        work.legendFunction = QStringLiteral("Legend,") + suffix;
+        createGeneratedLayer(document, QStringLiteral("Soldermask,") + suffix, side);
+        createGeneratedLayer(document, QStringLiteral("Paste,") + suffix, side);
+        createGeneratedLayer(document, work.legendFunction, side);
+        sides.append(work);
+    }
+    // No layer is added to the document from here on, so these stay valid.
+    for (Side &work : sides) {
+        const QString suffix = work.side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
+        work.mask = findLayerByFileFunction(document, QStringLiteral("Soldermask,") + suffix);
+        work.paste = findLayerByFileFunction(document, QStringLiteral("Paste,") + suffix);
+    }
+    const std::function<void(Side &)> fillSide = [&](Side &work) {
+        const QString &side = work.side;
+        Layer &mask = *work.mask;
+        Layer &paste = *work.paste;
         mask.attributes.insert(QStringLiteral("MaskExpansionMillimeters"), QString::number(expansion + 0.0, 'f', 6));
         mask.attributes.insert(QStringLiteral("MinimumMaskWebMillimeters"),
                                QString::number(settings.minimumWebMillimeters + 0.0, 'f', 6));
         mask.attributes.insert(QStringLiteral("ViaOpeningMode"),
                                SolderMaskSettings::viaOpeningModeText(settings.viaOpeningMode));
-        if (notes && findLayerByFileFunction(std::as_const(document), legendFunction)->primitives.isEmpty())
-            notes->append(side + QStringLiteral(" silkscreen has no CAD artwork; the exported legend is empty."));
+        if (findLayerByFileFunction(std::as_const(document), work.legendFunction)->primitives.isEmpty())
+            work.notes.append(side + QStringLiteral(" silkscreen has no CAD artwork; the exported legend is empty."));
 
         EquivalentFlashIndex maskIndex;
         EquivalentFlashIndex pasteIndex;
@@ -260,10 +283,12 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
                 if (!aperture)
                     continue;
                 if (!(aperture->size.width() + 2.0 * expansion > 0.0) ||
-                    !(aperture->size.height() + 2.0 * expansion > 0.0))
-                    return fail(error,
-                                QStringLiteral("Solder-mask expansion removes opening for %1 '%2' on layer '%3'.")
-                                    .arg(type, primitive.sourceObjectId, copper.id));
+                    !(aperture->size.height() + 2.0 * expansion > 0.0)) {
+                    work.error = QStringLiteral("Solder-mask expansion removes opening for %1 '%2' on layer '%3'.")
+                                     .arg(type, primitive.sourceObjectId, copper.id);
+                    work.ok = false;
+                    return;
+                }
                 addOpening(mask, &maskIndex, copper, primitive, *aperture, QStringLiteral("mask"), expansion);
                 if (pad && !aperture->attributes.contains(kDrillDiameter))
                     addOpening(paste, &pasteIndex, copper, primitive, *aperture, QStringLiteral("paste"), 0.0);
@@ -271,12 +296,19 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
         }
         const int count = countMaskWebViolations(mask, settings.minimumWebMillimeters);
         mask.attributes.insert(QStringLiteral("MinimumMaskWebViolationCount"), QString::number(count));
-        if (notes && count > 0)
-            notes->append(QStringLiteral("%1 solder mask: %2 opening pairs leave less than %3 mm mask web. Review "
-                                         "them before ordering.")
-                              .arg(side)
-                              .arg(count)
-                              .arg(QString::number(settings.minimumWebMillimeters, 'f', 3)));
+        if (count > 0)
+            work.notes.append(QStringLiteral("%1 solder mask: %2 opening pairs leave less than %3 mm mask web. Review "
+                                             "them before ordering.")
+                                  .arg(side)
+                                  .arg(count)
+                                  .arg(QString::number(settings.minimumWebMillimeters, 'f', 3)));
+    };
+    QtConcurrent::blockingMap(sides, fillSide);
+    for (const Side &work : std::as_const(sides)) {
+        if (notes)
+            notes->append(work.notes);
+        if (!work.ok)
+            return fail(error, work.error);
     }
     if (error)
         error->clear();

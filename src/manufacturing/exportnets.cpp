@@ -6,9 +6,11 @@
 #include "polygonregion.h"
 
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 QString makeCompositeKey(const QString &objectType, const QString &layerId, const QString &objectId) {
     return Electrical::objectKey(objectType, layerId, objectId);
@@ -135,30 +137,62 @@ bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, c
     return true;
 }
 
-bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error) {
-    QHash<QString, QSet<QString>> objectNetworks;
-    for (const ElectricalConnection &connection : project.electricalConnections()) {
+QList<QStringList> groundPlaneLinks(const CADProject &project) {
+    QList<std::pair<const ProjectImage *, const CopperArea *>> planes;
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (isGndPlane(area))
+                planes.append({&layer, &area});
+        }
+    }
+    const std::function<QStringList(const std::pair<const ProjectImage *, const CopperArea *> &)> links =
+        [](const auto &plane) { return linksTouchingPlane(*plane.first, *plane.second); };
+    return QtConcurrent::blockingMapped(planes, links);
+}
+
+bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error,
+                      const QList<QStringList> *planeLinks) {
+    // The networks of each object, each once; nearly every object has one, so a short list rather than a set.
+    QHash<QString, QStringList> objectNetworks;
+    const QList<ElectricalConnection> &connections = project.electricalConnections();
+    objectNetworks.reserve(2 * connections.size());
+    const auto addNetwork = [&objectNetworks](const QString &key, const QString &network) {
+        QStringList &networks = objectNetworks[key];
+        if (!networks.contains(network))
+            networks.append(network);
+    };
+    for (const ElectricalConnection &connection : connections) {
         if (connection.network_id.isEmpty())
             continue;
-        objectNetworks[makeCompositeKey(connection.first_object_type, connection.first_layer_id,
-                                        connection.first_object_id)]
-            .insert(connection.network_id);
-        objectNetworks[makeCompositeKey(connection.second_object_type, connection.second_layer_id,
-                                        connection.second_object_id)]
-            .insert(connection.network_id);
+        addNetwork(makeCompositeKey(connection.first_object_type, connection.first_layer_id,
+                                    connection.first_object_id),
+                   connection.network_id);
+        addNetwork(makeCompositeKey(connection.second_object_type, connection.second_layer_id,
+                                    connection.second_object_id),
+                   connection.network_id);
     }
-    const auto networksOf = [&objectNetworks](const QString &type, const QString &layerId, const QString &objectId) {
-        return objectNetworks.value(makeCompositeKey(type, layerId, objectId));
+    const QStringList noNetworks;
+    const auto networkListOf = [&](const QString &type, const QString &layerId,
+                                   const QString &objectId) -> const QStringList & {
+        const auto found = objectNetworks.constFind(makeCompositeKey(type, layerId, objectId));
+        return found == objectNetworks.cend() ? noNetworks : *found;
+    };
+    const auto networksOf = [&](const QString &type, const QString &layerId, const QString &objectId) {
+        const QStringList &networks = networkListOf(type, layerId, objectId);
+        return QSet<QString>(networks.cbegin(), networks.cend());
     };
 
+    const QList<QStringList> foundLinks = planeLinks ? QList<QStringList>() : groundPlaneLinks(project);
+    const QList<QStringList> &links = planeLinks ? *planeLinks : foundLinks;
     QSet<QString> gndNetworks;
     QSet<QString> gndTouchingLinks;
+    qsizetype plane = 0;
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
             if (!isGndPlane(area))
                 continue;
             gndNetworks.unite(networksOf(kCopperArea, layer.id(), area.id));
-            for (const QString &link : linksTouchingPlane(layer, area)) {
+            for (const QString &link : links.value(plane++)) {
                 gndTouchingLinks.insert(link);
                 gndNetworks.unite(networksOf(kVia, QString(), link));
             }
@@ -194,23 +228,24 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             return false;
     }
 
+    // The layers are named side by side; the first failure in layer order is the one reported.
     const QString netName = QStringLiteral("NetName");
-    for (Layer &layer : document.layers) {
+    const std::function<QString(Layer &)> nameLayer = [&](Layer &layer) -> QString {
         const QString layerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
         for (Primitive &primitive : layer.primitives) {
             QString type = primitive.attributes.value(QStringLiteral("ObjectType"));
             if (type == QLatin1String("FOOTPRINT_PAD"))
                 type = QStringLiteral("COMPONENT_PAD");
             const QString link = primitive.attributes.value(QStringLiteral("InterLayerLinkId"));
-            QSet<QString> networks;
+            const QStringList *networks = &noNetworks;
             if (type == kVia && !link.isEmpty())
-                networks = networksOf(kVia, QString(), link);
-            if (networks.isEmpty())
-                networks = networksOf(type, layerId, primitive.sourceObjectId);
-            if (networks.size() > 1)
-                return fail(error, QStringLiteral("CAD object '") + primitive.sourceObjectId +
-                                       QStringLiteral("' belongs to multiple electrical networks."));
-            const QString network = networks.isEmpty() ? QString() : *networks.cbegin();
+                networks = &networkListOf(kVia, QString(), link);
+            if (networks->isEmpty())
+                networks = &networkListOf(type, layerId, primitive.sourceObjectId);
+            if (networks->size() > 1)
+                return QStringLiteral("CAD object '") + primitive.sourceObjectId +
+                       QStringLiteral("' belongs to multiple electrical networks.");
+            const QString network = networks->isEmpty() ? QString() : networks->constFirst();
             if (type == QLatin1String("GND_ANTIPAD") || type == QLatin1String("COPPER_CLEARANCE") ||
                 (!network.isEmpty() && run.omittedNetworks.contains(network))) {
                 primitive.attributes.remove(netName);
@@ -228,14 +263,29 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             if (!network.isEmpty()) {
                 const QString manual = run.manualNames.value(network);
                 if (!manual.isEmpty() && !candidate.isEmpty() && manual != candidate)
-                    return fail(error,
-                                QStringLiteral("Conflicting named copper in export: ") + primitive.sourceObjectId);
+                    return QStringLiteral("Conflicting named copper in export: ") + primitive.sourceObjectId;
                 if (candidate.isEmpty())
                     candidate = manual.isEmpty() ? network : manual;
             }
             if (!candidate.isEmpty())
                 primitive.attributes.insert(netName, candidate);
         }
+        return QString();
+    };
+    struct Naming {
+        Layer *layer = nullptr;
+        QString failure;
+    };
+    QList<Naming> namings;
+    for (Layer &layer : document.layers) {
+        Naming naming;
+        naming.layer = &layer;
+        namings.append(naming);
+    }
+    QtConcurrent::blockingMap(namings, [&nameLayer](Naming &naming) { naming.failure = nameLayer(*naming.layer); });
+    for (const Naming &naming : std::as_const(namings)) {
+        if (!naming.failure.isEmpty())
+            return fail(error, naming.failure);
     }
     return true;
 }

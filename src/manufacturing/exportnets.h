@@ -36,9 +36,15 @@ bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, c
 // centre) touches the copper the plane pours; the answer of QPainterPath::intersects for each.
 QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plane);
 
+// For every filled GND plane of the project, in layer and area order, the links it touches (linksTouchingPlane).
+// They depend on the copper alone, not on the connections, so they can be found before the connectivity is rebuilt;
+// the planes are looked at side by side.
+QList<QStringList> groundPlaneLinks(const CADProject &project);
+
 // Gives every primitive of the document its final "NetName" from the project's connections (the project must be
-// the refilled and reconnected copy the document was mapped from). Appends notes; on failure sets `error` (when
-// given) and returns false.
-bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error = nullptr);
+// the refilled and reconnected copy the document was mapped from). `planeLinks`, when given, is groundPlaneLinks of
+// the same copper. Appends notes; on failure sets `error` (when given) and returns false.
+bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error = nullptr,
+                      const QList<QStringList> *planeLinks = nullptr);
 
 } // namespace Gerber

@@ -6,6 +6,7 @@
 #include "exportnets.h"
 #include "gerberprimitives.h"
 #include "perftrace.h"
+#include "taskjoin.h"
 
 #include <QFuture>
 #include <QHash>
@@ -34,15 +35,13 @@ QString layerType(const ProjectImage &layer) {
     return layer.gerberLayerType().trimmed().toUpper();
 }
 
-// Traces, pads, VIAs and the copper areas of one CAD layer, in drawing order.
+// Traces, pads, VIAs and the copper areas of one CAD layer, in drawing order; on a layer with copper contact rules
+// the areas' regions, which come first, are left to addContactRulesAreaRegions.
 bool addLayerObjects(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates,
                      const CoordinateContext &context, Layer &gerberLayer, MappedDocument &mapped, QString *error) {
     const QList<CopperArea> &areas = cadLayer.copperAreas();
     const bool contactRules = hasCopperContactRules(cadLayer);
-    if (contactRules) {
-        if (!addContactRulesAreaRegions(cadLayer, coordinates, gerberLayer, mapped, error))
-            return false;
-    } else {
+    if (!contactRules) {
         for (const CopperArea &area : areas) {
             if (area.explicit_copper_rules &&
                 !addCopperAreaRegions(cadLayer, area, coordinates, gerberLayer, mapped, error))
@@ -95,29 +94,6 @@ void computeSharedPathBounds(const CADProject &project) {
         }
     }
 }
-
-// Waits for a task of the builder before the builder returns, whichever way it returns; `stop` ends it early when
-// its result is no longer wanted.
-class TaskJoin {
-public:
-    TaskJoin(QFuture<void> future, std::atomic_bool &stop) : m_future(std::move(future)), m_stop(stop) {}
-    ~TaskJoin() {
-        m_stop = true;
-        try {
-            m_future.waitForFinished();
-        } catch (...) {
-        }
-    }
-    // Waits for the task; an exception it raised is raised here.
-    void finish() { m_future.waitForFinished(); }
-
-    TaskJoin(const TaskJoin &) = delete;
-    TaskJoin &operator=(const TaskJoin &) = delete;
-
-private:
-    QFuture<void> m_future;
-    std::atomic_bool &m_stop;
-};
 
 } // namespace
 
@@ -216,7 +192,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                               PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
                               Electrical::rebuildAll(connected, &stopConnectivity);
                           }),
-                          stopConnectivity);
+                          &stopConnectivity);
 
     MappedDocument mapped;
     mapped.document.projectName = copy.name();
@@ -239,6 +215,13 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         MappedDocument part;
         QString error;
         bool ok = false;
+        // A layer with copper contact rules: its areas' regions (the clearance is the longest piece of work of the
+        // mapping) are mapped beside the rest of the layer and put before it.
+        bool contactRules = false;
+        Layer areaRegions;
+        MappedDocument areaPart;
+        QString areaError;
+        bool areaOk = false;
     };
     QList<LayerJob> jobs;
     QString stopError;
@@ -291,11 +274,37 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         }
         jobs.append(job);
     }
-    const std::function<void(LayerJob &)> mapLayer = [&](LayerJob &job) {
-        job.ok = addLayerObjects(layers.at(job.index), job.coordinates, context, job.gerberLayer, job.part, &job.error);
-    };
-    QtConcurrent::blockingMap(jobs, mapLayer);
+    // The pieces of work, longest first: the areas of layers with contact rules, the VIAs each GND plane touches
+    // (for the export nets, which wait for the connectivity), then the other objects of each layer.
+    QList<QStringList> planeLinks;
+    std::vector<std::function<void()>> tasks;
     for (LayerJob &job : jobs) {
+        job.contactRules = hasCopperContactRules(layers.at(job.index));
+        if (job.contactRules)
+            tasks.emplace_back([&job, &layers] {
+                job.areaOk = addContactRulesAreaRegions(layers.at(job.index), job.coordinates, job.areaRegions,
+                                                        job.areaPart, &job.areaError);
+            });
+    }
+    tasks.emplace_back([&planeLinks, &copy] { planeLinks = groundPlaneLinks(copy); });
+    for (LayerJob &job : jobs)
+        tasks.emplace_back([&job, &layers, &context] {
+            job.ok = addLayerObjects(layers.at(job.index), job.coordinates, context, job.gerberLayer, job.part,
+                                     &job.error);
+        });
+    QtConcurrent::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
+    tasks.clear();
+    for (LayerJob &job : jobs) {
+        if (job.contactRules) {
+            if (!job.areaOk) {
+                fail(error, job.areaError);
+                return std::nullopt;
+            }
+            job.areaRegions.primitives.append(std::move(job.gerberLayer.primitives));
+            job.gerberLayer.primitives = std::move(job.areaRegions.primitives);
+            addStatistics(mapped.statistics, job.areaPart.statistics);
+            mapped.notes.append(job.areaPart.notes);
+        }
         if (!job.ok) {
             fail(error, job.error);
             return std::nullopt;
@@ -347,17 +356,20 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
     }
 
+    // The net names change no part of the document that is validated, so it is validated while the connectivity
+    // may still be running; a failure is reported after those of the net names, as before.
+    QString invalid;
+    const bool valid = validateGerberDocument(mapped.document, &invalid);
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
         connectivity.finish();
     }
     {
         PerfTrace nets("manufacturing.gerber.nets", 0.0);
-        if (!assignExportNets(connected, mapped.document, mapped.notes, error))
+        if (!assignExportNets(connected, mapped.document, mapped.notes, error, &planeLinks))
             return std::nullopt;
     }
-    QString invalid;
-    if (!validateGerberDocument(mapped.document, &invalid)) {
+    if (!valid) {
         fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
         return std::nullopt;
     }

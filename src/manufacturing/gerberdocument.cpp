@@ -1,8 +1,10 @@
 #include "gerberdocument.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
+#include <functional>
 
 namespace Gerber {
 
@@ -63,54 +65,72 @@ bool validateAperture(const Aperture &aperture, QString *error) {
     return true;
 }
 
+namespace {
+
+// Everything about one layer that does not depend on the other layers; the first problem, or an empty text.
+QString layerProblem(const Layer &layer) {
+    const QString layerId = layer.id.trimmed();
+    QString problem;
+    if (layer.fileFunction.trimmed().isEmpty())
+        return QStringLiteral("Gerber layer '%1' has no file function.").arg(layerId);
+
+    QSet<QString> apertureIds;
+    for (const Aperture &aperture : layer.apertures) {
+        if (!validateAperture(aperture, &problem))
+            return problem;
+        if (apertureIds.contains(aperture.id))
+            return QStringLiteral("Duplicate aperture ID '%1' in Gerber layer '%2'.").arg(aperture.id, layerId);
+        apertureIds.insert(aperture.id);
+    }
+
+    QSet<QString> primitiveIds;
+    primitiveIds.reserve(layer.primitives.size());
+    for (const Primitive &primitive : layer.primitives) {
+        const QString primitiveId = primitive.id.trimmed();
+        if (primitiveId.isEmpty())
+            return QStringLiteral("A Gerber primitive has an empty ID.");
+        if (primitiveIds.contains(primitiveId))
+            return QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId;
+        primitiveIds.insert(primitiveId);
+
+        if (!primitive.apertureId.isEmpty() && !apertureIds.contains(primitive.apertureId))
+            return QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId);
+        if (!hasValidPointCount(primitive))
+            return QStringLiteral("Gerber primitive '%1' has invalid geometry for its type.").arg(primitiveId);
+        for (const QPointF &point : primitive.points) {
+            if (!isFinitePoint(point))
+                return QStringLiteral("Gerber primitive '%1' contains a non-finite point.").arg(primitiveId);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 bool validateGerberDocument(const Document &document, QString *error) {
     if (error)
         error->clear();
 
+    // The layers are looked at side by side; the problems are reported as one pass over the layers in order
+    // would meet them, a layer's id first.
+    const std::function<QString(const Layer &)> check = [](const Layer &layer) {
+        return layer.id.trimmed().isEmpty() ? QString() : layerProblem(layer);
+    };
+    QStringList problems;
+    if (document.layers.size() == 1)
+        problems.append(check(document.layers.first()));
+    else if (document.layers.size() > 1)
+        problems = QtConcurrent::blockingMapped(document.layers, check);
     QSet<QString> layerIds;
-    for (const Layer &layer : document.layers) {
-        const QString layerId = layer.id.trimmed();
+    for (qsizetype i = 0; i < document.layers.size(); ++i) {
+        const QString layerId = document.layers.at(i).id.trimmed();
         if (layerId.isEmpty())
             return fail(error, QStringLiteral("A Gerber layer has an empty ID."));
         if (layerIds.contains(layerId))
             return fail(error, QStringLiteral("Duplicate Gerber layer ID: ") + layerId);
         layerIds.insert(layerId);
-
-        if (layer.fileFunction.trimmed().isEmpty())
-            return fail(error, QStringLiteral("Gerber layer '%1' has no file function.").arg(layerId));
-
-        QSet<QString> apertureIds;
-        for (const Aperture &aperture : layer.apertures) {
-            if (!validateAperture(aperture, error))
-                return false;
-            if (apertureIds.contains(aperture.id))
-                return fail(
-                    error,
-                    QStringLiteral("Duplicate aperture ID '%1' in Gerber layer '%2'.").arg(aperture.id, layerId));
-            apertureIds.insert(aperture.id);
-        }
-
-        QSet<QString> primitiveIds;
-        for (const Primitive &primitive : layer.primitives) {
-            const QString primitiveId = primitive.id.trimmed();
-            if (primitiveId.isEmpty())
-                return fail(error, QStringLiteral("A Gerber primitive has an empty ID."));
-            if (primitiveIds.contains(primitiveId))
-                return fail(error, QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId);
-            primitiveIds.insert(primitiveId);
-
-            if (!primitive.apertureId.isEmpty() && !apertureIds.contains(primitive.apertureId))
-                return fail(error,
-                            QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId));
-            if (!hasValidPointCount(primitive))
-                return fail(
-                    error, QStringLiteral("Gerber primitive '%1' has invalid geometry for its type.").arg(primitiveId));
-            for (const QPointF &point : primitive.points) {
-                if (!isFinitePoint(point))
-                    return fail(error,
-                                QStringLiteral("Gerber primitive '%1' contains a non-finite point.").arg(primitiveId));
-            }
-        }
+        if (!problems.at(i).isEmpty())
+            return fail(error, problems.at(i));
     }
     return true;
 }

@@ -203,21 +203,25 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
             return fail<ManufacturingData>(error, reason);
     }
 
+    // The first VIA of each id on each MASTER layer, looked up once per layer.
+    QHash<const ProjectImage *, QHash<QString, const CADVia *>> viasById;
     for (const ViaLinking::Link &link : rebuildViaLinkIndex(layers, copy.viaLinks())) {
         if (link.id.trimmed().isEmpty())
             continue;
         const QString unresolved = QStringLiteral("Cannot resolve MASTER geometry for synchronized VIA link '") +
                                    link.id + QStringLiteral("'.");
-        const ProjectImage *master = copy.findLayer(link.master_layer_id);
+        const ProjectImage *master = std::as_const(copy).findLayer(link.master_layer_id);
         if (!master || !gerberContext.coordinateSystems.contains(master->id()))
             return fail<ManufacturingData>(error, unresolved);
-        const CADVia *masterVia = nullptr;
-        for (const CADVia &via : master->vias()) {
-            if (via.id == link.master_via_id) {
-                masterVia = &via;
-                break;
+        auto vias = viasById.find(master);
+        if (vias == viasById.end()) {
+            vias = viasById.insert(master, {});
+            for (const CADVia &via : master->vias()) {
+                if (!vias->contains(via.id))
+                    vias->insert(via.id, &via);
             }
         }
+        const CADVia *masterVia = vias->value(link.master_via_id);
         if (!masterVia)
             return fail<ManufacturingData>(error, unresolved);
         const std::optional<QPointF> center =

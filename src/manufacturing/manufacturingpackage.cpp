@@ -8,6 +8,7 @@
 #include "manufacturingexportname.h"
 #include "manufacturingreport.h"
 #include "perftrace.h"
+#include "taskjoin.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +122,27 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
     if (record)
         *record = ManufacturingOutputRecord();
 
+    PackageOptions writerOptions = options;
+    if (!writerOptions.creationTime.isValid())
+        writerOptions.creationTime = QDateTime::currentDateTime();
+    const QDateTime creationTime = writerOptions.creationTime;
+
+    // The layers are encoded side by side, beside the checks of the whole set below; an encoding is only looked at
+    // once every check has passed, so a failed check is reported as before. The first failure in document order is
+    // the one reported.
+    struct Encoding {
+        EncodedGerberFile file;
+        QString error;
+    };
+    const std::function<Encoding(const Layer &)> encode = [&](const Layer &layer) {
+        Encoding encoding;
+        encoding.file = writeGerberX2(document, layer, writerOptions, &encoding.error);
+        return encoding;
+    };
+    QList<Encoding> encodings;
+    TaskJoin encodingTask(QtConcurrent::run(
+        [&encodings, &document, &encode] { encodings = QtConcurrent::blockingMapped(document.layers, encode); }));
+
     QString reason;
     if (!validateManufacturingSet(document, &reason))
         return fail<PackageFiles>(error, reason);
@@ -141,11 +164,6 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
         return fail<PackageFiles>(error, QStringLiteral("Gerber profile and drill data use different board sizes."));
     const QSizeF boardSize = extent->size();
 
-    PackageOptions writerOptions = options;
-    if (!writerOptions.creationTime.isValid())
-        writerOptions.creationTime = QDateTime::currentDateTime();
-    const QDateTime creationTime = writerOptions.creationTime;
-
     QStringList warnings;
     if (options.checkManufacturerRules && !options.manufacturerRules)
         warnings.append(QStringLiteral("Правила изготовителя для меди не заданы: проверка VIA и дорожек по "
@@ -166,17 +184,7 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
 
     {
         PerfTrace gerberScope("manufacturing.package.gerber", 0.0);
-        // The layers are encoded side by side; the first failure in document order is the one reported.
-        struct Encoding {
-            EncodedGerberFile file;
-            QString error;
-        };
-        const std::function<Encoding(const Layer &)> encode = [&](const Layer &layer) {
-            Encoding encoding;
-            encoding.file = writeGerberX2(document, layer, writerOptions, &encoding.error);
-            return encoding;
-        };
-        const QList<Encoding> encodings = QtConcurrent::blockingMapped(document.layers, encode);
+        encodingTask.finish();
         for (qsizetype index = 0; index < document.layers.size(); ++index) {
             const Layer &layer = document.layers.at(index);
             const EncodedGerberFile &encoded = encodings.at(index).file;

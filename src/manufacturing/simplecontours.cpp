@@ -2,7 +2,10 @@
 
 #include "polygonboolean.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <functional>
 
 namespace Gerber {
 
@@ -58,9 +61,8 @@ QList<Region> splitAtFirstHole(const Region &piece) {
     return halves;
 }
 
-} // namespace
-
-QList<QPolygonF> holeFreeContours(const Region &region) {
+// The contours of one piece (an outer ring with its holes), a hole opened at a time.
+QList<QPolygonF> holeFreeContoursOfPiece(const Region &whole) {
     const auto holeCount = [](const QList<Region> &pieces) {
         qsizetype count = 0;
         for (const Region &piece : pieces)
@@ -68,8 +70,7 @@ QList<QPolygonF> holeFreeContours(const Region &region) {
         return count;
     };
     QList<QPolygonF> contours;
-    QList<Region> pending = piecesOf(region);
-    std::reverse(pending.begin(), pending.end());
+    QList<Region> pending{whole};
     // Each round opens a hole, so the loop ends. A cut opens the hole it passes through unless the hole is a speck
     // narrower than two steps of the boolean backend's grid both ways; such a speck is dropped.
     while (!pending.isEmpty()) {
@@ -87,6 +88,22 @@ QList<QPolygonF> holeFreeContours(const Region &region) {
         std::reverse(halves.begin(), halves.end());
         pending += halves;
     }
+    return contours;
+}
+
+} // namespace
+
+QList<QPolygonF> holeFreeContours(const Region &region) {
+    // Each piece is opened on its own and the pieces' contours follow each other in the order of the pieces, so
+    // the pieces are opened side by side.
+    const QList<Region> pieces = piecesOf(region);
+    const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &piece) {
+        return holeFreeContoursOfPiece(piece);
+    };
+    const QList<QList<QPolygonF>> opened = QtConcurrent::blockingMapped(pieces, open);
+    QList<QPolygonF> contours;
+    for (const QList<QPolygonF> &part : opened)
+        contours.append(part);
     return contours;
 }
 
