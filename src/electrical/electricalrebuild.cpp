@@ -316,25 +316,62 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
         }
         return map;
     }();
+    qsizetype found = 0;
+    for (const ConnectionCollector &collector : findings.found)
+        found += collector.size();
+    if (found != stored.size())
+        return false;
+
+    // The list in parts side by side: each part first counts its records of each detector, so that the next
+    // part knows where in each detector's findings it begins; then each part compares its records.
+    constexpr qsizetype kPart = 8192;
+    const qsizetype partCount = (stored.size() + kPart - 1) / kPart;
+    std::vector<std::array<qsizetype, kDetectorCount>> startOf(static_cast<size_t>(partCount));
+    std::vector<qint8> detectors(size_t(stored.size()));
+    std::vector<int> parts(static_cast<size_t>(partCount));
+    std::iota(parts.begin(), parts.end(), 0);
+    std::atomic_bool same = true;
+    QtConcurrent::blockingMap(parts, [&](int part) {
+        std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
+        counts.fill(0);
+        const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
+        for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
+            const ElectricalConnection &record = stored.at(i);
+            const int d = detectorOf.value(record.kind, -1);
+            if (d < 0 || (i > 0 && !(stored.at(i - 1).id < record.id))) {
+                same = false;
+                return;
+            }
+            detectors[size_t(i)] = qint8(d);
+            ++counts[size_t(d)];
+        }
+    });
+    if (!same)
+        return false;
     std::array<qsizetype, kDetectorCount> next{};
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        const ElectricalConnection &record = stored.at(i);
-        if (i > 0 && !(stored.at(i - 1).id < record.id))
-            return false;
-        const int d = detectorOf.value(record.kind, -1);
-        if (d < 0)
-            return false;
-        const QList<ElectricalConnection> &found = findings.found[size_t(d)].records();
-        qsizetype &at = next[size_t(d)];
-        if (at >= found.size() || !sameRecordFields(found.at(at), record))
-            return false;
-        ++at;
+    for (std::array<qsizetype, kDetectorCount> &counts : startOf) {
+        for (size_t d = 0; d < size_t(kDetectorCount); ++d) {
+            const qsizetype count = counts[d];
+            counts[d] = next[d]; // where the part begins
+            next[d] += count;
+        }
     }
     for (int d = 0; d < kDetectorCount; ++d) {
         if (next[size_t(d)] != findings.found[size_t(d)].size())
             return false;
     }
-    return true;
+    QtConcurrent::blockingMap(parts, [&](int part) {
+        std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
+        const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
+        for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
+            const int d = detectors[size_t(i)];
+            if (!sameRecordFields(findings.found[size_t(d)].records().at(at[size_t(d)]++), stored.at(i))) {
+                same = false;
+                return;
+            }
+        }
+    });
+    return same;
 }
 
 // The statistics of a rebuild that found what the list holds: every detector's pass leaves it, the first one
