@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <array>
+#include <memory>
 #include <numeric>
 
 namespace Electrical {
@@ -228,8 +229,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     PerfTrace::report("electrical.full.area_contacts", work[4], 0.0);
     PerfTrace::report("electrical.full.component_pads", work[5] + work[6], 0.0);
 
-    // Each detector's records are put together on a thread of their own; the scans and the parts' records are
-    // let go there too.
+    // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
     std::array<int, kDetectorCount> detectors{};
     std::iota(detectors.begin(), detectors.end(), 0);
     QtConcurrent::blockingMap(detectors, [&](int d) {
@@ -267,7 +267,9 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         }
         collector.sortById();
     });
-    QtConcurrent::blockingMap(units, [](Unit &unit) { unit.scan.reset(); });
+    // Nothing waits for the scans' memory: they are let go on the pool.
+    auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
+    QThreadPool::globalInstance()->start([scans = std::move(scans)]() mutable { scans.reset(); });
     findings.complete = true;
     return findings;
 }
