@@ -5,7 +5,7 @@
 //   on a freshly loaded board (LoadBoard outside the time);
 // - warm: rebuildAll with the fills current, against BuildConnectivity alone;
 // - edit: what the incremental update costs after one edit of every kind on a layer without planes;
-// - growth: warm on video4 over warm on video, for both.
+// - growth: cold and warm on video4 over the same on video, for both.
 // Medians of the runs; on a shared machine only the ratios carry.
 //
 // Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER]
@@ -236,12 +236,18 @@ int main(int argc, char **argv) {
                     k ? qPrintable(QString::number(f->warm.median / f->kicad.warm.median, 'f', 2) + "x") : "-",
                     f->editMedian, f->editMax);
     }
-    if (one.warm.median > 0.0) {
-        std::printf("\ngrowth of the warm rebuild from video to video4: ours %.2fx", four.warm.median / one.warm.median);
-        if (kicad && one.kicad.why.isEmpty() && four.kicad.why.isEmpty() && one.kicad.warm.median > 0.0)
-            std::printf(", KiCad %.2fx", four.kicad.warm.median / one.kicad.warm.median);
+    const bool kicadBoth = kicad && one.kicad.why.isEmpty() && four.kicad.why.isEmpty();
+    const auto growth = [kicadBoth](const char *what, double ours1, double ours4, double kicad1, double kicad4) {
+        if (!(ours1 > 0.0))
+            return;
+        std::printf("growth of the %s rebuild from video to video4: ours %.2fx", what, ours4 / ours1);
+        if (kicadBoth && kicad1 > 0.0)
+            std::printf(", KiCad %.2fx", kicad4 / kicad1);
         std::printf("\n");
-    }
+    };
+    std::printf("\n");
+    growth("cold", one.cold.median, four.cold.median, one.kicad.cold.median, four.kicad.cold.median);
+    growth("warm", one.warm.median, four.warm.median, one.kicad.warm.median, four.kicad.warm.median);
     if (!kicad || !one.kicad.why.isEmpty())
         std::printf("KiCad figures: %s\n", kicad ? qPrintable(one.kicad.why) : "not asked for (--no-kicad)");
     return 0;

@@ -12,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -25,16 +27,121 @@ bool isPlane(const CopperArea &area) {
     return area.ground_plane && !area.copper_void;
 }
 
-// Everything any fill of the layer reads: the parts of the layer's copper rules signature, and what that
-// signature leaves out (the scale and directional calibration apart from their product, the MASTER VIAs of
-// its through VIAs on layers that are not copper layers). Equal digests mean every area of the layer is
-// current.
+// Digests of lists that the copies of a project share, remembered by the list data they were taken from. An
+// entry holds a copy of its list: that data stays alive, and a list shared with it detaches before any write.
+// So a list still shared with an entry holds exactly what the entry digested. Safe from several threads.
+template <typename T>
+class ListDigests {
+public:
+    explicit ListDigests(qsizetype capacity) : m_capacity(capacity) {}
+
+    QByteArray of(const QList<T> &list, QByteArray (*digest)(const QList<T> &)) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Entry &entry : std::as_const(m_entries)) {
+                if (entry.list.isSharedWith(list))
+                    return entry.digest;
+            }
+        }
+        QByteArray result = digest(list);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.prepend({list, result});
+        if (m_entries.size() > m_capacity)
+            m_entries.removeLast();
+        return result;
+    }
+
+private:
+    struct Entry {
+        QList<T> list;
+        QByteArray digest;
+    };
+    const qsizetype m_capacity;
+    std::mutex m_mutex;
+    QList<Entry> m_entries;
+};
+
+// copperSharedInputsDigest, remembered like ListDigests by the layers' frames and the lists it reads.
+class SharedInputDigests {
+public:
+    QByteArray of(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                  const QList<ComponentLibrary::ComponentInstance> *componentInstances) {
+        Entry key;
+        key.frames = copperLayerFramesKey(layers);
+        key.vias.reserve(layers.size());
+        for (const ProjectImage &layer : layers)
+            key.vias.append(layer.vias());
+        key.links = viaLinks;
+        key.hasInstances = componentInstances != nullptr;
+        if (componentInstances)
+            key.instances = *componentInstances;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Entry &entry : std::as_const(m_entries)) {
+                if (entry.holds(key))
+                    return entry.digest;
+            }
+        }
+        key.digest = copperSharedInputsDigest(layers, viaLinks, componentInstances);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.prepend(key);
+        if (m_entries.size() > kCapacity)
+            m_entries.removeLast();
+        return key.digest;
+    }
+
+private:
+    static constexpr qsizetype kCapacity = 4;
+    struct Entry {
+        QByteArray frames;
+        QList<QList<CADVia>> vias;
+        QList<ViaLinking::Link> links;
+        bool hasInstances = false;
+        QList<ComponentLibrary::ComponentInstance> instances;
+        QByteArray digest;
+
+        bool holds(const Entry &key) const {
+            if (frames != key.frames || vias.size() != key.vias.size() || !links.isSharedWith(key.links) ||
+                hasInstances != key.hasInstances || !instances.isSharedWith(key.instances))
+                return false;
+            for (qsizetype i = 0; i < vias.size(); ++i) {
+                if (!vias.at(i).isSharedWith(key.vias.at(i)))
+                    return false;
+            }
+            return true;
+        }
+    };
+    std::mutex m_mutex;
+    QList<Entry> m_entries;
+};
+
+SharedInputDigests &sharedInputDigests() {
+    static SharedInputDigests digests;
+    return digests;
+}
+
+// A few versions of every layer of a few projects.
+ListDigests<CADTrace> &traceDigests() {
+    static ListDigests<CADTrace> digests(64);
+    return digests;
+}
+
+ListDigests<CADPad> &padDigests() {
+    static ListDigests<CADPad> digests(64);
+    return digests;
+}
+
+// Everything any fill of the layer reads: the inputs every layer shares, the layer's own traces, pads and areas
+// with their rules, and what the shared part leaves out (the scale and directional calibration apart from their
+// product, the MASTER VIAs of its through VIAs on layers that are not copper layers). Equal digests mean every
+// area of the layer is current.
 QByteArray layerDigest(const QByteArray &shared, const QList<ProjectImage> &layers,
                        const QList<ViaLinking::Link> &viaLinks, const ProjectImage &layer) {
     SignatureStream digest;
     QDataStream &s = digest.stream();
-    s << shared << copperLayerObjectsDigest(layer) << layer.millimetersPerPixel()
-      << layer.directionalCalibrationTransform();
+    s << shared << traceDigests().of(layer.traces(), copperTracesDigest)
+      << padDigests().of(layer.pads(), copperPadsDigest) << copperAreasDigest(layer.copperAreas())
+      << layer.millimetersPerPixel() << layer.directionalCalibrationTransform();
     QHash<QString, const ProjectImage *> byId;
     for (const ProjectImage &entry : layers) {
         if (!byId.contains(entry.id()))
@@ -166,14 +273,22 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
         CopperGeometryCache cache;
     };
     QList<Job> jobs;
-    const QByteArray shared = copperSharedInputsDigest(layers, viaLinks, componentInstances);
+    const QByteArray shared = sharedInputDigests().of(layers, viaLinks, componentInstances);
+    // The digests of the layers with planes side by side.
+    QList<int> planeLayers;
+    for (int l = 0; l < layers.size(); ++l) {
+        if (hasPlane(layers.at(l)))
+            planeLayers.append(l);
+    }
+    std::vector<QByteArray> digests(size_t(layers.size()));
+    QtConcurrent::blockingMap(planeLayers, [&](int l) {
+        digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l));
+    });
     QList<QList<CopperArea>> updated(layers.size());
     QList<bool> changed(layers.size(), false);
-    for (int l = 0; l < layers.size(); ++l) {
-        if (!hasPlane(layers.at(l)))
-            continue;
+    for (const int l : std::as_const(planeLayers)) {
         const ProjectImage &layer = layers.at(l);
-        const QByteArray digest = layerDigest(shared, layers, viaLinks, layer);
+        const QByteArray &digest = digests[size_t(l)];
         CopperGeometryCache cache;
         cache.transform = layer.pixelToMillimeterTransform();
         QList<CopperArea> &areas = updated[l];

@@ -16,16 +16,21 @@ double viaCopperDiameter(const CADVia &via, double mmPerPixel) {
     return 2.0 * via.radius_px * mmPerPixel;
 }
 
-void writeLayerObjects(QDataStream &s, const ProjectImage &layer) {
-    s << qint64(layer.traces().size());
-    for (const CADTrace &trace : layer.traces())
+void writeTraces(QDataStream &s, const QList<CADTrace> &traces) {
+    s << qint64(traces.size());
+    for (const CADTrace &trace : traces)
         s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
           << trace.width_mm;
-    s << qint64(layer.pads().size());
-    for (const CADPad &pad : layer.pads())
+}
+
+void writePads(QDataStream &s, const QList<CADPad> &pads) {
+    s << qint64(pads.size());
+    for (const CADPad &pad : pads)
         s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
           << pad.corner_radius_mm << pad.rotation_degrees;
-    const QList<CopperArea> &areas = layer.copperAreas();
+}
+
+void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
     s << qint64(areas.size());
     for (const CopperArea &area : areas)
         s << area.id << area.shape << area.outline << area.placement_offset_px << area.ground_plane
@@ -36,6 +41,12 @@ void writeLayerObjects(QDataStream &s, const ProjectImage &layer) {
         for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it)
             s << it.key() << qint32(it.value());
     }
+}
+
+void writeLayerObjects(QDataStream &s, const ProjectImage &layer) {
+    writeTraces(s, layer.traces());
+    writePads(s, layer.pads());
+    writeAreas(s, layer.copperAreas());
 }
 
 } // namespace
@@ -52,13 +63,20 @@ namespace {
 
 // Identity of a layer, and for a CAD copper layer its frame and VIAs (item 2 of the stream, without the
 // layer's own objects).
-void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
+// The head without its VIAs; true for a CAD copper layer, whose VIAs follow.
+bool writeLayerFrame(QDataStream &s, const ProjectImage &layer) {
     s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide();
     if (!isCopperCadLayer(layer))
-        return;
-    const double mmPerPixel = layer.millimetersPerPixel();
+        return false;
     s << qint32(layer.imageWidth()) << qint32(layer.imageHeight()) << layer.pixelToMillimeterTransform()
       << layer.hasSynchronizationGroup() << layer.synchronizationGroupId() << layer.synchronizationTransform();
+    return true;
+}
+
+void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
+    if (!writeLayerFrame(s, layer))
+        return;
+    const double mmPerPixel = layer.millimetersPerPixel();
     s << qint64(layer.vias().size());
     for (const CADVia &via : layer.vias())
         s << via.id << via.inter_layer_link_id << viaPixelCenter(via) << via.radius_px << via.drill_diameter_mm
@@ -121,10 +139,45 @@ QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QLi
     return signature.digest();
 }
 
+QByteArray copperLayerFramesKey(const QList<ProjectImage> &layers) {
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << qint64(layers.size());
+    for (const ProjectImage &layer : layers) {
+        if (writeLayerFrame(s, layer))
+            s << layer.millimetersPerPixel();
+    }
+    return bytes;
+}
+
 QByteArray copperLayerObjectsDigest(const ProjectImage &layer) {
     SignatureStream signature;
     writeLayerObjects(signature.stream(), layer);
     return signature.digest();
+}
+
+namespace {
+
+template <typename T>
+QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
+    SignatureStream signature;
+    write(signature.stream(), list);
+    return signature.digest();
+}
+
+} // namespace
+
+QByteArray copperTracesDigest(const QList<CADTrace> &traces) {
+    return listDigest(traces, writeTraces);
+}
+
+QByteArray copperPadsDigest(const QList<CADPad> &pads) {
+    return listDigest(pads, writePads);
+}
+
+QByteArray copperAreasDigest(const QList<CopperArea> &areas) {
+    return listDigest(areas, writeAreas);
 }
 
 QByteArray copperVoidSignature(const ProjectImage &layer) {

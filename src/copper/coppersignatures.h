@@ -24,6 +24,14 @@ QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<V
 QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                                     const QList<ComponentLibrary::ComponentInstance> *componentInstances);
 QByteArray copperLayerObjectsDigest(const ProjectImage &layer);
+// What copperSharedInputsDigest reads of the layers apart from their VIA lists, as plain bytes: with equal
+// frames, the same VIA lists, VIA links and footprints give the same shared digest.
+QByteArray copperLayerFramesKey(const QList<ProjectImage> &layers);
+// The three parts of a layer's own objects apart: its traces, its pads, its areas with their contact rules
+// (what the fills read of them; fill results are left out).
+QByteArray copperTracesDigest(const QList<CADTrace> &traces);
+QByteArray copperPadsDigest(const QList<CADPad> &pads);
+QByteArray copperAreasDigest(const QList<CopperArea> &areas);
 
 // SHA-256 of every input of one layer's copper void refill: the layer's identity and scale, each area's id
 // and flags, a plane's fill result, every other area's polygon.

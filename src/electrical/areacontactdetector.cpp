@@ -143,40 +143,52 @@ public:
         }
         m_grid.emplace(boxes);
 
+        // An island's work is split into probes, so that one large plane does not keep a single thread busy: one
+        // per island its box meets (an area-to-area pair may be tested there), then runs of the objects near it.
+        UniformGrid::Scratch scratch;
         for (const CopperArea &a : areas) {
             if (!isContactArea(a))
                 continue;
             const qsizetype aIndex = islandsOf.value(a.id);
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(aIndex)];
-            for (qsizetype ai = 0; ai < entry.islands.size(); ++ai)
-                m_probes.append({a.id, aIndex, ai});
+            for (qsizetype ai = 0; ai < entry.islands.size(); ++ai) {
+                const QRectF near = entry.targets[size_t(ai)]->box().adjusted(-m_reach, -m_reach, m_reach, m_reach);
+                const double slack = gridSearchSlack(near);
+                const int island = int(m_islands.size());
+                const QRectF box = entry.boxes.at(ai);
+                const double margin = 1e-9 + gridSearchSlack(box);
+                for (const int k : m_islandGrid->candidates(box.adjusted(-margin, -margin, margin, margin), scratch))
+                    m_probes.append({island, k, -1});
+                m_islands.push_back({a.id, aIndex, ai, m_grid->candidates(near.adjusted(-slack, -slack, slack, slack),
+                                                                          scratch)});
+                const int candidates = int(m_islands.back().objects.size());
+                for (int first = 0; first < candidates; first += kObjectsPerProbe)
+                    m_probes.append({island, first, std::min(candidates, first + kObjectsPerProbe)});
+            }
         }
     }
 
     int probeCount() const override { return int(m_probes.size()); }
 
     void run(int begin, int end, FoundRecords &found) const override {
-        UniformGrid::Scratch islandScratch, objectScratch;
         for (int p = begin; p < end; ++p) {
             const Probe &probe = m_probes.at(p);
-            const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(probe.areaIndex)];
-            const KeyedPath &island = entry.islands.at(probe.islandIndex);
-            // Each pair of areas once, from the area with the smaller id; never an area with itself.
-            const QRectF box = entry.boxes.at(probe.islandIndex);
-            const double margin = 1e-9 + gridSearchSlack(box);
-            for (const int k : m_islandGrid->candidates(box.adjusted(-margin, -margin, margin, margin), islandScratch)) {
-                const IslandRef &other = m_allIslands.at(k);
-                if (other.areaId > probe.areaId && (!m_areaPairWanted || m_areaPairWanted(probe.areaId, other.areaId)) &&
+            const IslandProbe &at = m_islands.at(size_t(probe.island));
+            const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(at.areaIndex)];
+            const KeyedPath &island = entry.islands.at(at.islandIndex);
+            if (probe.last < 0) {
+                // Each pair of areas once, from the area with the smaller id; never an area with itself.
+                const IslandRef &other = m_allIslands.at(probe.first);
+                if (other.areaId > at.areaId && (!m_areaPairWanted || m_areaPairWanted(at.areaId, other.areaId)) &&
                     areaPathsShareCopper(island.path, other.island->path))
                     found.records.append(makeAreaConnection(m_layerId, island, kKindCopperAreaArea, kObjectCopperArea,
                                                             m_layerId, other.island->key));
+                continue;
             }
 
-            ShapeContactTarget &shape = *entry.targets[size_t(probe.islandIndex)];
-            const QRectF near = shape.box().adjusted(-m_reach, -m_reach, m_reach, m_reach);
-            const double slack = gridSearchSlack(near);
-            for (const int k : m_grid->candidates(near.adjusted(-slack, -slack, slack, slack), objectScratch)) {
-                const ContactObject &object = m_objects.at(k);
+            ShapeContactTarget &shape = *entry.targets[size_t(at.islandIndex)];
+            for (int c = probe.first; c < probe.last; ++c) {
+                const ContactObject &object = m_objects.at(at.objects.at(c));
                 if (shape.touchesObject(object.outline, object.box, m_reach))
                     found.records.append(makeAreaConnection(m_layerId, island, object.kind, object.type,
                                                             object.layerId, object.objectId, object.terminal));
@@ -185,15 +197,25 @@ public:
     }
 
 private:
+    static constexpr int kObjectsPerProbe = 32;
     struct IslandRef {
         QString areaId;
         const KeyedPath *island;
     };
-    struct Probe {
+    // One island and the objects near it, in the grid's order.
+    struct IslandProbe {
         QString areaId;
         qsizetype areaIndex;
         qsizetype islandIndex;
+        QList<int> objects;
     };
+    // A run [first, last) of an island's objects, or with `last` -1 the island numbered `first` in m_allIslands.
+    struct Probe {
+        int island;
+        int first;
+        int last;
+    };
+    std::vector<IslandProbe> m_islands;
     QString m_layerId;
     std::shared_ptr<const LayerIslands> m_layerIslands;
     std::function<bool(const QString &, const QString &)> m_areaPairWanted;

@@ -4,6 +4,7 @@
 #include "copperlayerhelpers.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace Electrical {
 
@@ -13,19 +14,39 @@ QString viaLinkKey(const ProjectImage &layer, const CADVia &via) {
 
 CommonViaKeys commonViaKeys(const QList<ProjectImage> &layers) {
     CommonViaKeys result;
-    QHash<QString, QSet<QString>> layersOfLink;
-    for (const ProjectImage &layer : layers) {
+    // The layers of each group by their position, then per group each link id with the first layer it was seen
+    // on: a link seen on a layer of another id is common. Keys are joined only for the common links.
+    QHash<QString, QList<qsizetype>> layersOfGroup;
+    QStringList groups;
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        const ProjectImage &layer = layers.at(l);
         if (!isCopperCadLayer(layer) || !layer.hasSynchronizationGroup())
             continue;
         ++result.synchronizedCadLayers;
-        for (const CADVia &via : layer.vias()) {
-            if (!via.inter_layer_link_id.isEmpty())
-                layersOfLink[viaLinkKey(layer, via)].insert(layer.id());
+        auto it = layersOfGroup.find(layer.synchronizationGroupId());
+        if (it == layersOfGroup.end()) {
+            it = layersOfGroup.insert(layer.synchronizationGroupId(), {});
+            groups.append(layer.synchronizationGroupId());
         }
+        it->append(l);
     }
-    for (auto it = layersOfLink.cbegin(); it != layersOfLink.cend(); ++it) {
-        if (it.value().size() >= 2)
-            result.keys.insert(it.key());
+    for (const QString &group : std::as_const(groups)) {
+        QHash<QString, qsizetype> firstLayerOf;
+        QSet<QString> common;
+        for (const qsizetype l : layersOfGroup.value(group)) {
+            const ProjectImage &layer = layers.at(l);
+            for (const CADVia &via : layer.vias()) {
+                if (via.inter_layer_link_id.isEmpty())
+                    continue;
+                const auto seen = firstLayerOf.constFind(via.inter_layer_link_id);
+                if (seen == firstLayerOf.constEnd())
+                    firstLayerOf.insert(via.inter_layer_link_id, l);
+                else if (layers.at(seen.value()).id() != layer.id())
+                    common.insert(via.inter_layer_link_id);
+            }
+        }
+        for (const QString &link : std::as_const(common))
+            result.keys.insert(group + kKeySeparator + link);
     }
     return result;
 }

@@ -35,23 +35,30 @@ void collectFound(const FoundRecords &found, ConnectionCollector &collector, qin
     addUpTo(found.records.size());
 }
 
-std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &areas, bool parallel) {
+std::shared_ptr<LayerIslands> unsplitLayerIslands(const QList<CopperArea> &areas) {
     auto result = std::make_shared<LayerIslands>();
     result->areas = areas;
     result->byArea.resize(size_t(areas.size()));
+    return result;
+}
+
+void splitAreaIslands(LayerIslands &islands, qsizetype index) {
+    const CopperArea &area = islands.areas.at(index);
+    if (!isContactArea(area))
+        return;
+    LayerIslands::Area &entry = islands.byArea[size_t(index)];
+    entry.islands = splitCopperIslands(area);
+    for (const KeyedPath &island : std::as_const(entry.islands)) {
+        entry.boxes.append(island.path.boundingRect());
+        entry.targets.push_back(std::make_shared<ShapeContactTarget>(island.path));
+    }
+}
+
+std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &areas, bool parallel) {
+    const std::shared_ptr<LayerIslands> result = unsplitLayerIslands(areas);
     std::vector<int> order(size_t(areas.size()));
     std::iota(order.begin(), order.end(), 0);
-    const auto split = [&areas, &result](int index) {
-        const CopperArea &area = areas.at(index);
-        if (!isContactArea(area))
-            return;
-        LayerIslands::Area &entry = result->byArea[size_t(index)];
-        entry.islands = splitCopperIslands(area);
-        for (const KeyedPath &island : std::as_const(entry.islands)) {
-            entry.boxes.append(island.path.boundingRect());
-            entry.targets.push_back(std::make_shared<ShapeContactTarget>(island.path));
-        }
-    };
+    const auto split = [&result](int index) { splitAreaIslands(*result, index); };
     if (parallel && areas.size() > 1)
         QtConcurrent::blockingMap(order, split);
     else

@@ -53,6 +53,10 @@ struct LayerIslands {
 
 // Splits the contact areas of the layer's list (each area on its own thread when `parallel`).
 std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &areas, bool parallel);
+// The same in steps, for a caller that splits the areas of many layers side by side: the entry of every area
+// empty, then one area's islands (each area from one thread only).
+std::shared_ptr<LayerIslands> unsplitLayerIslands(const QList<CopperArea> &areas);
+void splitAreaIslands(LayerIslands &islands, qsizetype index);
 
 // What every scan of one rebuild shares.
 struct ScanInputs {

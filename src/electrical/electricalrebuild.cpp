@@ -5,6 +5,7 @@
 #include "connectionmodel.h"
 #include "copperrefill.h"
 #include "detectorscans.h"
+#include "layerislands.h"
 #include "networks.h"
 #include "perftrace.h"
 #include "rebuildpass.h"
@@ -12,12 +13,15 @@
 
 #include <QElapsedTimer>
 #include <QThreadPool>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <QHash>
 #include <QSet>
 
 #include <array>
+#include <memory>
+#include <numeric>
 
 namespace Electrical {
 
@@ -80,44 +84,59 @@ void runDetectors(CADProject &project, RebuildPass &pass, RebuildStats &stats, b
 DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop) {
     DetectorFindings findings;
     const QList<ProjectImage> &layers = project.layers();
+    RebuildStats &stats = findings.stats;
+
+    // The islands of every area of every CAD layer are split side by side with everything else that can start
+    // at once: the common VIAs, the counts and the scans that take no islands. The scans of the islands are
+    // prepared when all islands are there.
+    std::vector<std::shared_ptr<LayerIslands>> islands(size_t(layers.size()));
+    std::vector<std::pair<qsizetype, qsizetype>> areaJobs;
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        const ProjectImage &layer = layers.at(l);
+        if (!isCopperCadLayer(layer))
+            continue;
+        islands[size_t(l)] = unsplitLayerIslands(layer.copperAreas());
+        for (qsizetype a = 0; a < layer.copperAreas().size(); ++a) {
+            if (isContactArea(layer.copperAreas().at(a)))
+                areaJobs.emplace_back(l, a);
+        }
+    }
+    QFuture<void> splitting = QtConcurrent::map(areaJobs, [&islands](const std::pair<qsizetype, qsizetype> &job) {
+        splitAreaIslands(*islands[size_t(job.first)], job.second);
+    });
+
     const CommonViaKeys common = commonViaKeys(layers);
     ScanInputs inputs;
     inputs.tolerance = kDefaultTolerance;
     inputs.commonViaKeys = common.keys;
     inputs.instances = &project.componentInstances();
-    RebuildStats &stats = findings.stats;
     stats.traceVia.synchronizedCadLayers = common.synchronizedCadLayers;
     stats.traceVia.commonVias = qint32(common.keys.size());
-
-    // The islands of every CAD layer first (each area on its own thread), then every detector's scan of every
-    // layer is prepared side by side, then run in parts side by side; the parts are put together in the order
-    // of the plain loops.
-    std::vector<std::shared_ptr<const LayerIslands>> islands(size_t(layers.size()));
-    for (qsizetype l = 0; l < layers.size(); ++l) {
-        const ProjectImage &layer = layers.at(l);
+    for (const ProjectImage &layer : layers) {
         if (!isCopperCadLayer(layer))
             continue;
-        islands[size_t(l)] = splitLayerIslands(layer.copperAreas(), true);
         stats.traceCopperArea.areas += nonVoidAreaCount(layer.copperAreas());
         stats.traceCopperArea.traces += usableTraceCount(layer.traces());
         stats.areaContacts.areas += contactAreaCount(layer.copperAreas());
         stats.traceComponentPad.componentPads += componentPadCount(layer, project.componentInstances());
     }
-    if (stopped(stop))
-        return findings;
 
     struct Unit {
         int detector = 0;
         qsizetype layer = 0;
         std::unique_ptr<LayerScan> scan;
     };
+    const auto takesIslands = [](int detector) {
+        return detector == int(Detector::TraceArea) || detector == int(Detector::AreaContacts);
+    };
     std::vector<Unit> units;
     for (int d = 0; d < kDetectorCount; ++d) {
         for (qsizetype l = 0; l < layers.size(); ++l)
             units.push_back(Unit{d, l, nullptr});
     }
-    QtConcurrent::blockingMap(units, [&](Unit &unit) {
+    const auto prepare = [&](Unit &unit) {
         const ProjectImage &layer = layers.at(unit.layer);
+        const std::shared_ptr<const LayerIslands> layerIslands = islands[size_t(unit.layer)];
         switch (Detector(unit.detector)) {
         case Detector::TraceVia:
             unit.scan = traceViaScan(layer, inputs);
@@ -129,12 +148,12 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             unit.scan = traceTraceScan(layer, inputs);
             break;
         case Detector::TraceArea:
-            if (islands[size_t(unit.layer)])
-                unit.scan = traceAreaScan(layer, inputs, islands[size_t(unit.layer)]);
+            if (layerIslands)
+                unit.scan = traceAreaScan(layer, inputs, layerIslands);
             break;
         case Detector::AreaContacts:
-            if (islands[size_t(unit.layer)])
-                unit.scan = areaContactScan(layer, inputs, islands[size_t(unit.layer)]);
+            if (layerIslands)
+                unit.scan = areaContactScan(layer, inputs, layerIslands);
             break;
         case Detector::TraceComponentPad:
             unit.scan = traceComponentPadScan(layer, inputs);
@@ -143,7 +162,15 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             unit.scan = viaComponentPadScan(layer, inputs);
             break;
         }
-    });
+    };
+    std::vector<Unit *> plain, ofIslands;
+    for (Unit &unit : units)
+        (takesIslands(unit.detector) ? ofIslands : plain).push_back(&unit);
+    QtConcurrent::blockingMap(plain, [&prepare](Unit *unit) { prepare(*unit); });
+    splitting.waitForFinished();
+    if (stopped(stop))
+        return findings;
+    QtConcurrent::blockingMap(ofIslands, [&prepare](Unit *unit) { prepare(*unit); });
     if (stopped(stop))
         return findings;
 
@@ -162,25 +189,39 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         if (unit.detector == int(Detector::TraceTrace))
             stats.traceTrace.traces += qint32(unit.scan->probeCount());
         const int probes = unit.scan->probeCount();
-        // Parts small enough to spread a large layer over every thread; islands are few and heavy.
+        // Parts small enough to spread a large layer over every thread; an island's probes are few and heavy.
         const int size = unit.detector == int(Detector::AreaContacts) ? 1 : std::max(64, probes / (4 * threads) + 1);
         for (int begin = 0; begin < probes; begin += size)
             parts.push_back(Part{&unit, begin, std::min(probes, begin + size), {}});
     }
-    QtConcurrent::blockingMap(parts, [stop](Part &part) {
+    // The heavy parts of the islands start first; the records are put together in the order of `parts`.
+    std::vector<Part *> running;
+    running.reserve(parts.size());
+    for (Part &part : parts) {
+        if (takesIslands(part.unit->detector))
+            running.push_back(&part);
+    }
+    for (Part &part : parts) {
+        if (!takesIslands(part.unit->detector))
+            running.push_back(&part);
+    }
+    QtConcurrent::blockingMap(running, [stop](Part *part) {
         if (stopped(stop))
             return;
         QElapsedTimer timer;
         timer.start();
-        part.unit->scan->run(part.begin, part.end, part.found);
-        part.milliseconds = double(timer.nsecsElapsed()) / 1e6;
+        part->unit->scan->run(part->begin, part->end, part->found);
+        part->milliseconds = double(timer.nsecsElapsed()) / 1e6;
     });
     if (stopped(stop))
         return findings;
     // Each detector's scope reports the time its parts took, added up over the threads.
     std::array<double, kDetectorCount> work{};
-    for (const Part &part : parts)
+    std::array<std::vector<Part *>, kDetectorCount> partsOf;
+    for (Part &part : parts) {
         work[size_t(part.unit->detector)] += part.milliseconds;
+        partsOf[size_t(part.unit->detector)].push_back(&part);
+    }
     PerfTrace::report("electrical.full.trace_via", work[0], 0.0);
     PerfTrace::report("electrical.full.trace_pad", work[1], 0.0);
     PerfTrace::report("electrical.full.trace_trace", work[2], 0.0);
@@ -188,40 +229,47 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     PerfTrace::report("electrical.full.area_contacts", work[4], 0.0);
     PerfTrace::report("electrical.full.component_pads", work[5] + work[6], 0.0);
 
-    for (const Part &part : parts) {
-        const int d = part.unit->detector;
+    // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
+    std::array<int, kDetectorCount> detectors{};
+    std::iota(detectors.begin(), detectors.end(), 0);
+    QtConcurrent::blockingMap(detectors, [&](int d) {
         ConnectionCollector &collector = findings.found[size_t(d)];
-        switch (Detector(d)) {
-        case Detector::TraceVia:
-            collectFound(part.found, collector, &stats.traceVia.ambiguousTerminals);
-            break;
-        case Detector::TracePad:
-            collectFound(part.found, collector, &stats.tracePad.ambiguousTerminals);
-            break;
-        case Detector::TraceTrace:
-            collectFound(part.found, collector, nullptr, [&stats](const ElectricalConnection &record) {
-                if (isSegmentToSegmentRecord(record))
-                    ++stats.traceTrace.segmentContacts;
-            });
-            break;
-        case Detector::TraceArea:
-            collectFound(part.found, collector, &stats.traceCopperArea.ambiguousTerminals);
-            break;
-        case Detector::AreaContacts:
-            collectFound(part.found, collector, nullptr, [&stats](const ElectricalConnection &record) {
-                countAreaContact(record, stats.areaContacts);
-            });
-            break;
-        case Detector::TraceComponentPad:
-            collectFound(part.found, collector, &stats.traceComponentPad.ambiguousTerminals);
-            break;
-        case Detector::ViaComponentPad:
-            collectFound(part.found, collector, nullptr);
-            break;
+        for (Part *part : partsOf[size_t(d)]) {
+            switch (Detector(d)) {
+            case Detector::TraceVia:
+                collectFound(part->found, collector, &stats.traceVia.ambiguousTerminals);
+                break;
+            case Detector::TracePad:
+                collectFound(part->found, collector, &stats.tracePad.ambiguousTerminals);
+                break;
+            case Detector::TraceTrace:
+                collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
+                    if (isSegmentToSegmentRecord(record))
+                        ++stats.traceTrace.segmentContacts;
+                });
+                break;
+            case Detector::TraceArea:
+                collectFound(part->found, collector, &stats.traceCopperArea.ambiguousTerminals);
+                break;
+            case Detector::AreaContacts:
+                collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
+                    countAreaContact(record, stats.areaContacts);
+                });
+                break;
+            case Detector::TraceComponentPad:
+                collectFound(part->found, collector, &stats.traceComponentPad.ambiguousTerminals);
+                break;
+            case Detector::ViaComponentPad:
+                collectFound(part->found, collector, nullptr);
+                break;
+            }
+            part->found = FoundRecords();
         }
-    }
-    for (ConnectionCollector &collector : findings.found)
         collector.sortById();
+    });
+    // Nothing waits for the scans' memory: they are let go on the pool.
+    auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
+    QThreadPool::globalInstance()->start([scans = std::move(scans)]() mutable { scans.reset(); });
     findings.complete = true;
     return findings;
 }
@@ -270,25 +318,62 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
         }
         return map;
     }();
+    qsizetype found = 0;
+    for (const ConnectionCollector &collector : findings.found)
+        found += collector.size();
+    if (found != stored.size())
+        return false;
+
+    // The list in parts side by side: each part first counts its records of each detector, so that the next
+    // part knows where in each detector's findings it begins; then each part compares its records.
+    constexpr qsizetype kPart = 8192;
+    const qsizetype partCount = (stored.size() + kPart - 1) / kPart;
+    std::vector<std::array<qsizetype, kDetectorCount>> startOf(static_cast<size_t>(partCount));
+    std::vector<qint8> detectors(size_t(stored.size()));
+    std::vector<int> parts(static_cast<size_t>(partCount));
+    std::iota(parts.begin(), parts.end(), 0);
+    std::atomic_bool same = true;
+    QtConcurrent::blockingMap(parts, [&](int part) {
+        std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
+        counts.fill(0);
+        const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
+        for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
+            const ElectricalConnection &record = stored.at(i);
+            const int d = detectorOf.value(record.kind, -1);
+            if (d < 0 || (i > 0 && !(stored.at(i - 1).id < record.id))) {
+                same = false;
+                return;
+            }
+            detectors[size_t(i)] = qint8(d);
+            ++counts[size_t(d)];
+        }
+    });
+    if (!same)
+        return false;
     std::array<qsizetype, kDetectorCount> next{};
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        const ElectricalConnection &record = stored.at(i);
-        if (i > 0 && !(stored.at(i - 1).id < record.id))
-            return false;
-        const int d = detectorOf.value(record.kind, -1);
-        if (d < 0)
-            return false;
-        const QList<ElectricalConnection> &found = findings.found[size_t(d)].records();
-        qsizetype &at = next[size_t(d)];
-        if (at >= found.size() || !sameRecordFields(found.at(at), record))
-            return false;
-        ++at;
+    for (std::array<qsizetype, kDetectorCount> &counts : startOf) {
+        for (size_t d = 0; d < size_t(kDetectorCount); ++d) {
+            const qsizetype count = counts[d];
+            counts[d] = next[d]; // where the part begins
+            next[d] += count;
+        }
     }
     for (int d = 0; d < kDetectorCount; ++d) {
         if (next[size_t(d)] != findings.found[size_t(d)].size())
             return false;
     }
-    return true;
+    QtConcurrent::blockingMap(parts, [&](int part) {
+        std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
+        const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
+        for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
+            const int d = detectors[size_t(i)];
+            if (!sameRecordFields(findings.found[size_t(d)].records().at(at[size_t(d)]++), stored.at(i))) {
+                same = false;
+                return;
+            }
+        }
+    });
+    return same;
 }
 
 // The statistics of a rebuild that found what the list holds: every detector's pass leaves it, the first one

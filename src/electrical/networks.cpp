@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -18,54 +19,83 @@ namespace Electrical {
 namespace {
 
 // A node is its key prefix (object type, U+001F, layer id, U+001F) and its object id. A connection list names
-// few prefixes, so each is looked up once and nodes are told apart by a prefix number and the object id.
+// few prefixes, so each is looked up once and nodes are told apart by a prefix number and the object id, which
+// the node reads where the list holds it (the list outlives every use of the sets).
 struct NodeKey {
     int prefix = 0;
-    QString object;
-    bool operator==(const NodeKey &) const = default;
+    const QString *object = nullptr;
 };
 
-size_t qHash(const NodeKey &key, size_t seed = 0) {
-    return qHashMulti(seed, key.prefix, key.object);
-}
-
-// Union by size with path halving over dense node indices.
+// Union by size with path halving over dense node indices; the nodes are found through an open-addressing
+// table of their indices.
 class NodeSets {
 public:
+    explicit NodeSets(qsizetype expectedNodes) {
+        size_t size = 1024;
+        while (size < size_t(expectedNodes) * 2)
+            size *= 2;
+        m_table.assign(size, 0);
+        m_nodes.reserve(size_t(expectedNodes));
+        m_parent.reserve(size_t(expectedNodes));
+        m_size.reserve(size_t(expectedNodes));
+    }
+
     int prefixOf(const QString &type, const QString &layer) {
-        // Records built by one detector share the texts of their type and layer: a repeat costs no hashing.
-        if (m_lastPrefix >= 0 && type.constData() == m_lastType.constData() && type.size() == m_lastType.size() &&
-            layer.constData() == m_lastLayer.constData() && layer.size() == m_lastLayer.size())
-            return m_lastPrefix;
+        // Records built by one detector share the texts of their types and layers: a text seen lately costs no
+        // hashing. Both ends' texts are remembered, and a few more.
+        for (const Recent &recent : m_recent) {
+            if (recent.prefix >= 0 && type.constData() == recent.type.constData() &&
+                type.size() == recent.type.size() && layer.constData() == recent.layer.constData() &&
+                layer.size() == recent.layer.size())
+                return recent.prefix;
+        }
         const QString text = type + kKeySeparator + layer + kKeySeparator;
         auto it = m_prefixIndex.constFind(text);
         if (it == m_prefixIndex.constEnd()) {
             it = m_prefixIndex.insert(text, int(m_prefixes.size()));
             m_prefixes.append(text);
         }
-        m_lastType = type;
-        m_lastLayer = layer;
-        m_lastPrefix = it.value();
-        return m_lastPrefix;
+        Recent &slot = m_recent[m_nextRecent];
+        m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+        slot = {type, layer, it.value()};
+        return it.value();
     }
 
     NodeKey firstNode(const ElectricalConnection &c) {
-        return {prefixOf(c.first_object_type, c.first_layer_id), c.first_object_id};
+        return {prefixOf(c.first_object_type, c.first_layer_id), &c.first_object_id};
     }
     NodeKey secondNode(const ElectricalConnection &c) {
-        return {prefixOf(c.second_object_type, c.second_layer_id), c.second_object_id};
+        return {prefixOf(c.second_object_type, c.second_layer_id), &c.second_object_id};
     }
 
-    int indexOf(const NodeKey &key) {
-        const auto it = m_index.constFind(key);
-        if (it != m_index.constEnd())
-            return it.value();
+    int indexOf(const NodeKey &key) { return indexOf(key, hashOf(key)); }
+    // With the key's hashOf computed beforehand (side by side, for many keys).
+    int indexOf(const NodeKey &key, size_t hash) {
+        size_t slot = hash & (m_table.size() - 1);
+        for (; m_table[slot] != 0; slot = (slot + 1) & (m_table.size() - 1)) {
+            const int index = m_table[slot] - 1;
+            if (m_hashes[size_t(index)] == hash && same(m_nodes[size_t(index)], key))
+                return index;
+        }
         const int index = int(m_nodes.size());
-        m_index.insert(key, index);
+        m_table[slot] = index + 1;
         m_nodes.push_back(key);
+        m_hashes.push_back(hash);
         m_parent.push_back(index);
         m_size.push_back(1);
+        if (m_nodes.size() * 2 > m_table.size())
+            grow();
         return index;
+    }
+
+    int lookup(const NodeKey &key) const {
+        const size_t hash = hashOf(key);
+        for (size_t slot = hash & (m_table.size() - 1); m_table[slot] != 0; slot = (slot + 1) & (m_table.size() - 1)) {
+            const int index = m_table[slot] - 1;
+            if (m_hashes[size_t(index)] == hash && same(m_nodes[size_t(index)], key))
+                return index;
+        }
+        return -1;
     }
 
     int find(int i) {
@@ -89,9 +119,9 @@ public:
     }
 
     int count() const { return int(m_nodes.size()); }
+    static size_t hashOfKey(const NodeKey &key) { return hashOf(key); }
     const NodeKey &node(int i) const { return m_nodes[size_t(i)]; }
     const QStringList &prefixes() const { return m_prefixes; }
-    int lookup(const NodeKey &key) const { return m_index.value(key, -1); }
 
     // Orders node indices by their key texts. Keys are compared by prefix, then by object id, which is the order
     // of the joined texts unless one prefix begins another; then the texts themselves are compared.
@@ -106,8 +136,8 @@ public:
             nested = nested || m_prefixes.at(prefixOrder.at(i + 1)).startsWith(m_prefixes.at(prefixOrder.at(i)));
         if (nested) {
             return [this](int a, int b) {
-                return m_prefixes.at(m_nodes[size_t(a)].prefix) + m_nodes[size_t(a)].object <
-                       m_prefixes.at(m_nodes[size_t(b)].prefix) + m_nodes[size_t(b)].object;
+                return m_prefixes.at(m_nodes[size_t(a)].prefix) + *m_nodes[size_t(a)].object <
+                       m_prefixes.at(m_nodes[size_t(b)].prefix) + *m_nodes[size_t(b)].object;
             };
         }
         QList<int> rank(m_prefixes.size());
@@ -118,18 +148,40 @@ public:
             const NodeKey &y = m_nodes[size_t(b)];
             if (x.prefix != y.prefix)
                 return rank.at(x.prefix) < rank.at(y.prefix);
-            return x.object < y.object;
+            return *x.object < *y.object;
         };
     }
 
 private:
+    static size_t hashOf(const NodeKey &key) { return qHash(*key.object, size_t(key.prefix)); }
+    // Ids copied from one object share their text: most matches are decided without reading it.
+    static bool same(const NodeKey &a, const NodeKey &b) {
+        return a.prefix == b.prefix && a.object->size() == b.object->size() &&
+               (a.object->constData() == b.object->constData() || *a.object == *b.object);
+    }
+
+    void grow() {
+        m_table.assign(m_table.size() * 2, 0);
+        for (size_t index = 0; index < m_nodes.size(); ++index) {
+            size_t slot = m_hashes[index] & (m_table.size() - 1);
+            while (m_table[slot] != 0)
+                slot = (slot + 1) & (m_table.size() - 1);
+            m_table[slot] = int(index) + 1;
+        }
+    }
+
     QHash<QString, int> m_prefixIndex;
     QStringList m_prefixes;
-    QString m_lastType;
-    QString m_lastLayer;
-    int m_lastPrefix = -1;
-    QHash<NodeKey, int> m_index;
+    struct Recent {
+        QString type;
+        QString layer;
+        int prefix = -1;
+    };
+    std::array<Recent, 8> m_recent;
+    size_t m_nextRecent = 0;
+    std::vector<int> m_table; // node index + 1; 0 is a free slot
     std::vector<NodeKey> m_nodes;
+    std::vector<size_t> m_hashes;
     std::vector<int> m_parent;
     std::vector<int> m_size;
 };
@@ -205,14 +257,36 @@ namespace {
 // The network id of every record (by position; empty for an incomplete record whose first end is no node), and
 // the number of networks.
 std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections, int *networks) {
-    NodeSets sets;
-    std::vector<int> firstIndex(static_cast<size_t>(connections.size()), -1);
+    NodeSets sets(connections.size());
+    // The ends' keys in order (their prefixes are few and found at once), then their hashes side by side, which
+    // read every object id; then the nodes are joined in list order.
+    std::vector<NodeKey> ends(size_t(connections.size()) * 2);
     for (qsizetype i = 0; i < connections.size(); ++i) {
         const ElectricalConnection &c = connections.at(i);
         if (!isCompleteConnection(c))
             continue;
-        const int a = sets.indexOf(sets.firstNode(c));
-        const int b = sets.indexOf(sets.secondNode(c));
+        ends[size_t(2 * i)] = sets.firstNode(c);
+        ends[size_t(2 * i + 1)] = sets.secondNode(c);
+    }
+    std::vector<size_t> hashes(ends.size());
+    constexpr qsizetype kHashPart = 4096;
+    std::vector<qsizetype> hashParts;
+    for (qsizetype begin = 0; begin < qsizetype(ends.size()); begin += kHashPart)
+        hashParts.push_back(begin);
+    QtConcurrent::blockingMap(hashParts, [&ends, &hashes](qsizetype begin) {
+        const size_t end = std::min(ends.size(), size_t(begin + kHashPart));
+        for (size_t e = size_t(begin); e < end; ++e) {
+            if (ends[e].object)
+                hashes[e] = NodeSets::hashOfKey(ends[e]);
+        }
+    });
+    std::vector<int> firstIndex(static_cast<size_t>(connections.size()), -1);
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        const size_t e = size_t(2 * i);
+        if (!ends[e].object)
+            continue;
+        const int a = sets.indexOf(ends[e], hashes[e]);
+        const int b = sets.indexOf(ends[e + 1], hashes[e + 1]);
         firstIndex[size_t(i)] = a;
         sets.unite(a, b);
     }
@@ -249,7 +323,7 @@ std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections
             if (m > 0)
                 digest.addData(separator);
             digest.addData(prefixBytes.at(sets.node(members[m]).prefix));
-            digest.addData(sets.node(members[m]).object.toUtf8());
+            digest.addData(sets.node(members[m]).object->toUtf8());
         }
         networkOfBucket[size_t(b)] = QStringLiteral("net_") + QString::fromLatin1(digest.result().toHex().left(20));
     };
@@ -291,7 +365,7 @@ bool networkIdsCurrent(const QList<ElectricalConnection> &connections, int *netw
 }
 
 int countNetworks(const QList<ElectricalConnection> &connections) {
-    NodeSets sets;
+    NodeSets sets(connections.size());
     int groups = 0;
     for (const ElectricalConnection &c : connections) {
         if (!isCompleteConnection(c))

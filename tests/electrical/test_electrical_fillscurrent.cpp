@@ -1,0 +1,162 @@
+// A rebuild decides cheaply whether the copper fills are current; an edit made in place on the project's own
+// lists after a rebuild (a VIA, a through VIA's net, a footprint, a trace, the plane) must still refill what it
+// changes, with the fill a refill from nothing gives.
+
+#include "copperfixtures.h"
+#include "copperrefill.h"
+#include "electricalrebuild.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace fixtures;
+
+namespace {
+
+// One copper layer: a GND plane over most of it, a VIA of no net inside it, a through VIA of net GND, a trace
+// of no net crossing it and a footprint of two pads on it.
+CADProject boardWithPlane() {
+    QList<ProjectImage> layers{copperLayer(QStringLiteral("in1"))};
+    ProjectImage &layer = layers.first();
+    layer.setCopperAreas({plane(QStringLiteral("gnd"), QRect(100, 100, 1800, 1800), QStringLiteral("GND"))});
+    layer.setVias({via(QStringLiteral("free"), QPointF(600, 600), 6.0)});
+    layer.setTraces({trace(QStringLiteral("signal"), {QPointF(300, 1200), QPointF(1500, 1200)}, 0.3)});
+    const ViaLinking::Link link = throughVia(layers, QStringLiteral("stitch"), QPointF(1400, 500), 0.4,
+                                             {recipe(QStringLiteral("in1"), ThroughViaStackLayer::Contact)},
+                                             QStringLiteral("GND"));
+    CADProject project;
+    project.layers() = layers;
+    project.viaLinks().append(link);
+
+    ComponentLibrary::ComponentInstance instance;
+    instance.id = QStringLiteral("u1");
+    instance.layer_id = QStringLiteral("in1");
+    instance.position_mm = QPointF(100.0, 150.0);
+    for (const int k : {0, 1}) {
+        ComponentLibrary::FootprintPad pad;
+        pad.id = QString::number(k + 1);
+        pad.pin_number = pad.id;
+        pad.center_mm = QPointF(k * 3.0 - 1.5, 0.0);
+        pad.size_mm = QSizeF(1.5, 2.0);
+        instance.definition_snapshot.footprint.pads.append(pad);
+    }
+    project.componentInstances().append(instance);
+    return project;
+}
+
+CopperArea planeOf(const CADProject &project) {
+    return project.layers().first().copperAreas().first();
+}
+
+// The fill a refill of the same drawing gives when no area holds any fill.
+CopperArea freshFill(const CADProject &project) {
+    CADProject copy = project;
+    QList<CopperArea> areas = copy.layers().first().copperAreas();
+    for (CopperArea &area : areas) {
+        area.fill_path = QPainterPath();
+        area.fill_polygons.clear();
+        area.fill_valid = false;
+        area.fill_error.clear();
+        area.fill_warnings.clear();
+        area.fill_signature.clear();
+        area.refill_required = false;
+    }
+    copy.layers().first().setCopperAreas(areas);
+    refillCopperAreas(copy.layers(), copy.viaLinks(), &copy.componentInstances(), false);
+    return copy.layers().first().copperAreas().first();
+}
+
+using Edit = std::function<void(CADProject &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class FillsCurrentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void editInPlaceRefills_data();
+    void editInPlaceRefills();
+    void copiesShareTheAnswer();
+};
+
+void FillsCurrentTest::editInPlaceRefills_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("VIA moved") << Edit([](CADProject &p) {
+        QList<CADVia> vias = p.layers().first().vias();
+        vias.first().precise_image_center = QPointF(700, 650);
+        vias.first().center = QPoint(700, 650);
+        p.layers().first().setVias(vias);
+    });
+    QTest::newRow("VIA widened") << Edit([](CADProject &p) {
+        QList<CADVia> vias = p.layers().first().vias();
+        vias.first().radius_px = 20.0;
+        p.layers().first().setVias(vias);
+    });
+    QTest::newRow("through VIA's net") << Edit([](CADProject &p) {
+        p.viaLinks().first().through_stack->confirmed_net = QStringLiteral("VCC");
+    });
+    QTest::newRow("footprint moved") << Edit([](CADProject &p) {
+        p.componentInstances().first().position_mm += QPointF(5.0, 2.0);
+    });
+    QTest::newRow("footprint pad resized") << Edit([](CADProject &p) {
+        p.componentInstances().first().definition_snapshot.footprint.pads.first().size_mm = QSizeF(3.0, 3.0);
+    });
+    QTest::newRow("trace moved") << Edit([](CADProject &p) {
+        QList<CADTrace> traces = p.layers().first().traces();
+        for (QPointF &point : traces.first().precise_points)
+            point += QPointF(0, 150);
+        for (QPoint &point : traces.first().points)
+            point += QPoint(0, 150);
+        p.layers().first().setTraces(traces);
+    });
+    QTest::newRow("plane clearance") << Edit([](CADProject &p) {
+        QList<CopperArea> areas = p.layers().first().copperAreas();
+        areas.first().ground_clearance_mm = 0.8;
+        p.layers().first().setCopperAreas(areas);
+    });
+    QTest::newRow("layer scale") << Edit([](CADProject &p) {
+        p.layers().first().setCalibrationMillimeters(1000.0 * 0.12);
+    });
+}
+
+void FillsCurrentTest::editInPlaceRefills() {
+    QFETCH(Edit, edit);
+    CADProject project = boardWithPlane();
+    Electrical::rebuildAll(project);
+    const CopperArea before = planeOf(project);
+    QVERIFY(before.fill_valid);
+    QVERIFY(!before.fill_path.isEmpty());
+    // A second rebuild with nothing changed keeps the fill.
+    Electrical::rebuildAll(project);
+    QCOMPARE(planeOf(project).fill_path, before.fill_path);
+
+    edit(project);
+    Electrical::rebuildAll(project);
+    const CopperArea after = planeOf(project);
+    const CopperArea expected = freshFill(project);
+    QVERIFY2(after.fill_path != before.fill_path, "the edit changes the fill");
+    QCOMPARE(after.fill_valid, expected.fill_valid);
+    QCOMPARE(after.fill_error, expected.fill_error);
+    QCOMPARE(after.fill_path, expected.fill_path);
+    QCOMPARE(after.fill_polygons, expected.fill_polygons);
+}
+
+void FillsCurrentTest::copiesShareTheAnswer() {
+    // Two copies of one filled project, edited apart: each refill follows its own copy, whichever ran first.
+    CADProject project = boardWithPlane();
+    Electrical::rebuildAll(project);
+    CADProject moved = project;
+    CADProject kept = project;
+    moved.componentInstances().first().position_mm += QPointF(-6.0, 0.0);
+    Electrical::rebuildAll(moved);
+    Electrical::rebuildAll(kept);
+    QCOMPARE(planeOf(kept).fill_path, planeOf(project).fill_path);
+    QCOMPARE(planeOf(moved).fill_path, freshFill(moved).fill_path);
+    QVERIFY(planeOf(moved).fill_path != planeOf(project).fill_path);
+}
+
+QTEST_APPLESS_MAIN(FillsCurrentTest)
+#include "test_electrical_fillscurrent.moc"
