@@ -1,6 +1,7 @@
 #include "copperregions.h"
 
 #include "boardpointmapper.h"
+#include "copperclearance.h"
 #include "gerberidentity.h"
 #include "perftrace.h"
 #include "polygonboolean.h"
@@ -202,31 +203,25 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
         item.copper = CopperGeometry::regionFromPath(copperAreaPath(*item.area), flatness);
     };
     QtConcurrent::blockingMap(work, prepare);
-    QList<CopperGeometry::Region> outlines;
     for (AreaWork &item : work) {
         mapped.notes.append(item.part.notes);
         mapped.statistics.copperAreaCount += item.part.statistics.copperAreaCount;
         if (!item.ok)
             return fail(error, item.error);
         gerberLayer.primitives.append(std::move(item.regions.primitives));
-        outlines.append(std::move(item.outline));
     }
 
     // One simple contour per region: a clearance ring around an island of copper is cut into pieces instead of
     // being joined to its hole by bridge edges, which no Gerber reader has to accept.
-    // The outlines minus the union of the copper, taking away one area's copper after the other: each operand is
-    // read under its own fill rule, so the large fills are never united first.
-    std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
-    CopperGeometry::Region clearance = outlines.size() == 1 ? outlines.first() : CopperGeometry::unite(outlines);
-    for (const AreaWork &item : std::as_const(work)) {
-        const CopperGeometry::Region &poured = item.copper;
-        if (!clearance.isEmpty() && poured.bounds().intersects(clearance.bounds()))
-            clearance = CopperGeometry::subtract(clearance, poured);
-    }
-    chain.reset();
+    QList<ClearanceArea> clearanceAreas;
+    clearanceAreas.reserve(work.size());
+    for (AreaWork &item : work)
+        clearanceAreas.append(ClearanceArea{std::move(item.outline), std::move(item.copper)});
     work.clear();
-    const QList<QPolygonF> contours = holeFreeContours(clearance);
-    clearance = CopperGeometry::Region();
+    std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
+    const QList<QPolygonF> contours = holeFreeContours(copperClearancePieces(clearanceAreas));
+    chain.reset();
+    clearanceAreas.clear();
 
     // The contours as clear regions, in parts side by side; the first contour that cannot be mapped fails.
     struct ContourPart {

@@ -9,12 +9,9 @@
 
 namespace Gerber {
 
-namespace {
-
 using CopperGeometry::Region;
 
-// Each piece of the region (a ring of even depth) with its holes, outer ring first.
-QList<Region> piecesOf(const Region &region) {
+QList<Region> regionPieces(const Region &region) {
     const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(region.rings);
     const qsizetype n = region.rings.size();
     QList<qsizetype> pieceOfRing(n, -1);
@@ -38,6 +35,8 @@ QList<Region> piecesOf(const Region &region) {
     return pieces;
 }
 
+namespace {
+
 // The two halves of the piece on either side of a line through the middle of its first hole, along the hole's
 // longer extent: the hole opens into both halves.
 QList<Region> splitAtFirstHole(const Region &piece) {
@@ -56,8 +55,8 @@ QList<Region> splitAtFirstHole(const Region &piece) {
         first.setBottom(y);
         second.setTop(y);
     }
-    QList<Region> halves = piecesOf(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(first)));
-    halves += piecesOf(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(second)));
+    QList<Region> halves = regionPieces(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(first)));
+    halves += regionPieces(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(second)));
     return halves;
 }
 
@@ -94,9 +93,12 @@ QList<QPolygonF> holeFreeContoursOfPiece(const Region &whole) {
 } // namespace
 
 QList<QPolygonF> holeFreeContours(const Region &region) {
+    return holeFreeContours(regionPieces(region));
+}
+
+QList<QPolygonF> holeFreeContours(const QList<Region> &pieces) {
     // Each piece is opened on its own and the pieces' contours follow each other in the order of the pieces, so
     // the pieces are opened side by side.
-    const QList<Region> pieces = piecesOf(region);
     const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &piece) {
         return holeFreeContoursOfPiece(piece);
     };

@@ -11,5 +11,10 @@ namespace Gerber {
 // piece with holes is cut through each hole by an axis-parallel line until no piece keeps one. The rings of the
 // region must not cross (as the rings of a boolean result do); the contours share only the cut lines.
 QList<QPolygonF> holeFreeContours(const CopperGeometry::Region &region);
+// The same for pieces that are one each already (an outer ring followed by its holes), in their order.
+QList<QPolygonF> holeFreeContours(const QList<CopperGeometry::Region> &pieces);
+
+// Each piece of the region (a ring of even depth) with its holes, outer ring first, in the order of the rings.
+QList<CopperGeometry::Region> regionPieces(const CopperGeometry::Region &region);
 
 } // namespace Gerber

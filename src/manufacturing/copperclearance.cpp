@@ -1,0 +1,150 @@
+#include "copperclearance.h"
+
+#include "polygonboolean.h"
+#include "simplecontours.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <QLineF>
+
+#include <cmath>
+#include <functional>
+
+namespace Gerber {
+
+namespace {
+
+using CopperGeometry::Region;
+
+Region ringsOf(const QList<QPolygonF> &rings, Qt::FillRule rule) {
+    Region region;
+    region.rings = rings;
+    region.fillRule = rule;
+    return region;
+}
+
+// The rings of the region that come near the box: within the box the region is what they make of it, under any
+// fill rule, since a ring whose bounds miss the box winds around no point of it.
+Region ringsNear(const Region &region, const QRectF &box) {
+    Region near;
+    near.fillRule = region.fillRule;
+    for (const QPolygonF &ring : region.rings) {
+        if (ring.boundingRect().intersects(box))
+            near.rings.append(ring);
+    }
+    return near;
+}
+
+// Every ring far thinner than a pixel: twice its area over its length, its mean width, below a thousandth.
+bool onlySlivers(const Region &region) {
+    for (const QPolygonF &ring : region.rings) {
+        double length = 0.0;
+        for (qsizetype i = 0; i < ring.size(); ++i)
+            length += QLineF(ring.at(i), ring.at((i + 1) % ring.size())).length();
+        if (!(std::abs(CopperGeometry::twiceSignedArea(ring)) <= 1e-3 * length))
+            return false;
+    }
+    return true;
+}
+
+// What one area's copper leaves free inside its own outline.
+QList<Region> freeInsideOutline(const ClearanceArea &area) {
+    const Region &copper = area.copper;
+    if (copper.isEmpty())
+        return regionPieces(area.outline);
+    const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(copper.rings);
+    QList<QPolygonF> outer;
+    for (qsizetype i = 0; i < copper.rings.size(); ++i) {
+        if (nesting.depth.at(i) == 0)
+            outer.append(copper.rings.at(i));
+    }
+    const Region outerRings = ringsOf(outer, Qt::OddEvenFill);
+    // Copper that reaches past the outline: its holes may too, so the whole copper goes through the boolean. The
+    // fill is computed on a grid of its own, so along the outline it may stand out by slivers far thinner than
+    // a pixel; those hold no hole.
+    if (!onlySlivers(CopperGeometry::subtract(outerRings, area.outline)))
+        return regionPieces(CopperGeometry::subtract(area.outline, copper));
+
+    QList<Region> pieces = regionPieces(CopperGeometry::subtract(area.outline, outerRings));
+    // Inside the copper's holes: a hole (odd depth) is a piece, the copper islands in it (one deeper) its holes.
+    QList<qsizetype> pieceOfRing(copper.rings.size(), -1);
+    for (qsizetype i = 0; i < copper.rings.size(); ++i) {
+        const int depth = nesting.depth.at(i);
+        if (depth > 0 && depth % 2 == 1) {
+            pieceOfRing[i] = pieces.size();
+            pieces.append(ringsOf({copper.rings.at(i)}, Qt::OddEvenFill));
+        }
+    }
+    for (qsizetype i = 0; i < copper.rings.size(); ++i) {
+        const int depth = nesting.depth.at(i);
+        const int parent = nesting.parent.at(i);
+        if (depth > 0 && depth % 2 == 0 && parent >= 0 && pieceOfRing.at(parent) >= 0)
+            pieces[pieceOfRing.at(parent)].rings.append(copper.rings.at(i));
+    }
+    return pieces;
+}
+
+// The pieces less the other copper, worked only where that copper reaches: the pieces its bounds meet, against its
+// rings near them. The pieces of the result take the place of the first piece they came from.
+void takeAwayCopper(QList<Region> &pieces, const Region &copper) {
+    const QRectF reach = copper.bounds();
+    QList<qsizetype> touched;
+    QRectF window;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const QRectF box = pieces.at(k).bounds();
+        if (box.intersects(reach)) {
+            touched.append(k);
+            window = window.united(box);
+        }
+    }
+    if (touched.isEmpty())
+        return;
+    const Region near = ringsNear(copper, window);
+    if (near.isEmpty())
+        return;
+    // The pieces do not overlap one another: their rings together, odd-even, are their union.
+    Region subject;
+    subject.fillRule = Qt::OddEvenFill;
+    for (const qsizetype k : std::as_const(touched))
+        subject.rings += pieces.at(k).rings;
+    const QList<Region> remaining = regionPieces(CopperGeometry::subtract(subject, near));
+    QList<Region> result;
+    result.reserve(pieces.size() - touched.size() + remaining.size());
+    qsizetype next = 0;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        if (next < touched.size() && touched.at(next) == k) {
+            if (next == 0)
+                result += remaining;
+            ++next;
+            continue;
+        }
+        result.append(std::move(pieces[k]));
+    }
+    pieces = std::move(result);
+}
+
+} // namespace
+
+QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
+    QList<qsizetype> indexes(areas.size());
+    for (qsizetype i = 0; i < areas.size(); ++i)
+        indexes[i] = i;
+    const std::function<QList<Region>(qsizetype)> clearanceOf = [&areas](qsizetype i) {
+        const ClearanceArea &area = areas.at(i);
+        QList<Region> pieces = freeInsideOutline(area);
+        const QRectF box = area.outline.bounds();
+        for (qsizetype j = 0; j < areas.size() && !pieces.isEmpty(); ++j) {
+            const Region &other = areas.at(j).copper;
+            if (j != i && !other.isEmpty() && other.bounds().intersects(box))
+                takeAwayCopper(pieces, other);
+        }
+        return pieces;
+    };
+    const QList<QList<Region>> perArea = QtConcurrent::blockingMapped(indexes, clearanceOf);
+    QList<Region> pieces;
+    for (const QList<Region> &part : perArea)
+        pieces += part;
+    return pieces;
+}
+
+} // namespace Gerber

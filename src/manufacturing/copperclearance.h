@@ -1,0 +1,25 @@
+#pragma once
+
+#include "polygonregion.h"
+
+#include <QList>
+
+// The copper clearance of a layer whose copper areas use copper contact rules: everything inside the areas'
+// outlines that no area pours, as pieces ready to be opened into simple contours.
+namespace Gerber {
+
+// One copper area of the layer in layer pixels: its outline and the copper it pours (the rings of a boolean
+// result or of a plane with holes: rings that do not cross).
+struct ClearanceArea {
+    CopperGeometry::Region outline;
+    CopperGeometry::Region copper;
+};
+
+// The outlines minus the union of the copper, as pieces (an outer ring followed by its holes, odd-even) whose union
+// is that region; pieces of two areas whose outlines overlap may overlap too. Each area is worked on its own: what
+// its copper leaves free inside its outline is its outline minus the copper's outer rings, plus what lies inside
+// the copper's holes, so that only the outer rings go through a boolean; the copper of the other areas is then
+// taken away where it reaches. The order is fixed: area by area in list order.
+QList<CopperGeometry::Region> copperClearancePieces(const QList<ClearanceArea> &areas);
+
+} // namespace Gerber

@@ -1,0 +1,186 @@
+// The copper clearance of a layer with copper contact rules covers exactly the outlines less all copper: on small
+// layers built for each way the areas can meet, and on the inner layers of the real board. Compared with one
+// boolean of the whole layer (outlines united, minus all copper united), the region the pieces cover differs by no
+// more than the boolean's own rounding along the edges.
+
+#include "copperclearance.h"
+#include "copperrefill.h"
+#include "polygonboolean.h"
+#include "realboard.h"
+#include "simplecontours.h"
+
+#include <QLineF>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Gerber;
+using CopperGeometry::Region;
+
+Q_DECLARE_METATYPE(QList<Gerber::ClearanceArea>)
+
+namespace {
+
+QPolygonF rect(double x0, double y0, double x1, double y1) {
+    return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
+}
+
+Region region(const QList<QPolygonF> &rings) {
+    Region result;
+    result.rings = rings;
+    result.fillRule = Qt::OddEvenFill;
+    return result;
+}
+
+double area(const Region &region) {
+    double twice = 0.0;
+    for (const QPolygonF &ring : region.rings)
+        twice += CopperGeometry::twiceSignedArea(ring);
+    return std::abs(twice) / 2.0;
+}
+
+double ringLength(const Region &region) {
+    double length = 0.0;
+    for (const QPolygonF &ring : region.rings) {
+        for (qsizetype i = 0; i < ring.size(); ++i)
+            length += QLineF(ring.at(i), ring.at((i + 1) % ring.size())).length();
+    }
+    return length;
+}
+
+// The outlines less all copper in one boolean.
+Region wholeLayerClearance(const QList<ClearanceArea> &areas) {
+    QList<Region> outlines;
+    QList<Region> coppers;
+    for (const ClearanceArea &area : areas) {
+        outlines.append(area.outline);
+        if (!area.copper.isEmpty())
+            coppers.append(area.copper);
+    }
+    return CopperGeometry::subtract(CopperGeometry::unite(outlines), CopperGeometry::unite(coppers));
+}
+
+// The area between the pieces and the whole-layer boolean, both ways, and what rounding may leave along the edges.
+void compareWithWholeLayer(const QList<ClearanceArea> &areas, double *extra, double *missing, double *rounding) {
+    const QList<Region> pieces = copperClearancePieces(areas);
+    const Region covered = CopperGeometry::unite(pieces);
+    const Region expected = wholeLayerClearance(areas);
+    *extra = area(CopperGeometry::subtract(covered, expected));
+    *missing = area(CopperGeometry::subtract(expected, covered));
+    // Half a step of the boolean's grid (a step is at most 2^-29 of the largest coordinate) along every edge of both.
+    const double largest = std::max({1.0, std::abs(expected.bounds().right()), std::abs(expected.bounds().bottom()),
+                                     std::abs(covered.bounds().right()), std::abs(covered.bounds().bottom())});
+    *rounding = (ringLength(expected) + ringLength(covered)) * largest / std::ldexp(1.0, 30);
+}
+
+} // namespace
+
+class TestCopperClearance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void coversOutlinesLessCopper_data();
+    void coversOutlinesLessCopper();
+    void piecesOpenIntoHoleFreeContours();
+    void realBoardInnerLayers();
+};
+
+void TestCopperClearance::coversOutlinesLessCopper_data() {
+    QTest::addColumn<QList<ClearanceArea>>("areas");
+    QTest::addColumn<double>("expectedArea");
+
+    const QPolygonF square = rect(0, 0, 100, 100);
+    // A plane with two holes, an island of copper in the first; the outline's lower right corner left unpoured.
+    const Region plane = region({QPolygonF({QPointF(0, 0), QPointF(100, 0), QPointF(100, 90), QPointF(90, 100),
+                                            QPointF(0, 100)}),
+                                 rect(10, 10, 40, 40), rect(20, 20, 30, 30), rect(60, 60, 80, 80)});
+    const double planeClearance = 50.0 + (900.0 - 100.0) + 400.0;
+
+    QTest::newRow("one plane: holes, an island, an unpoured corner")
+        << QList<ClearanceArea>{{region({square}), plane}} << planeClearance;
+    QTest::newRow("an area without copper is all clearance")
+        << QList<ClearanceArea>{{region({rect(0, 0, 10, 20)}), Region()}} << 200.0;
+    QTest::newRow("a plain area pours its outline") << QList<ClearanceArea>{{region({square}), region({square})}}
+                                                    << 0.0;
+    QTest::newRow("a second area's copper fills a hole of the first")
+        << QList<ClearanceArea>{{region({square}), plane},
+                                {region({rect(55, 55, 85, 85)}), region({rect(55, 55, 85, 85)})}}
+        << planeClearance - 400.0;
+    QTest::newRow("a second area's copper covers half an island's hole")
+        << QList<ClearanceArea>{{region({square}), plane}, {region({rect(0, 0, 25, 50)}), region({rect(0, 0, 25, 50)})}}
+        << planeClearance - (15.0 * 30.0 - 5.0 * 10.0);
+    QTest::newRow("overlapping outlines, the overlap poured by neither")
+        << QList<ClearanceArea>{{region({rect(0, 0, 60, 40)}), region({rect(0, 0, 30, 40)})},
+                                {region({rect(40, 0, 100, 40)}), region({rect(70, 0, 100, 40)})}}
+        << 40.0 * 40.0;
+    QTest::newRow("copper reaching past its outline")
+        << QList<ClearanceArea>{{region({square}), region({rect(-20, -20, 50, 50), rect(-10, -10, 10, 10)})}}
+        << 10000.0 - 2500.0 + 100.0;
+    QTest::newRow("two planes apart")
+        << QList<ClearanceArea>{{region({square}), plane},
+                                {region({rect(200, 0, 300, 100)}),
+                                 region({rect(200, 0, 300, 100), rect(220, 20, 230, 30)})}}
+        << planeClearance + 100.0;
+}
+
+void TestCopperClearance::coversOutlinesLessCopper() {
+    QFETCH(QList<ClearanceArea>, areas);
+    QFETCH(double, expectedArea);
+    double extra = 0.0, missing = 0.0, rounding = 0.0;
+    compareWithWholeLayer(areas, &extra, &missing, &rounding);
+    QVERIFY2(extra <= rounding, qPrintable(QStringLiteral("%1 more than the boolean").arg(extra)));
+    QVERIFY2(missing <= rounding, qPrintable(QStringLiteral("%1 less than the boolean").arg(missing)));
+    QVERIFY(std::abs(area(wholeLayerClearance(areas)) - expectedArea) <= 1e-6);
+}
+
+void TestCopperClearance::piecesOpenIntoHoleFreeContours() {
+    // The island in the first hole makes that piece a ring; it is cut open, the other pieces stay as they are.
+    const Region plane = region({rect(0, 0, 100, 100), rect(10, 10, 40, 40), rect(20, 20, 30, 30),
+                                 rect(60, 60, 80, 80)});
+    const QList<Region> pieces = copperClearancePieces({{region({rect(0, 0, 100, 100)}), plane}});
+    QCOMPARE(pieces.size(), 2);
+    QCOMPARE(pieces.at(0).rings.size(), 2);
+    QCOMPARE(pieces.at(1).rings.size(), 1);
+    const QList<QPolygonF> contours = holeFreeContours(pieces);
+    QCOMPARE(contours.size(), 3);
+    double total = 0.0;
+    for (const QPolygonF &contour : contours)
+        total += std::abs(CopperGeometry::twiceSignedArea(contour)) / 2.0;
+    QVERIFY(std::abs(total - (800.0 + 400.0)) <= 1e-6);
+}
+
+void TestCopperClearance::realBoardInnerLayers() {
+    if (!realBoardExists())
+        QSKIP("The real board video.vlm.xz is not beside the repository.");
+    QTemporaryDir dir;
+    CADProject project;
+    QString error;
+    QVERIFY2(readRealBoard(dir, &project, &error), qPrintable(error));
+    QVERIFY(refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), true).isEmpty());
+    int layersWithRules = 0;
+    for (const ProjectImage &layer : project.layers()) {
+        QList<ClearanceArea> areas;
+        bool rules = false;
+        for (const CopperArea &copperArea : layer.copperAreas()) {
+            rules = rules || copperArea.has_copper_contact_rules;
+            if (!copperArea.copper_void)
+                areas.append({CopperGeometry::regionFromPath(CopperArea::outlinePath(copperArea), 0.05),
+                              CopperGeometry::regionFromPath(copperAreaPath(copperArea), 0.05)});
+        }
+        if (!rules)
+            continue;
+        ++layersWithRules;
+        double extra = 0.0, missing = 0.0, rounding = 0.0;
+        compareWithWholeLayer(areas, &extra, &missing, &rounding);
+        QVERIFY2(extra <= rounding && missing <= rounding,
+                 qPrintable(QStringLiteral("%1: %2 more, %3 less than the boolean (rounding %4)")
+                                .arg(layer.id())
+                                .arg(extra)
+                                .arg(missing)
+                                .arg(rounding)));
+    }
+    QCOMPARE(layersWithRules, 2);
+}
+
+QTEST_GUILESS_MAIN(TestCopperClearance)
+#include "tst_copperclearance.moc"
