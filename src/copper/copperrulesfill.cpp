@@ -314,7 +314,8 @@ QString fillFromCopperRulesInputs(const CopperRulesFillInputs &in, CopperArea &a
     const Region result = CopperGeometry::subtract(outline, cut);
     if (result.isEmpty())
         return QStringLiteral("Copper clearances erase the area: ") + in.area.id;
-    if (CopperGeometry::classifyRings(result.rings).topLevelCount() != 1)
+    const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(result.rings);
+    if (nesting.topLevelCount() != 1)
         return QStringLiteral("Copper area is split into disconnected islands: ") + in.area.id;
 
     const CopperGeometry::RegionIndex resultIndex(result);
@@ -327,7 +328,9 @@ QString fillFromCopperRulesInputs(const CopperRulesFillInputs &in, CopperArea &a
     area.fill_warnings.removeDuplicates();
     const QTransform toPixels = in.toMillimeters.inverted();
     area.fill_path = CopperGeometry::pathFromRegion(CopperGeometry::mappedRegion(result, toPixels));
-    for (const QPolygonF &polygon : CopperGeometry::fillPolygons(CopperGeometry::intersect(cut, outline)))
+    // What the cut removed from the outline (the outline less the result, without a boolean of the whole cut).
+    for (const QPolygonF &polygon :
+         CopperGeometry::fillPolygons(CopperGeometry::outlineLessInner(outline, result, nesting)))
         area.fill_polygons.append(toPixels.map(polygon));
     area.fill_valid = true;
     return QString();

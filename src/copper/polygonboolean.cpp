@@ -150,6 +150,41 @@ Region intersect(const Region &a, const Region &b) {
     return execute(ClipperLib::ctIntersection, a, b);
 }
 
+QList<Region> outlineLessInner(const Region &outline, const Region &inner, const RingNesting &nesting) {
+    Region outer;
+    outer.fillRule = Qt::OddEvenFill;
+    for (qsizetype i = 0; i < inner.rings.size(); ++i) {
+        if (nesting.depth.at(i) == 0)
+            outer.rings.append(inner.rings.at(i));
+    }
+    QList<Region> pieces = regionPieces(subtract(outline, outer));
+    // Inside the holes (odd depth): each hole with the rings one deeper, the islands in it, as its holes.
+    Region holes;
+    holes.fillRule = Qt::OddEvenFill;
+    RingNesting holeNesting;
+    for (qsizetype i = 0; i < inner.rings.size(); ++i) {
+        const int depth = nesting.depth.at(i);
+        if (depth <= 0)
+            continue;
+        holes.rings.append(inner.rings.at(i));
+        holeNesting.depth.append(depth - 1);
+        holeNesting.parent.append(-1);
+    }
+    // Parents renumbered into the list of the holes' rings.
+    QList<int> position(inner.rings.size(), -1);
+    for (qsizetype i = 0, k = 0; i < inner.rings.size(); ++i) {
+        if (nesting.depth.at(i) > 0)
+            position[i] = int(k++);
+    }
+    for (qsizetype i = 0; i < inner.rings.size(); ++i) {
+        const int parent = nesting.parent.at(i);
+        if (position.at(i) >= 0 && parent >= 0)
+            holeNesting.parent[position.at(i)] = position.at(parent);
+    }
+    pieces += regionPieces(holes, holeNesting);
+    return pieces;
+}
+
 Region grow(const Region &region, double distance, double flatness) {
     if (region.isEmpty() || !std::isfinite(distance))
         return Region();

@@ -15,6 +15,12 @@ namespace CopperGeometry {
 Region unite(const QList<Region> &regions);
 Region subtract(const Region &subject, const Region &clip);
 Region intersect(const Region &a, const Region &b);
+// What `inner` leaves free of `outline`, as pieces (regionPieces), for an inner region that lies within the
+// outline and whose rings do not cross (a boolean result); `nesting` is classifyRings of its rings. Only the
+// outline less inner's outer rings goes through a boolean: the inside of each of inner's holes is a piece as it
+// stands, the copper islands in it its holes. Pieces of the boolean come first, then the holes in ring order.
+QList<Region> outlineLessInner(const Region &outline, const Region &inner, const RingNesting &nesting);
+
 // The region grown by the distance on every side with round corners (the region united with the stroke of
 // its boundary of twice that width); arcs are flattened to within `flatness`.
 Region grow(const Region &region, double distance, double flatness);

@@ -652,26 +652,45 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
     return nesting;
 }
 
-QList<QPolygonF> fillPolygons(const Region &region) {
-    const RingNesting nesting = classifyRings(region.rings);
+QList<Region> regionPieces(const Region &region) {
+    return regionPieces(region, classifyRings(region.rings));
+}
+
+QList<Region> regionPieces(const Region &region, const RingNesting &nesting) {
     const qsizetype n = region.rings.size();
-    QList<QList<int>> holes(n);
+    QList<qsizetype> pieceOfRing(n, -1);
+    QList<Region> pieces;
     for (qsizetype i = 0; i < n; ++i) {
-        const int d = nesting.depth.at(i);
-        if (d > 0 && d % 2 == 1 && nesting.parent.at(i) >= 0)
-            holes[nesting.parent.at(i)].append(int(i));
-    }
-    QList<QPolygonF> polygons;
-    for (qsizetype i = 0; i < n; ++i) {
-        const int d = nesting.depth.at(i);
-        if (d < 0 || d % 2 != 0)
+        const int depth = nesting.depth.at(i);
+        if (depth < 0 || depth % 2 != 0)
             continue;
-        QPolygonF polygon = region.rings.at(i);
-        polygon.append(polygon.first());
-        for (int h : std::as_const(holes[i])) {
-            const QPolygonF &hole = region.rings.at(h);
-            polygon += hole;
-            polygon.append(hole.first());
+        Region piece;
+        piece.fillRule = Qt::OddEvenFill;
+        piece.rings.append(region.rings.at(i));
+        pieceOfRing[i] = pieces.size();
+        pieces.append(piece);
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const int depth = nesting.depth.at(i);
+        const int parent = nesting.parent.at(i);
+        if (depth > 0 && depth % 2 == 1 && parent >= 0 && pieceOfRing.at(parent) >= 0)
+            pieces[pieceOfRing.at(parent)].rings.append(region.rings.at(i));
+    }
+    return pieces;
+}
+
+QList<QPolygonF> fillPolygons(const Region &region) {
+    return fillPolygons(regionPieces(region));
+}
+
+QList<QPolygonF> fillPolygons(const QList<Region> &pieces) {
+    QList<QPolygonF> polygons;
+    polygons.reserve(pieces.size());
+    for (const Region &piece : pieces) {
+        QPolygonF polygon;
+        for (const QPolygonF &ring : piece.rings) {
+            polygon += ring;
+            polygon.append(ring.first());
         }
         polygons.append(polygon);
     }

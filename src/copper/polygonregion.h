@@ -107,8 +107,15 @@ RingNesting classifyRings(const QList<QPolygonF> &rings);
 // cross). The point lies on a horizontal line through no vertex of these rings. False for a ring without area.
 bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point);
 
+// Each piece of the region (a ring of even depth) with its holes (the rings one deeper inside it), outer ring
+// first, odd-even, pieces and holes in the order of the rings; `nesting` is classifyRings of its rings.
+QList<Region> regionPieces(const Region &region);
+QList<Region> regionPieces(const Region &region, const RingNesting &nesting);
+
 // The region as fill polygons: one polygon per piece (a ring of even depth), its outer ring closed and then
 // each of its holes closed, so that the polygon drawn with the odd-even rule is that piece.
 QList<QPolygonF> fillPolygons(const Region &region);
+// The same for pieces made already (an outer ring followed by its holes).
+QList<QPolygonF> fillPolygons(const QList<Region> &pieces);
 
 } // namespace CopperGeometry

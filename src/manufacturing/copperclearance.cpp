@@ -1,7 +1,6 @@
 #include "copperclearance.h"
 
 #include "polygonboolean.h"
-#include "simplecontours.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -15,13 +14,7 @@ namespace Gerber {
 namespace {
 
 using CopperGeometry::Region;
-
-Region ringsOf(const QList<QPolygonF> &rings, Qt::FillRule rule) {
-    Region region;
-    region.rings = rings;
-    region.fillRule = rule;
-    return region;
-}
+using CopperGeometry::regionPieces;
 
 // The rings of the region that come near the box: within the box the region is what they make of it, under any
 // fill rule, since a ring whose bounds miss the box winds around no point of it.
@@ -53,35 +46,18 @@ QList<Region> freeInsideOutline(const ClearanceArea &area) {
     if (copper.isEmpty())
         return regionPieces(area.outline);
     const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(copper.rings);
-    QList<QPolygonF> outer;
+    Region outer;
+    outer.fillRule = Qt::OddEvenFill;
     for (qsizetype i = 0; i < copper.rings.size(); ++i) {
         if (nesting.depth.at(i) == 0)
-            outer.append(copper.rings.at(i));
+            outer.rings.append(copper.rings.at(i));
     }
-    const Region outerRings = ringsOf(outer, Qt::OddEvenFill);
     // Copper that reaches past the outline: its holes may too, so the whole copper goes through the boolean. The
     // fill is computed on a grid of its own, so along the outline it may stand out by slivers far thinner than
     // a pixel; those hold no hole.
-    if (!onlySlivers(CopperGeometry::subtract(outerRings, area.outline)))
+    if (!onlySlivers(CopperGeometry::subtract(outer, area.outline)))
         return regionPieces(CopperGeometry::subtract(area.outline, copper));
-
-    QList<Region> pieces = regionPieces(CopperGeometry::subtract(area.outline, outerRings));
-    // Inside the copper's holes: a hole (odd depth) is a piece, the copper islands in it (one deeper) its holes.
-    QList<qsizetype> pieceOfRing(copper.rings.size(), -1);
-    for (qsizetype i = 0; i < copper.rings.size(); ++i) {
-        const int depth = nesting.depth.at(i);
-        if (depth > 0 && depth % 2 == 1) {
-            pieceOfRing[i] = pieces.size();
-            pieces.append(ringsOf({copper.rings.at(i)}, Qt::OddEvenFill));
-        }
-    }
-    for (qsizetype i = 0; i < copper.rings.size(); ++i) {
-        const int depth = nesting.depth.at(i);
-        const int parent = nesting.parent.at(i);
-        if (depth > 0 && depth % 2 == 0 && parent >= 0 && pieceOfRing.at(parent) >= 0)
-            pieces[pieceOfRing.at(parent)].rings.append(copper.rings.at(i));
-    }
-    return pieces;
+    return CopperGeometry::outlineLessInner(area.outline, copper, nesting);
 }
 
 // The pieces less the other copper, worked only where that copper reaches: the pieces its bounds meet, against its

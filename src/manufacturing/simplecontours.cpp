@@ -10,30 +10,7 @@
 namespace Gerber {
 
 using CopperGeometry::Region;
-
-QList<Region> regionPieces(const Region &region) {
-    const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(region.rings);
-    const qsizetype n = region.rings.size();
-    QList<qsizetype> pieceOfRing(n, -1);
-    QList<Region> pieces;
-    for (qsizetype i = 0; i < n; ++i) {
-        const int depth = nesting.depth.at(i);
-        if (depth < 0 || depth % 2 != 0)
-            continue;
-        Region piece;
-        piece.fillRule = Qt::OddEvenFill;
-        piece.rings.append(region.rings.at(i));
-        pieceOfRing[i] = pieces.size();
-        pieces.append(piece);
-    }
-    for (qsizetype i = 0; i < n; ++i) {
-        const int depth = nesting.depth.at(i);
-        const int parent = nesting.parent.at(i);
-        if (depth > 0 && depth % 2 == 1 && parent >= 0 && pieceOfRing.at(parent) >= 0)
-            pieces[pieceOfRing.at(parent)].rings.append(region.rings.at(i));
-    }
-    return pieces;
-}
+using CopperGeometry::regionPieces;
 
 namespace {
 

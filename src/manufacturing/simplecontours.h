@@ -14,7 +14,4 @@ QList<QPolygonF> holeFreeContours(const CopperGeometry::Region &region);
 // The same for pieces that are one each already (an outer ring followed by its holes), in their order.
 QList<QPolygonF> holeFreeContours(const QList<CopperGeometry::Region> &pieces);
 
-// Each piece of the region (a ring of even depth) with its holes, outer ring first, in the order of the rings.
-QList<CopperGeometry::Region> regionPieces(const CopperGeometry::Region &region);
-
 } // namespace Gerber
