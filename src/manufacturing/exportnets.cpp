@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 QString makeCompositeKey(const QString &objectType, const QString &layerId, const QString &objectId) {
     return Electrical::objectKey(objectType, layerId, objectId);
@@ -72,6 +73,66 @@ double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b
     return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
 
+// The subpaths of a path, each a path of its own with the same fill rule, and their control-point boxes.
+struct Subpaths {
+    QList<QPainterPath> paths;
+    QList<QRectF> boxes;
+};
+
+Subpaths subpathsOf(const QPainterPath &path) {
+    Subpaths result;
+    QPainterPath current;
+    const auto flush = [&] {
+        if (current.elementCount() > 0) {
+            result.boxes.append(current.controlPointRect());
+            result.paths.append(current);
+        }
+        current = QPainterPath();
+        current.setFillRule(path.fillRule());
+    };
+    flush();
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            flush();
+            current.moveTo(e.x, e.y);
+            break;
+        case QPainterPath::LineToElement:
+            current.lineTo(e.x, e.y);
+            break;
+        case QPainterPath::CurveToElement: {
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element to = path.elementAt(i + 2);
+            current.cubicTo(e.x, e.y, c2.x, c2.y, to.x, to.y);
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    flush();
+    return result;
+}
+
+// Whether the circle shares a point with the path, as QPainterPath::intersects answers, asked of the subpaths whose
+// boxes meet the circle's only: a subpath whose box misses the circle's box winds around no point of the circle,
+// crosses none of its edges and starts at no point inside it.
+bool circleTouches(const Subpaths &copper, const QPainterPath &circle, const QRectF &circleBox) {
+    QPainterPath near;
+    bool any = false;
+    for (qsizetype i = 0; i < copper.paths.size(); ++i) {
+        if (controlBoxesApart(copper.boxes.at(i), circleBox))
+            continue;
+        if (!any)
+            near.setFillRule(copper.paths.at(i).fillRule());
+        near.addPath(copper.paths.at(i));
+        any = true;
+    }
+    return any && near.intersects(circle);
+}
+
 } // namespace
 
 QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plane) {
@@ -85,6 +146,7 @@ QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plan
     // need the painter path's own intersection.
     const CopperGeometry::RegionIndex index(CopperGeometry::regionFromPath(copper, 0.01));
     std::vector<std::pair<QPointF, QPointF>> edges;
+    std::optional<Subpaths> subpaths; // made for the first circle near an edge
     for (const CADVia &via : layer.vias()) {
         if (via.inter_layer_link_id.isEmpty())
             continue;
@@ -106,7 +168,10 @@ QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plan
             return pointSegmentDistance(center, edge.first, edge.second) <= reach;
         });
         const QPainterPath::Element start = circle.elementAt(0);
-        const bool touches = edgeNear ? copper.intersects(circle) : index.containsPoint(QPointF(start.x, start.y));
+        if (edgeNear && !subpaths)
+            subpaths = subpathsOf(copper);
+        const bool touches =
+            edgeNear ? circleTouches(*subpaths, circle, box) : index.containsPoint(QPointF(start.x, start.y));
         if (touches)
             links.append(via.inter_layer_link_id);
     }

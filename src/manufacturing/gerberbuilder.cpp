@@ -35,40 +35,73 @@ QString layerType(const ProjectImage &layer) {
     return layer.gerberLayerType().trimmed().toUpper();
 }
 
-// Traces, pads, VIAs and the copper areas of one CAD layer, in drawing order; on a layer with copper contact rules
-// the areas' regions, which come first, are left to addContactRulesAreaRegions.
-bool addLayerObjects(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates,
-                     const CoordinateContext &context, Layer &gerberLayer, MappedDocument &mapped, QString *error) {
-    const QList<CopperArea> &areas = cadLayer.copperAreas();
+// Objects per piece of work when a layer's objects are mapped side by side.
+constexpr qsizetype kObjectsPerPart = 512;
+
+// Maps a run of one layer's objects into a layer and document of its own; false with the error at the first that
+// fails.
+using ObjectPart = std::function<bool(Layer &, MappedDocument &, QString *)>;
+
+// Traces, pads, VIAs and the copper areas of one CAD layer, in drawing order, as parts that can be mapped side by
+// side: joined in order (joinObjectPart), they make what one loop over the objects in that order makes. On a layer
+// with copper contact rules the areas' regions, which come first, are left to addContactRulesAreaRegions.
+QList<ObjectPart> layerObjectParts(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates,
+                                   const CoordinateContext &context) {
+    QList<ObjectPart> parts;
     const bool contactRules = hasCopperContactRules(cadLayer);
-    if (!contactRules) {
-        for (const CopperArea &area : areas) {
-            if (area.explicit_copper_rules &&
-                !addCopperAreaRegions(cadLayer, area, coordinates, gerberLayer, mapped, error))
-                return false;
+    const auto areasWhere = [&cadLayer, &coordinates](bool explicitRules) -> ObjectPart {
+        return [&cadLayer, &coordinates, explicitRules](Layer &layer, MappedDocument &mapped, QString *error) {
+            for (const CopperArea &area : cadLayer.copperAreas()) {
+                if (area.explicit_copper_rules == explicitRules &&
+                    !addCopperAreaRegions(cadLayer, area, coordinates, layer, mapped, error))
+                    return false;
+            }
+            return true;
+        };
+    };
+    const auto inParts = [&parts](qsizetype count, const auto &mapOne) {
+        for (qsizetype from = 0; from < count; from += kObjectsPerPart) {
+            const qsizetype to = std::min(count, from + kObjectsPerPart);
+            parts.append([from, to, mapOne](Layer &layer, MappedDocument &mapped, QString *error) {
+                for (qsizetype i = from; i < to; ++i) {
+                    if (!mapOne(i, layer, mapped, error))
+                        return false;
+                }
+                return true;
+            });
         }
-    }
-    for (const CADTrace &trace : cadLayer.traces()) {
-        if (!addTraceDraws(cadLayer, trace, coordinates, gerberLayer, mapped, error))
-            return false;
-    }
-    for (const CADPad &pad : cadLayer.pads()) {
-        if (!addPadFlashes(cadLayer, pad, coordinates, gerberLayer, mapped, error))
-            return false;
-    }
-    for (const CADVia &via : cadLayer.vias()) {
-        if (!addViaFlashes(cadLayer, via, coordinates, context.linkCenters, gerberLayer, mapped, error))
-            return false;
-    }
+    };
+    if (!contactRules)
+        parts.append(areasWhere(true));
+    inParts(cadLayer.traces().size(),
+            [&cadLayer, &coordinates](qsizetype i, Layer &layer, MappedDocument &mapped, QString *error) {
+                return addTraceDraws(cadLayer, cadLayer.traces().at(i), coordinates, layer, mapped, error);
+            });
+    inParts(cadLayer.pads().size(),
+            [&cadLayer, &coordinates](qsizetype i, Layer &layer, MappedDocument &mapped, QString *error) {
+                return addPadFlashes(cadLayer, cadLayer.pads().at(i), coordinates, layer, mapped, error);
+            });
+    inParts(cadLayer.vias().size(),
+            [&cadLayer, &coordinates, &context](qsizetype i, Layer &layer, MappedDocument &mapped, QString *error) {
+                return addViaFlashes(cadLayer, cadLayer.vias().at(i), coordinates, context.linkCenters, layer, mapped,
+                                     error);
+            });
     // Plain areas and legacy GND planes come last, so their antipads clear whatever lies under them.
-    if (!contactRules) {
-        for (const CopperArea &area : areas) {
-            if (!area.explicit_copper_rules &&
-                !addCopperAreaRegions(cadLayer, area, coordinates, gerberLayer, mapped, error))
-                return false;
-        }
+    if (!contactRules)
+        parts.append(areasWhere(false));
+    return parts;
+}
+
+// A part's primitives appended to the layer, and the apertures it used that the layer lacks, in the order of their
+// first use.
+void joinObjectPart(Layer &into, Layer &part) {
+    for (Aperture &aperture : part.apertures) {
+        const bool present = std::any_of(into.apertures.cbegin(), into.apertures.cend(),
+                                         [&](const Aperture &known) { return known.id == aperture.id; });
+        if (!present)
+            into.apertures.append(std::move(aperture));
     }
-    return true;
+    into.primitives.append(std::move(part.primitives));
 }
 
 // The counters of one part of the mapping added to the whole.
@@ -212,9 +245,15 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         qsizetype index = 0;
         BoardCoordinateSystem coordinates;
         Layer gerberLayer;
-        MappedDocument part;
-        QString error;
-        bool ok = false;
+        // The layer's objects in parts mapped side by side, each into a layer and document of its own.
+        struct Part {
+            ObjectPart map;
+            Layer layer;
+            MappedDocument mapped;
+            QString error;
+            bool ok = false;
+        };
+        std::vector<Part> parts;
         // A layer with copper contact rules: its areas' regions (the clearance is the longest piece of work of the
         // mapping) are mapped beside the rest of the layer and put before it.
         bool contactRules = false;
@@ -287,11 +326,12 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             });
     }
     tasks.emplace_back([&planeLinks, &copy] { planeLinks = groundPlaneLinks(copy); });
-    for (LayerJob &job : jobs)
-        tasks.emplace_back([&job, &layers, &context] {
-            job.ok = addLayerObjects(layers.at(job.index), job.coordinates, context, job.gerberLayer, job.part,
-                                     &job.error);
-        });
+    for (LayerJob &job : jobs) {
+        for (ObjectPart &map : layerObjectParts(layers.at(job.index), job.coordinates, context))
+            job.parts.push_back(LayerJob::Part{std::move(map), {}, {}, {}, false});
+        for (LayerJob::Part &part : job.parts)
+            tasks.emplace_back([&part] { part.ok = part.map(part.layer, part.mapped, &part.error); });
+    }
     QtConcurrent::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
     tasks.clear();
     for (LayerJob &job : jobs) {
@@ -305,13 +345,16 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             addStatistics(mapped.statistics, job.areaPart.statistics);
             mapped.notes.append(job.areaPart.notes);
         }
-        if (!job.ok) {
-            fail(error, job.error);
-            return std::nullopt;
+        for (LayerJob::Part &part : job.parts) {
+            if (!part.ok) {
+                fail(error, part.error);
+                return std::nullopt;
+            }
+            joinObjectPart(job.gerberLayer, part.layer);
+            addStatistics(mapped.statistics, part.mapped.statistics);
+            mapped.notes.append(part.mapped.notes);
         }
         mapped.document.layers.append(std::move(job.gerberLayer));
-        addStatistics(mapped.statistics, job.part.statistics);
-        mapped.notes.append(job.part.notes);
         ++mapped.statistics.mappedLayerCount;
     }
     jobs.clear();
@@ -320,31 +363,79 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         return std::nullopt;
     }
 
-    for (const ComponentLibrary::ComponentInstance &instance : std::as_const(copy).componentInstances()) {
-        const auto remembered = cadLayers.constFind(instance.layer_id);
-        if (remembered == cadLayers.cend()) {
-            fail(error, QStringLiteral("Component instance '") + instance.id +
-                            QStringLiteral("' references missing CAD layer '") + instance.layer_id +
-                            QStringLiteral("'."));
+    // The placed components' pads, each layer's side by side in parts of their own, joined as one loop over the
+    // components in list order would append them; the first failure in that order is the one reported.
+    {
+        const QList<ComponentLibrary::ComponentInstance> &instances = std::as_const(copy).componentInstances();
+        struct PadPart {
+            Layer *gerberLayer = nullptr;
+            const ProjectImage *cadLayer = nullptr;
+            QList<qsizetype> instances;
+            Layer layer;
+            MappedDocument mapped;
+            qsizetype failedAt = -1;
+            QString error;
+        };
+        std::vector<PadPart> padParts;
+        QHash<const Layer *, size_t> partOfLayer;
+        qsizetype firstFailure = instances.size();
+        QString failure;
+        for (qsizetype k = 0; k < instances.size(); ++k) {
+            const ComponentLibrary::ComponentInstance &instance = instances.at(k);
+            const auto remembered = cadLayers.constFind(instance.layer_id);
+            QString problem;
+            Layer *gerberLayer = nullptr;
+            if (remembered == cadLayers.cend()) {
+                problem = QStringLiteral("Component instance '") + instance.id +
+                          QStringLiteral("' references missing CAD layer '") + instance.layer_id + QStringLiteral("'.");
+            } else if (layerType(layers.at(*remembered)) != QLatin1String("COPPER")) {
+                problem = QStringLiteral("Component instance '") + instance.id +
+                          QStringLiteral("' must be placed on a copper CAD layer.");
+            } else if (!(gerberLayer = findGerberLayerById(mapped.document,
+                                                           QStringLiteral("gerber_layer_") + instance.layer_id))) {
+                problem = QStringLiteral("Internal Gerber layer mapping failure for '") + instance.layer_id +
+                          QStringLiteral("'.");
+            }
+            if (!problem.isEmpty()) {
+                firstFailure = k;
+                failure = problem;
+                break;
+            }
+            auto part = partOfLayer.find(gerberLayer);
+            if (part == partOfLayer.end()) {
+                part = partOfLayer.insert(gerberLayer, padParts.size());
+                padParts.push_back(PadPart{gerberLayer, &layers.at(*remembered), {}, {}, {}, -1, {}});
+            }
+            padParts[*part].instances.append(k);
+        }
+        QtConcurrent::blockingMap(padParts, [&](PadPart &part) {
+            const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, part.cadLayer->id());
+            for (const qsizetype k : std::as_const(part.instances)) {
+                const ComponentLibrary::ComponentInstance &instance = instances.at(k);
+                const QString designator = designators.value(instance.id, instance.reference_designator.trimmed());
+                for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+                    if (!addFootprintPadFlashes(*part.cadLayer, instance, pad, designator, coordinates, part.layer,
+                                                part.mapped, &part.error)) {
+                        part.failedAt = k;
+                        return;
+                    }
+                }
+            }
+        });
+        for (const PadPart &part : padParts) {
+            if (part.failedAt >= 0 && part.failedAt < firstFailure) {
+                firstFailure = part.failedAt;
+                failure = part.error;
+            }
+        }
+        if (firstFailure < instances.size()) {
+            fail(error, failure);
             return std::nullopt;
         }
-        const ProjectImage &cadLayer = layers.at(*remembered);
-        if (layerType(cadLayer) != QLatin1String("COPPER")) {
-            fail(error, QStringLiteral("Component instance '") + instance.id +
-                            QStringLiteral("' must be placed on a copper CAD layer."));
-            return std::nullopt;
-        }
-        Layer *gerberLayer = findGerberLayerById(mapped.document, QStringLiteral("gerber_layer_") + instance.layer_id);
-        if (!gerberLayer) {
-            fail(error, QStringLiteral("Internal Gerber layer mapping failure for '") + instance.layer_id +
-                            QStringLiteral("'."));
-            return std::nullopt;
-        }
-        const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, instance.layer_id);
-        const QString designator = designators.value(instance.id, instance.reference_designator.trimmed());
-        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-            if (!addFootprintPadFlashes(cadLayer, instance, pad, designator, coordinates, *gerberLayer, mapped, error))
-                return std::nullopt;
+        for (PadPart &part : padParts) {
+            joinObjectPart(*part.gerberLayer, part.layer);
+            addStatistics(mapped.statistics, part.mapped.statistics);
+            mapped.notes.append(part.mapped.notes);
         }
     }
 

@@ -1030,6 +1030,32 @@ void TestGerberBuilder::buildFailures_data() {
         p.componentInstances().append(component(QStringLiteral("c1"), QStringLiteral("top"), QPointF(5, 5),
                                                 {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(1e-7, 1))}));
     }) << "Cannot transform orientation of footprint PAD '1' in component instance 'c1'.";
+    // The components' pads are mapped layer by layer side by side; the fault reported is the first in list order.
+    QTest::newRow("an earlier component's pad before a later component's on another layer")
+        << Edit([](CADProject &p, CoordinateContext &) {
+               p.componentInstances().append(component(QStringLiteral("c1"), QStringLiteral("bottom"), QPointF(5, 5),
+                                                       {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(0, 1))}));
+               p.componentInstances().append(component(QStringLiteral("c2"), QStringLiteral("top"), QPointF(5, 5),
+                                                       {footprintPad(QStringLiteral("2"), QPointF(), QSizeF(0, 1))}));
+           })
+        << "Invalid footprint PAD '1' in component instance 'c1'.";
+    QTest::newRow("an earlier component's pad before a later component's layer")
+        << Edit([](CADProject &p, CoordinateContext &) {
+               p.componentInstances().append(component(QStringLiteral("c1"), QStringLiteral("top"), QPointF(5, 5),
+                                                       {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(0, 1))}));
+               p.componentInstances().append(
+                   component(QStringLiteral("c2"), QStringLiteral("outline"), QPointF(5, 5), {}));
+           })
+        << "Invalid footprint PAD '1' in component instance 'c1'.";
+    // A long layer's objects are mapped in parts side by side; the fault reported is the first in drawing order.
+    QTest::newRow("a fault in a later part of a long layer") << Edit([](CADProject &p, CoordinateContext &) {
+        QList<CADTrace> traces;
+        for (int i = 0; i < 1500; ++i)
+            traces.append(fixtures::trace(QStringLiteral("t%1").arg(i), {QPointF(1, 1), QPointF(9, 9)}, 0.2));
+        traces[600].points.resize(1);
+        traces[1100].points.resize(1);
+        layerOf(p, QStringLiteral("top")).setTraces(traces);
+    }) << "Invalid TRACE 't600' on CAD layer 'top'.";
     QTest::newRow("VIA copper of an uncalibrated layer") << Edit([](CADProject &p, CoordinateContext &) {
         ProjectImage &bottom = layerOf(p, QStringLiteral("bottom"));
         bottom.setCalibrationPixels(0);
