@@ -194,13 +194,17 @@ void markStale(CopperArea &area) {
     area.fill_error = copperRefillRequiredText();
 }
 
-void failFill(CopperArea &area, const std::exception &error) {
+void failFill(CopperArea &area, const QString &what) {
     area.fill_valid = false;
     area.fill_path = QPainterPath();
     area.fill_polygons.clear();
     area.fill_signature.clear();
     area.refill_required = false;
-    area.fill_error = QStringLiteral("Copper fill failed: ") + QString::fromLocal8Bit(error.what());
+    area.fill_error = QStringLiteral("Copper fill failed: ") + what;
+}
+
+void failFill(CopperArea &area, const std::exception &error) {
+    failFill(area, QString::fromLocal8Bit(error.what()));
 }
 
 void clearFill(CopperArea &area) {
@@ -286,56 +290,99 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
     });
     QList<QList<CopperArea>> updated(layers.size());
     QList<bool> changed(layers.size(), false);
+    // The planes whose fill is not settled by its layer's digest; their fill inputs and keys are gathered side by
+    // side, each with a copy of its layer's cache made after the layer's contacts were analysed once.
+    struct Candidate {
+        int layer = -1;
+        qsizetype area = -1;
+        CopperRulesFillInputs explicitInputs;
+        GroundPlaneFillPlan legacyPlan;
+        QByteArray key;
+        CopperGeometryCache cache;
+        QString failure; // what an exception said
+        bool failed = false;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<CopperGeometryCache> layerCaches(size_t(layers.size()));
+    QList<int> analysedLayers;
     for (const int l : std::as_const(planeLayers)) {
         const ProjectImage &layer = layers.at(l);
         const QByteArray &digest = digests[size_t(l)];
-        CopperGeometryCache cache;
-        cache.transform = layer.pixelToMillimeterTransform();
-        QList<CopperArea> &areas = updated[l];
-        areas = layer.copperAreas();
-        for (qsizetype i = 0; i < areas.size(); ++i) {
-            CopperArea &area = areas[i];
+        layerCaches[size_t(l)].transform = layer.pixelToMillimeterTransform();
+        updated[l] = layer.copperAreas();
+        bool explicitRules = false;
+        for (qsizetype i = 0; i < updated.at(l).size(); ++i) {
+            const CopperArea &area = updated.at(l).at(i);
             if (!isPlane(area))
                 continue;
-            const QByteArray stored = area.fill_signature;
+            const QByteArray &stored = area.fill_signature;
             if (stored.size() == 2 * kDigestSize && stored.left(kDigestSize) == digest && isSettled(area))
                 continue;
             changed[l] = true;
-            try {
-                Job job;
-                QByteArray key;
-                if (area.explicit_copper_rules) {
-                    job.explicitInputs =
-                        gatherCopperRulesFillInputs(layer, area, layers, viaLinks, componentInstances, cache);
-                    key = copperRulesFillKey(job.explicitInputs);
-                } else {
-                    job.legacyPlan = planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, cache);
-                    key = groundPlaneFillKey(job.legacyPlan);
-                }
-                if (stored.size() == 2 * kDigestSize && stored.mid(kDigestSize) == key && isSettled(area)) {
-                    area.fill_signature = digest + key;
-                    continue;
-                }
-                if (area.has_copper_contact_rules && !area.auto_refill && !force) {
-                    markStale(area);
-                    continue;
-                }
-                clearFill(area);
-                area.fill_signature = digest + key;
-                job.layer = l;
-                job.area = i;
-                job.result = area;
-                jobs.append(job);
-            } catch (const std::exception &error) {
-                failFill(area, error);
-            }
+            explicitRules = explicitRules || area.explicit_copper_rules;
+            Candidate candidate;
+            candidate.layer = l;
+            candidate.area = i;
+            candidates.push_back(std::move(candidate));
         }
-        // Each fill takes its own copy of the layer's cache: the outlines grown there are its own.
-        for (Job &job : jobs) {
-            if (job.layer == l)
-                job.cache = cache;
-        }
+        if (explicitRules)
+            analysedLayers.append(l);
     }
+    QtConcurrent::blockingMap(analysedLayers, [&](int l) {
+        try {
+            cachedContactAnalysis(layerCaches[size_t(l)], layers.at(l), layers, viaLinks, componentInstances);
+        } catch (const std::exception &) {
+            // Left to each area's own gathering, which reports it on the area.
+            layerCaches[size_t(l)].contactAnalysis.reset();
+        }
+    });
+    QtConcurrent::blockingMap(candidates, [&](Candidate &candidate) {
+        const ProjectImage &layer = layers.at(candidate.layer);
+        const CopperArea &area = updated.at(candidate.layer).at(candidate.area);
+        candidate.cache = layerCaches[size_t(candidate.layer)];
+        try {
+            if (area.explicit_copper_rules) {
+                candidate.explicitInputs = gatherCopperRulesFillInputs(layer, area, layers, viaLinks,
+                                                                       componentInstances, candidate.cache);
+                candidate.key = copperRulesFillKey(candidate.explicitInputs);
+            } else {
+                candidate.legacyPlan =
+                    planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, candidate.cache);
+                candidate.key = groundPlaneFillKey(candidate.legacyPlan);
+            }
+        } catch (const std::exception &error) {
+            candidate.failed = true;
+            candidate.failure = QString::fromLocal8Bit(error.what());
+        }
+    });
+    for (Candidate &candidate : candidates) {
+        CopperArea &area = updated[candidate.layer][candidate.area];
+        if (candidate.failed) {
+            failFill(area, candidate.failure);
+            continue;
+        }
+        const QByteArray &digest = digests[size_t(candidate.layer)];
+        const QByteArray stored = area.fill_signature;
+        if (stored.size() == 2 * kDigestSize && stored.mid(kDigestSize) == candidate.key && isSettled(area)) {
+            area.fill_signature = digest + candidate.key;
+            continue;
+        }
+        if (area.has_copper_contact_rules && !area.auto_refill && !force) {
+            markStale(area);
+            continue;
+        }
+        clearFill(area);
+        area.fill_signature = digest + candidate.key;
+        Job job;
+        job.layer = candidate.layer;
+        job.area = candidate.area;
+        job.result = area;
+        job.explicitInputs = std::move(candidate.explicitInputs);
+        job.legacyPlan = std::move(candidate.legacyPlan);
+        job.cache = std::move(candidate.cache);
+        jobs.append(std::move(job));
+    }
+    candidates.clear();
 
     const auto run = [&layers](Job &job) {
         try {
