@@ -382,6 +382,38 @@ int countNetworks(const QList<ElectricalConnection> &connections) {
     return groups;
 }
 
+struct NetworkCounter::State {
+    NodeSets sets{1024};
+    QList<QList<ElectricalConnection>> batches; // the records the node keys point into
+    int groups = 0;
+};
+
+NetworkCounter::NetworkCounter() : m_state(std::make_unique<State>()) {}
+NetworkCounter::~NetworkCounter() = default;
+NetworkCounter::NetworkCounter(NetworkCounter &&) noexcept = default;
+NetworkCounter &NetworkCounter::operator=(NetworkCounter &&) noexcept = default;
+
+void NetworkCounter::add(const QList<ElectricalConnection> &records) {
+    State &state = *m_state;
+    state.batches.append(records);
+    for (const ElectricalConnection &c : std::as_const(state.batches.last())) {
+        if (!isCompleteConnection(c))
+            continue;
+        const int before = state.sets.count();
+        const int a = state.sets.indexOf(state.sets.firstNode(c));
+        const int b = state.sets.indexOf(state.sets.secondNode(c));
+        state.groups += state.sets.count() - before;
+        if (state.sets.find(a) != state.sets.find(b)) {
+            state.sets.unite(a, b);
+            --state.groups;
+        }
+    }
+}
+
+int NetworkCounter::count() const {
+    return m_state->groups;
+}
+
 bool hasNetwork(const CADProject &project, const QString &networkId) {
     if (networkId.isEmpty())
         return false;

@@ -4,6 +4,8 @@
 #include "electricalconnection.h"
 
 #include <QList>
+
+#include <memory>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,24 @@ bool networkIdsCurrent(const QList<ElectricalConnection> &connections, int *netw
 
 // The number of networks assignNetworks would find, without naming them.
 int countNetworks(const QList<ElectricalConnection> &connections);
+
+// countNetworks of a list that grows by batches of records, each batch added once: its count after every batch
+// costs what the batch holds. The batches are kept (shared) while the counter lives.
+class NetworkCounter {
+public:
+    NetworkCounter();
+    ~NetworkCounter();
+    NetworkCounter(NetworkCounter &&) noexcept;
+    NetworkCounter &operator=(NetworkCounter &&) noexcept;
+
+    void add(const QList<ElectricalConnection> &records);
+    // countNetworks of every record added so far.
+    int count() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Stable sort by id (exact string order).
 void sortConnectionsById(QList<ElectricalConnection> &connections);

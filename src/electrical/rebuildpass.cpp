@@ -48,6 +48,7 @@ ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, cons
         if (!kinds.contains(c.kind))
             merged.append(c);
     }
+    const bool onlyAdded = merged.size() == m_list.size();
     merged.append(found);
     sortConnectionsById(merged);
 
@@ -56,7 +57,15 @@ ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, cons
     // detector checks them. A list whose records came out the same is kept with the names it has.
     if (!sameRecords(merged, m_list)) {
         result.changed = true;
-        m_networks = countNetworks(merged);
+        // A detector that took nothing away only adds nodes and joins: the count goes on from the last one.
+        if (!(onlyAdded && m_counted)) {
+            m_counter = NetworkCounter();
+            m_counter.add(merged);
+        } else {
+            m_counter.add(found);
+        }
+        m_counted = true;
+        m_networks = m_counter.count();
         m_list = merged;
         m_namesCurrent = false;
     } else if (m_first) {

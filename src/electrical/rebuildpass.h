@@ -4,6 +4,7 @@
 #include "connectionreplacement.h"
 #include "electricalconnection.h"
 #include "layerislands.h"
+#include "networks.h"
 
 #include <QList>
 #include <QMap>
@@ -30,6 +31,9 @@ private:
     bool m_sorted = false;       // m_list is in id order
     bool m_namesCurrent = false; // m_list's network ids are those assignNetworks gives it
     int m_networks = 0;          // the networks of m_list's records
+    // m_list's records when m_counted; a detector that only adds records adds them to it.
+    NetworkCounter m_counter;
+    bool m_counted = false;
 };
 
 struct RebuildPass {
