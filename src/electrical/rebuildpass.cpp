@@ -4,6 +4,7 @@
 #include "networks.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Electrical {
 
@@ -20,15 +21,80 @@ bool sameRecords(const QList<ElectricalConnection> &a, const QList<ElectricalCon
     return true;
 }
 
+bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
+    return a.id < b.id;
+}
+
 } // namespace
 
 RebuildConnections::RebuildConnections(const QList<ElectricalConnection> &stored)
-    : m_list(stored), m_sorted(std::is_sorted(
-                          stored.cbegin(), stored.cend(),
-                          [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; })) {}
+    : m_list(stored), m_sorted(std::is_sorted(stored.cbegin(), stored.cend(), idLess)) {
+    listChanged();
+}
+
+void RebuildConnections::listChanged() {
+    m_listKinds.clear();
+    for (const ElectricalConnection &c : std::as_const(m_list))
+        m_listKinds.insert(c.kind);
+}
+
+void RebuildConnections::mergePending() {
+    if (m_pending.isEmpty())
+        return;
+    // A merge of sorted runs; on equal ids the earlier run's record comes first, as a stable sort would put it.
+    std::vector<const QList<ElectricalConnection> *> runs{&m_list};
+    qsizetype total = m_list.size();
+    for (const QList<ElectricalConnection> &batch : std::as_const(m_pending)) {
+        runs.push_back(&batch);
+        total += batch.size();
+    }
+    std::vector<qsizetype> at(runs.size(), 0);
+    QList<ElectricalConnection> merged;
+    merged.reserve(total);
+    for (qsizetype n = 0; n < total; ++n) {
+        size_t best = runs.size();
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (at[r] < runs[r]->size() &&
+                (best == runs.size() || idLess(runs[r]->at(at[r]), runs[best]->at(at[best]))))
+                best = r;
+        }
+        merged.append(runs[best]->at(at[best]++));
+    }
+    m_list = std::move(merged);
+    m_pending.clear();
+    m_pendingKinds.clear();
+    listChanged();
+}
 
 ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, const QList<ElectricalConnection> &found) {
     ConnectionReplacement result;
+    // A detector whose kinds the list does not hold yet only adds its records: they wait, in id order, to be merged
+    // into the list when it is read, and the network count goes on from the last one.
+    const auto holds = [&kinds](const QSet<QString> &present) {
+        return std::any_of(kinds.cbegin(), kinds.cend(), [&present](const QString &k) { return present.contains(k); });
+    };
+    if (m_sorted && !found.isEmpty() && !holds(m_listKinds) && !holds(m_pendingKinds) &&
+        std::is_sorted(found.cbegin(), found.cend(), idLess)) {
+        if (!m_counted) {
+            m_counter = NetworkCounter();
+            m_counter.add(m_list);
+            for (const QList<ElectricalConnection> &batch : std::as_const(m_pending))
+                m_counter.add(batch);
+            m_counted = true;
+        }
+        m_counter.add(found);
+        m_pending.append(found);
+        for (const QString &kind : kinds)
+            m_pendingKinds.insert(kind);
+        m_networks = m_counter.count();
+        m_namesCurrent = false;
+        m_first = false;
+        result.changed = true;
+        result.networks = m_networks;
+        return result;
+    }
+    mergePending();
+
     // The detector found what the list holds of its kinds (both in id order): the list stays as it is.
     if (m_sorted && !m_first) {
         QList<ElectricalConnection> own;
@@ -67,6 +133,7 @@ ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, cons
         m_counted = true;
         m_networks = m_counter.count();
         m_list = merged;
+        listChanged();
         m_namesCurrent = false;
     } else if (m_first) {
         m_networks = assignNetworks(merged);
@@ -81,6 +148,7 @@ ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, cons
 }
 
 QList<ElectricalConnection> RebuildConnections::finish() {
+    mergePending();
     if (!m_namesCurrent) {
         assignNetworks(m_list);
         m_namesCurrent = true;

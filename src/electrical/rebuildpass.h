@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 // What the detectors of one rebuild share.
@@ -26,7 +27,14 @@ public:
     QList<ElectricalConnection> finish();
 
 private:
+    // The records added since m_list was last put together, merged into it in id order when it is read.
+    void mergePending();
+    void listChanged();
+
     QList<ElectricalConnection> m_list;
+    QSet<QString> m_listKinds;                        // the kinds m_list holds
+    QList<QList<ElectricalConnection>> m_pending;     // each in id order, none of a kind m_list or another holds
+    QSet<QString> m_pendingKinds;
     bool m_first = true;
     bool m_sorted = false;       // m_list is in id order
     bool m_namesCurrent = false; // m_list's network ids are those assignNetworks gives it
