@@ -16,11 +16,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace Gerber {
 
@@ -47,25 +42,12 @@ void storeSystem(CoordinateContext &gerber, CoordinateContext &drill, const QStr
     drill.coordinateSystems.insert(layerId, system);
 }
 
-// glibc gives each thread that allocates an arena of its own, up to eight per core, and an arena keeps the pages
-// freed in it. The mapping runs the refill, the connectivity rebuild and the layers on every worker of the pool, so
-// that each worker's arena ends up holding a share of the board's geometry at once: measured on the real board, the
-// peak of an export fell from 530 MB to 376 MB with four arenas, at the same speed (one arena made it a third
-// slower). The limit is for the whole process and is set once, before the first mapping.
-void limitAllocatorArenas() {
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_ARENA_MAX, 4); });
-#endif
-}
-
 } // namespace
 
 std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &project, qint64 sourceRevision,
                                                            QString *error, DrillOverlapList *drillOverlaps,
                                                            QList<ManufacturingRules::Issue> *viaIssues,
                                                            QList<ManufacturingRules::Issue> *traceIssues) {
-    limitAllocatorArenas();
     PerfTrace scope("manufacturing.mapping", 0.0);
     if (error)
         error->clear();
