@@ -2,6 +2,7 @@
 
 #include "projectjsonfields.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMap>
 #include <QSet>
@@ -350,7 +351,8 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
             throughKeys.insert(key);
     }
 
-    QMap<QString, Bucket> buckets; // ordered by key: UTF-16 code units, case-sensitive
+    // The VIAs of each key that no through VIA holds, taken in key order (UTF-16 code units, case-sensitive).
+    QHash<QString, Bucket> buckets;
     for (qsizetype l = 0; l < layers.size(); ++l) {
         const ProjectImage &layer = layers.at(l);
         if (layer.layerKind() != QLatin1String("CAD"))
@@ -363,7 +365,10 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
             const QString linkId = vias.at(v).inter_layer_link_id.trimmed();
             if (linkId.isEmpty() || vias.at(v).id.trimmed().isEmpty())
                 continue;
-            Bucket &bucket = buckets[linkKey(group, linkId)];
+            const QString key = linkKey(group, linkId);
+            if (throughKeys.contains(key))
+                continue;
+            Bucket &bucket = buckets[key];
             bucket.linkId = linkId;
             bucket.group = group;
             bucket.entries.append(BucketEntry{l, v, layer.id(), vias.at(v).id});
@@ -376,10 +381,11 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
             result.append(link);
     }
 
-    for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
-        if (throughKeys.contains(it.key()))
-            continue;
-        QList<BucketEntry> entries = it.value().entries;
+    QStringList keys = buckets.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString &key : std::as_const(keys)) {
+        const Bucket &bucket = *buckets.constFind(key);
+        QList<BucketEntry> entries = bucket.entries;
         std::sort(entries.begin(), entries.end(), [](const BucketEntry &a, const BucketEntry &b) {
             if (a.layerId != b.layerId)
                 return a.layerId < b.layerId;
@@ -394,15 +400,15 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         if (kept.size() < 2)
             continue;
 
-        const auto givenIt = givenByKey.constFind(it.key());
+        const auto givenIt = givenByKey.constFind(key);
         const ViaLinking::Link *given = givenIt == givenByKey.cend() ? nullptr : &links.at(givenIt.value());
         const qsizetype masterIndex = chooseLinkMasterEntry(kept, layers, given);
         const BucketEntry &master = kept.at(masterIndex);
         const CADVia &masterVia = layers.at(master.layerIndex).vias().at(master.viaIndex);
 
         ViaLinking::Link link;
-        link.id = it.value().linkId;
-        link.synchronization_group_id = it.value().group;
+        link.id = bucket.linkId;
+        link.synchronization_group_id = bucket.group;
         link.master_layer_id = master.layerId;
         link.master_via_id = master.viaId;
         for (const BucketEntry &entry : kept)
