@@ -115,8 +115,8 @@ void addStatistics(MappingStatistics &into, const MappingStatistics &from) {
     into.skippedUnfinishedTraceCount += from.skippedUnfinishedTraceCount;
 }
 
-// A painter path computes its bounds on first use and stores them in data it shares with its copies, without a
-// lock. Computed here, before other threads read the same paths, they are only read from then on.
+} // namespace
+
 void computeSharedPathBounds(const CADProject &project) {
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
@@ -127,8 +127,6 @@ void computeSharedPathBounds(const CADProject &project) {
         }
     }
 }
-
-} // namespace
 
 BoardCoordinateSystem coordinateSystemForLayer(const CoordinateContext &context, const QString &cadLayerId) {
     const auto found = context.coordinateSystems.constFind(cadLayerId);

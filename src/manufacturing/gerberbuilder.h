@@ -23,4 +23,9 @@ bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, 
 // 2 + the largest physical index of the INNER copper CAD layers (an index below 1 counting as 1); 2 without any.
 int copperLayerCount(const CADProject &project);
 
+// A painter path computes its bounds on first use and stores them in data it shares with its copies, without a
+// lock. Called before other threads read the project's copper area paths, it computes them, so that they are
+// only read from then on.
+void computeSharedPathBounds(const CADProject &project);
+
 } // namespace Gerber

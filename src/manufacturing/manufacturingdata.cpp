@@ -8,11 +8,13 @@
 #include "nearlyequal.h"
 #include "npthcopper.h"
 #include "perftrace.h"
+#include "taskjoin.h"
 #include "throughviastacks.h"
 #include "vialinks.h"
 
 #include <QLineF>
 #include <QTransform>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -173,19 +175,27 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         }
     }
 
-    {
-        PerfTrace checks("manufacturing.mapping.checks", 0.0);
-        if (!validateThroughViaStacks(copy, gerberContext, contours, &reason))
-            return fail<ManufacturingData>(error, reason);
-        const bool viasPass =
-            ManufacturingRules::checkVias(copy, &gerberContext.coordinateSystems, contours, &reason, viaIssues);
-        if (!viasPass)
-            return fail<ManufacturingData>(error, reason);
-        if (!ManufacturingRules::checkTraces(copy, &gerberContext.coordinateSystems, contours, &reason, traceIssues))
-            return fail<ManufacturingData>(error, reason);
-    }
+    // The checks of the VIA stacks and the manufacturer rules read the project only: they run beside the mapping
+    // of the layers and the drill, and their failure, when there is one, is the one reported, as it comes first.
+    computeSharedPathBounds(copy);
+    QString checkReason;
+    bool checksPass = false;
+    TaskJoin checks(QtConcurrent::run([&] {
+        PerfTrace scope("manufacturing.mapping.checks", 0.0);
+        checksPass = validateThroughViaStacks(copy, gerberContext, contours, &checkReason) &&
+                     ManufacturingRules::checkVias(copy, &gerberContext.coordinateSystems, contours, &checkReason,
+                                                   viaIssues) &&
+                     ManufacturingRules::checkTraces(copy, &gerberContext.coordinateSystems, contours, &checkReason,
+                                                     traceIssues);
+    }));
+    const auto checksFailed = [&] {
+        checks.finish();
+        return !checksPass;
+    };
 
-    // The first VIA of each id on each MASTER layer, looked up once per layer.
+    // The first VIA of each id on each MASTER layer, looked up once per layer. The link centres are kept apart
+    // until the checks, which read the context, are done.
+    QHash<QString, QPointF> linkCenters;
     QHash<const ProjectImage *, QHash<QString, const CADVia *>> viasById;
     for (const ViaLinking::Link &link : rebuildViaLinkIndex(layers, copy.viaLinks())) {
         if (link.id.trimmed().isEmpty())
@@ -194,7 +204,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
                                    link.id + QStringLiteral("'.");
         const ProjectImage *master = std::as_const(copy).findLayer(link.master_layer_id);
         if (!master || !gerberContext.coordinateSystems.contains(master->id()))
-            return fail<ManufacturingData>(error, unresolved);
+            return fail<ManufacturingData>(error, checksFailed() ? checkReason : unresolved);
         auto vias = viasById.find(master);
         if (vias == viasById.end()) {
             vias = viasById.insert(master, {});
@@ -205,31 +215,45 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         }
         const CADVia *masterVia = vias->value(link.master_via_id);
         if (!masterVia)
-            return fail<ManufacturingData>(error, unresolved);
+            return fail<ManufacturingData>(error, checksFailed() ? checkReason : unresolved);
         const std::optional<QPointF> center =
             coordinateSystemForLayer(gerberContext, master->id()).toBoardYUp(viaPixel(*masterVia));
         if (!center)
             return fail<ManufacturingData>(
-                error, QStringLiteral("Cannot transform MASTER geometry for synchronized VIA link '") + link.id +
-                           QStringLiteral("'."));
-        const auto known = gerberContext.linkCenters.constFind(link.id);
-        if (known != gerberContext.linkCenters.cend() && !(QLineF(*known, *center).length() <= 1e-6))
-            return fail<ManufacturingData>(error, QStringLiteral("Duplicate synchronized VIA link ID '") + link.id +
-                                                      QStringLiteral("' resolves to different MASTER centers."));
-        gerberContext.linkCenters.insert(link.id, *center);
-        drillContext.linkCenters.insert(link.id, *center);
+                error, checksFailed() ? checkReason
+                                      : QStringLiteral("Cannot transform MASTER geometry for synchronized VIA link '") +
+                                            link.id + QStringLiteral("'."));
+        const auto known = linkCenters.constFind(link.id);
+        if (known != linkCenters.cend() && !(QLineF(*known, *center).length() <= 1e-6))
+            return fail<ManufacturingData>(error, checksFailed() ? checkReason
+                                                                 : QStringLiteral("Duplicate synchronized VIA link ID '") +
+                                                                       link.id +
+                                                                       QStringLiteral("' resolves to different MASTER "
+                                                                                      "centers."));
+        linkCenters.insert(link.id, *center);
     }
+    if (checksFailed())
+        return fail<ManufacturingData>(error, checkReason);
+    gerberContext.linkCenters = linkCenters;
+    drillContext.linkCenters = std::move(linkCenters);
 
+    // The drill beside the layers.
+    // The drill beside the layers; its overlaps are told only when the layers were mapped, as it comes after them.
+    std::optional<DrillBuildResult> drills;
+    QString drillReason;
+    DrillOverlapList overlaps;
+    TaskJoin drilling(QtConcurrent::run([&] {
+        PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
+        drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
+    }));
     std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason);
     if (!mapped)
         return fail<ManufacturingData>(error, QStringLiteral("CAD to Gerber mapping failed: ") + reason);
-    std::optional<DrillBuildResult> drills;
-    {
-        PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
-        drills = buildDrillDocument(copy, drillContext, &reason, drillOverlaps);
-    }
+    drilling.finish();
+    if (drillOverlaps)
+        *drillOverlaps = std::move(overlaps);
     if (!drills)
-        return fail<ManufacturingData>(error, QStringLiteral("CAD to Drill mapping failed: ") + reason);
+        return fail<ManufacturingData>(error, QStringLiteral("CAD to Drill mapping failed: ") + drillReason);
     if (!checkNpthAgainstCopper(mapped->document, drills->document, outline->id(), &reason))
         return fail<ManufacturingData>(error, reason);
 

@@ -147,6 +147,17 @@ void TestManufacturingMapping::refusals_data() {
         extra.setId("odd");
         p.layers().append(extra);
     }) << "CAD to Gerber mapping failed: ";
+    // The checks run beside the layers: their refusal still comes first.
+    QTest::newRow("a check's refusal before the builder's") << Mutation([](CADProject &p) {
+        p.setManufacturerRules(ManufacturerRules{"Fab", 0, 0.3, 0, 0, 0});
+        ProjectImage extra = layerOf(p, "top");
+        extra.setVias({});
+        extra.setPads({});
+        extra.setTraces({});
+        extra.setGerberLayerSide("LEFT");
+        extra.setId("odd");
+        p.layers().append(extra);
+    }) << "Manufacturer profile 'Fab': VIA 'via_1_top' on layer 'top': ";
 }
 
 void TestManufacturingMapping::refusals() {
