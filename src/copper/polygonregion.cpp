@@ -697,4 +697,25 @@ QList<QPolygonF> fillPolygons(const QList<Region> &pieces) {
     return polygons;
 }
 
+QList<Region> piecesOfFillPolygons(const QList<QPolygonF> &polygons) {
+    QList<Region> pieces;
+    pieces.reserve(polygons.size());
+    for (const QPolygonF &polygon : polygons) {
+        Region piece;
+        piece.fillRule = Qt::OddEvenFill;
+        qsizetype start = 0;
+        while (start < polygon.size()) {
+            qsizetype end = start + 1;
+            while (end < polygon.size() && polygon.at(end) != polygon.at(start))
+                ++end;
+            if (end - start >= 3)
+                piece.rings.append(polygon.mid(start, end - start));
+            start = end + 1;
+        }
+        if (!piece.rings.isEmpty())
+            pieces.append(piece);
+    }
+    return pieces;
+}
+
 } // namespace CopperGeometry

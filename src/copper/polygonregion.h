@@ -117,5 +117,7 @@ QList<Region> regionPieces(const Region &region, const RingNesting &nesting);
 QList<QPolygonF> fillPolygons(const Region &region);
 // The same for pieces made already (an outer ring followed by its holes).
 QList<QPolygonF> fillPolygons(const QList<Region> &pieces);
+// The pieces back from their fill polygons: each polygon's rings, a ring ending where its first point comes again.
+QList<Region> piecesOfFillPolygons(const QList<QPolygonF> &polygons);
 
 } // namespace CopperGeometry

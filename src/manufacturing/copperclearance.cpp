@@ -42,6 +42,8 @@ bool onlySlivers(const Region &region) {
 
 // What one area's copper leaves free inside its own outline.
 QList<Region> freeInsideOutline(const ClearanceArea &area) {
+    if (area.free)
+        return *area.free;
     const Region &copper = area.copper;
     if (copper.isEmpty())
         return regionPieces(area.outline);
@@ -100,6 +102,17 @@ void takeAwayCopper(QList<Region> &pieces, const Region &copper) {
 }
 
 } // namespace
+
+ClearanceArea clearanceArea(const CopperArea &area, double flatness) {
+    ClearanceArea result;
+    result.outline = CopperGeometry::regionFromPath(CopperArea::outlinePath(area), flatness);
+    result.copper = CopperGeometry::regionFromPath(copperAreaPath(area), flatness);
+    // Its copper is its fill, and its fill polygons are the outline less that fill, piece by piece.
+    if (area.ground_plane && area.explicit_copper_rules && !area.copper_void && area.fill_valid &&
+        !area.has_precise_outline)
+        result.free = CopperGeometry::piecesOfFillPolygons(area.fill_polygons);
+    return result;
+}
 
 QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
     QList<qsizetype> indexes(areas.size());

@@ -1,19 +1,28 @@
 #pragma once
 
+#include "copperarea.h"
 #include "polygonregion.h"
 
 #include <QList>
+
+#include <optional>
 
 // The copper clearance of a layer whose copper areas use copper contact rules: everything inside the areas'
 // outlines that no area pours, as pieces ready to be opened into simple contours.
 namespace Gerber {
 
 // One copper area of the layer in layer pixels: its outline and the copper it pours (the rings of a boolean
-// result or of a plane with holes: rings that do not cross).
+// result or of a plane with holes: rings that do not cross), and when the fill knows it already, what the copper
+// leaves free inside the outline, as pieces that do not overlap.
 struct ClearanceArea {
     CopperGeometry::Region outline;
     CopperGeometry::Region copper;
+    std::optional<QList<CopperGeometry::Region>> free;
 };
+
+// The area as the clearance takes it, curves flattened to within `flatness` pixels. A plane filled by its copper
+// rules pours its fill, and its fill polygons are what the fill took away inside the outline.
+ClearanceArea clearanceArea(const CopperArea &area, double flatness);
 
 // The outlines minus the union of the copper, as pieces (an outer ring followed by its holes, odd-even) whose union
 // is that region; pieces of two areas whose outlines overlap may overlap too. Each area is worked on its own: what

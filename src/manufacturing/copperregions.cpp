@@ -180,8 +180,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
         MappedDocument part;
         QString error;
         bool ok = false;
-        CopperGeometry::Region outline;
-        CopperGeometry::Region copper;
+        ClearanceArea clearance;
     };
     QList<AreaWork> work;
     for (const CopperArea &area : cadLayer.copperAreas()) {
@@ -199,8 +198,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
                                           item.part, &item.error);
         if (!item.ok)
             return;
-        item.outline = CopperGeometry::regionFromPath(CopperArea::outlinePath(*item.area), flatness);
-        item.copper = CopperGeometry::regionFromPath(copperAreaPath(*item.area), flatness);
+        item.clearance = clearanceArea(*item.area, flatness);
     };
     QtConcurrent::blockingMap(work, prepare);
     for (AreaWork &item : work) {
@@ -216,7 +214,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     QList<ClearanceArea> clearanceAreas;
     clearanceAreas.reserve(work.size());
     for (AreaWork &item : work)
-        clearanceAreas.append(ClearanceArea{std::move(item.outline), std::move(item.copper)});
+        clearanceAreas.append(std::move(item.clearance));
     work.clear();
     std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
     const QList<QPolygonF> contours = holeFreeContours(copperClearancePieces(clearanceAreas));

@@ -172,6 +172,12 @@ void TestCopperPolygons::fillPolygonsHoldAPieceWithItsHoles() {
     drawn.addPolygon(polygons.at(0));
     QVERIFY(drawn.contains(QPointF(1, 1)));
     QVERIFY(!drawn.contains(QPointF(3, 3)));
+    // Read back, the polygons give the pieces: the frame with its hole, the square inside the hole.
+    const QList<Region> pieces = piecesOfFillPolygons(polygons);
+    QCOMPARE(pieces.size(), 2);
+    QCOMPARE(pieces.at(0).rings, (QList<QPolygonF>{square(0, 0, 10), square(2, 2, 6)}));
+    QCOMPARE(pieces.at(1).rings, QList<QPolygonF>{square(4, 4, 2)});
+    QCOMPARE(fillPolygons(pieces), polygons);
 }
 
 void TestCopperPolygons::intersectionTestsAgreeWithClipping() {

@@ -32,6 +32,11 @@ Region region(const QList<QPolygonF> &rings) {
     return result;
 }
 
+// An area whose free part inside the outline is worked out from its copper.
+ClearanceArea poured(const Region &outline, const Region &copper) {
+    return ClearanceArea{outline, copper, std::nullopt};
+}
+
 double area(const Region &region) {
     double twice = 0.0;
     for (const QPolygonF &ring : region.rings)
@@ -97,29 +102,30 @@ void TestCopperClearance::coversOutlinesLessCopper_data() {
     const double planeClearance = 50.0 + (900.0 - 100.0) + 400.0;
 
     QTest::newRow("one plane: holes, an island, an unpoured corner")
-        << QList<ClearanceArea>{{region({square}), plane}} << planeClearance;
+        << QList<ClearanceArea>{poured(region({square}), plane)} << planeClearance;
     QTest::newRow("an area without copper is all clearance")
-        << QList<ClearanceArea>{{region({rect(0, 0, 10, 20)}), Region()}} << 200.0;
-    QTest::newRow("a plain area pours its outline") << QList<ClearanceArea>{{region({square}), region({square})}}
+        << QList<ClearanceArea>{poured(region({rect(0, 0, 10, 20)}), Region())} << 200.0;
+    QTest::newRow("a plain area pours its outline") << QList<ClearanceArea>{poured(region({square}), region({square}))}
                                                     << 0.0;
     QTest::newRow("a second area's copper fills a hole of the first")
-        << QList<ClearanceArea>{{region({square}), plane},
-                                {region({rect(55, 55, 85, 85)}), region({rect(55, 55, 85, 85)})}}
+        << QList<ClearanceArea>{poured(region({square}), plane),
+                                poured(region({rect(55, 55, 85, 85)}), region({rect(55, 55, 85, 85)}))}
         << planeClearance - 400.0;
     QTest::newRow("a second area's copper covers half an island's hole")
-        << QList<ClearanceArea>{{region({square}), plane}, {region({rect(0, 0, 25, 50)}), region({rect(0, 0, 25, 50)})}}
+        << QList<ClearanceArea>{poured(region({square}), plane),
+                                poured(region({rect(0, 0, 25, 50)}), region({rect(0, 0, 25, 50)}))}
         << planeClearance - (15.0 * 30.0 - 5.0 * 10.0);
     QTest::newRow("overlapping outlines, the overlap poured by neither")
-        << QList<ClearanceArea>{{region({rect(0, 0, 60, 40)}), region({rect(0, 0, 30, 40)})},
-                                {region({rect(40, 0, 100, 40)}), region({rect(70, 0, 100, 40)})}}
+        << QList<ClearanceArea>{poured(region({rect(0, 0, 60, 40)}), region({rect(0, 0, 30, 40)})),
+                                poured(region({rect(40, 0, 100, 40)}), region({rect(70, 0, 100, 40)}))}
         << 40.0 * 40.0;
     QTest::newRow("copper reaching past its outline")
-        << QList<ClearanceArea>{{region({square}), region({rect(-20, -20, 50, 50), rect(-10, -10, 10, 10)})}}
+        << QList<ClearanceArea>{poured(region({square}), region({rect(-20, -20, 50, 50), rect(-10, -10, 10, 10)}))}
         << 10000.0 - 2500.0 + 100.0;
     QTest::newRow("two planes apart")
-        << QList<ClearanceArea>{{region({square}), plane},
-                                {region({rect(200, 0, 300, 100)}),
-                                 region({rect(200, 0, 300, 100), rect(220, 20, 230, 30)})}}
+        << QList<ClearanceArea>{poured(region({square}), plane),
+                                poured(region({rect(200, 0, 300, 100)}),
+                                       region({rect(200, 0, 300, 100), rect(220, 20, 230, 30)}))}
         << planeClearance + 100.0;
 }
 
@@ -137,7 +143,7 @@ void TestCopperClearance::piecesOpenIntoHoleFreeContours() {
     // The island in the first hole makes that piece a ring; it is cut open, the other pieces stay as they are.
     const Region plane = region({rect(0, 0, 100, 100), rect(10, 10, 40, 40), rect(20, 20, 30, 30),
                                  rect(60, 60, 80, 80)});
-    const QList<Region> pieces = copperClearancePieces({{region({rect(0, 0, 100, 100)}), plane}});
+    const QList<Region> pieces = copperClearancePieces({poured(region({rect(0, 0, 100, 100)}), plane)});
     QCOMPARE(pieces.size(), 2);
     QCOMPARE(pieces.at(0).rings.size(), 2);
     QCOMPARE(pieces.at(1).rings.size(), 1);
@@ -164,8 +170,7 @@ void TestCopperClearance::realBoardInnerLayers() {
         for (const CopperArea &copperArea : layer.copperAreas()) {
             rules = rules || copperArea.has_copper_contact_rules;
             if (!copperArea.copper_void)
-                areas.append({CopperGeometry::regionFromPath(CopperArea::outlinePath(copperArea), 0.05),
-                              CopperGeometry::regionFromPath(copperAreaPath(copperArea), 0.05)});
+                areas.append(clearanceArea(copperArea, 0.05));
         }
         if (!rules)
             continue;

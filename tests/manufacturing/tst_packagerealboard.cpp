@@ -172,8 +172,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
-               QStringLiteral("Inner_Copper_L2.gbr 43fc2c856596ca7696be30a5c277763f697eb112ab57271528720559dcad0c92"),
-               QStringLiteral("Inner_Copper_L3.gbr dfb7928886dfafe31516bf2e48b93a399f3adb31ebc20b95ef5dc1d96d4e9e05"),
+               QStringLiteral("Inner_Copper_L2.gbr 731d5961805566316c9b6972cefb19f31a466f476a4f925c3493df0ae6c09a23"),
+               QStringLiteral("Inner_Copper_L3.gbr cc9bba1ddd6fd87d0b0caffb666201eceee99ee24f13c706cd4e0d73b24bd4ea"),
                QStringLiteral("KiCad_demo.gbrjob 8690a8ab0cc483709b27649994033d62ff0db56dc5c7c4c0942dda2bd5395d69"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
                QStringLiteral("Top_Copper.gbr 70fab909890cff812171191c8d033e840a895fafafc95f880264cc8858afe094"),
@@ -181,7 +181,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr ebda5619541bf6f2db32bb8e607d06e34d8b0d87b85ce5c1abb346e835faccbb"),
                QStringLiteral(
-                   "manufacturing_report.json c0d3d8c536b891b15e3a5e7117f2ee38e2f893ba9cb7bd97fcf33f561f45e80e"),
+                   "manufacturing_report.json 17df7f16daea131c13decd3f170e7d2a76f3322a43bf8e3e701f314886dbff3d"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
@@ -192,8 +192,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr 1810fea04ea09039d38ec09ed8bfa2480a05424382f782de5208806e91f8983b"),
-               QStringLiteral("Inner_Copper_L2.gbr 7140d76a7d5747446cdfcc819e5688519132b2203b37425c6ba7c0515a08dee7"),
-               QStringLiteral("Inner_Copper_L3.gbr e7c07868d78690215ca973ab4e804572d78efb7e5695f1d0f7532c10e5390e6d"),
+               QStringLiteral("Inner_Copper_L2.gbr 3512b8128655d4e6c78869f893ac1ee001db91516166dcc67447954c6596f238"),
+               QStringLiteral("Inner_Copper_L3.gbr 246622754de4cc0a327c8ce8b813280137accfc9f6d8bec85b8fd5005ada1e83"),
                QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
                QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
                QStringLiteral("Top_Copper.gbr d1405e07c5b5c8748ce07e99fea1e5ddb9d08b52de108a692c504dc3bdc11b32"),
@@ -201,7 +201,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr 179c9302474c55b88fca32c4d022ae96db86da16f788cb9d3f5e66bbf92943a1"),
                QStringLiteral(
-                   "manufacturing_report.json 14ef747cdd070ecaf7483d4c0fcb851e285a0ac32272482793e8a06c78efe24f"),
+                   "manufacturing_report.json 7d0b886cfa9c295300377b22ae05fa17f0191541f90b2f0df1a511679ff76a7d"),
            };
 }
 
