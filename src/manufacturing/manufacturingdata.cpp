@@ -193,8 +193,8 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         return !checksPass;
     };
 
-    // The first VIA of each id on each MASTER layer, looked up once per layer. The link centres are kept apart
-    // until the checks, which read the context, are done.
+    // The first VIA of each id on each MASTER layer, looked up once per layer. The checks read the coordinate
+    // systems of the context, never its link centres.
     QHash<QString, QPointF> linkCenters;
     QHash<const ProjectImage *, QHash<QString, const CADVia *>> viasById;
     for (const ViaLinking::Link &link : rebuildViaLinkIndex(layers, copy.viaLinks())) {
@@ -232,8 +232,6 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
                                                                                       "centers."));
         linkCenters.insert(link.id, *center);
     }
-    if (checksFailed())
-        return fail<ManufacturingData>(error, checkReason);
     gerberContext.linkCenters = linkCenters;
     drillContext.linkCenters = std::move(linkCenters);
 
@@ -247,6 +245,8 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
     std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason);
+    if (checksFailed())
+        return fail<ManufacturingData>(error, checkReason);
     if (!mapped)
         return fail<ManufacturingData>(error, QStringLiteral("CAD to Gerber mapping failed: ") + reason);
     drilling.finish();
