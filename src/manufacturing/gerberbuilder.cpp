@@ -200,13 +200,13 @@ bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, 
 }
 
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
-                                                  QString *error) {
+                                                  QString *error, bool refilled) {
     PerfTrace scope("manufacturing.gerber.build", 0.0);
     if (error)
         error->clear();
     CADProject copy = project;
 
-    {
+    if (!refilled) {
         PerfTrace refill("manufacturing.gerber.refill", 0.0);
         const QString problems = refillCopperAreas(copy.layers(), copy.viaLinks(), &copy.componentInstances(), true);
         if (!problems.isEmpty()) {

@@ -12,9 +12,10 @@
 // never changed.
 namespace Gerber {
 
-// The document only on success; on failure none, with one message in `error` (cleared first).
+// The document only on success; on failure none, with one message in `error` (cleared first). A project whose
+// copper the caller has just refilled (`refilled`) is not checked for it again.
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
-                                                  QString *error = nullptr);
+                                                  QString *error = nullptr, bool refilled = false);
 
 // Fills `gerberLayer` with the id, file function, side, copper number, revision and attributes of the CAD layer.
 bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,

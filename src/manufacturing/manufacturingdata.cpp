@@ -244,7 +244,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
-    std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason);
+    std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason, true);
     if (checksFailed())
         return fail<ManufacturingData>(error, checkReason);
     if (!mapped)
