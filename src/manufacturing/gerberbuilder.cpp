@@ -361,14 +361,15 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         return std::nullopt;
     }
 
-    // The placed components' pads, each layer's side by side in parts of their own, joined as one loop over the
-    // components in list order would append them; the first failure in that order is the one reported.
+    // The placed components' pads in parts side by side, each of one layer, joined as one loop over the components
+    // in list order would append them; the first failure in that order is the one reported.
     {
         const QList<ComponentLibrary::ComponentInstance> &instances = std::as_const(copy).componentInstances();
         struct PadPart {
             Layer *gerberLayer = nullptr;
             const ProjectImage *cadLayer = nullptr;
             QList<qsizetype> instances;
+            qsizetype pads = 0;
             Layer layer;
             MappedDocument mapped;
             qsizetype failedAt = -1;
@@ -399,12 +400,14 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                 failure = problem;
                 break;
             }
+            // A layer's components in parts of about kObjectsPerPart pads, in list order.
             auto part = partOfLayer.find(gerberLayer);
-            if (part == partOfLayer.end()) {
+            if (part == partOfLayer.end() || padParts[*part].pads >= kObjectsPerPart) {
                 part = partOfLayer.insert(gerberLayer, padParts.size());
-                padParts.push_back(PadPart{gerberLayer, &layers.at(*remembered), {}, {}, {}, -1, {}});
+                padParts.push_back(PadPart{gerberLayer, &layers.at(*remembered), {}, 0, {}, {}, -1, {}});
             }
             padParts[*part].instances.append(k);
+            padParts[*part].pads += instance.definition_snapshot.footprint.pads.size();
         }
         QtConcurrent::blockingMap(padParts, [&](PadPart &part) {
             const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, part.cadLayer->id());

@@ -1047,6 +1047,17 @@ void TestGerberBuilder::buildFailures_data() {
                    component(QStringLiteral("c2"), QStringLiteral("outline"), QPointF(5, 5), {}));
            })
         << "Invalid footprint PAD '1' in component instance 'c1'.";
+    QTest::newRow("an earlier component's pad before a later part of the same layer")
+        << Edit([](CADProject &p, CoordinateContext &) {
+               for (int i = 0; i < 600; ++i) {
+                   const bool broken = i == 100 || i == 550;
+                   p.componentInstances().append(
+                       component(QStringLiteral("c%1").arg(i), QStringLiteral("top"),
+                                 QPointF(2 + (i % 25) * 1.5, 2 + (i / 25) * 1.2),
+                                 {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(broken ? 0 : 1, 1))}));
+               }
+           })
+        << "Invalid footprint PAD '1' in component instance 'c100'.";
     // A long layer's objects are mapped in parts side by side; the fault reported is the first in drawing order.
     QTest::newRow("a fault in a later part of a long layer") << Edit([](CADProject &p, CoordinateContext &) {
         QList<CADTrace> traces;
