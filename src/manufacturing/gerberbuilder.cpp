@@ -6,6 +6,7 @@
 #include "exportnets.h"
 #include "gerberprimitives.h"
 #include "perftrace.h"
+#include "poolrelease.h"
 #include "taskjoin.h"
 
 #include <QFuture>
@@ -465,6 +466,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
         return std::nullopt;
     }
+    // The rebuilt copy's records are many small allocations: they are freed on the pool, not on the way out.
+    Electrical::releaseOnPool(std::move(connected));
     return mapped;
 }
 

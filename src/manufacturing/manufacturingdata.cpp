@@ -8,6 +8,7 @@
 #include "nearlyequal.h"
 #include "npthcopper.h"
 #include "perftrace.h"
+#include "poolrelease.h"
 #include "taskjoin.h"
 #include "throughviastacks.h"
 #include "vialinks.h"
@@ -274,6 +275,8 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     data.drillWarnings = drills->warnings;
     data.imageOrigin = imageOrigin;
     data.boardSize = boardSize;
+    // The refilled copy holds the fills of every area: they are freed on the pool, not on the way out.
+    Electrical::releaseOnPool(std::move(copy));
     return data;
 }
 
