@@ -30,6 +30,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include <optional>
+
 namespace {
 
 void showStatus(MainWindowContext &context, const QString &text, int milliseconds) {
@@ -143,6 +145,9 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         context.markProjectChanged();
 
     if (isCad) {
+        // The connectivity's share of the handler, apart from the views it refreshes.
+        std::optional<PerfTrace> connectivityTrace;
+        connectivityTrace.emplace("cad.properties.commit.connectivity", 0.0);
         LayerEditFacts facts;
         facts.viaPlaced = canvas->notifyingViaPlacement();
         facts.areaCreated = canvas->notifyingAreaPlacement();
@@ -159,8 +164,10 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         const int selectedIndex = canvas->selectedObjectIndex();
         const int placedViaIndex = canvas->placedViaIndex();
 
-        if (layerEditMaintainsViaLinks(facts))
+        if (layerEditMaintainsViaLinks(facts)) {
+            PerfTrace viaLinksTrace("cad.properties.commit.vialinks", 0.0);
             maintainViaLinks(context);
+        }
 
         if (const ProjectImage *edited = current(); facts.tool == PCBDrawingToolTrace && facts.pendingDrawing &&
                                                     edited && facts.selectedKind == TraceObjectTrace &&
@@ -219,6 +226,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
                 context.session->incrementalConnectivity->adopt(project);
             }
         }
+        connectivityTrace.reset();
 
         showLayerInfo(context, current());
         const ProjectImage *edited = current();

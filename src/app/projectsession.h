@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cropselection.h"
+#include "electricalmarkercache.h"
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
@@ -116,6 +117,8 @@ struct ProjectSession {
 
     // Electrical views: the highlighted network, the picked pin, VIA linking and the exact VIA alignment.
     ElectricalViewState electricalViews;
+    // The electrical markers of the active layer, followed from edit to edit.
+    ElectricalMarkerCache electricalMarkers;
 
     // The photo under a CAD layer: the number of the newest decode request (an older decode is dropped) and the map
     // of pixmap pixels to photo pixels of the photo shown.

@@ -13,6 +13,7 @@
 #include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
+#include "perftrace.h"
 #include "phrasepairs.h"
 #include "resistorpassthrough.h"
 #include "smdpadtool.h"
@@ -417,6 +418,7 @@ void connectPropertiesPanel(MainWindowContext &context) {
 }
 
 void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
+    PerfTrace trace("properties.panel.update", 0.0);
     highlightNetworkOfSelection(context, layer, kind, index);
     PropertiesPanelState &panel = context.properties;
     if (!panel.group)

@@ -8,6 +8,7 @@
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "pendingmasterviaprojection.h"
+#include "perftrace.h"
 #include "phrasepairs.h"
 #include "propertiespanel.h"
 #include "synchronizedviaindex.h"
@@ -361,6 +362,7 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
 }
 
 void refreshViaProjections(MainWindowContext &context) {
+    PerfTrace trace("via.projections.refresh", 0.0);
     CADCanvas *canvas = context.canvas;
     if (!canvas)
         return;
