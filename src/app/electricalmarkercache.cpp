@@ -312,7 +312,7 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
         });
     if (padsChanged || touched.pads) {
         QSet<QString> unconnected;
-        for (const CADPad &pad : m_pads) {
+        for (const CADPad &pad : std::as_const(m_pads)) {
             if (!pad.id.isEmpty() && !m_connectedPads.contains(pad.id))
                 unconnected.insert(pad.id);
         }
@@ -321,12 +321,12 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
     if (viasChanged || touched.vias) {
         QSet<QString> connected;
         QSet<QString> unconnected;
-        for (const CADVia &via : m_vias) {
+        for (const CADVia &via : std::as_const(m_vias)) {
             if (m_viaEnds.contains(via.id) ||
                 (!via.inter_layer_link_id.isEmpty() && m_linkEnds.contains(via.inter_layer_link_id)))
                 connected.insert(via.id);
         }
-        for (const CADVia &via : m_vias) {
+        for (const CADVia &via : std::as_const(m_vias)) {
             if (!via.id.isEmpty() && !connected.contains(via.id))
                 unconnected.insert(via.id);
         }
@@ -335,14 +335,14 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
     }
     if (areasChanged || touched.areas) {
         QSet<QString> areaIds;
-        for (const CopperArea &area : m_areas)
+        for (const CopperArea &area : std::as_const(m_areas))
             areaIds.insert(area.id);
         QSet<QString> connectedAreas;
         for (const QString &end : std::as_const(m_connectedAreaEnds))
             connectedAreas.insert(Electrical::copperAreaOfEnd(areaIds, end));
         QSet<QString> connected = m_connectedAreaEnds;
         QSet<QString> unconnected;
-        for (const CopperArea &area : m_areas) {
+        for (const CopperArea &area : std::as_const(m_areas)) {
             if (area.id.isEmpty())
                 continue;
             if (connectedAreas.contains(area.id))
