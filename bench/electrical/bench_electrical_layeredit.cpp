@@ -176,6 +176,8 @@ int main(int argc, char *argv[]) {
         if (!switchActiveLayerById(*context, markedLayer, true)) {
             context->session->activeImageId = markedLayer;
             context->session->activeImageIsLayer = true;
+            // The canvas edits and selects on the layer all the same.
+            context->canvas->setActiveLayer(project.findLayer(markedLayer));
         }
         context->actions.showElectricalState->setChecked(markers);
 
