@@ -3,12 +3,22 @@
 
 #include "../electrical/generatedboard.h"
 #include "../electrical/randomedits.h"
+#include "../vias/vialinkfixture.h"
+#include "activelayerswitch.h"
+#include "automaticbottomvia.h"
+#include "cadcanvas.h"
 #include "cadproject.h"
 #include "connectionmodel.h"
 #include "electricalmarkercache.h"
 #include "electricalrebuild.h"
 #include "incrementalconnectivity.h"
+#include "layeredithandler.h"
+#include "mainwindowcontext.h"
+#include "mainwindowfixture.h"
 #include "objectidentity.h"
+#include "synchronizedviaindex.h"
+#include "vialinks.h"
+#include "viaprojectionmarkers.h"
 
 #include <QtTest>
 
@@ -73,6 +83,7 @@ private slots:
     void markersFollowEdits_data();
     void markersFollowEdits();
     void markersFollowHandMadeLists();
+    void viaViewsFollowEdits();
 };
 
 void AppViewCachesTest::markersFollowEdits_data() {
@@ -211,5 +222,121 @@ void AppViewCachesTest::markersFollowHandMadeLists() {
     compareWithPlain(cache, project, project.layers().first());
 }
 
-QTEST_GUILESS_MAIN(AppViewCachesTest)
+// The main window's VIA views after each change, reported to the layer-edit handler as the canvas reports an edit:
+// the VIA links, the waiting MASTER VIAs and the projection markers of the inner layer are those that the upkeep
+// and the markers give when they run on the same state from scratch. Changes that only the cached views could miss
+// come first among them: a moved MASTER VIA, a deleted member, a changed synchronization, a new waiting VIA.
+void AppViewCachesTest::viaViewsFollowEdits() {
+    using namespace ViaLinkFixture;
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    CADProject project = board(0.02, true, true);
+    for (const char *layer : {"top", "inner", "bottom"})
+        addVia(project, QString::fromLatin1(layer), via(QStringLiteral("l1_") + QString::fromLatin1(layer),
+                                                        QPointF(200, 200), QStringLiteral("L1")));
+    // A through VIA that passes the inner layer, and a MASTER VIA that waits for its VIAs on the other layers.
+    addVia(project, QStringLiteral("top"), via(QStringLiteral("through"), QPointF(400, 300), QStringLiteral("T1")));
+    addVia(project, QStringLiteral("bottom"), via(QStringLiteral("through_b"), QPointF(400, 300), QStringLiteral("T1")));
+    addVia(project, QStringLiteral("top"), via(QStringLiteral("waiting"), QPointF(600, 300), QStringLiteral("W1")));
+    QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), {});
+    ViaLinking::Link through;
+    through.id = QStringLiteral("T1");
+    through.synchronization_group_id = QStringLiteral("grp");
+    through.master_layer_id = QStringLiteral("top");
+    through.master_via_id = QStringLiteral("through");
+    through.finished_drill_diameter_mm = 0.3;
+    through.members = {{QStringLiteral("top"), QStringLiteral("through")},
+                       {QStringLiteral("bottom"), QStringLiteral("through_b")}};
+    ThroughViaStack stack;
+    stack.layers = {{QStringLiteral("top"), ThroughViaStackLayer::Contact, 0.8, false},
+                    {QStringLiteral("inner"), ThroughViaStackLayer::Passage, 0.0, false},
+                    {QStringLiteral("bottom"), ThroughViaStackLayer::Contact, 0.8, false}};
+    through.through_stack = stack;
+    links.append(through);
+    project.setViaLinks(links);
+    *context.project = project;
+    beginProjectSession(context, QString());
+    QVERIFY(switchActiveLayerById(context, QStringLiteral("inner"), true));
+    context.session->waitingMasterVias.insert(joinWithUnitSeparator(QStringLiteral("top"), QStringLiteral("waiting")));
+
+    const auto check = [&](const char *step) {
+        // The upkeep from scratch on a copy of the state the handler sees.
+        CADProject expected = *context.project;
+        removeOrphanAutomaticBottomVias(expected);
+        const QSet<QString> waiting = prunePendingMasterVias(expected, context.session->waitingMasterVias);
+        expected.setViaLinks(rebuildViaLinkIndex(expected.layers(), expected.viaLinks()));
+        onCadLayerModified(context, context.project->findLayer(QStringLiteral("inner")));
+        const CADProject &now = *context.project;
+        QVERIFY2(now.viaLinks() == expected.viaLinks(), step);
+        QVERIFY2(context.session->waitingMasterVias == waiting, step);
+        for (qsizetype i = 0; i < now.layers().size(); ++i)
+            QVERIFY2(now.layers().at(i).vias() == expected.layers().at(i).vias(), step);
+        const ElectricalViewState &state = context.session->electricalViews;
+        const QList<ViaProjectionGuide> markers = ViaLinking::collectViaProjectionMarkers(
+            now, *now.findLayer(QStringLiteral("inner")), context.session->waitingMasterVias, state.pinnedViaMarker,
+            state.viaAlignment, state.automaticViaLinkInProgress);
+        QVERIFY2(context.canvas->viaProjections() == markers, step);
+    };
+    const auto moveVia = [&](const QString &layerId, const QString &viaId, const QPointF &to) {
+        ProjectImage &layer = *context.project->findLayer(layerId);
+        QList<CADVia> vias = layer.vias();
+        for (CADVia &v : vias) {
+            if (v.id == viaId) {
+                v.center = to.toPoint();
+                v.precise_image_center = to;
+            }
+        }
+        layer.setVias(vias);
+    };
+
+    check("opened");
+    // The passage of the through VIA and the waiting MASTER VIA are both shown.
+    QCOMPARE(context.canvas->viaProjections().size(), 2);
+    check("nothing changed");
+    ProjectImage &inner = *context.project->findLayer(QStringLiteral("inner"));
+    CADTrace trace;
+    trace.id = QStringLiteral("trace_1");
+    trace.points = {QPoint(10, 10), QPoint(90, 10)};
+    inner.setTraces({trace});
+    check("a trace drawn");
+    moveVia(QStringLiteral("top"), QStringLiteral("through"), QPointF(420, 310));
+    check("the through VIA's MASTER moved");
+    moveVia(QStringLiteral("top"), QStringLiteral("waiting"), QPointF(640, 320));
+    check("the waiting MASTER VIA moved");
+    addVia(*context.project, QStringLiteral("inner"), via(QStringLiteral("lone"), QPointF(100, 700)));
+    check("a VIA without link placed");
+    // VIAs of a link that no link record names yet: the upkeep makes the link.
+    addVia(*context.project, QStringLiteral("top"), via(QStringLiteral("n_top"), QPointF(800, 500), QStringLiteral("N1")));
+    check("a VIA of a new link placed");
+    addVia(*context.project, QStringLiteral("bottom"),
+           via(QStringLiteral("n_bottom"), QPointF(800, 500), QStringLiteral("N1")));
+    check("its VIA on another layer placed");
+    QVERIFY(std::any_of(context.project->viaLinks().cbegin(), context.project->viaLinks().cend(),
+                        [](const ViaLinking::Link &link) { return link.id == QLatin1String("N1"); }));
+    {
+        ProjectImage &layer = *context.project->findLayer(QStringLiteral("inner"));
+        QList<CADVia> vias = layer.vias();
+        vias.erase(std::remove_if(vias.begin(), vias.end(),
+                                  [](const CADVia &v) { return v.id == QLatin1String("l1_inner"); }),
+                   vias.end());
+        layer.setVias(vias);
+    }
+    check("a member of a link deleted");
+    {
+        ProjectImage &top = *context.project->findLayer(QStringLiteral("top"));
+        top.setSynchronizationTransform(QTransform::fromTranslate(5.0, -3.0));
+    }
+    check("the MASTER layer's synchronization changed");
+    context.session->waitingMasterVias.insert(joinWithUnitSeparator(QStringLiteral("top"), QStringLiteral("l1_top")));
+    check("a VIA waits");
+    {
+        ProjectImage &top = *context.project->findLayer(QStringLiteral("top"));
+        QList<CADVia> vias = top.vias();
+        vias.removeLast();
+        top.setVias(vias);
+    }
+    check("the waiting MASTER VIA deleted");
+}
+
+QTEST_MAIN(AppViewCachesTest)
 #include "test_app_viewcaches.moc"
