@@ -237,7 +237,6 @@ int main(int argc, char *argv[]) {
             const double whole = report(layer);
             handler.push_back(whole);
             const HandlerParts parts = handlerParts(inCall, whole);
-            if (qEnvironmentVariableIsSet("BENCH_DUMP")) { std::printf("call %.2f sel %d/%d:", whole, int(context->canvas->selectedObjectKind()), context->canvas->selectedObjectIndex()); for (const auto &[n, m] : inCall) std::printf(" %s=%.2f", n.constData(), m); std::printf("\n"); }
             partConnectivity.push_back(parts.connectivity);
             partViaLinks.push_back(parts.viaLinks);
             partProperties.push_back(parts.properties);

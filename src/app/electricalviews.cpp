@@ -362,9 +362,11 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
     state.reachedNetworks.clear();
     QStringList networks;
     for (const ElectricalConnection &c : context.project->electricalConnections()) {
-        const bool first = c.first_object_type == type && c.first_layer_id == layerId && c.first_object_id == objectId;
-        const bool second =
-            c.second_object_type == type && c.second_layer_id == layerId && c.second_object_id == objectId;
+        const bool first = Electrical::sameId(c.first_object_id, objectId) &&
+                           Electrical::sameId(c.first_object_type, type) && Electrical::sameId(c.first_layer_id, layerId);
+        const bool second = Electrical::sameId(c.second_object_id, objectId) &&
+                            Electrical::sameId(c.second_object_type, type) &&
+                            Electrical::sameId(c.second_layer_id, layerId);
         if ((first || second) && !c.network_id.isEmpty())
             networks.append(c.network_id);
     }
