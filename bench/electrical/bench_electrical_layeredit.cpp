@@ -1,12 +1,15 @@
 // What one edit costs the GUI thread in the program's own layer-edit handler, on the real boards: the board is
 // opened in the main window as File > Open does, one background rebuild makes the reference, then single-object
 // edits of every kind are written into a layer without planes the way a commit writes them and reported to the
-// handler, with the electrical markers shown on the first such layer. Prints the median and the longest time of
-// the handler's connectivity work (the incremental update, or queueing the background rebuild, publishing the
-// rebuild's result when it lands, and asking the background audit for a report of the new state) and of the
-// whole handler call.
+// handler, with the electrical markers shown on the first such layer and, before each edit, a trace or a VIA of
+// that layer selected (the Properties dock shows its network). Prints the median and the longest time of the
+// handler's connectivity work (the incremental update, or queueing the background rebuild, publishing the
+// rebuild's result when it lands, and asking the background audit for a report of the new state), of the whole
+// handler call, and of the handler's parts: connectivity, the properties panel with the network highlight, the
+// electrical markers, the VIA projections, keeping the VIA links in step and the rest.
 //
-// Run by hand: bench_electrical_layeredit [--edits N] [--no-markers] [path of video.vlm.xz or video4.vlm.xz ...]
+// Run by hand: bench_electrical_layeredit [--edits N] [--no-markers] [--no-selection]
+//              [path of video.vlm.xz or video4.vlm.xz ...]
 
 #include "activelayerswitch.h"
 #include "asyncconnectivityrebuild.h"
@@ -25,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -70,6 +74,42 @@ double lastOf(const QList<QPair<QByteArray, double>> &scopes, const char *scope)
     return 0.0;
 }
 
+// The handler's parts in one call, from the scopes it wrote: the markers refreshed inside the properties panel (its
+// network highlight ends with them) count as markers, not as the panel.
+struct HandlerParts {
+    double connectivity = 0.0;
+    double viaLinks = 0.0;
+    double properties = 0.0;
+    double markers = 0.0;
+    double projections = 0.0;
+    double rest = 0.0;
+};
+
+HandlerParts handlerParts(const QList<QPair<QByteArray, double>> &scopes, double whole) {
+    HandlerParts parts;
+    double markersSincePanel = 0.0;
+    for (const auto &[name, ms] : scopes) {
+        if (name == "cad.properties.commit.connectivity") {
+            parts.connectivity += ms;
+        } else if (name == "cad.properties.commit.vialinks") {
+            parts.viaLinks += ms;
+        } else if (name == "electrical.markers.update") {
+            parts.markers += ms;
+            markersSincePanel += ms;
+        } else if (name == "properties.panel.update") {
+            parts.properties += ms - markersSincePanel;
+            markersSincePanel = 0.0;
+        } else if (name == "via.projections.refresh") {
+            parts.projections += ms;
+        }
+    }
+    // The VIA links are kept in step inside the connectivity's scope.
+    parts.connectivity -= parts.viaLinks;
+    parts.rest = std::max(0.0, whole - parts.connectivity - parts.viaLinks - parts.properties - parts.markers -
+                                   parts.projections);
+    return parts;
+}
+
 void waitForBackground(MainWindowContext &context) {
     QElapsedTimer waited;
     waited.start();
@@ -94,6 +134,7 @@ int main(int argc, char *argv[]) {
         args.remove(editsAt, 2);
     }
     const bool markers = !args.removeAll(QStringLiteral("--no-markers"));
+    const bool selecting = !args.removeAll(QStringLiteral("--no-selection"));
     if (args.isEmpty()) {
         const QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
         args = {QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
@@ -135,6 +176,8 @@ int main(int argc, char *argv[]) {
         if (!switchActiveLayerById(*context, markedLayer, true)) {
             context->session->activeImageId = markedLayer;
             context->session->activeImageIsLayer = true;
+            // The canvas edits and selects on the layer all the same.
+            context->canvas->setActiveLayer(project.findLayer(markedLayer));
         }
         context->actions.showElectricalState->setChecked(markers);
 
@@ -142,20 +185,40 @@ int main(int argc, char *argv[]) {
         RandomEdits random(54);
         qint64 read = 0;
         newScopes(log, &read);
+        QList<QPair<QByteArray, double>> inCall;
         const auto report = [&](int layerIndex) {
             const QString id = project.layers().at(layerIndex).id();
+            // What the selection's own refresh wrote is not the handler's.
+            newScopes(log, &read);
             QElapsedTimer timer;
             timer.start();
             onCadLayerModified(*context, project.findLayer(id));
-            return double(timer.nsecsElapsed()) / 1e6;
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            inCall = newScopes(log, &read);
+            return ms;
         };
+        // A trace or a VIA of the marked layer, as an engineer picks one between edits; the selection of its own
+        // generator, so that the edits stay those of the seed. A pad or an area selected would route the edits of a
+        // project with planes to the background.
+        QRandomGenerator picks(7);
+        const auto select = [&](int serial) {
+            if (!selecting)
+                return;
+            const ProjectImage *marked = std::as_const(project).findLayer(markedLayer);
+            const int kind = serial % 2 == 0 ? 1 : 3;
+            const qsizetype count = kind == 1 ? marked->traces().size() : marked->vias().size();
+            context->canvas->setSelectedObject(count > 0 ? kind : 0, count > 0 ? picks.bounded(int(count)) : -1);
+        };
+        select(0);
         random.apply(project, editable.first(), RandomEdits::Kind::TraceWidened, 0);
         const double first = report(editable.first());
-        const double enqueue = lastOf(newScopes(log, &read), "electrical.commit.enqueue");
+        const HandlerParts firstParts = handlerParts(inCall, first);
+        const double enqueue = lastOf(inCall, "electrical.commit.enqueue");
         waitForBackground(*context);
         newScopes(log, &read);
 
         std::vector<double> handler, connectivity, queued, landed, audit, copies;
+        std::vector<double> partConnectivity, partViaLinks, partProperties, partMarkers, partProjections, partRest;
         int background = 0;
         const auto audited = [&](const QList<QPair<QByteArray, double>> &scopes) {
             for (const double ms : allOf(scopes, "electrical.audit.request"))
@@ -168,12 +231,21 @@ int main(int argc, char *argv[]) {
         for (int serial = 1; serial <= edits; ++serial) {
             const int layer = editable.at(random.random().bounded(int(editable.size())));
             const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
+            select(serial);
             if (!random.apply(project, layer, kind, serial))
                 continue;
-            handler.push_back(report(layer));
+            const double whole = report(layer);
+            handler.push_back(whole);
+            const HandlerParts parts = handlerParts(inCall, whole);
+            partConnectivity.push_back(parts.connectivity);
+            partViaLinks.push_back(parts.viaLinks);
+            partProperties.push_back(parts.properties);
+            partMarkers.push_back(parts.markers);
+            partProjections.push_back(parts.projections);
+            partRest.push_back(parts.rest);
             // The event loop runs between two edits of a user.
             QApplication::processEvents();
-            const QList<QPair<QByteArray, double>> scopes = newScopes(log, &read);
+            const QList<QPair<QByteArray, double>> scopes = inCall + newScopes(log, &read);
             audited(scopes);
             const double spent = lastOf(scopes, "electrical.incremental.update");
             if (context->connectivityRebuild->commitOutstanding()) {
@@ -198,12 +270,22 @@ int main(int argc, char *argv[]) {
         };
         std::printf("%s: first edit after opening %.1f ms (of which queueing the rebuild %.1f ms)\n",
                     qPrintable(QFileInfo(packed).fileName()), first, enqueue);
+        std::printf("  first edit's parts: connectivity %.1f, VIA links %.1f, properties %.1f, markers %.1f, "
+                    "projections %.1f, rest %.1f ms\n",
+                    firstParts.connectivity, firstParts.viaLinks, firstParts.properties, firstParts.markers, firstParts.projections,
+                    firstParts.rest);
         line("connectivity on the GUI thread, edit followed in place", connectivity);
         line("connectivity on the GUI thread, edit sent to the worker", queued);
         line("connectivity on the GUI thread, worker's result published", landed);
         line("asking the background audit for the state's report", audit);
         line("a worker's copy, made when its delay ends (an event of its own)", copies);
         line("whole handler call (views refreshed too)", handler);
+        line("  its part: connectivity", partConnectivity);
+        line("  its part: VIA links kept in step with the VIAs", partViaLinks);
+        line("  its part: properties panel and network highlight", partProperties);
+        line("  its part: electrical markers", partMarkers);
+        line("  its part: VIA projections", partProjections);
+        line("  its part: the rest (layer info, overlay)", partRest);
         std::printf("  %zu edits followed in place, %d sent to the background rebuild\n", connectivity.size(),
                     background);
     }

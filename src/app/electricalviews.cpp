@@ -8,6 +8,7 @@
 #include "connectionmodel.h"
 #include "copperlayerhelpers.h"
 #include "electricalaudit.h"
+#include "electricalmarkercache.h"
 #include "electricalrebuild.h"
 #include "electricalsummary.h"
 #include "layernames.h"
@@ -16,6 +17,7 @@
 #include "netnames.h"
 #include "networks.h"
 #include "objectidentity.h"
+#include "perftrace.h"
 #include "phrasepairs.h"
 #include "pointhelpers.h"
 #include "propertiespanel.h"
@@ -118,6 +120,7 @@ void highlightNetwork(MainWindowContext &context) {
 }
 
 void updateElectricalMarkers(MainWindowContext &context) {
+    PerfTrace trace("electrical.markers.update", 0.0);
     CADCanvas *canvas = context.canvas;
     if (!canvas || !context.project)
         return;
@@ -130,86 +133,9 @@ void updateElectricalMarkers(MainWindowContext &context) {
         return;
     }
     const CADProject &project = *context.project;
-    const QString layerId = layer->id();
-
-    QSet<QString> viaIds;
-    QHash<QString, QStringList> viasByLink;
-    for (const CADVia &via : layer->vias()) {
-        viaIds.insert(via.id);
-        if (!via.inter_layer_link_id.isEmpty())
-            viasByLink[via.inter_layer_link_id].append(via.id);
-    }
-    QSet<QString> areaIds;
-    for (const CopperArea &area : layer->copperAreas())
-        areaIds.insert(area.id);
-
-    ElectricalMarkerSets sets;
-    QSet<QString> connectedTerminals;
-    QSet<QString> connectedAreas; // area ids, an area split into islands named by any of its islands
-    auto collect = [&](const QString &type, const QString &endLayer, const QString &objectId, const QString &terminal) {
-        if (type == Electrical::kObjectVia) {
-            if (endLayer == layerId && viaIds.contains(objectId))
-                sets[ConnectedVias].insert(objectId);
-            else if (endLayer.isEmpty() && !objectId.isEmpty())
-                for (const QString &id : viasByLink.value(objectId))
-                    sets[ConnectedVias].insert(id);
-            return;
-        }
-        if (endLayer != layerId)
-            return;
-        if (type == Electrical::kObjectTrace) {
-            sets[ConnectedTraces].insert(objectId);
-            if (terminal == QLatin1String("START") || terminal == QLatin1String("END"))
-                connectedTerminals.insert(objectId + QChar(0x1F) + terminal);
-        } else if (type == Electrical::kObjectPad) {
-            sets[ConnectedPads].insert(objectId);
-        } else if (type == Electrical::kObjectComponentPad) {
-            sets[ConnectedFootprintPads].insert(objectId);
-        } else if (type == Electrical::kObjectCopperArea) {
-            sets[ConnectedCopperAreas].insert(objectId);
-            connectedAreas.insert(Electrical::copperAreaOfEnd(areaIds, objectId));
-        }
-    };
-    for (const ElectricalConnection &c : project.electricalConnections()) {
-        collect(c.first_object_type, c.first_layer_id, c.first_object_id, c.first_terminal);
-        collect(c.second_object_type, c.second_layer_id, c.second_object_id, c.second_terminal);
-    }
-
-    // Dangling ends where the trace really ends: precise points and the placement offset, as the audit has them.
-    QList<QPoint> danglingEnds;
-    for (const CADTrace &trace : layer->traces()) {
-        if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
-            continue;
-        for (const QString &terminal : {QStringLiteral("START"), QStringLiteral("END")}) {
-            if (!connectedTerminals.contains(trace.id + QChar(0x1F) + terminal))
-                danglingEnds.append(roundPointClamped(Electrical::traceTerminalPoint(trace, terminal)));
-        }
-    }
-    for (const CADPad &pad : layer->pads()) {
-        if (!pad.id.isEmpty() && !sets[ConnectedPads].contains(pad.id))
-            sets[UnconnectedPads].insert(pad.id);
-    }
-    for (const CADVia &via : layer->vias()) {
-        if (!via.id.isEmpty() && !sets[ConnectedVias].contains(via.id))
-            sets[UnconnectedVias].insert(via.id);
-    }
-    for (const CopperArea &area : layer->copperAreas()) {
-        if (area.id.isEmpty())
-            continue;
-        if (connectedAreas.contains(area.id))
-            sets[ConnectedCopperAreas].insert(area.id);
-        else
-            sets[UnconnectedCopperAreas].insert(area.id);
-    }
-    for (const ComponentLibrary::ComponentInstance &component : project.componentInstances()) {
-        if (component.layer_id != layerId)
-            continue;
-        for (const ComponentLibrary::FootprintPad &pad : component.definition_snapshot.footprint.pads) {
-            const QString id = makeComponentPadId(component.id, pad.id);
-            if (!id.isEmpty() && !sets[ConnectedFootprintPads].contains(id))
-                sets[UnconnectedFootprintPads].insert(id);
-        }
-    }
+    const ElectricalLayerMarkers layerMarkers = context.session
+                                                    ? context.session->electricalMarkers.markersOf(project, *layer)
+                                                    : plainElectricalMarkers(project, *layer);
 
     const ElectricalConnectivityAuditReport *report =
         context.electricalAudit ? context.electricalAudit->requestAudit(project) : nullptr;
@@ -220,7 +146,8 @@ void updateElectricalMarkers(MainWindowContext &context) {
                             : uiText(QStringLiteral("Фоновая проверка соединений не удалась: %1")).arg(error));
         context.auditLabel->setVisible(report == nullptr);
     }
-    canvas->setElectricalMarkers(true, sets, danglingEnds, report ? report->findings : QList<ElectricalAuditFinding>());
+    canvas->setElectricalMarkers(true, layerMarkers.sets, layerMarkers.danglingEnds,
+                                 report ? report->findings : QList<ElectricalAuditFinding>());
 }
 
 void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
@@ -435,9 +362,11 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
     state.reachedNetworks.clear();
     QStringList networks;
     for (const ElectricalConnection &c : context.project->electricalConnections()) {
-        const bool first = c.first_object_type == type && c.first_layer_id == layerId && c.first_object_id == objectId;
-        const bool second =
-            c.second_object_type == type && c.second_layer_id == layerId && c.second_object_id == objectId;
+        const bool first = Electrical::sameId(c.first_object_id, objectId) &&
+                           Electrical::sameId(c.first_object_type, type) && Electrical::sameId(c.first_layer_id, layerId);
+        const bool second = Electrical::sameId(c.second_object_id, objectId) &&
+                            Electrical::sameId(c.second_object_type, type) &&
+                            Electrical::sameId(c.second_layer_id, layerId);
         if ((first || second) && !c.network_id.isEmpty())
             networks.append(c.network_id);
     }

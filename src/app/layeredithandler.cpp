@@ -24,11 +24,14 @@
 #include "vialinkdialog.h"
 #include "vialinkhandlers.h"
 #include "vialinks.h"
+#include "viaviewinputs.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
+
+#include <optional>
 
 namespace {
 
@@ -70,11 +73,13 @@ bool traceIsConnected(const CADProject &project, const QString &layerId, const Q
 // Keeps the exact VIA alignment and the project's VIA links in step with the VIAs that are left.
 void maintainViaLinks(MainWindowContext &context) {
     CADProject &project = *context.project;
-    ViaAlignmentSession &session = context.session->electricalViews.viaAlignment;
+    ProjectSession &projectSession = *context.session;
+    ViaAlignmentSession &session = projectSession.electricalViews.viaAlignment;
     if (session.isActive()) {
+        projectSession.settledViaLinkInputs.reset();
         if (!projectLayerHasVia(project, session.sourceLayerId(), session.sourceViaId())) {
             session.cancel(project);
-            context.session->electricalViews.automaticViaLinkInProgress = false;
+            projectSession.electricalViews.automaticViaLinkInProgress = false;
             context.canvas->clearViaProjections();
             showStatus(context,
                        Localization::interfaceText(
@@ -92,10 +97,25 @@ void maintainViaLinks(MainWindowContext &context) {
         project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
         return;
     }
+    projectSession.electricalViews.automaticViaLinkInProgress = false;
+    // The upkeep reads the layers, their VIAs, the links and the waiting set alone: where it last changed none of
+    // them and they are still the same, it would change nothing again.
+    std::optional<ViaViewInputs> &settled = projectSession.settledViaLinkInputs;
+    if (settled && settled->unchangedIn(project, projectSession.waitingMasterVias))
+        return;
+    const ViaViewInputs before =
+        ViaViewInputs::capture(project, projectSession.waitingMasterVias, ViaViewInputs::Reads::LinkUpkeep);
     removeOrphanAutomaticBottomVias(project);
-    context.session->waitingMasterVias = prunePendingMasterVias(project, context.session->waitingMasterVias);
-    project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));
-    context.session->electricalViews.automaticViaLinkInProgress = false;
+    projectSession.waitingMasterVias = prunePendingMasterVias(project, projectSession.waitingMasterVias);
+    // Links equal to those the project holds are left in place, so that what compares them by their list sees
+    // no change.
+    QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+    if (links != std::as_const(project).viaLinks())
+        project.setViaLinks(links);
+    if (before.unchangedIn(project, projectSession.waitingMasterVias))
+        settled = ViaViewInputs::capture(project, projectSession.waitingMasterVias, ViaViewInputs::Reads::LinkUpkeep);
+    else
+        settled.reset();
 }
 
 // The first network of the VIA placed at the index, for its highlight once the rebuild is in.
@@ -143,6 +163,9 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         context.markProjectChanged();
 
     if (isCad) {
+        // The connectivity's share of the handler, apart from the views it refreshes.
+        std::optional<PerfTrace> connectivityTrace;
+        connectivityTrace.emplace("cad.properties.commit.connectivity", 0.0);
         LayerEditFacts facts;
         facts.viaPlaced = canvas->notifyingViaPlacement();
         facts.areaCreated = canvas->notifyingAreaPlacement();
@@ -159,8 +182,10 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         const int selectedIndex = canvas->selectedObjectIndex();
         const int placedViaIndex = canvas->placedViaIndex();
 
-        if (layerEditMaintainsViaLinks(facts))
+        if (layerEditMaintainsViaLinks(facts)) {
+            PerfTrace viaLinksTrace("cad.properties.commit.vialinks", 0.0);
             maintainViaLinks(context);
+        }
 
         if (const ProjectImage *edited = current(); facts.tool == PCBDrawingToolTrace && facts.pendingDrawing &&
                                                     edited && facts.selectedKind == TraceObjectTrace &&
@@ -219,6 +244,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
                 context.session->incrementalConnectivity->adopt(project);
             }
         }
+        connectivityTrace.reset();
 
         showLayerInfo(context, current());
         const ProjectImage *edited = current();

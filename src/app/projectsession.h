@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cropselection.h"
+#include "electricalmarkercache.h"
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
+#include "viaviewinputs.h"
 #include "viaprojectionguide.h"
 
 #include <QByteArray>
@@ -96,6 +98,16 @@ struct ProjectSession {
 
     // MASTER VIAs waiting for VIAs on the other copper layers of their group: layer id, U+001F, VIA id.
     QSet<QString> waitingMasterVias;
+    // What the last VIA link upkeep after an edit read when it left everything as it was: until that changes, the
+    // upkeep has nothing to do.
+    std::optional<ViaViewInputs> settledViaLinkInputs;
+    // The VIA projection markers last handed to the canvas, for the layer (by id) and the pinned marker they were
+    // made with, and what they were made from.
+    QList<ViaProjectionGuide> viaProjectionMarkers;
+    QString viaProjectionLayerId;
+    std::optional<ViaProjectionGuide> viaProjectionPinned;
+    QString viaProjectionPinnedLayerId;
+    std::optional<ViaViewInputs> viaProjectionInputs;
     // Manufacturing: the guide that leads a VIA of the preflight review onto its MASTER centre, and its layer.
     std::optional<ViaProjectionGuide> viaMoveGuide;
     QString viaMoveGuideLayerId;
@@ -116,6 +128,8 @@ struct ProjectSession {
 
     // Electrical views: the highlighted network, the picked pin, VIA linking and the exact VIA alignment.
     ElectricalViewState electricalViews;
+    // The electrical markers of the active layer, followed from edit to edit.
+    ElectricalMarkerCache electricalMarkers;
 
     // The photo under a CAD layer: the number of the newest decode request (an older decode is dropped) and the map
     // of pixmap pixels to photo pixels of the photo shown.

@@ -13,6 +13,8 @@
 #include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
+#include "networks.h"
+#include "perftrace.h"
 #include "phrasepairs.h"
 #include "resistorpassthrough.h"
 #include "smdpadtool.h"
@@ -100,7 +102,8 @@ ObjectKey objectKey(const ProjectImage &layer, int kind, int index) {
 }
 
 bool endMatches(const QString &type, const QString &layerId, const QString &objectId, const ObjectKey &key) {
-    return type == key.type && layerId == key.layerId && objectId == key.objectId;
+    return Electrical::sameId(objectId, key.objectId) && Electrical::sameId(type, key.type) &&
+           Electrical::sameId(layerId, key.layerId);
 }
 
 void showConnections(MainWindowContext &context, const ProjectImage &layer, int kind, int index) {
@@ -417,6 +420,7 @@ void connectPropertiesPanel(MainWindowContext &context) {
 }
 
 void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
+    PerfTrace trace("properties.panel.update", 0.0);
     highlightNetworkOfSelection(context, layer, kind, index);
     PropertiesPanelState &panel = context.properties;
     if (!panel.group)

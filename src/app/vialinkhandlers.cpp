@@ -8,13 +8,16 @@
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "pendingmasterviaprojection.h"
+#include "perftrace.h"
 #include "phrasepairs.h"
+#include "projectsession.h"
 #include "propertiespanel.h"
 #include "synchronizedviaindex.h"
 #include "throughviamodel.h"
 #include "vialinkedits.h"
 #include "viaprojectionmarkers.h"
 #include "viaregistrationbatch.h"
+#include "viaviewinputs.h"
 
 #include <QMainWindow>
 #include <QStatusBar>
@@ -361,6 +364,7 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
 }
 
 void refreshViaProjections(MainWindowContext &context) {
+    PerfTrace trace("via.projections.refresh", 0.0);
     CADCanvas *canvas = context.canvas;
     if (!canvas)
         return;
@@ -368,8 +372,32 @@ void refreshViaProjections(MainWindowContext &context) {
     const ProjectImage *layer = activeDerivedLayer(context);
     if (!layer || layer->layerKind() != QLatin1String("CAD"))
         return;
-    const ElectricalViewState &state = context.session->electricalViews;
-    canvas->setViaProjections(ViaLinking::collectViaProjectionMarkers(
-        *context.project, *layer, context.session->waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
-        state.automaticViaLinkInProgress));
+    ProjectSession &session = *context.session;
+    const ElectricalViewState &state = session.electricalViews;
+    const CADProject &project = *context.project;
+    // The markers read the layers, their VIAs, the links, the waiting set and the pinned marker; a running
+    // alignment adds its own state, and its markers are always made again.
+    const std::optional<ViaLinking::PinnedViaMarker> &pinned = state.pinnedViaMarker;
+    const bool samePinned =
+        pinned.has_value() == session.viaProjectionPinned.has_value() &&
+        (!pinned || (pinned->layerId == session.viaProjectionPinnedLayerId && pinned->marker == *session.viaProjectionPinned));
+    if (!state.viaAlignment.isActive() && session.viaProjectionInputs && samePinned &&
+        session.viaProjectionLayerId == layer->id() &&
+        session.viaProjectionInputs->unchangedIn(project, session.waitingMasterVias)) {
+        canvas->setViaProjections(session.viaProjectionMarkers);
+        return;
+    }
+    const QList<ViaProjectionGuide> markers = ViaLinking::collectViaProjectionMarkers(
+        project, *layer, session.waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
+        state.automaticViaLinkInProgress);
+    session.viaProjectionInputs.reset();
+    if (!state.viaAlignment.isActive()) {
+        session.viaProjectionInputs =
+            ViaViewInputs::capture(project, session.waitingMasterVias, ViaViewInputs::Reads::Projections);
+        session.viaProjectionMarkers = markers;
+        session.viaProjectionLayerId = layer->id();
+        session.viaProjectionPinned = pinned ? std::optional<ViaProjectionGuide>(pinned->marker) : std::nullopt;
+        session.viaProjectionPinnedLayerId = pinned ? pinned->layerId : QString();
+    }
+    canvas->setViaProjections(markers);
 }

@@ -82,7 +82,7 @@ QStringList netNamesOfNetwork(const CADProject &project, const QString &networkI
         return names;
     const NetNameLookups lookups = buildLookups(project);
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.network_id != networkId)
+        if (!sameId(c.network_id, networkId))
             continue;
         names.append(nameOfEnd(lookups, c.first_object_type, c.first_layer_id, c.first_object_id));
         names.append(nameOfEnd(lookups, c.second_object_type, c.second_layer_id, c.second_object_id));

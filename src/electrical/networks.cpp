@@ -209,11 +209,27 @@ void sortConnectionsById(QList<ElectricalConnection> &connections) {
 
 namespace {
 
-void addEnd(NetworkObjects &objects, const ProjectImage &layer, const QString &type, const QString &layerId,
-            const QString &objectId) {
+// The VIAs of the layer by id and by link id, made once per query and only when the network has a VIA end.
+struct LayerVias {
+    QHash<QString, QStringList> byId;
+    QHash<QString, QStringList> byLink;
+    bool made = false;
+
+    void make(const ProjectImage &layer) {
+        made = true;
+        for (const CADVia &via : layer.vias()) {
+            byId[via.id].append(via.id);
+            if (!via.inter_layer_link_id.isEmpty())
+                byLink[via.inter_layer_link_id].append(via.id);
+        }
+    }
+};
+
+void addEnd(NetworkObjects &objects, const ProjectImage &layer, LayerVias &vias, const QString &type,
+            const QString &layerId, const QString &objectId) {
     if (objectId.isEmpty())
         return;
-    const bool onLayer = layerId == layer.id();
+    const bool onLayer = sameId(layerId, layer.id());
     if (type == kObjectTrace) {
         if (onLayer)
             objects.traces.insert(objectId);
@@ -227,19 +243,23 @@ void addEnd(NetworkObjects &objects, const ProjectImage &layer, const QString &t
         if (onLayer)
             objects.copperAreas.insert(objectId);
     } else if (type == kObjectVia) {
-        for (const CADVia &via : layer.vias()) {
-            const bool byId = onLayer && objectId == via.id;
-            const bool byLink =
-                layerId.isEmpty() && !via.inter_layer_link_id.isEmpty() && objectId == via.inter_layer_link_id;
-            if (byId || byLink)
-                objects.vias.insert(via.id);
+        // The VIAs of the layer with this id (when the end is on the layer) or with this link (when it names one).
+        if (!vias.made)
+            vias.make(layer);
+        if (onLayer) {
+            for (const QString &id : vias.byId.value(objectId))
+                objects.vias.insert(id);
+        }
+        if (layerId.isEmpty()) {
+            for (const QString &id : vias.byLink.value(objectId))
+                objects.vias.insert(id);
         }
     }
 }
 
 bool endIs(const QString &type, const QString &layerId, const QString &objectId, const QString &wantedType,
            const QString &wantedLayerId, const QString &wantedObjectId) {
-    return type == wantedType && layerId == wantedLayerId && objectId == wantedObjectId;
+    return sameId(objectId, wantedObjectId) && sameId(type, wantedType) && sameId(layerId, wantedLayerId);
 }
 
 } // namespace
@@ -418,7 +438,7 @@ bool hasNetwork(const CADProject &project, const QString &networkId) {
     if (networkId.isEmpty())
         return false;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.network_id == networkId)
+        if (sameId(c.network_id, networkId))
             return true;
     }
     return false;
@@ -445,11 +465,12 @@ NetworkObjects objectsOfNetwork(const CADProject &project, const QString &networ
     NetworkObjects objects;
     if (networkId.isEmpty())
         return objects;
+    LayerVias vias;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.network_id != networkId)
+        if (!sameId(c.network_id, networkId))
             continue;
-        addEnd(objects, layer, c.first_object_type, c.first_layer_id, c.first_object_id);
-        addEnd(objects, layer, c.second_object_type, c.second_layer_id, c.second_object_id);
+        addEnd(objects, layer, vias, c.first_object_type, c.first_layer_id, c.first_object_id);
+        addEnd(objects, layer, vias, c.second_object_type, c.second_layer_id, c.second_object_id);
     }
     return objects;
 }

@@ -59,6 +59,21 @@ void sortConnectionsById(QList<ElectricalConnection> &connections);
 // "net_" and the first 20 hexadecimal digits of the SHA-256 of the sorted node keys joined by U+001E.
 QString networkIdFor(const QStringList &sortedNodeKeys);
 
+// Exact equality of two ids (as QString's), decided without a call where they differ in length or in their last
+// character (ids end in random or hashed digits) or are one shared text: the queries compare every record's ids.
+inline bool sameId(const QString &a, const QString &b) {
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const QChar *first = a.constData();
+    const QChar *second = b.constData();
+    if (first == second || size == 0)
+        return true;
+    if (first[size - 1] != second[size - 1])
+        return false;
+    return a == b;
+}
+
 bool hasNetwork(const CADProject &project, const QString &networkId);
 
 // Sorted network ids of the records that name this object on either end.

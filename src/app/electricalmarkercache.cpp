@@ -1,0 +1,365 @@
+#include "electricalmarkercache.h"
+
+#include "cadproject.h"
+#include "connectionmodel.h"
+#include "electricalaudit.h"
+#include "objectidentity.h"
+#include "pointhelpers.h"
+#include "poolrelease.h"
+
+namespace {
+
+const QString kStart = QStringLiteral("START");
+const QString kEnd = QStringLiteral("END");
+
+// Equal texts; two copies of one shared text are equal without reading them.
+bool sameText(const QString &a, const QString &b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// The fields the markers read: the two ends.
+bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
+    return sameText(a.first_object_type, b.first_object_type) && sameText(a.first_layer_id, b.first_layer_id) &&
+           sameText(a.first_object_id, b.first_object_id) && sameText(a.first_terminal, b.first_terminal) &&
+           sameText(a.second_object_type, b.second_object_type) && sameText(a.second_layer_id, b.second_layer_id) &&
+           sameText(a.second_object_id, b.second_object_id) && sameText(a.second_terminal, b.second_terminal);
+}
+
+int compareIds(const QString &a, const QString &b) {
+    if (a.constData() == b.constData() && a.size() == b.size())
+        return 0;
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
+// Adds the step to the count of the key; true when the key's count went from none to some or back.
+bool step(QHash<QString, int> &counts, const QString &key, int delta) {
+    auto it = counts.find(key);
+    if (it == counts.end()) {
+        if (delta > 0)
+            counts.insert(key, delta);
+        return delta > 0;
+    }
+    const int before = *it;
+    *it += delta;
+    if (*it <= 0) {
+        counts.erase(it);
+        return before > 0;
+    }
+    return false;
+}
+
+void follow(QSet<QString> &set, const QString &key, bool changed, bool present) {
+    if (!changed)
+        return;
+    if (present)
+        set.insert(key);
+    else
+        set.remove(key);
+}
+
+QStringList footprintPadIdsOnLayer(const QList<ComponentLibrary::ComponentInstance> &instances,
+                                   const QString &layerId) {
+    QStringList ids;
+    for (const ComponentLibrary::ComponentInstance &component : instances) {
+        if (component.layer_id != layerId)
+            continue;
+        for (const ComponentLibrary::FootprintPad &pad : component.definition_snapshot.footprint.pads)
+            ids.append(makeComponentPadId(component.id, pad.id));
+    }
+    return ids;
+}
+
+// The dangling ends where the trace really ends: precise points and the placement offset, as the audit has them.
+template <typename Connected>
+QList<QPoint> danglingEndsOf(const QList<CADTrace> &traces, const Connected &connected) {
+    QList<QPoint> ends;
+    for (const CADTrace &trace : traces) {
+        if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
+            continue;
+        for (const QString &terminal : {kStart, kEnd}) {
+            if (!connected(trace.id, terminal))
+                ends.append(roundPointClamped(Electrical::traceTerminalPoint(trace, terminal)));
+        }
+    }
+    return ends;
+}
+
+} // namespace
+
+ElectricalLayerMarkers plainElectricalMarkers(const CADProject &project, const ProjectImage &layer) {
+    const QString layerId = layer.id();
+    QSet<QString> viaIds;
+    QHash<QString, QStringList> viasByLink;
+    for (const CADVia &via : layer.vias()) {
+        viaIds.insert(via.id);
+        if (!via.inter_layer_link_id.isEmpty())
+            viasByLink[via.inter_layer_link_id].append(via.id);
+    }
+    QSet<QString> areaIds;
+    for (const CopperArea &area : layer.copperAreas())
+        areaIds.insert(area.id);
+
+    ElectricalLayerMarkers markers;
+    ElectricalMarkerSets &sets = markers.sets;
+    QSet<QString> connectedTerminals;
+    QSet<QString> connectedAreas; // area ids, an area split into islands named by any of its islands
+    auto collect = [&](const QString &type, const QString &endLayer, const QString &objectId, const QString &terminal) {
+        if (type == Electrical::kObjectVia) {
+            if (endLayer == layerId && viaIds.contains(objectId))
+                sets[ConnectedVias].insert(objectId);
+            else if (endLayer.isEmpty() && !objectId.isEmpty())
+                for (const QString &id : viasByLink.value(objectId))
+                    sets[ConnectedVias].insert(id);
+            return;
+        }
+        if (endLayer != layerId)
+            return;
+        if (type == Electrical::kObjectTrace) {
+            sets[ConnectedTraces].insert(objectId);
+            if (terminal == kStart || terminal == kEnd)
+                connectedTerminals.insert(objectId + QChar(0x1F) + terminal);
+        } else if (type == Electrical::kObjectPad) {
+            sets[ConnectedPads].insert(objectId);
+        } else if (type == Electrical::kObjectComponentPad) {
+            sets[ConnectedFootprintPads].insert(objectId);
+        } else if (type == Electrical::kObjectCopperArea) {
+            sets[ConnectedCopperAreas].insert(objectId);
+            connectedAreas.insert(Electrical::copperAreaOfEnd(areaIds, objectId));
+        }
+    };
+    for (const ElectricalConnection &c : project.electricalConnections()) {
+        collect(c.first_object_type, c.first_layer_id, c.first_object_id, c.first_terminal);
+        collect(c.second_object_type, c.second_layer_id, c.second_object_id, c.second_terminal);
+    }
+
+    markers.danglingEnds = danglingEndsOf(layer.traces(), [&](const QString &id, const QString &terminal) {
+        return connectedTerminals.contains(id + QChar(0x1F) + terminal);
+    });
+    for (const CADPad &pad : layer.pads()) {
+        if (!pad.id.isEmpty() && !sets[ConnectedPads].contains(pad.id))
+            sets[UnconnectedPads].insert(pad.id);
+    }
+    for (const CADVia &via : layer.vias()) {
+        if (!via.id.isEmpty() && !sets[ConnectedVias].contains(via.id))
+            sets[UnconnectedVias].insert(via.id);
+    }
+    for (const CopperArea &area : layer.copperAreas()) {
+        if (area.id.isEmpty())
+            continue;
+        if (connectedAreas.contains(area.id))
+            sets[ConnectedCopperAreas].insert(area.id);
+        else
+            sets[UnconnectedCopperAreas].insert(area.id);
+    }
+    for (const QString &id : footprintPadIdsOnLayer(project.componentInstances(), layerId)) {
+        if (!id.isEmpty() && !sets[ConnectedFootprintPads].contains(id))
+            sets[UnconnectedFootprintPads].insert(id);
+    }
+    return markers;
+}
+
+void ElectricalMarkerCache::clear() {
+    *this = ElectricalMarkerCache();
+}
+
+void ElectricalMarkerCache::countEnd(const QString &type, const QString &layerId, const QString &objectId,
+                                     const QString &terminal, int delta, Touched &touched) {
+    if (type == Electrical::kObjectVia) {
+        if (layerId == m_layerId) {
+            touched.vias |= step(m_viaEnds, objectId, delta);
+        } else if (layerId.isEmpty() && !objectId.isEmpty()) {
+            touched.vias |= step(m_linkEnds, objectId, delta);
+        }
+        return;
+    }
+    if (layerId != m_layerId)
+        return;
+    if (type == Electrical::kObjectTrace) {
+        TraceEnds &ends = m_traceEnds[objectId];
+        const TraceEnds before = ends;
+        ends.any += delta;
+        if (terminal == kStart)
+            ends.start += delta;
+        else if (terminal == kEnd)
+            ends.end += delta;
+        if ((before.start > 0) != (ends.start > 0) || (before.end > 0) != (ends.end > 0))
+            touched.terminals = true;
+        follow(m_connectedTraces, objectId, (before.any > 0) != (ends.any > 0), ends.any > 0);
+        if (ends.any <= 0)
+            m_traceEnds.remove(objectId);
+    } else if (type == Electrical::kObjectPad) {
+        const bool changed = step(m_padEnds, objectId, delta);
+        follow(m_connectedPads, objectId, changed, m_padEnds.contains(objectId));
+        touched.pads |= changed;
+    } else if (type == Electrical::kObjectComponentPad) {
+        const bool changed = step(m_componentPadEnds, objectId, delta);
+        follow(m_connectedFootprintPads, objectId, changed, m_componentPadEnds.contains(objectId));
+        touched.componentPads |= changed;
+    } else if (type == Electrical::kObjectCopperArea) {
+        const bool changed = step(m_areaEnds, objectId, delta);
+        follow(m_connectedAreaEnds, objectId, changed, m_areaEnds.contains(objectId));
+        touched.areas |= changed;
+    }
+}
+
+void ElectricalMarkerCache::countRecord(const ElectricalConnection &record, int delta, Touched &touched) {
+    countEnd(record.first_object_type, record.first_layer_id, record.first_object_id, record.first_terminal, delta,
+             touched);
+    countEnd(record.second_object_type, record.second_layer_id, record.second_object_id, record.second_terminal,
+             delta, touched);
+}
+
+void ElectricalMarkerCache::countAll(const QList<ElectricalConnection> &connections, Touched &touched) {
+    m_traceEnds.clear();
+    m_padEnds.clear();
+    m_componentPadEnds.clear();
+    m_areaEnds.clear();
+    m_viaEnds.clear();
+    m_linkEnds.clear();
+    m_connectedTraces.clear();
+    m_connectedPads.clear();
+    m_connectedFootprintPads.clear();
+    m_connectedAreaEnds.clear();
+    for (const ElectricalConnection &record : connections)
+        countRecord(record, 1, touched);
+    touched = Touched{true, true, true, true, true};
+}
+
+// The lists are walked side by side in id order: a record both hold (shared, or equal in its ends) is passed, the
+// others are counted out of the old list or into the new one. Every record of either list is taken exactly once, so
+// the counts follow the change whatever the order; the id order only keeps the walk in step.
+void ElectricalMarkerCache::followConnections(const QList<ElectricalConnection> &connections, Touched &touched) {
+    const QList<ElectricalConnection> &before = m_connections;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < before.size() && j < connections.size()) {
+        const ElectricalConnection &a = before.at(i);
+        const ElectricalConnection &b = connections.at(j);
+        const int order = compareIds(a.id, b.id);
+        if (order == 0) {
+            if (!sameEnds(a, b)) {
+                countRecord(a, -1, touched);
+                countRecord(b, 1, touched);
+            }
+            ++i;
+            ++j;
+        } else if (order < 0) {
+            countRecord(a, -1, touched);
+            ++i;
+        } else {
+            countRecord(b, 1, touched);
+            ++j;
+        }
+    }
+    for (; i < before.size(); ++i)
+        countRecord(before.at(i), -1, touched);
+    for (; j < connections.size(); ++j)
+        countRecord(connections.at(j), 1, touched);
+}
+
+const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject &project, const ProjectImage &layer) {
+    // A layer without id would let a VIA end without layer name the layer itself: it is left to the plain way.
+    if (layer.id().isEmpty()) {
+        clear();
+        m_markers = plainElectricalMarkers(project, layer);
+        return m_markers;
+    }
+    const QList<ElectricalConnection> &connections = project.electricalConnections();
+    Touched touched;
+    bool tracesChanged = false;
+    bool padsChanged = false;
+    bool viasChanged = false;
+    bool areasChanged = false;
+    bool instancesChanged = false;
+    if (!m_valid || layer.id() != m_layerId) {
+        m_layerId = layer.id();
+        countAll(connections, touched);
+        tracesChanged = padsChanged = viasChanged = areasChanged = instancesChanged = true;
+        m_valid = true;
+    } else {
+        if (!connections.isSharedWith(m_connections))
+            followConnections(connections, touched);
+        tracesChanged = !layer.traces().isSharedWith(m_traces);
+        padsChanged = !layer.pads().isSharedWith(m_pads);
+        viasChanged = !layer.vias().isSharedWith(m_vias);
+        areasChanged = !layer.copperAreas().isSharedWith(m_areas);
+        instancesChanged = !project.componentInstances().isSharedWith(m_instances);
+    }
+    // The lists seen last may be held here alone: they are freed on the pool.
+    if (!connections.isSharedWith(m_connections))
+        Electrical::releaseOnPool(std::exchange(m_connections, connections));
+    if (tracesChanged)
+        Electrical::releaseOnPool(std::exchange(m_traces, layer.traces()));
+    if (padsChanged)
+        Electrical::releaseOnPool(std::exchange(m_pads, layer.pads()));
+    if (viasChanged)
+        Electrical::releaseOnPool(std::exchange(m_vias, layer.vias()));
+    if (areasChanged)
+        Electrical::releaseOnPool(std::exchange(m_areas, layer.copperAreas()));
+    if (instancesChanged) {
+        Electrical::releaseOnPool(std::exchange(m_instances, project.componentInstances()));
+        m_footprintPadIds = footprintPadIdsOnLayer(m_instances, m_layerId);
+    }
+
+    ElectricalMarkerSets &sets = m_markers.sets;
+    sets[ConnectedTraces] = m_connectedTraces;
+    sets[ConnectedPads] = m_connectedPads;
+    sets[ConnectedFootprintPads] = m_connectedFootprintPads;
+    if (tracesChanged || touched.terminals)
+        m_markers.danglingEnds = danglingEndsOf(m_traces, [this](const QString &id, const QString &terminal) {
+            const auto ends = m_traceEnds.constFind(id);
+            return ends != m_traceEnds.cend() && (terminal == kStart ? ends->start > 0 : ends->end > 0);
+        });
+    if (padsChanged || touched.pads) {
+        QSet<QString> unconnected;
+        for (const CADPad &pad : std::as_const(m_pads)) {
+            if (!pad.id.isEmpty() && !m_connectedPads.contains(pad.id))
+                unconnected.insert(pad.id);
+        }
+        sets[UnconnectedPads] = unconnected;
+    }
+    if (viasChanged || touched.vias) {
+        QSet<QString> connected;
+        QSet<QString> unconnected;
+        for (const CADVia &via : std::as_const(m_vias)) {
+            if (m_viaEnds.contains(via.id) ||
+                (!via.inter_layer_link_id.isEmpty() && m_linkEnds.contains(via.inter_layer_link_id)))
+                connected.insert(via.id);
+        }
+        for (const CADVia &via : std::as_const(m_vias)) {
+            if (!via.id.isEmpty() && !connected.contains(via.id))
+                unconnected.insert(via.id);
+        }
+        sets[ConnectedVias] = connected;
+        sets[UnconnectedVias] = unconnected;
+    }
+    if (areasChanged || touched.areas) {
+        QSet<QString> areaIds;
+        for (const CopperArea &area : std::as_const(m_areas))
+            areaIds.insert(area.id);
+        QSet<QString> connectedAreas;
+        for (const QString &end : std::as_const(m_connectedAreaEnds))
+            connectedAreas.insert(Electrical::copperAreaOfEnd(areaIds, end));
+        QSet<QString> connected = m_connectedAreaEnds;
+        QSet<QString> unconnected;
+        for (const CopperArea &area : std::as_const(m_areas)) {
+            if (area.id.isEmpty())
+                continue;
+            if (connectedAreas.contains(area.id))
+                connected.insert(area.id);
+            else
+                unconnected.insert(area.id);
+        }
+        sets[ConnectedCopperAreas] = connected;
+        sets[UnconnectedCopperAreas] = unconnected;
+    }
+    if (instancesChanged || touched.componentPads) {
+        QSet<QString> unconnected;
+        for (const QString &id : std::as_const(m_footprintPadIds)) {
+            if (!id.isEmpty() && !m_connectedFootprintPads.contains(id))
+                unconnected.insert(id);
+        }
+        sets[UnconnectedFootprintPads] = unconnected;
+    }
+    return m_markers;
+}

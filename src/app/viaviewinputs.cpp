@@ -1,0 +1,107 @@
+#include "viaviewinputs.h"
+
+#include "cadproject.h"
+#include "photounderlaytransform.h"
+#include "synchronizedviaindex.h"
+
+QList<ViaLayerFrame> viaLayerFrames(const CADProject &project) {
+    const QList<ProjectImage> &layers = project.layers();
+    QList<ViaLayerFrame> frames;
+    frames.reserve(layers.size());
+    for (const ProjectImage &layer : layers) {
+        ViaLayerFrame frame;
+        frame.id = layer.id();
+        frame.kind = layer.layerKind();
+        frame.name = layer.name();
+        frame.group = layer.synchronizationGroupId();
+        frame.gerberType = layer.gerberLayerType();
+        frame.reference = layer.synchronizationReferenceLayerId();
+        frame.processingSource = layer.processingSourceLayerId();
+        frame.locked = layer.isLocked();
+        frame.synchronization = layer.synchronizationTransform();
+        frame.millimetersPerPixel = layer.millimetersPerPixel();
+        frame.imageWidth = layer.imageWidth();
+        frame.imageHeight = layer.imageHeight();
+        // A cache of its own per layer: a repeated id must not hand one layer's rectangle to another.
+        LayerCanvasRectCache rects;
+        rects.layers = &layers;
+        frame.canvasRect = rects.canvasRect(layer, &frame.canvasRectError);
+        frames.append(frame);
+    }
+    return frames;
+}
+
+ViaViewInputs ViaViewInputs::capture(const CADProject &project, const QSet<QString> &waiting, Reads reads) {
+    ViaViewInputs inputs;
+    inputs.m_reads = reads;
+    inputs.m_frames = viaLayerFrames(project);
+    for (const ProjectImage &layer : project.layers())
+        inputs.m_vias.append(layer.vias());
+    inputs.m_links = project.viaLinks();
+    inputs.m_waiting = waiting;
+    for (const ViaLinking::Link &link : std::as_const(inputs.m_links)) {
+        // A link without id would let the upkeep take VIAs without link for its own.
+        if (link.id.isEmpty())
+            inputs.m_everyViaCounts = true;
+        inputs.m_named[link.master_layer_id].insert(link.master_via_id);
+        for (const ViaLinking::Member &member : link.members)
+            inputs.m_named[member.layer_id].insert(member.via_id);
+    }
+    for (const QString &key : waiting) {
+        QString layerId, viaId;
+        if (splitAtUnitSeparator(key, &layerId, &viaId))
+            inputs.m_named[layerId].insert(viaId);
+        else
+            inputs.m_everyViaCounts = true;
+    }
+    return inputs;
+}
+
+bool ViaViewInputs::relevant(const QString &layerId, const CADVia &via) const {
+    if (m_everyViaCounts || !via.inter_layer_link_id.isEmpty())
+        return true;
+    const auto named = m_named.constFind(layerId);
+    return named != m_named.cend() && named->contains(via.id);
+}
+
+bool ViaViewInputs::sameVia(const CADVia &a, const CADVia &b) const {
+    if (m_reads == Reads::Projections)
+        return a == b;
+    return a.id == b.id && a.inter_layer_link_id == b.inter_layer_link_id && a.status == b.status &&
+           a.comment == b.comment && a.board_center_mm == b.board_center_mm &&
+           a.drill_diameter_mm == b.drill_diameter_mm;
+}
+
+bool ViaViewInputs::sameVias(const QString &layerId, const QList<CADVia> &before, const QList<CADVia> &now) const {
+    if (now.isSharedWith(before))
+        return true;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        while (i < before.size() && !relevant(layerId, before.at(i)))
+            ++i;
+        while (j < now.size() && !relevant(layerId, now.at(j)))
+            ++j;
+        if (i == before.size() || j == now.size())
+            return i == before.size() && j == now.size();
+        if (!sameVia(before.at(i), now.at(j)))
+            return false;
+        ++i;
+        ++j;
+    }
+}
+
+bool ViaViewInputs::unchangedIn(const CADProject &project, const QSet<QString> &waiting) const {
+    const QList<ProjectImage> &layers = project.layers();
+    if (layers.size() != m_frames.size() || waiting != m_waiting)
+        return false;
+    if (!project.viaLinks().isSharedWith(m_links) && project.viaLinks() != m_links)
+        return false;
+    if (viaLayerFrames(project) != m_frames)
+        return false;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        if (!sameVias(m_frames.at(i).id, m_vias.at(i), layers.at(i).vias()))
+            return false;
+    }
+    return true;
+}
