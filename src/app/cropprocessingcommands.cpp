@@ -189,7 +189,6 @@ void resetCropProcessingPreview(MainWindowContext &context) {
 }
 
 void applyCropProcessing(MainWindowContext &context) {
-    ImageProcessingPreviewState &preview = context.processingPreview;
     const CropProcessingJob *job = context.session ? &context.session->cropProcessing : nullptr;
     ProjectImage *crop = job ? findCrop(context, job->layerId) : nullptr;
     if (!crop || job->processedBytes.isEmpty()) {
