@@ -16,8 +16,9 @@
 
 #include <QElapsedTimer>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -449,11 +450,26 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
 namespace {
 
 // The records in a block of their own, with room to grow: the records an edit adds then need no new block.
+// A large board's list is copied in parts side by side: the copy is what the next edit waits for when it
+// follows at once.
 QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &source) {
     QList<ElectricalConnection> copy;
     copy.reserve(source.size() + source.size() / 16 + 256);
-    for (const ElectricalConnection &record : source)
-        copy.append(record);
+    copy.resize(source.size());
+    ElectricalConnection *target = copy.data();
+    constexpr qsizetype kPart = 8192;
+    std::vector<qsizetype> parts;
+    for (qsizetype begin = 0; begin < source.size(); begin += kPart)
+        parts.push_back(begin);
+    const auto copyPart = [&](qsizetype begin) {
+        const qsizetype end = std::min(source.size(), begin + kPart);
+        for (qsizetype i = begin; i < end; ++i)
+            target[i] = source.at(i);
+    };
+    if (parts.size() > 1)
+        QtConcurrent::blockingMap(parts, copyPart);
+    else
+        std::for_each(parts.cbegin(), parts.cend(), copyPart);
     return copy;
 }
 
@@ -466,14 +482,10 @@ void IncrementalConnectivity::prepareSpareList(bool here) {
         m_spare.copy = copyWithRoom(m_list);
         return;
     }
-    m_spare.request = std::make_shared<int>(0);
-    QTimer::singleShot(0, [this, request = std::weak_ptr<int>(m_spare.request)] {
-        // A newer request, an invalidation or the engine's end has dropped this one.
-        if (request.expired() || !m_valid || m_spare.making.isValid())
-            return;
-        m_spare.source = m_list;
-        m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
-    });
+    // Begun at once: the views refreshed after the edit share the list at once too, and the next edit should
+    // find the copy made.
+    m_spare.source = m_list;
+    m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {

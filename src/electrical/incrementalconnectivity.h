@@ -134,9 +134,9 @@ private:
                         QHash<QString, QString> *networkOfRecord);
     void fillStats(RebuildStats &stats) const;
     // A copy of the list of its own for the next update to change in place: a list the open project shares
-    // (with a waiting audit, a queued rebuild) would otherwise be copied whole on the GUI thread by the first
-    // change. Made on the worker for a prepared reference; else begun on the pool once the event loop runs
-    // again, so that updates that follow each other at once keep changing the list they hold alone.
+    // (with a waiting audit, a queued rebuild, the views' caches) would otherwise be copied whole on the GUI
+    // thread by the first change. Made here (`here`: on the worker, for a prepared reference) or begun on the
+    // pool at once.
     void prepareSpareList(bool here);
     void adoptReference(const CADProject &project);
     // The spare copy when it is made from the list's data and ready; else the list itself.
@@ -159,7 +159,6 @@ private:
         QList<ElectricalConnection> source; // shares the data the copy was made from
         QList<ElectricalConnection> copy;
         QFuture<QList<ElectricalConnection>> making;
-        std::shared_ptr<int> request; // alive while a copy asked for is to be begun
     };
     SpareList m_spare;
 
