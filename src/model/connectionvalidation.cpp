@@ -1,6 +1,9 @@
 #include "projectvalidationstages.h"
+#include "sidebyside.h"
 
 #include <QStringList>
+
+#include <vector>
 
 namespace ProjectValidation {
 
@@ -115,41 +118,73 @@ bool connectionFits(const ConnectionFields &c, const Ends &ends, const Indexes &
     return true;
 }
 
+constexpr qsizetype kConnectionsPerRun = 256;
+
+// One record on its own: a reading problem, or its id, kind, whether it names a network, and whether it fits.
+struct ConnectionFindings {
+    QString readError;
+    QString id;
+    QString kind;
+    bool withoutNetwork = false;
+    bool fits = false;
+};
+
+void examineConnection(const QJsonValue &entry, qsizetype index, const Ends &ends, const Indexes &indexes,
+                       ConnectionFindings *found) {
+    const auto label = [index] { return QStringLiteral("electrical_connections[%1]").arg(index); };
+    if (!entry.isObject()) {
+        found->readError = QStringLiteral("Project record '%1' must be an object.").arg(label());
+        return;
+    }
+    const QJsonObject object = entry.toObject();
+    QString values[11];
+    for (int k = 0; k < 11; ++k) {
+        const QJsonValue value = object.value(connectionKeys().at(k));
+        if (!value.isString()) {
+            found->readError =
+                QStringLiteral("Project field '%1.%2' must be a string.").arg(label(), connectionKeys().at(k));
+            return;
+        }
+        values[k] = value.toString();
+    }
+    const ConnectionFields c{values[0], values[1], values[2], values[3], values[4], values[5],
+                             values[6], values[7], values[8], values[9], values[10]};
+    found->id = c.id;
+    found->kind = c.kind;
+    found->withoutNetwork = c.networkId.isEmpty();
+    found->fits = connectionFits(c, ends, indexes);
+}
+
 } // namespace
 
 bool validateElectricalConnections(const QJsonObject &root, Indexes *indexes, QString *error) {
     const Ends ends(*indexes);
     const QJsonArray entries = arrayOf(root, QStringLiteral("electrical_connections"));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString label = QStringLiteral("electrical_connections[%1]").arg(i);
-        if (!entries.at(i).isObject())
-            return fail(error, QStringLiteral("Project record '%1' must be an object.").arg(label));
-        const QJsonObject object = entries.at(i).toObject();
-        QString values[11];
-        for (int k = 0; k < 11; ++k) {
-            const QJsonValue value = object.value(connectionKeys().at(k));
-            if (!value.isString())
-                return fail(
-                    error,
-                    QStringLiteral("Project field '%1.%2' must be a string.").arg(label, connectionKeys().at(k)));
-            values[k] = value.toString();
-        }
-        const ConnectionFields c{values[0], values[1], values[2], values[3], values[4], values[5],
-                                 values[6], values[7], values[8], values[9], values[10]};
 
-        if (c.id.isEmpty() || indexes->connectionIds.contains(c.id))
+    // Each record is read and fitted to the objects side by side; the ids, which must differ from each other,
+    // are checked in order.
+    std::vector<ConnectionFindings> findings(static_cast<size_t>(entries.size()));
+    SideBySide::forEach(
+        entries.size(), [&](qsizetype i) { examineConnection(entries.at(i), i, ends, *indexes, &findings[size_t(i)]); },
+        kConnectionsPerRun);
+
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ConnectionFindings &found = findings[size_t(i)];
+        if (!found.readError.isEmpty())
+            return fail(error, found.readError);
+        const QString label = QStringLiteral("electrical_connections[%1]").arg(i);
+        if (found.id.isEmpty() || indexes->connectionIds.contains(found.id))
             return fail(
                 error,
                 QStringLiteral("Project has an empty or duplicate electrical connection ID at '%1'.").arg(label));
-        indexes->connectionIds.insert(c.id);
-        if (c.networkId.isEmpty())
+        indexes->connectionIds.insert(found.id);
+        if (found.withoutNetwork)
             return fail(error, QStringLiteral("Project record '%1' has no network ID.").arg(label));
-
-        if (!connectionFits(c, ends, *indexes)) {
-            if (c.kind == QLatin1String("COPPER_AREA_AREA"))
+        if (!found.fits) {
+            if (found.kind == QLatin1String("COPPER_AREA_AREA"))
                 return fail(error, QStringLiteral("Invalid COPPER_AREA_AREA reference or format (requires 0.23)."));
             return fail(error, QStringLiteral("Project %1 record '%2' references missing or incompatible CAD objects.")
-                                   .arg(c.kind, label));
+                                   .arg(found.kind, label));
         }
     }
     return true;

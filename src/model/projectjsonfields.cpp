@@ -1,12 +1,18 @@
 #include "projectjsonfields.h"
 
+#include "sidebyside.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ProjectJson {
 
 namespace {
+
+// Records written by one task of a long list: enough to outweigh the hand-over.
+constexpr qsizetype kObjectsPerRun = 64;
 
 constexpr qint64 kIntMin = std::numeric_limits<qint32>::min();
 constexpr qint64 kIntMax = std::numeric_limits<qint32>::max();
@@ -126,6 +132,21 @@ QJsonArray realPointArray(const QList<QPointF> &points) {
     QJsonArray array;
     for (const QPointF &p : points)
         array.append(realPointObject(p));
+    return array;
+}
+
+QJsonArray objectArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &write) {
+    QJsonArray array;
+    if (count <= kObjectsPerRun) {
+        for (qsizetype i = 0; i < count; ++i)
+            array.append(write(i));
+        return array;
+    }
+    std::vector<QJsonObject> objects(static_cast<size_t>(count));
+    SideBySide::forEach(
+        count, [&](qsizetype i) { objects[size_t(i)] = write(i); }, kObjectsPerRun);
+    for (QJsonObject &object : objects)
+        array.append(std::move(object));
     return array;
 }
 

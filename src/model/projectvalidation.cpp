@@ -5,11 +5,13 @@
 #include "manufacturerrulesjson.h"
 #include "projectimage.h"
 #include "projectvalidationstages.h"
+#include "sidebyside.h"
 #include "soldermasksettings.h"
 
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace ProjectValidation {
 
@@ -214,6 +216,17 @@ bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey
                               QList<ProjectRecordReference> *references, QString *error) {
     if (error)
         error->clear();
+    // The elements of each record's lists are looked at side by side; a record's problem there counts where the
+    // record's own checks end.
+    const bool layers = arrayKey == QLatin1String("layers");
+    std::vector<char> elementsFine(static_cast<size_t>(records.size()), 1);
+    std::vector<QString> elementProblems(static_cast<size_t>(records.size()));
+    SideBySide::forEach(records.size(), [&](qsizetype i) {
+        const QJsonValue entry = records.at(i);
+        if (entry.isObject())
+            elementsFine[size_t(i)] = validateRecordElements(
+                entry.toObject(), QStringLiteral("%1[%2]").arg(arrayKey).arg(i), layers, &elementProblems[size_t(i)]);
+    });
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString label = QStringLiteral("%1[%2]").arg(arrayKey).arg(i);
         const QJsonValue entry = records.at(i);
@@ -251,8 +264,8 @@ bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey
             if (!value.toString().isEmpty())
                 references->append(ProjectRecordReference{label + QLatin1Char('.') + key, value.toString()});
         }
-        if (!validateRecordElements(record, label, arrayKey == QLatin1String("layers"), error))
-            return false;
+        if (!elementsFine[size_t(i)])
+            return fail(error, elementProblems[size_t(i)]);
     }
     return true;
 }

@@ -4,7 +4,10 @@
 #include "patternjson.h"
 #include "projectjsonfields.h"
 #include "projectvalidationstages.h"
+#include "sidebyside.h"
 #include "vialinks.h"
+
+#include <vector>
 
 namespace ProjectValidation {
 
@@ -74,6 +77,26 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
     return true;
 }
 
+// Records read by one task at a time.
+constexpr qsizetype kRecordsPerRun = 16;
+
+struct InstanceFindings {
+    ComponentLibrary::ComponentInstance instance;
+    bool read = false;
+    QString readError;
+    bool padsFit = true;
+    QString padError;
+    QStringList padIds;
+};
+
+struct LinkFindings {
+    ViaLinking::Link link;
+    bool read = false;
+    bool stackFits = true;
+    QString error; // of the reading, else of the stack
+    QSet<QString> stackLayers;
+};
+
 } // namespace
 
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error) {
@@ -85,14 +108,31 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
             layers.insert(textOf(layer.toObject(), QStringLiteral("id")), layer.toObject());
         largestPicture = largestStatedPictureDiagonal(root);
     }
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString label = QStringLiteral("component_instances[%1]").arg(i);
-        ComponentLibrary::ComponentInstance instance;
-        const auto read = [&instance](const QJsonObject &object, QString *readerError) {
-            return ComponentLibrary::readComponentInstance(object, instance, readerError);
-        };
-        if (!readRecord(entries.at(i), label, read, error))
-            return false;
+
+    // What a component says of itself alone is read side by side; its place among the others is checked in order.
+    std::vector<InstanceFindings> findings(static_cast<size_t>(entries.size()));
+    SideBySide::forEach(
+        entries.size(),
+        [&](qsizetype i) {
+            InstanceFindings &found = findings[size_t(i)];
+            const auto read = [&found](const QJsonObject &object, QString *readerError) {
+                return ComponentLibrary::readComponentInstance(object, found.instance, readerError);
+            };
+            found.read =
+                readRecord(entries.at(i), QStringLiteral("component_instances[%1]").arg(i), read, &found.readError);
+            if (!found.read)
+                return;
+            found.padsFit = validateFootprintPadSizes(found.instance, layers.value(found.instance.layer_id),
+                                                      largestPicture, &found.padError);
+            for (const ComponentLibrary::FootprintPad &pad : found.instance.definition_snapshot.footprint.pads)
+                found.padIds.append(makeComponentPadId(found.instance.id, pad.id));
+        },
+        kRecordsPerRun);
+
+    for (InstanceFindings &found : findings) {
+        if (!found.read)
+            return fail(error, found.readError);
+        const ComponentLibrary::ComponentInstance &instance = found.instance;
 
         if (indexes->recordIds.contains(instance.id) || indexes->componentIds.contains(instance.id))
             return fail(error, duplicateId(instance.id));
@@ -114,11 +154,11 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
         if (!indexes->cadLayerIds.contains(instance.layer_id))
             return fail(error, QStringLiteral("Project component '%1' must reference a CAD layer; '%2' is not CAD.")
                                    .arg(instance.id, instance.layer_id));
-        if (!validateFootprintPadSizes(instance, layers.value(instance.layer_id), largestPicture, error))
-            return false;
+        if (!found.padsFit)
+            return fail(error, found.padError);
         QSet<QString> &padIds = indexes->componentPadIds[instance.layer_id];
-        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
-            padIds.insert(makeComponentPadId(instance.id, pad.id));
+        for (const QString &padId : std::as_const(found.padIds))
+            padIds.insert(padId);
     }
     return true;
 }
@@ -184,36 +224,49 @@ bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *er
 
 bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonArray entries = arrayOf(root, QStringLiteral("via_links"));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString label = QStringLiteral("via_links[%1]").arg(i);
-        ViaLinking::Link link;
-        const auto read = [&link](const QJsonObject &object, QString *readerError) {
-            return readViaLink(object, &link, readerError);
-        };
-        if (!readRecord(entries.at(i), label, read, error))
-            return false;
+
+    // Each link is read, and its stack checked against the layers, side by side; what links share is checked in
+    // order.
+    std::vector<LinkFindings> findings(static_cast<size_t>(entries.size()));
+    SideBySide::forEach(
+        entries.size(),
+        [&](qsizetype i) {
+            LinkFindings &found = findings[size_t(i)];
+            const auto read = [&found](const QJsonObject &object, QString *readerError) {
+                return readViaLink(object, &found.link, readerError);
+            };
+            found.read = readRecord(entries.at(i), QStringLiteral("via_links[%1]").arg(i), read, &found.error);
+            if (found.read && found.link.through_stack.has_value())
+                found.stackFits = validateThroughStack(found.link, *indexes, &found.stackLayers, &found.error);
+        },
+        kRecordsPerRun);
+
+    for (const LinkFindings &found : findings) {
+        if (!found.read)
+            return fail(error, found.error);
+        const ViaLinking::Link &link = found.link;
 
         if (indexes->viaLinkRecordIds.contains(link.id))
             return fail(error, QStringLiteral("Project contains duplicate VIA link ID '%1'.").arg(link.id));
         indexes->viaLinkRecordIds.insert(link.id);
 
-        QSet<QString> stackLayers;
-        if (link.through_stack.has_value() && !validateThroughStack(link, *indexes, &stackLayers, error))
-            return false;
+        if (!found.stackFits)
+            return fail(error, found.error);
 
         for (const ViaLinking::Member &member : std::as_const(link.members)) {
-            if (link.through_stack.has_value() && !stackLayers.contains(member.layer_id))
+            if (link.through_stack.has_value() && !found.stackLayers.contains(member.layer_id))
                 return fail(error, QStringLiteral("VIA view belongs to a layer outside its physical through stack."));
             const QString viewKey = member.layer_id + kKeySeparator + member.via_id;
             if (indexes->viaViewKeys.contains(viewKey))
                 return fail(error, QStringLiteral("CAD VIA '%1/%2' belongs to more than one physical VIA link.")
                                        .arg(member.layer_id, member.via_id));
             indexes->viaViewKeys.insert(viewKey);
-            const QHash<QString, QString> vias = indexes->viaLinkIds.value(member.layer_id);
-            if (!indexes->cadLayerIds.contains(member.layer_id) || !vias.contains(member.via_id))
+            const auto vias = indexes->viaLinkIds.constFind(member.layer_id);
+            const bool known = vias != indexes->viaLinkIds.cend() && vias->contains(member.via_id);
+            if (!indexes->cadLayerIds.contains(member.layer_id) || !known)
                 return fail(error, QStringLiteral("VIA link '%1' references missing CAD VIA '%2/%3'.")
                                        .arg(link.id, member.layer_id, member.via_id));
-            if (vias.value(member.via_id) != link.id)
+            if (vias->value(member.via_id) != link.id)
                 return fail(error, QStringLiteral("VIA link '%1' does not match CAD VIA '%2/%3'.")
                                        .arg(link.id, member.layer_id, member.via_id));
             if (indexes->synchronizationGroups.value(member.layer_id) != link.synchronization_group_id)
