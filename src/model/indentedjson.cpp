@@ -173,7 +173,8 @@ void appendElements(Buffer &out, const QCborArray &array, qsizetype begin, qsize
     auto it = array.constBegin() + begin;
     for (qsizetype i = begin; i < end; ++i, ++it) {
         out.appendSpaces(4 * indent);
-        appendValue(out, *it, indent);
+        // Taken out once: every question put to a reference takes it out again.
+        appendValue(out, QCborValue(*it), indent);
         if (i == last)
             out.append('\n');
         else
@@ -189,7 +190,7 @@ void appendMembers(Buffer &out, const QCborMap &map, qsizetype begin, qsizetype 
         out.append('"');
         appendEscaped(out, it.key().toString());
         out.appendLiteral("\": ");
-        appendValue(out, it.value(), indent);
+        appendValue(out, QCborValue(it.value()), indent);
         if (i == last)
             out.append('\n');
         else

@@ -6,6 +6,7 @@
 #include "measurementjson.h"
 #include "patternjson.h"
 #include "projectjsonfields.h"
+#include "sidebyside.h"
 #include "vialinks.h"
 
 #include <QJsonArray>
@@ -13,6 +14,9 @@
 #include <algorithm>
 
 namespace {
+
+// Placed components, each with its footprint and definition, written by one task at a time.
+constexpr qsizetype kLargeRecordsPerRun = 8;
 
 const char *const kPassportKeys[7] = {"name",       "category",        "manufacturer",   "model",
                                       "partNumber", "hardwareVersion", "softwareVersion"};
@@ -221,40 +225,45 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
 
     root.insert(QStringLiteral("workspace"), writeWorkspace(project));
 
-    const QList<ElectricalConnection> &connections = project.electricalConnections();
-    root.insert(
-        QStringLiteral("electrical_connections"),
-        ProjectJson::objectArray(connections.size(), [&](qsizetype i) { return writeConnection(connections.at(i)); }));
-
-    const QList<ComponentLibrary::ComponentInstance> &componentInstances = project.componentInstances();
-    root.insert(QStringLiteral("component_instances"),
-                ProjectJson::objectArray(componentInstances.size(), [&](qsizetype i) {
-                    return ComponentLibrary::writeComponentInstance(componentInstances.at(i));
-                }));
-
-    QJsonArray patterns;
-    for (const PatternTools::Pattern &pattern : project.patterns())
-        patterns.append(writePattern(pattern));
-    root.insert(QStringLiteral("patterns"), patterns);
-
-    QJsonArray measurements;
-    for (const Measurement &measurement : project.measurements())
-        measurements.append(writeMeasurement(measurement));
-    root.insert(QStringLiteral("measurements"), measurements);
-
     const QList<ProjectImage> &photos = project.images();
     const QStringList photoData = listEmbeddedData(photos, QStringLiteral("images"), placeholderSalt, &result);
-    root.insert(QStringLiteral("images"), ProjectJson::objectArray(photos.size(), [&](qsizetype i) {
-                    return writeImageRecord(photos.at(i), writeProjectPhoto, photoData.at(i));
-                }));
-
     const QList<ProjectImage> &layers = project.layers();
     const QStringList layerData = listEmbeddedData(layers, QStringLiteral("layers"), placeholderSalt, &result);
-    root.insert(QStringLiteral("layers"), ProjectJson::objectArray(layers.size(), [&](qsizetype i) {
-                    return writeImageRecord(layers.at(i), writeProjectLayer, layerData.at(i));
-                }));
 
-    const QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+    // The VIA links are re-indexed against the layers while the records are written.
+    QList<ViaLinking::Link> links;
+    QJsonArray connections, instances, patterns, measurements, photoRecords, layerRecords;
+    SideBySide::forEach(2, [&](qsizetype part) {
+        if (part == 1) {
+            links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+            return;
+        }
+        const QList<ElectricalConnection> &connectionList = project.electricalConnections();
+        connections = ProjectJson::objectArray(connectionList.size(),
+                                               [&](qsizetype i) { return writeConnection(connectionList.at(i)); });
+        const QList<ComponentLibrary::ComponentInstance> &instanceList = project.componentInstances();
+        instances = ProjectJson::objectArray(
+            instanceList.size(),
+            [&](qsizetype i) { return ComponentLibrary::writeComponentInstance(instanceList.at(i)); },
+            kLargeRecordsPerRun);
+        for (const PatternTools::Pattern &pattern : project.patterns())
+            patterns.append(writePattern(pattern));
+        for (const Measurement &measurement : project.measurements())
+            measurements.append(writeMeasurement(measurement));
+        // Each photo and layer on its own: a layer writes its long lists side by side as well.
+        photoRecords = ProjectJson::objectArray(
+            photos.size(),
+            [&](qsizetype i) { return writeImageRecord(photos.at(i), writeProjectPhoto, photoData.at(i)); }, 1);
+        layerRecords = ProjectJson::objectArray(
+            layers.size(),
+            [&](qsizetype i) { return writeImageRecord(layers.at(i), writeProjectLayer, layerData.at(i)); }, 1);
+    });
+    root.insert(QStringLiteral("electrical_connections"), connections);
+    root.insert(QStringLiteral("component_instances"), instances);
+    root.insert(QStringLiteral("patterns"), patterns);
+    root.insert(QStringLiteral("measurements"), measurements);
+    root.insert(QStringLiteral("images"), photoRecords);
+    root.insert(QStringLiteral("layers"), layerRecords);
     root.insert(QStringLiteral("via_links"),
                 ProjectJson::objectArray(links.size(), [&](qsizetype i) { return writeViaLink(links.at(i)); }));
 

@@ -4,12 +4,17 @@
 #include "projectdocument.h"
 #include "projectfilegrowth.h"
 #include "projectvalidation.h"
+#include "sidebyside.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -37,6 +42,12 @@ QList<IndentedJson::Substitution> embeddedSubstitutions(const ProjectDocument &d
         substitutions.append(IndentedJson::Substitution{path, data.bytes});
     }
     return substitutions;
+}
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 class OutputFile {
@@ -147,12 +158,22 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
         return false;
     IndentedJson::Writer writer(document.root, embeddedSubstitutions(document));
     // The JSON writer writes a number that is not finite as null: only then does the text differ from the
-    // document, and only then is the text read back to be validated as the reader will see it.
-    if (writer.holdsNonFiniteNumber()) {
+    // document, and only then is the text read back to be validated as the reader will see it. The document is
+    // validated while it is searched for such numbers.
+    bool nonFinite = false;
+    bool valid = false;
+    QString problem;
+    SideBySide::forEach(2, [&](qsizetype part) {
+        if (part == 0)
+            nonFinite = writer.holdsNonFiniteNumber();
+        else
+            valid = validateProjectDocument(document.root, &problem);
+    });
+    if (nonFinite) {
         if (!validateProjectDocument(QJsonDocument::fromJson(IndentedJson::text(document.root)).object(), error))
             return false;
-    } else if (!validateProjectDocument(document.root, error)) {
-        return false;
+    } else if (!valid) {
+        return fail(error, problem);
     }
     // The writer holds the parts it still has to write; each is freed once written.
     document = ProjectDocument();
@@ -160,7 +181,16 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
     OutputFile file(path);
     if (!file.open(error))
         return false;
-    const bool written =
-        writer.write([&file, error](const char *data, qsizetype size) { return file.write(data, size, error); });
-    return written && file.commit(error);
+    if (!writer.write([&file, error](const char *data, qsizetype size) { return file.write(data, size, error); }))
+        return false;
+    // The pool threads that built and wrote the document freed it into their own memory arenas, where other
+    // threads would not use it again; it is handed back to the system while the file is committed.
+    bool committed = false;
+    SideBySide::forEach(2, [&](qsizetype part) {
+        if (part == 0)
+            committed = file.commit(error);
+        else
+            releaseFreedMemory();
+    });
+    return committed;
 }

@@ -11,9 +11,6 @@ namespace ProjectJson {
 
 namespace {
 
-// Records written by one task of a long list: enough to outweigh the hand-over.
-constexpr qsizetype kObjectsPerRun = 64;
-
 constexpr qint64 kIntMin = std::numeric_limits<qint32>::min();
 constexpr qint64 kIntMax = std::numeric_limits<qint32>::max();
 
@@ -135,16 +132,16 @@ QJsonArray realPointArray(const QList<QPointF> &points) {
     return array;
 }
 
-QJsonArray objectArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &write) {
+QJsonArray objectArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &write, qsizetype run) {
     QJsonArray array;
-    if (count <= kObjectsPerRun) {
+    if (count <= run) {
         for (qsizetype i = 0; i < count; ++i)
             array.append(write(i));
         return array;
     }
     std::vector<QJsonObject> objects(static_cast<size_t>(count));
     SideBySide::forEach(
-        count, [&](qsizetype i) { objects[size_t(i)] = write(i); }, kObjectsPerRun);
+        count, [&](qsizetype i) { objects[size_t(i)] = write(i); }, run);
     for (QJsonObject &object : objects)
         array.append(std::move(object));
     return array;

@@ -50,9 +50,9 @@ QJsonObject rectToObject(const QRect &rect);
 QList<QRect> rectList(const QJsonValue &value);
 QJsonArray rectArray(const QList<QRect> &rects);
 
-// write(i) for every i below count as one array in order; a long list is written side by side on the thread
-// pool, in runs. The writer must only read what it is given.
-QJsonArray objectArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &write);
+// write(i) for every i below count as one array in order, written side by side on the thread pool in runs of
+// `run` records (a list no longer than one run is written in place). The writer must only read what it is given.
+QJsonArray objectArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &write, qsizetype run = 64);
 
 // A rectangle from 64-bit values: a far edge beyond the 32-bit range is cut there; an empty rectangle whose
 // far edge lies below that range becomes the null rectangle.

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -202,6 +203,20 @@ bool validateWorkspace(const QJsonObject &root, const Indexes &indexes, QString 
     return true;
 }
 
+// Stages run side by side, each with its own problem text; the first that fails, in the order given, is
+// reported, as if they had run one after the other.
+bool runStagesSideBySide(const std::vector<std::function<bool(QString *)>> &stages, QString *error) {
+    std::vector<char> passed(stages.size(), 0);
+    std::vector<QString> problems(stages.size());
+    SideBySide::forEach(qsizetype(stages.size()),
+                        [&](qsizetype i) { passed[size_t(i)] = stages[size_t(i)](&problems[size_t(i)]); });
+    for (size_t i = 0; i < stages.size(); ++i) {
+        if (!passed[i])
+            return fail(error, problems[i]);
+    }
+    return true;
+}
+
 } // namespace
 
 bool requireArrayField(const QJsonObject &object, const QString &key, QString *error) {
@@ -311,16 +326,35 @@ bool validateProjectDocument(const QJsonObject &root, QString *error) {
             return false;
     }
 
-    if (!validateLayerKindsAndUnderlays(root, &indexes, error) || !validateComponentInstances(root, &indexes, error))
+    if (!validateLayerKindsAndUnderlays(root, &indexes, error))
         return false;
 
-    if (root.contains(QLatin1String("electrical_connections")) &&
-        !root.value(QLatin1String("electrical_connections")).isArray())
-        return fail(error, QStringLiteral("Project field 'electrical_connections' must be an array."));
-
-    if (!validateLayerContents(root, &indexes, error) || !validatePatterns(root, &indexes, error) ||
-        !validateMeasurements(root, &indexes, error) || !validateViaLinks(root, &indexes, error) ||
-        !validateElectricalConnections(root, &indexes, error))
+    // The placed components and the layer contents write different indexes and read none of each other's, and
+    // so do the patterns with the measurements, the VIA links and the connections after them.
+    const bool first = runStagesSideBySide(
+        {
+            [&](QString *problem) { return validateComponentInstances(root, &indexes, problem); },
+            [&](QString *problem) {
+                if (root.contains(QLatin1String("electrical_connections")) &&
+                    !root.value(QLatin1String("electrical_connections")).isArray())
+                    return fail(problem, QStringLiteral("Project field 'electrical_connections' must be an array."));
+                return true;
+            },
+            [&](QString *problem) { return validateLayerContents(root, &indexes, problem); },
+        },
+        error);
+    if (!first)
+        return false;
+    const bool second = runStagesSideBySide(
+        {
+            [&](QString *problem) {
+                return validatePatterns(root, &indexes, problem) && validateMeasurements(root, &indexes, problem);
+            },
+            [&](QString *problem) { return validateViaLinks(root, &indexes, problem); },
+            [&](QString *problem) { return validateElectricalConnections(root, &indexes, problem); },
+        },
+        error);
+    if (!second)
         return false;
 
     return validateWorkspace(root, indexes, error);

@@ -77,8 +77,28 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
     return true;
 }
 
-// Records read by one task at a time.
+// Records read by one task at a time, and records held read at once.
 constexpr qsizetype kRecordsPerRun = 16;
+constexpr qsizetype kRecordsPerBlock = 1024;
+
+// The records in blocks: each block is examined side by side, then taken in order until one is refused. A block
+// is let go of before the next, so that a long list is never held read at once.
+template <typename Findings, typename Examine, typename Take>
+bool inBlocks(qsizetype count, const Examine &examine, const Take &take) {
+    std::vector<Findings> findings;
+    for (qsizetype begin = 0; begin < count; begin += kRecordsPerBlock) {
+        const qsizetype end = std::min(count, begin + kRecordsPerBlock);
+        findings.clear();
+        findings.resize(static_cast<size_t>(end - begin));
+        SideBySide::forEach(
+            end - begin, [&](qsizetype k) { examine(begin + k, findings[size_t(k)]); }, kRecordsPerRun);
+        for (const Findings &found : findings) {
+            if (!take(found))
+                return false;
+        }
+    }
+    return true;
+}
 
 struct InstanceFindings {
     ComponentLibrary::ComponentInstance instance;
@@ -110,26 +130,20 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
     }
 
     // What a component says of itself alone is read side by side; its place among the others is checked in order.
-    std::vector<InstanceFindings> findings(static_cast<size_t>(entries.size()));
-    SideBySide::forEach(
-        entries.size(),
-        [&](qsizetype i) {
-            InstanceFindings &found = findings[size_t(i)];
-            const auto read = [&found](const QJsonObject &object, QString *readerError) {
-                return ComponentLibrary::readComponentInstance(object, found.instance, readerError);
-            };
-            found.read =
-                readRecord(entries.at(i), QStringLiteral("component_instances[%1]").arg(i), read, &found.readError);
-            if (!found.read)
-                return;
-            found.padsFit = validateFootprintPadSizes(found.instance, layers.value(found.instance.layer_id),
-                                                      largestPicture, &found.padError);
-            for (const ComponentLibrary::FootprintPad &pad : found.instance.definition_snapshot.footprint.pads)
-                found.padIds.append(makeComponentPadId(found.instance.id, pad.id));
-        },
-        kRecordsPerRun);
-
-    for (InstanceFindings &found : findings) {
+    const auto examine = [&](qsizetype i, InstanceFindings &found) {
+        const auto read = [&found](const QJsonObject &object, QString *readerError) {
+            return ComponentLibrary::readComponentInstance(object, found.instance, readerError);
+        };
+        found.read =
+            readRecord(entries.at(i), QStringLiteral("component_instances[%1]").arg(i), read, &found.readError);
+        if (!found.read)
+            return;
+        found.padsFit = validateFootprintPadSizes(found.instance, layers.value(found.instance.layer_id), largestPicture,
+                                                  &found.padError);
+        for (const ComponentLibrary::FootprintPad &pad : found.instance.definition_snapshot.footprint.pads)
+            found.padIds.append(makeComponentPadId(found.instance.id, pad.id));
+    };
+    const auto take = [&](const InstanceFindings &found) {
         if (!found.read)
             return fail(error, found.readError);
         const ComponentLibrary::ComponentInstance &instance = found.instance;
@@ -159,8 +173,9 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
         QSet<QString> &padIds = indexes->componentPadIds[instance.layer_id];
         for (const QString &padId : std::as_const(found.padIds))
             padIds.insert(padId);
-    }
-    return true;
+        return true;
+    };
+    return inBlocks<InstanceFindings>(entries.size(), examine, take);
 }
 
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error) {
@@ -227,21 +242,18 @@ bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error)
 
     // Each link is read, and its stack checked against the layers, side by side; what links share is checked in
     // order.
-    std::vector<LinkFindings> findings(static_cast<size_t>(entries.size()));
-    SideBySide::forEach(
-        entries.size(),
-        [&](qsizetype i) {
-            LinkFindings &found = findings[size_t(i)];
-            const auto read = [&found](const QJsonObject &object, QString *readerError) {
-                return readViaLink(object, &found.link, readerError);
-            };
-            found.read = readRecord(entries.at(i), QStringLiteral("via_links[%1]").arg(i), read, &found.error);
-            if (found.read && found.link.through_stack.has_value())
-                found.stackFits = validateThroughStack(found.link, *indexes, &found.stackLayers, &found.error);
-        },
-        kRecordsPerRun);
-
-    for (const LinkFindings &found : findings) {
+    const auto examine = [&](qsizetype i, LinkFindings &found) {
+        const auto read = [&found](const QJsonObject &object, QString *readerError) {
+            return readViaLink(object, &found.link, readerError);
+        };
+        found.read = readRecord(entries.at(i), QStringLiteral("via_links[%1]").arg(i), read, &found.error);
+        if (found.read && found.link.through_stack.has_value())
+            found.stackFits = validateThroughStack(found.link, *indexes, &found.stackLayers, &found.error);
+    };
+    // A link joins at least two VIAs.
+    indexes->viaLinkRecordIds.reserve(entries.size());
+    indexes->viaViewKeys.reserve(2 * entries.size());
+    const auto take = [&](const LinkFindings &found) {
         if (!found.read)
             return fail(error, found.error);
         const ViaLinking::Link &link = found.link;
@@ -272,8 +284,9 @@ bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error)
             if (indexes->synchronizationGroups.value(member.layer_id) != link.synchronization_group_id)
                 return fail(error, QStringLiteral("VIA link '%1' crosses synchronization groups.").arg(link.id));
         }
-    }
-    return true;
+        return true;
+    };
+    return inBlocks<LinkFindings>(entries.size(), examine, take);
 }
 
 } // namespace ProjectValidation

@@ -340,7 +340,8 @@ qsizetype chooseLinkMasterEntry(const QList<BucketEntry> &entries, const QList<P
 
 QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links) {
     // The first given link of a key speaks for it; any through VIA of a key keeps that key from the index.
-    QMap<QString, qsizetype> givenByKey;
+    QHash<QString, qsizetype> givenByKey;
+    givenByKey.reserve(links.size());
     QSet<QString> throughKeys;
     for (qsizetype i = 0; i < links.size(); ++i) {
         const QString key = linkKey(links.at(i).synchronization_group_id, links.at(i).id);
@@ -350,7 +351,10 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
             throughKeys.insert(key);
     }
 
-    QMap<QString, Bucket> buckets; // ordered by key: UTF-16 code units, case-sensitive
+    // Gathered through a hash, then ordered by key: UTF-16 code units, case-sensitive.
+    std::vector<std::pair<QString, Bucket>> buckets;
+    QHash<QString, size_t> bucketOfKey;
+    bucketOfKey.reserve(links.size());
     for (qsizetype l = 0; l < layers.size(); ++l) {
         const ProjectImage &layer = layers.at(l);
         if (layer.layerKind() != QLatin1String("CAD"))
@@ -358,17 +362,25 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         const QString group = layer.synchronizationGroupId().trimmed();
         if (group.isEmpty())
             continue;
+        const QString layerId = layer.id();
         const QList<CADVia> &vias = layer.vias();
         for (qsizetype v = 0; v < vias.size(); ++v) {
             const QString linkId = vias.at(v).inter_layer_link_id.trimmed();
             if (linkId.isEmpty() || vias.at(v).id.trimmed().isEmpty())
                 continue;
-            Bucket &bucket = buckets[linkKey(group, linkId)];
+            const QString key = linkKey(group, linkId);
+            auto found = bucketOfKey.constFind(key);
+            if (found == bucketOfKey.cend()) {
+                found = bucketOfKey.insert(key, buckets.size());
+                buckets.emplace_back(key, Bucket());
+            }
+            Bucket &bucket = buckets[found.value()].second;
             bucket.linkId = linkId;
             bucket.group = group;
-            bucket.entries.append(BucketEntry{l, v, layer.id(), vias.at(v).id});
+            bucket.entries.append(BucketEntry{l, v, layerId, vias.at(v).id});
         }
     }
+    std::sort(buckets.begin(), buckets.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     QList<ViaLinking::Link> result;
     for (const ViaLinking::Link &link : links) {
@@ -377,9 +389,9 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
     }
 
     for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
-        if (throughKeys.contains(it.key()))
+        if (throughKeys.contains(it->first))
             continue;
-        QList<BucketEntry> entries = it.value().entries;
+        QList<BucketEntry> entries = it->second.entries;
         std::sort(entries.begin(), entries.end(), [](const BucketEntry &a, const BucketEntry &b) {
             if (a.layerId != b.layerId)
                 return a.layerId < b.layerId;
@@ -394,15 +406,15 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         if (kept.size() < 2)
             continue;
 
-        const auto givenIt = givenByKey.constFind(it.key());
+        const auto givenIt = givenByKey.constFind(it->first);
         const ViaLinking::Link *given = givenIt == givenByKey.cend() ? nullptr : &links.at(givenIt.value());
         const qsizetype masterIndex = chooseLinkMasterEntry(kept, layers, given);
         const BucketEntry &master = kept.at(masterIndex);
         const CADVia &masterVia = layers.at(master.layerIndex).vias().at(master.viaIndex);
 
         ViaLinking::Link link;
-        link.id = it.value().linkId;
-        link.synchronization_group_id = it.value().group;
+        link.id = it->second.linkId;
+        link.synchronization_group_id = it->second.group;
         link.master_layer_id = master.layerId;
         link.master_via_id = master.viaId;
         for (const BucketEntry &entry : kept)
