@@ -55,9 +55,9 @@ public:
         const auto trace = traces->constFind(id);
         return trace != traces->cend() && isValidTraceTerminal(terminal, trace.value());
     }
-    bool pad(const QString &layer, const QString &id) const { return m_indexes.padIds.value(layer).contains(id); }
+    bool pad(const QString &layer, const QString &id) const { return holds(m_indexes.padIds, layer, id); }
     bool componentPad(const QString &layer, const QString &id) const {
-        return m_indexes.componentPadIds.value(layer).contains(id);
+        return holds(m_indexes.componentPadIds, layer, id);
     }
     bool copperArea(const QString &layer, const QString &id) const {
         return isKnownOrIslandId(m_indexes.copperAreaIds, layer, id);
@@ -66,10 +66,17 @@ public:
     bool via(const QString &layer, const QString &id, const QString &partnerLayer) const {
         if (layer.isEmpty())
             return m_indexes.linkedViaIds.contains(id);
-        return layer == partnerLayer && m_indexes.viaLinkIds.value(layer).contains(id);
+        return layer == partnerLayer && holds(m_indexes.viaLinkIds, layer, id);
     }
 
 private:
+    // Looked up in place: many threads ask at once, and a copy of a shared set would have them all count
+    // references on the same data.
+    template <typename ByLayer> static bool holds(const ByLayer &byLayer, const QString &layer, const QString &id) {
+        const auto ids = byLayer.constFind(layer);
+        return ids != byLayer.cend() && ids->contains(id);
+    }
+
     const Indexes &m_indexes;
 };
 
@@ -205,7 +212,10 @@ bool isValidTraceTerminal(const QString &terminal, int segmentCount) {
 
 bool isKnownOrIslandId(const QHash<QString, QSet<QString>> &idsByLayer, const QString &layerId,
                        const QString &objectId) {
-    const QSet<QString> ids = idsByLayer.value(layerId);
+    const auto found = idsByLayer.constFind(layerId);
+    if (found == idsByLayer.cend())
+        return false;
+    const QSet<QString> &ids = found.value();
     if (ids.contains(objectId))
         return true;
     const QString marker = QStringLiteral("_island_");

@@ -36,6 +36,11 @@ bool holdsObject(const Indexes &indexes, PatternTools::PatternSourceType type, c
     return indexes.viaLinkIds.value(layerId).contains(objectId);
 }
 
+// What a lookup that finds nothing stands for; the stacks of many links are checked at once, and references to
+// one shared layer object or text would have every thread count on the same data.
+const QJsonObject kNoLayer;
+const QString kNoText;
+
 bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, QSet<QString> *stackLayers,
                           QString *error) {
     const ThroughViaStack &stack = *link.through_stack;
@@ -52,8 +57,9 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
     for (qsizetype i = 0; i < count; ++i) {
         const QString layerId = stack.layers.at(i).layer_id;
         stackLayers->insert(layerId);
-        if (!indexes.cadLayerIds.contains(layerId) ||
-            indexes.synchronizationGroups.value(layerId) != link.synchronization_group_id)
+        const auto group = indexes.synchronizationGroups.constFind(layerId);
+        const QString &layerGroup = group == indexes.synchronizationGroups.cend() ? kNoText : group.value();
+        if (!indexes.cadLayerIds.contains(layerId) || layerGroup != link.synchronization_group_id)
             return fail(
                 error,
                 QStringLiteral("Through VIA '%1' references missing or foreign CAD layer '%2'.").arg(link.id, layerId));
@@ -62,7 +68,8 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
             side = QStringLiteral("TOP");
         else if (i == count - 1)
             side = QStringLiteral("BOTTOM");
-        const QJsonObject layer = indexes.layerObjects.value(layerId);
+        const auto found = indexes.layerObjects.constFind(layerId);
+        const QJsonObject &layer = found == indexes.layerObjects.cend() ? kNoLayer : found.value();
         if (textOf(layer, QStringLiteral("gerber_layer_type")) != QLatin1String("COPPER") ||
             textOf(layer, QStringLiteral("gerber_layer_side")) != side)
             return fail(error, QStringLiteral("Through VIA stack must follow TOP, INNER, BOTTOM copper order."));
