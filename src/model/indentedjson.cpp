@@ -21,9 +21,11 @@ namespace {
 // Multiple of 3, so that every chunk but the last encodes without padding: the chunks' texts join into the
 // Base64 text of the whole.
 constexpr qsizetype kEncodeChunkBytes = 3 * 256 * 1024;
-// A container with more elements than this, or holding one within two levels, is written in several pieces.
+// A container with more elements than this, or holding one within two levels, is written in several pieces;
+// values deeper than kDeepestWalk are always written whole, within the piece of the list that holds them.
 constexpr qsizetype kLargeContainer = 256;
 constexpr int kLookDepth = 2;
+constexpr int kDeepestWalk = 3;
 // Elements of a piece, each counted with its own elements: a few hundred kilobytes of text.
 constexpr qsizetype kPieceWeight = 2048;
 // Pieces made in front of the one being written, per thread: what the text in memory is bounded by.
@@ -322,9 +324,6 @@ struct Piece {
     bool closesString = false;
 };
 
-// Values deeper than this are never walked into: below it, elements of large lists are written whole.
-constexpr int kDeepestWalk = 3;
-
 class Planner {
 public:
     explicit Planner(const QList<Substitution> &substitutions) : m_substitutions(substitutions) {}
@@ -365,7 +364,7 @@ private:
             return false;
         if (onPath)
             return true;
-        return depth <= kDeepestWalk && isLarge(value, std::min(2, kDeepestWalk - depth));
+        return depth <= kDeepestWalk && isLarge(value, std::min(kLookDepth, kDeepestWalk - depth));
     }
 
     void pushRun(int indent, qsizetype siblings) {
