@@ -9,8 +9,10 @@
 #include "soldermasksettings.h"
 
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -203,6 +205,28 @@ bool validateWorkspace(const QJsonObject &root, const Indexes &indexes, QString 
     return true;
 }
 
+// The indexes of a large board hold a few hundred thousand texts. They are freed on the pool rather than by the
+// caller, who goes on to read or write the document; the layer records they refer to are let go of at once, so
+// that the document is freed where its owner frees it.
+class ReleaseOnPool {
+public:
+    explicit ReleaseOnPool(Indexes &indexes) : m_indexes(indexes) {}
+    ReleaseOnPool(const ReleaseOnPool &) = delete;
+    ReleaseOnPool &operator=(const ReleaseOnPool &) = delete;
+    ~ReleaseOnPool() {
+        m_indexes.layerObjects.clear();
+        try {
+            auto held = std::make_shared<Indexes>(std::move(m_indexes));
+            QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+        } catch (...) {
+            // Without room for the hand-over, the indexes are freed here.
+        }
+    }
+
+private:
+    Indexes &m_indexes;
+};
+
 // Stages run side by side, each with its own problem text; the first that fails, in the order given, is
 // reported, as if they had run one after the other.
 bool runStagesSideBySide(const std::vector<std::function<bool(QString *)>> &stages, QString *error) {
@@ -289,6 +313,7 @@ bool validateProjectDocument(const QJsonObject &root, QString *error) {
     if (error)
         error->clear();
     Indexes indexes;
+    const ReleaseOnPool release(indexes);
 
     if (!validateFormatVersion(root, &indexes, error))
         return false;

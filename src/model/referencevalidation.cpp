@@ -92,15 +92,19 @@ constexpr qsizetype kRecordsPerBlock = 1024;
 // is let go of before the next, so that a long list is never held read at once.
 template <typename Findings, typename Examine, typename Take>
 bool inBlocks(qsizetype count, const Examine &examine, const Take &take) {
-    std::vector<Findings> findings;
+    std::vector<Findings> findings(static_cast<size_t>(std::min(count, kRecordsPerBlock)));
     for (qsizetype begin = 0; begin < count; begin += kRecordsPerBlock) {
-        const qsizetype end = std::min(count, begin + kRecordsPerBlock);
-        findings.clear();
-        findings.resize(static_cast<size_t>(end - begin));
+        const qsizetype size = std::min(count - begin, kRecordsPerBlock);
+        // The findings of the block before are freed side by side too, as they are replaced.
         SideBySide::forEach(
-            end - begin, [&](qsizetype k) { examine(begin + k, findings[size_t(k)]); }, kRecordsPerRun);
-        for (const Findings &found : findings) {
-            if (!take(found))
+            size,
+            [&](qsizetype k) {
+                findings[size_t(k)] = Findings();
+                examine(begin + k, findings[size_t(k)]);
+            },
+            kRecordsPerRun);
+        for (qsizetype k = 0; k < size; ++k) {
+            if (!take(findings[size_t(k)]))
                 return false;
         }
     }
@@ -116,12 +120,20 @@ struct InstanceFindings {
     QStringList padIds;
 };
 
+// What can be said of one member of a link on its own: a problem met before its view is counted, its view key,
+// and a problem met after; an empty text for none.
+struct MemberFindings {
+    QString before;
+    QString viewKey;
+    QString after;
+};
+
 struct LinkFindings {
     ViaLinking::Link link;
     bool read = false;
     bool stackFits = true;
     QString error; // of the reading, else of the stack
-    QSet<QString> stackLayers;
+    std::vector<MemberFindings> members;
 };
 
 } // namespace
@@ -247,15 +259,40 @@ bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *er
 bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonArray entries = arrayOf(root, QStringLiteral("via_links"));
 
-    // Each link is read, and its stack checked against the layers, side by side; what links share is checked in
-    // order.
+    // Each link is read, and its stack and members checked against the layers, side by side; what links share is
+    // checked in order.
     const auto examine = [&](qsizetype i, LinkFindings &found) {
         const auto read = [&found](const QJsonObject &object, QString *readerError) {
             return readViaLink(object, &found.link, readerError);
         };
         found.read = readRecord(entries.at(i), QStringLiteral("via_links[%1]").arg(i), read, &found.error);
-        if (found.read && found.link.through_stack.has_value())
-            found.stackFits = validateThroughStack(found.link, *indexes, &found.stackLayers, &found.error);
+        if (!found.read)
+            return;
+        const ViaLinking::Link &link = found.link;
+        QSet<QString> stackLayers;
+        if (link.through_stack.has_value())
+            found.stackFits = validateThroughStack(link, *indexes, &stackLayers, &found.error);
+        if (!found.stackFits)
+            return;
+        found.members.reserve(size_t(link.members.size()));
+        for (const ViaLinking::Member &member : link.members) {
+            MemberFindings &checked = found.members.emplace_back();
+            if (link.through_stack.has_value() && !stackLayers.contains(member.layer_id))
+                checked.before = QStringLiteral("VIA view belongs to a layer outside its physical through stack.");
+            checked.viewKey = member.layer_id + kKeySeparator + member.via_id;
+            const auto vias = indexes->viaLinkIds.constFind(member.layer_id);
+            const bool known = vias != indexes->viaLinkIds.cend() && vias->contains(member.via_id);
+            const auto group = indexes->synchronizationGroups.constFind(member.layer_id);
+            const QString &layerGroup = group == indexes->synchronizationGroups.cend() ? kNoText : group.value();
+            if (!indexes->cadLayerIds.contains(member.layer_id) || !known)
+                checked.after = QStringLiteral("VIA link '%1' references missing CAD VIA '%2/%3'.")
+                                    .arg(link.id, member.layer_id, member.via_id);
+            else if (vias->value(member.via_id) != link.id)
+                checked.after = QStringLiteral("VIA link '%1' does not match CAD VIA '%2/%3'.")
+                                    .arg(link.id, member.layer_id, member.via_id);
+            else if (layerGroup != link.synchronization_group_id)
+                checked.after = QStringLiteral("VIA link '%1' crosses synchronization groups.").arg(link.id);
+        }
     };
     // A link joins at least two VIAs.
     indexes->viaLinkRecordIds.reserve(entries.size());
@@ -272,24 +309,18 @@ bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error)
         if (!found.stackFits)
             return fail(error, found.error);
 
-        for (const ViaLinking::Member &member : std::as_const(link.members)) {
-            if (link.through_stack.has_value() && !found.stackLayers.contains(member.layer_id))
-                return fail(error, QStringLiteral("VIA view belongs to a layer outside its physical through stack."));
-            const QString viewKey = member.layer_id + kKeySeparator + member.via_id;
-            if (indexes->viaViewKeys.contains(viewKey))
+        for (size_t k = 0; k < found.members.size(); ++k) {
+            const MemberFindings &checked = found.members[k];
+            if (!checked.before.isEmpty())
+                return fail(error, checked.before);
+            if (indexes->viaViewKeys.contains(checked.viewKey)) {
+                const ViaLinking::Member &member = link.members.at(qsizetype(k));
                 return fail(error, QStringLiteral("CAD VIA '%1/%2' belongs to more than one physical VIA link.")
                                        .arg(member.layer_id, member.via_id));
-            indexes->viaViewKeys.insert(viewKey);
-            const auto vias = indexes->viaLinkIds.constFind(member.layer_id);
-            const bool known = vias != indexes->viaLinkIds.cend() && vias->contains(member.via_id);
-            if (!indexes->cadLayerIds.contains(member.layer_id) || !known)
-                return fail(error, QStringLiteral("VIA link '%1' references missing CAD VIA '%2/%3'.")
-                                       .arg(link.id, member.layer_id, member.via_id));
-            if (vias->value(member.via_id) != link.id)
-                return fail(error, QStringLiteral("VIA link '%1' does not match CAD VIA '%2/%3'.")
-                                       .arg(link.id, member.layer_id, member.via_id));
-            if (indexes->synchronizationGroups.value(member.layer_id) != link.synchronization_group_id)
-                return fail(error, QStringLiteral("VIA link '%1' crosses synchronization groups.").arg(link.id));
+            }
+            indexes->viaViewKeys.insert(checked.viewKey);
+            if (!checked.after.isEmpty())
+                return fail(error, checked.after);
         }
         return true;
     };
