@@ -241,7 +241,7 @@ template <typename Value> void appendValue(Buffer &out, const Value &value, int 
 }
 
 // Whether the container has more elements than a piece should, or holds such a container within `depth` levels.
-bool isLarge(const QCborValueConstRef &value, int depth) {
+template <typename Value> bool isLarge(const Value &value, int depth) {
     switch (value.type()) {
     case QCborValue::Array: {
         const QCborArray array = value.toArray();
@@ -267,7 +267,7 @@ bool isLarge(const QCborValueConstRef &value, int depth) {
     }
 }
 
-qsizetype weightOf(const QCborValueConstRef &value) {
+qsizetype weightOf(const QCborValue &value) {
     switch (value.type()) {
     case QCborValue::Array:
         return 1 + value.toArray().size();
@@ -301,7 +301,7 @@ template <typename Value> bool holdsNonFinite(const Value &value) {
 }
 
 // A value of its own: a text in a container is otherwise a reference that keeps the whole container alive.
-QCborValue ownValue(const QCborValueConstRef &value) {
+QCborValue ownValue(const QCborValue &value) {
     if (value.type() == QCborValue::String)
         return QCborValue(value.toString());
     return value;
@@ -359,7 +359,7 @@ private:
     }
 
     // Whether the value at this depth is written in pieces of its own.
-    static bool walks(const QCborValueConstRef &value, int depth, bool onPath) {
+    static bool walks(const QCborValue &value, int depth, bool onPath) {
         if (!value.isContainer())
             return false;
         if (onPath)
@@ -375,7 +375,7 @@ private:
         m_current = Piece();
     }
 
-    void addToRun(const QCborValueConstRef &value, qsizetype index, const QString *key) {
+    void addToRun(const QCborValue &value, qsizetype index, const QString *key) {
         if (m_current.values.empty())
             m_current.firstIndex = index;
         if (key)
@@ -399,7 +399,7 @@ private:
         } while (at < size);
     }
 
-    void walkValue(const QCborValueConstRef &value, int indent, const std::vector<qsizetype> &candidates, int depth) {
+    void walkValue(const QCborValue &value, int indent, const std::vector<qsizetype> &candidates, int depth) {
         if (value.type() == QCborValue::Map) {
             m_text.appendLiteral("{\n");
             walkMembers(value.toMap(), indent + 1, candidates, depth);
@@ -427,7 +427,8 @@ private:
         qsizetype weight = 0;
         qsizetype i = 0;
         for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++i) {
-            const QCborValueConstRef value = it.value();
+            // Taken out once: every question put to a reference takes it out again.
+            const QCborValue value = it.value();
             const QString key = it.key().toString();
             qsizetype replaced = -1;
             std::vector<qsizetype> deeper;
@@ -464,7 +465,7 @@ private:
         qsizetype weight = 0;
         qsizetype i = 0;
         for (auto it = array.constBegin(); it != array.constEnd(); ++it, ++i) {
-            const QCborValueConstRef value = *it;
+            const QCborValue value = *it;
             qsizetype replaced = -1;
             std::vector<qsizetype> deeper;
             if (!candidates.empty())
