@@ -20,7 +20,7 @@ namespace {
 
 // Multiple of 3, so that every chunk but the last encodes without padding: the chunks' texts join into the
 // Base64 text of the whole.
-constexpr qsizetype kEncodeChunkBytes = 3 * 256 * 1024;
+constexpr qsizetype kEncodeChunkBytes = 3 * 64 * 1024;
 // A container with more elements than this, or holding one within two levels, is written in several pieces;
 // values deeper than kDeepestWalk are always written whole, within the piece of the list that holds them.
 constexpr qsizetype kLargeContainer = 256;
@@ -29,7 +29,7 @@ constexpr int kDeepestWalk = 3;
 // Elements of a piece, each counted with its own elements: a few hundred kilobytes of text.
 constexpr qsizetype kPieceWeight = 2048;
 // Pieces made in front of the one being written, per thread: what the text in memory is bounded by.
-constexpr qsizetype kPiecesAheadPerThread = 4;
+constexpr qsizetype kPiecesAheadPerThread = 2;
 
 // A growing text written through a cursor, without the checks of an append per character.
 class Buffer {
@@ -65,6 +65,32 @@ private:
     QByteArray m_bytes;
     qsizetype m_used = 0;
 };
+
+// The Base64 text (with padding) of the bytes, encoded into the buffer: QByteArray::toBase64 would first make a
+// text of its own.
+void appendBase64(Buffer &out, const char *data, qsizetype size) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto *in = reinterpret_cast<const unsigned char *>(data);
+    char *const begin = out.room((size + 2) / 3 * 4);
+    char *at = begin;
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned triple = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        *at++ = kAlphabet[(triple >> 18) & 0x3f];
+        *at++ = kAlphabet[(triple >> 12) & 0x3f];
+        *at++ = kAlphabet[(triple >> 6) & 0x3f];
+        *at++ = kAlphabet[triple & 0x3f];
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const unsigned triple = unsigned(in[i]) << 16 | (two ? unsigned(in[i + 1]) << 8 : 0u);
+        *at++ = kAlphabet[(triple >> 18) & 0x3f];
+        *at++ = kAlphabet[(triple >> 12) & 0x3f];
+        *at++ = two ? kAlphabet[(triple >> 6) & 0x3f] : '=';
+        *at++ = '=';
+    }
+    out.advance(at - begin);
+}
 
 char hexDigit(unsigned value) {
     return char(value < 10 ? '0' + value : 'a' + value - 10);
@@ -550,14 +576,16 @@ bool Writer::write(const Sink &sink) {
     const auto produce = [&](qsizetype i) {
         Piece &piece = pieces[size_t(i)];
         Buffer out;
+        // A part of a Base64 text is sized at once; its size is known.
+        if (piece.substitution >= 0)
+            out.room(piece.text.size() + (piece.chunkEnd - piece.chunkBegin + 2) / 3 * 4 + 2);
         out.append(piece.text);
         appendRun(out, piece);
         if (piece.substitution >= 0) {
             const QByteArray &bytes = substitutions.at(piece.substitution).bytes;
             if (piece.opensString)
                 out.append('"');
-            out.append(QByteArray::fromRawData(bytes.constData() + piece.chunkBegin, piece.chunkEnd - piece.chunkBegin)
-                           .toBase64());
+            appendBase64(out, bytes.constData() + piece.chunkBegin, piece.chunkEnd - piece.chunkBegin);
             if (piece.closesString)
                 out.append('"');
         }
