@@ -29,7 +29,7 @@ constexpr int kDeepestWalk = 3;
 // Elements of a piece, each counted with its own elements: a few hundred kilobytes of text.
 constexpr qsizetype kPieceWeight = 2048;
 // Pieces made in front of the one being written, per thread: what the text in memory is bounded by.
-constexpr qsizetype kPiecesAheadPerThread = 2;
+constexpr qsizetype kPiecesAheadPerThread = 4;
 
 // A growing text written through a cursor, without the checks of an append per character.
 class Buffer {

@@ -97,10 +97,14 @@ struct OrderedState : Shared {
     qsizetype ahead = 1;
     qsizetype nextClaim = 0;
     qsizetype consumed = 0;
+    qsizetype awaited = -1; // the item the consumer waits for
     bool stopped = false;
     std::vector<QByteArray> results;
     std::vector<char> ready;
     const std::function<QByteArray(qsizetype)> *produce = nullptr;
+    // Each wakes only whom it concerns: a made item the consumer, a consumed item one maker.
+    std::condition_variable itemReady;
+    std::condition_variable roomFreed;
 
     // Under the lock: the next item to make, when one is due and there is room in front of the consumer.
     bool claim(qsizetype *item) {
@@ -108,6 +112,12 @@ struct OrderedState : Shared {
             return false;
         *item = nextClaim++;
         return true;
+    }
+
+    void stop() {
+        stopped = true;
+        itemReady.notify_all();
+        roomFreed.notify_all();
     }
 
     // Makes the item with the lock released; an exception stops the work and is kept for the caller.
@@ -124,12 +134,13 @@ struct OrderedState : Shared {
         if (error) {
             if (!*thrown)
                 *thrown = error;
-            stopped = true;
-        } else {
-            results[size_t(item)] = std::move(bytes);
-            ready[size_t(item)] = 1;
+            stop();
+            return;
         }
-        changed.notify_all();
+        results[size_t(item)] = std::move(bytes);
+        ready[size_t(item)] = 1;
+        if (item == awaited)
+            itemReady.notify_one();
     }
 
     void help() {
@@ -142,7 +153,7 @@ struct OrderedState : Shared {
             }
             if (stopped || nextClaim >= count)
                 return;
-            changed.wait(lock);
+            roomFreed.wait(lock);
         }
     }
 };
@@ -197,10 +208,13 @@ bool produceInOrder(qsizetype count, qsizetype ahead, const std::function<QByteA
             std::unique_lock<std::mutex> lock(state->mutex);
             while (!state->ready[size_t(i)] && !state->stopped) {
                 qsizetype item = 0;
-                if (state->claim(&item))
+                if (state->claim(&item)) {
                     state->make(lock, item, &own);
-                else
-                    state->changed.wait(lock);
+                } else {
+                    state->awaited = i;
+                    state->itemReady.wait(lock);
+                    state->awaited = -1;
+                }
             }
             if (!state->ready[size_t(i)]) {
                 completed = false;
@@ -208,7 +222,7 @@ bool produceInOrder(qsizetype count, qsizetype ahead, const std::function<QByteA
             }
             bytes = std::move(state->results[size_t(i)]);
             state->consumed = i + 1;
-            state->changed.notify_all();
+            state->roomFreed.notify_one();
         }
         bool accepted = false;
         try {
@@ -223,7 +237,7 @@ bool produceInOrder(qsizetype count, qsizetype ahead, const std::function<QByteA
     }
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
-        state->stopped = true;
+        state->stop();
     }
     state->closeAndWait();
     if (own)
