@@ -1,6 +1,9 @@
 #include "projectvalidationstages.h"
+#include "sidebyside.h"
 
 #include <QStringList>
+
+#include <vector>
 
 namespace ProjectValidation {
 
@@ -52,9 +55,9 @@ public:
         const auto trace = traces->constFind(id);
         return trace != traces->cend() && isValidTraceTerminal(terminal, trace.value());
     }
-    bool pad(const QString &layer, const QString &id) const { return m_indexes.padIds.value(layer).contains(id); }
+    bool pad(const QString &layer, const QString &id) const { return holds(m_indexes.padIds, layer, id); }
     bool componentPad(const QString &layer, const QString &id) const {
-        return m_indexes.componentPadIds.value(layer).contains(id);
+        return holds(m_indexes.componentPadIds, layer, id);
     }
     bool copperArea(const QString &layer, const QString &id) const {
         return isKnownOrIslandId(m_indexes.copperAreaIds, layer, id);
@@ -63,10 +66,17 @@ public:
     bool via(const QString &layer, const QString &id, const QString &partnerLayer) const {
         if (layer.isEmpty())
             return m_indexes.linkedViaIds.contains(id);
-        return layer == partnerLayer && m_indexes.viaLinkIds.value(layer).contains(id);
+        return layer == partnerLayer && holds(m_indexes.viaLinkIds, layer, id);
     }
 
 private:
+    // Looked up in place: many threads ask at once, and a copy of a shared set would have them all count
+    // references on the same data.
+    template <typename ByLayer> static bool holds(const ByLayer &byLayer, const QString &layer, const QString &id) {
+        const auto ids = byLayer.constFind(layer);
+        return ids != byLayer.cend() && ids->contains(id);
+    }
+
     const Indexes &m_indexes;
 };
 
@@ -115,41 +125,73 @@ bool connectionFits(const ConnectionFields &c, const Ends &ends, const Indexes &
     return true;
 }
 
+constexpr qsizetype kConnectionsPerRun = 256;
+
+// One record on its own: a reading problem, or its id, kind, whether it names a network, and whether it fits.
+struct ConnectionFindings {
+    QString readError;
+    QString id;
+    QString kind;
+    bool withoutNetwork = false;
+    bool fits = false;
+};
+
+void examineConnection(const QJsonValue &entry, qsizetype index, const Ends &ends, const Indexes &indexes,
+                       ConnectionFindings *found) {
+    const auto label = [index] { return QStringLiteral("electrical_connections[%1]").arg(index); };
+    if (!entry.isObject()) {
+        found->readError = QStringLiteral("Project record '%1' must be an object.").arg(label());
+        return;
+    }
+    const QJsonObject object = entry.toObject();
+    QString values[11];
+    for (int k = 0; k < 11; ++k) {
+        const QJsonValue value = object.value(connectionKeys().at(k));
+        if (!value.isString()) {
+            found->readError =
+                QStringLiteral("Project field '%1.%2' must be a string.").arg(label(), connectionKeys().at(k));
+            return;
+        }
+        values[k] = value.toString();
+    }
+    const ConnectionFields c{values[0], values[1], values[2], values[3], values[4], values[5],
+                             values[6], values[7], values[8], values[9], values[10]};
+    found->id = c.id;
+    found->kind = c.kind;
+    found->withoutNetwork = c.networkId.isEmpty();
+    found->fits = connectionFits(c, ends, indexes);
+}
+
 } // namespace
 
 bool validateElectricalConnections(const QJsonObject &root, Indexes *indexes, QString *error) {
     const Ends ends(*indexes);
     const QJsonArray entries = arrayOf(root, QStringLiteral("electrical_connections"));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString label = QStringLiteral("electrical_connections[%1]").arg(i);
-        if (!entries.at(i).isObject())
-            return fail(error, QStringLiteral("Project record '%1' must be an object.").arg(label));
-        const QJsonObject object = entries.at(i).toObject();
-        QString values[11];
-        for (int k = 0; k < 11; ++k) {
-            const QJsonValue value = object.value(connectionKeys().at(k));
-            if (!value.isString())
-                return fail(
-                    error,
-                    QStringLiteral("Project field '%1.%2' must be a string.").arg(label, connectionKeys().at(k)));
-            values[k] = value.toString();
-        }
-        const ConnectionFields c{values[0], values[1], values[2], values[3], values[4], values[5],
-                                 values[6], values[7], values[8], values[9], values[10]};
 
-        if (c.id.isEmpty() || indexes->connectionIds.contains(c.id))
+    // Each record is read and fitted to the objects side by side; the ids, which must differ from each other,
+    // are checked in order.
+    std::vector<ConnectionFindings> findings(static_cast<size_t>(entries.size()));
+    SideBySide::forEach(
+        entries.size(), [&](qsizetype i) { examineConnection(entries.at(i), i, ends, *indexes, &findings[size_t(i)]); },
+        kConnectionsPerRun);
+
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ConnectionFindings &found = findings[size_t(i)];
+        if (!found.readError.isEmpty())
+            return fail(error, found.readError);
+        const QString label = QStringLiteral("electrical_connections[%1]").arg(i);
+        if (found.id.isEmpty() || indexes->connectionIds.contains(found.id))
             return fail(
                 error,
                 QStringLiteral("Project has an empty or duplicate electrical connection ID at '%1'.").arg(label));
-        indexes->connectionIds.insert(c.id);
-        if (c.networkId.isEmpty())
+        indexes->connectionIds.insert(found.id);
+        if (found.withoutNetwork)
             return fail(error, QStringLiteral("Project record '%1' has no network ID.").arg(label));
-
-        if (!connectionFits(c, ends, *indexes)) {
-            if (c.kind == QLatin1String("COPPER_AREA_AREA"))
+        if (!found.fits) {
+            if (found.kind == QLatin1String("COPPER_AREA_AREA"))
                 return fail(error, QStringLiteral("Invalid COPPER_AREA_AREA reference or format (requires 0.23)."));
             return fail(error, QStringLiteral("Project %1 record '%2' references missing or incompatible CAD objects.")
-                                   .arg(c.kind, label));
+                                   .arg(found.kind, label));
         }
     }
     return true;
@@ -170,7 +212,10 @@ bool isValidTraceTerminal(const QString &terminal, int segmentCount) {
 
 bool isKnownOrIslandId(const QHash<QString, QSet<QString>> &idsByLayer, const QString &layerId,
                        const QString &objectId) {
-    const QSet<QString> ids = idsByLayer.value(layerId);
+    const auto found = idsByLayer.constFind(layerId);
+    if (found == idsByLayer.cend())
+        return false;
+    const QSet<QString> &ids = found.value();
     if (ids.contains(objectId))
         return true;
     const QString marker = QStringLiteral("_island_");

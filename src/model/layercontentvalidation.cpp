@@ -2,9 +2,11 @@
 #include "copperarea.h"
 #include "projectjsonfields.h"
 #include "projectvalidationstages.h"
+#include "sidebyside.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ProjectValidation {
 
@@ -216,6 +218,107 @@ int segmentCount(const QJsonObject &trace) {
     return points < 2 ? 0 : int(qMin<qsizetype>(points - 1, std::numeric_limits<int>::max()));
 }
 
+// What one layer adds to the indexes, found part by part; each part stops at its first problem.
+enum LayerPart { Holes, Traces, Pads, Vias, Sizes, Areas, kLayerPartCount };
+
+struct LayerFindings {
+    QHash<QString, int> traceSegments;
+    QSet<QString> padIds;
+    QHash<QString, QString> viaLinkIds;
+    QSet<QString> linkedViaIds;
+    QSet<QString> copperAreaIds; // voids excluded
+    bool ok[kLayerPartCount] = {true, true, true, true, true, true};
+    QString error[kLayerPartCount];
+};
+
+bool findTraces(const QJsonObject &layer, const QString &layerId, QHash<QString, int> *traces, QString *error) {
+    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
+        const QJsonObject trace = element.toObject();
+        const QString id = textOf(trace, QStringLiteral("id"));
+        if (id.isEmpty())
+            continue;
+        if (traces->contains(id))
+            return duplicateObject(error, layerId, "trace", id);
+        traces->insert(id, segmentCount(trace));
+    }
+    return true;
+}
+
+bool findPads(const QJsonObject &layer, const QString &layerId, QSet<QString> *pads, QString *error) {
+    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("pads"))) {
+        const QString id = textOf(element.toObject(), QStringLiteral("id"));
+        if (id.isEmpty())
+            continue;
+        if (pads->contains(id))
+            return duplicateObject(error, layerId, "pad", id);
+        pads->insert(id);
+    }
+    return true;
+}
+
+bool findVias(const QJsonObject &layer, const QString &layerId, LayerFindings *found, QString *error) {
+    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("vias"))) {
+        const QJsonObject via = element.toObject();
+        const QString id = textOf(via, QStringLiteral("id"));
+        const QString link = textOf(via, QStringLiteral("inter_layer_link_id"));
+        if (!id.isEmpty() && found->viaLinkIds.contains(id))
+            return duplicateObject(error, layerId, "VIA", id);
+        if (!id.isEmpty())
+            found->viaLinkIds.insert(id, link);
+        if (!link.isEmpty())
+            found->linkedViaIds.insert(link);
+    }
+    return true;
+}
+
+bool findCopperAreas(const QJsonObject &layer, const QString &layerId, const Indexes &indexes, QSet<QString> *areas,
+                     QString *error) {
+    QSet<QString> areaAndVoidIds;
+    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("copper_areas"))) {
+        const QJsonObject area = element.toObject();
+        if (!validateCopperArea(layer, area, indexes, error))
+            return false;
+        const QString id = textOf(area, QStringLiteral("id"));
+        if (id.isEmpty())
+            continue;
+        if (areaAndVoidIds.contains(id))
+            return duplicateObject(error, layerId, "copper area", id);
+        areaAndVoidIds.insert(id);
+        if (!isTrue(area, "copper_void"))
+            areas->insert(id);
+    }
+    return true;
+}
+
+// The indexes are only read, for the format version.
+void examineLayerPart(const QJsonObject &layer, const QString &layerId, LayerPart part, double largestPicture,
+                      const Indexes &indexes, LayerFindings *found) {
+    QString *error = &found->error[part];
+    bool &ok = found->ok[part];
+    switch (part) {
+    case Holes:
+        ok = validateMechanicalHoles(layer, layerId, error);
+        break;
+    case Traces:
+        ok = findTraces(layer, layerId, &found->traceSegments, error);
+        break;
+    case Pads:
+        ok = findPads(layer, layerId, &found->padIds, error);
+        break;
+    case Vias:
+        ok = findVias(layer, layerId, found, error);
+        break;
+    case Sizes:
+        ok = validateObjectSizes(layer, layerId, largestPicture, error);
+        break;
+    case Areas:
+        ok = findCopperAreas(layer, layerId, indexes, &found->copperAreaIds, error);
+        break;
+    case kLayerPartCount:
+        break;
+    }
+}
+
 } // namespace
 
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error) {
@@ -238,68 +341,46 @@ bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, Q
 
 bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *error) {
     const double largestPicture = largestStatedPictureDiagonal(root);
-    for (const QJsonValue &entry : arrayOf(root, QStringLiteral("layers"))) {
-        const QJsonObject layer = entry.toObject();
+    const QJsonArray layers = arrayOf(root, QStringLiteral("layers"));
+
+    // The parts of each layer are looked at side by side; their findings are then taken in layer order and,
+    // within a layer, in the order of the parts, so that the first problem reported is the one a look from
+    // front to back would meet first.
+    std::vector<LayerFindings> findings(static_cast<size_t>(layers.size()));
+    SideBySide::forEach(layers.size() * kLayerPartCount, [&](qsizetype task) {
+        const QJsonObject layer = layers.at(task / kLayerPartCount).toObject();
         const QString layerId = textOf(layer, QStringLiteral("id"));
-        indexes->layerObjects.insert(layerId, layer);
+        examineLayerPart(layer, layerId, LayerPart(task % kLayerPartCount), largestPicture, *indexes,
+                         &findings[size_t(task / kLayerPartCount)]);
+    });
 
-        if (!validateMechanicalHoles(layer, layerId, error))
-            return false;
-
-        indexes->synchronizationGroups.insert(layerId, textOf(layer, QStringLiteral("synchronization_group_id")));
-
-        QHash<QString, int> &traces = indexes->traceSegments[layerId];
-        for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
-            const QJsonObject trace = element.toObject();
-            const QString id = textOf(trace, QStringLiteral("id"));
-            if (id.isEmpty())
-                continue;
-            if (traces.contains(id))
-                return duplicateObject(error, layerId, "trace", id);
-            traces.insert(id, segmentCount(trace));
-        }
-
-        QSet<QString> &pads = indexes->padIds[layerId];
-        for (const QJsonValue &element : arrayOf(layer, QStringLiteral("pads"))) {
-            const QString id = textOf(element.toObject(), QStringLiteral("id"));
-            if (id.isEmpty())
-                continue;
-            if (pads.contains(id))
-                return duplicateObject(error, layerId, "pad", id);
-            pads.insert(id);
-        }
-
-        QHash<QString, QString> &vias = indexes->viaLinkIds[layerId];
-        for (const QJsonValue &element : arrayOf(layer, QStringLiteral("vias"))) {
-            const QJsonObject via = element.toObject();
-            const QString id = textOf(via, QStringLiteral("id"));
-            const QString link = textOf(via, QStringLiteral("inter_layer_link_id"));
-            if (!id.isEmpty() && vias.contains(id))
-                return duplicateObject(error, layerId, "VIA", id);
-            if (!id.isEmpty())
-                vias.insert(id, link);
-            if (!link.isEmpty())
-                indexes->linkedViaIds.insert(link);
-        }
-
-        if (!validateObjectSizes(layer, layerId, largestPicture, error))
-            return false;
-
-        QSet<QString> &areas = indexes->copperAreaIds[layerId];
-        QSet<QString> areaAndVoidIds;
-        for (const QJsonValue &element : arrayOf(layer, QStringLiteral("copper_areas"))) {
-            const QJsonObject area = element.toObject();
-            if (!validateCopperArea(layer, area, *indexes, error))
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        LayerFindings &found = findings[size_t(i)];
+        const QJsonObject layer = layers.at(i).toObject();
+        const QString layerId = textOf(layer, QStringLiteral("id"));
+        const auto failed = [&](LayerPart part) {
+            if (found.ok[part])
                 return false;
-            const QString id = textOf(area, QStringLiteral("id"));
-            if (id.isEmpty())
-                continue;
-            if (areaAndVoidIds.contains(id))
-                return duplicateObject(error, layerId, "copper area", id);
-            areaAndVoidIds.insert(id);
-            if (!isTrue(area, "copper_void"))
-                areas.insert(id);
-        }
+            fail(error, found.error[part]);
+            return true;
+        };
+        indexes->layerObjects.insert(layerId, layer);
+        if (failed(Holes))
+            return false;
+        indexes->synchronizationGroups.insert(layerId, textOf(layer, QStringLiteral("synchronization_group_id")));
+        indexes->traceSegments.insert(layerId, std::move(found.traceSegments));
+        if (failed(Traces))
+            return false;
+        indexes->padIds.insert(layerId, std::move(found.padIds));
+        if (failed(Pads))
+            return false;
+        indexes->viaLinkIds.insert(layerId, std::move(found.viaLinkIds));
+        indexes->linkedViaIds.unite(found.linkedViaIds);
+        if (failed(Vias) || failed(Sizes))
+            return false;
+        indexes->copperAreaIds.insert(layerId, std::move(found.copperAreaIds));
+        if (failed(Areas))
+            return false;
     }
     return true;
 }

@@ -299,21 +299,19 @@ QJsonObject writeRecord(const ProjectImage &image, RecordKind kind) {
         components.append(writeDetectedComponent(component));
     object.insert(QStringLiteral("detected_components"), components);
 
-    QJsonArray traces;
-    for (const CADTrace &trace : image.traces())
-        traces.append(writeCadTrace(trace));
-    object.insert(QStringLiteral("traces"), traces);
+    const QList<CADTrace> &traces = image.traces();
+    object.insert(QStringLiteral("traces"),
+                  objectArray(traces.size(), [&traces](qsizetype i) { return writeCadTrace(traces.at(i)); }));
 
-    QJsonArray pads;
-    for (const CADPad &pad : image.pads())
-        pads.append(writeCadPad(pad));
-    object.insert(QStringLiteral("pads"), pads);
+    const QList<CADPad> &pads = image.pads();
+    object.insert(QStringLiteral("pads"),
+                  objectArray(pads.size(), [&pads](qsizetype i) { return writeCadPad(pads.at(i)); }));
 
     const double mmPerPixel = image.millimetersPerPixel();
-    QJsonArray vias;
-    for (const CADVia &via : image.vias())
-        vias.append(writeCadVia(via, mmPerPixel));
-    object.insert(QStringLiteral("vias"), vias);
+    const QList<CADVia> &vias = image.vias();
+    object.insert(QStringLiteral("vias"), objectArray(vias.size(), [&vias, mmPerPixel](qsizetype i) {
+                      return writeCadVia(vias.at(i), mmPerPixel);
+                  }));
 
     if (layer) {
         QJsonArray holes;

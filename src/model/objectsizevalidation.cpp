@@ -51,26 +51,30 @@ struct SizeCheck {
     }
 
     // One size of one object (the subject names it: "Trace 't1'"): finite, and (in magnitude) not beyond the
-    // layer's extent.
-    bool fits(const QString &subject, const char *what, double size, bool inMillimeters) const {
+    // layer's extent. The subject is made only for a size that does not fit.
+    template <typename Subject>
+    bool fits(const Subject &subject, const char *what, double size, bool inMillimeters) const {
         if (!std::isfinite(size))
             return fail(error, QStringLiteral("%1 on layer '%2' has a %3 that is not a finite number.")
-                                   .arg(subject, layerId, QLatin1String(what)));
+                                   .arg(subject(), layerId, QLatin1String(what)));
         const double magnitude = std::abs(size);
         const double pixels = inMillimeters ? magnitude * pixelsPerMillimeter : magnitude;
         // The extent with room for rounding: a size converted from the extent itself still fits.
         if (extentPixels > 0.0 && pixels > extentPixels * (1.0 + 1e-9))
             return fail(error, QStringLiteral("%1 on layer '%2' has a %3 of %4 mm, more than the whole layer "
                                               "(%5 mm across).")
-                                   .arg(subject, layerId, QLatin1String(what))
+                                   .arg(subject(), layerId, QLatin1String(what))
                                    .arg(inMillimeters ? magnitude : magnitude / pixelsPerMillimeter, 0, 'g', 6)
                                    .arg(extentPixels / pixelsPerMillimeter, 0, 'g', 6));
         return true;
     }
 };
 
-QString named(const char *kind, const QString &id) {
-    return QStringLiteral("%1 '%2'").arg(QLatin1String(kind), id);
+// The subject of an object's sizes: its kind and its id, as in "Trace 't1'".
+auto named(const char *kind, const QJsonObject &object) {
+    return [kind, &object] {
+        return QStringLiteral("%1 '%2'").arg(QLatin1String(kind), textOf(object, QStringLiteral("id")));
+    };
 }
 
 } // namespace
@@ -89,14 +93,14 @@ bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, doubl
     const SizeCheck check(layer, layerId, fallbackExtentPixels, error);
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
         const QJsonObject trace = element.toObject();
-        const QString subject = named("Trace", textOf(trace, QStringLiteral("id")));
+        const auto subject = named("Trace", trace);
         if (!check.fits(subject, "width", number(trace, "width_mm", 0.5), true) ||
             !check.fits(subject, "corner radius", number(trace, "corner_radius_mm", 0.0), true))
             return false;
     }
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("pads"))) {
         const QJsonObject pad = element.toObject();
-        const QString subject = named("Pad", textOf(pad, QStringLiteral("id")));
+        const auto subject = named("Pad", pad);
         if (!check.fits(subject, "width", integer(pad, "width", 0), false) ||
             !check.fits(subject, "height", integer(pad, "height", 0), false) ||
             !check.fits(subject, "width", number(pad, "width_mm", 0.0), true) ||
@@ -106,7 +110,7 @@ bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, doubl
     }
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("vias"))) {
         const QJsonObject via = element.toObject();
-        const QString subject = named("VIA", textOf(via, QStringLiteral("id")));
+        const auto subject = named("VIA", via);
         if (!check.fits(subject, "radius", number(via, "radius_px", 3.0), false) ||
             !check.fits(subject, "copper diameter", number(via, "copper_diameter_mm", 0.0), true) ||
             !check.fits(subject, "drill diameter", number(via, "drill_diameter_mm", 0.0), true))
@@ -119,7 +123,9 @@ bool validateFootprintPadSizes(const ComponentLibrary::ComponentInstance &instan
                                double fallbackExtentPixels, QString *error) {
     const SizeCheck check(layer, instance.layer_id, fallbackExtentPixels, error);
     for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-        const QString subject = QStringLiteral("Pad '%1' of component '%2'").arg(pad.id, instance.id);
+        const auto subject = [&pad, &instance] {
+            return QStringLiteral("Pad '%1' of component '%2'").arg(pad.id, instance.id);
+        };
         if (!check.fits(subject, "width", pad.size_mm.width(), true) ||
             !check.fits(subject, "height", pad.size_mm.height(), true))
             return false;

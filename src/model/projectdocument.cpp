@@ -6,24 +6,17 @@
 #include "measurementjson.h"
 #include "patternjson.h"
 #include "projectjsonfields.h"
+#include "sidebyside.h"
 #include "vialinks.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <future>
-#include <vector>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
-// Threads that build the records of a long list side by side.
-constexpr qsizetype kWriterThreads = 4;
+// Placed components, each with its footprint and definition, written by one task at a time.
+constexpr qsizetype kLargeRecordsPerRun = 8;
 
 const char *const kPassportKeys[7] = {"name",       "category",        "manufacturer",   "model",
                                       "partNumber", "hardwareVersion", "softwareVersion"};
@@ -133,10 +126,12 @@ QJsonObject writeImageRecord(const ProjectImage &image, Writer write, const QStr
 }
 
 // The placeholder of each image with bytes, numbered in the order the bytes are listed, and the bytes listed.
-QStringList listEmbeddedData(const QList<ProjectImage> &images, const QString &salt, ProjectDocument *document) {
+QStringList listEmbeddedData(const QList<ProjectImage> &images, const QString &recordList, const QString &salt,
+                             ProjectDocument *document) {
     QStringList placeholders;
     placeholders.reserve(images.size());
-    for (const ProjectImage &image : images) {
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const ProjectImage &image = images.at(i);
         if (image.imageData().isEmpty()) {
             placeholders.append(QString());
             continue;
@@ -144,50 +139,10 @@ QStringList listEmbeddedData(const QList<ProjectImage> &images, const QString &s
         // Control characters are escaped in the output, which keeps the placeholder apart from ordinary text.
         const QString placeholder = embeddedDataPlaceholderPrefix() + salt + QLatin1Char('-') +
                                     QString::number(document->embeddedData.size()) + QChar(0x0001);
-        document->embeddedData.append(ProjectDocument::EmbeddedData{placeholder, image.imageData()});
+        document->embeddedData.append(ProjectDocument::EmbeddedData{placeholder, image.imageData(), recordList, i});
         placeholders.append(placeholder);
     }
     return placeholders;
-}
-
-// `write(i)` for every i below `count`, on a few threads, as one array in order. The writers only read the project.
-template <typename Write> QJsonArray writeSideBySide(qsizetype count, Write write) {
-    std::vector<QJsonObject> objects(size_t(std::max<qsizetype>(count, 0)));
-    std::atomic<qsizetype> next = 0;
-    const auto work = [&] {
-        for (qsizetype i = next++; i < count; i = next++)
-            objects[size_t(i)] = write(i);
-    };
-    const qsizetype helpers = std::min<qsizetype>(count - 1, kWriterThreads - 1);
-    std::vector<std::future<void>> running;
-    for (qsizetype t = 0; t < helpers; ++t)
-        running.push_back(std::async(std::launch::async, work));
-    std::exception_ptr failure;
-    try {
-        work();
-    } catch (...) {
-        failure = std::current_exception();
-        next = count;
-    }
-    for (std::future<void> &helper : running) {
-        try {
-            helper.get();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-#ifdef __GLIBC__
-    // What the helpers freed stays in their allocator arenas, where the text written next cannot reuse it.
-    if (helpers > 0)
-        malloc_trim(0);
-#endif
-    QJsonArray array;
-    for (QJsonObject &object : objects)
-        array.append(std::move(object));
-    return array;
 }
 
 bool hasAreaContact(const CopperArea &area) {
@@ -270,41 +225,47 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
 
     root.insert(QStringLiteral("workspace"), writeWorkspace(project));
 
-    QJsonArray connections;
-    for (const ElectricalConnection &connection : project.electricalConnections())
-        connections.append(writeConnection(connection));
-    root.insert(QStringLiteral("electrical_connections"), connections);
-
-    const QList<ComponentLibrary::ComponentInstance> &componentInstances = project.componentInstances();
-    root.insert(QStringLiteral("component_instances"), writeSideBySide(componentInstances.size(), [&](qsizetype i) {
-                    return ComponentLibrary::writeComponentInstance(componentInstances.at(i));
-                }));
-
-    QJsonArray patterns;
-    for (const PatternTools::Pattern &pattern : project.patterns())
-        patterns.append(writePattern(pattern));
-    root.insert(QStringLiteral("patterns"), patterns);
-
-    QJsonArray measurements;
-    for (const Measurement &measurement : project.measurements())
-        measurements.append(writeMeasurement(measurement));
-    root.insert(QStringLiteral("measurements"), measurements);
-
     const QList<ProjectImage> &photos = project.images();
-    const QStringList photoData = listEmbeddedData(photos, placeholderSalt, &result);
-    root.insert(QStringLiteral("images"), writeSideBySide(photos.size(), [&](qsizetype i) {
-                    return writeImageRecord(photos.at(i), writeProjectPhoto, photoData.at(i));
-                }));
-
+    const QStringList photoData = listEmbeddedData(photos, QStringLiteral("images"), placeholderSalt, &result);
     const QList<ProjectImage> &layers = project.layers();
-    const QStringList layerData = listEmbeddedData(layers, placeholderSalt, &result);
-    root.insert(QStringLiteral("layers"), writeSideBySide(layers.size(), [&](qsizetype i) {
-                    return writeImageRecord(layers.at(i), writeProjectLayer, layerData.at(i));
-                }));
+    const QStringList layerData = listEmbeddedData(layers, QStringLiteral("layers"), placeholderSalt, &result);
 
-    const QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+    // The VIA links are re-indexed against the layers while the records are written.
+    QList<ViaLinking::Link> links;
+    QJsonArray connections, instances, patterns, measurements, photoRecords, layerRecords;
+    SideBySide::forEach(2, [&](qsizetype part) {
+        if (part == 1) {
+            links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+            return;
+        }
+        const QList<ElectricalConnection> &connectionList = project.electricalConnections();
+        connections = ProjectJson::objectArray(connectionList.size(),
+                                               [&](qsizetype i) { return writeConnection(connectionList.at(i)); });
+        const QList<ComponentLibrary::ComponentInstance> &instanceList = project.componentInstances();
+        instances = ProjectJson::objectArray(
+            instanceList.size(),
+            [&](qsizetype i) { return ComponentLibrary::writeComponentInstance(instanceList.at(i)); },
+            kLargeRecordsPerRun);
+        for (const PatternTools::Pattern &pattern : project.patterns())
+            patterns.append(writePattern(pattern));
+        for (const Measurement &measurement : project.measurements())
+            measurements.append(writeMeasurement(measurement));
+        // Each photo and layer on its own: a layer writes its long lists side by side as well.
+        photoRecords = ProjectJson::objectArray(
+            photos.size(),
+            [&](qsizetype i) { return writeImageRecord(photos.at(i), writeProjectPhoto, photoData.at(i)); }, 1);
+        layerRecords = ProjectJson::objectArray(
+            layers.size(),
+            [&](qsizetype i) { return writeImageRecord(layers.at(i), writeProjectLayer, layerData.at(i)); }, 1);
+    });
+    root.insert(QStringLiteral("electrical_connections"), connections);
+    root.insert(QStringLiteral("component_instances"), instances);
+    root.insert(QStringLiteral("patterns"), patterns);
+    root.insert(QStringLiteral("measurements"), measurements);
+    root.insert(QStringLiteral("images"), photoRecords);
+    root.insert(QStringLiteral("layers"), layerRecords);
     root.insert(QStringLiteral("via_links"),
-                writeSideBySide(links.size(), [&](qsizetype i) { return writeViaLink(links.at(i)); }));
+                ProjectJson::objectArray(links.size(), [&](qsizetype i) { return writeViaLink(links.at(i)); }));
 
     root.insert(QStringLiteral("format_version"), projectFormatVersion(project, links));
     if (document)

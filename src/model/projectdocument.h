@@ -15,12 +15,15 @@
 QString projectFormatVersion(const CADProject &project, const QList<ViaLinking::Link> &viaLinks);
 
 // The document of a project, with every image's "data" left out of the tree: each non-empty "data" holds a
-// placeholder string instead, and embeddedData lists (placeholder, bytes) in the order of the records, so
-// that the bytes can be encoded straight into the output.
+// placeholder string instead, and embeddedData lists the placeholder, the bytes and the record ("images" or
+// "layers" and the index there) in the order of the records, so that the bytes can be encoded straight into
+// the output.
 struct ProjectDocument {
     struct EmbeddedData {
         QString placeholder;
         QByteArray bytes;
+        QString recordList;
+        qsizetype recordIndex = 0;
     };
     QJsonObject root;
     QList<EmbeddedData> embeddedData;
@@ -31,7 +34,8 @@ QString embeddedDataPlaceholderPrefix();
 
 // Builds the document, checking the manufacturer profile and the solder-mask settings on the way; false with
 // the first problem. The caller validates what it finally writes.
-// The salt (decimal digits) varies the placeholders, for the rare project whose own texts equal one of them.
+// The salt (decimal digits) is part of every placeholder. The writer puts the bytes in by the place of their
+// record, so a text of the project that happens to equal a placeholder is written as it is.
 bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
                           QString *error = nullptr);
 

@@ -1,24 +1,22 @@
 #include "projectfile.h"
 
+#include "indentedjson.h"
 #include "projectdocument.h"
 #include "projectfilegrowth.h"
 #include "projectvalidation.h"
+#include "sidebyside.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
 
-#include <algorithm>
-#include <cmath>
-#include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
-
-// Multiple of 3, so that every chunk but the last encodes without padding.
-constexpr qsizetype kEncodeChunkBytes = 3 * 256 * 1024;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -33,78 +31,23 @@ bool isBlankPath(const QString &path, QString *error) {
     return true;
 }
 
-// Where one image's bytes go into the serialised document: the quoted placeholder at offset, of length.
-struct Splice {
-    qsizetype offset = 0;
-    qsizetype length = 0;
-    QByteArray bytes;
-};
-
-// The quoted placeholders, each found exactly once, in text order; false when a placeholder is missing or
-// repeated (a text of the project happened to equal it).
-bool findSplices(const QByteArray &text, const ProjectDocument &document, QList<Splice> *splices) {
-    splices->clear();
+// Each image's bytes go into the text where the document holds its placeholder, Base64-encoded piece by piece:
+// neither the encoded text nor a second copy of the bytes is ever held whole.
+QList<IndentedJson::Substitution> embeddedSubstitutions(const ProjectDocument &document) {
+    QList<IndentedJson::Substitution> substitutions;
+    substitutions.reserve(document.embeddedData.size());
     for (const ProjectDocument::EmbeddedData &data : document.embeddedData) {
-        // The placeholder serialises exactly like any other string: escaped by the JSON writer.
-        QJsonArray probe;
-        probe.append(data.placeholder);
-        QByteArray quoted = QJsonDocument(probe).toJson(QJsonDocument::Compact);
-        quoted = quoted.mid(1, quoted.size() - 2);
-        const qsizetype at = text.indexOf(quoted);
-        if (at < 0 || text.indexOf(quoted, at + 1) >= 0)
-            return false;
-        splices->append(Splice{at, quoted.size(), data.bytes});
+        const QList<IndentedJson::PathStep> path = {
+            {data.recordList, -1}, {QString(), data.recordIndex}, {QStringLiteral("data"), -1}};
+        substitutions.append(IndentedJson::Substitution{path, data.bytes});
     }
-    std::sort(splices->begin(), splices->end(), [](const Splice &a, const Splice &b) { return a.offset < b.offset; });
-    return true;
+    return substitutions;
 }
 
-// A salt longer than every digit run that follows a placeholder prefix in the text, so that no placeholder
-// made with it can equal a text of the project.
-QString unusedPlaceholderSalt(const QByteArray &text) {
-    const QByteArray prefix = QByteArray("\\u0001") + embeddedDataPlaceholderPrefix().toLatin1().mid(1);
-    qsizetype longest = 0;
-    for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
-        qsizetype end = at + prefix.size();
-        while (end < text.size() && text.at(end) >= '0' && text.at(end) <= '9')
-            ++end;
-        longest = std::max(longest, end - at - prefix.size());
-    }
-    return QString(longest + 1, QLatin1Char('1'));
-}
-
-// Whether the JSON value (a value or a reference into an array or object) holds a number that is not finite.
-template <typename Value> bool holdsNonFiniteNumber(const Value &value) {
-    switch (value.type()) {
-    case QJsonValue::Double:
-        return !std::isfinite(value.toDouble());
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        return std::any_of(array.begin(), array.end(), [](const auto &item) { return holdsNonFiniteNumber(item); });
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        return std::any_of(object.begin(), object.end(), [](const auto &item) { return holdsNonFiniteNumber(item); });
-    }
-    default:
-        return false;
-    }
-}
-
-// The document validated as the reader will see it. The JSON writer writes a number that is not finite as null:
-// only then does the text differ from the document, and only then must the text be read back to be validated.
-struct DocumentCheck {
-    bool writtenAsNull = false;
-    bool valid = false;
-    QString error;
-};
-
-DocumentCheck checkDocument(const QJsonObject &root) {
-    DocumentCheck check;
-    check.writtenAsNull = holdsNonFiniteNumber(QJsonValue(root));
-    if (!check.writtenAsNull)
-        check.valid = validateProjectDocument(root, &check.error);
-    return check;
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 class OutputFile {
@@ -132,18 +75,6 @@ public:
             size -= written;
         }
         return true;
-    }
-
-    bool writeBase64String(const QByteArray &bytes, QString *error) {
-        if (!write("\"", 1, error))
-            return false;
-        for (qsizetype at = 0; at < bytes.size(); at += kEncodeChunkBytes) {
-            const qsizetype size = std::min(kEncodeChunkBytes, bytes.size() - at);
-            const QByteArray encoded = QByteArray::fromRawData(bytes.constData() + at, size).toBase64();
-            if (!write(encoded.constData(), encoded.size(), error))
-                return false;
-        }
-        return write("\"", 1, error);
     }
 
     bool commit(QString *error) {
@@ -225,39 +156,41 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
     ProjectDocument document;
     if (!buildProjectDocument(project, QStringLiteral("0"), &document, error))
         return false;
-    // The document is checked on a thread of its own while the text is written; the check holds its own
-    // reference to the document it reads.
-    std::future<DocumentCheck> check = std::async(std::launch::async, checkDocument, document.root);
-    QByteArray text = QJsonDocument(document.root).toJson(QJsonDocument::Indented);
-    QList<Splice> splices;
-    if (!findSplices(text, document, &splices)) {
-        // A text of the project equals a placeholder: build again with placeholders that no text contains.
-        check.wait();
-        if (!buildProjectDocument(project, unusedPlaceholderSalt(text), &document, error))
+    IndentedJson::Writer writer(document.root, embeddedSubstitutions(document));
+    // The JSON writer writes a number that is not finite as null: only then does the text differ from the
+    // document, and only then is the text read back to be validated as the reader will see it. The document is
+    // validated while it is searched for such numbers.
+    bool nonFinite = false;
+    bool valid = false;
+    QString problem;
+    SideBySide::forEach(2, [&](qsizetype part) {
+        if (part == 0)
+            nonFinite = writer.holdsNonFiniteNumber();
+        else
+            valid = validateProjectDocument(document.root, &problem);
+    });
+    if (nonFinite) {
+        if (!validateProjectDocument(QJsonDocument::fromJson(IndentedJson::text(document.root)).object(), error))
             return false;
-        check = std::async(std::launch::deferred, checkDocument, document.root);
-        text = QJsonDocument(document.root).toJson(QJsonDocument::Indented);
-        if (!findSplices(text, document, &splices))
-            return fail(error, QStringLiteral("Cannot prepare the embedded image data for writing."));
+    } else if (!valid) {
+        return fail(error, problem);
     }
-    document.root = QJsonObject();
-    const DocumentCheck checked = check.get();
-    if (!checked.writtenAsNull && !checked.valid)
-        return fail(error, checked.error);
-    if (checked.writtenAsNull && !validateProjectDocument(QJsonDocument::fromJson(text).object(), error))
-        return false;
+    // The writer holds the parts it still has to write; each is freed once written.
+    document = ProjectDocument();
 
     OutputFile file(path);
     if (!file.open(error))
         return false;
-    qsizetype at = 0;
-    for (const Splice &splice : std::as_const(splices)) {
-        if (!file.write(text.constData() + at, splice.offset - at, error) ||
-            !file.writeBase64String(splice.bytes, error))
-            return false;
-        at = splice.offset + splice.length;
-    }
-    if (!file.write(text.constData() + at, text.size() - at, error))
+    if (!writer.write([&file, error](const char *data, qsizetype size) { return file.write(data, size, error); }))
         return false;
-    return file.commit(error);
+    // The pool threads that built and wrote the document freed it into their own memory arenas, where other
+    // threads would not use it again; it is handed back to the system while the file is committed.
+    bool committed = false;
+    SideBySide::forEach(2, [&](qsizetype part) {
+        if (part == 0)
+            committed = file.commit(error);
+        else
+            releaseFreedMemory();
+    });
+    return committed;
 }

@@ -1,8 +1,11 @@
 #include "projectjsonfields.h"
 
+#include "sidebyside.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ProjectJson {
 
@@ -126,6 +129,21 @@ QJsonArray realPointArray(const QList<QPointF> &points) {
     QJsonArray array;
     for (const QPointF &p : points)
         array.append(realPointObject(p));
+    return array;
+}
+
+QJsonArray objectArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &write, qsizetype run) {
+    QJsonArray array;
+    if (count <= run) {
+        for (qsizetype i = 0; i < count; ++i)
+            array.append(write(i));
+        return array;
+    }
+    std::vector<QJsonObject> objects(static_cast<size_t>(count));
+    SideBySide::forEach(
+        count, [&](qsizetype i) { objects[size_t(i)] = write(i); }, run);
+    for (QJsonObject &object : objects)
+        array.append(std::move(object));
     return array;
 }
 

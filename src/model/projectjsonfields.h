@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Lenient readers and small writers shared by the project-file record converters. A missing key or a value of
@@ -48,6 +49,10 @@ QRect rectObject(const QJsonValue &value);
 QJsonObject rectToObject(const QRect &rect);
 QList<QRect> rectList(const QJsonValue &value);
 QJsonArray rectArray(const QList<QRect> &rects);
+
+// write(i) for every i below count as one array in order, written side by side on the thread pool in runs of
+// `run` records (a list no longer than one run is written in place). The writer must only read what it is given.
+QJsonArray objectArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &write, qsizetype run = 64);
 
 // A rectangle from 64-bit values: a far edge beyond the 32-bit range is cut there; an empty rectangle whose
 // far edge lies below that range becomes the null rectangle.

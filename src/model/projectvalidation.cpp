@@ -5,11 +5,16 @@
 #include "manufacturerrulesjson.h"
 #include "projectimage.h"
 #include "projectvalidationstages.h"
+#include "sidebyside.h"
 #include "soldermasksettings.h"
 
 #include <QStringList>
+#include <QThreadPool>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace ProjectValidation {
 
@@ -200,6 +205,42 @@ bool validateWorkspace(const QJsonObject &root, const Indexes &indexes, QString 
     return true;
 }
 
+// The indexes of a large board hold a few hundred thousand texts. They are freed on the pool rather than by the
+// caller, who goes on to read or write the document; the layer records they refer to are let go of at once, so
+// that the document is freed where its owner frees it.
+class ReleaseOnPool {
+public:
+    explicit ReleaseOnPool(Indexes &indexes) : m_indexes(indexes) {}
+    ReleaseOnPool(const ReleaseOnPool &) = delete;
+    ReleaseOnPool &operator=(const ReleaseOnPool &) = delete;
+    ~ReleaseOnPool() {
+        m_indexes.layerObjects.clear();
+        try {
+            auto held = std::make_shared<Indexes>(std::move(m_indexes));
+            QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+        } catch (...) {
+            // Without room for the hand-over, the indexes are freed here.
+        }
+    }
+
+private:
+    Indexes &m_indexes;
+};
+
+// Stages run side by side, each with its own problem text; the first that fails, in the order given, is
+// reported, as if they had run one after the other.
+bool runStagesSideBySide(const std::vector<std::function<bool(QString *)>> &stages, QString *error) {
+    std::vector<char> passed(stages.size(), 0);
+    std::vector<QString> problems(stages.size());
+    SideBySide::forEach(qsizetype(stages.size()),
+                        [&](qsizetype i) { passed[size_t(i)] = stages[size_t(i)](&problems[size_t(i)]); });
+    for (size_t i = 0; i < stages.size(); ++i) {
+        if (!passed[i])
+            return fail(error, problems[i]);
+    }
+    return true;
+}
+
 } // namespace
 
 bool requireArrayField(const QJsonObject &object, const QString &key, QString *error) {
@@ -214,6 +255,17 @@ bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey
                               QList<ProjectRecordReference> *references, QString *error) {
     if (error)
         error->clear();
+    // The elements of each record's lists are looked at side by side; a record's problem there counts where the
+    // record's own checks end.
+    const bool layers = arrayKey == QLatin1String("layers");
+    std::vector<char> elementsFine(static_cast<size_t>(records.size()), 1);
+    std::vector<QString> elementProblems(static_cast<size_t>(records.size()));
+    SideBySide::forEach(records.size(), [&](qsizetype i) {
+        const QJsonValue entry = records.at(i);
+        if (entry.isObject())
+            elementsFine[size_t(i)] = validateRecordElements(
+                entry.toObject(), QStringLiteral("%1[%2]").arg(arrayKey).arg(i), layers, &elementProblems[size_t(i)]);
+    });
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString label = QStringLiteral("%1[%2]").arg(arrayKey).arg(i);
         const QJsonValue entry = records.at(i);
@@ -251,8 +303,8 @@ bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey
             if (!value.toString().isEmpty())
                 references->append(ProjectRecordReference{label + QLatin1Char('.') + key, value.toString()});
         }
-        if (!validateRecordElements(record, label, arrayKey == QLatin1String("layers"), error))
-            return false;
+        if (!elementsFine[size_t(i)])
+            return fail(error, elementProblems[size_t(i)]);
     }
     return true;
 }
@@ -261,6 +313,7 @@ bool validateProjectDocument(const QJsonObject &root, QString *error) {
     if (error)
         error->clear();
     Indexes indexes;
+    const ReleaseOnPool release(indexes);
 
     if (!validateFormatVersion(root, &indexes, error))
         return false;
@@ -298,16 +351,35 @@ bool validateProjectDocument(const QJsonObject &root, QString *error) {
             return false;
     }
 
-    if (!validateLayerKindsAndUnderlays(root, &indexes, error) || !validateComponentInstances(root, &indexes, error))
+    if (!validateLayerKindsAndUnderlays(root, &indexes, error))
         return false;
 
-    if (root.contains(QLatin1String("electrical_connections")) &&
-        !root.value(QLatin1String("electrical_connections")).isArray())
-        return fail(error, QStringLiteral("Project field 'electrical_connections' must be an array."));
-
-    if (!validateLayerContents(root, &indexes, error) || !validatePatterns(root, &indexes, error) ||
-        !validateMeasurements(root, &indexes, error) || !validateViaLinks(root, &indexes, error) ||
-        !validateElectricalConnections(root, &indexes, error))
+    // The placed components and the layer contents write different indexes and read none of each other's, and
+    // so do the patterns with the measurements, the VIA links and the connections after them.
+    const bool first = runStagesSideBySide(
+        {
+            [&](QString *problem) { return validateComponentInstances(root, &indexes, problem); },
+            [&](QString *problem) {
+                if (root.contains(QLatin1String("electrical_connections")) &&
+                    !root.value(QLatin1String("electrical_connections")).isArray())
+                    return fail(problem, QStringLiteral("Project field 'electrical_connections' must be an array."));
+                return true;
+            },
+            [&](QString *problem) { return validateLayerContents(root, &indexes, problem); },
+        },
+        error);
+    if (!first)
+        return false;
+    const bool second = runStagesSideBySide(
+        {
+            [&](QString *problem) {
+                return validatePatterns(root, &indexes, problem) && validateMeasurements(root, &indexes, problem);
+            },
+            [&](QString *problem) { return validateViaLinks(root, &indexes, problem); },
+            [&](QString *problem) { return validateElectricalConnections(root, &indexes, problem); },
+        },
+        error);
+    if (!second)
         return false;
 
     return validateWorkspace(root, indexes, error);

@@ -4,7 +4,10 @@
 #include "patternjson.h"
 #include "projectjsonfields.h"
 #include "projectvalidationstages.h"
+#include "sidebyside.h"
 #include "vialinks.h"
+
+#include <vector>
 
 namespace ProjectValidation {
 
@@ -33,6 +36,11 @@ bool holdsObject(const Indexes &indexes, PatternTools::PatternSourceType type, c
     return indexes.viaLinkIds.value(layerId).contains(objectId);
 }
 
+// What a lookup that finds nothing stands for; the stacks of many links are checked at once, and references to
+// one shared layer object or text would have every thread count on the same data.
+const QJsonObject kNoLayer;
+const QString kNoText;
+
 bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, QSet<QString> *stackLayers,
                           QString *error) {
     const ThroughViaStack &stack = *link.through_stack;
@@ -49,8 +57,9 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
     for (qsizetype i = 0; i < count; ++i) {
         const QString layerId = stack.layers.at(i).layer_id;
         stackLayers->insert(layerId);
-        if (!indexes.cadLayerIds.contains(layerId) ||
-            indexes.synchronizationGroups.value(layerId) != link.synchronization_group_id)
+        const auto group = indexes.synchronizationGroups.constFind(layerId);
+        const QString &layerGroup = group == indexes.synchronizationGroups.cend() ? kNoText : group.value();
+        if (!indexes.cadLayerIds.contains(layerId) || layerGroup != link.synchronization_group_id)
             return fail(
                 error,
                 QStringLiteral("Through VIA '%1' references missing or foreign CAD layer '%2'.").arg(link.id, layerId));
@@ -59,7 +68,8 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
             side = QStringLiteral("TOP");
         else if (i == count - 1)
             side = QStringLiteral("BOTTOM");
-        const QJsonObject layer = indexes.layerObjects.value(layerId);
+        const auto found = indexes.layerObjects.constFind(layerId);
+        const QJsonObject &layer = found == indexes.layerObjects.cend() ? kNoLayer : found.value();
         if (textOf(layer, QStringLiteral("gerber_layer_type")) != QLatin1String("COPPER") ||
             textOf(layer, QStringLiteral("gerber_layer_side")) != side)
             return fail(error, QStringLiteral("Through VIA stack must follow TOP, INNER, BOTTOM copper order."));
@@ -74,6 +84,58 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
     return true;
 }
 
+// Records read by one task at a time, and records held read at once.
+constexpr qsizetype kRecordsPerRun = 16;
+constexpr qsizetype kRecordsPerBlock = 1024;
+
+// The records in blocks: each block is examined side by side, then taken in order until one is refused. A block
+// is let go of before the next, so that a long list is never held read at once.
+template <typename Findings, typename Examine, typename Take>
+bool inBlocks(qsizetype count, const Examine &examine, const Take &take) {
+    std::vector<Findings> findings(static_cast<size_t>(std::min(count, kRecordsPerBlock)));
+    for (qsizetype begin = 0; begin < count; begin += kRecordsPerBlock) {
+        const qsizetype size = std::min(count - begin, kRecordsPerBlock);
+        // The findings of the block before are freed side by side too, as they are replaced.
+        SideBySide::forEach(
+            size,
+            [&](qsizetype k) {
+                findings[size_t(k)] = Findings();
+                examine(begin + k, findings[size_t(k)]);
+            },
+            kRecordsPerRun);
+        for (qsizetype k = 0; k < size; ++k) {
+            if (!take(findings[size_t(k)]))
+                return false;
+        }
+    }
+    return true;
+}
+
+struct InstanceFindings {
+    ComponentLibrary::ComponentInstance instance;
+    bool read = false;
+    QString readError;
+    bool padsFit = true;
+    QString padError;
+    QStringList padIds;
+};
+
+// What can be said of one member of a link on its own: a problem met before its view is counted, its view key,
+// and a problem met after; an empty text for none.
+struct MemberFindings {
+    QString before;
+    QString viewKey;
+    QString after;
+};
+
+struct LinkFindings {
+    ViaLinking::Link link;
+    bool read = false;
+    bool stackFits = true;
+    QString error; // of the reading, else of the stack
+    std::vector<MemberFindings> members;
+};
+
 } // namespace
 
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error) {
@@ -85,14 +147,25 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
             layers.insert(textOf(layer.toObject(), QStringLiteral("id")), layer.toObject());
         largestPicture = largestStatedPictureDiagonal(root);
     }
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString label = QStringLiteral("component_instances[%1]").arg(i);
-        ComponentLibrary::ComponentInstance instance;
-        const auto read = [&instance](const QJsonObject &object, QString *readerError) {
-            return ComponentLibrary::readComponentInstance(object, instance, readerError);
+
+    // What a component says of itself alone is read side by side; its place among the others is checked in order.
+    const auto examine = [&](qsizetype i, InstanceFindings &found) {
+        const auto read = [&found](const QJsonObject &object, QString *readerError) {
+            return ComponentLibrary::readComponentInstance(object, found.instance, readerError);
         };
-        if (!readRecord(entries.at(i), label, read, error))
-            return false;
+        found.read =
+            readRecord(entries.at(i), QStringLiteral("component_instances[%1]").arg(i), read, &found.readError);
+        if (!found.read)
+            return;
+        found.padsFit = validateFootprintPadSizes(found.instance, layers.value(found.instance.layer_id), largestPicture,
+                                                  &found.padError);
+        for (const ComponentLibrary::FootprintPad &pad : found.instance.definition_snapshot.footprint.pads)
+            found.padIds.append(makeComponentPadId(found.instance.id, pad.id));
+    };
+    const auto take = [&](const InstanceFindings &found) {
+        if (!found.read)
+            return fail(error, found.readError);
+        const ComponentLibrary::ComponentInstance &instance = found.instance;
 
         if (indexes->recordIds.contains(instance.id) || indexes->componentIds.contains(instance.id))
             return fail(error, duplicateId(instance.id));
@@ -114,13 +187,14 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
         if (!indexes->cadLayerIds.contains(instance.layer_id))
             return fail(error, QStringLiteral("Project component '%1' must reference a CAD layer; '%2' is not CAD.")
                                    .arg(instance.id, instance.layer_id));
-        if (!validateFootprintPadSizes(instance, layers.value(instance.layer_id), largestPicture, error))
-            return false;
+        if (!found.padsFit)
+            return fail(error, found.padError);
         QSet<QString> &padIds = indexes->componentPadIds[instance.layer_id];
-        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
-            padIds.insert(makeComponentPadId(instance.id, pad.id));
-    }
-    return true;
+        for (const QString &padId : std::as_const(found.padIds))
+            padIds.insert(padId);
+        return true;
+    };
+    return inBlocks<InstanceFindings>(entries.size(), examine, take);
 }
 
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error) {
@@ -184,43 +258,73 @@ bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *er
 
 bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonArray entries = arrayOf(root, QStringLiteral("via_links"));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString label = QStringLiteral("via_links[%1]").arg(i);
-        ViaLinking::Link link;
-        const auto read = [&link](const QJsonObject &object, QString *readerError) {
-            return readViaLink(object, &link, readerError);
+
+    // Each link is read, and its stack and members checked against the layers, side by side; what links share is
+    // checked in order.
+    const auto examine = [&](qsizetype i, LinkFindings &found) {
+        const auto read = [&found](const QJsonObject &object, QString *readerError) {
+            return readViaLink(object, &found.link, readerError);
         };
-        if (!readRecord(entries.at(i), label, read, error))
-            return false;
+        found.read = readRecord(entries.at(i), QStringLiteral("via_links[%1]").arg(i), read, &found.error);
+        if (!found.read)
+            return;
+        const ViaLinking::Link &link = found.link;
+        QSet<QString> stackLayers;
+        if (link.through_stack.has_value())
+            found.stackFits = validateThroughStack(link, *indexes, &stackLayers, &found.error);
+        if (!found.stackFits)
+            return;
+        found.members.reserve(size_t(link.members.size()));
+        for (const ViaLinking::Member &member : link.members) {
+            MemberFindings &checked = found.members.emplace_back();
+            if (link.through_stack.has_value() && !stackLayers.contains(member.layer_id))
+                checked.before = QStringLiteral("VIA view belongs to a layer outside its physical through stack.");
+            checked.viewKey = member.layer_id + kKeySeparator + member.via_id;
+            const auto vias = indexes->viaLinkIds.constFind(member.layer_id);
+            const bool known = vias != indexes->viaLinkIds.cend() && vias->contains(member.via_id);
+            const auto group = indexes->synchronizationGroups.constFind(member.layer_id);
+            const QString &layerGroup = group == indexes->synchronizationGroups.cend() ? kNoText : group.value();
+            if (!indexes->cadLayerIds.contains(member.layer_id) || !known)
+                checked.after = QStringLiteral("VIA link '%1' references missing CAD VIA '%2/%3'.")
+                                    .arg(link.id, member.layer_id, member.via_id);
+            else if (vias->value(member.via_id) != link.id)
+                checked.after = QStringLiteral("VIA link '%1' does not match CAD VIA '%2/%3'.")
+                                    .arg(link.id, member.layer_id, member.via_id);
+            else if (layerGroup != link.synchronization_group_id)
+                checked.after = QStringLiteral("VIA link '%1' crosses synchronization groups.").arg(link.id);
+        }
+    };
+    // A link joins at least two VIAs.
+    indexes->viaLinkRecordIds.reserve(entries.size());
+    indexes->viaViewKeys.reserve(2 * entries.size());
+    const auto take = [&](const LinkFindings &found) {
+        if (!found.read)
+            return fail(error, found.error);
+        const ViaLinking::Link &link = found.link;
 
         if (indexes->viaLinkRecordIds.contains(link.id))
             return fail(error, QStringLiteral("Project contains duplicate VIA link ID '%1'.").arg(link.id));
         indexes->viaLinkRecordIds.insert(link.id);
 
-        QSet<QString> stackLayers;
-        if (link.through_stack.has_value() && !validateThroughStack(link, *indexes, &stackLayers, error))
-            return false;
+        if (!found.stackFits)
+            return fail(error, found.error);
 
-        for (const ViaLinking::Member &member : std::as_const(link.members)) {
-            if (link.through_stack.has_value() && !stackLayers.contains(member.layer_id))
-                return fail(error, QStringLiteral("VIA view belongs to a layer outside its physical through stack."));
-            const QString viewKey = member.layer_id + kKeySeparator + member.via_id;
-            if (indexes->viaViewKeys.contains(viewKey))
+        for (size_t k = 0; k < found.members.size(); ++k) {
+            const MemberFindings &checked = found.members[k];
+            if (!checked.before.isEmpty())
+                return fail(error, checked.before);
+            if (indexes->viaViewKeys.contains(checked.viewKey)) {
+                const ViaLinking::Member &member = link.members.at(qsizetype(k));
                 return fail(error, QStringLiteral("CAD VIA '%1/%2' belongs to more than one physical VIA link.")
                                        .arg(member.layer_id, member.via_id));
-            indexes->viaViewKeys.insert(viewKey);
-            const QHash<QString, QString> vias = indexes->viaLinkIds.value(member.layer_id);
-            if (!indexes->cadLayerIds.contains(member.layer_id) || !vias.contains(member.via_id))
-                return fail(error, QStringLiteral("VIA link '%1' references missing CAD VIA '%2/%3'.")
-                                       .arg(link.id, member.layer_id, member.via_id));
-            if (vias.value(member.via_id) != link.id)
-                return fail(error, QStringLiteral("VIA link '%1' does not match CAD VIA '%2/%3'.")
-                                       .arg(link.id, member.layer_id, member.via_id));
-            if (indexes->synchronizationGroups.value(member.layer_id) != link.synchronization_group_id)
-                return fail(error, QStringLiteral("VIA link '%1' crosses synchronization groups.").arg(link.id));
+            }
+            indexes->viaViewKeys.insert(checked.viewKey);
+            if (!checked.after.isEmpty())
+                return fail(error, checked.after);
         }
-    }
-    return true;
+        return true;
+    };
+    return inBlocks<LinkFindings>(entries.size(), examine, take);
 }
 
 } // namespace ProjectValidation

@@ -341,7 +341,8 @@ qsizetype chooseLinkMasterEntry(const QList<BucketEntry> &entries, const QList<P
 
 QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links) {
     // The first given link of a key speaks for it; any through VIA of a key keeps that key from the index.
-    QMap<QString, qsizetype> givenByKey;
+    QHash<QString, qsizetype> givenByKey;
+    givenByKey.reserve(links.size());
     QSet<QString> throughKeys;
     for (qsizetype i = 0; i < links.size(); ++i) {
         const QString key = linkKey(links.at(i).synchronization_group_id, links.at(i).id);
@@ -351,8 +352,11 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
             throughKeys.insert(key);
     }
 
-    // The VIAs of each key that no through VIA holds, taken in key order (UTF-16 code units, case-sensitive).
-    QHash<QString, Bucket> buckets;
+    // The VIAs of each key that no through VIA holds, gathered through a hash, then ordered by key: UTF-16 code
+    // units, case-sensitive.
+    std::vector<std::pair<QString, Bucket>> buckets;
+    QHash<QString, size_t> bucketOfKey;
+    bucketOfKey.reserve(links.size());
     for (qsizetype l = 0; l < layers.size(); ++l) {
         const ProjectImage &layer = layers.at(l);
         if (layer.layerKind() != QLatin1String("CAD"))
@@ -360,6 +364,7 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         const QString group = layer.synchronizationGroupId().trimmed();
         if (group.isEmpty())
             continue;
+        const QString layerId = layer.id();
         const QList<CADVia> &vias = layer.vias();
         for (qsizetype v = 0; v < vias.size(); ++v) {
             const QString linkId = vias.at(v).inter_layer_link_id.trimmed();
@@ -368,12 +373,18 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
             const QString key = linkKey(group, linkId);
             if (throughKeys.contains(key))
                 continue;
-            Bucket &bucket = buckets[key];
+            auto found = bucketOfKey.constFind(key);
+            if (found == bucketOfKey.cend()) {
+                found = bucketOfKey.insert(key, buckets.size());
+                buckets.emplace_back(key, Bucket());
+            }
+            Bucket &bucket = buckets[found.value()].second;
             bucket.linkId = linkId;
             bucket.group = group;
-            bucket.entries.append(BucketEntry{l, v, layer.id(), vias.at(v).id});
+            bucket.entries.append(BucketEntry{l, v, layerId, vias.at(v).id});
         }
     }
+    std::sort(buckets.begin(), buckets.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     QList<ViaLinking::Link> result;
     for (const ViaLinking::Link &link : links) {
@@ -381,11 +392,8 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
             result.append(link);
     }
 
-    QStringList keys = buckets.keys();
-    std::sort(keys.begin(), keys.end());
-    for (const QString &key : std::as_const(keys)) {
-        const Bucket &bucket = *buckets.constFind(key);
-        QList<BucketEntry> entries = bucket.entries;
+    for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
+        QList<BucketEntry> entries = it->second.entries;
         std::sort(entries.begin(), entries.end(), [](const BucketEntry &a, const BucketEntry &b) {
             if (a.layerId != b.layerId)
                 return a.layerId < b.layerId;
@@ -400,15 +408,15 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         if (kept.size() < 2)
             continue;
 
-        const auto givenIt = givenByKey.constFind(key);
+        const auto givenIt = givenByKey.constFind(it->first);
         const ViaLinking::Link *given = givenIt == givenByKey.cend() ? nullptr : &links.at(givenIt.value());
         const qsizetype masterIndex = chooseLinkMasterEntry(kept, layers, given);
         const BucketEntry &master = kept.at(masterIndex);
         const CADVia &masterVia = layers.at(master.layerIndex).vias().at(master.viaIndex);
 
         ViaLinking::Link link;
-        link.id = bucket.linkId;
-        link.synchronization_group_id = bucket.group;
+        link.id = it->second.linkId;
+        link.synchronization_group_id = it->second.group;
         link.master_layer_id = master.layerId;
         link.master_via_id = master.viaId;
         for (const BucketEntry &entry : kept)

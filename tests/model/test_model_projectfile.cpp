@@ -185,6 +185,7 @@ private slots:
     void unreadableFile();
     void roundTrip();
     void bytesMatchTheJsonWriter();
+    void numberNotFiniteWrittenAsNull();
     void placeholderTextsInTheProject();
     void emptyProjectDocument();
     void versionRule_data();
@@ -331,6 +332,22 @@ void TestModelProjectFile::bytesMatchTheJsonWriter() {
     const QByteArray bytes = readBytes(path);
     QCOMPARE(bytes, indented(completeDocument(project)));
     QCOMPARE(QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Indented), bytes);
+}
+
+// A number the reader ignores may be written although it is not finite: as null, like the JSON writer does.
+void TestModelProjectFile::numberNotFiniteWrittenAsNull() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board.vlm");
+    CADProject project = fullProject();
+    project.images()[0].setImageData(randomBytes(5000, 13));
+    QList<CADTrace> traces = project.layers()[1].traces();
+    traces[0].confidence = qQNaN();
+    project.layers()[1].setTraces(traces);
+    QString error;
+    QVERIFY2(writeProjectFile(path, project, &error), qPrintable(error));
+    const QByteArray bytes = readBytes(path);
+    QCOMPARE(bytes, indented(completeDocument(project)));
+    QVERIFY(bytes.contains("\"confidence\": null"));
 }
 
 void TestModelProjectFile::placeholderTextsInTheProject() {

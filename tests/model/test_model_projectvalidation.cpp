@@ -497,6 +497,46 @@ void TestModelProjectValidation::messages_data() {
         withConnection("COPPER_AREA_VIA", {"COPPER_AREA", "cad_top", "area_1_island_02", "BODY"},
                        {"VIA", "", "link_1", "BODY"}),
         "Project COPPER_AREA_VIA record 'electrical_connections[0]' references missing or incompatible CAD objects.");
+
+    // Two problems: the one met first from the front of the document is reported, however the records are
+    // looked at.
+    const QJsonObject outlineHole = full()["layers"][4]["mechanical_holes"][0].toObject();
+    row("record's own check before its elements",
+        full({{P{"layers", 1, "traces", 0}, 5}, {P{"layers", 1, "source_image_id"}, true}}),
+        "Project field 'layers[1].source_image_id' must be a string.");
+    row("elements of an earlier record", full({{P{"layers", 2, "traces", 0}, 5}, {P{"layers", 3, "id"}, " "}}),
+        "Project record 'layers[2].traces[0]' must be an object.");
+    row("earlier layer",
+        full({{P{"layers", 3, "vias", 1, "id"}, "via_t3"}, {P{"layers", 1, "traces", 1, "id"}, "trace_1"}}),
+        "Project layer 'cad_top' contains duplicate trace ID 'trace_1'.");
+    row("holes before ids",
+        full({{P{"layers", 3, "mechanical_holes", 0}, outlineHole}, {P{"layers", 3, "vias", 1, "id"}, "via_t3"}}),
+        "Invalid mechanical NPTH hole on layer 'cad_bottom'.");
+    row("ids before sizes",
+        full({{P{"layers", 1, "traces", 0, "width_mm"}, 1000}, {P{"layers", 1, "vias", 1, "id"}, "via_t1"}}),
+        "Project layer 'cad_top' contains duplicate VIA ID 'via_t1'.");
+    row("sizes before copper areas",
+        full({{P{"layers", 1, "copper_areas", 0, "copper_void"}, 1}, {P{"layers", 1, "pads", 0, "width_mm"}, 1000}}),
+        "Pad 'pad_1' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm across).");
+    row("earlier component",
+        full({{P{"component_instances", 0, "definition_snapshot", "footprint", "pads", 0, "size_mm", "height"}, 1000},
+              {P{"component_instances", 1}, 3}}),
+        QStringLiteral("Pad '%1' of component '%2' on layer 'cad_top' has a height of 1000 mm, more than the whole "
+                       "layer (80 mm across).")
+            .arg(components["definition_snapshot"]["footprint"]["pads"][0]["id"].toString(),
+                 components["id"].toString()));
+    row("earlier link", full({{P{"via_links", 1, "members"}, QJsonObject()}, {P{"via_links", 0}, 1}}),
+        "Project record 'via_links[0]' must be an object.");
+    row("stack of an earlier link",
+        stack({{P{"format_version"}, "0.14"}, {P{"via_links", 1, "members"}, QJsonObject()}}),
+        "Explicit through VIA stacks require project format 0.15 or later.");
+    row("connection without network before a later one unread",
+        full({{P{"electrical_connections", 3, "network_id"}, ""}, {P{"electrical_connections", 5}, 2}}),
+        "Project record 'electrical_connections[3]' has no network ID.");
+    row("connection id twice before a later one unread",
+        full({{P{"electrical_connections", 2, "id"}, "c_trace_via"},
+              {P{"electrical_connections", 4, "first_terminal"}, 0}}),
+        "Project has an empty or duplicate electrical connection ID at 'electrical_connections[2]'.");
 }
 
 void TestModelProjectValidation::messages() {

@@ -1,0 +1,617 @@
+#include "indentedjson.h"
+
+#include "sidebyside.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QChar>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace IndentedJson {
+
+namespace {
+
+// Multiple of 3, so that every chunk but the last encodes without padding: the chunks' texts join into the
+// Base64 text of the whole.
+constexpr qsizetype kEncodeChunkBytes = 3 * 64 * 1024;
+// A container with more elements than this, or holding one within two levels, is written in several pieces;
+// values deeper than kDeepestWalk are always written whole, within the piece of the list that holds them.
+constexpr qsizetype kLargeContainer = 256;
+constexpr int kLookDepth = 2;
+constexpr int kDeepestWalk = 3;
+// Elements of a piece, each counted with its own elements: a few hundred kilobytes of text.
+constexpr qsizetype kPieceWeight = 2048;
+// Pieces made in front of the one being written, per thread: what the text in memory is bounded by.
+constexpr qsizetype kPiecesAheadPerThread = 4;
+
+// A growing text written through a cursor, without the checks of an append per character.
+class Buffer {
+public:
+    char *room(qsizetype size) {
+        if (m_used + size > m_bytes.size())
+            m_bytes.resize(std::max(m_used + size, std::max<qsizetype>(2 * m_bytes.size(), 4096)));
+        return m_bytes.data() + m_used;
+    }
+    void advance(qsizetype size) { m_used += size; }
+    void append(const char *data, qsizetype size) {
+        if (size > 0)
+            std::memcpy(room(size), data, size_t(size));
+        m_used += size;
+    }
+    void append(const QByteArray &bytes) { append(bytes.constData(), bytes.size()); }
+    void append(char c) {
+        *room(1) = c;
+        ++m_used;
+    }
+    template <size_t N> void appendLiteral(const char (&text)[N]) { append(text, qsizetype(N - 1)); }
+    void appendSpaces(qsizetype count) {
+        std::memset(room(count), ' ', size_t(count));
+        m_used += count;
+    }
+    QByteArray take() {
+        m_bytes.resize(m_used);
+        m_used = 0;
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
+// The Base64 text (with padding) of the bytes, encoded into the buffer: QByteArray::toBase64 would first make a
+// text of its own.
+void appendBase64(Buffer &out, const char *data, qsizetype size) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto *in = reinterpret_cast<const unsigned char *>(data);
+    char *const begin = out.room((size + 2) / 3 * 4);
+    char *at = begin;
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned triple = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        *at++ = kAlphabet[(triple >> 18) & 0x3f];
+        *at++ = kAlphabet[(triple >> 12) & 0x3f];
+        *at++ = kAlphabet[(triple >> 6) & 0x3f];
+        *at++ = kAlphabet[triple & 0x3f];
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const unsigned triple = unsigned(in[i]) << 16 | (two ? unsigned(in[i + 1]) << 8 : 0u);
+        *at++ = kAlphabet[(triple >> 18) & 0x3f];
+        *at++ = kAlphabet[(triple >> 12) & 0x3f];
+        *at++ = two ? kAlphabet[(triple >> 6) & 0x3f] : '=';
+        *at++ = '=';
+    }
+    out.advance(at - begin);
+}
+
+char hexDigit(unsigned value) {
+    return char(value < 10 ? '0' + value : 'a' + value - 10);
+}
+
+char *escapeUnit(char *at, char16_t unit) {
+    *at++ = '\\';
+    *at++ = 'u';
+    *at++ = hexDigit((unit >> 12) & 0xf);
+    *at++ = hexDigit((unit >> 8) & 0xf);
+    *at++ = hexDigit((unit >> 4) & 0xf);
+    *at++ = hexDigit(unit & 0xf);
+    return at;
+}
+
+// The text as the JSON writer escapes it: UTF-8, the short escapes for quote, backslash and five controls, \u00xx
+// for the other controls, and \uxxxx for a surrogate without its partner.
+void appendEscaped(Buffer &out, const QString &text) {
+    const char16_t *source = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = source + text.size();
+    char *const begin = out.room(6 * text.size());
+    char *at = begin;
+    while (source != end) {
+        const char16_t unit = *source++;
+        if (unit < 0x80) {
+            if (unit >= 0x20 && unit != u'"' && unit != u'\\') {
+                *at++ = char(unit);
+                continue;
+            }
+            switch (unit) {
+            case u'"':
+                *at++ = '\\';
+                *at++ = '"';
+                break;
+            case u'\\':
+                *at++ = '\\';
+                *at++ = '\\';
+                break;
+            case 0x08:
+                *at++ = '\\';
+                *at++ = 'b';
+                break;
+            case 0x0c:
+                *at++ = '\\';
+                *at++ = 'f';
+                break;
+            case 0x0a:
+                *at++ = '\\';
+                *at++ = 'n';
+                break;
+            case 0x0d:
+                *at++ = '\\';
+                *at++ = 'r';
+                break;
+            case 0x09:
+                *at++ = '\\';
+                *at++ = 't';
+                break;
+            default:
+                at = escapeUnit(at, unit);
+            }
+        } else if (unit < 0x800) {
+            *at++ = char(0xc0 | (unit >> 6));
+            *at++ = char(0x80 | (unit & 0x3f));
+        } else if (!QChar::isSurrogate(unit)) {
+            *at++ = char(0xe0 | (unit >> 12));
+            *at++ = char(0x80 | ((unit >> 6) & 0x3f));
+            *at++ = char(0x80 | (unit & 0x3f));
+        } else if (QChar::isHighSurrogate(unit) && source != end && QChar::isLowSurrogate(*source)) {
+            const char32_t code = QChar::surrogateToUcs4(unit, *source++);
+            *at++ = char(0xf0 | ((code >> 18) & 0x07));
+            *at++ = char(0x80 | ((code >> 12) & 0x3f));
+            *at++ = char(0x80 | ((code >> 6) & 0x3f));
+            *at++ = char(0x80 | (code & 0x3f));
+        } else {
+            at = escapeUnit(at, unit);
+        }
+    }
+    out.advance(at - begin);
+}
+
+void appendInteger(Buffer &out, qint64 value) {
+    char digits[24];
+    char *const end = digits + sizeof digits;
+    char *at = end;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    out.append(at, end - at);
+}
+
+void appendDouble(Buffer &out, double value) {
+    if (!std::isfinite(value)) {
+        out.appendLiteral("null");
+        return;
+    }
+    out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+template <typename Value> void appendValue(Buffer &out, const Value &value, int indent);
+
+void appendElements(Buffer &out, const QCborArray &array, qsizetype begin, qsizetype end, int indent) {
+    const qsizetype last = array.size() - 1;
+    auto it = array.constBegin() + begin;
+    for (qsizetype i = begin; i < end; ++i, ++it) {
+        out.appendSpaces(4 * indent);
+        // Taken out once: every question put to a reference takes it out again.
+        appendValue(out, QCborValue(*it), indent);
+        if (i == last)
+            out.append('\n');
+        else
+            out.appendLiteral(",\n");
+    }
+}
+
+void appendMembers(Buffer &out, const QCborMap &map, qsizetype begin, qsizetype end, int indent) {
+    const qsizetype last = map.size() - 1;
+    auto it = map.constBegin() + begin;
+    for (qsizetype i = begin; i < end; ++i, ++it) {
+        out.appendSpaces(4 * indent);
+        out.append('"');
+        appendEscaped(out, it.key().toString());
+        out.appendLiteral("\": ");
+        appendValue(out, QCborValue(it.value()), indent);
+        if (i == last)
+            out.append('\n');
+        else
+            out.appendLiteral(",\n");
+    }
+}
+
+template <typename Value> void appendValue(Buffer &out, const Value &value, int indent) {
+    switch (value.type()) {
+    case QCborValue::Integer:
+        appendInteger(out, value.toInteger());
+        return;
+    case QCborValue::Double:
+        appendDouble(out, value.toDouble());
+        return;
+    case QCborValue::String:
+        out.append('"');
+        appendEscaped(out, value.toString());
+        out.append('"');
+        return;
+    case QCborValue::Array: {
+        const QCborArray array = value.toArray();
+        out.appendLiteral("[\n");
+        appendElements(out, array, 0, array.size(), indent + 1);
+        out.appendSpaces(4 * indent);
+        out.append(']');
+        return;
+    }
+    case QCborValue::Map: {
+        const QCborMap map = value.toMap();
+        out.appendLiteral("{\n");
+        appendMembers(out, map, 0, map.size(), indent + 1);
+        out.appendSpaces(4 * indent);
+        out.append('}');
+        return;
+    }
+    case QCborValue::True:
+        out.appendLiteral("true");
+        return;
+    case QCborValue::False:
+        out.appendLiteral("false");
+        return;
+    default:
+        out.appendLiteral("null");
+    }
+}
+
+// Whether the container has more elements than a piece should, or holds such a container within `depth` levels.
+template <typename Value> bool isLarge(const Value &value, int depth) {
+    switch (value.type()) {
+    case QCborValue::Array: {
+        const QCborArray array = value.toArray();
+        if (array.size() > kLargeContainer)
+            return true;
+        return depth > 0 && std::any_of(array.constBegin(), array.constEnd(),
+                                        [depth](const QCborValueConstRef &e) { return isLarge(e, depth - 1); });
+    }
+    case QCborValue::Map: {
+        const QCborMap map = value.toMap();
+        if (map.size() > kLargeContainer)
+            return true;
+        if (depth == 0)
+            return false;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (isLarge(it.value(), depth - 1))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+qsizetype weightOf(const QCborValue &value) {
+    switch (value.type()) {
+    case QCborValue::Array:
+        return 1 + value.toArray().size();
+    case QCborValue::Map:
+        return 1 + value.toMap().size();
+    default:
+        return 1;
+    }
+}
+
+template <typename Value> bool holdsNonFinite(const Value &value) {
+    switch (value.type()) {
+    case QCborValue::Double:
+        return !std::isfinite(value.toDouble());
+    case QCborValue::Array: {
+        const QCborArray array = value.toArray();
+        return std::any_of(array.constBegin(), array.constEnd(),
+                           [](const QCborValueConstRef &e) { return holdsNonFinite(e); });
+    }
+    case QCborValue::Map: {
+        const QCborMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (holdsNonFinite(it.value()))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// A value of its own: a text in a container is otherwise a reference that keeps the whole container alive.
+QCborValue ownValue(const QCborValue &value) {
+    if (value.type() == QCborValue::String)
+        return QCborValue(value.toString());
+    return value;
+}
+
+// Text, then a run of elements (or members) of one container, or a part of the Base64 text of a substitution.
+// A piece holds its values themselves, not their container, so that what it alone holds is freed once it is
+// written, by the thread that wrote it, while the containers around are let go of as soon as the plan is made.
+struct Piece {
+    QByteArray text;
+    std::vector<QString> keys; // the members' keys; empty for array elements
+    std::vector<QCborValue> values;
+    qsizetype firstIndex = 0; // of values[0] in its container
+    qsizetype siblings = 0;   // elements of that container
+    int indent = 0;
+    qsizetype substitution = -1;
+    qsizetype chunkBegin = 0;
+    qsizetype chunkEnd = 0;
+    bool opensString = false;
+    bool closesString = false;
+};
+
+class Planner {
+public:
+    explicit Planner(const QList<Substitution> &substitutions) : m_substitutions(substitutions) {}
+
+    std::vector<Piece> plan(const QJsonObject &root) {
+        std::vector<qsizetype> all(size_t(m_substitutions.size()));
+        std::iota(all.begin(), all.end(), qsizetype(0));
+        m_text.appendLiteral("{\n");
+        walkMembers(QCborMap::fromJsonObject(root), 1, all, 0);
+        m_text.appendLiteral("}\n");
+        m_current.text = m_text.take();
+        m_pieces.push_back(std::move(m_current));
+        return std::move(m_pieces);
+    }
+
+private:
+    // The substitutions among the candidates whose next step is this one: *replaced when the path ends here,
+    // *deeper when it goes on.
+    void match(const std::vector<qsizetype> &candidates, int depth, const QString *key, qsizetype index,
+               qsizetype *replaced, std::vector<qsizetype> *deeper) const {
+        for (const qsizetype candidate : candidates) {
+            const QList<PathStep> &path = m_substitutions.at(candidate).path;
+            const PathStep &step = path.at(depth);
+            const bool same =
+                key ? (!step.key.isEmpty() && step.key == *key) : (step.key.isEmpty() && step.index == index);
+            if (!same)
+                continue;
+            if (path.size() == depth + 1)
+                *replaced = candidate;
+            else
+                deeper->push_back(candidate);
+        }
+    }
+
+    // Whether the value at this depth is written in pieces of its own.
+    static bool walks(const QCborValue &value, int depth, bool onPath) {
+        if (!value.isContainer())
+            return false;
+        if (onPath)
+            return true;
+        return depth <= kDeepestWalk && isLarge(value, std::min(kLookDepth, kDeepestWalk - depth));
+    }
+
+    void pushRun(int indent, qsizetype siblings) {
+        m_current.text = m_text.take();
+        m_current.indent = indent;
+        m_current.siblings = siblings;
+        m_pieces.push_back(std::move(m_current));
+        m_current = Piece();
+    }
+
+    void addToRun(const QCborValue &value, qsizetype index, const QString *key) {
+        if (m_current.values.empty())
+            m_current.firstIndex = index;
+        if (key)
+            m_current.keys.push_back(*key);
+        m_current.values.push_back(ownValue(value));
+    }
+
+    void pushSubstitution(qsizetype substitution) {
+        const qsizetype size = m_substitutions.at(substitution).bytes.size();
+        qsizetype at = 0;
+        do {
+            m_current.text = m_text.take();
+            m_current.substitution = substitution;
+            m_current.chunkBegin = at;
+            m_current.chunkEnd = std::min(size, at + kEncodeChunkBytes);
+            m_current.opensString = at == 0;
+            m_current.closesString = m_current.chunkEnd == size;
+            at = m_current.chunkEnd;
+            m_pieces.push_back(std::move(m_current));
+            m_current = Piece();
+        } while (at < size);
+    }
+
+    void walkValue(const QCborValue &value, int indent, const std::vector<qsizetype> &candidates, int depth) {
+        if (value.type() == QCborValue::Map) {
+            m_text.appendLiteral("{\n");
+            walkMembers(value.toMap(), indent + 1, candidates, depth);
+            m_text.appendSpaces(4 * indent);
+            m_text.append('}');
+        } else {
+            m_text.appendLiteral("[\n");
+            walkElements(value.toArray(), indent + 1, candidates, depth);
+            m_text.appendSpaces(4 * indent);
+            m_text.append(']');
+        }
+    }
+
+    void separator(qsizetype index, qsizetype count) {
+        if (index + 1 == count)
+            m_text.append('\n');
+        else
+            m_text.appendLiteral(",\n");
+    }
+
+    // The members of a map at the depth of the map, written at the indent of the members: large ones (and those
+    // on a substitution's path) are walked into, runs of the others become pieces.
+    void walkMembers(const QCborMap &map, int indent, const std::vector<qsizetype> &candidates, int depth) {
+        const qsizetype count = map.size();
+        qsizetype weight = 0;
+        qsizetype i = 0;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++i) {
+            // Taken out once: every question put to a reference takes it out again.
+            const QCborValue value = it.value();
+            const QString key = it.key().toString();
+            qsizetype replaced = -1;
+            std::vector<qsizetype> deeper;
+            if (!candidates.empty())
+                match(candidates, depth, &key, -1, &replaced, &deeper);
+            if (replaced >= 0 || walks(value, depth + 1, !deeper.empty())) {
+                if (!m_current.values.empty())
+                    pushRun(indent, count);
+                weight = 0;
+                m_text.appendSpaces(4 * indent);
+                m_text.append('"');
+                appendEscaped(m_text, key);
+                m_text.appendLiteral("\": ");
+                if (replaced >= 0)
+                    pushSubstitution(replaced);
+                else
+                    walkValue(value, indent, deeper, depth + 1);
+                separator(i, count);
+                continue;
+            }
+            addToRun(value, i, &key);
+            weight += weightOf(value);
+            if (weight >= kPieceWeight) {
+                pushRun(indent, count);
+                weight = 0;
+            }
+        }
+        if (!m_current.values.empty())
+            pushRun(indent, count);
+    }
+
+    void walkElements(const QCborArray &array, int indent, const std::vector<qsizetype> &candidates, int depth) {
+        const qsizetype count = array.size();
+        qsizetype weight = 0;
+        qsizetype i = 0;
+        for (auto it = array.constBegin(); it != array.constEnd(); ++it, ++i) {
+            const QCborValue value = *it;
+            qsizetype replaced = -1;
+            std::vector<qsizetype> deeper;
+            if (!candidates.empty())
+                match(candidates, depth, nullptr, i, &replaced, &deeper);
+            if (replaced >= 0 || walks(value, depth + 1, !deeper.empty())) {
+                if (!m_current.values.empty())
+                    pushRun(indent, count);
+                weight = 0;
+                m_text.appendSpaces(4 * indent);
+                if (replaced >= 0)
+                    pushSubstitution(replaced);
+                else
+                    walkValue(value, indent, deeper, depth + 1);
+                separator(i, count);
+                continue;
+            }
+            addToRun(value, i, nullptr);
+            weight += weightOf(value);
+            if (weight >= kPieceWeight) {
+                pushRun(indent, count);
+                weight = 0;
+            }
+        }
+        if (!m_current.values.empty())
+            pushRun(indent, count);
+    }
+
+    const QList<Substitution> &m_substitutions;
+    std::vector<Piece> m_pieces;
+    Piece m_current;
+    Buffer m_text;
+};
+
+// The run of a piece: its values at the indent of the piece, each followed by its separator.
+void appendRun(Buffer &out, const Piece &piece) {
+    const qsizetype last = piece.siblings - 1;
+    for (size_t k = 0; k < piece.values.size(); ++k) {
+        out.appendSpaces(4 * piece.indent);
+        if (!piece.keys.empty()) {
+            out.append('"');
+            appendEscaped(out, piece.keys[k]);
+            out.appendLiteral("\": ");
+        }
+        appendValue(out, piece.values[k], piece.indent);
+        if (piece.firstIndex + qsizetype(k) == last)
+            out.append('\n');
+        else
+            out.appendLiteral(",\n");
+    }
+}
+
+} // namespace
+
+struct Writer::Plan {
+    QList<Substitution> substitutions;
+    std::vector<Piece> pieces;
+};
+
+Writer::Writer(const QJsonObject &root, const QList<Substitution> &substitutions) : m_plan(std::make_unique<Plan>()) {
+    m_plan->substitutions = substitutions;
+    m_plan->pieces = Planner(m_plan->substitutions).plan(root);
+}
+
+Writer::~Writer() = default;
+
+bool Writer::holdsNonFiniteNumber() const {
+    const std::vector<Piece> &pieces = m_plan->pieces;
+    std::atomic<bool> found = false;
+    SideBySide::forEach(qsizetype(pieces.size()), [&](qsizetype i) {
+        if (found)
+            return;
+        const std::vector<QCborValue> &values = pieces[size_t(i)].values;
+        if (std::any_of(values.cbegin(), values.cend(), [](const QCborValue &v) { return holdsNonFinite(v); }))
+            found = true;
+    });
+    return found;
+}
+
+bool Writer::write(const Sink &sink) {
+    std::vector<Piece> &pieces = m_plan->pieces;
+    const QList<Substitution> &substitutions = m_plan->substitutions;
+    const auto produce = [&](qsizetype i) {
+        Piece &piece = pieces[size_t(i)];
+        Buffer out;
+        // A part of a Base64 text is sized at once; its size is known.
+        if (piece.substitution >= 0)
+            out.room(piece.text.size() + (piece.chunkEnd - piece.chunkBegin + 2) / 3 * 4 + 2);
+        out.append(piece.text);
+        appendRun(out, piece);
+        if (piece.substitution >= 0) {
+            const QByteArray &bytes = substitutions.at(piece.substitution).bytes;
+            if (piece.opensString)
+                out.append('"');
+            appendBase64(out, bytes.constData() + piece.chunkBegin, piece.chunkEnd - piece.chunkBegin);
+            if (piece.closesString)
+                out.append('"');
+        }
+        // What this piece alone held of the document is freed here, on the thread that wrote it.
+        piece = Piece();
+        return out.take();
+    };
+    const auto consume = [&sink](qsizetype, QByteArray &bytes) {
+        const bool accepted = sink(bytes.constData(), bytes.size());
+        bytes = QByteArray();
+        return accepted;
+    };
+    const qsizetype ahead = kPiecesAheadPerThread * (SideBySide::helperCount() + 1);
+    const bool written = SideBySide::produceInOrder(qsizetype(pieces.size()), ahead, produce, consume);
+    pieces.clear();
+    return written;
+}
+
+QByteArray text(const QJsonObject &root) {
+    QByteArray all;
+    Writer writer(root);
+    writer.write([&all](const char *data, qsizetype size) {
+        all.append(data, size);
+        return true;
+    });
+    return all;
+}
+
+} // namespace IndentedJson
