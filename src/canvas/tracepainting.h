@@ -9,6 +9,10 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 class QPainter;
 
 // One trace of the active layer as the canvas draws it, in widget coordinates.
@@ -37,13 +41,62 @@ struct TraceRenderItem {
     QColor endColor;
 };
 
+// Plain centre lines between the other items: opaque, of one colour, without halo, preview or markers.
+// Whatever their widths and order, such lines cover the same pixels with the same colour, so a run is stroked
+// with a call per pen width.
+struct TraceLineRun {
+    QColor color;
+    // Segments (traces of two points) per pen width, the widths in the order they first appear.
+    std::vector<std::pair<double, std::vector<QLineF>>> lines;
+    // Centre lines of more points, with their pen widths.
+    std::vector<std::pair<double, QPolygonF>> polylines;
+    // The pen width of the run's last trace: its body pen stays set after the run, as after drawing the traces
+    // one by one.
+    double lastWidth = 1.0;
+    std::size_t lastGroup = 0; // the entry of `lines` that took the last segment
+};
+
+// The traces of one paint in list order: each item that is not plain on its own, and the plain ones gathered into
+// runs. Plain two-point traces join a run without an item of their own, which is what a paint of many thousand
+// traces mostly consists of.
+class TraceRenderList {
+public:
+    // A trace; a plain one (isPlainTraceItem) joins the run of its colour when the last entry is one.
+    void append(TraceRenderItem item);
+    // A plain opaque trace of two points.
+    void appendSegment(const QColor &color, double width, const QLineF &line);
+    // Empties the list; the line storage is kept for the next paint.
+    void clear();
+
+    // Traces appended.
+    int traceCount() const { return m_traceCount; }
+    const QList<TraceRenderItem> &items() const { return m_items; }
+
+    // Paints the entries in order, each completely before the next.
+    void paint(QPainter &painter) const;
+
+private:
+    TraceLineRun &runOf(const QColor &color, double width);
+
+    struct Entry {
+        bool run = false;
+        qsizetype index = 0; // into m_items or m_runs
+    };
+    std::vector<Entry> m_entries;
+    QList<TraceRenderItem> m_items;
+    std::vector<TraceLineRun> m_runs;
+    std::vector<std::vector<QLineF>> m_spareLines;
+    int m_traceCount = 0;
+};
+
+// A centre line that is opaque and has nothing drawn with it: it can be stroked in a run.
+bool isPlainTraceItem(const TraceRenderItem &item);
+
 // The width in widget pixels of a trace body or draft: width / scale x zoom on a calibrated layer, else 2; at
 // most 200 (extreme zoom must not make huge strokes), at least 1.
 double traceWidgetWidth(double widthMillimeters, double millimetersPerPixel, double zoom);
 
-// Paints the items in list order, each completely before the next. Runs of plain opaque centre lines of one
-// colour are stroked together, a call per pen width: without transparency they cover the same pixels as when
-// drawn one by one.
+// Paints the items in list order through a TraceRenderList.
 void paintTraceRenderItems(QPainter &painter, const QList<TraceRenderItem> &items);
 
 // Red rings and crosses at trace ends without a connection (layer pixels, mapped by the view).
