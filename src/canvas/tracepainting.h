@@ -63,14 +63,13 @@ class TraceRenderList {
 public:
     // A trace; a plain one (isPlainTraceItem) joins the run of its colour when the last entry is one.
     void append(TraceRenderItem item);
-    // A plain opaque trace of two points.
+    // A trace of two points that is plain (opaque, nothing drawn with it): its segment joins the run.
     void appendSegment(const QColor &color, double width, const QLineF &line);
     // Empties the list; the line storage is kept for the next paint.
     void clear();
 
     // Traces appended.
     int traceCount() const { return m_traceCount; }
-    const QList<TraceRenderItem> &items() const { return m_items; }
 
     // Paints the entries in order, each completely before the next.
     void paint(QPainter &painter) const;
