@@ -68,6 +68,7 @@ bool isPlainTraceItem(const TraceRenderItem &item) {
 
 TraceLineRun &TraceRenderList::runOf(const QColor &color, double width) {
     ++m_traceCount;
+    m_openLines = nullptr;
     if (m_entries.empty() || !m_entries.back().run || m_runs[size_t(m_entries.back().index)].color != color) {
         m_entries.push_back({true, qsizetype(m_runs.size())});
         TraceLineRun &run = m_runs.emplace_back();
@@ -78,7 +79,7 @@ TraceLineRun &TraceRenderList::runOf(const QColor &color, double width) {
     return run;
 }
 
-void TraceRenderList::appendSegment(const QColor &color, double width, const QLineF &line) {
+void TraceRenderList::appendSegmentToRun(const QColor &color, double width, const QLineF &line) {
     TraceLineRun &run = runOf(color, width);
     if (run.lastGroup >= run.lines.size() || run.lines[run.lastGroup].first != width) {
         const auto found = std::find_if(run.lines.begin(), run.lines.end(),
@@ -96,11 +97,15 @@ void TraceRenderList::appendSegment(const QColor &color, double width, const QLi
         }
     }
     run.lines[run.lastGroup].second.push_back(line);
+    m_openLines = &run.lines[run.lastGroup].second;
+    m_openColor = color;
+    m_openWidth = width;
 }
 
 void TraceRenderList::append(TraceRenderItem item) {
     if (!isPlainTraceItem(item)) {
         ++m_traceCount;
+        m_openLines = nullptr;
         m_entries.push_back({false, m_items.size()});
         m_items.append(std::move(item));
         return;
@@ -123,6 +128,7 @@ void TraceRenderList::clear() {
             m_spareLines.push_back(std::move(group.second));
         }
     }
+    m_openLines = nullptr;
     m_entries.clear();
     m_items.clear();
     m_runs.clear();

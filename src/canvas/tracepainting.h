@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -63,8 +64,16 @@ class TraceRenderList {
 public:
     // A trace; a plain one (isPlainTraceItem) joins the run of its colour when the last entry is one.
     void append(TraceRenderItem item);
-    // A trace of two points that is plain (opaque, nothing drawn with it): its segment joins the run.
-    void appendSegment(const QColor &color, double width, const QLineF &line);
+    // A trace of two points that is plain (opaque, nothing drawn with it): its segment joins the run. Inline for
+    // the common case of a segment of the same colour and width as the one before.
+    void appendSegment(const QColor &color, double width, const QLineF &line) {
+        if (m_openLines && width == m_openWidth && sameColor(color, m_openColor)) {
+            m_openLines->push_back(line);
+            ++m_traceCount;
+            return;
+        }
+        appendSegmentToRun(color, width, line);
+    }
     // Empties the list; the line storage is kept for the next paint.
     void clear();
 
@@ -75,7 +84,12 @@ public:
     void paint(QPainter &painter) const;
 
 private:
+    // The same colour to the bit, or equal as colours.
+    static bool sameColor(const QColor &a, const QColor &b) {
+        return std::memcmp(&a, &b, sizeof(QColor)) == 0 || a == b;
+    }
     TraceLineRun &runOf(const QColor &color, double width);
+    void appendSegmentToRun(const QColor &color, double width, const QLineF &line);
 
     struct Entry {
         bool run = false;
@@ -85,6 +99,10 @@ private:
     QList<TraceRenderItem> m_items;
     std::vector<TraceLineRun> m_runs;
     std::vector<std::vector<QLineF>> m_spareLines;
+    // The lines of the last segment's run and width while that run is the last entry.
+    std::vector<QLineF> *m_openLines = nullptr;
+    QColor m_openColor;
+    double m_openWidth = 0.0;
     int m_traceCount = 0;
 };
 
