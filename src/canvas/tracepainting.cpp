@@ -122,17 +122,40 @@ void TraceRenderList::append(TraceRenderItem item) {
 }
 
 void TraceRenderList::clear() {
-    for (TraceLineRun &run : m_runs) {
-        for (auto &group : run.lines) {
-            group.second.clear();
-            m_spareLines.push_back(std::move(group.second));
-        }
+    // The line storage is kept for the next paint, up to twice the lines this one held, its own first.
+    std::size_t budget = 0;
+    for (const TraceLineRun &run : m_runs) {
+        for (const auto &group : run.lines)
+            budget += 2 * group.second.size();
     }
+    std::vector<std::vector<QLineF>> spare;
+    std::size_t kept = 0;
+    auto keep = [&](std::vector<QLineF> &lines) {
+        if (kept + lines.capacity() > budget)
+            return;
+        kept += lines.capacity();
+        lines.clear();
+        spare.push_back(std::move(lines));
+    };
+    for (TraceLineRun &run : m_runs) {
+        for (auto &group : run.lines)
+            keep(group.second);
+    }
+    for (std::vector<QLineF> &lines : m_spareLines)
+        keep(lines);
+    m_spareLines = std::move(spare);
     m_openLines = nullptr;
     m_entries.clear();
     m_items.clear();
     m_runs.clear();
     m_traceCount = 0;
+}
+
+std::size_t TraceRenderList::keptLineCapacity() const {
+    std::size_t capacity = 0;
+    for (const std::vector<QLineF> &lines : m_spareLines)
+        capacity += lines.capacity();
+    return capacity;
 }
 
 void TraceRenderList::paint(QPainter &painter) const {

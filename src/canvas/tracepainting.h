@@ -79,6 +79,8 @@ public:
 
     // Traces appended.
     int traceCount() const { return m_traceCount; }
+    // Lines the storage kept from earlier paints can hold.
+    std::size_t keptLineCapacity() const;
 
     // Paints the entries in order, each completely before the next.
     void paint(QPainter &painter) const;
