@@ -21,6 +21,8 @@
 #include "pcbdrawingtool.h"
 #include "placementcontroller.h"
 #include "synchronizationguidemarker.h"
+#include "tracegeometrycache.h"
+#include "tracepainting.h"
 #include "tracepathcache.h"
 #include "viapatternpreview.h"
 #include "viaprojectionguide.h"
@@ -54,7 +56,6 @@ class QPainter;
 class UserPrompts;
 struct CanvasPaintFrame;
 struct CopperIslandCache;
-struct TraceRenderItem;
 
 // The central editing widget: shows the active layer (a photo or a derived layer of the open project) under the
 // view transform, and reports every change outward through callbacks that its owner sets. It declares no
@@ -222,6 +223,7 @@ public:
     const CanvasPixmapCache &pixmapCache() const { return m_pixmapCache; }
     const CanvasBackgroundCache &backgroundCache() const { return m_backgroundCache; }
     const TracePathCache &tracePathCache() const { return m_tracePathCache; }
+    const TraceGeometryCache &traceGeometryCache() const { return m_traceGeometry; }
     bool isFitMode() const { return m_fitMode; }
     // The view is a fit that the user has not zoomed or panned since: it follows the widget's size.
     bool isViewFitted() const { return m_viewFitted; }
@@ -595,7 +597,7 @@ private:
     void paintMeasurements(QPainter &painter, const CanvasPaintFrame &frame);
     void paintObjectSelection(QPainter &painter, const CanvasPaintFrame &frame);
     void paintCursorReadout(QPainter &painter, const CanvasPaintFrame &frame);
-    QList<TraceRenderItem> buildTraceRenderItems(const CanvasPaintFrame &frame);
+    void buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list);
 
     // Canvas input: the dispatch of presses, moves, releases and keys to the tools and modes.
     double screenTolerance(double screenPixels) const;
@@ -744,8 +746,8 @@ private:
     CanvasBackgroundCache m_backgroundCache;
     CanvasDetailPicture m_detailPicture;
     TracePathCache m_tracePathCache;
-    QList<CADTrace> m_boundedTraces;
-    QRectF m_traceBounds;
+    TraceGeometryCache m_traceGeometry;
+    TraceRenderList m_traceRenderList; // rebuilt every paint; kept for its storage
     UserPrompts *m_prompts = nullptr;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     int m_lastTraceItemCount = 0;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -216,9 +217,10 @@ void CADCanvas::paintTraces(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!frame.layer || m_layerPixmap.isNull())
         return;
     PerfTrace trace("canvas.traces.slow", 4.0);
-    const QList<TraceRenderItem> items = buildTraceRenderItems(frame);
-    m_lastTraceItemCount = int(items.size());
-    paintTraceRenderItems(painter, items);
+    buildTraceRenderList(frame, m_traceRenderList);
+    m_lastTraceItemCount = m_traceRenderList.traceCount();
+    m_traceRenderList.paint(painter);
+    m_traceRenderList.clear();
     if (m_electricalMarkersEnabled)
         paintDanglingTraceEnds(painter, m_danglingTraceEnds, frame.view);
     paintTraceDraftPreview(painter, frame);
@@ -226,8 +228,7 @@ void CADCanvas::paintTraces(QPainter &painter, const CanvasPaintFrame &frame) {
     paintToolPreviews(painter, frame);
 }
 
-QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &frame) {
-    QList<TraceRenderItem> items;
+void CADCanvas::buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list) {
     const ProjectImage &layer = *frame.layer;
     const QList<CADTrace> &traces = layer.traces();
     const double scale = frame.millimetersPerPixel;
@@ -238,7 +239,10 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
     else
         m_tracePathCache.clear();
     if (traces.isEmpty())
-        return items;
+        return;
+    // The points and widths read from here rather than from each trace's own storage.
+    m_traceGeometry.update(traces);
+    const TraceGeometryCache &geometry = m_traceGeometry;
 
     QColor layerColor(layer.color());
     if (!layerColor.isValid())
@@ -247,6 +251,7 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
     const QColor cyan(QStringLiteral("#39f5ff"));
     const QSet<QString> &highlighted = m_networkHighlight[0];
     const QSet<QString> &connected = m_electricalMarkerSets[0];
+    const bool markHighlighted = !highlighted.isEmpty();
     const bool markConnected = m_electricalMarkersEnabled && !connected.isEmpty();
     const int vertexTrace = m_editor.tool() == PCBDrawingToolTraceVertexEdit ? m_selectedTraceIndex : -1;
     const VertexPick dragTarget = m_editor.traceVertexDragTarget();
@@ -262,19 +267,14 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
         const double calibrationStretch = smallestStretch(calibration);
         reach += calibrationStretch > 0.0 ? widest / scale / 2.0 / calibrationStretch : HUGE_VAL;
     }
-    // The bounds of all trace points, kept while the layer holds the same trace list.
-    if (!traces.isSharedWith(m_boundedTraces)) {
-        m_boundedTraces = traces;
-        m_traceBounds = QRectF();
-        for (const CADTrace &trace : traces)
-            m_traceBounds = m_traceBounds.united(traceBoundingRect(trace));
-    }
+    const QRectF traceBounds = geometry.bounds();
     QList<int> visible;
     const std::optional<QRectF> visibleRect = frame.visibleLayerRect();
     const QRectF box =
         std::isfinite(reach) && visibleRect ? visibleRect->adjusted(-reach, -reach, reach, reach) : QRectF();
-    const bool everythingVisible = !isFiniteRect(m_traceBounds) || box.contains(m_traceBounds);
-    if (m_paintCulling && !box.isNull() && !everythingVisible) {
+    const bool everythingVisible = !isFiniteRect(traceBounds) || box.contains(traceBounds);
+    const bool culled = m_paintCulling && !box.isNull() && !everythingVisible;
+    if (culled) {
         // The pieces come by trace index, then vertex.
         for (const LayerSpatialIndex::TracePiece &piece : index.traceCandidates(layer, box)) {
             if (visible.isEmpty() || visible.last() != piece.traceIndex)
@@ -286,10 +286,6 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
             if (at == visible.end() || *at != m_cornerPreviewTraceIndex)
                 visible.insert(at, m_cornerPreviewTraceIndex);
         }
-    } else {
-        visible.reserve(traces.size());
-        for (int i = 0; i < traces.size(); ++i)
-            visible.append(i);
     }
 
     // The colours an item can take: highlighted and connected traces are opaque, the others take the layer's
@@ -303,49 +299,64 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
     const QColor selectedColor = withAlpha(cyan, layerAlpha);
     const QColor highlightColor = withAlpha(m_blinkVisible ? cyan : layerColor, 1.0);
     const QColor connectedColor = withAlpha(layerColor.lighter(145), 1.0);
+    const bool plainOpaque = plainColor.alpha() == 255;
+    // Without culling every point is mapped in one go.
+    const QPolygonF mapped = culled ? QPolygonF() : frame.view.map(geometry.allPoints());
+    auto widgetPoint = [&](const TraceGeometryCache::Trace &entry, int k) {
+        return culled ? frame.view.map(geometry.points(entry)[k]) : mapped.at(entry.firstPoint + k);
+    };
+    // Traces mostly share a few widths.
+    double lastMillimeters = std::numeric_limits<double>::quiet_NaN();
+    double lastWidth = 1.0;
 
-    items.reserve(visible.size());
-    for (int i : visible) {
-        const CADTrace &trace = traces.at(i);
-        TraceRenderItem &item = items.emplace_back();
-        item.traceIndex = i;
-        const bool isHighlighted = !highlighted.isEmpty() && highlighted.contains(trace.id);
-        const bool isConnected = markConnected && connected.contains(trace.id);
-        item.selected = i == m_selectedTraceIndex;
-        item.width = traceWidgetWidth(trace.width_mm, scale, frame.zoom);
-        if (isHighlighted)
-            item.color = highlightColor;
-        else if (item.selected)
-            item.color = selectedColor;
-        else if (isConnected)
-            item.color = connectedColor;
-        else
-            item.color = plainColor;
-
-        const bool markers = item.selected || i == m_cornerPreviewTraceIndex || i == vertexTrace ||
-                             (trace.unfinished && !trace.points.isEmpty());
-        if (!outline && !markers && trace.points.size() == 2) {
-            // The common case, without building the trace's polygon.
-            item.segment = true;
-            item.line = QLineF(frame.view.map(tracePoint(trace, 0)), frame.view.map(tracePoint(trace, 1)));
-            continue;
+    auto add = [&](int i) {
+        const TraceGeometryCache::Trace &entry = geometry.trace(i);
+        const bool isHighlighted = markHighlighted && highlighted.contains(traces.at(i).id);
+        const bool isConnected = markConnected && connected.contains(traces.at(i).id);
+        const bool selected = i == m_selectedTraceIndex;
+        if (!(entry.widthMillimeters == lastMillimeters)) {
+            lastMillimeters = entry.widthMillimeters;
+            lastWidth = traceWidgetWidth(entry.widthMillimeters, scale, frame.zoom);
         }
-        const QPolygonF polygon = tracePolygon(trace);
+        const double width = lastWidth;
+        const bool markers = selected || i == m_cornerPreviewTraceIndex || i == vertexTrace ||
+                             (entry.unfinished && entry.pointCount > 0);
+        const QColor &color = isHighlighted ? highlightColor
+                              : selected    ? selectedColor
+                              : isConnected ? connectedColor
+                                            : plainColor;
+        if (!outline && !markers && entry.pointCount == 2 && (isHighlighted || isConnected || plainOpaque)) {
+            // The common case: an opaque segment without markers joins the run of its colour.
+            list.appendSegment(color, width, QLineF(widgetPoint(entry, 0), widgetPoint(entry, 1)));
+            return;
+        }
+        TraceRenderItem item;
+        item.traceIndex = i;
+        item.selected = selected;
+        item.width = width;
+        item.color = color;
+
+        if (!outline && !markers && entry.pointCount == 2) {
+            item.segment = true;
+            item.line = QLineF(widgetPoint(entry, 0), widgetPoint(entry, 1));
+            list.append(std::move(item));
+            return;
+        }
+        const QPolygonF polygon = geometry.polygon(entry);
         if (outline) {
             item.filled = true;
-            item.path = frame.view.map(m_tracePathCache.pathFor(layer, i, polygon, trace.width_mm));
+            item.path = frame.view.map(m_tracePathCache.pathFor(layer, i, polygon, entry.widthMillimeters));
         } else {
-            // Mapped in place: the polygon is this item's own.
-            item.polyline = polygon;
-            for (QPointF &point : item.polyline)
-                point = frame.view.map(point);
+            item.polyline.resize(polygon.size());
+            for (int k = 0; k < entry.pointCount; ++k)
+                item.polyline[k] = widgetPoint(entry, k);
         }
         if (item.selected) {
             item.selectionPath = outline ? frame.view.map(polygon) : item.polyline;
             item.selectionWidth = item.width + 6.0;
         }
         if (i == m_cornerPreviewTraceIndex && m_cornerPreviewPoints.size() >= 2) {
-            QPointF offset = trace.placement_offset_px;
+            QPointF offset = traces.at(i).placement_offset_px;
             if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
                 offset = QPointF(0.0, 0.0);
             QPolygonF preview;
@@ -358,17 +369,24 @@ QList<TraceRenderItem> CADCanvas::buildTraceRenderItems(const CanvasPaintFrame &
         }
         if (i == vertexTrace) {
             item.showVertices = true;
-            const QPolygonF mapped = frame.view.map(polygon);
-            item.vertices = QList<QPointF>(mapped.begin(), mapped.end());
+            const QPolygonF handles = frame.view.map(polygon);
+            item.vertices = QList<QPointF>(handles.begin(), handles.end());
             item.activeVertex = dragTarget.objectIndex == i ? dragTarget.vertexIndex : -1;
         }
-        if (trace.unfinished && !trace.points.isEmpty()) {
+        if (entry.unfinished && entry.pointCount > 0) {
             item.showEnd = true;
             item.endPoint = frame.view.map(polygon.last());
             QColor end = layerColor;
             end.setAlpha(255);
             item.endColor = end.lighter(150);
         }
+        list.append(std::move(item));
+    };
+    if (culled) {
+        for (int i : std::as_const(visible))
+            add(i);
+    } else {
+        for (int i = 0; i < int(traces.size()); ++i)
+            add(i);
     }
-    return items;
 }

@@ -15,11 +15,6 @@ QPen roundPen(const QColor &color, double width) {
     return pen;
 }
 
-bool isPlain(const TraceRenderItem &item) {
-    return !item.filled && !item.selected && !item.hasPreview && !item.showVertices && !item.showEnd &&
-           item.color.alpha() == 255;
-}
-
 void paintItem(QPainter &painter, const TraceRenderItem &item) {
     if (item.selected && item.selectionPath.size() > 0) {
         painter.setPen(roundPen(QColor(0, 225, 255, 185), item.selectionWidth));
@@ -66,49 +61,127 @@ double traceWidgetWidth(double widthMillimeters, double millimetersPerPixel, dou
     return std::isnan(width) ? 1.0 : std::max(width, 1.0);
 }
 
-void paintTraceRenderItems(QPainter &painter, const QList<TraceRenderItem> &items) {
-    // Lines of one run, by pen width, in the order the widths first appear.
-    std::vector<std::pair<double, std::vector<QLineF>>> byWidth;
-    qsizetype i = 0;
-    while (i < items.size()) {
-        const TraceRenderItem &first = items.at(i);
-        if (!isPlain(first)) {
-            paintItem(painter, first);
-            ++i;
+bool isPlainTraceItem(const TraceRenderItem &item) {
+    return !item.filled && !item.selected && !item.hasPreview && !item.showVertices && !item.showEnd &&
+           item.color.alpha() == 255;
+}
+
+TraceLineRun &TraceRenderList::runOf(const QColor &color, double width) {
+    ++m_traceCount;
+    m_openLines = nullptr;
+    if (m_entries.empty() || !m_entries.back().run || m_runs[size_t(m_entries.back().index)].color != color) {
+        m_entries.push_back({true, qsizetype(m_runs.size())});
+        TraceLineRun &run = m_runs.emplace_back();
+        run.color = color;
+    }
+    TraceLineRun &run = m_runs[size_t(m_entries.back().index)];
+    run.lastWidth = width;
+    return run;
+}
+
+void TraceRenderList::appendSegmentToRun(const QColor &color, double width, const QLineF &line) {
+    TraceLineRun &run = runOf(color, width);
+    if (run.lastGroup >= run.lines.size() || run.lines[run.lastGroup].first != width) {
+        const auto found = std::find_if(run.lines.begin(), run.lines.end(),
+                                        [width](const auto &group) { return group.first == width; });
+        if (found == run.lines.end()) {
+            std::vector<QLineF> storage;
+            if (!m_spareLines.empty()) {
+                storage = std::move(m_spareLines.back());
+                m_spareLines.pop_back();
+            }
+            run.lines.emplace_back(width, std::move(storage));
+            run.lastGroup = run.lines.size() - 1;
+        } else {
+            run.lastGroup = std::size_t(found - run.lines.begin());
+        }
+    }
+    run.lines[run.lastGroup].second.push_back(line);
+    m_openLines = &run.lines[run.lastGroup].second;
+    m_openColor = color;
+    m_openWidth = width;
+}
+
+void TraceRenderList::append(TraceRenderItem item) {
+    if (!isPlainTraceItem(item)) {
+        ++m_traceCount;
+        m_openLines = nullptr;
+        m_entries.push_back({false, m_items.size()});
+        m_items.append(std::move(item));
+        return;
+    }
+    if (item.segment) {
+        appendSegment(item.color, item.width, item.line);
+    } else if (item.polyline.size() == 2) {
+        appendSegment(item.color, item.width, QLineF(item.polyline.at(0), item.polyline.at(1)));
+    } else {
+        TraceLineRun &run = runOf(item.color, item.width);
+        if (item.polyline.size() > 2)
+            run.polylines.emplace_back(item.width, std::move(item.polyline));
+    }
+}
+
+void TraceRenderList::clear() {
+    // The line storage is kept for the next paint, up to twice the lines this one held, its own first.
+    std::size_t budget = 0;
+    for (const TraceLineRun &run : m_runs) {
+        for (const auto &group : run.lines)
+            budget += 2 * group.second.size();
+    }
+    std::vector<std::vector<QLineF>> spare;
+    std::size_t kept = 0;
+    auto keep = [&](std::vector<QLineF> &lines) {
+        if (kept + lines.capacity() > budget)
+            return;
+        kept += lines.capacity();
+        lines.clear();
+        spare.push_back(std::move(lines));
+    };
+    for (TraceLineRun &run : m_runs) {
+        for (auto &group : run.lines)
+            keep(group.second);
+    }
+    for (std::vector<QLineF> &lines : m_spareLines)
+        keep(lines);
+    m_spareLines = std::move(spare);
+    m_openLines = nullptr;
+    m_entries.clear();
+    m_items.clear();
+    m_runs.clear();
+    m_traceCount = 0;
+}
+
+std::size_t TraceRenderList::keptLineCapacity() const {
+    std::size_t capacity = 0;
+    for (const std::vector<QLineF> &lines : m_spareLines)
+        capacity += lines.capacity();
+    return capacity;
+}
+
+void TraceRenderList::paint(QPainter &painter) const {
+    for (const Entry &entry : m_entries) {
+        if (!entry.run) {
+            paintItem(painter, m_items.at(entry.index));
             continue;
         }
-        // A run of plain opaque centre lines of one colour: whatever their widths and order, they cover the
-        // same pixels with the same colour, so two-point bodies are stroked together per width.
-        for (auto &entry : byWidth)
-            entry.second.clear();
-        qsizetype j = i;
-        for (; j < items.size(); ++j) {
-            const TraceRenderItem &item = items.at(j);
-            if (!isPlain(item) || item.color != first.color)
-                break;
-            if (item.segment || item.polyline.size() == 2) {
-                auto entry = std::find_if(byWidth.begin(), byWidth.end(),
-                                          [&item](const auto &candidate) { return candidate.first == item.width; });
-                if (entry == byWidth.end()) {
-                    byWidth.emplace_back(item.width, std::vector<QLineF>());
-                    entry = byWidth.end() - 1;
-                }
-                entry->second.push_back(item.segment ? item.line : QLineF(item.polyline.at(0), item.polyline.at(1)));
-            } else if (item.polyline.size() > 2) {
-                painter.setPen(roundPen(item.color, item.width));
-                painter.drawPolyline(item.polyline);
-            }
+        const TraceLineRun &run = m_runs[size_t(entry.index)];
+        for (const auto &[width, polyline] : run.polylines) {
+            painter.setPen(roundPen(run.color, width));
+            painter.drawPolyline(polyline);
         }
-        for (const auto &[width, lines] : byWidth) {
-            if (lines.empty())
-                continue;
-            painter.setPen(roundPen(first.color, width));
+        for (const auto &[width, lines] : run.lines) {
+            painter.setPen(roundPen(run.color, width));
             painter.drawLines(lines.data(), int(lines.size()));
         }
-        // The body pen of the run's last item stays set, as after drawing the items one by one.
-        painter.setPen(roundPen(items.at(j - 1).color, items.at(j - 1).width));
-        i = j;
+        painter.setPen(roundPen(run.color, run.lastWidth));
     }
+}
+
+void paintTraceRenderItems(QPainter &painter, const QList<TraceRenderItem> &items) {
+    TraceRenderList list;
+    for (const TraceRenderItem &item : items)
+        list.append(item);
+    list.paint(painter);
 }
 
 void paintDanglingTraceEnds(QPainter &painter, const QList<QPoint> &ends, const QTransform &view) {

@@ -6,6 +6,7 @@
 #include "imagedecoding.h"
 #include "projectfile.h"
 #include "projectimage.h"
+#include "tracepainting.h"
 
 #include <QFile>
 #include <QMouseEvent>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <QPainter>
 
 #include <cmath>
 
@@ -26,6 +29,8 @@ private slots:
     void largePhotoShownAtDisplayResolution();
     void finalPictureAsRenderedOnTheGuiThread_data();
     void finalPictureAsRenderedOnTheGuiThread();
+    void tracesAsDrawnOneByOne_data();
+    void tracesAsDrawnOneByOne();
 
 private:
     void showTopLayer(CADCanvas &canvas);
@@ -243,6 +248,145 @@ void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread() {
     const QImage expected = direct.grab().toImage();
     QCOMPARE(settled.size(), expected.size());
     QVERIFY(testing::largestChannelDifference(settled, expected) <= 2);
+}
+
+void CanvasRealBoardTest::tracesAsDrawnOneByOne_data() {
+    QTest::addColumn<bool>("zoomed"); // at fit every trace is drawn; zoomed in, those near the view
+    QTest::addColumn<QString>("state");
+    for (const bool zoomed : {false, true}) {
+        const char *view = zoomed ? "zoomed in" : "at fit";
+        QTest::addRow("%s", view) << zoomed << QStringLiteral("plain");
+        QTest::addRow("%s, highlight and markers", view) << zoomed << QStringLiteral("marked");
+        QTest::addRow("%s, half opaque", view) << zoomed << QStringLiteral("translucent");
+        QTest::addRow("%s, a trace selected", view) << zoomed << QStringLiteral("selected");
+    }
+}
+
+// The canvas strokes most traces in runs from a copy of their points; the picture is the one of drawing each
+// trace on its own from its own points, before and after an edit of the traces.
+void CanvasRealBoardTest::tracesAsDrawnOneByOne() {
+    QFETCH(bool, zoomed);
+    QFETCH(QString, state);
+    CADProject project = m_project;
+    const int top = topLayerIndex();
+    QVERIFY(top >= 0);
+    ProjectImage &layer = project.layers()[top];
+    // The board's segments, traces of several points made from them, and shifted copies.
+    QList<CADTrace> traces = layer.traces();
+    QVERIFY(traces.size() > 1000);
+    for (int i = 0; i + 2 < 600; i += 3) {
+        CADTrace joined = traces.at(i);
+        joined.id += QStringLiteral("_joined");
+        for (const int next : {i + 1, i + 2}) {
+            joined.points.append(traces.at(next).points);
+            joined.precise_points.append(traces.at(next).precise_points);
+        }
+        traces.append(joined);
+    }
+    for (int i = 0; i < 800; ++i) {
+        CADTrace copy = traces.at(i);
+        copy.id += QStringLiteral("_copy");
+        copy.placement_offset_px = QPointF(41.5, 27.25);
+        traces.append(copy);
+    }
+    layer.setTraces(traces);
+    layer.setPads({});
+    layer.setVias({});
+    layer.setCopperAreas({});
+    if (state == QLatin1String("translucent"))
+        layer.setOpacity(0.5);
+
+    CADCanvas canvas;
+    canvas.resize(800, 600);
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setProjectPhotos(&project.images());
+    canvas.setActiveLayer(&layer);
+    QVERIFY(canvas.loadLayerPixmap(activeLayerPicture(project.layers(), layer, true).bytes));
+    canvas.setShowingOriginal(false);
+    CanvasGridSettings grid = canvas.gridSettings();
+    grid.visible = false;
+    canvas.setGridSettings(grid);
+    canvas.fitToWindow();
+    if (zoomed)
+        canvas.setZoomAt(0.3, QPointF(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0));
+    QSet<QString> highlighted;
+    QSet<QString> connected;
+    if (state == QLatin1String("marked")) {
+        for (int i = 0; i < traces.size(); ++i) {
+            if (i % 3 == 0)
+                highlighted.insert(traces.at(i).id);
+            if (i % 5 == 0)
+                connected.insert(traces.at(i).id);
+        }
+        NetworkHighlightSets highlight;
+        highlight[0] = highlighted;
+        canvas.setNetworkHighlight(highlight);
+        ElectricalMarkerSets markers;
+        markers[0] = connected;
+        canvas.setElectricalMarkers(true, markers, {}, {});
+    }
+    int selected = -1;
+    auto compare = [&] {
+        const QList<CADTrace> &now = layer.traces();
+        if (state == QLatin1String("selected")) {
+            selected = int(now.size()) / 2;
+            canvas.setSelectedObject(1, selected);
+        }
+        canvas.setDisplayMode(0);
+        QImage expected = canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        canvas.setDisplayMode(1);
+        const QImage shown = canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(canvas.lastTraceItemCount() == now.size(), !zoomed);
+
+        // Each trace as an item of its own, from its own points, in list order.
+        const QTransform view = canvas.viewTransform();
+        const QColor layerColour(layer.color());
+        const QColor cyan(0x39, 0xf5, 0xff);
+        QPainter painter(&expected);
+        for (int i = 0; i < now.size(); ++i) {
+            const CADTrace &trace = now.at(i);
+            TraceRenderItem item;
+            item.width = traceWidgetWidth(trace.width_mm, layer.millimetersPerPixel(), canvas.zoom());
+            item.selected = i == selected;
+            const bool isHighlighted = highlighted.contains(trace.id);
+            const bool isConnected = connected.contains(trace.id);
+            QColor colour = isHighlighted   ? (canvas.blinkVisible() ? cyan : layerColour)
+                            : item.selected ? cyan
+                            : isConnected   ? layerColour.lighter(145)
+                                            : layerColour;
+            colour.setAlphaF(isHighlighted || isConnected ? 1.0 : layer.opacity());
+            item.color = colour;
+            const QPolygonF polygon = view.map(tracePolygon(trace));
+            if (polygon.size() == 2 && !item.selected) {
+                item.segment = true;
+                item.line = QLineF(polygon.at(0), polygon.at(1));
+            } else {
+                item.polyline = polygon;
+            }
+            item.selectionPath = polygon;
+            item.selectionWidth = item.width + 6.0;
+            paintTraceRenderItems(painter, {item});
+        }
+        painter.end();
+        // Outside the rulers, which are drawn over the traces.
+        const QRect inside(29, 29, shown.width() - 29, shown.height() - 29);
+        QCOMPARE(testing::largestChannelDifference(shown.copy(inside), expected.copy(inside)), 0);
+    };
+    compare();
+    if (QTest::currentTestFailed())
+        return;
+    // An edit after a paint: a trace moved, one widened, one removed, one added.
+    QList<CADTrace> edited = layer.traces();
+    edited[0].placement_offset_px = QPointF(1500.0, 900.0);
+    edited[edited.size() / 3].width_mm *= 3.0;
+    edited.removeAt(edited.size() / 4);
+    const CADTrace seventh = edited.at(7);
+    edited.append(seventh);
+    edited.last().id = QStringLiteral("appended");
+    edited.last().points[1] += QPoint(3000, 2000);
+    edited.last().precise_points.clear();
+    layer.setTraces(edited);
+    compare();
 }
 
 QTEST_MAIN(CanvasRealBoardTest)

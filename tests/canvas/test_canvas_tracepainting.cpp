@@ -78,6 +78,7 @@ private slots:
     void highlightBlinksWithTheTimer();
     void outlineModeUsesThePathCache();
     void runsMatchItemByItemPainting();
+    void keptLineStorageFollowsThePaints();
     void displayModesDecideWhatIsDrawn_data();
     void displayModesDecideWhatIsDrawn();
     void paintCullsToTheExposedArea();
@@ -209,6 +210,23 @@ void TracePaintingTest::runsMatchItemByItemPainting() {
             paintTraceRenderItems(painter, {item});
     }
     QCOMPARE(batched, single);
+}
+
+// The storage of a paint of many runs is not held on to by the paints that follow it.
+void TracePaintingTest::keptLineStorageFollowsThePaints() {
+    TraceRenderList list;
+    for (int i = 0; i < 3000; ++i)
+        list.appendSegment(i % 2 == 0 ? QColor(255, 0, 0) : QColor(0, 255, 0), 1.0 + i % 3, QLineF(0, i, 10, i));
+    QCOMPARE(list.traceCount(), 3000);
+    list.clear();
+    QCOMPARE(list.traceCount(), 0);
+    QVERIFY(list.keptLineCapacity() >= 3000);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 10; ++i)
+            list.appendSegment(QColor(255, 0, 0), 2.0, QLineF(0, i, 10, i));
+        list.clear();
+    }
+    QVERIFY2(list.keptLineCapacity() <= 20, qPrintable(QString::number(list.keptLineCapacity())));
 }
 
 void TracePaintingTest::displayModesDecideWhatIsDrawn_data() {
