@@ -67,14 +67,16 @@ bool validateAperture(const Aperture &aperture, QString *error) {
 
 namespace {
 
-// Everything about one layer that does not depend on the other layers; the first problem, or an empty text.
+// Everything about one layer that does not depend on the other layers; the first problem, or an empty text. The ids
+// are looked at in place (views into the layer), which a layer of a hundred thousand primitives notices.
 QString layerProblem(const Layer &layer) {
     const QString layerId = layer.id.trimmed();
     QString problem;
     if (layer.fileFunction.trimmed().isEmpty())
         return QStringLiteral("Gerber layer '%1' has no file function.").arg(layerId);
 
-    QSet<QString> apertureIds;
+    QSet<QStringView> apertureIds;
+    apertureIds.reserve(layer.apertures.size());
     for (const Aperture &aperture : layer.apertures) {
         if (!validateAperture(aperture, &problem))
             return problem;
@@ -83,15 +85,16 @@ QString layerProblem(const Layer &layer) {
         apertureIds.insert(aperture.id);
     }
 
-    QSet<QString> primitiveIds;
+    QSet<QStringView> primitiveIds;
     primitiveIds.reserve(layer.primitives.size());
     for (const Primitive &primitive : layer.primitives) {
-        const QString primitiveId = primitive.id.trimmed();
+        const QStringView primitiveId = QStringView(primitive.id).trimmed();
         if (primitiveId.isEmpty())
             return QStringLiteral("A Gerber primitive has an empty ID.");
-        if (primitiveIds.contains(primitiveId))
-            return QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId;
+        const qsizetype known = primitiveIds.size();
         primitiveIds.insert(primitiveId);
+        if (primitiveIds.size() == known)
+            return QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId.toString();
 
         if (!primitive.apertureId.isEmpty() && !apertureIds.contains(primitive.apertureId))
             return QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId);
