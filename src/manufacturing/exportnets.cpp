@@ -4,6 +4,7 @@
 #include "copperarea.h"
 #include "inversecalibrationwithoffset.h"
 #include "polygonregion.h"
+#include "quicktexthash.h"
 
 #include <QPainterPath>
 #include <QtConcurrent/QtConcurrentMap>
@@ -87,7 +88,7 @@ struct ObjectRef {
 
     ObjectRef() = default;
     ObjectRef(QStringView type, QStringView layer, QStringView id)
-        : type(type), layer(layer), id(id), hash(qHashMulti(0, id, layer, type)) {}
+        : type(type), layer(layer), id(id), hash(quickTextHash(id, quickTextHash(layer, quickTextHash(type)))) {}
 
     friend bool operator==(const ObjectRef &a, const ObjectRef &b) {
         return a.hash == b.hash && a.id == b.id && a.layer == b.layer && a.type == b.type;

@@ -1,5 +1,7 @@
 #include "gerberdocument.h"
 
+#include "quicktexthash.h"
+
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -75,29 +77,36 @@ QString layerProblem(const Layer &layer) {
     if (layer.fileFunction.trimmed().isEmpty())
         return QStringLiteral("Gerber layer '%1' has no file function.").arg(layerId);
 
-    QSet<QStringView> apertureIds;
+    QSet<QuickTextKey> apertureIds;
     apertureIds.reserve(layer.apertures.size());
     for (const Aperture &aperture : layer.apertures) {
         if (!validateAperture(aperture, &problem))
             return problem;
-        if (apertureIds.contains(aperture.id))
+        if (apertureIds.contains(QuickTextKey{aperture.id}))
             return QStringLiteral("Duplicate aperture ID '%1' in Gerber layer '%2'.").arg(aperture.id, layerId);
-        apertureIds.insert(aperture.id);
+        apertureIds.insert(QuickTextKey{aperture.id});
     }
 
-    QSet<QStringView> primitiveIds;
+    QSet<QuickTextKey> primitiveIds;
     primitiveIds.reserve(layer.primitives.size());
+    // Runs of primitives share an aperture: the last id found is not looked up again.
+    QStringView knownAperture;
+    bool anyKnownAperture = false;
     for (const Primitive &primitive : layer.primitives) {
         const QStringView primitiveId = QStringView(primitive.id).trimmed();
         if (primitiveId.isEmpty())
             return QStringLiteral("A Gerber primitive has an empty ID.");
         const qsizetype known = primitiveIds.size();
-        primitiveIds.insert(primitiveId);
+        primitiveIds.insert(QuickTextKey{primitiveId});
         if (primitiveIds.size() == known)
             return QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId.toString();
 
-        if (!primitive.apertureId.isEmpty() && !apertureIds.contains(primitive.apertureId))
-            return QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId);
+        if (!primitive.apertureId.isEmpty() && !(anyKnownAperture && knownAperture == primitive.apertureId)) {
+            if (!apertureIds.contains(QuickTextKey{primitive.apertureId}))
+                return QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId);
+            knownAperture = primitive.apertureId;
+            anyKnownAperture = true;
+        }
         if (!hasValidPointCount(primitive))
             return QStringLiteral("Gerber primitive '%1' has invalid geometry for its type.").arg(primitiveId);
         for (const QPointF &point : primitive.points) {

@@ -1,16 +1,21 @@
 #include "gerberlayerchecks.h"
 
 #include "gerbergeometry.h"
+#include "taskjoin.h"
 #include "uniformrectgrid.h"
 
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -131,9 +136,18 @@ bool checkLayerMetadata(const Layer &layer, QString *error) {
     const bool copperLayer = isCopperLayer(layer);
     const bool mask = isSolderMask(layer);
     const bool paste = isPasteLayer(layer);
+    // Runs of primitives share an aperture: the last id is not looked up again.
+    const QString *lastId = nullptr;
+    Function lastFunction;
     for (const Primitive &primitive : layer.primitives) {
-        const Function function =
-            primitive.kind == PrimitiveKind::Region ? Function() : apertureFunctions.value(primitive.apertureId);
+        Function function;
+        if (primitive.kind != PrimitiveKind::Region) {
+            if (!lastId || *lastId != primitive.apertureId) {
+                lastFunction = apertureFunctions.value(primitive.apertureId);
+                lastId = &primitive.apertureId;
+            }
+            function = lastFunction;
+        }
         if (profile) {
             const bool allowed = primitive.kind == PrimitiveKind::Region ||
                                  (primitive.kind != PrimitiveKind::Flash && function.profile);
@@ -226,9 +240,21 @@ bool validateManufacturingSet(const Document &document, QString *error) {
     if (error)
         error->clear();
 
+    // The metadata of every layer is checked side by side, beside the validation of the document; the answers are
+    // read in layer order below, where one loop over the layers would check them.
+    QStringList metadataProblems;
+    TaskJoin metadata(QtConcurrent::run([&document, &metadataProblems] {
+        const std::function<QString(const Layer &)> check = [](const Layer &layer) {
+            QString problem;
+            return checkLayerMetadata(layer, &problem) ? QString() : problem;
+        };
+        metadataProblems = QtConcurrent::blockingMapped(document.layers, check);
+    }));
+
     QString message;
     if (!validateGerberDocument(document, &message))
         return fail(error, QStringLiteral("Invalid Gerber document: ") + message);
+    metadata.finish();
     const QString outlineMessage =
         QStringLiteral("A manufacturing set requires exactly one Board Outline profile layer.");
     if (document.layers.isEmpty())
@@ -239,7 +265,8 @@ bool validateManufacturingSet(const Document &document, QString *error) {
     int topCopperCount = 0;
     int bottomCopperCount = 0;
     QList<int> copperNumbers;
-    for (const Layer &layer : document.layers) {
+    for (qsizetype index = 0; index < document.layers.size(); ++index) {
+        const Layer &layer = document.layers.at(index);
         if (layer.sourceRevision != document.sourceRevision)
             return fail(error,
                         QStringLiteral("Gerber layer '%1' belongs to a different source revision.").arg(layer.id));
@@ -249,8 +276,8 @@ bool validateManufacturingSet(const Document &document, QString *error) {
         if (fileNames.contains(fileName))
             return fail(error, QStringLiteral("Multiple Gerber layers resolve to output file '%1'.").arg(fileName));
         fileNames.insert(fileName);
-        if (!checkLayerMetadata(layer, error))
-            return false;
+        if (!metadataProblems.at(index).isEmpty())
+            return fail(error, metadataProblems.at(index));
         if (isProfile(layer)) {
             ++outlineCount;
             if (!checkBoardOutlineClosed(layer, error))

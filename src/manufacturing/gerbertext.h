@@ -58,20 +58,33 @@ private:
     qsizetype m_used = 0;
 };
 
-// Writes the decimal digits of `value` (with a minus sign when negative) at `out`; returns the end.
+// Writes the decimal digits of `value` (with a minus sign when negative) at `out`; returns the end. Two digits at a
+// time: a layer file holds a million numbers.
 inline char *writeDecimal(char *out, qint64 value) {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
     quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
     if (value < 0)
         *out++ = '-';
     char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
+    char *end = digits + sizeof(digits);
+    char *p = end;
+    while (magnitude >= 100) {
+        const unsigned pair = unsigned(magnitude % 100) * 2;
+        magnitude /= 100;
+        p -= 2;
+        std::memcpy(p, pairs + pair, 2);
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, pairs + magnitude * 2, 2);
+    } else {
+        *--p = char('0' + magnitude);
+    }
+    const size_t count = size_t(end - p);
+    std::memcpy(out, p, count);
+    return out + count;
 }
 
 } // namespace Gerber

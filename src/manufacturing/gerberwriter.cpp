@@ -35,14 +35,21 @@ bool fail(QString *error, const QString &message) {
 // Millionths of a millimetre, rounded half away from zero. Callers range-check; this only keeps the
 // conversion defined for values that do not fit.
 qint64 toOutputUnits(double millimetres) {
-    const double units = std::round(millimetres * unitsPerMillimetre);
-    if (std::isnan(units))
-        return 0;
-    if (units >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (units <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(units);
+    const double units = millimetres * unitsPerMillimetre;
+    // Numbers this large are whole already, so these limits are those of the rounded value.
+    if (!(std::abs(units) < 9.2e18)) {
+        if (std::isnan(units))
+            return 0;
+        return units > 0.0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    // std::round without the library call: the fraction left by truncation is exact.
+    qint64 whole = qint64(units);
+    const double fraction = units - double(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
 }
 
 bool isUnrotated(double degrees) {
@@ -134,7 +141,28 @@ struct DCodeSelection {
     char text[16];
     qsizetype size = 0;
 };
-using DCodeTable = QHash<QString, DCodeSelection>;
+// The selections by aperture id. Runs of primitives share an aperture, so the last id found is remembered (each
+// part of a file has its table).
+class DCodeTable {
+public:
+    void reserve(qsizetype size) { m_selections.reserve(size); }
+    void insert(const QString &id, const DCodeSelection &selection) { m_selections.insert(id, selection); }
+    const DCodeSelection *find(const QString &id) {
+        if (m_lastId && *m_lastId == id)
+            return m_last;
+        const auto found = m_selections.constFind(id);
+        if (found == m_selections.cend())
+            return nullptr;
+        m_lastId = &id;
+        m_last = &*found;
+        return m_last;
+    }
+
+private:
+    QHash<QString, DCodeSelection> m_selections;
+    const QString *m_lastId = nullptr;
+    const DCodeSelection *m_last = nullptr;
+};
 
 DCodeSelection selectionOf(int dCode) {
     DCodeSelection selection;
@@ -164,41 +192,40 @@ QByteArrayView regionFunction(const Layer &layer) {
     return {};
 }
 
-// The "%TO." lines of the primitive; true when any was written. The three keys are found in one walk over the
-// attributes (sizes told apart first).
+// The "%TO." lines of the primitive; true when any was written. The pin number is looked up only for a primitive
+// with a reference designator (footprint pads).
 bool appendObjectAttributes(GerberText &out, const Primitive &primitive) {
-    const QString *net = nullptr;
-    const QString *reference = nullptr;
-    const QString *pin = nullptr;
-    for (auto it = primitive.attributes.cbegin(); it != primitive.attributes.cend(); ++it) {
-        const QString &key = it.key();
-        if (key.size() == 7 && key == QLatin1String("NetName"))
-            net = &it.value();
-        else if (key.size() == 9 && key == QLatin1String("PinNumber"))
-            pin = &it.value();
-        else if (key.size() == 19 && key == QLatin1String("ReferenceDesignator"))
-            reference = &it.value();
-    }
+    static const QString netKey = QStringLiteral("NetName");
+    static const QString referenceKey = QStringLiteral("ReferenceDesignator");
+    static const QString pinKey = QStringLiteral("PinNumber");
+    const AttributeMap &attributes = primitive.attributes;
+    if (attributes.isEmpty())
+        return false;
     bool wrote = false;
-    if (net) {
+    const auto net = attributes.constFind(netKey);
+    if (net != attributes.cend()) {
         out.appendLiteral("%TO.N,");
         appendEscaped(out, *net);
         out.appendLiteral("*%\n");
         wrote = true;
     }
-    if (reference && !reference->isEmpty() && pin) {
-        out.appendLiteral("%TO.P,");
-        appendEscaped(out, *reference);
-        out.append(",", 1);
-        appendEscaped(out, *pin);
-        out.appendLiteral("*%\n");
-        wrote = true;
+    const auto reference = attributes.constFind(referenceKey);
+    if (reference != attributes.cend() && !reference->isEmpty()) {
+        const auto pin = attributes.constFind(pinKey);
+        if (pin != attributes.cend()) {
+            out.appendLiteral("%TO.P,");
+            appendEscaped(out, *reference);
+            out.append(",", 1);
+            appendEscaped(out, *pin);
+            out.appendLiteral("*%\n");
+            wrote = true;
+        }
     }
     return wrote;
 }
 
 // writePrimitive into the file's bytes; on failure nothing stays appended and `darkPolarity` is unchanged.
-bool appendPrimitive(QByteArrayView function, const Primitive &primitive, const DCodeTable &dCodes, GerberText &out,
+bool appendPrimitive(QByteArrayView function, const Primitive &primitive, DCodeTable &dCodes, GerberText &out,
                      bool &darkPolarity, QString *error) {
     if (primitive.points.isEmpty())
         return fail(error, QStringLiteral("Gerber primitive '%1' has no coordinates.").arg(primitive.id));
@@ -230,8 +257,8 @@ bool appendPrimitive(QByteArrayView function, const Primitive &primitive, const 
         if (!function.isEmpty())
             out.appendLiteral("%TD.AperFunction*%\n");
     } else {
-        const auto dCode = dCodes.constFind(primitive.apertureId);
-        if (dCode == dCodes.cend()) {
+        const DCodeSelection *dCode = dCodes.find(primitive.apertureId);
+        if (!dCode) {
             out.truncate(start);
             return fail(error, QStringLiteral("Primitive '%1' references an undefined aperture.").arg(primitive.id));
         }
@@ -380,6 +407,7 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     }
     const QByteArrayView function = regionFunction(layer);
     const std::function<void(Part &)> writePart = [&](Part &part) {
+        DCodeTable partCodes = dCodes;
         double largest = 0.0;
         for (qsizetype i = part.begin; i < part.end; ++i) {
             for (const QPointF &point : layer.primitives.at(i).points) {
@@ -391,7 +419,7 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
         GerberText text(expectedBytes(layer.primitives, part.begin, part.end));
         for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
             part.ok =
-                appendPrimitive(function, layer.primitives.at(i), dCodes, text, part.darkPolarity, &part.error);
+                appendPrimitive(function, layer.primitives.at(i), partCodes, text, part.darkPolarity, &part.error);
         part.text = text.take();
     };
     if (parts.size() == 1)
@@ -576,7 +604,8 @@ QString writeObjectAttributes(const Primitive &primitive) {
 bool writePrimitive(const Layer &layer, const Primitive &primitive, const DCodeMap &dCodes, QString &output,
                     bool &darkPolarity, QString *error) {
     GerberText lines;
-    if (!appendPrimitive(regionFunction(layer), primitive, dCodeTable(dCodes), lines, darkPolarity, error))
+    DCodeTable table = dCodeTable(dCodes);
+    if (!appendPrimitive(regionFunction(layer), primitive, table, lines, darkPolarity, error))
         return false;
     output += QString::fromLatin1(lines.view());
     return true;
