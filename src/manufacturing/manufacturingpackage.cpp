@@ -238,7 +238,9 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
                                                   [&](const DrillHole &hole) { return hole.plating == plating; });
             if (holes == 0)
                 continue;
-            const std::optional<ExcellonFile> encoded = encodeExcellonDrill(drill, plating, writerOptions, &reason);
+            // The drill document was validated above.
+            const std::optional<ExcellonFile> encoded =
+                encodeCheckedExcellonDrill(drill, plating, writerOptions, &reason);
             if (!encoded)
                 return fail<PackageFiles>(error, reason);
             if (encoded->data.isEmpty())
