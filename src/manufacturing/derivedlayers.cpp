@@ -20,6 +20,7 @@ const QString kObjectType = QStringLiteral("ObjectType");
 const QString kDrillDiameter = QStringLiteral("DrillDiameterMillimeters");
 const QString kMacroShape = QStringLiteral("GerberMacroShape");
 const QString kCornerRadius = QStringLiteral("CornerRadiusMillimeters");
+const QString kNoText;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -127,7 +128,7 @@ void appendOpeningFlash(Layer &target, const Layer &copper, const Primitive &pri
     flash.apertureId = opening.id;
     flash.attributes.remove(QStringLiteral("NetName"));
     flash.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
-    target.primitives.append(flash);
+    target.primitives.append(std::move(flash));
 }
 
 // The mask or paste layer of one side while its openings are added (only here, and only by appending): the
@@ -283,7 +284,7 @@ void addThroughHoleSides(Document &document) {
                 copy.id = QStringLiteral("pth_") + source.id + QLatin1Char('_') + primitive.id;
                 copy.apertureId = side.id;
                 copy.attributes.insert(QStringLiteral("GeneratedThroughHoleSide"), QStringLiteral("true"));
-                copper.primitives.append(copy);
+                copper.primitives.append(std::move(copy));
             }
         }
     }
@@ -299,47 +300,56 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
     const double expansion = settings.expansionMillimeters;
 
     // The generated layers of both sides are added first, in the order one side after the other would add them;
-    // then the two sides, which touch only their own layers, are filled side by side and reported in order.
-    struct Side {
+    // then the mask and the paste layer of each side, which touch only their own layer, are filled side by side
+    // and reported in order.
+    struct Work {
         QString side;
-        Layer *mask = nullptr;
-        Layer *paste = nullptr;
+        bool mask = true; // else the paste layer
+        Layer *target = nullptr;
         QString legendFunction;
         QStringList notes;
         QString error;
         bool ok = true;
     };
-    QList<Side> sides;
+    QList<Work> works;
     for (const QString &side : {QStringLiteral("TOP"), QStringLiteral("BOTTOM")}) {
         const QString suffix = side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
-        Side work;
-        work.side = side;
-        work.legendFunction = QStringLiteral("Legend,") + suffix;
         createGeneratedLayer(document, QStringLiteral("Soldermask,") + suffix, side);
         createGeneratedLayer(document, QStringLiteral("Paste,") + suffix, side);
-        createGeneratedLayer(document, work.legendFunction, side);
-        sides.append(work);
+        createGeneratedLayer(document, QStringLiteral("Legend,") + suffix, side);
+        for (const bool mask : {true, false}) {
+            Work work;
+            work.side = side;
+            work.mask = mask;
+            work.legendFunction = QStringLiteral("Legend,") + suffix;
+            works.append(work);
+        }
     }
     // No layer is added to the document from here on, so these stay valid.
-    for (Side &work : sides) {
+    for (Work &work : works) {
         const QString suffix = work.side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
-        work.mask = findLayerByFileFunction(document, QStringLiteral("Soldermask,") + suffix);
-        work.paste = findLayerByFileFunction(document, QStringLiteral("Paste,") + suffix);
+        work.target =
+            findLayerByFileFunction(document, (work.mask ? QStringLiteral("Soldermask,") : QStringLiteral("Paste,")) +
+                                                  suffix);
     }
-    const std::function<void(Side &)> fillSide = [&](Side &work) {
+    const std::function<void(Work &)> fill = [&](Work &work) {
         const QString &side = work.side;
-        Layer &mask = *work.mask;
-        Layer &paste = *work.paste;
-        mask.attributes.insert(QStringLiteral("MaskExpansionMillimeters"), QString::number(expansion + 0.0, 'f', 6));
-        mask.attributes.insert(QStringLiteral("MinimumMaskWebMillimeters"),
-                               QString::number(settings.minimumWebMillimeters + 0.0, 'f', 6));
-        mask.attributes.insert(QStringLiteral("ViaOpeningMode"),
-                               SolderMaskSettings::viaOpeningModeText(settings.viaOpeningMode));
-        if (findLayerByFileFunction(std::as_const(document), work.legendFunction)->primitives.isEmpty())
-            work.notes.append(side + QStringLiteral(" silkscreen has no CAD artwork; the exported legend is empty."));
+        Layer &target = *work.target;
+        if (work.mask) {
+            target.attributes.insert(QStringLiteral("MaskExpansionMillimeters"),
+                                     QString::number(expansion + 0.0, 'f', 6));
+            target.attributes.insert(QStringLiteral("MinimumMaskWebMillimeters"),
+                                     QString::number(settings.minimumWebMillimeters + 0.0, 'f', 6));
+            target.attributes.insert(QStringLiteral("ViaOpeningMode"),
+                                     SolderMaskSettings::viaOpeningModeText(settings.viaOpeningMode));
+            if (findLayerByFileFunction(std::as_const(document), work.legendFunction)->primitives.isEmpty())
+                work.notes.append(side +
+                                  QStringLiteral(" silkscreen has no CAD artwork; the exported legend is empty."));
+        }
 
-        OpeningTarget maskOpenings(mask, QStringLiteral("mask"), expansion);
-        OpeningTarget pasteOpenings(paste, QStringLiteral("paste"), 0.0);
+        // Both walks see the same flashes and stop at the same one when the expansion removes an opening.
+        OpeningTarget openings(target, work.mask ? QStringLiteral("mask") : QStringLiteral("paste"),
+                               work.mask ? expansion : 0.0);
         for (const Layer &copper : copperLayers) {
             if (copper.side != side)
                 continue;
@@ -350,7 +360,8 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
             for (const Primitive &primitive : copper.primitives) {
                 if (primitive.kind != PrimitiveKind::Flash)
                     continue;
-                const QString type = primitive.attributes.value(kObjectType);
+                const auto typeFound = primitive.attributes.constFind(kObjectType);
+                const QString &type = typeFound == primitive.attributes.cend() ? kNoText : *typeFound;
                 const bool pad = type == QLatin1String("PAD") || type == QLatin1String("FOOTPRINT_PAD");
                 if (!pad && !(type == QLatin1String("VIA") && isViaOpened(primitive, settings.viaOpeningMode, keys)))
                     continue;
@@ -368,13 +379,16 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
                     work.ok = false;
                     return;
                 }
-                maskOpenings.add(copper, primitive, *aperture);
-                if (pad && !aperture->attributes.contains(kDrillDiameter))
-                    pasteOpenings.add(copper, primitive, *aperture);
+                if (work.mask)
+                    openings.add(copper, primitive, *aperture);
+                else if (pad && !aperture->attributes.contains(kDrillDiameter))
+                    openings.add(copper, primitive, *aperture);
             }
         }
-        const int count = countMaskWebViolations(mask, settings.minimumWebMillimeters);
-        mask.attributes.insert(QStringLiteral("MinimumMaskWebViolationCount"), QString::number(count));
+        if (!work.mask)
+            return;
+        const int count = countMaskWebViolations(target, settings.minimumWebMillimeters);
+        target.attributes.insert(QStringLiteral("MinimumMaskWebViolationCount"), QString::number(count));
         if (count > 0)
             work.notes.append(QStringLiteral("%1 solder mask: %2 opening pairs leave less than %3 mm mask web. Review "
                                              "them before ordering.")
@@ -382,8 +396,11 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
                                   .arg(count)
                                   .arg(QString::number(settings.minimumWebMillimeters, 'f', 3)));
     };
-    QtConcurrent::blockingMap(sides, fillSide);
-    for (const Side &work : std::as_const(sides)) {
+    QtConcurrent::blockingMap(works, fill);
+    // The mask's walk speaks for its side: the paste walk stops where it stops.
+    for (const Work &work : std::as_const(works)) {
+        if (!work.mask)
+            continue;
         if (notes)
             notes->append(work.notes);
         if (!work.ok)
