@@ -252,16 +252,11 @@ bool DrillBuilder::addVia(const CADVia &via, const PreparedVia &prepared) {
 }
 
 void DrillBuilder::addViaHoles() {
-    // The stable ids (a digest each) are made side by side.
-    const std::function<QString(const ViaGroup &)> idOf = [](const ViaGroup &group) {
-        return stablePrimitiveId(QStringLiteral("via_drill"), group.key);
-    };
-    const QStringList ids = QtConcurrent::blockingMapped(m_groups, idOf);
     result.document.holes.reserve(result.document.holes.size() + m_groups.size());
-    for (qsizetype i = 0; i < m_groups.size(); ++i) {
-        const ViaGroup &group = m_groups.at(i);
-        result.document.holes.append(throughHole(ids.at(i), group.position, group.drill, DrillPlating::Plated,
-                                                 DrillKind::Via, group.layerId, group.viaId));
+    for (const ViaGroup &group : std::as_const(m_groups)) {
+        result.document.holes.append(throughHole(stablePrimitiveId(QStringLiteral("via_drill"), group.key),
+                                                 group.position, group.drill, DrillPlating::Plated, DrillKind::Via,
+                                                 group.layerId, group.viaId));
         ++result.viaHoleCount;
     }
 }
