@@ -6,7 +6,9 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -58,8 +60,27 @@ bool fileContentEquals(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray content = file.readAll();
-    return file.error() == QFileDevice::NoError && content == bytes;
+    if (file.size() != bytes.size())
+        return false;
+    if (bytes.isEmpty())
+        return file.read(1).isEmpty() && file.error() == QFileDevice::NoError;
+    // Compared where the system keeps the file, without a second copy of a file of many megabytes.
+    if (const uchar *mapped = file.map(0, bytes.size())) {
+        const bool same = std::memcmp(mapped, bytes.constData(), size_t(bytes.size())) == 0;
+        file.unmap(const_cast<uchar *>(mapped));
+        return same;
+    }
+    // Where the file cannot be mapped: read and compared a piece at a time.
+    constexpr qint64 piece = 1 << 20;
+    QByteArray buffer(piece, Qt::Uninitialized);
+    qint64 compared = 0;
+    while (compared < bytes.size()) {
+        const qint64 read = file.read(buffer.data(), std::min(piece, bytes.size() - compared));
+        if (read <= 0 || std::memcmp(buffer.constData(), bytes.constData() + compared, size_t(read)) != 0)
+            return false;
+        compared += read;
+    }
+    return file.read(1).isEmpty() && file.error() == QFileDevice::NoError;
 }
 
 bool publishVerifiedFile(const QString &path, const QByteArray &bytes, QString *error) {

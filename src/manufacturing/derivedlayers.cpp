@@ -20,6 +20,7 @@ const QString kObjectType = QStringLiteral("ObjectType");
 const QString kDrillDiameter = QStringLiteral("DrillDiameterMillimeters");
 const QString kMacroShape = QStringLiteral("GerberMacroShape");
 const QString kCornerRadius = QStringLiteral("CornerRadiusMillimeters");
+const QString kNoText;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -81,49 +82,93 @@ bool isViaOpened(const Primitive &via, SolderMaskSettings::ViaOpeningMode mode, 
     return false;
 }
 
-// The mask or paste opening of one copper flash, the equal-flash question answered by the index when given.
-void addOpening(Layer &target, EquivalentFlashIndex *index, const Layer &copper, const Primitive &primitive,
-                const Aperture &aperture, const QString &kind, double expansionMillimeters) {
-    const bool mask = kind == QLatin1String("mask");
-    const double expansion = mask ? expansionMillimeters : 0.0;
+// The opening aperture of a copper aperture on the mask (grown by the expansion) or paste layer, before its id and
+// function are given.
+Aperture grownOpening(const Aperture &aperture, bool mask, double expansion) {
     Aperture opening = aperture;
-    if (mask) {
-        const double width = aperture.size.width() + 2.0 * expansion;
-        const double height = aperture.size.height() + 2.0 * expansion;
-        opening.size = QSizeF(width, height);
-        bool readable = false;
-        const double radius = opening.attributes.value(kCornerRadius).toDouble(&readable);
-        if (opening.attributes.value(kMacroShape) == QLatin1String("RoundedRectangle") && readable) {
-            const double half = std::min(width, height) / 2.0;
-            const double grown = std::min(half, std::max(radius + expansion, 0.0));
-            // The writer draws a rounded rectangle only with a corner radius between 0 and half the smaller side.
-            if (grown > 0.0 && grown < half) {
-                opening.attributes.insert(kCornerRadius, QString::number(grown, 'g', 16));
-            } else {
-                opening.attributes.remove(kMacroShape);
-                opening.attributes.remove(kCornerRadius);
-                opening.shape = grown > 0.0 ? ApertureShape::Obround : ApertureShape::Rectangle;
-            }
+    if (!mask)
+        return opening;
+    const double width = aperture.size.width() + 2.0 * expansion;
+    const double height = aperture.size.height() + 2.0 * expansion;
+    opening.size = QSizeF(width, height);
+    bool readable = false;
+    const double radius = opening.attributes.value(kCornerRadius).toDouble(&readable);
+    if (opening.attributes.value(kMacroShape) == QLatin1String("RoundedRectangle") && readable) {
+        const double half = std::min(width, height) / 2.0;
+        const double grown = std::min(half, std::max(radius + expansion, 0.0));
+        // The writer draws a rounded rectangle only with a corner radius between 0 and half the smaller side.
+        if (grown > 0.0 && grown < half) {
+            opening.attributes.insert(kCornerRadius, QString::number(grown, 'g', 16));
+        } else {
+            opening.attributes.remove(kMacroShape);
+            opening.attributes.remove(kCornerRadius);
+            opening.shape = grown > 0.0 ? ApertureShape::Obround : ApertureShape::Rectangle;
         }
     }
-    if (index ? index->contains(target, primitive, opening) : hasEquivalentFlash(target, primitive, opening))
-        return;
+    return opening;
+}
 
-    target.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
+// The opening of a copper aperture as it is added to the mask or paste layer: grown, named and given its function.
+Aperture namedOpening(const Layer &copper, const Aperture &aperture, const QString &kind, double expansionMillimeters) {
+    const bool mask = kind == QLatin1String("mask");
+    const double expansion = mask ? expansionMillimeters : 0.0;
+    Aperture opening = grownOpening(aperture, mask, expansion);
     opening.id = kind + QLatin1Char('_') + copper.id + QLatin1Char('_') + aperture.id + QStringLiteral("_e") +
                  QString::number(nanometres(expansion));
     opening.attributes.insert(QStringLiteral("AperFunction"),
                               mask ? QStringLiteral("OtherPad,MaskOpening") : QStringLiteral("SMDPad,CuDef"));
-    if (!hasApertureId(target, opening.id))
-        target.apertures.append(opening);
+    return opening;
+}
 
+// The flash of an opening: the copper flash on the opening's aperture, without its net.
+void appendOpeningFlash(Layer &target, const Layer &copper, const Primitive &primitive, const Aperture &opening,
+                        const QString &kind) {
     Primitive flash = primitive;
     flash.id = kind + QLatin1Char('_') + copper.id + QLatin1Char('_') + primitive.id;
     flash.apertureId = opening.id;
     flash.attributes.remove(QStringLiteral("NetName"));
     flash.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
-    target.primitives.append(flash);
+    target.primitives.append(std::move(flash));
 }
+
+// The mask or paste layer of one side while its openings are added (only here, and only by appending): the
+// opening of each copper aperture is made once, equal flashes are found through the index, and the layer's
+// aperture ids are kept in a set. The result is that of addMaskOpening for each flash in turn.
+class OpeningTarget {
+public:
+    OpeningTarget(Layer &layer, const QString &kind, double expansionMillimeters)
+        : m_layer(layer), m_kind(kind), m_expansion(expansionMillimeters) {
+        for (const Aperture &aperture : layer.apertures)
+            m_apertureIds.insert(aperture.id);
+    }
+
+    void add(const Layer &copper, const Primitive &primitive, const Aperture &aperture) {
+        auto opening = m_openings.constFind(&aperture);
+        if (opening == m_openings.cend())
+            opening = m_openings.insert(&aperture, namedOpening(copper, aperture, m_kind, m_expansion));
+        // The equal-flash question compares neither ids nor functions.
+        if (m_index.contains(m_layer, primitive, *opening))
+            return;
+        if (!m_marked) {
+            m_layer.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
+            m_marked = true;
+        }
+        if (!m_apertureIds.contains(opening->id)) {
+            m_apertureIds.insert(opening->id);
+            m_layer.apertures.append(*opening);
+        }
+        appendOpeningFlash(m_layer, copper, primitive, *opening, m_kind);
+    }
+
+private:
+    Layer &m_layer;
+    const QString m_kind;
+    const double m_expansion;
+    EquivalentFlashIndex m_index;
+    QSet<QString> m_apertureIds;
+    bool m_marked = false;
+    QHash<const Aperture *, Aperture> m_openings; // by copper aperture
+};
 
 // The index of the last outer copper layer whose side differs from `side`, or -1.
 qsizetype oppositeCopper(const Document &document, const QString &side) {
@@ -183,35 +228,63 @@ Layer &createGeneratedLayer(Document &document, const QString &fileFunction, con
 
 void addMaskOpening(Layer &target, const Layer &copper, const Primitive &primitive, const Aperture &aperture,
                     const QString &kind, double expansionMillimeters) {
-    addOpening(target, nullptr, copper, primitive, aperture, kind, expansionMillimeters);
+    const Aperture opening = namedOpening(copper, aperture, kind, expansionMillimeters);
+    if (hasEquivalentFlash(target, primitive, opening))
+        return;
+    target.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
+    if (!hasApertureId(target, opening.id))
+        target.apertures.append(opening);
+    appendOpeningFlash(target, copper, primitive, opening, kind);
 }
 
 void addThroughHoleSides(Document &document) {
-    QHash<qsizetype, EquivalentFlashIndex> targets;
+    // Per copper layer that receives copies: its equal-flash index and its aperture ids, kept as it grows.
+    struct Target {
+        EquivalentFlashIndex index;
+        QSet<QString> apertureIds;
+        bool known = false;
+    };
+    QHash<qsizetype, Target> targets;
     for (const Layer &source : outerCopperLayers(document)) {
         const qsizetype target = oppositeCopper(document, source.side);
         if (target < 0)
             continue;
-        EquivalentFlashIndex &index = targets[target];
+        Target &receiver = targets[target];
+        // The apertures of each id, in list order, that carry a drill diameter.
+        QHash<QString, QList<const Aperture *>> drilled;
+        for (const Aperture &aperture : source.apertures) {
+            if (aperture.attributes.contains(kDrillDiameter))
+                drilled[aperture.id].append(&aperture);
+        }
+        if (drilled.isEmpty())
+            continue;
         for (const Primitive &primitive : source.primitives) {
             if (primitive.kind != PrimitiveKind::Flash ||
                 primitive.attributes.value(kObjectType) != QLatin1String("FOOTPRINT_PAD"))
                 continue;
-            for (const Aperture &aperture : source.apertures) {
-                if (aperture.id != primitive.apertureId || !aperture.attributes.contains(kDrillDiameter))
-                    continue;
+            const auto apertures = drilled.constFind(primitive.apertureId);
+            if (apertures == drilled.cend())
+                continue;
+            for (const Aperture *aperture : *apertures) {
                 Layer &copper = document.layers[target];
-                if (index.contains(copper, primitive, aperture))
+                if (!receiver.known) {
+                    for (const Aperture &existing : copper.apertures)
+                        receiver.apertureIds.insert(existing.id);
+                    receiver.known = true;
+                }
+                if (receiver.index.contains(copper, primitive, *aperture))
                     continue;
-                Aperture side = aperture;
-                side.id = QStringLiteral("pth_") + source.id + QLatin1Char('_') + aperture.id;
-                if (!hasApertureId(copper, side.id))
+                Aperture side = *aperture;
+                side.id = QStringLiteral("pth_") + source.id + QLatin1Char('_') + aperture->id;
+                if (!receiver.apertureIds.contains(side.id)) {
+                    receiver.apertureIds.insert(side.id);
                     copper.apertures.append(side);
+                }
                 Primitive copy = primitive;
                 copy.id = QStringLiteral("pth_") + source.id + QLatin1Char('_') + primitive.id;
                 copy.apertureId = side.id;
                 copy.attributes.insert(QStringLiteral("GeneratedThroughHoleSide"), QStringLiteral("true"));
-                copper.primitives.append(copy);
+                copper.primitives.append(std::move(copy));
             }
         }
     }
@@ -227,59 +300,76 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
     const double expansion = settings.expansionMillimeters;
 
     // The generated layers of both sides are added first, in the order one side after the other would add them;
-    // then the two sides, which touch only their own layers, are filled side by side and reported in order.
-    struct Side {
+    // then the mask and the paste layer of each side, which touch only their own layer, are filled side by side
+    // and reported in order.
+    struct Work {
         QString side;
-        Layer *mask = nullptr;
-        Layer *paste = nullptr;
+        bool mask = true; // else the paste layer
+        Layer *target = nullptr;
         QString legendFunction;
         QStringList notes;
         QString error;
         bool ok = true;
     };
-    QList<Side> sides;
+    QList<Work> works;
     for (const QString &side : {QStringLiteral("TOP"), QStringLiteral("BOTTOM")}) {
         const QString suffix = side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
-        Side work;
-        work.side = side;
-        work.legendFunction = QStringLiteral("Legend,") + suffix;
         createGeneratedLayer(document, QStringLiteral("Soldermask,") + suffix, side);
         createGeneratedLayer(document, QStringLiteral("Paste,") + suffix, side);
-        createGeneratedLayer(document, work.legendFunction, side);
-        sides.append(work);
+        createGeneratedLayer(document, QStringLiteral("Legend,") + suffix, side);
+        for (const bool mask : {true, false}) {
+            Work work;
+            work.side = side;
+            work.mask = mask;
+            work.legendFunction = QStringLiteral("Legend,") + suffix;
+            works.append(work);
+        }
     }
     // No layer is added to the document from here on, so these stay valid.
-    for (Side &work : sides) {
+    for (Work &work : works) {
         const QString suffix = work.side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
-        work.mask = findLayerByFileFunction(document, QStringLiteral("Soldermask,") + suffix);
-        work.paste = findLayerByFileFunction(document, QStringLiteral("Paste,") + suffix);
+        work.target =
+            findLayerByFileFunction(document, (work.mask ? QStringLiteral("Soldermask,") : QStringLiteral("Paste,")) +
+                                                  suffix);
     }
-    const std::function<void(Side &)> fillSide = [&](Side &work) {
+    const std::function<void(Work &)> fill = [&](Work &work) {
         const QString &side = work.side;
-        Layer &mask = *work.mask;
-        Layer &paste = *work.paste;
-        mask.attributes.insert(QStringLiteral("MaskExpansionMillimeters"), QString::number(expansion + 0.0, 'f', 6));
-        mask.attributes.insert(QStringLiteral("MinimumMaskWebMillimeters"),
-                               QString::number(settings.minimumWebMillimeters + 0.0, 'f', 6));
-        mask.attributes.insert(QStringLiteral("ViaOpeningMode"),
-                               SolderMaskSettings::viaOpeningModeText(settings.viaOpeningMode));
-        if (findLayerByFileFunction(std::as_const(document), work.legendFunction)->primitives.isEmpty())
-            work.notes.append(side + QStringLiteral(" silkscreen has no CAD artwork; the exported legend is empty."));
+        Layer &target = *work.target;
+        if (work.mask) {
+            target.attributes.insert(QStringLiteral("MaskExpansionMillimeters"),
+                                     QString::number(expansion + 0.0, 'f', 6));
+            target.attributes.insert(QStringLiteral("MinimumMaskWebMillimeters"),
+                                     QString::number(settings.minimumWebMillimeters + 0.0, 'f', 6));
+            target.attributes.insert(QStringLiteral("ViaOpeningMode"),
+                                     SolderMaskSettings::viaOpeningModeText(settings.viaOpeningMode));
+            if (findLayerByFileFunction(std::as_const(document), work.legendFunction)->primitives.isEmpty())
+                work.notes.append(side +
+                                  QStringLiteral(" silkscreen has no CAD artwork; the exported legend is empty."));
+        }
 
-        EquivalentFlashIndex maskIndex;
-        EquivalentFlashIndex pasteIndex;
+        // Both walks see the same flashes and stop at the same one when the expansion removes an opening.
+        OpeningTarget openings(target, work.mask ? QStringLiteral("mask") : QStringLiteral("paste"),
+                               work.mask ? expansion : 0.0);
         for (const Layer &copper : copperLayers) {
             if (copper.side != side)
                 continue;
             const QHash<QString, const Aperture *> apertures = firstApertures(copper);
+            // Runs of flashes share an aperture: the last id is not looked up again.
+            const QString *lastApertureId = nullptr;
+            const Aperture *lastAperture = nullptr;
             for (const Primitive &primitive : copper.primitives) {
                 if (primitive.kind != PrimitiveKind::Flash)
                     continue;
-                const QString type = primitive.attributes.value(kObjectType);
+                const auto typeFound = primitive.attributes.constFind(kObjectType);
+                const QString &type = typeFound == primitive.attributes.cend() ? kNoText : *typeFound;
                 const bool pad = type == QLatin1String("PAD") || type == QLatin1String("FOOTPRINT_PAD");
                 if (!pad && !(type == QLatin1String("VIA") && isViaOpened(primitive, settings.viaOpeningMode, keys)))
                     continue;
-                const Aperture *aperture = apertures.value(primitive.apertureId);
+                if (!lastApertureId || *lastApertureId != primitive.apertureId) {
+                    lastAperture = apertures.value(primitive.apertureId);
+                    lastApertureId = &primitive.apertureId;
+                }
+                const Aperture *aperture = lastAperture;
                 if (!aperture)
                     continue;
                 if (!(aperture->size.width() + 2.0 * expansion > 0.0) ||
@@ -289,13 +379,16 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
                     work.ok = false;
                     return;
                 }
-                addOpening(mask, &maskIndex, copper, primitive, *aperture, QStringLiteral("mask"), expansion);
-                if (pad && !aperture->attributes.contains(kDrillDiameter))
-                    addOpening(paste, &pasteIndex, copper, primitive, *aperture, QStringLiteral("paste"), 0.0);
+                if (work.mask)
+                    openings.add(copper, primitive, *aperture);
+                else if (pad && !aperture->attributes.contains(kDrillDiameter))
+                    openings.add(copper, primitive, *aperture);
             }
         }
-        const int count = countMaskWebViolations(mask, settings.minimumWebMillimeters);
-        mask.attributes.insert(QStringLiteral("MinimumMaskWebViolationCount"), QString::number(count));
+        if (!work.mask)
+            return;
+        const int count = countMaskWebViolations(target, settings.minimumWebMillimeters);
+        target.attributes.insert(QStringLiteral("MinimumMaskWebViolationCount"), QString::number(count));
         if (count > 0)
             work.notes.append(QStringLiteral("%1 solder mask: %2 opening pairs leave less than %3 mm mask web. Review "
                                              "them before ordering.")
@@ -303,8 +396,11 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
                                   .arg(count)
                                   .arg(QString::number(settings.minimumWebMillimeters, 'f', 3)));
     };
-    QtConcurrent::blockingMap(sides, fillSide);
-    for (const Side &work : std::as_const(sides)) {
+    QtConcurrent::blockingMap(works, fill);
+    // The mask's walk speaks for its side: the paste walk stops where it stops.
+    for (const Work &work : std::as_const(works)) {
+        if (!work.mask)
+            continue;
         if (notes)
             notes->append(work.notes);
         if (!work.ok)

@@ -3,12 +3,15 @@
 #include "drillvalidation.h"
 #include "gerberidentity.h"
 #include "objectidentity.h"
+#include "quicktexthash.h"
 
 #include <QHash>
 #include <QLineF>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace Gerber {
 
@@ -49,6 +52,16 @@ struct ViaGroup {
     bool canonical = false; // the position is the link's MASTER centre
 };
 
+// One VIA as prepared on its own: the first problem of its own checks, or its position, group key and drill.
+struct PreparedVia {
+    QString error;
+    QPointF position;
+    bool canonical = false;
+    QString key;
+    double drill = 0.0;
+    QString layerId;
+};
+
 class DrillBuilder {
 public:
     DrillBuilder(const CADProject &project, const CoordinateContext &context, QString *error)
@@ -62,7 +75,11 @@ public:
     DrillBuildResult result;
 
 private:
-    bool addVia(const ProjectImage &layer, const BoardCoordinateSystem &coordinates, const CADVia &via);
+    // What one VIA is on its own (its checks, position and group key); reads the builder only.
+    PreparedVia prepareVia(const ProjectImage &layer, const BoardCoordinateSystem &coordinates,
+                           const CADVia &via) const;
+    // Puts the VIA into its group, in layer and list order.
+    bool addVia(const CADVia &via, const PreparedVia &prepared);
     DrillHole throughHole(const QString &id, const QPointF &center, double diameter, DrillPlating plating,
                           DrillKind kind, const QString &layerId, const QString &objectId) const;
 
@@ -70,7 +87,7 @@ private:
     const CoordinateContext &m_context;
     QString *m_error;
     QList<ViaGroup> m_groups;
-    QHash<QString, qsizetype> m_groupIndex;
+    QHash<QuickTextKey, qsizetype> m_groupIndex; // views into the groups' keys
     bool m_haveBoardSize = false;
 };
 
@@ -90,9 +107,39 @@ DrillHole DrillBuilder::throughHole(const QString &id, const QPointF &center, do
 }
 
 bool DrillBuilder::collectViaGroups() {
+    // Which layers hold VIAs, and their coordinates: checked in layer order below, where the VIAs of the layers
+    // before a faulty one have been grouped.
+    struct LayerVias {
+        const ProjectImage *layer = nullptr;
+        const BoardCoordinateSystem *coordinates = nullptr; // none: the layer fails before its VIAs
+        QList<PreparedVia> vias;
+    };
+    QList<LayerVias> layers;
     for (const ProjectImage &layer : m_project.layers()) {
         if (!isCopperCadLayer(layer))
             continue;
+        LayerVias entry;
+        entry.layer = &layer;
+        const auto stored = m_context.coordinateSystems.constFind(layer.id());
+        if (stored != m_context.coordinateSystems.cend() && stored->isValid())
+            entry.coordinates = &*stored;
+        layers.append(entry);
+    }
+    // What each VIA is, on its own, the layers side by side.
+    QtConcurrent::blockingMap(layers, [this](LayerVias &entry) {
+        if (!entry.coordinates)
+            return;
+        const QList<CADVia> &vias = entry.layer->vias();
+        entry.vias.reserve(vias.size());
+        for (const CADVia &via : vias) {
+            entry.vias.append(prepareVia(*entry.layer, *entry.coordinates, via));
+            if (!entry.vias.constLast().error.isEmpty())
+                return; // the layer's later VIAs are never looked at
+        }
+    });
+
+    for (const LayerVias &entry : std::as_const(layers)) {
+        const ProjectImage &layer = *entry.layer;
         const QString layerId = layer.id();
         const auto stored = m_context.coordinateSystems.constFind(layerId);
         if (stored == m_context.coordinateSystems.cend())
@@ -109,80 +156,103 @@ bool DrillBuilder::collectViaGroups() {
             return fail(m_error, QStringLiteral("CAD layer '") + layerId +
                                      QStringLiteral("' uses a different physical board size."));
         }
-        for (const CADVia &via : layer.vias()) {
-            if (!addVia(layer, coordinates, via))
+        const QList<CADVia> &vias = layer.vias();
+        for (qsizetype i = 0; i < entry.vias.size(); ++i) {
+            if (!addVia(vias.at(i), entry.vias.at(i)))
                 return false;
         }
     }
     return true;
 }
 
-bool DrillBuilder::addVia(const ProjectImage &layer, const BoardCoordinateSystem &coordinates, const CADVia &via) {
+PreparedVia DrillBuilder::prepareVia(const ProjectImage &layer, const BoardCoordinateSystem &coordinates,
+                                     const CADVia &via) const {
+    PreparedVia prepared;
     const QString layerId = layer.id();
-    if (via.id.trimmed().isEmpty() || !std::isfinite(via.radius_px) || via.radius_px <= 0.0)
-        return fail(m_error, QStringLiteral("Invalid VIA on CAD layer '") + layerId + "'.");
+    if (via.id.trimmed().isEmpty() || !std::isfinite(via.radius_px) || via.radius_px <= 0.0) {
+        prepared.error = QStringLiteral("Invalid VIA on CAD layer '") + layerId + "'.";
+        return prepared;
+    }
     // The scale the Gerber VIA flash uses too, so the drill is checked against the copper that is written.
     const double copper = viaCopperDiameterMillimeters(via, layer.millimetersPerPixel());
     const double drill = via.drill_diameter_mm;
-    if (!std::isfinite(drill) || drill <= 0.0)
-        return fail(m_error, QStringLiteral("VIA '") + via.id + QStringLiteral("' on CAD layer '") + layerId +
-                                 QStringLiteral("' has no finished drill diameter. Complete the VIA drill data "
-                                                "before export."));
-    if (!(copper > drill))
-        return fail(m_error, QStringLiteral("VIA '%1' on CAD layer '%2' has a finished drill diameter of %3 mm, which "
-                                            "must be smaller than its %4 mm copper diameter.")
-                                 .arg(via.id, layerId, millimeters3(drill), millimeters3(copper)));
+    if (!std::isfinite(drill) || drill <= 0.0) {
+        prepared.error = QStringLiteral("VIA '") + via.id + QStringLiteral("' on CAD layer '") + layerId +
+                         QStringLiteral("' has no finished drill diameter. Complete the VIA drill data before "
+                                        "export.");
+        return prepared;
+    }
+    if (!(copper > drill)) {
+        prepared.error = QStringLiteral("VIA '%1' on CAD layer '%2' has a finished drill diameter of %3 mm, which "
+                                        "must be smaller than its %4 mm copper diameter.")
+                             .arg(via.id, layerId, millimeters3(drill), millimeters3(copper));
+        return prepared;
+    }
 
     const QPointF pixel = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
     const std::optional<QPointF> mapped = coordinates.toBoardYUp(pixel);
-    if (!mapped)
-        return fail(m_error, QStringLiteral("Cannot transform VIA '") + via.id + "'.");
-    QPointF position = *mapped;
+    if (!mapped) {
+        prepared.error = QStringLiteral("Cannot transform VIA '") + via.id + "'.";
+        return prepared;
+    }
+    prepared.position = *mapped;
 
     const QString linkId = via.inter_layer_link_id.trimmed();
-    bool canonical = false;
     if (!linkId.isEmpty()) {
         const auto master = m_context.linkCenters.constFind(linkId);
         if (master != m_context.linkCenters.cend()) {
-            if (!std::isfinite(master->x()) || !std::isfinite(master->y()))
-                return fail(m_error, QStringLiteral("Synchronized VIA link '") + linkId +
-                                         QStringLiteral("' has an invalid canonical manufacturing center."));
-            const double distance = QLineF(position, *master).length();
-            if (!(distance <= kViaAgreementMillimeters))
-                return fail(m_error,
-                            QStringLiteral("Synchronized VIA link '%1' differs by %2 mm from its MASTER center "
-                                           "(allowed %3 mm). Correct the VIA pairing or layer synchronization.")
-                                .arg(linkId, millimeters3(distance), millimeters3(kViaAgreementShown)));
-            position = *master;
-            canonical = true;
+            if (!std::isfinite(master->x()) || !std::isfinite(master->y())) {
+                prepared.error = QStringLiteral("Synchronized VIA link '") + linkId +
+                                 QStringLiteral("' has an invalid canonical manufacturing center.");
+                return prepared;
+            }
+            const double distance = QLineF(prepared.position, *master).length();
+            if (!(distance <= kViaAgreementMillimeters)) {
+                prepared.error = QStringLiteral("Synchronized VIA link '%1' differs by %2 mm from its MASTER center "
+                                                "(allowed %3 mm). Correct the VIA pairing or layer synchronization.")
+                                     .arg(linkId, millimeters3(distance), millimeters3(kViaAgreementShown));
+                return prepared;
+            }
+            prepared.position = *master;
+            prepared.canonical = true;
         }
     }
+    prepared.key = linkId.isEmpty() ? layerId + kUnitSeparator + via.id : QStringLiteral("LINK:") + linkId;
+    prepared.drill = drill;
+    prepared.layerId = layerId;
+    return prepared;
+}
 
-    const QString key = linkId.isEmpty() ? layerId + kUnitSeparator + via.id : QStringLiteral("LINK:") + linkId;
-    const auto found = m_groupIndex.constFind(key);
+bool DrillBuilder::addVia(const CADVia &via, const PreparedVia &prepared) {
+    if (!prepared.error.isEmpty())
+        return fail(m_error, prepared.error);
+    const auto found = m_groupIndex.constFind(QuickTextKey{prepared.key});
     if (found == m_groupIndex.cend()) {
-        m_groupIndex.insert(key, m_groups.size());
-        m_groups.append(ViaGroup{key, position, drill, layerId, via.id, 1, canonical});
+        m_groups.append(ViaGroup{prepared.key, prepared.position, prepared.drill, prepared.layerId, via.id, 1,
+                                 prepared.canonical});
+        // The view points into the group's own key, which stays put while the list grows.
+        m_groupIndex.insert(QuickTextKey{m_groups.constLast().key}, m_groups.size() - 1);
         return true;
     }
     ViaGroup &group = m_groups[*found];
-    if (!(std::abs(group.drill - drill) <= kSameDrillMillimeters))
+    if (!(std::abs(group.drill - prepared.drill) <= kSameDrillMillimeters))
         return fail(m_error, QStringLiteral("Synchronized VIA link '") + via.inter_layer_link_id +
                                  QStringLiteral("' has different finished drill diameters across CAD layers."));
-    const double distance = QLineF(group.position, position).length();
+    const double distance = QLineF(group.position, prepared.position).length();
     if (!(distance <= kViaAgreementMillimeters))
         return fail(m_error,
                     QStringLiteral("Synchronized VIA link '%1' differs by %2 mm across CAD layers (allowed "
                                    "%3 mm). Correct the VIA pairing or layer synchronization.")
                         .arg(via.inter_layer_link_id, millimeters3(distance), millimeters3(kViaAgreementShown)));
     if (!group.canonical)
-        group.position = (group.position * group.memberCount + position) / double(group.memberCount + 1);
+        group.position = (group.position * group.memberCount + prepared.position) / double(group.memberCount + 1);
     ++group.memberCount;
     ++result.mergedViaMemberCount;
     return true;
 }
 
 void DrillBuilder::addViaHoles() {
+    result.document.holes.reserve(result.document.holes.size() + m_groups.size());
     for (const ViaGroup &group : std::as_const(m_groups)) {
         result.document.holes.append(throughHole(stablePrimitiveId(QStringLiteral("via_drill"), group.key),
                                                  group.position, group.drill, DrillPlating::Plated, DrillKind::Via,

@@ -1,6 +1,7 @@
 #include "excellonwriter.h"
 
 #include "drillvalidation.h"
+#include "gerbertext.h"
 #include "gerberwriter.h"
 
 #include <QDateTime>
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace Gerber {
 
@@ -42,7 +45,78 @@ QString toolNumber(qsizetype index) {
 
 } // namespace
 
+namespace {
+
+// `value` in millionths, rounded as QString::number(value, 'f', 6) rounds: the exact binary value to the nearest
+// millionth, halves away from zero. Computed on the value's integer significand, which a hole's coordinates need a
+// million times: empty where that is not done here (no 128-bit integers, or a value that is not finite or not
+// below 10^9 in magnitude).
+std::optional<quint64> exactMillionths(double value) {
+#if defined(__SIZEOF_INT128__)
+    const double magnitude = std::abs(value);
+    if (!(magnitude < 1e9))
+        return std::nullopt;
+    if (magnitude == 0.0)
+        return 0;
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent); // magnitude = fraction * 2^exponent, fraction in [0.5, 1)
+    // magnitude = significand * 2^-shift with a 53-bit significand.
+    const quint64 significand = quint64(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * 1000000u;
+    if (shift <= 0)
+        return quint64(scaled << -shift);
+    if (shift >= 120)
+        return 0;
+    const unsigned __int128 whole = scaled >> shift;
+    const unsigned __int128 rest = scaled - (whole << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    return quint64(whole + (rest >= half ? 1 : 0));
+#else
+    Q_UNUSED(value);
+    return std::nullopt;
+#endif
+}
+
+// formatMillimeters into `out` (at least 40 bytes); returns the end. `padded` gives formatExcellonNumber instead.
+char *writeMillimeters(char *out, double value, bool padded) {
+    const std::optional<quint64> millionths = exactMillionths(value);
+    if (!millionths) {
+        const QByteArray text = (padded ? formatExcellonNumber(value) : formatMillimeters(value)).toLatin1();
+        std::memcpy(out, text.constData(), size_t(text.size()));
+        return out + text.size();
+    }
+    if (value < 0.0 && *millionths != 0)
+        *out++ = '-';
+    const quint64 whole = *millionths / 1000000u;
+    quint64 decimals = *millionths % 1000000u;
+    char digits[24];
+    const qsizetype wholeDigits = writeDecimal(digits, qint64(whole)) - digits;
+    for (qsizetype pad = wholeDigits; padded && pad < 3; ++pad)
+        *out++ = '0';
+    std::memcpy(out, digits, size_t(wholeDigits));
+    out += wholeDigits;
+    *out++ = '.';
+    // Six decimals, trailing zeros dropped while more than three remain.
+    int kept = 6;
+    while (kept > 3 && decimals % 10 == 0) {
+        decimals /= 10;
+        --kept;
+    }
+    for (int i = kept - 1; i >= 0; --i) {
+        out[i] = char('0' + decimals % 10);
+        decimals /= 10;
+    }
+    return out + kept;
+}
+
+} // namespace
+
 QString formatMillimeters(double value) {
+    if (exactMillionths(value)) {
+        char text[48];
+        return QString::fromLatin1(text, writeMillimeters(text, value, false) - text);
+    }
     QString text = QString::number(value, 'f', 6);
     while (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0')) &&
            text.size() - text.indexOf(QLatin1Char('.')) - 1 > 3)
@@ -54,6 +128,10 @@ QString formatMillimeters(double value) {
 }
 
 QString formatExcellonNumber(double value) {
+    if (exactMillionths(value)) {
+        char text[48];
+        return QString::fromLatin1(text, writeMillimeters(text, value, true) - text);
+    }
     QString text = formatMillimeters(value);
     QString sign;
     if (text.startsWith(QLatin1Char('-'))) {
@@ -90,15 +168,21 @@ std::optional<ExcellonFile> encodeExcellonDrill(const DrillDocument &document, D
         fail(error, QStringLiteral("Invalid drill document: ") + invalid);
         return std::nullopt;
     }
+    return encodeCheckedExcellonDrill(document, plating, options, error);
+}
 
+std::optional<ExcellonFile> encodeCheckedExcellonDrill(const DrillDocument &document, DrillPlating plating,
+                                                       const PackageOptions &options, QString *error) {
+    if (error)
+        error->clear();
     QList<DrillTool> tools;
-    QHash<QString, qsizetype> toolOfKey;
+    // A tool per kind and diameter to the nanometre.
+    QHash<std::pair<qint32, qint64>, qsizetype> toolOfKey;
     qint32 hitCount = 0;
     for (const DrillHole &hole : document.holes) {
         if (hole.plating != plating)
             continue;
-        const QString key =
-            QString::number(qint32(hole.kind)) + QLatin1Char(':') + QString::number(nanometres(hole.diameter));
+        const std::pair<qint32, qint64> key(qint32(hole.kind), nanometres(hole.diameter));
         auto found = toolOfKey.constFind(key);
         if (found == toolOfKey.cend()) {
             found = toolOfKey.insert(key, tools.size());
@@ -133,38 +217,54 @@ std::optional<ExcellonFile> encodeExcellonDrill(const DrillDocument &document, D
                         escapeGerberText(options.revision);
     }
 
-    QStringList lines;
-    lines << QStringLiteral("M48")
-          << QStringLiteral("; #@! TF.FileFunction,") +
-                 (plated ? QStringLiteral("Plated,1,%1,PTH,Drill") : QStringLiteral("NonPlated,1,%1,NPTH,Drill"))
-                     .arg(document.copperLayerCount)
-          << QStringLiteral("; #@! TF.FilePolarity,Positive")
-          << QStringLiteral("; #@! TF.GenerationSoftware,") + escapeGerberText(options.vendor) + QLatin1Char(',') +
-                 escapeGerberText(options.application) + QLatin1Char(',') + escapeGerberText(options.version)
-          << QStringLiteral("; #@! TF.CreationDate,") + creationDateText(options.creationTime);
+    QStringList head;
+    head << QStringLiteral("M48")
+         << QStringLiteral("; #@! TF.FileFunction,") +
+                (plated ? QStringLiteral("Plated,1,%1,PTH,Drill") : QStringLiteral("NonPlated,1,%1,NPTH,Drill"))
+                    .arg(document.copperLayerCount)
+         << QStringLiteral("; #@! TF.FilePolarity,Positive")
+         << QStringLiteral("; #@! TF.GenerationSoftware,") + escapeGerberText(options.vendor) + QLatin1Char(',') +
+                escapeGerberText(options.application) + QLatin1Char(',') + escapeGerberText(options.version)
+         << QStringLiteral("; #@! TF.CreationDate,") + creationDateText(options.creationTime);
     if (!projectIdLine.isEmpty())
-        lines << projectIdLine;
-    lines << QStringLiteral("METRIC");
+        head << projectIdLine;
+    head << QStringLiteral("METRIC");
     for (qsizetype t = 0; t < tools.size(); ++t) {
-        lines << QStringLiteral("; #@! TA.AperFunction,") + drillKindAperFunction(tools.at(t).kind)
-              << QStringLiteral("T") + toolNumber(t) + QLatin1Char('C') + formatMillimeters(tools.at(t).diameter);
+        head << QStringLiteral("; #@! TA.AperFunction,") + drillKindAperFunction(tools.at(t).kind)
+             << QStringLiteral("T") + toolNumber(t) + QLatin1Char('C') + formatMillimeters(tools.at(t).diameter);
     }
-    lines << QStringLiteral("%") << QStringLiteral("G05");
+    head << QStringLiteral("%") << QStringLiteral("G05");
+
+    // The hits are written straight into the file's bytes, one "X…Y…" line each.
+    GerberText text(4096 + 40 * qsizetype(hitCount));
+    for (const QString &line : std::as_const(head)) {
+        text.append(line.toLatin1());
+        text.appendLiteral("\r\n");
+    }
     for (qsizetype t = 0; t < tools.size(); ++t) {
         QList<const DrillHole *> hits = tools.at(t).hits;
         std::sort(hits.begin(), hits.end(),
                   [](const DrillHole *a, const DrillHole *b) { return drillHitLess(*a, *b); });
-        lines << QStringLiteral("T") + toolNumber(t);
+        text.append((QStringLiteral("T") + toolNumber(t)).toLatin1());
+        text.appendLiteral("\r\n");
         // A valid document may place a hole up to 5e-7 mm below zero: it is drilled at the board's edge.
-        for (const DrillHole *hole : std::as_const(hits))
-            lines << QLatin1Char('X') + formatExcellonNumber(std::max(hole->center.x(), 0.0)) + QLatin1Char('Y') +
-                         formatExcellonNumber(std::max(hole->center.y(), 0.0));
+        for (const DrillHole *hole : std::as_const(hits)) {
+            char *begin = text.room(96);
+            char *p = begin;
+            *p++ = 'X';
+            p = writeMillimeters(p, std::max(hole->center.x(), 0.0), true);
+            *p++ = 'Y';
+            p = writeMillimeters(p, std::max(hole->center.y(), 0.0), true);
+            *p++ = '\r';
+            *p++ = '\n';
+            text.advance(p - begin);
+        }
     }
-    lines << QStringLiteral("M30");
+    text.appendLiteral("M30\r\n");
 
     ExcellonFile file;
     file.fileName = plated ? QStringLiteral("PTH.drl") : QStringLiteral("NPTH.drl");
-    file.data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+    file.data = text.take();
     file.plating = plating;
     file.hitCount = hitCount;
     file.toolCount = qint32(tools.size());

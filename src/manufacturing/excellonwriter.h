@@ -33,6 +33,10 @@ struct DrillTool {
 std::optional<ExcellonFile> encodeExcellonDrill(const DrillDocument &document, DrillPlating plating,
                                                 const PackageOptions &options, QString *error = nullptr);
 
+// encodeExcellonDrill for a document that passed validateDrillDocument, which is not repeated.
+std::optional<ExcellonFile> encodeCheckedExcellonDrill(const DrillDocument &document, DrillPlating plating,
+                                                       const PackageOptions &options, QString *error = nullptr);
+
 // Fixed notation with 6 decimals, trailing zeros dropped while more than 3 decimals remain: 0.3 -> "0.300",
 // 12.3456 -> "12.3456". A value that rounds to zero is written without a sign.
 QString formatMillimeters(double value);

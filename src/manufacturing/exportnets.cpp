@@ -4,14 +4,18 @@
 #include "copperarea.h"
 #include "inversecalibrationwithoffset.h"
 #include "polygonregion.h"
+#include "quicktexthash.h"
 
 #include <QPainterPath>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 QString makeCompositeKey(const QString &objectType, const QString &layerId, const QString &objectId) {
     return Electrical::objectKey(objectType, layerId, objectId);
@@ -24,6 +28,8 @@ namespace {
 const QString kGnd = QStringLiteral("GND");
 const QString kCopperArea = QStringLiteral("COPPER_AREA");
 const QString kVia = QStringLiteral("VIA");
+// Primitives named in one piece of work.
+constexpr qsizetype kPrimitivesPerNaming = 2048;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -71,6 +77,192 @@ double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b
     const double t = length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
     const QPointF nearest = a + t * d;
     return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+// One end of an electrical connection (type, layer id, object id), looked at in place in the connection records,
+// with its hash computed once: probing the table compares hashes before texts.
+struct ObjectRef {
+    QStringView type;
+    QStringView layer;
+    QStringView id;
+    size_t hash = 0;
+
+    ObjectRef() = default;
+    ObjectRef(QStringView type, QStringView layer, QStringView id)
+        : type(type), layer(layer), id(id), hash(quickTextHash(id, quickTextHash(layer, quickTextHash(type)))) {}
+
+    friend bool operator==(const ObjectRef &a, const ObjectRef &b) {
+        return a.hash == b.hash && a.id == b.id && a.layer == b.layer && a.type == b.type;
+    }
+};
+
+size_t qHash(const ObjectRef &key, size_t seed = 0) {
+    return key.hash ^ seed;
+}
+
+// The networks of one object, each once, in the order the connections name them (indices into the index's list
+// of networks); nearly every object has one.
+struct ObjectNetworks {
+    qsizetype first = -1;
+    QList<qsizetype> more;
+
+    qsizetype size() const { return first < 0 ? 0 : 1 + more.size(); }
+    bool isEmpty() const { return first < 0; }
+    void add(qsizetype network) {
+        if (first < 0) {
+            first = network;
+            return;
+        }
+        if (first == network || more.contains(network))
+            return;
+        more.append(network);
+    }
+};
+
+bool holdsKeySeparator(const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() == 0x001F)
+            return true;
+    }
+    return false;
+}
+
+// The networks of every connected object, found by the object's composite key. The keys are not built: the three
+// texts are compared as they are, which tells the same objects apart as their composite keys do while no text holds
+// the key separator. When one of the connections' texts does, the composite keys themselves are used. Every
+// network is numbered once, in the order the connections first name it.
+class NetworkIndex {
+public:
+    explicit NetworkIndex(const QList<ElectricalConnection> &connections) {
+        // The network of each connection by number, numbered in the order the connections first name them.
+        // Connections of one network mostly follow one another.
+        const qsizetype count = connections.size();
+        std::vector<qsizetype> numbers(size_t(count), -1);
+        QHash<QString, qsizetype> numberOfNetwork;
+        const QString *previous = nullptr;
+        qsizetype previousNumber = -1;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString &network = connections.at(i).network_id;
+            if (network.isEmpty())
+                continue;
+            if (!previous || *previous != network) {
+                const auto known = numberOfNetwork.constFind(network);
+                if (known != numberOfNetwork.cend()) {
+                    previousNumber = *known;
+                } else {
+                    previousNumber = m_networks.size();
+                    numberOfNetwork.insert(network, previousNumber);
+                    m_networks.append(&network);
+                }
+                previous = &network;
+            }
+            numbers[size_t(i)] = previousNumber;
+        }
+
+        // Both ends of every connection with their hashes, side by side in runs of connections.
+        std::vector<ObjectRef> ends(size_t(2 * count));
+        std::atomic_bool separator = false;
+        std::vector<std::pair<qsizetype, qsizetype>> runs;
+        for (qsizetype begin = 0; begin < count; begin += kConnectionsPerRun)
+            runs.emplace_back(begin, std::min(count, begin + kConnectionsPerRun));
+        QtConcurrent::blockingMap(runs, [&](const std::pair<qsizetype, qsizetype> &run) {
+            bool found = false;
+            for (qsizetype i = run.first; i < run.second; ++i) {
+                const ElectricalConnection &c = connections.at(i);
+                found = found || holdsKeySeparator(c.first_object_type) || holdsKeySeparator(c.first_layer_id) ||
+                        holdsKeySeparator(c.first_object_id) || holdsKeySeparator(c.second_object_type) ||
+                        holdsKeySeparator(c.second_layer_id) || holdsKeySeparator(c.second_object_id);
+                ends[size_t(2 * i)] = ObjectRef(c.first_object_type, c.first_layer_id, c.first_object_id);
+                ends[size_t(2 * i + 1)] = ObjectRef(c.second_object_type, c.second_layer_id, c.second_object_id);
+            }
+            if (found)
+                separator = true;
+        });
+        if (separator) {
+            m_composite = true;
+            m_keys.reserve(2 * count);
+            for (qsizetype i = 0; i < count; ++i) {
+                const ElectricalConnection &c = connections.at(i);
+                m_keys.append(makeCompositeKey(c.first_object_type, c.first_layer_id, c.first_object_id));
+                ends[size_t(2 * i)] = ObjectRef(m_keys.constLast(), {}, {});
+                m_keys.append(makeCompositeKey(c.second_object_type, c.second_layer_id, c.second_object_id));
+                ends[size_t(2 * i + 1)] = ObjectRef(m_keys.constLast(), {}, {});
+            }
+        }
+
+        // The tables of the shards are filled side by side, each with the ends that hash into it in connection
+        // order, so that every object's networks keep the order in which the connections name them.
+        std::vector<int> shards(kShards);
+        std::iota(shards.begin(), shards.end(), 0);
+        QtConcurrent::blockingMap(shards, [&](int shard) {
+            QHash<ObjectRef, ObjectNetworks> &objects = m_objects[shard];
+            objects.reserve(2 * count / kShards + 16);
+            for (size_t end = 0; end < ends.size(); ++end) {
+                const qsizetype number = numbers[end / 2];
+                if (number >= 0 && shardOf(ends[end].hash) == shard)
+                    objects[ends[end]].add(number);
+            }
+        });
+    }
+
+    const ObjectNetworks &of(QStringView type, QStringView layer, QStringView id) const {
+        if (m_composite) {
+            const QString key = makeCompositeKey(type.toString(), layer.toString(), id.toString());
+            return found(ObjectRef(key, {}, {}));
+        }
+        return found(ObjectRef(type, layer, id));
+    }
+    qsizetype networkCount() const { return m_networks.size(); }
+    const QString &network(qsizetype number) const { return *m_networks.at(number); }
+    QSet<QString> networksOf(QStringView type, QStringView layer, QStringView id) const {
+        const ObjectNetworks &networks = of(type, layer, id);
+        QSet<QString> set;
+        if (networks.first >= 0)
+            set.insert(network(networks.first));
+        for (const qsizetype number : networks.more)
+            set.insert(network(number));
+        return set;
+    }
+
+private:
+    static constexpr int kShards = 16;
+    static constexpr qsizetype kConnectionsPerRun = 4096;
+
+    // The shard of a hash, from its high bits (the tables use the low ones).
+    static int shardOf(size_t hash) { return int((quint64(hash) * 0x9E3779B97F4A7C15ULL) >> 60); }
+
+    const ObjectNetworks &found(const ObjectRef &key) const {
+        const QHash<ObjectRef, ObjectNetworks> &objects = m_objects[shardOf(key.hash)];
+        const auto it = objects.constFind(key);
+        return it == objects.cend() ? m_none : *it;
+    }
+
+    bool m_composite = false;
+    QList<QString> m_keys; // the composite keys the views point into, when they are used
+    QHash<ObjectRef, ObjectNetworks> m_objects[kShards];
+    QList<const QString *> m_networks; // network id by number
+    ObjectNetworks m_none;
+};
+
+// The attributes the naming reads, found in one walk over the map.
+struct NamingAttributes {
+    const QString *objectType = nullptr;
+    const QString *link = nullptr;
+    const QString *netName = nullptr;
+};
+
+NamingAttributes namingAttributes(const AttributeMap &attributes) {
+    NamingAttributes found;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        const QString &key = it.key();
+        if (key.size() == 10 && key == QLatin1String("ObjectType"))
+            found.objectType = &it.value();
+        else if (key.size() == 16 && key == QLatin1String("InterLayerLinkId"))
+            found.link = &it.value();
+        else if (key.size() == 7 && key == QLatin1String("NetName"))
+            found.netName = &it.value();
+    }
+    return found;
 }
 
 // The subpaths of a path, each a path of its own with the same fill rule, and their control-point boxes.
@@ -217,34 +409,9 @@ QList<QStringList> groundPlaneLinks(const CADProject &project) {
 
 bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error,
                       const QList<QStringList> *planeLinks) {
-    // The networks of each object, each once; nearly every object has one, so a short list rather than a set.
-    QHash<QString, QStringList> objectNetworks;
-    const QList<ElectricalConnection> &connections = project.electricalConnections();
-    objectNetworks.reserve(2 * connections.size());
-    const auto addNetwork = [&objectNetworks](const QString &key, const QString &network) {
-        QStringList &networks = objectNetworks[key];
-        if (!networks.contains(network))
-            networks.append(network);
-    };
-    for (const ElectricalConnection &connection : connections) {
-        if (connection.network_id.isEmpty())
-            continue;
-        addNetwork(makeCompositeKey(connection.first_object_type, connection.first_layer_id,
-                                    connection.first_object_id),
-                   connection.network_id);
-        addNetwork(makeCompositeKey(connection.second_object_type, connection.second_layer_id,
-                                    connection.second_object_id),
-                   connection.network_id);
-    }
-    const QStringList noNetworks;
-    const auto networkListOf = [&](const QString &type, const QString &layerId,
-                                   const QString &objectId) -> const QStringList & {
-        const auto found = objectNetworks.constFind(makeCompositeKey(type, layerId, objectId));
-        return found == objectNetworks.cend() ? noNetworks : *found;
-    };
+    const NetworkIndex index(project.electricalConnections());
     const auto networksOf = [&](const QString &type, const QString &layerId, const QString &objectId) {
-        const QStringList &networks = networkListOf(type, layerId, objectId);
-        return QSet<QString>(networks.cbegin(), networks.cend());
+        return index.networksOf(type, layerId, objectId);
     };
 
     const QList<QStringList> foundLinks = planeLinks ? QList<QStringList>() : groundPlaneLinks(project);
@@ -293,61 +460,87 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             return false;
     }
 
+    // What the naming asks of each network, once per network rather than once per primitive.
+    struct NetworkNaming {
+        bool omitted = false;
+        QString manual;
+    };
+    QList<NetworkNaming> networkNamings(index.networkCount());
+    for (qsizetype number = 0; number < index.networkCount(); ++number) {
+        const QString &network = index.network(number);
+        networkNamings[number].omitted = run.omittedNetworks.contains(network);
+        networkNamings[number].manual = run.manualNames.value(network);
+    }
+
     // The layers are named side by side; the first failure in layer order is the one reported.
     const QString netName = QStringLiteral("NetName");
-    const std::function<QString(Layer &)> nameLayer = [&](Layer &layer) -> QString {
-        const QString layerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
-        for (Primitive &primitive : layer.primitives) {
-            QString type = primitive.attributes.value(QStringLiteral("ObjectType"));
-            if (type == QLatin1String("FOOTPRINT_PAD"))
-                type = QStringLiteral("COMPONENT_PAD");
-            const QString link = primitive.attributes.value(QStringLiteral("InterLayerLinkId"));
-            const QStringList *networks = &noNetworks;
-            if (type == kVia && !link.isEmpty())
-                networks = &networkListOf(kVia, QString(), link);
-            if (networks->isEmpty())
-                networks = &networkListOf(type, layerId, primitive.sourceObjectId);
+    const QString componentPad = QStringLiteral("COMPONENT_PAD");
+    const QString noText;
+    const auto nameRange = [&](Layer &layer, const QString &layerId, qsizetype begin, qsizetype end) -> QString {
+        for (qsizetype i = begin; i < end; ++i) {
+            Primitive &primitive = layer.primitives[i];
+            const NamingAttributes attributes = namingAttributes(primitive.attributes);
+            const QString &objectType = attributes.objectType ? *attributes.objectType : noText;
+            const QString &type = objectType == QLatin1String("FOOTPRINT_PAD") ? componentPad : objectType;
+            const QString &link = attributes.link ? *attributes.link : noText;
+            const bool via = type == kVia;
+            const ObjectNetworks *networks = nullptr;
+            if (via && !link.isEmpty())
+                networks = &index.of(kVia, QStringView(), link);
+            if (!networks || networks->isEmpty())
+                networks = &index.of(type, layerId, primitive.sourceObjectId);
             if (networks->size() > 1)
                 return QStringLiteral("CAD object '") + primitive.sourceObjectId +
                        QStringLiteral("' belongs to multiple electrical networks.");
-            const QString network = networks->isEmpty() ? QString() : networks->constFirst();
+            const NetworkNaming *naming = networks->first >= 0 ? &networkNamings.at(networks->first) : nullptr;
+            const QString &network = naming ? index.network(networks->first) : noText;
             if (type == QLatin1String("GND_ANTIPAD") || type == QLatin1String("COPPER_CLEARANCE") ||
-                (!network.isEmpty() && run.omittedNetworks.contains(network))) {
-                primitive.attributes.remove(netName);
+                (naming && naming->omitted)) {
+                if (attributes.netName)
+                    primitive.attributes.remove(netName);
                 continue;
             }
 
-            QString candidate = primitive.attributes.value(netName);
-            if (type == kVia) {
+            QString candidate = attributes.netName ? *attributes.netName : QString();
+            if (via) {
                 const auto confirmed = confirmedLinkNets.constFind(link);
                 if (confirmed != confirmedLinkNets.cend())
                     candidate = *confirmed;
                 else if (gndTouchingLinks.contains(link))
                     candidate = kGnd;
             }
-            if (!network.isEmpty()) {
-                const QString manual = run.manualNames.value(network);
+            if (naming) {
+                const QString &manual = naming->manual;
                 if (!manual.isEmpty() && !candidate.isEmpty() && manual != candidate)
                     return QStringLiteral("Conflicting named copper in export: ") + primitive.sourceObjectId;
                 if (candidate.isEmpty())
                     candidate = manual.isEmpty() ? network : manual;
             }
-            if (!candidate.isEmpty())
+            if (!candidate.isEmpty() && !(attributes.netName && *attributes.netName == candidate))
                 primitive.attributes.insert(netName, candidate);
         }
         return QString();
     };
+    // Runs of primitives of every layer are named side by side (a layer's primitives are named independently of
+    // one another); the first failure in layer and list order is the one reported.
     struct Naming {
         Layer *layer = nullptr;
+        QString layerId;
+        qsizetype begin = 0;
+        qsizetype end = 0;
         QString failure;
     };
     QList<Naming> namings;
     for (Layer &layer : document.layers) {
-        Naming naming;
-        naming.layer = &layer;
-        namings.append(naming);
+        layer.primitives.detach();
+        const QString layerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
+        for (qsizetype begin = 0; begin < layer.primitives.size(); begin += kPrimitivesPerNaming)
+            namings.append(Naming{&layer, layerId, begin, std::min(layer.primitives.size(), begin + kPrimitivesPerNaming),
+                                  QString()});
     }
-    QtConcurrent::blockingMap(namings, [&nameLayer](Naming &naming) { naming.failure = nameLayer(*naming.layer); });
+    QtConcurrent::blockingMap(namings, [&nameRange](Naming &naming) {
+        naming.failure = nameRange(*naming.layer, naming.layerId, naming.begin, naming.end);
+    });
     for (const Naming &naming : std::as_const(namings)) {
         if (!naming.failure.isEmpty())
             return fail(error, naming.failure);

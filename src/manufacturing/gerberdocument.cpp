@@ -1,5 +1,7 @@
 #include "gerberdocument.h"
 
+#include "quicktexthash.h"
+
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -67,34 +69,44 @@ bool validateAperture(const Aperture &aperture, QString *error) {
 
 namespace {
 
-// Everything about one layer that does not depend on the other layers; the first problem, or an empty text.
+// Everything about one layer that does not depend on the other layers; the first problem, or an empty text. The ids
+// are looked at in place (views into the layer), which a layer of a hundred thousand primitives notices.
 QString layerProblem(const Layer &layer) {
     const QString layerId = layer.id.trimmed();
     QString problem;
     if (layer.fileFunction.trimmed().isEmpty())
         return QStringLiteral("Gerber layer '%1' has no file function.").arg(layerId);
 
-    QSet<QString> apertureIds;
+    QSet<QuickTextKey> apertureIds;
+    apertureIds.reserve(layer.apertures.size());
     for (const Aperture &aperture : layer.apertures) {
         if (!validateAperture(aperture, &problem))
             return problem;
-        if (apertureIds.contains(aperture.id))
+        if (apertureIds.contains(QuickTextKey{aperture.id}))
             return QStringLiteral("Duplicate aperture ID '%1' in Gerber layer '%2'.").arg(aperture.id, layerId);
-        apertureIds.insert(aperture.id);
+        apertureIds.insert(QuickTextKey{aperture.id});
     }
 
-    QSet<QString> primitiveIds;
+    QSet<QuickTextKey> primitiveIds;
     primitiveIds.reserve(layer.primitives.size());
+    // Runs of primitives share an aperture: the last id found is not looked up again.
+    QStringView knownAperture;
+    bool anyKnownAperture = false;
     for (const Primitive &primitive : layer.primitives) {
-        const QString primitiveId = primitive.id.trimmed();
+        const QStringView primitiveId = QStringView(primitive.id).trimmed();
         if (primitiveId.isEmpty())
             return QStringLiteral("A Gerber primitive has an empty ID.");
-        if (primitiveIds.contains(primitiveId))
-            return QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId;
-        primitiveIds.insert(primitiveId);
+        const qsizetype known = primitiveIds.size();
+        primitiveIds.insert(QuickTextKey{primitiveId});
+        if (primitiveIds.size() == known)
+            return QStringLiteral("Duplicate Gerber primitive ID: ") + primitiveId.toString();
 
-        if (!primitive.apertureId.isEmpty() && !apertureIds.contains(primitive.apertureId))
-            return QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId);
+        if (!primitive.apertureId.isEmpty() && !(anyKnownAperture && knownAperture == primitive.apertureId)) {
+            if (!apertureIds.contains(QuickTextKey{primitive.apertureId}))
+                return QStringLiteral("Gerber primitive '%1' references an unknown aperture.").arg(primitiveId);
+            knownAperture = primitive.apertureId;
+            anyKnownAperture = true;
+        }
         if (!hasValidPointCount(primitive))
             return QStringLiteral("Gerber primitive '%1' has invalid geometry for its type.").arg(primitiveId);
         for (const QPointF &point : primitive.points) {

@@ -1,15 +1,24 @@
 #include "gerberlayerchecks.h"
 
 #include "gerbergeometry.h"
+#include "taskjoin.h"
 #include "uniformrectgrid.h"
 
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 namespace Gerber {
 
@@ -107,28 +116,47 @@ bool checkLayerMetadata(const Layer &layer, QString *error) {
                 QStringLiteral("Gerber layer '%1' has inconsistent technological-layer side metadata.").arg(layer.id));
     }
 
-    QHash<QString, QString> apertureFunctions;
+    // What the rules ask of an aperture function, once per aperture id (the first aperture with it) rather than
+    // once per primitive.
+    struct Function {
+        bool pad = false;
+        bool profile = false;
+    };
+    QHash<QString, Function> apertureFunctions;
+    apertureFunctions.reserve(layer.apertures.size());
     for (const Aperture &aperture : layer.apertures) {
-        if (!apertureFunctions.contains(aperture.id))
-            apertureFunctions.insert(aperture.id, aperture.attributes.value(QStringLiteral("AperFunction")));
+        if (apertureFunctions.contains(aperture.id))
+            continue;
+        const QString function = aperture.attributes.value(QStringLiteral("AperFunction"));
+        apertureFunctions.insert(aperture.id, Function{function.contains(QLatin1String("Pad")),
+                                                       function == QLatin1String("Profile")});
     }
 
     const bool profile = isProfile(layer);
     const bool copperLayer = isCopperLayer(layer);
     const bool mask = isSolderMask(layer);
     const bool paste = isPasteLayer(layer);
+    // Runs of primitives share an aperture: the last id is not looked up again.
+    const QString *lastId = nullptr;
+    Function lastFunction;
     for (const Primitive &primitive : layer.primitives) {
-        const QString function =
-            primitive.kind == PrimitiveKind::Region ? QString() : apertureFunctions.value(primitive.apertureId);
+        Function function;
+        if (primitive.kind != PrimitiveKind::Region) {
+            if (!lastId || *lastId != primitive.apertureId) {
+                lastFunction = apertureFunctions.value(primitive.apertureId);
+                lastId = &primitive.apertureId;
+            }
+            function = lastFunction;
+        }
         if (profile) {
             const bool allowed = primitive.kind == PrimitiveKind::Region ||
-                                 (primitive.kind != PrimitiveKind::Flash && function == QLatin1String("Profile"));
+                                 (primitive.kind != PrimitiveKind::Flash && function.profile);
             if (!allowed)
                 return fail(
                     error,
                     QStringLiteral("Board Outline primitive '%1' must be a Profile draw or region.").arg(primitive.id));
         } else {
-            const bool pad = function.contains(QLatin1String("Pad"));
+            const bool pad = function.pad;
             if ((copperLayer || mask || paste) && primitive.kind == PrimitiveKind::Flash && !pad)
                 return fail(
                     error, QStringLiteral("Gerber PAD flash '%1' must use a PAD aperture function.").arg(primitive.id));
@@ -169,8 +197,14 @@ bool checkLegendMaskOverlap(const Document &document, QString *error) {
         if (!isLegendLayer(legend))
             continue;
         QList<QPainterPath> legendPaths;
-        for (const Primitive &primitive : legend.primitives)
+        bool anyLegendArea = false;
+        for (const Primitive &primitive : legend.primitives) {
             legendPaths.append(primitivePath(legend, primitive));
+            anyLegendArea = anyLegendArea || !legendPaths.constLast().isEmpty();
+        }
+        // A legend that covers nothing overlaps no opening: the openings' areas are not needed.
+        if (!anyLegendArea)
+            continue;
 
         for (const Layer &mask : document.layers) {
             if (!isSolderMask(mask) || mask.side != legend.side)
@@ -206,9 +240,21 @@ bool validateManufacturingSet(const Document &document, QString *error) {
     if (error)
         error->clear();
 
+    // The metadata of every layer is checked side by side, beside the validation of the document; the answers are
+    // read in layer order below, where one loop over the layers would check them.
+    QStringList metadataProblems;
+    TaskJoin metadata(QtConcurrent::run([&document, &metadataProblems] {
+        const std::function<QString(const Layer &)> check = [](const Layer &layer) {
+            QString problem;
+            return checkLayerMetadata(layer, &problem) ? QString() : problem;
+        };
+        metadataProblems = QtConcurrent::blockingMapped(document.layers, check);
+    }));
+
     QString message;
     if (!validateGerberDocument(document, &message))
         return fail(error, QStringLiteral("Invalid Gerber document: ") + message);
+    metadata.finish();
     const QString outlineMessage =
         QStringLiteral("A manufacturing set requires exactly one Board Outline profile layer.");
     if (document.layers.isEmpty())
@@ -219,7 +265,8 @@ bool validateManufacturingSet(const Document &document, QString *error) {
     int topCopperCount = 0;
     int bottomCopperCount = 0;
     QList<int> copperNumbers;
-    for (const Layer &layer : document.layers) {
+    for (qsizetype index = 0; index < document.layers.size(); ++index) {
+        const Layer &layer = document.layers.at(index);
         if (layer.sourceRevision != document.sourceRevision)
             return fail(error,
                         QStringLiteral("Gerber layer '%1' belongs to a different source revision.").arg(layer.id));
@@ -229,8 +276,8 @@ bool validateManufacturingSet(const Document &document, QString *error) {
         if (fileNames.contains(fileName))
             return fail(error, QStringLiteral("Multiple Gerber layers resolve to output file '%1'.").arg(fileName));
         fileNames.insert(fileName);
-        if (!checkLayerMetadata(layer, error))
-            return false;
+        if (!metadataProblems.at(index).isEmpty())
+            return fail(error, metadataProblems.at(index));
         if (isProfile(layer)) {
             ++outlineCount;
             if (!checkBoardOutlineClosed(layer, error))
@@ -297,6 +344,123 @@ bool verifyEncodedApertures(const QString &encoded, int expectedApertureCount, Q
         if (definition == definitionStart.cend() || *definition >= match.capturedStart(0))
             return fail(error, QStringLiteral("Encoded Gerber selects undefined aperture D%1.").arg(match.captured(1)));
     }
+    return true;
+}
+
+namespace {
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// QString::toInt of a run of ASCII digits: false when it does not fit an int.
+bool digitsToInt(const char *digits, qsizetype count, int *value) {
+    qint64 number = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        number = number * 10 + (digits[i] - '0');
+        if (number > std::numeric_limits<int>::max())
+            return false;
+    }
+    *value = int(number);
+    return true;
+}
+
+// What the definition pattern captures on one whole line: the D-code digits and the template.
+struct DefinitionLine {
+    const char *code = nullptr;
+    qsizetype codeSize = 0;
+    const char *shape = nullptr;
+    qsizetype shapeSize = 0;
+};
+
+// "%ADD" + [1-9][0-9]* (greedy) + [^%\r\n]+ + "*%" filling the line, as the pattern matches it.
+std::optional<DefinitionLine> definitionLine(const char *line, qsizetype size) {
+    if (size < 8 || std::memcmp(line, "%ADD", 4) != 0 || line[size - 2] != '*' || line[size - 1] != '%')
+        return std::nullopt;
+    const char *middle = line + 4;
+    const qsizetype middleSize = size - 6;
+    for (qsizetype i = 0; i < middleSize; ++i) {
+        if (middle[i] == '%' || middle[i] == '\r')
+            return std::nullopt;
+    }
+    if (middle[0] < '1' || middle[0] > '9')
+        return std::nullopt;
+    qsizetype digits = 1;
+    while (digits < middleSize && isAsciiDigit(middle[digits]))
+        ++digits;
+    // The template needs one character: when only digits are left, the last digit is given back to it.
+    if (digits == middleSize) {
+        if (digits < 2)
+            return std::nullopt;
+        --digits;
+    }
+    return DefinitionLine{middle, digits, middle + digits, middleSize - digits};
+}
+
+bool isBlankAscii(const char *text, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c != ' ' && !(c >= '\t' && c <= '\r'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool verifyEncodedApertures(QByteArrayView encoded, int expectedApertureCount, QString *error) {
+    const std::string_view text(encoded.data(), size_t(encoded.size()));
+    for (size_t at = text.find("%%"); at != std::string_view::npos; at = text.find("%%", at + 1)) {
+        if ((at > 0 && text[at - 1] == '*') || text.substr(at, 5) == "%%ADD")
+            return fail(error, QStringLiteral("Encoded Gerber contains a malformed aperture definition with doubled '%' "
+                                              "delimiters."));
+    }
+
+    // One walk over the lines. A selection is good when its code was defined on an earlier line; the first bad one
+    // is reported only after every definition has been read and counted, as the two patterns are applied in turn.
+    QHash<int, qsizetype> definitionStart;
+    QString badSelection;
+    const char *data = encoded.data();
+    const qsizetype size = encoded.size();
+    for (qsizetype start = 0; start < size;) {
+        const void *feed = std::memchr(data + start, '\n', size_t(size - start));
+        const qsizetype end = feed ? static_cast<const char *>(feed) - data : size;
+        const char *line = data + start;
+        const qsizetype length = end - start;
+        if (length >= 8 && line[0] == '%') {
+            if (const std::optional<DefinitionLine> definition = definitionLine(line, length)) {
+                int code = 0;
+                if (!digitsToInt(definition->code, definition->codeSize, &code) ||
+                    isBlankAscii(definition->shape, definition->shapeSize) || definitionStart.contains(code))
+                    return fail(error, QStringLiteral("Encoded Gerber contains an invalid or duplicate aperture D-code "
+                                                      "definition."));
+                definitionStart.insert(code, start);
+            }
+        } else if (length >= 4 && line[0] == 'D' && line[length - 1] == '*' && badSelection.isEmpty() &&
+                   line[1] >= '1' && line[1] <= '9') {
+            const qsizetype digits = length - 2;
+            bool allDigits = true;
+            for (qsizetype i = 1; i <= digits && allDigits; ++i)
+                allDigits = isAsciiDigit(line[i]);
+            if (allDigits) {
+                int code = 0;
+                if (!digitsToInt(line + 1, digits, &code) || !definitionStart.contains(code))
+                    badSelection = QString::fromLatin1(line + 1, digits);
+            }
+        }
+        start = end + 1;
+    }
+
+    if (definitionStart.size() != expectedApertureCount)
+        return fail(error, QStringLiteral("Encoded Gerber declares %1 aperture D-code(s), expected %2.")
+                               .arg(definitionStart.size())
+                               .arg(expectedApertureCount));
+    for (qint64 code = 10; code < 10 + qint64(expectedApertureCount); ++code) {
+        if (!definitionStart.contains(int(code)))
+            return fail(error, QStringLiteral("Encoded Gerber is missing aperture D-code D%1.").arg(code));
+    }
+    if (!badSelection.isEmpty())
+        return fail(error, QStringLiteral("Encoded Gerber selects undefined aperture D%1.").arg(badSelection));
     return true;
 }
 

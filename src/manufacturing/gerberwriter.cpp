@@ -2,16 +2,20 @@
 
 #include "gerbergeometry.h"
 #include "gerberlayerchecks.h"
+#include "gerbertext.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace Gerber {
 
@@ -31,14 +35,21 @@ bool fail(QString *error, const QString &message) {
 // Millionths of a millimetre, rounded half away from zero. Callers range-check; this only keeps the
 // conversion defined for values that do not fit.
 qint64 toOutputUnits(double millimetres) {
-    const double units = std::round(millimetres * unitsPerMillimetre);
-    if (std::isnan(units))
-        return 0;
-    if (units >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (units <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(units);
+    const double units = millimetres * unitsPerMillimetre;
+    // Numbers this large are whole already, so these limits are those of the rounded value.
+    if (!(std::abs(units) < 9.2e18)) {
+        if (std::isnan(units))
+            return 0;
+        return units > 0.0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    // std::round without the library call: the fraction left by truncation is exact.
+    qint64 whole = qint64(units);
+    const double fraction = units - double(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
 }
 
 bool isUnrotated(double degrees) {
@@ -81,24 +92,442 @@ const char *const obroundVerticalMacro = "%AMVLM_OBROUND_V*"
 
 } // namespace
 
-QString escapeGerberText(const QString &text) {
-    QString escaped;
-    escaped.reserve(text.size());
+namespace {
+
+// Escapes into the text being written; escapeGerberText gives the same as a text.
+void appendEscaped(GerberText &out, QStringView text) {
+    static const char hex[] = "0123456789abcdef";
+    // At most ten bytes ("\U" and eight digits) for each code unit.
+    char *begin = out.room(10 * text.size());
+    char *p = begin;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t codePoint = text.at(i).unicode();
-        if (QChar::isHighSurrogate(codePoint) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        char32_t codePoint = text[i].unicode();
+        const bool special = codePoint == U'%' || codePoint == U'*' || codePoint == U',' || codePoint == U'\\';
+        if (codePoint >= 0x20 && codePoint <= 0x7E && !special) {
+            *p++ = char(codePoint);
+            continue;
+        }
+        if (QChar::isHighSurrogate(codePoint) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        const bool special = codePoint == U'%' || codePoint == U'*' || codePoint == U',' || codePoint == U'\\';
-        if (codePoint >= 0x20 && codePoint <= 0x7E && !special)
-            escaped.append(QChar(char16_t(codePoint)));
-        else if (codePoint <= 0xFFFF)
-            escaped.append(QStringLiteral("\\u%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')));
-        else
-            escaped.append(QStringLiteral("\\U%1").arg(uint(codePoint), 8, 16, QLatin1Char('0')));
+        const int digits = codePoint <= 0xFFFF ? 4 : 8;
+        *p++ = '\\';
+        *p++ = digits == 4 ? 'u' : 'U';
+        for (int d = digits - 1; d >= 0; --d)
+            *p++ = hex[(codePoint >> (4 * d)) & 0xF];
     }
-    return escaped;
+    out.advance(p - begin);
+}
+
+// "X<x>Y<y><operation>*" and a line feed; `operation` is "D01", "D02" or "D03".
+void appendCoordinate(GerberText &out, const QPointF &point, const char *operation) {
+    char *begin = out.room(48);
+    char *p = begin;
+    *p++ = 'X';
+    p = writeDecimal(p, toOutputUnits(point.x()));
+    *p++ = 'Y';
+    p = writeDecimal(p, toOutputUnits(point.y()));
+    *p++ = operation[0];
+    *p++ = operation[1];
+    *p++ = operation[2];
+    *p++ = '*';
+    *p++ = '\n';
+    out.advance(p - begin);
+}
+
+// The selection line of each aperture of a file ("D12*" and a line feed), by aperture id.
+struct DCodeSelection {
+    char text[16];
+    qsizetype size = 0;
+};
+// The selections by aperture id. Runs of primitives share an aperture, so the last id found is remembered (each
+// part of a file has its table).
+class DCodeTable {
+public:
+    void reserve(qsizetype size) { m_selections.reserve(size); }
+    void insert(const QString &id, const DCodeSelection &selection) { m_selections.insert(id, selection); }
+    const DCodeSelection *find(const QString &id) {
+        if (m_lastId && *m_lastId == id)
+            return m_last;
+        const auto found = m_selections.constFind(id);
+        if (found == m_selections.cend())
+            return nullptr;
+        m_lastId = &id;
+        m_last = &*found;
+        return m_last;
+    }
+
+private:
+    QHash<QString, DCodeSelection> m_selections;
+    const QString *m_lastId = nullptr;
+    const DCodeSelection *m_last = nullptr;
+};
+
+DCodeSelection selectionOf(int dCode) {
+    DCodeSelection selection;
+    char *p = selection.text;
+    *p++ = 'D';
+    p = writeDecimal(p, dCode);
+    *p++ = '*';
+    *p++ = '\n';
+    selection.size = p - selection.text;
+    return selection;
+}
+
+DCodeTable dCodeTable(const DCodeMap &dCodes) {
+    DCodeTable table;
+    table.reserve(dCodes.size());
+    for (auto it = dCodes.cbegin(); it != dCodes.cend(); ++it)
+        table.insert(it.key(), selectionOf(it.value()));
+    return table;
+}
+
+// What a region writes as its aperture function: it follows the layer's file function alone.
+QByteArrayView regionFunction(const Layer &layer) {
+    if (layer.fileFunction.startsWith(QLatin1String("Profile,")))
+        return "Profile";
+    if (layer.fileFunction.startsWith(QLatin1String("Copper,")))
+        return "Conductor";
+    return {};
+}
+
+// The "%TO." lines of the primitive; true when any was written. The pin number is looked up only for a primitive
+// with a reference designator (footprint pads).
+bool appendObjectAttributes(GerberText &out, const Primitive &primitive) {
+    static const QString netKey = QStringLiteral("NetName");
+    static const QString referenceKey = QStringLiteral("ReferenceDesignator");
+    static const QString pinKey = QStringLiteral("PinNumber");
+    const AttributeMap &attributes = primitive.attributes;
+    if (attributes.isEmpty())
+        return false;
+    bool wrote = false;
+    const auto net = attributes.constFind(netKey);
+    if (net != attributes.cend()) {
+        out.appendLiteral("%TO.N,");
+        appendEscaped(out, *net);
+        out.appendLiteral("*%\n");
+        wrote = true;
+    }
+    const auto reference = attributes.constFind(referenceKey);
+    if (reference != attributes.cend() && !reference->isEmpty()) {
+        const auto pin = attributes.constFind(pinKey);
+        if (pin != attributes.cend()) {
+            out.appendLiteral("%TO.P,");
+            appendEscaped(out, *reference);
+            out.append(",", 1);
+            appendEscaped(out, *pin);
+            out.appendLiteral("*%\n");
+            wrote = true;
+        }
+    }
+    return wrote;
+}
+
+// writePrimitive into the file's bytes; on failure nothing stays appended and `darkPolarity` is unchanged.
+bool appendPrimitive(QByteArrayView function, const Primitive &primitive, DCodeTable &dCodes, GerberText &out,
+                     bool &darkPolarity, QString *error) {
+    if (primitive.points.isEmpty())
+        return fail(error, QStringLiteral("Gerber primitive '%1' has no coordinates.").arg(primitive.id));
+    const qsizetype start = out.size();
+    bool polarity = darkPolarity;
+    if (primitive.darkPolarity != polarity) {
+        polarity = primitive.darkPolarity;
+        if (polarity)
+            out.appendLiteral("%LPD*%\n");
+        else
+            out.appendLiteral("%LPC*%\n");
+    }
+    const bool attributes = appendObjectAttributes(out, primitive);
+
+    const QList<QPointF> &points = primitive.points;
+    if (primitive.kind == PrimitiveKind::Region) {
+        if (!function.isEmpty()) {
+            out.appendLiteral("%TA.AperFunction,");
+            out.append(function);
+            out.appendLiteral("*%\n");
+        }
+        out.appendLiteral("G36*\n");
+        appendCoordinate(out, points.first(), "D02");
+        for (qsizetype i = 1; i < points.size(); ++i)
+            appendCoordinate(out, points.at(i), "D01");
+        if (!closeTo(points.last(), points.first()))
+            appendCoordinate(out, points.first(), "D01");
+        out.appendLiteral("G37*\n");
+        if (!function.isEmpty())
+            out.appendLiteral("%TD.AperFunction*%\n");
+    } else {
+        const DCodeSelection *dCode = dCodes.find(primitive.apertureId);
+        if (!dCode) {
+            out.truncate(start);
+            return fail(error, QStringLiteral("Primitive '%1' references an undefined aperture.").arg(primitive.id));
+        }
+        out.append(dCode->text, dCode->size);
+        if (primitive.kind == PrimitiveKind::Flash) {
+            appendCoordinate(out, points.first(), "D03");
+        } else {
+            // Points within the tolerance of the last kept one are dropped.
+            const QPointF *kept = &points.first();
+            appendCoordinate(out, *kept, "D02");
+            qsizetype keptCount = 1;
+            for (qsizetype i = 1; i < points.size(); ++i) {
+                const QPointF &point = points.at(i);
+                if (closeTo(point, *kept))
+                    continue;
+                kept = &point;
+                appendCoordinate(out, point, "D01");
+                ++keptCount;
+            }
+            if (keptCount < 2) {
+                out.truncate(start);
+                return fail(error, QStringLiteral("Draw primitive '%1' has no non-zero segment.").arg(primitive.id));
+            }
+        }
+    }
+    if (attributes)
+        out.appendLiteral("%TD*%\n");
+    darkPolarity = polarity;
+    return true;
+}
+
+// The definition lines of one aperture, or none with the reason in `error`.
+std::optional<QString> apertureDefinitionLines(int dCode, const Aperture &aperture, QString *error) {
+    const double w = aperture.size.width();
+    const double h = aperture.size.height();
+    if (!(std::round(w * unitsPerMillimetre) >= 1.0) || !(std::round(h * unitsPerMillimetre) >= 1.0)) {
+        fail(error, QStringLiteral("Aperture '%1' is smaller than the 0.000001 mm output resolution.").arg(aperture.id));
+        return std::nullopt;
+    }
+
+    const auto f = formatApertureValue;
+    const QString rotation = f(aperture.rotationDegrees);
+    QString shapeTemplate;
+    if (isRoundedRectangle(aperture)) {
+        bool ok = false;
+        const double r = aperture.attributes.value(QStringLiteral("CornerRadiusMillimeters")).toDouble(&ok);
+        // A NaN radius would slip through the range test and end up in the file.
+        if (!ok || !std::isfinite(r) || r <= 0.0 || r >= std::min(w, h) * 0.5) {
+            fail(error, QStringLiteral("Rounded rectangle aperture '%1' has an invalid corner radius.").arg(aperture.id));
+            return std::nullopt;
+        }
+        const double radians = aperture.rotationDegrees * M_PI / 180.0;
+        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation + u'X' +
+                        f(std::cos(radians)) + u'X' + f(std::sin(radians));
+    } else {
+        const bool unrotated = isUnrotated(aperture.rotationDegrees);
+        switch (aperture.shape) {
+        case ApertureShape::Circle:
+            if (std::abs(w - h) > samePointTolerance) {
+                fail(error, QStringLiteral("Circle aperture '%1' must have equal width and height.").arg(aperture.id));
+                return std::nullopt;
+            }
+            shapeTemplate = QStringLiteral("C,") + f(w);
+            break;
+        case ApertureShape::Rectangle:
+            shapeTemplate = unrotated ? QStringLiteral("R,") + f(w) + u'X' + f(h)
+                                      : QStringLiteral("VLM_RECT,") + f(w) + u'X' + f(h) + u'X' + rotation;
+            break;
+        case ApertureShape::Obround:
+            if (unrotated)
+                shapeTemplate = QStringLiteral("O,") + f(w) + u'X' + f(h);
+            else
+                shapeTemplate = (w >= h ? QStringLiteral("VLM_OBROUND_H,") : QStringLiteral("VLM_OBROUND_V,")) + f(w) +
+                                u'X' + f(h) + u'X' + rotation;
+            break;
+        case ApertureShape::Polygon:
+        default:
+            if (std::abs(w - h) > samePointTolerance || aperture.vertexCount < 3) {
+                fail(error, QStringLiteral("Polygon aperture '%1' has invalid geometry.").arg(aperture.id));
+                return std::nullopt;
+            }
+            shapeTemplate =
+                QStringLiteral("P,") + f(w) + u'X' + QString::number(aperture.vertexCount) + u'X' + rotation;
+            break;
+        }
+    }
+
+    const QString function = aperture.attributes.value(QStringLiteral("AperFunction"));
+    QString lines;
+    if (!function.isEmpty()) {
+        QStringList parts = function.split(QLatin1Char(','));
+        for (QString &part : parts)
+            part = escapeGerberText(part);
+        lines += QStringLiteral("%TA.AperFunction,") + parts.join(QLatin1Char(',')) + QStringLiteral("*%\n");
+    }
+    lines += QStringLiteral("%ADD") + QString::number(dCode) + shapeTemplate + QStringLiteral("*%\n");
+    if (!function.isEmpty())
+        lines += QStringLiteral("%TD.AperFunction*%\n");
+    return lines;
+}
+
+// The bytes a few hundred primitives are expected to take: most of a layer file is coordinate lines.
+qsizetype expectedBytes(const QList<Primitive> &primitives, qsizetype begin, qsizetype end) {
+    qsizetype bytes = 0;
+    for (qsizetype i = begin; i < end; ++i)
+        bytes += 96 + 24 * primitives.at(i).points.size();
+    return bytes;
+}
+
+// Steps after the layer checks: the coordinate range, the head, the apertures, the primitives and the re-read.
+EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, const PackageOptions &options,
+                              QString *error) {
+    const EncodedGerberFile refused;
+
+    QList<const Aperture *> sorted;
+    for (const Aperture &aperture : layer.apertures)
+        sorted.append(&aperture);
+    std::sort(sorted.begin(), sorted.end(), [](const Aperture *a, const Aperture *b) { return a->id < b->id; });
+    DCodeTable dCodes;
+    dCodes.reserve(sorted.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        dCodes.insert(sorted.at(i)->id, selectionOf(int(10 + i)));
+
+    // The primitives are written in parts side by side and joined in order. Each part starts in the polarity that
+    // the primitives before it leave (every primitive written sets it to its own), so the text is that of one pass,
+    // and the first primitive that fails in list order is the one reported. Each part also finds the largest
+    // coordinate of all its primitives for the coordinate format of the head, which is written afterwards.
+    struct Part {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        bool darkPolarity = true;
+        double largest = 0.0;
+        QByteArray text;
+        QString error;
+        bool ok = true;
+    };
+    QList<Part> parts;
+    bool darkPolarity = true;
+    for (qsizetype begin = 0; begin < layer.primitives.size(); begin += primitivesPerPart) {
+        Part part;
+        part.begin = begin;
+        part.end = std::min(layer.primitives.size(), begin + primitivesPerPart);
+        part.darkPolarity = darkPolarity;
+        parts.append(part);
+        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
+    }
+    const QByteArrayView function = regionFunction(layer);
+    const std::function<void(Part &)> writePart = [&](Part &part) {
+        DCodeTable partCodes = dCodes;
+        double largest = 0.0;
+        for (qsizetype i = part.begin; i < part.end; ++i) {
+            for (const QPointF &point : layer.primitives.at(i).points) {
+                largest = std::max(largest, std::abs(point.x()));
+                largest = std::max(largest, std::abs(point.y()));
+            }
+        }
+        part.largest = largest;
+        GerberText text(expectedBytes(layer.primitives, part.begin, part.end));
+        for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
+            part.ok =
+                appendPrimitive(function, layer.primitives.at(i), partCodes, text, part.darkPolarity, &part.error);
+        part.text = text.take();
+    };
+    if (parts.size() == 1)
+        writePart(parts.first());
+    else if (parts.size() > 1)
+        QtConcurrent::blockingMap(parts, writePart);
+
+    // Integer digits: the fewest (3 to 6) that hold every coordinate of the layer. The largest rounded magnitude
+    // is the rounded largest magnitude.
+    double largestMagnitude = 0.0;
+    for (const Part &part : std::as_const(parts))
+        largestMagnitude = std::max(largestMagnitude, part.largest);
+    const double largest = std::abs(std::round(largestMagnitude * unitsPerMillimetre));
+    int integerDigits = 3;
+    while (integerDigits <= 6 && !(largest < std::pow(10.0, integerDigits + 6)))
+        ++integerDigits;
+    if (integerDigits > 6) {
+        fail(error, QStringLiteral("Gerber coordinate exceeds the supported six integer digits."));
+        return refused;
+    }
+
+    GerberText head(4096);
+    head.appendLiteral("G04 Gerber X2 generated by Velmora*\n");
+    head.appendLiteral("%TF.GenerationSoftware,");
+    appendEscaped(head, options.vendor);
+    head.append(",", 1);
+    appendEscaped(head, options.application);
+    head.append(",", 1);
+    appendEscaped(head, options.version);
+    head.appendLiteral("*%\n");
+    head.appendLiteral("%TF.CreationDate,");
+    head.append(creationDateText(options.creationTime).toUtf8());
+    head.appendLiteral("*%\n");
+    head.appendLiteral("%TF.Part,Single*%\n");
+    head.appendLiteral("%TF.FileFunction,");
+    head.append(layer.fileFunction.toUtf8());
+    head.appendLiteral("*%\n");
+    if (layer.fileFunction.startsWith(QLatin1String("Soldermask,")))
+        head.appendLiteral("%TF.FilePolarity,Negative*%\n");
+    else
+        head.appendLiteral("%TF.FilePolarity,Positive*%\n");
+    head.appendLiteral("%TF.SameCoordinates*%\n");
+    if (!options.projectGuid.trimmed().isEmpty()) {
+        const QUuid guid = QUuid::fromString(options.projectGuid);
+        if (guid.isNull() || document.projectName.trimmed().isEmpty() || options.revision.trimmed().isEmpty()) {
+            fail(error, QStringLiteral("ProjectId requires a valid GUID, project name and revision."));
+            return refused;
+        }
+        head.appendLiteral("%TF.ProjectId,");
+        appendEscaped(head, document.projectName);
+        head.append(",", 1);
+        head.append(guid.toByteArray(QUuid::WithoutBraces));
+        head.append(",", 1);
+        appendEscaped(head, options.revision);
+        head.appendLiteral("*%\n");
+    }
+    const char digit = char('0' + integerDigits);
+    const char format[] = {'%', 'F', 'S', 'L', 'A', 'X', digit, '6', 'Y', digit, '6', '*', '%', '\n'};
+    head.append(format, qsizetype(sizeof(format)));
+    head.appendLiteral("%MOMM*%\n");
+    head.append(apertureMacroDefinitions(layer).toUtf8());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const std::optional<QString> lines = apertureDefinitionLines(int(10 + i), *sorted.at(i), error);
+        if (!lines)
+            return refused;
+        head.append(lines->toUtf8());
+    }
+    head.appendLiteral("%LPD*%\n");
+    head.appendLiteral("G01*\n");
+
+    qsizetype bytes = head.size() + 5;
+    for (const Part &part : std::as_const(parts)) {
+        if (!part.ok) {
+            fail(error, part.error);
+            return refused;
+        }
+        bytes += part.text.size();
+    }
+    // The file is put together once, at its final size; each part is let go as soon as it is copied.
+    QByteArray content(bytes, Qt::Uninitialized);
+    char *out = content.data();
+    std::memcpy(out, head.view().data(), size_t(head.size()));
+    out += head.size();
+    for (Part &part : parts) {
+        std::memcpy(out, part.text.constData(), size_t(part.text.size()));
+        out += part.text.size();
+        part.text = QByteArray();
+    }
+    std::memcpy(out, "M02*\n", 5);
+    parts.clear();
+
+    if (!verifyEncodedApertures(QByteArrayView(content), int(layer.apertures.size()), error))
+        return refused;
+
+    EncodedGerberFile encoded;
+    encoded.sourceLayerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
+    encoded.fileName = gerberFileName(layer);
+    encoded.content = std::move(content);
+    encoded.ok = true;
+    return encoded;
+}
+
+} // namespace
+
+QString escapeGerberText(const QString &text) {
+    GerberText escaped(text.size());
+    appendEscaped(escaped, text);
+    return QString::fromLatin1(escaped.view());
 }
 
 QString formatApertureValue(double value) {
@@ -115,8 +544,14 @@ QString formatApertureValue(double value) {
 }
 
 QString formatCoordinate(const QPointF &point, const QString &operationCode) {
-    return QStringLiteral("X%1Y%2%3*")
-        .arg(QString::number(toOutputUnits(point.x())), QString::number(toOutputUnits(point.y())), operationCode);
+    GerberText line(64);
+    line.appendLiteral("X");
+    char *begin = line.room(24);
+    line.advance(writeDecimal(begin, toOutputUnits(point.x())) - begin);
+    line.appendLiteral("Y");
+    begin = line.room(24);
+    line.advance(writeDecimal(begin, toOutputUnits(point.y())) - begin);
+    return QString::fromLatin1(line.view()) + operationCode + u'*';
 }
 
 QString apertureMacroDefinitions(const Layer &layer) {
@@ -153,142 +588,26 @@ QString apertureMacroDefinitions(const Layer &layer) {
 }
 
 bool writeApertureDefinition(int dCode, const Aperture &aperture, QString &output, QString *error) {
-    const double w = aperture.size.width();
-    const double h = aperture.size.height();
-    if (!(std::round(w * unitsPerMillimetre) >= 1.0) || !(std::round(h * unitsPerMillimetre) >= 1.0))
-        return fail(
-            error, QStringLiteral("Aperture '%1' is smaller than the 0.000001 mm output resolution.").arg(aperture.id));
-
-    const auto f = formatApertureValue;
-    const QString rotation = f(aperture.rotationDegrees);
-    QString shapeTemplate;
-    if (isRoundedRectangle(aperture)) {
-        bool ok = false;
-        const double r = aperture.attributes.value(QStringLiteral("CornerRadiusMillimeters")).toDouble(&ok);
-        // A NaN radius would slip through the range test and end up in the file.
-        if (!ok || !std::isfinite(r) || r <= 0.0 || r >= std::min(w, h) * 0.5)
-            return fail(
-                error,
-                QStringLiteral("Rounded rectangle aperture '%1' has an invalid corner radius.").arg(aperture.id));
-        const double radians = aperture.rotationDegrees * M_PI / 180.0;
-        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation + u'X' +
-                        f(std::cos(radians)) + u'X' + f(std::sin(radians));
-    } else {
-        const bool unrotated = isUnrotated(aperture.rotationDegrees);
-        switch (aperture.shape) {
-        case ApertureShape::Circle:
-            if (std::abs(w - h) > samePointTolerance)
-                return fail(error,
-                            QStringLiteral("Circle aperture '%1' must have equal width and height.").arg(aperture.id));
-            shapeTemplate = QStringLiteral("C,") + f(w);
-            break;
-        case ApertureShape::Rectangle:
-            shapeTemplate = unrotated ? QStringLiteral("R,") + f(w) + u'X' + f(h)
-                                      : QStringLiteral("VLM_RECT,") + f(w) + u'X' + f(h) + u'X' + rotation;
-            break;
-        case ApertureShape::Obround:
-            if (unrotated)
-                shapeTemplate = QStringLiteral("O,") + f(w) + u'X' + f(h);
-            else
-                shapeTemplate = (w >= h ? QStringLiteral("VLM_OBROUND_H,") : QStringLiteral("VLM_OBROUND_V,")) + f(w) +
-                                u'X' + f(h) + u'X' + rotation;
-            break;
-        case ApertureShape::Polygon:
-        default:
-            if (std::abs(w - h) > samePointTolerance || aperture.vertexCount < 3)
-                return fail(error, QStringLiteral("Polygon aperture '%1' has invalid geometry.").arg(aperture.id));
-            shapeTemplate =
-                QStringLiteral("P,") + f(w) + u'X' + QString::number(aperture.vertexCount) + u'X' + rotation;
-            break;
-        }
-    }
-
-    const QString function = aperture.attributes.value(QStringLiteral("AperFunction"));
-    QString lines;
-    if (!function.isEmpty()) {
-        QStringList parts = function.split(QLatin1Char(','));
-        for (QString &part : parts)
-            part = escapeGerberText(part);
-        lines += QStringLiteral("%TA.AperFunction,") + parts.join(QLatin1Char(',')) + QStringLiteral("*%\n");
-    }
-    lines += QStringLiteral("%ADD") + QString::number(dCode) + shapeTemplate + QStringLiteral("*%\n");
-    if (!function.isEmpty())
-        lines += QStringLiteral("%TD.AperFunction*%\n");
-    output += lines;
+    const std::optional<QString> lines = apertureDefinitionLines(dCode, aperture, error);
+    if (!lines)
+        return false;
+    output += *lines;
     return true;
 }
 
 QString writeObjectAttributes(const Primitive &primitive) {
-    QString lines;
-    const auto net = primitive.attributes.constFind(QStringLiteral("NetName"));
-    if (net != primitive.attributes.cend())
-        lines += QStringLiteral("%TO.N,") + escapeGerberText(*net) + QStringLiteral("*%\n");
-    const QString reference = primitive.attributes.value(QStringLiteral("ReferenceDesignator"));
-    const auto pin = primitive.attributes.constFind(QStringLiteral("PinNumber"));
-    if (!reference.isEmpty() && pin != primitive.attributes.cend())
-        lines += QStringLiteral("%TO.P,") + escapeGerberText(reference) + u',' + escapeGerberText(*pin) +
-                 QStringLiteral("*%\n");
-    return lines;
+    GerberText lines;
+    appendObjectAttributes(lines, primitive);
+    return QString::fromLatin1(lines.view());
 }
 
 bool writePrimitive(const Layer &layer, const Primitive &primitive, const DCodeMap &dCodes, QString &output,
                     bool &darkPolarity, QString *error) {
-    if (primitive.points.isEmpty())
-        return fail(error, QStringLiteral("Gerber primitive '%1' has no coordinates.").arg(primitive.id));
-
-    QString lines;
-    bool polarity = darkPolarity;
-    if (primitive.darkPolarity != polarity) {
-        polarity = primitive.darkPolarity;
-        lines += polarity ? QStringLiteral("%LPD*%\n") : QStringLiteral("%LPC*%\n");
-    }
-
-    const QString attributes = writeObjectAttributes(primitive);
-    lines += attributes;
-
-    const QList<QPointF> &points = primitive.points;
-    if (primitive.kind == PrimitiveKind::Region) {
-        QString function;
-        if (layer.fileFunction.startsWith(QLatin1String("Profile,")))
-            function = QStringLiteral("Profile");
-        else if (layer.fileFunction.startsWith(QLatin1String("Copper,")))
-            function = QStringLiteral("Conductor");
-        if (!function.isEmpty())
-            lines += QStringLiteral("%TA.AperFunction,") + function + QStringLiteral("*%\n");
-        lines += QStringLiteral("G36*\n");
-        lines += formatCoordinate(points.first(), QStringLiteral("D02")) + u'\n';
-        for (qsizetype i = 1; i < points.size(); ++i)
-            lines += formatCoordinate(points.at(i), QStringLiteral("D01")) + u'\n';
-        if (!closeTo(points.last(), points.first()))
-            lines += formatCoordinate(points.first(), QStringLiteral("D01")) + u'\n';
-        lines += QStringLiteral("G37*\n");
-        if (!function.isEmpty())
-            lines += QStringLiteral("%TD.AperFunction*%\n");
-    } else {
-        const auto dCode = dCodes.constFind(primitive.apertureId);
-        if (dCode == dCodes.cend())
-            return fail(error, QStringLiteral("Primitive '%1' references an undefined aperture.").arg(primitive.id));
-        lines += QStringLiteral("D%1*\n").arg(*dCode);
-        if (primitive.kind == PrimitiveKind::Flash) {
-            lines += formatCoordinate(points.first(), QStringLiteral("D03")) + u'\n';
-        } else {
-            QList<QPointF> kept;
-            for (const QPointF &point : points) {
-                if (kept.isEmpty() || !closeTo(point, kept.constLast()))
-                    kept.append(point);
-            }
-            if (kept.size() < 2)
-                return fail(error, QStringLiteral("Draw primitive '%1' has no non-zero segment.").arg(primitive.id));
-            lines += formatCoordinate(kept.first(), QStringLiteral("D02")) + u'\n';
-            for (qsizetype i = 1; i < kept.size(); ++i)
-                lines += formatCoordinate(kept.at(i), QStringLiteral("D01")) + u'\n';
-        }
-    }
-    if (!attributes.isEmpty())
-        lines += QStringLiteral("%TD*%\n");
-
-    output += lines;
-    darkPolarity = polarity;
+    GerberText lines;
+    DCodeTable table = dCodeTable(dCodes);
+    if (!appendPrimitive(regionFunction(layer), primitive, table, lines, darkPolarity, error))
+        return false;
+    output += QString::fromLatin1(lines.view());
     return true;
 }
 
@@ -311,117 +630,14 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
     }
     if (!checkLayerMetadata(layer, error) || !checkBoardOutlineClosed(layer, error))
         return refused;
+    return encodeLayer(document, layer, options, error);
+}
 
-    // Integer digits: the fewest (3 to 6) that hold every coordinate of the layer.
-    double largest = 0.0;
-    for (const Primitive &primitive : layer.primitives) {
-        for (const QPointF &point : primitive.points) {
-            largest = std::max(largest, std::abs(std::round(point.x() * unitsPerMillimetre)));
-            largest = std::max(largest, std::abs(std::round(point.y() * unitsPerMillimetre)));
-        }
-    }
-    int integerDigits = 3;
-    while (integerDigits <= 6 && !(largest < std::pow(10.0, integerDigits + 6)))
-        ++integerDigits;
-    if (integerDigits > 6) {
-        fail(error, QStringLiteral("Gerber coordinate exceeds the supported six integer digits."));
-        return refused;
-    }
-
-    QString text;
-    text += QStringLiteral("G04 Gerber X2 generated by Velmora*\n");
-    text += QStringLiteral("%TF.GenerationSoftware,") + escapeGerberText(options.vendor) + u',' +
-            escapeGerberText(options.application) + u',' + escapeGerberText(options.version) + QStringLiteral("*%\n");
-    text += QStringLiteral("%TF.CreationDate,") + creationDateText(options.creationTime) + QStringLiteral("*%\n");
-    text += QStringLiteral("%TF.Part,Single*%\n");
-    text += QStringLiteral("%TF.FileFunction,") + layer.fileFunction + QStringLiteral("*%\n");
-    text += QStringLiteral("%TF.FilePolarity,") +
-            (layer.fileFunction.startsWith(QLatin1String("Soldermask,")) ? QStringLiteral("Negative")
-                                                                         : QStringLiteral("Positive")) +
-            QStringLiteral("*%\n");
-    text += QStringLiteral("%TF.SameCoordinates*%\n");
-    if (!options.projectGuid.trimmed().isEmpty()) {
-        const QUuid guid = QUuid::fromString(options.projectGuid);
-        if (guid.isNull() || document.projectName.trimmed().isEmpty() || options.revision.trimmed().isEmpty()) {
-            fail(error, QStringLiteral("ProjectId requires a valid GUID, project name and revision."));
-            return refused;
-        }
-        text += QStringLiteral("%TF.ProjectId,") + escapeGerberText(document.projectName) + u',' +
-                guid.toString(QUuid::WithoutBraces) + u',' + escapeGerberText(options.revision) +
-                QStringLiteral("*%\n");
-    }
-    const QString digits = QString::number(integerDigits) + u'6';
-    text += QStringLiteral("%FSLAX") + digits + u'Y' + digits + QStringLiteral("*%\n");
-    text += QStringLiteral("%MOMM*%\n");
-    text += apertureMacroDefinitions(layer);
-
-    QList<const Aperture *> sorted;
-    for (const Aperture &aperture : layer.apertures)
-        sorted.append(&aperture);
-    std::sort(sorted.begin(), sorted.end(), [](const Aperture *a, const Aperture *b) { return a->id < b->id; });
-    DCodeMap dCodes;
-    int nextDCode = 10;
-    for (const Aperture *aperture : sorted) {
-        dCodes.insert(aperture->id, nextDCode);
-        if (!writeApertureDefinition(nextDCode, *aperture, text, error))
-            return refused;
-        ++nextDCode;
-    }
-
-    text += QStringLiteral("%LPD*%\n");
-    text += QStringLiteral("G01*\n");
-    // The primitives are written in parts side by side and joined in order. Each part starts in the polarity that
-    // the primitives before it leave (every primitive written sets it to its own), so the text is that of one pass,
-    // and the first primitive that fails in list order is the one reported.
-    struct Part {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        bool darkPolarity = true;
-        QString text;
-        QString error;
-        bool ok = true;
-    };
-    QList<Part> parts;
-    bool darkPolarity = true;
-    for (qsizetype begin = 0; begin < layer.primitives.size(); begin += primitivesPerPart) {
-        Part part;
-        part.begin = begin;
-        part.end = std::min(layer.primitives.size(), begin + primitivesPerPart);
-        part.darkPolarity = darkPolarity;
-        parts.append(part);
-        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
-    }
-    const std::function<void(Part &)> writePart = [&](Part &part) {
-        for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
-            part.ok = writePrimitive(layer, layer.primitives.at(i), dCodes, part.text, part.darkPolarity, &part.error);
-    };
-    if (parts.size() == 1)
-        writePart(parts.first());
-    else
-        QtConcurrent::blockingMap(parts, writePart);
-    qsizetype partBytes = 0;
-    for (const Part &part : std::as_const(parts))
-        partBytes += part.text.size();
-    text.reserve(text.size() + partBytes + 8);
-    for (const Part &part : std::as_const(parts)) {
-        if (!part.ok) {
-            fail(error, part.error);
-            return refused;
-        }
-        text += part.text;
-    }
-    parts.clear();
-    text += QStringLiteral("M02*\n");
-
-    if (!verifyEncodedApertures(text, int(layer.apertures.size()), error))
-        return refused;
-
-    EncodedGerberFile encoded;
-    encoded.sourceLayerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
-    encoded.fileName = gerberFileName(layer);
-    encoded.content = text.toUtf8();
-    encoded.ok = true;
-    return encoded;
+EncodedGerberFile writeCheckedGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,
+                                       QString *error) {
+    if (error)
+        error->clear();
+    return encodeLayer(document, layer, options, error);
 }
 
 } // namespace Gerber

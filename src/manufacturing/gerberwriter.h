@@ -25,6 +25,12 @@ using DCodeMap = QMap<QString, int>;
 EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,
                                 QString *error = nullptr);
 
+// writeGerberX2 for a layer of a document that passed validateManufacturingSet, which made every check of the
+// layer that writeGerberX2 makes before it encodes: those are not repeated. On a layer that would fail them it
+// gives some result without harm, to be thrown away with the failed set.
+EncodedGerberFile writeCheckedGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,
+                                       QString *error = nullptr);
+
 // Macro definitions the layer's apertures need, in fixed order; empty when none.
 QString apertureMacroDefinitions(const Layer &layer);
 

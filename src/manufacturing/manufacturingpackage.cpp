@@ -2,6 +2,7 @@
 
 #include "drillvalidation.h"
 #include "excellonwriter.h"
+#include "filedigest.h"
 #include "gerberjob.h"
 #include "gerberlayerchecks.h"
 #include "gerberwriter.h"
@@ -128,15 +129,19 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
     const QDateTime creationTime = writerOptions.creationTime;
 
     // The layers are encoded side by side, beside the checks of the whole set below; an encoding is only looked at
-    // once every check has passed, so a failed check is reported as before. The first failure in document order is
-    // the one reported.
+    // once every check has passed, so a failed check is reported as before. The set check makes every check of a
+    // layer that the writer would make again, so the writer does not repeat them. The first failure in document
+    // order is the one reported. Each file is hashed for the report right after it is encoded.
     struct Encoding {
         EncodedGerberFile file;
+        QString digest;
         QString error;
     };
     const std::function<Encoding(const Layer &)> encode = [&](const Layer &layer) {
         Encoding encoding;
-        encoding.file = writeGerberX2(document, layer, writerOptions, &encoding.error);
+        encoding.file = writeCheckedGerberX2(document, layer, writerOptions, &encoding.error);
+        if (encoding.file.ok)
+            encoding.digest = fileDigestHex(encoding.file.content);
         return encoding;
     };
     QList<Encoding> encodings;
@@ -175,6 +180,7 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
     }
 
     PackageFiles files;
+    QStringList digests; // of `files`, in order
     QSet<QString> names;
     QList<JobFileAttribute> jobFiles;
     QJsonArray geometry;
@@ -197,6 +203,7 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
                                           QStringLiteral("Duplicate manufacturing file name: ") + encoded.fileName);
             names.insert(encoded.fileName);
             files.append({encoded.fileName, encoded.content});
+            digests.append(encodings.at(index).digest);
             jobFiles.append({encoded.fileName, layer.fileFunction,
                              layer.fileFunction.startsWith(QLatin1String("Soldermask,")) ? QStringLiteral("Negative")
                                                                                          : QStringLiteral("Positive"),
@@ -231,7 +238,9 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
                                                   [&](const DrillHole &hole) { return hole.plating == plating; });
             if (holes == 0)
                 continue;
-            const std::optional<ExcellonFile> encoded = encodeExcellonDrill(drill, plating, writerOptions, &reason);
+            // The drill document was validated above.
+            const std::optional<ExcellonFile> encoded =
+                encodeCheckedExcellonDrill(drill, plating, writerOptions, &reason);
             if (!encoded)
                 return fail<PackageFiles>(error, reason);
             if (encoded->data.isEmpty())
@@ -241,6 +250,7 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
                                           QStringLiteral("Duplicate manufacturing file name: ") + encoded->fileName);
             names.insert(encoded->fileName);
             files.append({encoded->fileName, encoded->data});
+            digests.append(fileDigestHex(encoded->data));
             const QString function = (plating == DrillPlating::Plated ? QStringLiteral("Plated,1,%1,PTH,Drill")
                                                                       : QStringLiteral("NonPlated,1,%1,NPTH,Drill"))
                                          .arg(copperLayers);
@@ -295,10 +305,13 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
         return fail<PackageFiles>(error,
                                   QStringLiteral("Gerber Job file name conflicts with another manufacturing file."));
     files.append({jobName, *jobBytes});
+    digests.append(fileDigestHex(*jobBytes));
     names.insert(jobName);
+    // Only the files stay: the encodings hold the same bytes, shared.
+    encodings.clear();
 
-    const QByteArray report =
-        buildManufacturingReport(document, boardSize, copperLayers, files, geometry, warnings, creationTime, options);
+    const QByteArray report = buildManufacturingReport(document, boardSize, copperLayers, files, geometry, warnings,
+                                                       creationTime, options, &digests);
     files.append({reportFileName(), report});
 
     std::stable_sort(files.begin(), files.end(),

@@ -1,6 +1,7 @@
 #include "manufacturingreport.h"
 
-#include <QCryptographicHash>
+#include "filedigest.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -16,12 +17,15 @@ QString packageTimeText(const QDateTime &time) {
 
 QByteArray buildManufacturingReport(const Document &document, const QSizeF &boardSize, int copperLayerCount,
                                     const PackageFiles &files, const QJsonArray &geometry, const QStringList &warnings,
-                                    const QDateTime &creationTime, const PackageOptions &options) {
-    // The files are hashed side by side.
+                                    const QDateTime &creationTime, const PackageOptions &options,
+                                    const QStringList *fileDigests) {
+    // The files are hashed side by side when their digests are not known yet.
     const std::function<QString(const PackageFile &)> digest = [](const PackageFile &file) {
-        return QString::fromLatin1(QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256).toHex());
+        return fileDigestHex(file.bytes);
     };
-    const QStringList digests = QtConcurrent::blockingMapped(files, digest);
+    const QStringList digests = fileDigests && fileDigests->size() == files.size()
+                                    ? *fileDigests
+                                    : QStringList(QtConcurrent::blockingMapped(files, digest));
     QJsonArray fileEntries;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const PackageFile &file = files.at(i);

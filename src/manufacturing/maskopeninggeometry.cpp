@@ -72,10 +72,14 @@ void EquivalentFlashIndex::catchUp(const Layer &layer) {
         if (flash.kind != PrimitiveKind::Flash)
             continue;
         Cell cell;
-        if (!flash.points.isEmpty() && cellOf(flash.points.first(), &cell))
-            m_cells[cell].append(m_primitives);
-        else
+        if (!flash.points.isEmpty() && cellOf(flash.points.first(), &cell)) {
+            qsizetype &last = m_cells[cell];
+            const qsizetype previous = m_entries.empty() || last == 0 ? -1 : last - 1;
+            m_entries.push_back(Entry{m_primitives, previous});
+            last = qsizetype(m_entries.size()); // stored one higher, so that a new cell's 0 means empty
+        } else {
             m_unbinned.append(m_primitives);
+        }
     }
 }
 
@@ -98,17 +102,18 @@ bool EquivalentFlashIndex::contains(const Layer &layer, const Primitive &primiti
         return false; // only an unbinned flash has no point
     if (!cellOf(primitive.points.first(), &cell)) {
         // Too far out for the cells: every flash is a candidate.
-        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
-            if (std::any_of(it->cbegin(), it->cend(), matches))
-                return true;
-        }
-        return false;
+        return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                           [&](const Entry &entry) { return matches(entry.primitive); });
     }
     for (qint64 dy = -1; dy <= 1; ++dy) {
         for (qint64 dx = -1; dx <= 1; ++dx) {
             const auto found = m_cells.constFind(Cell{cell.first + dx, cell.second + dy});
-            if (found != m_cells.cend() && std::any_of(found->cbegin(), found->cend(), matches))
-                return true;
+            if (found == m_cells.cend())
+                continue;
+            for (qsizetype entry = *found - 1; entry >= 0; entry = m_entries[size_t(entry)].next) {
+                if (matches(m_entries[size_t(entry)].primitive))
+                    return true;
+            }
         }
     }
     return false;

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QString>
 
+#include <vector>
+
 // Questions the derived mask and paste layers ask of their openings: is an equal flash already there, and how
 // many opening pairs leave too narrow a mask web between them.
 namespace Gerber {
@@ -30,9 +32,17 @@ private:
     void catchUp(const Layer &layer);
     static bool cellOf(const QPointF &point, Cell *cell);
 
+    // The flashes of each cell as a chain through m_entries (any order answers an any-of question), so that a cell
+    // costs no list of its own.
+    struct Entry {
+        qsizetype primitive = 0;
+        qsizetype next = -1;
+    };
+
     qsizetype m_primitives = 0;
     qsizetype m_apertures = 0;
-    QHash<Cell, QList<qsizetype>> m_cells;
+    QHash<Cell, qsizetype> m_cells; // the cell's last entry
+    std::vector<Entry> m_entries;
     QList<qsizetype> m_unbinned; // flashes without a point, or whose first point is too far out to bin
     QHash<QString, QList<qsizetype>> m_aperturesById;
 };

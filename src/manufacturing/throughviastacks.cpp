@@ -8,9 +8,11 @@
 #include <QHash>
 #include <QLineF>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace Gerber {
 
@@ -20,6 +22,8 @@ constexpr QChar kUnitSeparator(0x001F);
 constexpr double kAlignedMillimeters = 0.050001;
 constexpr double kSameCopperMillimeters = 1e-5;
 constexpr double kSameDrillMillimeters = 1e-6;
+// Links checked in one piece of work.
+constexpr qsizetype kLinksPerRun = 64;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -142,14 +146,18 @@ public:
         }
     }
 
-    bool checkLink(const ViaLinking::Link &link);
+    // Checks the links in list order and reports the first that fails; the links are checked side by side.
+    bool checkLinks();
     bool checkPassages();
 
 private:
+    // The check of one link apart from the uniqueness of its id; reads the validator only, so that links can be
+    // checked side by side. The link's passage layers are added to `passageLayers`.
+    bool checkLink(const ViaLinking::Link &link, QSet<QString> &passageLayers, QString *error) const;
     bool checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
-                         QSet<QString> &contactMembers);
-    // The layer's VIAs that carry the link id; indexed per layer on first use.
-    QList<qsizetype> contactVias(const ProjectImage &layer, const QString &linkId);
+                         QSet<QString> &contactMembers, QSet<QString> &passageLayers, QString *error) const;
+    // The layer's VIAs that carry the link id.
+    QList<qsizetype> contactVias(const ProjectImage &layer, const QString &linkId) const;
 
     const CADProject &m_project;
     const CoordinateContext &m_context;
@@ -157,32 +165,83 @@ private:
     QString *m_error;
     QHash<QString, const ProjectImage *> m_layers; // a later layer of the same id replaces an earlier one
     QSet<QString> m_physicalCopper;
-    QSet<QString> m_seenLinks;
     QSet<QString> m_passageLayers;
-    QHash<const ProjectImage *, QHash<QString, QList<qsizetype>>> m_viasByLink;
+    QHash<const ProjectImage *, QHash<QString, QList<qsizetype>>> m_viasByLink; // of every layer in m_layers
 };
 
-QList<qsizetype> StackValidator::contactVias(const ProjectImage &layer, const QString &linkId) {
-    auto found = m_viasByLink.find(&layer);
-    if (found == m_viasByLink.end()) {
-        QHash<QString, QList<qsizetype>> index;
-        const QList<CADVia> &vias = layer.vias();
-        for (qsizetype i = 0; i < vias.size(); ++i)
-            index[vias.at(i).inter_layer_link_id].append(i);
-        found = m_viasByLink.insert(&layer, index);
-    }
-    return found->value(linkId);
+QList<qsizetype> StackValidator::contactVias(const ProjectImage &layer, const QString &linkId) const {
+    const auto found = m_viasByLink.constFind(&layer);
+    return found == m_viasByLink.cend() ? QList<qsizetype>() : found->value(linkId);
 }
 
-bool StackValidator::checkLink(const ViaLinking::Link &link) {
+bool StackValidator::checkLinks() {
+    // The VIAs of each layer by link id, the layers side by side.
+    QList<const ProjectImage *> layers;
+    for (const ProjectImage *layer : std::as_const(m_layers)) {
+        if (!layers.contains(layer))
+            layers.append(layer);
+    }
+    const std::function<QHash<QString, QList<qsizetype>>(const ProjectImage *)> indexOf = [](const ProjectImage *layer) {
+        QHash<QString, QList<qsizetype>> index;
+        const QList<CADVia> &vias = layer->vias();
+        for (qsizetype i = 0; i < vias.size(); ++i)
+            index[vias.at(i).inter_layer_link_id].append(i);
+        return index;
+    };
+    const QList<QHash<QString, QList<qsizetype>>> indexes = QtConcurrent::blockingMapped(layers, indexOf);
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        m_viasByLink.insert(layers.at(i), indexes.at(i));
+
+    // The links with a stack, in list order, up to the first whose id is empty or repeats an earlier one: that one
+    // fails before any other check of it, and none after it is reported.
+    QList<const ViaLinking::Link *> links;
+    QSet<QString> seen;
+    const ViaLinking::Link *duplicate = nullptr;
+    for (const ViaLinking::Link &link : m_project.viaLinks()) {
+        if (!link.through_stack)
+            continue;
+        if (link.id.trimmed().isEmpty() || seen.contains(link.id)) {
+            duplicate = &link;
+            break;
+        }
+        seen.insert(link.id);
+        links.append(&link);
+    }
+
+    struct Run {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype failed = -1;
+        QString error;
+        QSet<QString> passageLayers;
+    };
+    QList<Run> runs;
+    for (qsizetype begin = 0; begin < links.size(); begin += kLinksPerRun)
+        runs.append(Run{begin, std::min(links.size(), begin + kLinksPerRun), -1, QString(), QSet<QString>()});
+    QtConcurrent::blockingMap(runs, [&](Run &run) {
+        for (qsizetype i = run.begin; i < run.end; ++i) {
+            if (!checkLink(*links.at(i), run.passageLayers, &run.error)) {
+                run.failed = i;
+                return;
+            }
+        }
+    });
+    for (const Run &run : std::as_const(runs)) {
+        if (run.failed >= 0)
+            return fail(m_error, run.error);
+        m_passageLayers.unite(run.passageLayers);
+    }
+    if (duplicate)
+        return fail(m_error, QStringLiteral("Duplicate or empty physical through VIA ID: ") + duplicate->id);
+    return true;
+}
+
+bool StackValidator::checkLink(const ViaLinking::Link &link, QSet<QString> &passageLayers, QString *error) const {
     const QString &id = link.id;
-    if (id.trimmed().isEmpty() || m_seenLinks.contains(id))
-        return fail(m_error, QStringLiteral("Duplicate or empty physical through VIA ID: ") + id);
-    m_seenLinks.insert(id);
     const ThroughViaStack &stack = *link.through_stack;
     QString reason;
     if (!validateViaStack(stack, link.finished_drill_diameter_mm, &reason))
-        return fail(m_error, named(id) + QStringLiteral(": ") + reason);
+        return fail(error, named(id) + QStringLiteral(": ") + reason);
 
     const ProjectImage *masterLayer = m_layers.value(link.master_layer_id);
     const CADVia *master = nullptr;
@@ -195,10 +254,10 @@ bool StackValidator::checkLink(const ViaLinking::Link &link) {
     const auto masterSystem =
         masterLayer ? m_context.coordinateSystems.constFind(masterLayer->id()) : m_context.coordinateSystems.cend();
     if (!master || masterSystem == m_context.coordinateSystems.cend())
-        return fail(m_error, named(id) + QStringLiteral(" has no valid MASTER contact."));
+        return fail(error, named(id) + QStringLiteral(" has no valid MASTER contact."));
     const std::optional<QPointF> masterPoint = masterSystem->toBoardYUp(viaPixel(*master));
     if (!masterPoint)
-        return fail(m_error, QStringLiteral("Cannot transform MASTER contact of through VIA '") + id + "'.");
+        return fail(error, QStringLiteral("Cannot transform MASTER contact of through VIA '") + id + "'.");
     double radius = link.finished_drill_diameter_mm / 2.0;
     for (const ThroughViaStackLayer &entry : stack.layers) {
         if (entry.mode != ThroughViaStackLayer::Passage)
@@ -207,26 +266,27 @@ bool StackValidator::checkLink(const ViaLinking::Link &link) {
     const std::optional<QPointF> inBoard = masterSystem->toBoard(viaPixel(*master));
     reason.clear();
     if (!inBoard || !m_material.checkViaInside(*inBoard, radius, &reason))
-        return fail(m_error, named(id) + QStringLiteral(": ") + (inBoard ? reason : QString()));
+        return fail(error, named(id) + QStringLiteral(": ") + (inBoard ? reason : QString()));
 
     QSet<QString> contactMembers;
     for (qsizetype i = 0; i < stack.layers.size(); ++i) {
-        if (!checkStackLayer(link, i, *masterPoint, contactMembers))
+        if (!checkStackLayer(link, i, *masterPoint, contactMembers, passageLayers, error))
             return false;
     }
     if (contactMembers.size() != link.members.size())
-        return fail(m_error, named(id) + QStringLiteral(" has extra contact members."));
+        return fail(error, named(id) + QStringLiteral(" has extra contact members."));
     QSet<QString> stackLayers;
     for (const ThroughViaStackLayer &entry : stack.layers)
         stackLayers.insert(entry.layer_id);
     if (stackLayers != m_physicalCopper)
-        return fail(m_error, named(id) + QStringLiteral(" does not cover every physical copper layer. Recreate or "
+        return fail(error, named(id) + QStringLiteral(" does not cover every physical copper layer. Recreate or "
                                                         "update its layer stack before export."));
     return true;
 }
 
 bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
-                                     QSet<QString> &contactMembers) {
+                                     QSet<QString> &contactMembers, QSet<QString> &passageLayers,
+                                     QString *error) const {
     const QString &id = link.id;
     const ThroughViaStack &stack = *link.through_stack;
     const ThroughViaStackLayer &entry = stack.layers.at(position);
@@ -236,41 +296,41 @@ bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype pos
     if (!layer || layer->layerKind() != QLatin1String("CAD") || layer->gerberLayerType() != QLatin1String("COPPER") ||
         layer->synchronizationGroupId() != link.synchronization_group_id ||
         system == m_context.coordinateSystems.cend())
-        return fail(m_error, named(id) + QStringLiteral(" references invalid copper layer '") + layerId + "'.");
+        return fail(error, named(id) + QStringLiteral(" references invalid copper layer '") + layerId + "'.");
     const QString expectedSide = position == 0                         ? QStringLiteral("TOP")
                                  : position == stack.layers.size() - 1 ? QStringLiteral("BOTTOM")
                                                                        : QStringLiteral("INNER");
     if (layer->gerberLayerSide() != expectedSide)
-        return fail(m_error, named(id) + QStringLiteral(" has incorrect physical layer order at '") + layerId + "'.");
+        return fail(error, named(id) + QStringLiteral(" has incorrect physical layer order at '") + layerId + "'.");
 
     const QList<qsizetype> contacts = contactVias(*layer, id);
     if (entry.mode == ThroughViaStackLayer::Passage) {
-        m_passageLayers.insert(layerId);
+        passageLayers.insert(layerId);
         if (!contacts.isEmpty())
-            return fail(m_error, named(id) + QStringLiteral(" has copper on passage layer '") + layerId + "'.");
+            return fail(error, named(id) + QStringLiteral(" has copper on passage layer '") + layerId + "'.");
         const bool stale = std::any_of(link.members.cbegin(), link.members.cend(),
                                        [&](const ViaLinking::Member &member) { return member.layer_id == layerId; });
         if (stale)
-            return fail(m_error, named(id) + QStringLiteral(" has a stale member on passage layer '") + layerId + "'.");
+            return fail(error, named(id) + QStringLiteral(" has a stale member on passage layer '") + layerId + "'.");
         return true;
     }
 
     if (contacts.size() != 1)
-        return fail(m_error, named(id) + QStringLiteral(" needs exactly one contact on layer '") + layerId + "'.");
+        return fail(error, named(id) + QStringLiteral(" needs exactly one contact on layer '") + layerId + "'.");
     const CADVia &via = layer->vias().at(contacts.first());
     const double copper = viaCopperDiameterMillimeters(via, layer->millimetersPerPixel());
     if (!std::isfinite(via.radius_px) || !(std::abs(copper - entry.copper_diameter_mm) <= kSameCopperMillimeters) ||
         !(std::abs(via.drill_diameter_mm - link.finished_drill_diameter_mm) <= kSameDrillMillimeters))
-        return fail(m_error,
+        return fail(error,
                     named(id) + QStringLiteral(" has inconsistent copper or drill on layer '") + layerId + "'.");
     const std::optional<QPointF> point = system->toBoardYUp(viaPixel(via));
     if (!point || !(QLineF(*point, masterPoint).length() <= kAlignedMillimeters))
-        return fail(m_error, named(id) + QStringLiteral(" is not aligned on layer '") + layerId + "'.");
+        return fail(error, named(id) + QStringLiteral(" is not aligned on layer '") + layerId + "'.");
     const auto naming = std::count_if(link.members.cbegin(), link.members.cend(), [&](const ViaLinking::Member &m) {
         return m.layer_id == layerId && m.via_id == via.id;
     });
     if (naming != 1)
-        return fail(m_error,
+        return fail(error,
                     named(id) + QStringLiteral(" has inconsistent member metadata on layer '") + layerId + "'.");
     contactMembers.insert(layerId + kUnitSeparator + via.id);
     return true;
@@ -311,11 +371,7 @@ bool validateThroughViaStacks(const CADProject &project, const CoordinateContext
     if (error)
         error->clear();
     StackValidator validator(project, context, contours, error);
-    for (const ViaLinking::Link &link : project.viaLinks()) {
-        if (link.through_stack && !validator.checkLink(link))
-            return false;
-    }
-    return validator.checkPassages();
+    return validator.checkLinks() && validator.checkPassages();
 }
 
 } // namespace Gerber

@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace Gerber {
 
@@ -42,18 +44,24 @@ void put32(QByteArray &out, quint32 value) {
     out.append(bytes, 4);
 }
 
-const std::array<quint32, 256> &crcTable() {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> values{};
+// Slicing by eight: table k gives the CRC of a byte followed by k zero bytes, so that eight bytes are folded per
+// step (a package of the large boards is tens of megabytes).
+const std::array<std::array<quint32, 256>, 8> &crcTables() {
+    static const std::array<std::array<quint32, 256>, 8> tables = [] {
+        std::array<std::array<quint32, 256>, 8> values{};
         for (quint32 n = 0; n < 256; ++n) {
             quint32 c = n;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            values[n] = c;
+            values[0][n] = c;
+        }
+        for (quint32 n = 0; n < 256; ++n) {
+            for (int k = 1; k < 8; ++k)
+                values[k][n] = (values[k - 1][n] >> 8) ^ values[0][values[k - 1][n] & 0xFFu];
         }
         return values;
     }();
-    return table;
+    return tables;
 }
 
 struct Entry {
@@ -66,10 +74,20 @@ struct Entry {
 } // namespace
 
 quint32 zipCrc32(const QByteArray &data) {
-    const std::array<quint32, 256> &table = crcTable();
+    const auto &t = crcTables();
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    qsizetype left = data.size();
     quint32 c = 0xFFFFFFFFu;
-    for (const char byte : data)
-        c = table[(c ^ quint8(byte)) & 0xFFu] ^ (c >> 8);
+    while (left >= 8) {
+        const quint32 low = c ^ (quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
+                                 quint32(bytes[3]) << 24);
+        c = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+            t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+        bytes += 8;
+        left -= 8;
+    }
+    for (; left > 0; --left, ++bytes)
+        c = t[0][(c ^ *bytes) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -107,7 +125,17 @@ std::optional<QByteArray> encodeZipArchive(PackageFiles files, const QDateTime &
     const DosTimestamp stamp =
         dosTimestamp(timestamp.isValid() ? timestamp.toLocalTime() : QDateTime::currentDateTime());
 
+    // The CRCs side by side; the archive is laid out at its final size and filled once.
+    const std::function<quint32(const PackageFile &)> crcOf = [](const PackageFile &file) {
+        return zipCrc32(file.bytes);
+    };
+    const QList<quint32> crcs = QtConcurrent::blockingMapped(files, crcOf);
+    qint64 expected = 22;
+    for (const PackageFile &file : std::as_const(files))
+        expected += 30 + 46 + 2 * qint64(file.name.toUtf8().size()) + qint64(file.bytes.size());
     QByteArray archive;
+    if (expected <= kMaximumField + 1)
+        archive.reserve(qsizetype(expected));
     QList<Entry> entries;
     entries.reserve(files.size());
     for (const PackageFile &file : std::as_const(files)) {
@@ -121,7 +149,7 @@ std::optional<QByteArray> encodeZipArchive(PackageFiles files, const QDateTime &
             fail(error, QStringLiteral("ZIP file name is too long: ") + file.name);
             return std::nullopt;
         }
-        entry.crc = zipCrc32(file.bytes);
+        entry.crc = crcs.at(entries.size());
         entry.size = quint32(file.bytes.size());
         entry.offset = quint32(archive.size());
         put32(archive, 0x04034B50u);

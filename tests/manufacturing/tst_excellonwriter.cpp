@@ -4,8 +4,11 @@
 
 #include "excellonwriter.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <cstring>
 
 using namespace Gerber;
 
@@ -60,6 +63,7 @@ class TestExcellonWriter : public QObject {
 private slots:
     void numberFormats_data();
     void numberFormats();
+    void numberFormatsRoundAsTheTextFormatter();
     void wholeFile();
     void toolsByKindAndNanometre_data();
     void toolsByKindAndNanometre();
@@ -96,6 +100,49 @@ void TestExcellonWriter::numberFormats_data() {
                            << "000.000";
     QTest::newRow("-5e-7") << -5e-7 << "0.000"
                            << "000.000";
+    // Exactly half a millionth beyond: rounded away from zero.
+    QTest::newRow("1/128") << 1.0 / 128 << "0.007813"
+                           << "000.007813";
+    QTest::newRow("-1/128") << -1.0 / 128 << "-0.007813"
+                            << "-000.007813";
+    QTest::newRow("-1.25") << -1.25 << "-1.250"
+                           << "-001.250";
+    QTest::newRow("1e12") << 1e12 << "1000000000000.000"
+                          << "1000000000000.000";
+}
+
+// The hit lines are formatted without the text formatter: the same text as QString::number(value, 'f', 6) trimmed
+// gives, over the whole range of board coordinates, at halves and at random bit patterns.
+void TestExcellonWriter::numberFormatsRoundAsTheTextFormatter() {
+    const auto reference = [](double value) {
+        QString text = QString::number(value, 'f', 6);
+        while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) - 1 > 3)
+            text.chop(1);
+        if (text.startsWith(QLatin1Char('-')) && text.toDouble() == 0.0)
+            text.remove(0, 1);
+        return text;
+    };
+    QRandomGenerator random(1767346200);
+    QList<double> values;
+    for (int k = -1000; k <= 1000; ++k)
+        values << k / 128.0 << k / 1048576.0 << k * 5e-7 << k * 0.3330001;
+    for (int i = 0; i < 20000; ++i) {
+        const quint64 bits = random.generate64();
+        double any;
+        std::memcpy(&any, &bits, sizeof(any));
+        values << random.bounded(2000.0) - 1000.0 << random.bounded(1e-3) << any;
+    }
+    for (const double value : std::as_const(values)) {
+        const QString expected = reference(value);
+        QCOMPARE(formatMillimeters(value), expected);
+        if (!expected.contains(QLatin1Char('.')))
+            continue; // "inf", "nan"
+        const QString sign = expected.startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString();
+        const QString digits = expected.mid(sign.size());
+        const QString whole = digits.left(digits.indexOf(QLatin1Char('.')));
+        QCOMPARE(formatExcellonNumber(value),
+                 sign + whole.rightJustified(3, QLatin1Char('0')) + digits.mid(whole.size()));
+    }
 }
 
 void TestExcellonWriter::numberFormats() {

@@ -271,6 +271,17 @@ void TestExportNets::names_data() {
         QTest::newRow("antipads and clearances never carry a name")
             << c << QStringList{"G", "", "V"} << QStringList{"-", "-", "-"};
     }
+    {
+        Case c;
+        // Objects are the same when their composite keys are, also where a text holds the key separator.
+        const QString separator(QChar(0x001F));
+        c.connections = {contact("net_a", "TRACE", "L" + separator + "x", "t1", "TRACE", "M", "t9"),
+                         contact("net_b", "TRACE", "L", "t2", "TRACE", "L", "t3")};
+        c.primitives = {primitive("TRACE", "x" + separator + "t1"), primitive("TRACE", "t2"),
+                        primitive("TRACE", "t1")};
+        QTest::newRow("key separator inside a text")
+            << c << QStringList{"x" + separator + "t1", "t2", "t1"} << QStringList{"net_a", "net_b", "-"};
+    }
 }
 
 void TestExportNets::names() {

@@ -462,6 +462,20 @@ void TestGerberLayerChecks::encodedApertures_data() {
     QTest::newRow("coordinates are not selections") << head + "%ADD10C,0.6*%\nD10*\nX0Y0D03*\nX1Y1D01*\nM02*\n"
                                                     << 1 << "";
     QTest::newRow("one-digit codes are not selections") << head + "%ADD10C,0.6*%\nD3*\n" << 1 << "";
+    QTest::newRow("digits only give the last digit to the template") << head + "%ADD105*%\nD10*\n" << 1 << "";
+    QTest::newRow("one digit alone is no definition") << head + "%ADD5*%\n" << 1
+                                                       << "Encoded Gerber declares 0 aperture D-code(s), expected 1.";
+    QTest::newRow("percent inside the template") << head + "%ADD10C,1*%*%\n" << 1
+                                                 << "Encoded Gerber declares 0 aperture D-code(s), expected 1.";
+    QTest::newRow("carriage return ends no line") << head + "%ADD10C,0.6*%\nD10*\r\nD11*\n" << 1
+                                                  << "Encoded Gerber selects undefined aperture D11.";
+    QTest::newRow("selection of a code beyond int") << head + "%ADD10C,0.6*%\nD99999999999*\n" << 1
+                                                    << "Encoded Gerber selects undefined aperture D99999999999.";
+    QTest::newRow("no final line feed") << head + "%ADD10C,0.6*%\nD11*" << 1
+                                        << "Encoded Gerber selects undefined aperture D11.";
+    QTest::newRow("definition error before selection error")
+        << head + "D12*\n%ADD10C,0.6*%\n%ADD10C,0.6*%\n" << 1
+        << "Encoded Gerber contains an invalid or duplicate aperture D-code definition.";
 }
 
 void TestGerberLayerChecks::encodedApertures() {
@@ -470,6 +484,11 @@ void TestGerberLayerChecks::encodedApertures() {
     QFETCH(QString, message);
     QString error;
     QCOMPARE(verifyEncodedApertures(text, expected, &error), message.isEmpty());
+    QCOMPARE(error, message);
+    // The writer checks its bytes line by line: the same answers on the same (ASCII) texts.
+    const QByteArray bytes = text.toLatin1();
+    error.clear();
+    QCOMPARE(verifyEncodedApertures(QByteArrayView(bytes), expected, &error), message.isEmpty());
     QCOMPARE(error, message);
 }
 

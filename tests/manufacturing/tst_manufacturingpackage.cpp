@@ -3,6 +3,7 @@
 // sizes and digests.
 
 #include "derivedlayers.h"
+#include "filedigest.h"
 #include "manufacturingdata.h"
 #include "manufacturingpackage.h"
 #include "packagefixtures.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <functional>
@@ -66,6 +68,7 @@ private slots:
     void reportRules_data();
     void reportRules();
     void warningsSection();
+    void fileDigests();
 
 private:
     ManufacturingData m_data;
@@ -323,6 +326,27 @@ void TestManufacturingPackage::warningsSection() {
     record.warnings = {QStringLiteral("w1"), QStringLiteral("w2")};
     QCOMPARE(formatWarningsSection(record), QStringLiteral("a.gbr: линий 1, площадок 0, областей 0\nPTH.drl: "
                                                            "отверстий 2\n\nВнимание:\nw1\nw2"));
+}
+
+// The report's digests are made with the processor's SHA instructions where it has them: the same as the Qt hash
+// for every length of the last block (the length's own block or one more) and for a file of many blocks.
+void TestManufacturingPackage::fileDigests() {
+    QRandomGenerator random(20260102);
+    const auto bytesOf = [&random](qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(random.generate());
+        return bytes;
+    };
+    const auto qtDigest = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    };
+    for (qsizetype size = 0; size <= 200; ++size) {
+        const QByteArray bytes = bytesOf(size);
+        QCOMPARE(fileDigestHex(bytes), qtDigest(bytes));
+    }
+    const QByteArray large = bytesOf(3 * 1024 * 1024 + 57);
+    QCOMPARE(fileDigestHex(large), qtDigest(large));
 }
 
 QTEST_GUILESS_MAIN(TestManufacturingPackage)

@@ -3,6 +3,7 @@
 // on the job and the report, unzip and Python's zipfile on the ZIP, sizes and digests as the report lists them).
 
 #include "gerbvharness.h"
+#include "atomicfile.h"
 #include "manufacturingdata.h"
 #include "packageexport.h"
 #include "packagefixtures.h"
@@ -45,6 +46,8 @@ private slots:
     void uncheckedNamesNeverReachTheDisk();
     void zipIsReadByUnzipAndZipfile();
     void folderFilesReadByOutsideReaders();
+    void readBackComparesEveryByte_data();
+    void readBackComparesEveryByte();
 
 private:
     ManufacturingData m_data;
@@ -238,6 +241,33 @@ print("ok")
         QVERIFY2(GerbvHarness::onlyNotices(run, PackageFixtures::readFile(path)),
                  qPrintable(name + QLatin1Char('\n') + run.unexpectedLines.join('\n')));
     }
+}
+
+void TestPackageExport::readBackComparesEveryByte_data() {
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("equal");
+    QByteArray large(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char('A' + i % 23);
+    QByteArray lastDiffers = large;
+    lastDiffers[lastDiffers.size() - 1] = '#';
+    QTest::newRow("same") << large << large << true;
+    QTest::newRow("last byte differs") << lastDiffers << large << false;
+    QTest::newRow("longer file") << large + "x" << large << false;
+    QTest::newRow("shorter file") << large.left(10) << large << false;
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+    QTest::newRow("empty file") << QByteArray() << QByteArray("G04*") << false;
+}
+
+void TestPackageExport::readBackComparesEveryByte() {
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, equal);
+    const QString path = m_dir.filePath(QStringLiteral("read_back.gbr"));
+    QVERIFY(saveFileAtomically(path, written));
+    QCOMPARE(fileContentEquals(path, expected), equal);
+    QVERIFY(!fileContentEquals(m_dir.filePath(QStringLiteral("missing.gbr")), expected));
 }
 
 QTEST_GUILESS_MAIN(TestPackageExport)

@@ -121,6 +121,7 @@ private slots:
     void refusals();
     void passageClearance();
     void passageCheckSeesTheNearCopper();
+    void manyLinksReportTheFirstInOrder();
 };
 
 void TestThroughViaStacks::refusals_data() {
@@ -261,6 +262,34 @@ void TestThroughViaStacks::passageCheckSeesTheNearCopper() {
         QVERIFY(conflicting > 0);
         QCOMPARE(validate(project), QString());
     }
+}
+
+// The links are checked side by side in runs: of several faults, the one of the first link in list order is
+// reported, an empty or repeated id counting where it stands.
+void TestThroughViaStacks::manyLinksReportTheFirstInOrder() {
+    CADProject board = fourLayers();
+    for (int i = 0; i < 300; ++i)
+        addThroughVia(board, QStringLiteral("T%1").arg(i), QPointF(20 + 18 * (i % 20), 20 + 17 * (i / 20)), 0.4,
+                      allContacts());
+    QCOMPARE(validate(board), QString());
+
+    const auto withoutMaster = [](CADProject &p, int i) { p.viaLinks()[i].master_via_id = QStringLiteral("gone"); };
+    const auto repeated = [](CADProject &p, int at, int of) { p.viaLinks().insert(at, p.viaLinks().at(of)); };
+
+    CADProject twoFaults = board;
+    withoutMaster(twoFaults, 250);
+    withoutMaster(twoFaults, 100);
+    QCOMPARE(validate(twoFaults), QStringLiteral("Through VIA 'T100' has no valid MASTER contact."));
+
+    CADProject repeatFirst = board;
+    withoutMaster(repeatFirst, 250);
+    repeated(repeatFirst, 200, 10);
+    QCOMPARE(validate(repeatFirst), QStringLiteral("Duplicate or empty physical through VIA ID: T10"));
+
+    CADProject faultFirst = board;
+    withoutMaster(faultFirst, 150);
+    repeated(faultFirst, 200, 10);
+    QCOMPARE(validate(faultFirst), QStringLiteral("Through VIA 'T150' has no valid MASTER contact."));
 }
 
 QTEST_MAIN(TestThroughViaStacks)

@@ -48,6 +48,10 @@ void TestZipPackage::crc32_data() {
     QTest::newRow("check value") << QByteArray("123456789") << quint32(0xCBF43926u);
     QTest::newRow("one zero byte") << QByteArray(1, '\0') << quint32(0xD202EF8Du);
     QTest::newRow("fox") << QByteArray("The quick brown fox jumps over the lazy dog") << quint32(0x414FA339u);
+    QByteArray megabyte(1048579, Qt::Uninitialized); // eight bytes at a time, and three left over
+    for (qsizetype i = 0; i < megabyte.size(); ++i)
+        megabyte[i] = char((i * 7 + 3) % 256);
+    QTest::newRow("a megabyte") << megabyte << quint32(0xA0E9F2B9u); // Python's zlib.crc32
 }
 
 void TestZipPackage::crc32() {
