@@ -309,6 +309,23 @@ bool validateManufacturingSet(const Document &document, QString *error) {
     return checkLegendMaskOverlap(document, error);
 }
 
+namespace {
+
+// Exactly the D-codes 10 up to the aperture count are defined, each once.
+bool definesApertureCodes(const QHash<int, qsizetype> &definitionStart, int expectedApertureCount, QString *error) {
+    if (definitionStart.size() != expectedApertureCount)
+        return fail(error, QStringLiteral("Encoded Gerber declares %1 aperture D-code(s), expected %2.")
+                               .arg(definitionStart.size())
+                               .arg(expectedApertureCount));
+    for (qint64 code = 10; code < 10 + qint64(expectedApertureCount); ++code) {
+        if (!definitionStart.contains(int(code)))
+            return fail(error, QStringLiteral("Encoded Gerber is missing aperture D-code D%1.").arg(code));
+    }
+    return true;
+}
+
+} // namespace
+
 bool verifyEncodedApertures(const QString &encoded, int expectedApertureCount, QString *error) {
     if (encoded.contains(QLatin1String("%%ADD")) || encoded.contains(QLatin1String("*%%")))
         return fail(error, QStringLiteral("Encoded Gerber contains a malformed aperture definition with doubled '%' "
@@ -326,14 +343,8 @@ bool verifyEncodedApertures(const QString &encoded, int expectedApertureCount, Q
         definitionStart.insert(code, match.capturedStart(0));
     }
 
-    if (definitionStart.size() != expectedApertureCount)
-        return fail(error, QStringLiteral("Encoded Gerber declares %1 aperture D-code(s), expected %2.")
-                               .arg(definitionStart.size())
-                               .arg(expectedApertureCount));
-    for (qint64 code = 10; code < 10 + qint64(expectedApertureCount); ++code) {
-        if (!definitionStart.contains(int(code)))
-            return fail(error, QStringLiteral("Encoded Gerber is missing aperture D-code D%1.").arg(code));
-    }
+    if (!definesApertureCodes(definitionStart, expectedApertureCount, error))
+        return false;
 
     QRegularExpressionMatchIterator selections = selectionPattern().globalMatch(encoded);
     while (selections.hasNext()) {
@@ -451,14 +462,8 @@ bool verifyEncodedApertures(QByteArrayView encoded, int expectedApertureCount, Q
         start = end + 1;
     }
 
-    if (definitionStart.size() != expectedApertureCount)
-        return fail(error, QStringLiteral("Encoded Gerber declares %1 aperture D-code(s), expected %2.")
-                               .arg(definitionStart.size())
-                               .arg(expectedApertureCount));
-    for (qint64 code = 10; code < 10 + qint64(expectedApertureCount); ++code) {
-        if (!definitionStart.contains(int(code)))
-            return fail(error, QStringLiteral("Encoded Gerber is missing aperture D-code D%1.").arg(code));
-    }
+    if (!definesApertureCodes(definitionStart, expectedApertureCount, error))
+        return false;
     if (!badSelection.isEmpty())
         return fail(error, QStringLiteral("Encoded Gerber selects undefined aperture D%1.").arg(badSelection));
     return true;

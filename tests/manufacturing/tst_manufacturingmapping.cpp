@@ -89,6 +89,17 @@ void TestManufacturingMapping::boardSizeOfAnUnsynchronizedRectangle() {
     QCOMPARE(data->imageOrigin, QPointF(20, 30));
 }
 
+// An empty copper layer on a side the builder refuses.
+void addLayerOfNoSide(CADProject &p) {
+    ProjectImage extra = layerOf(p, "top");
+    extra.setVias({});
+    extra.setPads({});
+    extra.setTraces({});
+    extra.setGerberLayerSide("LEFT");
+    extra.setId("odd");
+    p.layers().append(extra);
+}
+
 void TestManufacturingMapping::refusals_data() {
     QTest::addColumn<Mutation>("mutation");
     QTest::addColumn<QString>("message");
@@ -138,25 +149,12 @@ void TestManufacturingMapping::refusals_data() {
     QTest::newRow("VIA ring below the manufacturer's limit") << Mutation([](CADProject &p) {
         p.setManufacturerRules(ManufacturerRules{"Fab", 0, 0.3, 0, 0, 0});
     }) << "Manufacturer profile 'Fab': VIA 'via_1_top' on layer 'top': ";
-    QTest::newRow("builder refusal carries its prefix") << Mutation([](CADProject &p) {
-        ProjectImage extra = layerOf(p, "top");
-        extra.setVias({});
-        extra.setPads({});
-        extra.setTraces({});
-        extra.setGerberLayerSide("LEFT");
-        extra.setId("odd");
-        p.layers().append(extra);
-    }) << "CAD to Gerber mapping failed: ";
+    QTest::newRow("builder refusal carries its prefix")
+        << Mutation([](CADProject &p) { addLayerOfNoSide(p); }) << "CAD to Gerber mapping failed: ";
     // The checks run beside the layers: their refusal still comes first.
     QTest::newRow("a check's refusal before the builder's") << Mutation([](CADProject &p) {
         p.setManufacturerRules(ManufacturerRules{"Fab", 0, 0.3, 0, 0, 0});
-        ProjectImage extra = layerOf(p, "top");
-        extra.setVias({});
-        extra.setPads({});
-        extra.setTraces({});
-        extra.setGerberLayerSide("LEFT");
-        extra.setId("odd");
-        p.layers().append(extra);
+        addLayerOfNoSide(p);
     }) << "Manufacturer profile 'Fab': VIA 'via_1_top' on layer 'top': ";
 }
 
