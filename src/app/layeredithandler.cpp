@@ -261,6 +261,9 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         refreshViaProjections(context);
         updateElectricalMarkers(context);
     }
+    // The views hold the connection list now: the copy the next edit changes is begun at once.
+    if (context.session && context.session->incrementalConnectivity)
+        context.session->incrementalConnectivity->beginSpareList();
 }
 
 bool followEditIncrementally(MainWindowContext &context, const QString &layerId) {

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -482,8 +483,18 @@ void IncrementalConnectivity::prepareSpareList(bool here) {
         m_spare.copy = copyWithRoom(m_list);
         return;
     }
-    // Begun at once: the views refreshed after the edit share the list at once too, and the next edit should
-    // find the copy made.
+    m_spare.request = std::make_shared<int>(0);
+    QTimer::singleShot(0, [this, request = std::weak_ptr<int>(m_spare.request)] {
+        // A newer request, an invalidation or the engine's end has dropped this one.
+        if (!request.expired())
+            beginSpareList();
+    });
+}
+
+void IncrementalConnectivity::beginSpareList() {
+    if (!m_spare.request || !m_valid || m_spare.making.isValid())
+        return;
+    m_spare.request.reset();
     m_spare.source = m_list;
     m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
 }

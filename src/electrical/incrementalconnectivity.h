@@ -71,6 +71,10 @@ public:
     // The statistics of the reference, as the last full rebuild or update gave them.
     const RebuildStats &stats() const { return m_stats; }
 
+    // Begins at once the spare copy of the record list that the last update asked for (see prepareSpareList),
+    // for a caller that has just shared the list with others, so that the next edit finds it made.
+    void beginSpareList();
+
 private:
     struct FootprintPadBox {
         int instance = 0; // in the reference's component list
@@ -135,8 +139,9 @@ private:
     void fillStats(RebuildStats &stats) const;
     // A copy of the list of its own for the next update to change in place: a list the open project shares
     // (with a waiting audit, a queued rebuild, the views' caches) would otherwise be copied whole on the GUI
-    // thread by the first change. Made here (`here`: on the worker, for a prepared reference) or begun on the
-    // pool at once.
+    // thread by the first change. Made on the worker for a prepared reference; else begun on the pool once the
+    // event loop runs again (or at beginSpareList), so that updates that follow each other at once keep changing
+    // the list they hold alone.
     void prepareSpareList(bool here);
     void adoptReference(const CADProject &project);
     // The spare copy when it is made from the list's data and ready; else the list itself.
@@ -159,6 +164,7 @@ private:
         QList<ElectricalConnection> source; // shares the data the copy was made from
         QList<ElectricalConnection> copy;
         QFuture<QList<ElectricalConnection>> making;
+        std::shared_ptr<int> request; // alive while a copy asked for is to be begun
     };
     SpareList m_spare;
 
