@@ -119,13 +119,13 @@ void maintainViaLinks(MainWindowContext &context) {
 }
 
 // The first network of the VIA placed at the index, for its highlight once the rebuild is in.
-QString placedViaNetwork(const CADProject &project, const ProjectImage &layer, int viaIndex) {
+QString placedViaNetwork(MainWindowContext &context, const ProjectImage &layer, int viaIndex) {
     const CADVia &via = layer.vias().at(viaIndex);
-    QStringList networks =
+    Electrical::NetworkQueryIndex &queries = context.session->networkQueries;
+    const QStringList networks =
         via.inter_layer_link_id.isEmpty()
-            ? Electrical::networksOfObject(project, QStringLiteral("VIA"), layer.id(), via.id)
-            : Electrical::networksOfObject(project, QStringLiteral("VIA"), QString(), via.inter_layer_link_id);
-    std::sort(networks.begin(), networks.end());
+            ? queries.networksOfObject(*context.project, QStringLiteral("VIA"), layer.id(), via.id)
+            : queries.networksOfObject(*context.project, QStringLiteral("VIA"), QString(), via.inter_layer_link_id);
     return networks.value(0);
 }
 
@@ -250,7 +250,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         const ProjectImage *edited = current();
         const bool rebuildPending = context.connectivityRebuild && context.connectivityRebuild->commitOutstanding();
         if (!rebuildPending && viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
-            views.highlightedNetwork = placedViaNetwork(project, *edited, placedViaIndex);
+            views.highlightedNetwork = placedViaNetwork(context, *edited, placedViaIndex);
     } else {
         showLayerInfo(context, current());
     }

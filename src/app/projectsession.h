@@ -5,6 +5,7 @@
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
+#include "networkqueryindex.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
 #include "viaviewinputs.h"
@@ -130,6 +131,9 @@ struct ProjectSession {
     ElectricalViewState electricalViews;
     // The electrical markers of the active layer, followed from edit to edit.
     ElectricalMarkerCache electricalMarkers;
+    // The network queries of the Properties dock and the network highlight, answered from an index of the
+    // connection list that follows it from edit to edit.
+    Electrical::NetworkQueryIndex networkQueries;
 
     // The photo under a CAD layer: the number of the newest decode request (an older decode is dropped) and the map
     // of pixmap pixels to photo pixels of the photo shown.
