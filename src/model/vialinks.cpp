@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -339,17 +338,83 @@ qsizetype chooseLinkMasterEntry(const QList<BucketEntry> &entries, const QList<P
 
 } // namespace
 
-QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links) {
-    // The first given link of a key speaks for it; any through VIA of a key keeps that key from the index.
-    QMap<QString, qsizetype> givenByKey;
-    QSet<QString> throughKeys;
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        const QString key = linkKey(links.at(i).synchronization_group_id, links.at(i).id);
-        if (!givenByKey.contains(key))
-            givenByKey.insert(key, i);
-        if (links.at(i).through_stack.has_value())
-            throughKeys.insert(key);
+namespace {
+
+// group + U+001F + id of one text equals that of the other, without making either.
+bool sameLinkKey(QStringView group, QStringView id, QStringView otherGroup, QStringView otherId) {
+    if (group.size() + id.size() != otherGroup.size() + otherId.size())
+        return false;
+    if (group.size() == otherGroup.size())
+        return group == otherGroup && id == otherId;
+    // The separators stand at different places: the joined texts are compared as they read.
+    const auto at = [](QStringView first, QStringView second, qsizetype i) {
+        if (i < first.size())
+            return first.at(i);
+        if (i == first.size())
+            return kKeySeparator;
+        return second.at(i - first.size() - 1);
+    };
+    const qsizetype length = group.size() + id.size() + 1;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (at(group, id, i) != at(otherGroup, otherId, i))
+            return false;
     }
+    return true;
+}
+
+// Whether a through VIA holds a key, for the VIAs of the layers in turn. A layer lists the contact VIAs of its
+// through VIAs in the order of the links, so each question first tries the through link after the one found last;
+// one that is not there asks a table of every through key, made on the first such question.
+class ThroughKeys {
+public:
+    explicit ThroughKeys(const QList<ViaLinking::Link> &links) : m_links(links) {
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            if (links.at(i).through_stack.has_value())
+                m_through.append(i);
+        }
+    }
+
+    bool isEmpty() const { return m_through.isEmpty(); }
+    void restart() { m_next = 0; }
+
+    bool contains(QStringView group, QStringView linkId) {
+        for (qsizetype k = m_next; k < m_next + 2 && k < m_through.size(); ++k) {
+            const ViaLinking::Link &link = m_links.at(m_through.at(k));
+            if (sameLinkKey(link.synchronization_group_id, link.id, group, linkId)) {
+                m_next = k + 1;
+                return true;
+            }
+        }
+        if (m_byKey.isEmpty()) {
+            m_byKey.reserve(m_through.size());
+            for (qsizetype k = 0; k < m_through.size(); ++k) {
+                const ViaLinking::Link &link = m_links.at(m_through.at(k));
+                // A through link of the key: where the next question starts.
+                m_byKey.insert(linkKey(link.synchronization_group_id, link.id), k);
+            }
+        }
+        QString key;
+        key.reserve(group.size() + 1 + linkId.size());
+        key.append(group).append(kKeySeparator).append(linkId);
+        const auto found = m_byKey.constFind(key);
+        if (found == m_byKey.cend())
+            return false;
+        m_next = found.value() + 1;
+        return true;
+    }
+
+private:
+    const QList<ViaLinking::Link> &m_links;
+    QList<qsizetype> m_through;
+    qsizetype m_next = 0;
+    QHash<QString, qsizetype> m_byKey;
+};
+
+} // namespace
+
+QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links) {
+    // Any through VIA of a key keeps that key from the index.
+    ThroughKeys throughKeys(links);
 
     // The VIAs of each key that no through VIA holds, taken in key order (UTF-16 code units, case-sensitive).
     QHash<QString, Bucket> buckets;
@@ -360,16 +425,17 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         const QString group = layer.synchronizationGroupId().trimmed();
         if (group.isEmpty())
             continue;
+        throughKeys.restart();
         const QList<CADVia> &vias = layer.vias();
         for (qsizetype v = 0; v < vias.size(); ++v) {
-            const QString linkId = vias.at(v).inter_layer_link_id.trimmed();
-            if (linkId.isEmpty() || vias.at(v).id.trimmed().isEmpty())
+            const QStringView linkId = QStringView(vias.at(v).inter_layer_link_id).trimmed();
+            if (linkId.isEmpty() || QStringView(vias.at(v).id).trimmed().isEmpty())
                 continue;
-            const QString key = linkKey(group, linkId);
-            if (throughKeys.contains(key))
+            if (!throughKeys.isEmpty() && throughKeys.contains(group, linkId))
                 continue;
-            Bucket &bucket = buckets[key];
-            bucket.linkId = linkId;
+            const QString trimmedLinkId = linkId.toString();
+            Bucket &bucket = buckets[linkKey(group, trimmedLinkId)];
+            bucket.linkId = trimmedLinkId;
             bucket.group = group;
             bucket.entries.append(BucketEntry{l, v, layer.id(), vias.at(v).id});
         }
@@ -380,6 +446,14 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         if (link.through_stack.has_value())
             result.append(link);
     }
+    if (buckets.isEmpty())
+        return result;
+
+    // The first given link of a key speaks for its bucket.
+    QHash<QString, qsizetype> givenByKey;
+    givenByKey.reserve(links.size());
+    for (qsizetype i = links.size() - 1; i >= 0; --i)
+        givenByKey.insert(linkKey(links.at(i).synchronization_group_id, links.at(i).id), i);
 
     QStringList keys = buckets.keys();
     std::sort(keys.begin(), keys.end());
