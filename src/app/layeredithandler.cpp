@@ -24,6 +24,7 @@
 #include "vialinkdialog.h"
 #include "vialinkhandlers.h"
 #include "vialinks.h"
+#include "vialinkupkeep.h"
 #include "viaviewinputs.h"
 
 #include <QAction>
@@ -103,16 +104,12 @@ void maintainViaLinks(MainWindowContext &context) {
     std::optional<ViaViewInputs> &settled = projectSession.settledViaLinkInputs;
     if (settled && settled->unchangedIn(project, projectSession.waitingMasterVias))
         return;
-    const ViaViewInputs before =
-        ViaViewInputs::capture(project, projectSession.waitingMasterVias, ViaViewInputs::Reads::LinkUpkeep);
-    removeOrphanAutomaticBottomVias(project);
-    projectSession.waitingMasterVias = prunePendingMasterVias(project, projectSession.waitingMasterVias);
-    // Links equal to those the project holds are left in place, so that what compares them by their list sees
-    // no change.
-    QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
-    if (links != std::as_const(project).viaLinks())
-        project.setViaLinks(links);
-    if (before.unchangedIn(project, projectSession.waitingMasterVias))
+    const QSet<QString> waitingBefore = projectSession.waitingMasterVias;
+    // The upkeep follows the VIAs from edit to edit. Links equal to those the project holds are left in place, so
+    // that what compares them by their list sees no change.
+    const ViaLinkUpkeep::Outcome outcome = projectSession.viaLinkUpkeep.run(project, projectSession.waitingMasterVias);
+    // Where the upkeep changed nothing, the state it leaves is one it would leave alone again.
+    if (outcome.removedVias == 0 && !outcome.relinked && projectSession.waitingMasterVias == waitingBefore)
         settled = ViaViewInputs::capture(project, projectSession.waitingMasterVias, ViaViewInputs::Reads::LinkUpkeep);
     else
         settled.reset();

@@ -8,6 +8,7 @@
 #include "networkqueryindex.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
+#include "vialinkupkeep.h"
 #include "viaviewinputs.h"
 #include "viaprojectionguide.h"
 
@@ -102,6 +103,8 @@ struct ProjectSession {
     // What the last VIA link upkeep after an edit read when it left everything as it was: until that changes, the
     // upkeep has nothing to do.
     std::optional<ViaViewInputs> settledViaLinkInputs;
+    // The upkeep itself, following the VIAs and links from one run to the next.
+    ViaLinkUpkeep viaLinkUpkeep;
     // The VIA projection markers last handed to the canvas, for the layer (by id) and the pinned marker they were
     // made with, and what they were made from.
     QList<ViaProjectionGuide> viaProjectionMarkers;
