@@ -6,9 +6,9 @@
 // handler's connectivity work (the incremental update, or queueing the background rebuild, publishing the
 // rebuild's result when it lands, and asking the background audit for a report of the new state), of the whole
 // handler call, and of the handler's parts: connectivity, the properties panel with the network highlight, the
-// electrical markers, the VIA projections, keeping the VIA links in step and the rest.
+// electrical markers, the VIA projections, keeping the VIA links in step and the rest (with --each, per edit too).
 //
-// Run by hand: bench_electrical_layeredit [--edits N] [--no-markers] [--no-selection]
+// Run by hand: bench_electrical_layeredit [--edits N] [--no-markers] [--no-selection] [--each]
 //              [path of video.vlm.xz or video4.vlm.xz ...]
 
 #include "activelayerswitch.h"
@@ -135,6 +135,7 @@ int main(int argc, char *argv[]) {
     }
     const bool markers = !args.removeAll(QStringLiteral("--no-markers"));
     const bool selecting = !args.removeAll(QStringLiteral("--no-selection"));
+    const bool each = args.removeAll(QStringLiteral("--each"));
     if (args.isEmpty()) {
         const QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
         args = {QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
@@ -243,6 +244,11 @@ int main(int argc, char *argv[]) {
             partMarkers.push_back(parts.markers);
             partProjections.push_back(parts.projections);
             partRest.push_back(parts.rest);
+            if (each)
+                std::printf("  edit %2d kind %2d: %7.2f ms (connectivity %.2f, VIA links %.2f, properties %.2f, "
+                            "markers %.2f, projections %.2f, rest %.2f)\n",
+                            serial, int(kind), whole, parts.connectivity, parts.viaLinks, parts.properties,
+                            parts.markers, parts.projections, parts.rest);
             // The event loop runs between two edits of a user.
             QApplication::processEvents();
             const QList<QPair<QByteArray, double>> scopes = inCall + newScopes(log, &read);
@@ -272,8 +278,8 @@ int main(int argc, char *argv[]) {
                     qPrintable(QFileInfo(packed).fileName()), first, enqueue);
         std::printf("  first edit's parts: connectivity %.1f, VIA links %.1f, properties %.1f, markers %.1f, "
                     "projections %.1f, rest %.1f ms\n",
-                    firstParts.connectivity, firstParts.viaLinks, firstParts.properties, firstParts.markers, firstParts.projections,
-                    firstParts.rest);
+                    firstParts.connectivity, firstParts.viaLinks, firstParts.properties, firstParts.markers,
+                    firstParts.projections, firstParts.rest);
         line("connectivity on the GUI thread, edit followed in place", connectivity);
         line("connectivity on the GUI thread, edit sent to the worker", queued);
         line("connectivity on the GUI thread, worker's result published", landed);

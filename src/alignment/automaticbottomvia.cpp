@@ -143,42 +143,48 @@ AutomaticBottomViaResult placeAutomaticBottomVia(CADProject &project, const QStr
 }
 
 int removeOrphanAutomaticBottomVias(CADProject &project) {
-    // The VIA ids of the first layer of each id: the layer a MASTER id names.
-    QHash<QString, QSet<QString>> viaIdsByLayer;
-    for (const ProjectImage &layer : project.layers()) {
-        if (viaIdsByLayer.contains(layer.id()))
-            continue;
-        QSet<QString> &ids = viaIdsByLayer[layer.id()];
-        for (const CADVia &via : layer.vias())
-            ids.insert(via.id);
-    }
+    const QList<ProjectImage> &layers = std::as_const(project).layers();
+    // The layer a MASTER id names: the first layer of that id. Its VIAs are asked for in the order of the links,
+    // which is mostly the order the layer holds them in.
+    QHash<QString, qsizetype> firstLayerById;
+    for (qsizetype i = layers.size() - 1; i >= 0; --i)
+        firstLayerById.insert(layers.at(i).id(), i);
+    QHash<qsizetype, ViaIdLookup> masterVias;
     QSet<QString> orphanLinks;
-    for (const ViaLinking::Link &link : project.viaLinks()) {
-        const auto master = viaIdsByLayer.constFind(link.master_layer_id);
-        if (master == viaIdsByLayer.cend() || !master->contains(link.master_via_id))
+    for (const ViaLinking::Link &link : std::as_const(project).viaLinks()) {
+        const auto master = firstLayerById.constFind(link.master_layer_id);
+        if (master == firstLayerById.cend()) {
+            orphanLinks.insert(link.id);
+            continue;
+        }
+        auto lookup = masterVias.find(*master);
+        if (lookup == masterVias.end())
+            lookup = masterVias.emplace(*master, layers.at(*master).vias());
+        if (!lookup->contains(link.master_via_id))
             orphanLinks.insert(link.id);
     }
     if (orphanLinks.isEmpty())
         return 0;
     const QString status = QString::fromUtf8(kAutomaticBottomViaStatus);
     const QString prefix = QString::fromUtf8(kAutomaticBottomViaCommentPrefix);
+    const auto orphan = [&](const CADVia &via) {
+        return via.status == status && orphanLinks.contains(via.inter_layer_link_id) && via.comment.startsWith(prefix);
+    };
     int removed = 0;
-    for (ProjectImage &layer : project.layers()) {
+    for (qsizetype i = 0; i < layers.size(); ++i) {
         // A locked layer is not edited, also not by this clean-up.
-        if (layer.isLocked())
+        const ProjectImage &layer = std::as_const(project).layers().at(i);
+        const QList<CADVia> &vias = layer.vias();
+        if (layer.isLocked() || std::none_of(vias.cbegin(), vias.cend(), orphan))
             continue;
         QList<CADVia> kept;
-        const QList<CADVia> &vias = layer.vias();
         kept.reserve(vias.size());
         for (const CADVia &via : vias) {
-            if (orphanLinks.contains(via.inter_layer_link_id) && via.status == status && via.comment.startsWith(prefix))
-                continue;
-            kept.append(via);
+            if (!orphan(via))
+                kept.append(via);
         }
-        if (kept.size() < vias.size()) {
-            removed += int(vias.size() - kept.size());
-            layer.setVias(kept);
-        }
+        removed += int(vias.size() - kept.size());
+        project.layers()[i].setVias(kept);
     }
     if (removed > 0)
         project.setViaLinks(rebuildViaLinkIndex(project.layers(), project.viaLinks()));

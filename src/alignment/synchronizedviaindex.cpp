@@ -3,6 +3,9 @@
 #include "cadproject.h"
 #include "viaalignmentsession.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 constexpr QChar kUnitSeparator(0x001F);
@@ -29,50 +32,236 @@ bool splitAtUnitSeparator(const QString &key, QString *first, QString *second) {
     return true;
 }
 
-SynchronizedViaIndex::SynchronizedViaIndex(const CADProject &project) {
-    for (const ViaLinking::Link &link : project.viaLinks()) {
-        if (link.through_stack.has_value())
-            m_throughLinkKeys.insert(joinWithUnitSeparator(link.synchronization_group_id, link.id));
+namespace {
+
+// How many questions go through the lists before a table is made for them.
+constexpr int kSearchesBeforeTable = 8;
+
+// a + U+001F + b equals c + U+001F + d, without making either text.
+bool sameJoined(QStringView a, QStringView b, QStringView c, QStringView d) {
+    if (a.size() + b.size() != c.size() + d.size())
+        return false;
+    if (a.size() == c.size())
+        return a == c && b == d;
+    const auto at = [](QStringView first, QStringView second, qsizetype i) {
+        if (i < first.size())
+            return first.at(i);
+        if (i == first.size())
+            return kUnitSeparator;
+        return second.at(i - first.size() - 1);
+    };
+    for (qsizetype i = 0; i < a.size() + b.size() + 1; ++i) {
+        if (at(a, b, i) != at(c, d, i))
+            return false;
     }
-    for (const ProjectImage &layer : project.layers()) {
-        const QString layerId = layer.id();
-        m_layersById.insert(layerId, &layer);
-        QHash<QString, ViaRef> &vias = m_viasByLayer[layerId];
-        QHash<QString, const CADVia *> &firstByLink = m_firstViaByLinkOnLayer[layerId];
-        const QList<CADVia> &layerVias = layer.vias();
-        vias.reserve(layerVias.size());
-        for (int i = 0; i < layerVias.size(); ++i) {
-            const CADVia &via = layerVias.at(i);
-            vias.insert(via.id, ViaRef{&via, i});
-            const QString linkId = via.inter_layer_link_id.trimmed();
-            if (!linkId.isEmpty() && !firstByLink.contains(linkId))
-                firstByLink.insert(linkId, &via);
+    return true;
+}
+
+} // namespace
+
+ViaIdLookup::ViaIdLookup(const QList<CADVia> &vias) : m_vias(vias) {}
+
+bool ViaIdLookup::contains(const QString &viaId) {
+    for (qsizetype k = m_next; k < m_next + 2 && k < m_vias.size(); ++k) {
+        if (m_vias.at(k).id == viaId) {
+            m_next = k + 1;
+            return true;
         }
-        if (!isSynchronizedCopperCadLayer(layer))
-            continue;
-        const QString group = layer.synchronizationGroupId();
-        ++m_copperLayerCountByGroup[group];
-        for (auto it = firstByLink.cbegin(); it != firstByLink.cend(); ++it)
-            ++m_linkLayerCountByGroupLink[joinWithUnitSeparator(group, it.key())];
+    }
+    if (m_positions.isEmpty() && ++m_searches <= kSearchesBeforeTable) {
+        for (qsizetype k = 0; k < m_vias.size(); ++k) {
+            if (m_vias.at(k).id == viaId) {
+                m_next = k + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (m_positions.isEmpty()) {
+        m_positions.reserve(m_vias.size());
+        for (qsizetype k = 0; k < m_vias.size(); ++k)
+            m_positions.insert(m_vias.at(k).id, k);
+    }
+    const auto found = m_positions.constFind(viaId);
+    if (found == m_positions.cend())
+        return false;
+    m_next = *found + 1;
+    return true;
+}
+
+// The tables made for the questions asked often.
+struct SynchronizedViaIndex::Tables {
+    QHash<QString, int> findSearches;
+    QHash<QString, QHash<QString, ViaRef>> viasByLayer;
+    QHash<QString, int> linkSearches;
+    QHash<QString, QHash<QString, const CADVia *>> firstViaByLinkOnLayer;
+    QHash<qsizetype, ViaIdLookup> lookups;
+    int throughSearches = 0;
+    std::optional<QSet<QString>> throughLinkKeys;
+    QHash<qsizetype, int> layerLinkSearches;
+    QHash<qsizetype, QSet<QString>> layerLinks;
+};
+
+SynchronizedViaIndex::SynchronizedViaIndex(const CADProject &project)
+    : m_project(project), m_tables(std::make_unique<Tables>()) {
+    const QList<ProjectImage> &layers = project.layers();
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        m_layersById.insert(layer.id(), &layer);
+        m_layerIndexesById[layer.id()].append(i);
+        if (isSynchronizedCopperCadLayer(layer))
+            ++m_copperLayerCountByGroup[layer.synchronizationGroupId()];
     }
 }
+
+SynchronizedViaIndex::~SynchronizedViaIndex() = default;
 
 const ProjectImage *SynchronizedViaIndex::layerById(const QString &layerId) const {
     return m_layersById.value(layerId, nullptr);
 }
 
 ViaRef SynchronizedViaIndex::findVia(const QString &layerId, const QString &viaId) const {
-    const auto layer = m_viasByLayer.constFind(layerId);
-    if (layer == m_viasByLayer.cend())
+    const auto indexes = m_layerIndexesById.constFind(layerId);
+    if (indexes == m_layerIndexesById.cend())
         return {};
-    return layer->value(viaId, ViaRef{});
+    const QList<ProjectImage> &layers = m_project.layers();
+    Tables &tables = *m_tables;
+    auto table = tables.viasByLayer.constFind(layerId);
+    if (table == tables.viasByLayer.cend() && ++tables.findSearches[layerId] <= kSearchesBeforeTable) {
+        // The last VIA of the id on the last layer that has one.
+        for (qsizetype l = indexes->size() - 1; l >= 0; --l) {
+            const QList<CADVia> &vias = layers.at(indexes->at(l)).vias();
+            for (qsizetype v = vias.size() - 1; v >= 0; --v) {
+                if (vias.at(v).id == viaId)
+                    return ViaRef{&vias.at(v), int(v)};
+            }
+        }
+        return {};
+    }
+    if (table == tables.viasByLayer.cend()) {
+        QHash<QString, ViaRef> made;
+        for (const qsizetype l : *indexes) {
+            const QList<CADVia> &vias = layers.at(l).vias();
+            made.reserve(made.size() + vias.size());
+            for (int v = 0; v < vias.size(); ++v)
+                made.insert(vias.at(v).id, ViaRef{&vias.at(v), v});
+        }
+        table = tables.viasByLayer.insert(layerId, made);
+    }
+    return table->value(viaId, ViaRef{});
+}
+
+bool SynchronizedViaIndex::hasVia(const QString &layerId, const QString &viaId) const {
+    const auto indexes = m_layerIndexesById.constFind(layerId);
+    if (indexes == m_layerIndexesById.cend())
+        return false;
+    Tables &tables = *m_tables;
+    for (const qsizetype l : *indexes) {
+        auto lookup = tables.lookups.find(l);
+        if (lookup == tables.lookups.end())
+            lookup = tables.lookups.emplace(l, m_project.layers().at(l).vias());
+        if (lookup->contains(viaId))
+            return true;
+    }
+    return false;
 }
 
 const CADVia *SynchronizedViaIndex::firstViaWithLink(const QString &layerId, const QString &linkId) const {
-    const auto layer = m_firstViaByLinkOnLayer.constFind(layerId);
-    if (layer == m_firstViaByLinkOnLayer.cend())
+    const auto indexes = m_layerIndexesById.constFind(layerId);
+    if (indexes == m_layerIndexesById.cend() || linkId.isEmpty())
         return nullptr;
-    return layer->value(linkId, nullptr);
+    const QList<ProjectImage> &layers = m_project.layers();
+    Tables &tables = *m_tables;
+    auto table = tables.firstViaByLinkOnLayer.constFind(layerId);
+    if (table == tables.firstViaByLinkOnLayer.cend() && ++tables.linkSearches[layerId] <= kSearchesBeforeTable) {
+        for (const qsizetype l : *indexes) {
+            for (const CADVia &via : layers.at(l).vias()) {
+                if (QStringView(via.inter_layer_link_id).trimmed() == linkId)
+                    return &via;
+            }
+        }
+        return nullptr;
+    }
+    if (table == tables.firstViaByLinkOnLayer.cend()) {
+        QHash<QString, const CADVia *> made;
+        for (const qsizetype l : *indexes) {
+            for (const CADVia &via : layers.at(l).vias()) {
+                const QString link = via.inter_layer_link_id.trimmed();
+                if (!link.isEmpty() && !made.contains(link))
+                    made.insert(link, &via);
+            }
+        }
+        table = tables.firstViaByLinkOnLayer.insert(layerId, made);
+    }
+    return table->value(linkId, nullptr);
+}
+
+bool SynchronizedViaIndex::isThroughKey(const QString &group, const QString &linkId) const {
+    Tables &tables = *m_tables;
+    if (!tables.throughLinkKeys && ++tables.throughSearches <= kSearchesBeforeTable) {
+        for (const ViaLinking::Link &link : m_project.viaLinks()) {
+            if (link.through_stack.has_value() && sameJoined(link.synchronization_group_id, link.id, group, linkId))
+                return true;
+        }
+        return false;
+    }
+    if (!tables.throughLinkKeys) {
+        QSet<QString> &keys = tables.throughLinkKeys.emplace();
+        for (const ViaLinking::Link &link : m_project.viaLinks()) {
+            if (link.through_stack.has_value())
+                keys.insert(joinWithUnitSeparator(link.synchronization_group_id, link.id));
+        }
+    }
+    return tables.throughLinkKeys->contains(joinWithUnitSeparator(group, linkId));
+}
+
+bool SynchronizedViaIndex::layerHasLink(qsizetype layerIndex, QStringView linkId) const {
+    Tables &tables = *m_tables;
+    const QList<CADVia> &vias = m_project.layers().at(layerIndex).vias();
+    auto table = tables.layerLinks.constFind(layerIndex);
+    if (table == tables.layerLinks.cend() && ++tables.layerLinkSearches[layerIndex] <= kSearchesBeforeTable) {
+        return std::any_of(vias.cbegin(), vias.cend(), [linkId](const CADVia &via) {
+            return QStringView(via.inter_layer_link_id).trimmed() == linkId;
+        });
+    }
+    if (table == tables.layerLinks.cend()) {
+        QSet<QString> links;
+        for (const CADVia &via : vias) {
+            const QString link = via.inter_layer_link_id.trimmed();
+            if (!link.isEmpty())
+                links.insert(link);
+        }
+        table = tables.layerLinks.insert(layerIndex, links);
+    }
+    return table->contains(linkId.toString());
+}
+
+// The synchronized copper CAD layers whose links, with the layer's group, make the key group + U+001F + link: a
+// layer counts when it or a layer of the same id before it has a VIA with that link.
+int SynchronizedViaIndex::linkLayerCount(const QString &group, const QString &linkId) const {
+    const QString key = joinWithUnitSeparator(group, linkId);
+    const QList<ProjectImage> &layers = m_project.layers();
+    int count = 0;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        if (!isSynchronizedCopperCadLayer(layer))
+            continue;
+        const QString layerGroup = layer.synchronizationGroupId();
+        if (key.size() <= layerGroup.size() || !key.startsWith(layerGroup) || key.at(layerGroup.size()) != kUnitSeparator)
+            continue;
+        const QStringView link = QStringView(key).mid(layerGroup.size() + 1);
+        if (link.isEmpty())
+            continue;
+        for (const qsizetype j : m_layerIndexesById.value(layer.id())) {
+            if (j > i)
+                break;
+            if (layerHasLink(j, link)) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
 }
 
 bool SynchronizedViaIndex::isLinkComplete(const ProjectImage &layer, const CADVia &via) const {
@@ -81,12 +270,11 @@ bool SynchronizedViaIndex::isLinkComplete(const ProjectImage &layer, const CADVi
     if (copperLayers <= 1)
         return true;
     const QString linkId = via.inter_layer_link_id.trimmed();
-    const QString key = joinWithUnitSeparator(group, linkId);
-    if (m_throughLinkKeys.contains(key))
+    if (isThroughKey(group, linkId))
         return true;
     if (linkId.isEmpty())
         return false;
-    return m_linkLayerCountByGroupLink.value(key, 0) >= copperLayers;
+    return linkLayerCount(group, linkId) >= copperLayers;
 }
 
 bool SynchronizedViaIndex::isViaLinkComplete(const QString &layerId, const QString &viaId) const {
@@ -101,31 +289,41 @@ bool isViaLinkComplete(const CADProject &project, const QString &layerId, const 
     return SynchronizedViaIndex(project).isViaLinkComplete(layerId, viaId);
 }
 
-QSet<QString> prunePendingMasterVias(const CADProject &project, const QSet<QString> &pending) {
-    const SynchronizedViaIndex index(project);
-    auto isPendingMaster = [&index](const QString &layerId, const QString &viaId) -> const CADVia * {
-        const ProjectImage *layer = index.layerById(layerId);
-        const ViaRef via = index.findVia(layerId, viaId);
-        if (!layer || !via.via || !isSynchronizedCopperCadLayer(*layer) || !isMasterLayer(*layer))
-            return nullptr;
-        return via.via;
-    };
+namespace {
 
+// The VIA when it is a VIA of a synchronized copper CAD layer that is its group's MASTER layer.
+const CADVia *pendingMaster(const SynchronizedViaIndex &index, const QString &layerId, const QString &viaId) {
+    const ProjectImage *layer = index.layerById(layerId);
+    const ViaRef via = index.findVia(layerId, viaId);
+    if (!layer || !via.via || !isSynchronizedCopperCadLayer(*layer) || !isMasterLayer(*layer))
+        return nullptr;
+    return via.via;
+}
+
+} // namespace
+
+QSet<QString> stillPendingMasterVias(const SynchronizedViaIndex &index, const QSet<QString> &pending) {
     QSet<QString> kept;
     for (const QString &key : pending) {
         QString layerId, viaId;
         if (!splitAtUnitSeparator(key, &layerId, &viaId))
             continue;
-        const CADVia *via = isPendingMaster(layerId, viaId);
+        const CADVia *via = pendingMaster(index, layerId, viaId);
         if (via && !index.isLinkComplete(*index.layerById(layerId), *via))
             kept.insert(key);
     }
+    return kept;
+}
+
+QSet<QString> prunePendingMasterVias(const CADProject &project, const QSet<QString> &pending) {
+    const SynchronizedViaIndex index(project);
+    QSet<QString> kept = stillPendingMasterVias(index, pending);
     // A link that lost a member: its MASTER VIA waits again for the layer that lost it.
     for (const ViaLinking::Link &link : project.viaLinks()) {
         for (const ViaLinking::Member &member : link.members) {
-            if (index.findVia(member.layer_id, member.via_id).via)
+            if (index.hasVia(member.layer_id, member.via_id))
                 continue;
-            if (isPendingMaster(link.master_layer_id, link.master_via_id))
+            if (pendingMaster(index, link.master_layer_id, link.master_via_id))
                 kept.insert(joinWithUnitSeparator(link.master_layer_id, link.master_via_id));
             break;
         }

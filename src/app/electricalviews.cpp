@@ -11,8 +11,8 @@
 #include "electricalmarkercache.h"
 #include "electricalrebuild.h"
 #include "electricalsummary.h"
-#include "layernames.h"
 #include "incrementalconnectivity.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "networks.h"
@@ -95,18 +95,19 @@ void highlightNetwork(MainWindowContext &context) {
     }
     ElectricalViewState &state = context.session->electricalViews;
     const CADProject &project = *context.project;
-    if (!state.highlightedNetwork.isEmpty() && !Electrical::hasNetwork(project, state.highlightedNetwork))
+    Electrical::NetworkQueryIndex &queries = context.session->networkQueries;
+    if (!state.highlightedNetwork.isEmpty() && !queries.hasNetwork(project, state.highlightedNetwork))
         state.highlightedNetwork.clear();
 
     NetworkHighlightSets sets;
     if (const ProjectImage *layer = workingCadLayer(context)) {
         if (!state.highlightedNetwork.isEmpty())
-            addNetwork(sets, Electrical::objectsOfNetwork(project, state.highlightedNetwork, *layer));
+            addNetwork(sets, queries.objectsOfNetwork(project, state.highlightedNetwork, *layer));
         // Reached networks in a fixed order: the union does not depend on it, the work does not either.
         QStringList reached(state.reachedNetworks.cbegin(), state.reachedNetworks.cend());
         std::sort(reached.begin(), reached.end());
         for (const QString &network : std::as_const(reached))
-            addNetwork(sets, Electrical::objectsOfNetwork(project, network, *layer));
+            addNetwork(sets, queries.objectsOfNetwork(project, network, *layer));
     }
     const ProjectImage *active = activeDerivedLayer(context);
     const SelectedFootprintPin &pin = state.selectedPin;
@@ -360,17 +361,8 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
     }
     state.selectedPin = SelectedFootprintPin();
     state.reachedNetworks.clear();
-    QStringList networks;
-    for (const ElectricalConnection &c : context.project->electricalConnections()) {
-        const bool first = Electrical::sameId(c.first_object_id, objectId) &&
-                           Electrical::sameId(c.first_object_type, type) && Electrical::sameId(c.first_layer_id, layerId);
-        const bool second = Electrical::sameId(c.second_object_id, objectId) &&
-                            Electrical::sameId(c.second_object_type, type) &&
-                            Electrical::sameId(c.second_layer_id, layerId);
-        if ((first || second) && !c.network_id.isEmpty())
-            networks.append(c.network_id);
-    }
-    std::sort(networks.begin(), networks.end());
+    const QStringList networks =
+        context.session->networkQueries.connectionsOf(*context.project, type, layerId, objectId).networks;
     state.highlightedNetwork = networks.isEmpty() || !connectivityTrusted(context) ? QString() : networks.first();
     highlightNetwork(context);
 }

@@ -24,6 +24,7 @@
 #include "vialinkdialog.h"
 #include "vialinkhandlers.h"
 #include "vialinks.h"
+#include "vialinkupkeep.h"
 #include "viaviewinputs.h"
 
 #include <QAction>
@@ -103,29 +104,25 @@ void maintainViaLinks(MainWindowContext &context) {
     std::optional<ViaViewInputs> &settled = projectSession.settledViaLinkInputs;
     if (settled && settled->unchangedIn(project, projectSession.waitingMasterVias))
         return;
-    const ViaViewInputs before =
-        ViaViewInputs::capture(project, projectSession.waitingMasterVias, ViaViewInputs::Reads::LinkUpkeep);
-    removeOrphanAutomaticBottomVias(project);
-    projectSession.waitingMasterVias = prunePendingMasterVias(project, projectSession.waitingMasterVias);
-    // Links equal to those the project holds are left in place, so that what compares them by their list sees
-    // no change.
-    QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
-    if (links != std::as_const(project).viaLinks())
-        project.setViaLinks(links);
-    if (before.unchangedIn(project, projectSession.waitingMasterVias))
+    const QSet<QString> waitingBefore = projectSession.waitingMasterVias;
+    // The upkeep follows the VIAs from edit to edit. Links equal to those the project holds are left in place, so
+    // that what compares them by their list sees no change.
+    const ViaLinkUpkeep::Outcome outcome = projectSession.viaLinkUpkeep.run(project, projectSession.waitingMasterVias);
+    // Where the upkeep changed nothing, the state it leaves is one it would leave alone again.
+    if (outcome.removedVias == 0 && !outcome.relinked && projectSession.waitingMasterVias == waitingBefore)
         settled = ViaViewInputs::capture(project, projectSession.waitingMasterVias, ViaViewInputs::Reads::LinkUpkeep);
     else
         settled.reset();
 }
 
 // The first network of the VIA placed at the index, for its highlight once the rebuild is in.
-QString placedViaNetwork(const CADProject &project, const ProjectImage &layer, int viaIndex) {
+QString placedViaNetwork(MainWindowContext &context, const ProjectImage &layer, int viaIndex) {
     const CADVia &via = layer.vias().at(viaIndex);
-    QStringList networks =
+    Electrical::NetworkQueryIndex &queries = context.session->networkQueries;
+    const QStringList networks =
         via.inter_layer_link_id.isEmpty()
-            ? Electrical::networksOfObject(project, QStringLiteral("VIA"), layer.id(), via.id)
-            : Electrical::networksOfObject(project, QStringLiteral("VIA"), QString(), via.inter_layer_link_id);
-    std::sort(networks.begin(), networks.end());
+            ? queries.networksOfObject(*context.project, QStringLiteral("VIA"), layer.id(), via.id)
+            : queries.networksOfObject(*context.project, QStringLiteral("VIA"), QString(), via.inter_layer_link_id);
     return networks.value(0);
 }
 
@@ -250,7 +247,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer) {
         const ProjectImage *edited = current();
         const bool rebuildPending = context.connectivityRebuild && context.connectivityRebuild->commitOutstanding();
         if (!rebuildPending && viaPlaced && edited && placedViaIndex >= 0 && placedViaIndex < edited->vias().size())
-            views.highlightedNetwork = placedViaNetwork(project, *edited, placedViaIndex);
+            views.highlightedNetwork = placedViaNetwork(context, *edited, placedViaIndex);
     } else {
         showLayerInfo(context, current());
     }

@@ -5,8 +5,10 @@
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
+#include "networkqueryindex.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
+#include "vialinkupkeep.h"
 #include "viaviewinputs.h"
 #include "viaprojectionguide.h"
 
@@ -101,6 +103,8 @@ struct ProjectSession {
     // What the last VIA link upkeep after an edit read when it left everything as it was: until that changes, the
     // upkeep has nothing to do.
     std::optional<ViaViewInputs> settledViaLinkInputs;
+    // The upkeep itself, following the VIAs and links from one run to the next.
+    ViaLinkUpkeep viaLinkUpkeep;
     // The VIA projection markers last handed to the canvas, for the layer (by id) and the pinned marker they were
     // made with, and what they were made from.
     QList<ViaProjectionGuide> viaProjectionMarkers;
@@ -130,6 +134,9 @@ struct ProjectSession {
     ElectricalViewState electricalViews;
     // The electrical markers of the active layer, followed from edit to edit.
     ElectricalMarkerCache electricalMarkers;
+    // The network queries of the Properties dock and the network highlight, answered from an index of the
+    // connection list that follows it from edit to edit.
+    Electrical::NetworkQueryIndex networkQueries;
 
     // The photo under a CAD layer: the number of the newest decode request (an older decode is dropped) and the map
     // of pixmap pixels to photo pixels of the photo shown.

@@ -101,11 +101,6 @@ ObjectKey objectKey(const ProjectImage &layer, int kind, int index) {
     }
 }
 
-bool endMatches(const QString &type, const QString &layerId, const QString &objectId, const ObjectKey &key) {
-    return Electrical::sameId(objectId, key.objectId) && Electrical::sameId(type, key.type) &&
-           Electrical::sameId(layerId, key.layerId);
-}
-
 void showConnections(MainWindowContext &context, const ProjectImage &layer, int kind, int index) {
     PropertiesPanelState &panel = context.properties;
     if (!connectivityTrusted(context)) {
@@ -115,20 +110,14 @@ void showConnections(MainWindowContext &context, const ProjectImage &layer, int 
     }
     const CADProject &project = *context.project;
     const ObjectKey key = objectKey(layer, kind, index);
-    int count = 0;
-    QStringList networks;
-    for (const ElectricalConnection &connection : project.electricalConnections()) {
-        if (!endMatches(connection.first_object_type, connection.first_layer_id, connection.first_object_id, key) &&
-            !endMatches(connection.second_object_type, connection.second_layer_id, connection.second_object_id, key))
-            continue;
-        ++count;
-        if (!connection.network_id.isEmpty() && !networks.contains(connection.network_id))
-            networks.append(connection.network_id);
-    }
-    std::sort(networks.begin(), networks.end());
+    Electrical::NetworkQueryIndex &queries = context.session->networkQueries;
+    const Electrical::NetworkQueryIndex::ObjectConnections connections =
+        queries.connectionsOf(project, key.type, key.layerId, key.objectId);
+    const int count = connections.records;
+    const QStringList &networks = connections.networks;
     QStringList entries;
     for (const QString &network : std::as_const(networks)) {
-        const QString label = Electrical::networkNetLabel(project, network);
+        const QString label = queries.networkNetLabel(project, network);
         entries.append(label.isEmpty() ? network : label + QStringLiteral(" · ") + network);
     }
     QString network = entries.isEmpty() ? Localization::interfaceText(QStringLiteral("Не подключено"))

@@ -43,25 +43,59 @@ ViaViewInputs ViaViewInputs::capture(const CADProject &project, const QSet<QStri
         // A link without id would let the upkeep take VIAs without link for its own.
         if (link.id.isEmpty())
             inputs.m_everyViaCounts = true;
-        inputs.m_named[link.master_layer_id].insert(link.master_via_id);
-        for (const ViaLinking::Member &member : link.members)
-            inputs.m_named[member.layer_id].insert(member.via_id);
     }
     for (const QString &key : waiting) {
         QString layerId, viaId;
-        if (splitAtUnitSeparator(key, &layerId, &viaId))
-            inputs.m_named[layerId].insert(viaId);
-        else
+        if (!splitAtUnitSeparator(key, &layerId, &viaId))
             inputs.m_everyViaCounts = true;
     }
     return inputs;
 }
 
+const QHash<QString, QSet<QString>> &ViaViewInputs::named() const {
+    if (m_named)
+        return *m_named;
+    QHash<QString, QSet<QString>> &named = m_named.emplace();
+    for (const ViaLinking::Link &link : std::as_const(m_links)) {
+        named[link.master_layer_id].insert(link.master_via_id);
+        for (const ViaLinking::Member &member : link.members)
+            named[member.layer_id].insert(member.via_id);
+    }
+    for (const QString &key : m_waiting) {
+        QString layerId, viaId;
+        if (splitAtUnitSeparator(key, &layerId, &viaId))
+            named[layerId].insert(viaId);
+    }
+    return named;
+}
+
+// A few questions go through the links and the waiting keys; more make the table of every name.
+bool ViaViewInputs::isNamed(const QString &layerId, const QString &viaId) const {
+    if (!m_named && ++m_namedQuestions <= 16) {
+        for (const ViaLinking::Link &link : m_links) {
+            if (link.master_via_id == viaId && link.master_layer_id == layerId)
+                return true;
+            for (const ViaLinking::Member &member : link.members) {
+                if (member.via_id == viaId && member.layer_id == layerId)
+                    return true;
+            }
+        }
+        for (const QString &key : m_waiting) {
+            QString keyLayer, keyVia;
+            if (splitAtUnitSeparator(key, &keyLayer, &keyVia) && keyVia == viaId && keyLayer == layerId)
+                return true;
+        }
+        return false;
+    }
+    const QHash<QString, QSet<QString>> &names = named();
+    const auto found = names.constFind(layerId);
+    return found != names.cend() && found->contains(viaId);
+}
+
 bool ViaViewInputs::relevant(const QString &layerId, const CADVia &via) const {
     if (m_everyViaCounts || !via.inter_layer_link_id.isEmpty())
         return true;
-    const auto named = m_named.constFind(layerId);
-    return named != m_named.cend() && named->contains(via.id);
+    return isNamed(layerId, via.id);
 }
 
 bool ViaViewInputs::sameVia(const CADVia &a, const CADVia &b) const {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <optional>
+
 class CADProject;
 
 // What the VIA link upkeep and the VIA projection markers read of one layer besides its VIAs, as the layer's own
@@ -61,8 +63,12 @@ private:
     QList<QList<CADVia>> m_vias;
     QList<ViaLinking::Link> m_links;
     QSet<QString> m_waiting;
-    // Per layer id, the VIA ids the links and the waiting keys name; with a link without id every VIA counts.
-    QHash<QString, QSet<QString>> m_named;
+    // Per layer id, the VIA ids the links and the waiting keys name, made when a VIA without link has to be told
+    // apart; with a link without id every VIA counts.
+    const QHash<QString, QSet<QString>> &named() const;
+    mutable std::optional<QHash<QString, QSet<QString>>> m_named;
+    mutable int m_namedQuestions = 0;
+    bool isNamed(const QString &layerId, const QString &viaId) const;
     bool m_everyViaCounts = false;
 };
 

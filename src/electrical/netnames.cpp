@@ -21,14 +21,9 @@ QString layerObject(const QString &layerId, const QString &objectId) {
     return layerId + kKeySeparator + objectId;
 }
 
-struct NetNameLookups {
-    QHash<QString, QString> pins;       // layer, component pad id
-    QHash<QString, QString> areas;      // layer, area id
-    QHash<QString, QString> links;      // link id
-    QHash<QString, QString> memberVias; // layer, VIA id
-};
+} // namespace
 
-NetNameLookups buildLookups(const CADProject &project) {
+NetNameLookups netNameLookups(const CADProject &project) {
     NetNameLookups lookups;
     for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
         for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
@@ -57,7 +52,8 @@ NetNameLookups buildLookups(const CADProject &project) {
     return lookups;
 }
 
-QString nameOfEnd(const NetNameLookups &lookups, const QString &type, const QString &layerId, const QString &objectId) {
+QString netNameOfEnd(const NetNameLookups &lookups, const QString &type, const QString &layerId,
+                     const QString &objectId) {
     if (type == kObjectCopperArea) {
         const QString name = lookups.areas.value(layerObject(layerId, objectId));
         if (!name.isEmpty())
@@ -74,18 +70,24 @@ QString nameOfEnd(const NetNameLookups &lookups, const QString &type, const QStr
     return QString();
 }
 
-} // namespace
+QString netLabelOfNames(const QStringList &names) {
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return names.first();
+    return QStringLiteral("Конфликт цепей: ") + names.join(QStringLiteral(" / "));
+}
 
 QStringList netNamesOfNetwork(const CADProject &project, const QString &networkId) {
     QStringList names;
     if (networkId.isEmpty())
         return names;
-    const NetNameLookups lookups = buildLookups(project);
+    const NetNameLookups lookups = netNameLookups(project);
     for (const ElectricalConnection &c : project.electricalConnections()) {
         if (!sameId(c.network_id, networkId))
             continue;
-        names.append(nameOfEnd(lookups, c.first_object_type, c.first_layer_id, c.first_object_id));
-        names.append(nameOfEnd(lookups, c.second_object_type, c.second_layer_id, c.second_object_id));
+        names.append(netNameOfEnd(lookups, c.first_object_type, c.first_layer_id, c.first_object_id));
+        names.append(netNameOfEnd(lookups, c.second_object_type, c.second_layer_id, c.second_object_id));
     }
     names.removeAll(QString());
     std::sort(names.begin(), names.end());
@@ -94,12 +96,7 @@ QStringList netNamesOfNetwork(const CADProject &project, const QString &networkI
 }
 
 QString networkNetLabel(const CADProject &project, const QString &networkId) {
-    const QStringList names = netNamesOfNetwork(project, networkId);
-    if (names.isEmpty())
-        return QString();
-    if (names.size() == 1)
-        return names.first();
-    return QStringLiteral("Конфликт цепей: ") + names.join(QStringLiteral(" / "));
+    return netLabelOfNames(netNamesOfNetwork(project, networkId));
 }
 
 QString padNetLabel(const CADProject &project, const QString &layerId, const QString &componentPadId) {

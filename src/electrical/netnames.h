@@ -2,12 +2,28 @@
 
 #include "cadproject.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 // Net names the user gave to members of a network (footprint pins, copper areas, through VIAs), gathered per
 // query and never stored. Names are trimmed and upper-cased.
 namespace Electrical {
+
+// The net names the user gave, by what a connection end names: made from the project's placed components,
+// copper areas and VIA links, and read per end.
+struct NetNameLookups {
+    QHash<QString, QString> pins;       // layer, U+001F, component pad id
+    QHash<QString, QString> areas;      // layer, U+001F, area id
+    QHash<QString, QString> links;      // link id
+    QHash<QString, QString> memberVias; // layer, U+001F, VIA id
+};
+NetNameLookups netNameLookups(const CADProject &project);
+// The name of one end (type, layer id, object id); empty for none.
+QString netNameOfEnd(const NetNameLookups &lookups, const QString &type, const QString &layerId,
+                     const QString &objectId);
+// The label of a network with these sorted distinct names.
+QString netLabelOfNames(const QStringList &names);
 
 // Sorted distinct net names of the network's members; an island carries the name of its area.
 QStringList netNamesOfNetwork(const CADProject &project, const QString &networkId);

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -339,24 +338,86 @@ qsizetype chooseLinkMasterEntry(const QList<BucketEntry> &entries, const QList<P
 
 } // namespace
 
-QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links) {
-    // The first given link of a key speaks for it; any through VIA of a key keeps that key from the index.
-    QHash<QString, qsizetype> givenByKey;
-    givenByKey.reserve(links.size());
-    QSet<QString> throughKeys;
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        const QString key = linkKey(links.at(i).synchronization_group_id, links.at(i).id);
-        if (!givenByKey.contains(key))
-            givenByKey.insert(key, i);
-        if (links.at(i).through_stack.has_value())
-            throughKeys.insert(key);
+namespace {
+
+// group + U+001F + id of one text equals that of the other, without making either.
+bool sameLinkKey(QStringView group, QStringView id, QStringView otherGroup, QStringView otherId) {
+    if (group.size() + id.size() != otherGroup.size() + otherId.size())
+        return false;
+    if (group.size() == otherGroup.size())
+        return group == otherGroup && id == otherId;
+    // The separators stand at different places: the joined texts are compared as they read.
+    const auto at = [](QStringView first, QStringView second, qsizetype i) {
+        if (i < first.size())
+            return first.at(i);
+        if (i == first.size())
+            return kKeySeparator;
+        return second.at(i - first.size() - 1);
+    };
+    const qsizetype length = group.size() + id.size() + 1;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (at(group, id, i) != at(otherGroup, otherId, i))
+            return false;
+    }
+    return true;
+}
+
+// Whether a through VIA holds a key, for the VIAs of the layers in turn. A layer lists the contact VIAs of its
+// through VIAs in the order of the links, so each question first tries the through link after the one found last;
+// one that is not there asks a table of every through key, made on the first such question.
+class ThroughKeys {
+public:
+    explicit ThroughKeys(const QList<ViaLinking::Link> &links) : m_links(links) {
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            if (links.at(i).through_stack.has_value())
+                m_through.append(i);
+        }
     }
 
-    // The VIAs of each key that no through VIA holds, gathered through a hash, then ordered by key: UTF-16 code
-    // units, case-sensitive.
-    std::vector<std::pair<QString, Bucket>> buckets;
-    QHash<QString, size_t> bucketOfKey;
-    bucketOfKey.reserve(links.size());
+    bool isEmpty() const { return m_through.isEmpty(); }
+    void restart() { m_next = 0; }
+
+    bool contains(QStringView group, QStringView linkId) {
+        for (qsizetype k = m_next; k < m_next + 2 && k < m_through.size(); ++k) {
+            const ViaLinking::Link &link = m_links.at(m_through.at(k));
+            if (sameLinkKey(link.synchronization_group_id, link.id, group, linkId)) {
+                m_next = k + 1;
+                return true;
+            }
+        }
+        if (m_byKey.isEmpty()) {
+            m_byKey.reserve(m_through.size());
+            for (qsizetype k = 0; k < m_through.size(); ++k) {
+                const ViaLinking::Link &link = m_links.at(m_through.at(k));
+                // A through link of the key: where the next question starts.
+                m_byKey.insert(linkKey(link.synchronization_group_id, link.id), k);
+            }
+        }
+        QString key;
+        key.reserve(group.size() + 1 + linkId.size());
+        key.append(group).append(kKeySeparator).append(linkId);
+        const auto found = m_byKey.constFind(key);
+        if (found == m_byKey.cend())
+            return false;
+        m_next = found.value() + 1;
+        return true;
+    }
+
+private:
+    const QList<ViaLinking::Link> &m_links;
+    QList<qsizetype> m_through;
+    qsizetype m_next = 0;
+    QHash<QString, qsizetype> m_byKey;
+};
+
+} // namespace
+
+QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links) {
+    // Any through VIA of a key keeps that key from the index.
+    ThroughKeys throughKeys(links);
+
+    // The VIAs of each key that no through VIA holds, taken in key order (UTF-16 code units, case-sensitive).
+    QHash<QString, Bucket> buckets;
     for (qsizetype l = 0; l < layers.size(); ++l) {
         const ProjectImage &layer = layers.at(l);
         if (layer.layerKind() != QLatin1String("CAD"))
@@ -364,36 +425,41 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         const QString group = layer.synchronizationGroupId().trimmed();
         if (group.isEmpty())
             continue;
-        const QString layerId = layer.id();
+        throughKeys.restart();
         const QList<CADVia> &vias = layer.vias();
         for (qsizetype v = 0; v < vias.size(); ++v) {
-            const QString linkId = vias.at(v).inter_layer_link_id.trimmed();
-            if (linkId.isEmpty() || vias.at(v).id.trimmed().isEmpty())
+            const QStringView linkId = QStringView(vias.at(v).inter_layer_link_id).trimmed();
+            if (linkId.isEmpty() || QStringView(vias.at(v).id).trimmed().isEmpty())
                 continue;
-            const QString key = linkKey(group, linkId);
-            if (throughKeys.contains(key))
+            if (!throughKeys.isEmpty() && throughKeys.contains(group, linkId))
                 continue;
-            auto found = bucketOfKey.constFind(key);
-            if (found == bucketOfKey.cend()) {
-                found = bucketOfKey.insert(key, buckets.size());
-                buckets.emplace_back(key, Bucket());
-            }
-            Bucket &bucket = buckets[found.value()].second;
-            bucket.linkId = linkId;
+            const QString trimmedLinkId = linkId.toString();
+            Bucket &bucket = buckets[linkKey(group, trimmedLinkId)];
+            bucket.linkId = trimmedLinkId;
             bucket.group = group;
-            bucket.entries.append(BucketEntry{l, v, layerId, vias.at(v).id});
+            bucket.entries.append(BucketEntry{l, v, layer.id(), vias.at(v).id});
         }
     }
-    std::sort(buckets.begin(), buckets.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     QList<ViaLinking::Link> result;
     for (const ViaLinking::Link &link : links) {
         if (link.through_stack.has_value())
             result.append(link);
     }
+    if (buckets.isEmpty())
+        return result;
 
-    for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
-        QList<BucketEntry> entries = it->second.entries;
+    // The first given link of a key speaks for its bucket.
+    QHash<QString, qsizetype> givenByKey;
+    givenByKey.reserve(links.size());
+    for (qsizetype i = links.size() - 1; i >= 0; --i)
+        givenByKey.insert(linkKey(links.at(i).synchronization_group_id, links.at(i).id), i);
+
+    QStringList keys = buckets.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString &key : std::as_const(keys)) {
+        const Bucket &bucket = *buckets.constFind(key);
+        QList<BucketEntry> entries = bucket.entries;
         std::sort(entries.begin(), entries.end(), [](const BucketEntry &a, const BucketEntry &b) {
             if (a.layerId != b.layerId)
                 return a.layerId < b.layerId;
@@ -408,15 +474,15 @@ QList<ViaLinking::Link> rebuildViaLinkIndex(const QList<ProjectImage> &layers, c
         if (kept.size() < 2)
             continue;
 
-        const auto givenIt = givenByKey.constFind(it->first);
+        const auto givenIt = givenByKey.constFind(key);
         const ViaLinking::Link *given = givenIt == givenByKey.cend() ? nullptr : &links.at(givenIt.value());
         const qsizetype masterIndex = chooseLinkMasterEntry(kept, layers, given);
         const BucketEntry &master = kept.at(masterIndex);
         const CADVia &masterVia = layers.at(master.layerIndex).vias().at(master.viaIndex);
 
         ViaLinking::Link link;
-        link.id = it->second.linkId;
-        link.synchronization_group_id = it->second.group;
+        link.id = bucket.linkId;
+        link.synchronization_group_id = bucket.group;
         link.master_layer_id = master.layerId;
         link.master_via_id = master.viaId;
         for (const BucketEntry &entry : kept)

@@ -2,6 +2,7 @@
 
 #include "pointhelpers.h"
 
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -92,14 +93,16 @@ std::optional<QPointF> mapViaCentreToLayer(LayerCanvasRectCache &cache, const Pr
         return formatLayerMessage(error, target,
                                   QStringLiteral("некорректное преобразование совмещения; проверьте синхронизацию."));
 
-    const QString calibrationReason =
-        QStringLiteral("не задана корректная калибровка слоя или источника «%1».").arg(source.name());
+    // The reason is written only when it is shown: a board's passage marks map thousands of centres.
+    const auto calibrationReason = [&source]() {
+        return QStringLiteral("не задана корректная калибровка слоя или источника «%1».").arg(source.name());
+    };
     if (!(sourceMmPerPixel > 0.0) || !(targetMmPerPixel > 0.0))
-        return formatLayerMessage(error, target, calibrationReason);
+        return formatLayerMessage(error, target, calibrationReason());
     const double sourceGroupScale = sourceMmPerPixel / sourceScale;
     const double targetGroupScale = targetMmPerPixel / targetScale;
     if (!std::isfinite(sourceGroupScale) || !std::isfinite(targetGroupScale))
-        return formatLayerMessage(error, target, calibrationReason);
+        return formatLayerMessage(error, target, calibrationReason());
     if (std::abs(sourceGroupScale - targetGroupScale) > std::max(sourceGroupScale, targetGroupScale) * 1e-6)
         return formatLayerMessage(
             error, target,
@@ -188,13 +191,28 @@ QList<PassageMark> projectThroughViaContacts(const QList<ProjectImage> &layers, 
     if (!isSynchronizedCopperLayer(activeLayer))
         return marks;
     LayerCanvasRectCache cache = makeCanvasRectCache(layers);
-    const ViaCentreIndex centres = indexViaCentres(layers);
+    // The centres of the MASTER layers' VIAs, indexed for a MASTER layer when a passage first needs it.
+    ViaCentreIndex centres;
+    QSet<QString> indexedLayers;
+    const QString activeGroup = activeLayer.synchronizationGroupId();
+    const QString activeId = activeLayer.id();
     for (const ViaLinking::Link &link : links) {
-        if (!link.through_stack || link.synchronization_group_id != activeLayer.synchronizationGroupId())
+        if (!link.through_stack || link.synchronization_group_id != activeGroup)
             continue;
         for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
-            if (entry.layer_id != activeLayer.id() || entry.mode != ThroughViaStackLayer::Passage)
+            if (entry.mode != ThroughViaStackLayer::Passage || entry.layer_id != activeId)
                 continue;
+            if (!indexedLayers.contains(link.master_layer_id)) {
+                indexedLayers.insert(link.master_layer_id);
+                for (const ProjectImage &layer : layers) {
+                    if (layer.id() != link.master_layer_id)
+                        continue;
+                    QHash<QString, QPointF> &layerCentres = centres[layer.id()];
+                    layerCentres.reserve(layerCentres.size() + layer.vias().size());
+                    for (const CADVia &via : layer.vias())
+                        layerCentres.insert(via.id, viaCentre(via));
+                }
+            }
             if (const std::optional<QPointF> centre = masterCentreOnLayer(cache, layers, link, activeLayer, centres))
                 marks.append(PassageMark{link.id, *centre, link.finished_drill_diameter_mm,
                                          link.through_stack->passage_clearance_mm});

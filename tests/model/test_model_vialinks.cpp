@@ -1,10 +1,17 @@
 #include "vialinks.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -77,6 +84,154 @@ CADVia linkedVia(const QString &id, const QString &linkId) {
     return via;
 }
 
+// The index rebuilt the plain way, as the project model always did: every key made as text, a sorted map of the
+// given links, a set of the through keys.
+namespace reference {
+
+const QChar kKeySeparator(0x001F);
+
+QString linkKey(const QString &group, const QString &id) {
+    return group + kKeySeparator + id;
+}
+
+struct BucketEntry {
+    qsizetype layerIndex = 0;
+    qsizetype viaIndex = 0;
+    QString layerId;
+    QString viaId;
+};
+
+struct Bucket {
+    QString linkId;
+    QString group;
+    QList<BucketEntry> entries;
+};
+
+bool isPositiveFinite(double value) {
+    return std::isfinite(value) && value > 0.0;
+}
+
+// The MASTER of a rebuilt link: the given link's MASTER while its VIA is still there, else the first entry on
+// the group's MASTER layer or on a layer derived from it, else the first entry.
+qsizetype chooseLinkMasterEntry(const QList<BucketEntry> &entries, const QList<ProjectImage> &layers,
+                                const ViaLinking::Link *given) {
+    if (given) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).layerId == given->master_layer_id && entries.at(i).viaId == given->master_via_id)
+                return i;
+        }
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ProjectImage &layer = layers.at(entries.at(i).layerIndex);
+        const QString reference = layer.synchronizationReferenceLayerId();
+        if (reference == layer.id() || reference == layer.processingSourceLayerId())
+            return i;
+    }
+    return 0;
+}
+
+QList<ViaLinking::Link> plainRebuild(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links) {
+    // The first given link of a key speaks for it; any through VIA of a key keeps that key from the index.
+    QMap<QString, qsizetype> givenByKey;
+    QSet<QString> throughKeys;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString key = linkKey(links.at(i).synchronization_group_id, links.at(i).id);
+        if (!givenByKey.contains(key))
+            givenByKey.insert(key, i);
+        if (links.at(i).through_stack.has_value())
+            throughKeys.insert(key);
+    }
+
+    // The VIAs of each key that no through VIA holds, taken in key order (UTF-16 code units, case-sensitive).
+    QHash<QString, Bucket> buckets;
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        const ProjectImage &layer = layers.at(l);
+        if (layer.layerKind() != QLatin1String("CAD"))
+            continue;
+        const QString group = layer.synchronizationGroupId().trimmed();
+        if (group.isEmpty())
+            continue;
+        const QList<CADVia> &vias = layer.vias();
+        for (qsizetype v = 0; v < vias.size(); ++v) {
+            const QString linkId = vias.at(v).inter_layer_link_id.trimmed();
+            if (linkId.isEmpty() || vias.at(v).id.trimmed().isEmpty())
+                continue;
+            const QString key = linkKey(group, linkId);
+            if (throughKeys.contains(key))
+                continue;
+            Bucket &bucket = buckets[key];
+            bucket.linkId = linkId;
+            bucket.group = group;
+            bucket.entries.append(BucketEntry{l, v, layer.id(), vias.at(v).id});
+        }
+    }
+
+    QList<ViaLinking::Link> result;
+    for (const ViaLinking::Link &link : links) {
+        if (link.through_stack.has_value())
+            result.append(link);
+    }
+
+    QStringList keys = buckets.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString &key : std::as_const(keys)) {
+        const Bucket &bucket = *buckets.constFind(key);
+        QList<BucketEntry> entries = bucket.entries;
+        std::sort(entries.begin(), entries.end(), [](const BucketEntry &a, const BucketEntry &b) {
+            if (a.layerId != b.layerId)
+                return a.layerId < b.layerId;
+            return a.viaId < b.viaId;
+        });
+        // One VIA per layer: the smallest VIA id.
+        QList<BucketEntry> kept;
+        for (const BucketEntry &entry : entries) {
+            if (kept.isEmpty() || kept.last().layerId != entry.layerId)
+                kept.append(entry);
+        }
+        if (kept.size() < 2)
+            continue;
+
+        const auto givenIt = givenByKey.constFind(key);
+        const ViaLinking::Link *given = givenIt == givenByKey.cend() ? nullptr : &links.at(givenIt.value());
+        const qsizetype masterIndex = chooseLinkMasterEntry(kept, layers, given);
+        const BucketEntry &master = kept.at(masterIndex);
+        const CADVia &masterVia = layers.at(master.layerIndex).vias().at(master.viaIndex);
+
+        ViaLinking::Link link;
+        link.id = bucket.linkId;
+        link.synchronization_group_id = bucket.group;
+        link.master_layer_id = master.layerId;
+        link.master_via_id = master.viaId;
+        for (const BucketEntry &entry : kept)
+            link.members.append(ViaLinking::Member{entry.layerId, entry.viaId});
+
+        if (given && given->board_center_mm.has_value()) {
+            link.board_center_mm = given->board_center_mm;
+        } else if (masterVia.board_center_mm.has_value()) {
+            link.board_center_mm = masterVia.board_center_mm;
+        } else {
+            for (const BucketEntry &entry : kept) {
+                const CADVia &via = layers.at(entry.layerIndex).vias().at(entry.viaIndex);
+                if (via.board_center_mm.has_value()) {
+                    link.board_center_mm = via.board_center_mm;
+                    break;
+                }
+            }
+        }
+
+        if (given && isPositiveFinite(given->finished_drill_diameter_mm))
+            link.finished_drill_diameter_mm = given->finished_drill_diameter_mm;
+        else if (isPositiveFinite(masterVia.drill_diameter_mm))
+            link.finished_drill_diameter_mm = masterVia.drill_diameter_mm;
+        else
+            link.finished_drill_diameter_mm = 0.0;
+        result.append(link);
+    }
+    return result;
+}
+
+} // namespace reference
+
 } // namespace
 
 class TestModelViaLinks : public QObject {
@@ -98,6 +253,7 @@ private slots:
     void rebuildKeepsMasterCentreAndDrill();
     void rebuildChoosesMasterLayer();
     void rebuildKeepsThroughVias();
+    void rebuildMatchesPlainIndex();
 };
 
 void TestModelViaLinks::validateViaStack_data() {
@@ -530,6 +686,87 @@ void TestModelViaLinks::rebuildKeepsThroughVias() {
     QCOMPARE(result.size(), 2);
     QCOMPARE(result.first(), through);
     QCOMPARE(result.at(1).id, QStringLiteral("L2"));
+}
+
+// Random boards of through VIAs and VIA links in and out of the layers' order, deleted and repeated VIAs, ids with
+// blanks and with the key separator, layers outside the group: the index is the one the plain rebuild gives.
+void TestModelViaLinks::rebuildMatchesPlainIndex() {
+    QRandomGenerator random(17);
+    const auto pick = [&](const QStringList &from) { return from.at(random.bounded(int(from.size()))); };
+    for (int round = 0; round < 300; ++round) {
+        const int physical = 1 + random.bounded(24);
+        QStringList linkIds;
+        for (int i = 0; i < physical; ++i) {
+            const int kind = random.bounded(20);
+            linkIds.append(kind == 0   ? QStringLiteral(" L%1 ").arg(i)
+                           : kind == 1 ? QStringLiteral("a") + QChar(0x001F) + QStringLiteral("L%1").arg(i % 3)
+                           : kind == 2 ? QString()
+                                       : QStringLiteral("L%1").arg(i));
+        }
+        const QStringList groups = {QStringLiteral("sync"), QStringLiteral(" sync"),
+                                    QStringLiteral("sync") + QChar(0x001F) + QStringLiteral("a"),
+                                    QStringLiteral("sYnc"), QStringLiteral("other")};
+        QList<ProjectImage> layers;
+        const int layerCount = 2 + random.bounded(3);
+        for (int l = 0; l < layerCount; ++l) {
+            QList<CADVia> vias;
+            for (int i = 0; i < physical; ++i) {
+                if (random.bounded(6) == 0)
+                    continue; // deleted on this layer
+                CADVia via =
+                    linkedVia(QStringLiteral("v%1_%2").arg(l).arg(random.bounded(8) == 0 ? 0 : i), linkIds.at(i));
+                if (random.bounded(15) == 0)
+                    via.id = QStringLiteral(" ");
+                if (random.bounded(5) == 0)
+                    via.board_center_mm = QPointF(i, l);
+                via.drill_diameter_mm = random.bounded(3) * 0.1;
+                vias.append(via);
+            }
+            if (random.bounded(4) == 0)
+                std::shuffle(vias.begin(), vias.end(), std::mt19937(round * 7 + l));
+            ProjectImage layer =
+                cadLayer(random.bounded(7) == 0 ? QStringLiteral("dup") : QStringLiteral("l%1").arg(l),
+                         l == 0 || random.bounded(3) != 0 ? QStringLiteral("sync") : pick(groups), vias);
+            if (random.bounded(9) == 0)
+                layer.setLayerKind(QStringLiteral("CROP"));
+            if (random.bounded(3) == 0)
+                layer.setSynchronizationReferenceLayerId(layer.id());
+            layers.append(layer);
+        }
+        QList<ViaLinking::Link> links;
+        for (int i = 0; i < physical; ++i) {
+            if (random.bounded(3) == 0)
+                continue;
+            ViaLinking::Link link;
+            link.id = random.bounded(10) == 0 ? linkIds.at(i).trimmed() : linkIds.at(i);
+            link.synchronization_group_id = random.bounded(8) == 0 ? pick(groups) : QStringLiteral("sync");
+            link.master_layer_id = QStringLiteral("l%1").arg(random.bounded(layerCount));
+            link.master_via_id = QStringLiteral("v%1_%2").arg(link.master_layer_id.mid(1)).arg(i);
+            if (random.bounded(2) == 0)
+                link.board_center_mm = QPointF(-i, -1);
+            link.finished_drill_diameter_mm = random.bounded(2) == 0 ? 0.3 : kNaN;
+            link.members = {{link.master_layer_id, link.master_via_id}};
+            if (random.bounded(3) != 0)
+                link.through_stack = threeLayerStack();
+            links.append(link);
+            if (random.bounded(12) == 0)
+                links.append(link); // given twice
+        }
+        if (random.bounded(3) == 0)
+            std::shuffle(links.begin(), links.end(), std::mt19937(round));
+        const QList<ViaLinking::Link> rebuilt = rebuildViaLinkIndex(layers, links);
+        const QList<ViaLinking::Link> plain = reference::plainRebuild(layers, links);
+        QVERIFY2(rebuilt.size() == plain.size(), qPrintable(QStringLiteral("round %1").arg(round)));
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            // NaN drills of the given links compare unequal to themselves: compared as bits.
+            ViaLinking::Link a = rebuilt.at(i);
+            ViaLinking::Link b = plain.at(i);
+            QVERIFY(std::isnan(a.finished_drill_diameter_mm) == std::isnan(b.finished_drill_diameter_mm));
+            if (std::isnan(a.finished_drill_diameter_mm))
+                a.finished_drill_diameter_mm = b.finished_drill_diameter_mm = 0.0;
+            QVERIFY2(a == b, qPrintable(QStringLiteral("round %1, link %2").arg(round).arg(i)));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestModelViaLinks)

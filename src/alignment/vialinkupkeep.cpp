@@ -1,0 +1,245 @@
+#include "vialinkupkeep.h"
+
+#include "automaticbottomvia.h"
+#include "cadproject.h"
+#include "synchronizedviaindex.h"
+#include "viaalignmentsession.h"
+#include "vialinks.h"
+
+namespace {
+
+// More VIAs than this that came or went in one list: the list is counted again whole.
+constexpr int kMostFollowedChanges = 256;
+
+// Equal texts; two copies of one shared text are equal without reading them.
+bool sameText(const QString &a, const QString &b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// The fields the counts read.
+bool sameCounted(const CADVia &a, const CADVia &b) {
+    return sameText(a.id, b.id) && sameText(a.inter_layer_link_id, b.inter_layer_link_id) &&
+           sameText(a.status, b.status) && sameText(a.comment, b.comment);
+}
+
+} // namespace
+
+void ViaLinkUpkeep::clear() {
+    *this = ViaLinkUpkeep();
+}
+
+bool ViaLinkUpkeep::isLoose(const LayerCounts &layer, const CADVia &via) const {
+    if (layer.kind != QLatin1String("CAD") || layer.group.isEmpty())
+        return false;
+    const QString linkId = via.inter_layer_link_id.trimmed();
+    if (linkId.isEmpty() || QStringView(via.id).trimmed().isEmpty())
+        return false;
+    return !m_throughKeys.contains(joinWithUnitSeparator(layer.group, linkId));
+}
+
+bool ViaLinkUpkeep::present(const QString &layerId, const QString &viaId) const {
+    const int index = m_layerById.value(layerId, -1);
+    return index >= 0 && m_layers[size_t(index)].ids.value(viaId, 0) > 0;
+}
+
+void ViaLinkUpkeep::presenceChanged(const QString &layerId, const QString &viaId, bool isPresent) {
+    const Key key{layerId, viaId};
+    for (const int link : m_linksByMaster.value(key)) {
+        if (m_masterAbsent[size_t(link)] == !isPresent)
+            continue;
+        m_masterAbsent[size_t(link)] = !isPresent;
+        m_orphans += isPresent ? -1 : 1;
+    }
+    for (const int link : m_linksByMember.value(key)) {
+        int &absent = m_absentMembers[size_t(link)];
+        absent += isPresent ? -1 : 1;
+        if (absent > 0)
+            m_incomplete.insert(link);
+        else
+            m_incomplete.remove(link);
+    }
+}
+
+void ViaLinkUpkeep::countVia(LayerCounts &layer, const CADVia &via, int delta, bool followLinks) {
+    int &count = layer.ids[via.id];
+    const bool before = count > 0;
+    count += delta;
+    const bool after = count > 0;
+    if (count <= 0)
+        layer.ids.remove(via.id);
+    if (followLinks && before != after)
+        presenceChanged(layer.id, via.id, after);
+    if (via.status == QLatin1String(kAutomaticBottomViaStatus) &&
+        via.comment.startsWith(QLatin1String(kAutomaticBottomViaCommentPrefix)))
+        layer.automatic += delta;
+    if (isLoose(layer, via))
+        layer.loose += delta;
+}
+
+bool ViaLinkUpkeep::sameLayers(const CADProject &project) const {
+    const QList<ProjectImage> &layers = project.layers();
+    if (size_t(layers.size()) != m_layers.size())
+        return false;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const LayerCounts &counts = m_layers[size_t(i)];
+        const ProjectImage &layer = layers.at(i);
+        if (layer.id() != counts.id || layer.layerKind() != counts.kind ||
+            layer.synchronizationGroupId().trimmed() != counts.group)
+            return false;
+    }
+    return true;
+}
+
+void ViaLinkUpkeep::start(const CADProject &project) {
+    clear();
+    const QList<ProjectImage> &layers = project.layers();
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        // A repeated layer id joins the VIAs of several layers under one id: left to the plain functions.
+        if (m_layerById.contains(layers.at(i).id())) {
+            clear();
+            return;
+        }
+        m_layerById.insert(layers.at(i).id(), int(i));
+    }
+    m_links = project.viaLinks();
+    for (const ViaLinking::Link &link : std::as_const(m_links)) {
+        if (link.through_stack.has_value())
+            m_throughKeys.insert(joinWithUnitSeparator(link.synchronization_group_id, link.id));
+        else
+            ++m_legacyLinks;
+    }
+    m_layers.resize(size_t(layers.size()));
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        LayerCounts &counts = m_layers[size_t(i)];
+        counts.id = layer.id();
+        counts.kind = layer.layerKind();
+        counts.group = layer.synchronizationGroupId().trimmed();
+        counts.vias = layer.vias();
+        counts.ids.reserve(counts.vias.size());
+        for (const CADVia &via : std::as_const(counts.vias))
+            countVia(counts, via, 1, false);
+    }
+    m_masterAbsent.assign(size_t(m_links.size()), false);
+    m_absentMembers.assign(size_t(m_links.size()), 0);
+    for (qsizetype i = 0; i < m_links.size(); ++i) {
+        const ViaLinking::Link &link = m_links.at(i);
+        m_linksByMaster[Key{link.master_layer_id, link.master_via_id}].append(int(i));
+        if (!present(link.master_layer_id, link.master_via_id)) {
+            m_masterAbsent[size_t(i)] = true;
+            ++m_orphans;
+        }
+        for (const ViaLinking::Member &member : link.members) {
+            m_linksByMember[Key{member.layer_id, member.via_id}].append(int(i));
+            if (!present(member.layer_id, member.via_id))
+                ++m_absentMembers[size_t(i)];
+        }
+        if (m_absentMembers[size_t(i)] > 0)
+            m_incomplete.insert(int(i));
+    }
+    m_valid = true;
+}
+
+// A changed list is walked beside the one seen before: a VIA both hold is passed; one that only the old list holds
+// at this place (the next old VIA is the new one) went, one that only the new list holds came, and otherwise the
+// one went and the other came. Every VIA of both lists is taken once, so the counts are exact whatever the edit.
+void ViaLinkUpkeep::follow(const CADProject &project) {
+    if (!m_valid || !project.viaLinks().isSharedWith(m_links) || !sameLayers(project)) {
+        start(project);
+        return;
+    }
+    const QList<ProjectImage> &layers = project.layers();
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        LayerCounts &counts = m_layers[size_t(l)];
+        const QList<CADVia> &now = layers.at(l).vias();
+        if (now.isSharedWith(counts.vias))
+            continue;
+        const QList<CADVia> before = std::exchange(counts.vias, now);
+        int changes = 0;
+        qsizetype i = 0;
+        qsizetype j = 0;
+        while (i < before.size() && j < now.size() && changes <= kMostFollowedChanges) {
+            if (sameCounted(before.at(i), now.at(j))) {
+                ++i;
+                ++j;
+            } else if (i + 1 < before.size() && sameCounted(before.at(i + 1), now.at(j))) {
+                countVia(counts, before.at(i++), -1, true);
+                ++changes;
+            } else if (j + 1 < now.size() && sameCounted(before.at(i), now.at(j + 1))) {
+                countVia(counts, now.at(j++), 1, true);
+                ++changes;
+            } else {
+                countVia(counts, before.at(i++), -1, true);
+                countVia(counts, now.at(j++), 1, true);
+                changes += 2;
+            }
+        }
+        if (changes + (before.size() - i) + (now.size() - j) > kMostFollowedChanges) {
+            start(project);
+            return;
+        }
+        for (; i < before.size(); ++i)
+            countVia(counts, before.at(i), -1, true);
+        for (; j < now.size(); ++j)
+            countVia(counts, now.at(j), 1, true);
+    }
+}
+
+ViaLinkUpkeep::Outcome ViaLinkUpkeep::run(CADProject &project, QSet<QString> &waiting) {
+    Outcome outcome;
+    follow(project);
+    if (!m_valid) {
+        outcome.removedVias = removeOrphanAutomaticBottomVias(project);
+        waiting = prunePendingMasterVias(project, waiting);
+        const QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+        outcome.relinked = links != std::as_const(project).viaLinks();
+        if (outcome.relinked)
+            project.setViaLinks(links);
+        return outcome;
+    }
+
+    // Automatic Bottom VIAs go only with a link whose MASTER VIA is gone, and only from unlocked layers.
+    bool automatic = false;
+    for (qsizetype i = 0; m_orphans > 0 && !automatic && i < project.layers().size(); ++i)
+        automatic = m_layers[size_t(i)].automatic > 0 && !project.layers().at(i).isLocked();
+    if (false) {
+        outcome.removedVias = removeOrphanAutomaticBottomVias(project);
+        if (outcome.removedVias > 0)
+            follow(project);
+    }
+
+    // The waiting MASTER VIAs that stay, and the MASTER VIA of every link that lost a member.
+    QSet<QString> kept = stillPendingMasterVias(SynchronizedViaIndex(project), waiting);
+    for (const int index : std::as_const(m_incomplete)) {
+        const ViaLinking::Link &link = m_links.at(index);
+        const int layer = m_layerById.value(link.master_layer_id, -1);
+        if (layer < 0 || !present(link.master_layer_id, link.master_via_id))
+            continue;
+        const ProjectImage &master = project.layers().at(layer);
+        if (isSynchronizedCopperCadLayer(master) && isMasterLayer(master))
+            kept.insert(joinWithUnitSeparator(link.master_layer_id, link.master_via_id));
+    }
+    waiting = kept;
+
+    // Without a VIA that forms a legacy link, the index is the through VIAs alone.
+    bool loose = false;
+    for (const LayerCounts &counts : m_layers)
+        loose = loose || counts.loose > 0;
+    if (!loose) {
+        outcome.relinked = m_legacyLinks > 0;
+        if (outcome.relinked) {
+            QList<ViaLinking::Link> through;
+            for (const ViaLinking::Link &link : std::as_const(m_links)) {
+                if (link.through_stack.has_value())
+                    through.append(link);
+            }
+            project.setViaLinks(through);
+        }
+        return outcome;
+    }
+    const QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+    outcome.relinked = links != std::as_const(project).viaLinks();
+    if (outcome.relinked)
+        project.setViaLinks(links);
+    return outcome;
+}

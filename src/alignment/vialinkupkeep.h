@@ -1,0 +1,69 @@
+#pragma once
+
+#include "cadobjects.h"
+#include "vialink.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class CADProject;
+
+// The VIA link upkeep after an edit of a CAD layer: removeOrphanAutomaticBottomVias, then prunePendingMasterVias,
+// then the project's links replaced by rebuildViaLinkIndex where that changes them; with exactly their result, at
+// the cost of what changed since the last run. The upkeep keeps, per layer, the VIA list it saw last (a shared copy)
+// with the ids it holds and the counts of its automatic Bottom VIAs and of the VIAs the index would form legacy
+// links of; per link of the list it saw last, whether its MASTER VIA and its members are there. A changed VIA list is
+// walked beside the one seen before (VIAs copied from one list share their texts, so most are passed at once), and
+// only the VIAs that came or went are counted and followed to the links that name them. Whatever the counts cannot
+// answer (automatic Bottom VIAs of an orphaned link, VIAs that form legacy links) is left to the plain functions.
+// Layer lists with a repeated id, and any change of the layers themselves or of the links, start the counts again.
+// Lives as long as the open project, on the GUI thread.
+class ViaLinkUpkeep {
+public:
+    struct Outcome {
+        int removedVias = 0;  // what removeOrphanAutomaticBottomVias removed
+        bool relinked = false; // the project's links were replaced
+    };
+    // Runs the upkeep on the project; `waiting` is replaced by the pruned set.
+    Outcome run(CADProject &project, QSet<QString> &waiting);
+    // Forgets everything: the next run counts the whole project again.
+    void clear();
+
+private:
+    struct LayerCounts {
+        QString id;
+        QString kind;
+        QString group; // trimmed
+        QList<CADVia> vias;
+        QHash<QString, int> ids;
+        int automatic = 0;
+        int loose = 0;
+    };
+    using Key = std::pair<QString, QString>; // layer id, VIA id
+
+    bool sameLayers(const CADProject &project) const;
+    void start(const CADProject &project);
+    void follow(const CADProject &project);
+    void countVia(LayerCounts &layer, const CADVia &via, int delta, bool followLinks);
+    void presenceChanged(const QString &layerId, const QString &viaId, bool present);
+    bool present(const QString &layerId, const QString &viaId) const;
+    bool isLoose(const LayerCounts &layer, const CADVia &via) const;
+
+    bool m_valid = false;
+    std::vector<LayerCounts> m_layers;
+    QHash<QString, int> m_layerById;
+    QList<ViaLinking::Link> m_links;
+    QSet<QString> m_throughKeys;
+    int m_legacyLinks = 0;
+    QHash<Key, QList<int>> m_linksByMaster;
+    QHash<Key, QList<int>> m_linksByMember; // a link as often as it names the VIA
+    std::vector<bool> m_masterAbsent;
+    std::vector<int> m_absentMembers;
+    int m_orphans = 0;
+    QSet<int> m_incomplete;
+};

@@ -1,0 +1,411 @@
+#include "networkqueryindex.h"
+
+#include "connectionmodel.h"
+#include "poolrelease.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Electrical {
+
+namespace {
+
+// Equal texts; two copies of one shared text are equal without reading them.
+bool sameText(const QString &a, const QString &b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+int compareIds(const QString &a, const QString &b) {
+    if (a.constData() == b.constData() && a.size() == b.size())
+        return 0;
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
+// The ends as the queries read them: type, layer and object of each.
+bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
+    return sameText(a.first_object_id, b.first_object_id) && sameText(a.second_object_id, b.second_object_id) &&
+           sameText(a.first_layer_id, b.first_layer_id) && sameText(a.second_layer_id, b.second_layer_id) &&
+           sameText(a.first_object_type, b.first_object_type) && sameText(a.second_object_type, b.second_object_type);
+}
+
+template <typename Key> void step(QHash<Key, int> &counts, const Key &key, int delta) {
+    auto it = counts.find(key);
+    if (it == counts.end()) {
+        if (delta > 0)
+            counts.insert(key, delta);
+        return;
+    }
+    *it += delta;
+    if (*it <= 0)
+        counts.erase(it);
+}
+
+} // namespace
+
+bool NetworkQueryIndex::EndKey::operator==(const EndKey &other) const {
+    return sameText(objectId, other.objectId) && sameText(layerId, other.layerId) && sameText(type, other.type);
+}
+
+size_t qHash(const NetworkQueryIndex::EndKey &key, size_t seed) {
+    return qHashMulti(seed, key.objectId, key.layerId, key.type);
+}
+
+NetworkQueryIndex::NetworkQueryIndex() = default;
+NetworkQueryIndex::~NetworkQueryIndex() = default;
+
+void NetworkQueryIndex::clear() {
+    releaseOnPool(std::exchange(m_objects, {}));
+    releaseOnPool(std::exchange(m_networkSlots, {}));
+    releaseOnPool(std::exchange(m_connections, {}));
+    m_networkById.clear();
+    m_indexed = false;
+    m_viaLayerId.clear();
+    m_vias.clear();
+    m_viasIndexed = false;
+    m_viaIds.clear();
+    m_viasByLink.clear();
+    m_namesGathered = false;
+    m_instances.clear();
+    m_links.clear();
+    m_areaLayerIds.clear();
+    m_areas.clear();
+    m_names = NetNameLookups();
+}
+
+int NetworkQueryIndex::rootOf(int network) {
+    while (m_networkSlots[size_t(network)].parent >= 0) {
+        Network &slot = m_networkSlots[size_t(network)];
+        const int parent = slot.parent;
+        if (m_networkSlots[size_t(parent)].parent >= 0)
+            slot.parent = m_networkSlots[size_t(parent)].parent;
+        network = parent;
+    }
+    return network;
+}
+
+void NetworkQueryIndex::countObject(const EndKey &key, int network, int delta) {
+    auto it = m_objects.find(key);
+    if (it == m_objects.end()) {
+        if (delta <= 0)
+            return;
+        it = m_objects.insert(key, ObjectEntry());
+    }
+    ObjectEntry &entry = *it;
+    entry.records += delta;
+    if (network >= 0) {
+        // The networks it counted may have been merged since: each is taken as the network it now belongs to.
+        bool found = false;
+        for (qsizetype i = 0; i < entry.networks.size();) {
+            std::pair<int, int> &counted = entry.networks[i];
+            counted.first = rootOf(counted.first);
+            qsizetype same = 0;
+            while (same < i && entry.networks.at(same).first != counted.first)
+                ++same;
+            if (same < i) {
+                entry.networks[same].second += counted.second;
+                entry.networks.remove(i);
+                continue;
+            }
+            ++i;
+        }
+        for (qsizetype i = 0; i < entry.networks.size(); ++i) {
+            if (entry.networks.at(i).first != network)
+                continue;
+            found = true;
+            entry.networks[i].second += delta;
+            if (entry.networks.at(i).second <= 0)
+                entry.networks.remove(i);
+            break;
+        }
+        if (!found && delta > 0)
+            entry.networks.append(std::pair<int, int>(network, delta));
+    }
+    if (entry.records <= 0)
+        m_objects.erase(it);
+}
+
+void NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delta) {
+    int network = -1;
+    if (!record.network_id.isEmpty()) {
+        const auto known = m_networkById.constFind(record.network_id);
+        if (known != m_networkById.cend()) {
+            network = *known;
+        } else if (delta > 0) {
+            network = int(m_networkSlots.size());
+            m_networkSlots.push_back(Network{record.network_id, -1, 0, {}});
+            m_networkById.insert(record.network_id, network);
+        }
+    }
+    const EndKey first{record.first_object_type, record.first_layer_id, record.first_object_id};
+    const EndKey second{record.second_object_type, record.second_layer_id, record.second_object_id};
+    countObject(first, network, delta);
+    // A record that names the object on both ends is one of its connections.
+    if (!(second == first))
+        countObject(second, network, delta);
+    if (network < 0)
+        return;
+    Network &slot = m_networkSlots[size_t(network)];
+    slot.records += delta;
+    step(slot.ends, first, delta);
+    step(slot.ends, second, delta);
+    if (slot.records <= 0) {
+        m_networkById.remove(slot.id);
+        slot.id.clear();
+        slot.ends = {};
+    }
+}
+
+void NetworkQueryIndex::countAll() {
+    m_objects.clear();
+    m_networkSlots.clear();
+    m_networkById.clear();
+    m_objects.reserve(m_connections.size());
+    for (const ElectricalConnection &record : std::as_const(m_connections))
+        countRecord(record, 1);
+}
+
+// The records whose network id alone changed from one id to the other. When they are all the records of the first
+// id, that network is renamed, or merged into the network the second id already has, at once; otherwise each is
+// counted out and in.
+void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const Moves &moves) {
+    const int source = m_networkById.value(from, -1);
+    if (source >= 0 && m_networkSlots[size_t(source)].records == moves.count) {
+        const int target = m_networkById.value(to, -1);
+        m_networkById.remove(from);
+        if (target < 0) {
+            m_networkSlots[size_t(source)].id = to;
+            m_networkById.insert(to, source);
+            return;
+        }
+        // The network with more ends keeps its table and takes the other's id and ends.
+        int kept = target;
+        int merged = source;
+        if (m_networkSlots[size_t(source)].ends.size() > m_networkSlots[size_t(target)].ends.size())
+            std::swap(kept, merged);
+        Network &into = m_networkSlots[size_t(kept)];
+        Network &gone = m_networkSlots[size_t(merged)];
+        for (auto it = gone.ends.cbegin(); it != gone.ends.cend(); ++it)
+            into.ends[it.key()] += it.value();
+        into.records += gone.records;
+        into.id = to;
+        gone.id.clear();
+        gone.ends = {};
+        gone.records = 0;
+        gone.parent = kept;
+        m_networkById.insert(to, kept);
+        return;
+    }
+    for (const auto &[before, after] : moves.records) {
+        countRecord(*before, -1);
+        countRecord(*after, 1);
+    }
+}
+
+// The lists are walked side by side in id order: a record both hold (shared, or equal in what is queried) is passed,
+// the others are counted out of the old list or into the new one. Every record of either list is taken exactly once,
+// so the counts follow the change whatever the order; the id order only keeps the walk in step. An edit renames
+// the networks it touched: the records that keep their ends and change their network are moved together.
+void NetworkQueryIndex::follow(const CADProject &project) {
+    const QList<ElectricalConnection> &connections = project.electricalConnections();
+    if (m_indexed && connections.isSharedWith(m_connections))
+        return;
+    if (!m_indexed) {
+        releaseOnPool(std::exchange(m_connections, connections));
+        countAll();
+        m_indexed = true;
+        return;
+    }
+    const QList<ElectricalConnection> &before = m_connections;
+    QHash<std::pair<QString, QString>, Moves> moves;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < before.size() && j < connections.size()) {
+        const ElectricalConnection &a = before.at(i);
+        const ElectricalConnection &b = connections.at(j);
+        const int order = compareIds(a.id, b.id);
+        if (order == 0) {
+            if (sameEnds(a, b)) {
+                if (!sameText(a.network_id, b.network_id)) {
+                    if (!a.network_id.isEmpty() && !b.network_id.isEmpty()) {
+                        Moves &move = moves[{a.network_id, b.network_id}];
+                        ++move.count;
+                        move.records.append(
+                            std::pair<const ElectricalConnection *, const ElectricalConnection *>(&a, &b));
+                    } else {
+                        countRecord(a, -1);
+                        countRecord(b, 1);
+                    }
+                }
+            } else {
+                countRecord(a, -1);
+                countRecord(b, 1);
+            }
+            ++i;
+            ++j;
+        } else if (order < 0) {
+            countRecord(a, -1);
+            ++i;
+        } else {
+            countRecord(b, 1);
+            ++j;
+        }
+    }
+    for (; i < before.size(); ++i)
+        countRecord(before.at(i), -1);
+    for (; j < connections.size(); ++j)
+        countRecord(connections.at(j), 1);
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+        applyMoves(it.key().first, it.key().second, it.value());
+    // The list seen last may be held here alone: it is freed on the pool (after the moves, which point into it).
+    releaseOnPool(std::exchange(m_connections, connections));
+    // Networks merged or emptied stay behind as numbers the objects may still name; a table grown far past the
+    // networks that hold records is made again.
+    if (m_networkSlots.size() > size_t(4 * m_networkById.size() + 4096))
+        countAll();
+}
+
+const NetworkQueryIndex::ObjectEntry *NetworkQueryIndex::objectEntry(const CADProject &project, const QString &type,
+                                                                     const QString &layerId, const QString &objectId) {
+    follow(project);
+    const auto it = m_objects.find(EndKey{type, layerId, objectId});
+    if (it == m_objects.end())
+        return nullptr;
+    for (std::pair<int, int> &counted : it->networks)
+        counted.first = rootOf(counted.first);
+    return &*it;
+}
+
+const NetworkQueryIndex::Network *NetworkQueryIndex::network(const CADProject &project, const QString &networkId) {
+    if (networkId.isEmpty())
+        return nullptr;
+    follow(project);
+    const auto it = m_networkById.constFind(networkId);
+    return it == m_networkById.cend() ? nullptr : &m_networkSlots[size_t(*it)];
+}
+
+NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADProject &project,
+                                                                      const QString &objectType, const QString &layerId,
+                                                                      const QString &objectId) {
+    const ObjectEntry *entry = objectEntry(project, objectType, layerId, objectId);
+    if (!entry)
+        return {};
+    ObjectConnections connections;
+    connections.records = entry->records;
+    for (const auto &[slot, records] : entry->networks) {
+        const QString &id = m_networkSlots[size_t(slot)].id;
+        if (records > 0 && !id.isEmpty() && !connections.networks.contains(id))
+            connections.networks.append(id);
+    }
+    std::sort(connections.networks.begin(), connections.networks.end());
+    return connections;
+}
+
+QStringList NetworkQueryIndex::networksOfObject(const CADProject &project, const QString &objectType,
+                                                const QString &layerId, const QString &objectId) {
+    if (objectId.isEmpty())
+        return {};
+    return connectionsOf(project, objectType, layerId, objectId).networks;
+}
+
+bool NetworkQueryIndex::hasNetwork(const CADProject &project, const QString &networkId) {
+    return network(project, networkId) != nullptr;
+}
+
+NetworkObjects NetworkQueryIndex::objectsOfNetwork(const CADProject &project, const QString &networkId,
+                                                   const ProjectImage &layer) {
+    NetworkObjects objects;
+    const Network *members = network(project, networkId);
+    if (!members)
+        return objects;
+    const QString layerId = layer.id();
+    for (auto it = members->ends.cbegin(); it != members->ends.cend(); ++it) {
+        const EndKey &end = it.key();
+        if (end.objectId.isEmpty())
+            continue;
+        const bool onLayer = sameText(end.layerId, layerId);
+        if (end.type == kObjectTrace) {
+            if (onLayer)
+                objects.traces.insert(end.objectId);
+        } else if (end.type == kObjectPad) {
+            if (onLayer)
+                objects.pads.insert(end.objectId);
+        } else if (end.type == kObjectComponentPad) {
+            if (onLayer)
+                objects.componentPads.insert(end.objectId);
+        } else if (end.type == kObjectCopperArea) {
+            if (onLayer)
+                objects.copperAreas.insert(end.objectId);
+        } else if (end.type == kObjectVia) {
+            // The VIA of the layer with this id (when the end is on the layer) and those of this link (when it
+            // names one).
+            if (!m_viasIndexed || m_viaLayerId != layerId || !layer.vias().isSharedWith(m_vias)) {
+                m_viaLayerId = layerId;
+                m_vias = layer.vias();
+                m_viaIds.clear();
+                m_viasByLink.clear();
+                m_viaIds.reserve(m_vias.size());
+                for (const CADVia &via : std::as_const(m_vias)) {
+                    m_viaIds.insert(via.id);
+                    if (!via.inter_layer_link_id.isEmpty())
+                        m_viasByLink[via.inter_layer_link_id].append(via.id);
+                }
+                m_viasIndexed = true;
+            }
+            if (onLayer && m_viaIds.contains(end.objectId))
+                objects.vias.insert(end.objectId);
+            if (end.layerId.isEmpty()) {
+                const auto linked = m_viasByLink.constFind(end.objectId);
+                if (linked != m_viasByLink.cend()) {
+                    for (const QString &id : *linked)
+                        objects.vias.insert(id);
+                }
+            }
+        }
+    }
+    return objects;
+}
+
+const NetNameLookups &NetworkQueryIndex::netNames(const CADProject &project) {
+    const QList<ProjectImage> &layers = project.layers();
+    bool same = m_namesGathered && project.componentInstances().isSharedWith(m_instances) &&
+                project.viaLinks().isSharedWith(m_links) && layers.size() == m_areas.size();
+    for (qsizetype i = 0; same && i < layers.size(); ++i)
+        same = layers.at(i).id() == m_areaLayerIds.at(i) && layers.at(i).copperAreas().isSharedWith(m_areas.at(i));
+    if (same)
+        return m_names;
+    m_names = netNameLookups(project);
+    m_instances = project.componentInstances();
+    m_links = project.viaLinks();
+    m_areaLayerIds.clear();
+    m_areas.clear();
+    for (const ProjectImage &layer : layers) {
+        m_areaLayerIds.append(layer.id());
+        m_areas.append(layer.copperAreas());
+    }
+    m_namesGathered = true;
+    return m_names;
+}
+
+QStringList NetworkQueryIndex::netNamesOfNetwork(const CADProject &project, const QString &networkId) {
+    const Network *members = network(project, networkId);
+    if (!members)
+        return {};
+    const NetNameLookups &lookups = netNames(project);
+    if (lookups.pins.isEmpty() && lookups.areas.isEmpty() && lookups.links.isEmpty() && lookups.memberVias.isEmpty())
+        return {};
+    QSet<QString> names;
+    for (auto it = members->ends.cbegin(); it != members->ends.cend(); ++it) {
+        const QString name = netNameOfEnd(lookups, it.key().type, it.key().layerId, it.key().objectId);
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+    QStringList sorted(names.cbegin(), names.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QString NetworkQueryIndex::networkNetLabel(const CADProject &project, const QString &networkId) {
+    return netLabelOfNames(netNamesOfNetwork(project, networkId));
+}
+
+} // namespace Electrical
