@@ -8,7 +8,10 @@
 // handler call, and of the handler's parts: connectivity, the properties panel with the network highlight, the
 // electrical markers, the VIA projections, keeping the VIA links in step and the rest (with --each, per edit too).
 //
-// Run by hand: bench_electrical_layeredit [--edits N] [--no-markers] [--no-selection] [--each]
+// --pause MS lets the event loop run that long between two edits (by default it runs once, as fast as a script
+// edits); a key held down repeats about every 30 ms.
+//
+// Run by hand: bench_electrical_layeredit [--edits N] [--pause MS] [--no-markers] [--no-selection] [--each]
 //              [path of video.vlm.xz or video4.vlm.xz ...]
 
 #include "activelayerswitch.h"
@@ -133,6 +136,12 @@ int main(int argc, char *argv[]) {
         edits = std::max(1, args.at(editsAt + 1).toInt());
         args.remove(editsAt, 2);
     }
+    int pauseMs = 0;
+    const qsizetype pauseAt = args.indexOf(QStringLiteral("--pause"));
+    if (pauseAt >= 0 && pauseAt + 1 < args.size()) {
+        pauseMs = std::max(0, args.at(pauseAt + 1).toInt());
+        args.remove(pauseAt, 2);
+    }
     const bool markers = !args.removeAll(QStringLiteral("--no-markers"));
     const bool selecting = !args.removeAll(QStringLiteral("--no-selection"));
     const bool each = args.removeAll(QStringLiteral("--each"));
@@ -249,8 +258,23 @@ int main(int argc, char *argv[]) {
                             "markers %.2f, projections %.2f, rest %.2f)\n",
                             serial, int(kind), whole, parts.connectivity, parts.viaLinks, parts.properties,
                             parts.markers, parts.projections, parts.rest);
+            if (each) {
+                // The phases of the connectivity update.
+                std::printf("           update:");
+                for (const auto &[name, ms] : std::as_const(inCall)) {
+                    if (name.startsWith("electrical.incremental.") && name != "electrical.incremental.update")
+                        std::printf(" %s %.2f", name.constData() + 23, ms);
+                }
+                std::printf("\n");
+            }
             // The event loop runs between two edits of a user.
             QApplication::processEvents();
+            if (pauseMs > 0) {
+                QElapsedTimer paused;
+                paused.start();
+                while (paused.elapsed() < pauseMs)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, int(pauseMs - paused.elapsed()));
+            }
             const QList<QPair<QByteArray, double>> scopes = inCall + newScopes(log, &read);
             audited(scopes);
             const double spent = lastOf(scopes, "electrical.incremental.update");
