@@ -2,6 +2,7 @@
 
 #include "cadproject.h"
 #include "viaalignmentsession.h"
+#include "vialinks.h"
 
 #include <algorithm>
 #include <optional>
@@ -36,26 +37,6 @@ namespace {
 
 // How many questions go through the lists before a table is made for them.
 constexpr int kSearchesBeforeTable = 8;
-
-// a + U+001F + b equals c + U+001F + d, without making either text.
-bool sameJoined(QStringView a, QStringView b, QStringView c, QStringView d) {
-    if (a.size() + b.size() != c.size() + d.size())
-        return false;
-    if (a.size() == c.size())
-        return a == c && b == d;
-    const auto at = [](QStringView first, QStringView second, qsizetype i) {
-        if (i < first.size())
-            return first.at(i);
-        if (i == first.size())
-            return kUnitSeparator;
-        return second.at(i - first.size() - 1);
-    };
-    for (qsizetype i = 0; i < a.size() + b.size() + 1; ++i) {
-        if (at(a, b, i) != at(c, d, i))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -200,7 +181,7 @@ bool SynchronizedViaIndex::isThroughKey(const QString &group, const QString &lin
     Tables &tables = *m_tables;
     if (!tables.throughLinkKeys && ++tables.throughSearches <= kSearchesBeforeTable) {
         for (const ViaLinking::Link &link : m_project.viaLinks()) {
-            if (link.through_stack.has_value() && sameJoined(link.synchronization_group_id, link.id, group, linkId))
+            if (link.through_stack.has_value() && sameLinkKey(link.synchronization_group_id, link.id, group, linkId))
                 return true;
         }
         return false;

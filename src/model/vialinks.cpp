@@ -338,9 +338,6 @@ qsizetype chooseLinkMasterEntry(const QList<BucketEntry> &entries, const QList<P
 
 } // namespace
 
-namespace {
-
-// group + U+001F + id of one text equals that of the other, without making either.
 bool sameLinkKey(QStringView group, QStringView id, QStringView otherGroup, QStringView otherId) {
     if (group.size() + id.size() != otherGroup.size() + otherId.size())
         return false;
@@ -361,6 +358,8 @@ bool sameLinkKey(QStringView group, QStringView id, QStringView otherGroup, QStr
     }
     return true;
 }
+
+namespace {
 
 // Whether a through VIA holds a key, for the VIAs of the layers in turn. A layer lists the contact VIAs of its
 // through VIAs in the order of the links, so each question first tries the through link after the one found last;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -33,6 +34,9 @@ QJsonObject writeViaStack(const ThroughViaStack &stack);
 // One element of "via_links".
 bool readViaLink(const QJsonObject &object, ViaLinking::Link *link, QString *error = nullptr);
 QJsonObject writeViaLink(const ViaLinking::Link &link);
+
+// Whether group + U+001F + id of a link key equals that of the other, without making either text.
+bool sameLinkKey(QStringView group, QStringView id, QStringView otherGroup, QStringView otherId);
 
 // The links that the VIAs of the synchronized CAD layers form, keeping MASTER, board centre and drill of the
 // given links of the same key, preceded by every given through VIA unchanged. Never fails.
