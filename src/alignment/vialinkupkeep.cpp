@@ -2,6 +2,7 @@
 
 #include "automaticbottomvia.h"
 #include "cadproject.h"
+#include "sharedstorage.h"
 #include "synchronizedviaindex.h"
 #include "viaalignmentsession.h"
 #include "vialinks.h"
@@ -10,11 +11,6 @@ namespace {
 
 // More VIAs than this that came or went in one list: the list is counted again whole.
 constexpr int kMostFollowedChanges = 256;
-
-// Equal texts; two copies of one shared text are equal without reading them.
-bool sameText(const QString &a, const QString &b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 
 // The fields the counts read.
 bool sameCounted(const CADVia &a, const CADVia &b) {

@@ -6,16 +6,12 @@
 #include "objectidentity.h"
 #include "pointhelpers.h"
 #include "poolrelease.h"
+#include "sharedstorage.h"
 
 namespace {
 
 const QString kStart = QStringLiteral("START");
 const QString kEnd = QStringLiteral("END");
-
-// Equal texts; two copies of one shared text are equal without reading them.
-bool sameText(const QString &a, const QString &b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 
 // The fields the markers read: the two ends.
 bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
@@ -23,12 +19,6 @@ bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
            sameText(a.first_object_id, b.first_object_id) && sameText(a.first_terminal, b.first_terminal) &&
            sameText(a.second_object_type, b.second_object_type) && sameText(a.second_layer_id, b.second_layer_id) &&
            sameText(a.second_object_id, b.second_object_id) && sameText(a.second_terminal, b.second_terminal);
-}
-
-int compareIds(const QString &a, const QString &b) {
-    if (a.constData() == b.constData() && a.size() == b.size())
-        return 0;
-    return QString::compare(a, b, Qt::CaseSensitive);
 }
 
 // Adds the step to the count of the key; true when the key's count went from none to some or back.

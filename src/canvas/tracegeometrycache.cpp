@@ -1,17 +1,8 @@
 #include "tracegeometrycache.h"
 
-#include <bit>
-#include <cstdint>
+#include "sharedstorage.h"
 
 namespace {
-
-template <typename T> bool sameStorage(const QList<T> &a, const QList<T> &b) {
-    return a.size() == b.size() && a.constData() == b.constData();
-}
-
-bool sameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 // What the copy of a trace is read from. Storage shared with the held list cannot have changed: a change of it
 // would have detached.

@@ -2,6 +2,7 @@
 
 #include "cadobjects.h"
 #include "objectidentity.h"
+#include "sharedstorage.h"
 #include "smdpadtool.h"
 
 #include <QMap>
@@ -177,18 +178,10 @@ void appendTracePieces(const CADTrace &trace, int traceIndex, QList<LayerSpatial
     }
 }
 
-template <typename List> bool sameData(const List &a, const List &b) {
-    return a.size() == b.size() && a.constData() == b.constData();
-}
-
-bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // The fields a trace's pieces and their filtering depend on are the same storage or the same bits: the pieces
 // are unchanged. Shared storage cannot have changed while the held list keeps it.
 bool sameTraceGeometry(const CADTrace &a, const CADTrace &b) {
-    return sameData(a.id, b.id) && sameData(a.points, b.points) && sameData(a.precise_points, b.precise_points) &&
+    return sameStorage(a.id, b.id) && sameStorage(a.points, b.points) && sameStorage(a.precise_points, b.precise_points) &&
            sameBits(a.placement_offset_px.x(), b.placement_offset_px.x()) &&
            sameBits(a.placement_offset_px.y(), b.placement_offset_px.y()) && sameBits(a.width_mm, b.width_mm);
 }

@@ -2,6 +2,7 @@
 
 #include "connectionmodel.h"
 #include "poolrelease.h"
+#include "sharedstorage.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,17 +10,6 @@
 namespace Electrical {
 
 namespace {
-
-// Equal texts; two copies of one shared text are equal without reading them.
-bool sameText(const QString &a, const QString &b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-int compareIds(const QString &a, const QString &b) {
-    if (a.constData() == b.constData() && a.size() == b.size())
-        return 0;
-    return QString::compare(a, b, Qt::CaseSensitive);
-}
 
 // The ends as the queries read them: type, layer and object of each.
 bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
