@@ -2,6 +2,7 @@
 
 #include "cadproject.h"
 #include "connectionmodel.h"
+#include "connectionwalk.h"
 #include "electricalaudit.h"
 #include "objectidentity.h"
 #include "pointhelpers.h"
@@ -60,8 +61,7 @@ QStringList footprintPadIdsOnLayer(const QList<ComponentLibrary::ComponentInstan
 }
 
 // The dangling ends where the trace really ends: precise points and the placement offset, as the audit has them.
-template <typename Connected>
-QList<QPoint> danglingEndsOf(const QList<CADTrace> &traces, const Connected &connected) {
+template <typename Connected> QList<QPoint> danglingEndsOf(const QList<CADTrace> &traces, const Connected &connected) {
     QList<QPoint> ends;
     for (const CADTrace &trace : traces) {
         if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
@@ -195,8 +195,8 @@ void ElectricalMarkerCache::countEnd(const QString &type, const QString &layerId
 void ElectricalMarkerCache::countRecord(const ElectricalConnection &record, int delta, Touched &touched) {
     countEnd(record.first_object_type, record.first_layer_id, record.first_object_id, record.first_terminal, delta,
              touched);
-    countEnd(record.second_object_type, record.second_layer_id, record.second_object_id, record.second_terminal,
-             delta, touched);
+    countEnd(record.second_object_type, record.second_layer_id, record.second_object_id, record.second_terminal, delta,
+             touched);
 }
 
 void ElectricalMarkerCache::countAll(const QList<ElectricalConnection> &connections, Touched &touched) {
@@ -216,35 +216,18 @@ void ElectricalMarkerCache::countAll(const QList<ElectricalConnection> &connecti
 }
 
 // The lists are walked side by side in id order: a record both hold (shared, or equal in its ends) is passed, the
-// others are counted out of the old list or into the new one. Every record of either list is taken exactly once, so
-// the counts follow the change whatever the order; the id order only keeps the walk in step.
+// others are counted out of the old list or into the new one.
 void ElectricalMarkerCache::followConnections(const QList<ElectricalConnection> &connections, Touched &touched) {
-    const QList<ElectricalConnection> &before = m_connections;
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < before.size() && j < connections.size()) {
-        const ElectricalConnection &a = before.at(i);
-        const ElectricalConnection &b = connections.at(j);
-        const int order = compareIds(a.id, b.id);
-        if (order == 0) {
+    Electrical::walkConnectionsById(
+        m_connections, connections,
+        [&](const ElectricalConnection &a, const ElectricalConnection &b) {
             if (!sameEnds(a, b)) {
                 countRecord(a, -1, touched);
                 countRecord(b, 1, touched);
             }
-            ++i;
-            ++j;
-        } else if (order < 0) {
-            countRecord(a, -1, touched);
-            ++i;
-        } else {
-            countRecord(b, 1, touched);
-            ++j;
-        }
-    }
-    for (; i < before.size(); ++i)
-        countRecord(before.at(i), -1, touched);
-    for (; j < connections.size(); ++j)
-        countRecord(connections.at(j), 1, touched);
+        },
+        [&](const ElectricalConnection &a) { countRecord(a, -1, touched); },
+        [&](const ElectricalConnection &b) { countRecord(b, 1, touched); });
 }
 
 const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject &project, const ProjectImage &layer) {

@@ -1,6 +1,7 @@
 #include "networkqueryindex.h"
 
 #include "connectionmodel.h"
+#include "connectionwalk.h"
 #include "poolrelease.h"
 #include "sharedstorage.h"
 
@@ -192,9 +193,8 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
 }
 
 // The lists are walked side by side in id order: a record both hold (shared, or equal in what is queried) is passed,
-// the others are counted out of the old list or into the new one. Every record of either list is taken exactly once,
-// so the counts follow the change whatever the order; the id order only keeps the walk in step. An edit renames
-// the networks it touched: the records that keep their ends and change their network are moved together.
+// the others are counted out of the old list or into the new one. An edit renames the networks it touched: the records
+// that keep their ends and change their network are moved together.
 void NetworkQueryIndex::follow(const CADProject &project) {
     const QList<ElectricalConnection> &connections = project.electricalConnections();
     if (m_indexed && connections.isSharedWith(m_connections))
@@ -205,45 +205,26 @@ void NetworkQueryIndex::follow(const CADProject &project) {
         m_indexed = true;
         return;
     }
-    const QList<ElectricalConnection> &before = m_connections;
     QHash<std::pair<QString, QString>, Moves> moves;
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < before.size() && j < connections.size()) {
-        const ElectricalConnection &a = before.at(i);
-        const ElectricalConnection &b = connections.at(j);
-        const int order = compareIds(a.id, b.id);
-        if (order == 0) {
-            if (sameEnds(a, b)) {
-                if (!sameText(a.network_id, b.network_id)) {
-                    if (!a.network_id.isEmpty() && !b.network_id.isEmpty()) {
-                        Moves &move = moves[{a.network_id, b.network_id}];
-                        ++move.count;
-                        move.records.append(
-                            std::pair<const ElectricalConnection *, const ElectricalConnection *>(&a, &b));
-                    } else {
-                        countRecord(a, -1);
-                        countRecord(b, 1);
-                    }
-                }
-            } else {
+    walkConnectionsById(
+        m_connections, connections,
+        [&](const ElectricalConnection &a, const ElectricalConnection &b) {
+            if (!sameEnds(a, b)) {
                 countRecord(a, -1);
                 countRecord(b, 1);
+            } else if (!sameText(a.network_id, b.network_id)) {
+                if (!a.network_id.isEmpty() && !b.network_id.isEmpty()) {
+                    Moves &move = moves[{a.network_id, b.network_id}];
+                    ++move.count;
+                    move.records.append(std::pair<const ElectricalConnection *, const ElectricalConnection *>(&a, &b));
+                } else {
+                    countRecord(a, -1);
+                    countRecord(b, 1);
+                }
             }
-            ++i;
-            ++j;
-        } else if (order < 0) {
-            countRecord(a, -1);
-            ++i;
-        } else {
-            countRecord(b, 1);
-            ++j;
-        }
-    }
-    for (; i < before.size(); ++i)
-        countRecord(before.at(i), -1);
-    for (; j < connections.size(); ++j)
-        countRecord(connections.at(j), 1);
+        },
+        [&](const ElectricalConnection &a) { countRecord(a, -1); },
+        [&](const ElectricalConnection &b) { countRecord(b, 1); });
     for (auto it = moves.cbegin(); it != moves.cend(); ++it)
         applyMoves(it.key().first, it.key().second, it.value());
     // The list seen last may be held here alone: it is freed on the pool (after the moves, which point into it).
