@@ -202,7 +202,8 @@ int main(int argc, char *argv[]) {
             newScopes(log, &read);
             QElapsedTimer timer;
             timer.start();
-            onCadLayerModified(*context, project.findLayer(id));
+            onCadLayerModified(*context, project.findLayer(id),
+                               context->canvas->layerEditor().takeEditRecord(EditCause::Edit, id));
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             inCall = newScopes(log, &read);
             return ms;

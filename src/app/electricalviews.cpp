@@ -349,8 +349,8 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
         }
     }
     if (type.isEmpty()) {
-        const bool keep =
-            context.canvas && (context.canvas->notifyingLayerSwitch() || context.canvas->notifyingViaPlacement());
+        const EditCause reporting = context.canvas ? context.canvas->reportCause() : EditCause::Edit;
+        const bool keep = reporting == EditCause::LayerSwitch || reporting == EditCause::ViaPlacement;
         if (!keep) {
             state.highlightedNetwork.clear();
             state.selectedPin = SelectedFootprintPin();

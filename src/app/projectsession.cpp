@@ -1,5 +1,6 @@
 #include "projectsession.h"
 
+#include "cadcanvas.h"
 #include "incrementalconnectivity.h"
 #include "mainwindowcontext.h"
 
@@ -31,6 +32,9 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     context.session = std::make_unique<ProjectSession>(++context.lastSessionId, path);
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(context.session->incrementalConnectivity->preparer());
+    // The project now open is where the editor's records of what edits change start.
+    if (context.canvas)
+        context.canvas->layerEditor().restartEditRecord();
     return *context.session;
 }
 

@@ -45,7 +45,7 @@ void showActiveLayerInfo(MainWindowContext &context) {
 }
 
 bool placingVias(const MainWindowContext &context) {
-    return context.canvas && context.canvas->notifyingViaPlacement();
+    return context.canvas && context.canvas->reportCause() == EditCause::ViaPlacement;
 }
 
 // A status message of a registration: while a placement reports its VIAs only the last one is shown, once they
@@ -347,10 +347,11 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
     }
 
     CADCanvas *canvas = context.canvas;
-    if (canvas && (canvas->notifyingViaPlacement() || canvas->notifyingPadPlacement() ||
-                   canvas->notifyingAreaPlacement() || canvas->notifyingDelete()))
+    const EditCause reporting = canvas ? canvas->reportCause() : EditCause::Edit;
+    if (reporting == EditCause::ViaPlacement || reporting == EditCause::PadPlacement ||
+        reporting == EditCause::AreaPlacement || reporting == EditCause::Delete)
         return;
-    if (state && (!canvas || !canvas->notifyingLayerSwitch())) {
+    if (state && reporting != EditCause::LayerSwitch) {
         state->rememberedViaLayerId.clear();
         state->rememberedViaId.clear();
     }
@@ -378,18 +379,18 @@ void refreshViaProjections(MainWindowContext &context) {
     // The markers read the layers, their VIAs, the links, the waiting set and the pinned marker; a running
     // alignment adds its own state, and its markers are always made again.
     const std::optional<ViaLinking::PinnedViaMarker> &pinned = state.pinnedViaMarker;
-    const bool samePinned =
-        pinned.has_value() == session.viaProjectionPinned.has_value() &&
-        (!pinned || (pinned->layerId == session.viaProjectionPinnedLayerId && pinned->marker == *session.viaProjectionPinned));
+    const bool samePinned = pinned.has_value() == session.viaProjectionPinned.has_value() &&
+                            (!pinned || (pinned->layerId == session.viaProjectionPinnedLayerId &&
+                                         pinned->marker == *session.viaProjectionPinned));
     if (!state.viaAlignment.isActive() && session.viaProjectionInputs && samePinned &&
         session.viaProjectionLayerId == layer->id() &&
         session.viaProjectionInputs->unchangedIn(project, session.waitingMasterVias)) {
         canvas->setViaProjections(session.viaProjectionMarkers);
         return;
     }
-    const QList<ViaProjectionGuide> markers = ViaLinking::collectViaProjectionMarkers(
-        project, *layer, session.waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
-        state.automaticViaLinkInProgress);
+    const QList<ViaProjectionGuide> markers =
+        ViaLinking::collectViaProjectionMarkers(project, *layer, session.waitingMasterVias, state.pinnedViaMarker,
+                                                state.viaAlignment, state.automaticViaLinkInProgress);
     session.viaProjectionInputs.reset();
     if (!state.viaAlignment.isActive()) {
         session.viaProjectionInputs =

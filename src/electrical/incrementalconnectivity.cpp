@@ -7,6 +7,7 @@
 #include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
+#include "listchange.h"
 #include "networks.h"
 #include "perftrace.h"
 #include "poolrelease.h"
@@ -103,78 +104,6 @@ void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype
 bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
     return std::any_of(areas.cbegin(), areas.cend(),
                        [](const CopperArea &area) { return area.ground_plane || area.copper_void; });
-}
-
-// The objects one list changed: the old forms of those removed or changed, the new forms of those added or
-// changed. Lists are walked from both ends so that an edit in place, an append and a delete cost one pass
-// without hashing; `ok` is false when an id is empty or repeated, or when too many objects changed.
-template <typename T> struct ListChange {
-    QList<T> removed;
-    QList<T> added;
-    bool ok = true;
-    qsizetype head = 0;         // objects before the changed span, the same in both lists
-    qsizetype tail = 0;         // objects after it
-    QList<qsizetype> changedAt; // objects of the new list changed in place within the head or the tail
-};
-
-template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
-    ListChange<T> change;
-    const qsizetype n0 = before.size();
-    const qsizetype n1 = after.size();
-    qsizetype head = 0;
-    for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {
-        if (!(before.at(head) == after.at(head))) {
-            change.removed.append(before.at(head));
-            change.added.append(after.at(head));
-            change.changedAt.append(head);
-            if (change.added.size() > limit) {
-                change.ok = false;
-                return change;
-            }
-        }
-    }
-    qsizetype tail = 0;
-    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id; ++tail) {
-        if (!(before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))) {
-            change.removed.append(before.at(n0 - 1 - tail));
-            change.added.append(after.at(n1 - 1 - tail));
-            change.changedAt.append(n1 - 1 - tail);
-        }
-    }
-    change.head = head;
-    change.tail = tail;
-    if ((n0 - head - tail) + (n1 - head - tail) + change.added.size() > 2 * qsizetype(limit)) {
-        change.ok = false;
-        return change;
-    }
-    for (qsizetype i = head; i < n0 - tail; ++i)
-        change.removed.append(before.at(i));
-    for (qsizetype i = head; i < n1 - tail; ++i)
-        change.added.append(after.at(i));
-
-    // A new id (not one of the removed ones) must not repeat one already in the list.
-    QSet<QString> removedIds;
-    for (const T &object : std::as_const(change.removed)) {
-        if (object.id.isEmpty())
-            change.ok = false;
-        removedIds.insert(object.id);
-    }
-    QSet<QString> addedIds;
-    for (const T &object : std::as_const(change.added)) {
-        if (object.id.isEmpty() || addedIds.contains(object.id))
-            change.ok = false;
-        addedIds.insert(object.id);
-    }
-    if (!change.ok)
-        return change;
-    QSet<QString> fresh = addedIds - removedIds;
-    if (!fresh.isEmpty()) {
-        int seen = 0;
-        for (const T &object : after)
-            seen += fresh.contains(object.id) ? 1 : 0;
-        change.ok = seen == fresh.size();
-    }
-    return change;
 }
 
 template <typename T> bool idsUnique(const QList<T> &list) {
