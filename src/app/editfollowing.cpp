@@ -144,19 +144,32 @@ bool followsConnectivity(const MainWindowContext &context, const EditRecord &rec
 EditFollowing followConnectivity(MainWindowContext &context) {
     CADProject &project = *context.project;
     Electrical::IncrementalConnectivity &engine = *context.session->incrementalConnectivity;
-    // Work that would hold the window longer than a frame goes to the background rebuild.
+    AsyncConnectivityRebuild *worker = context.connectivityRebuild.get();
+    // A task on the worker holds the engine: the edit joins what it follows next.
+    if (worker && worker->taskRunning()) {
+        worker->enqueueFollow(project);
+        return EditFollowing::Worker;
+    }
+    // Work that would hold the window longer than a frame goes to the worker: a plane's refill is followed there at
+    // the edit's cost, anything the engine cannot follow is rebuilt there whole.
     constexpr double kInPlaceBudgetMs = 10.0;
-    if (engine.update(project, nullptr, kInPlaceBudgetMs) == Electrical::IncrementalConnectivity::Outcome::Updated) {
+    const Electrical::IncrementalConnectivity::Outcome outcome =
+        engine.update(project, nullptr, worker ? kInPlaceBudgetMs : -1.0);
+    if (outcome == Electrical::IncrementalConnectivity::Outcome::Updated) {
         // The update covers everything since the last full rebuild: queued work has nothing left to add.
-        if (context.connectivityRebuild)
-            context.connectivityRebuild->cancel();
+        if (worker)
+            worker->cancel();
         if (context.interactiveRebuildLabel)
             context.interactiveRebuildLabel->hide();
         return EditFollowing::InPlace;
     }
+    if (outcome == Electrical::IncrementalConnectivity::Outcome::Deferred && worker) {
+        worker->enqueueFollow(project);
+        return EditFollowing::Worker;
+    }
     // A whole rebuild takes in a size edit of the properties panel that waits for its own.
     cancelPropertiesPanelRebuild(context);
-    if (context.connectivityRebuild) {
+    if (worker) {
         enqueueBackgroundRebuild(context);
         return EditFollowing::Background;
     }

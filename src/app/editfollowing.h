@@ -8,6 +8,7 @@ struct MainWindowContext;
 enum class EditFollowing {
     Nothing,    // nothing to follow (a layer switch, a move still dragged, a trace drawn that touches nothing yet)
     InPlace,    // the contacts of what the edit touched were found again at once
+    Worker,     // followed at its cost on the worker (a plane's refill), the result published within the moment
     Background, // left to the background rebuild, which shows its progress until the result is in
     Rebuilt,    // rebuilt at once (no background worker)
 };

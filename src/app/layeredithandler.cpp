@@ -89,18 +89,20 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
             const EditFollowing following = followEdit(context, record);
             // The placed VIA's net is highlighted by the background rebuild's completion when the edit went there.
             ElectricalViewState &views = context.session->electricalViews;
-            if (following == EditFollowing::Background) {
+            if (following == EditFollowing::Background || following == EditFollowing::Worker) {
                 views.pendingViaLayerId.clear();
                 views.pendingViaId.clear();
                 if (const CADVia *via = placedVia(current(), record)) {
                     views.pendingViaLayerId = layerId;
                     views.pendingViaId = via->id;
                 }
-                views.highlightedNetwork.clear();
+                if (following == EditFollowing::Background)
+                    views.highlightedNetwork.clear();
             }
         }
         showLayerInfo(context, current());
         const bool rebuildPending = context.connectivityRebuild && context.connectivityRebuild->commitOutstanding();
+        // (A follow on the worker highlights the placed VIA's net when its result is in.)
         if (const ProjectImage *edited = current(); !rebuildPending) {
             if (const CADVia *via = placedVia(edited, record))
                 context.session->electricalViews.highlightedNetwork = viaNetwork(context, *edited, *via);
@@ -115,8 +117,10 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
         refreshViaProjections(context);
         updateElectricalMarkers(context);
     }
-    // The views hold the connection list now: the copy the next edit changes is begun at once.
-    if (context.session && context.session->incrementalConnectivity)
+    // The views hold the connection list now: the copy the next edit changes is begun at once (unless a task on the
+    // worker holds the engine).
+    if (context.session && context.session->incrementalConnectivity &&
+        !(context.connectivityRebuild && context.connectivityRebuild->taskRunning()))
         context.session->incrementalConnectivity->beginSpareList();
 }
 

@@ -79,18 +79,11 @@ QList<CopperArea> storedFieldsOf(const QList<CopperArea> &areas) {
     return stored;
 }
 
-// The stored fields of two areas are the same (their fill results aside).
-bool sameStoredArea(const CopperArea &a, const CopperArea &b) {
-    CopperArea copy = a;
-    copy.copyFillStateFrom(b);
-    return copy == b;
-}
-
 bool sameStoredAreas(const QList<CopperArea> &a, const QList<CopperArea> &b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!sameStoredArea(a.at(i), b.at(i)))
+        if (!a.at(i).sameStoredFields(b.at(i)))
             return false;
     }
     return true;
@@ -455,7 +448,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 continue;
         }
         const Neighbour *was = neighboursBefore.value(other.id, nullptr);
-        const bool sameNeighbour = was && was->clearance == n.clearance && sameStoredArea(was->area, other) &&
+        const bool sameNeighbour = was && was->clearance == n.clearance && was->area.sameStoredFields(other) &&
                                    base->toMillimeters == cache->toMillimeters;
         const QRectF bounds = cache->toMillimeters.map(CopperArea::outlinePath(other)).boundingRect();
         if (bothExplicitPlanes && (area.has_copper_contact_rules || other.has_copper_contact_rules) &&

@@ -211,6 +211,12 @@ void CopperArea::copyFillStateFrom(const CopperArea &source) {
     fill_cache = source.fill_cache;
 }
 
+bool CopperArea::sameStoredFields(const CopperArea &other) const {
+    CopperArea mine = *this;
+    mine.copyFillStateFrom(other);
+    return mine == other;
+}
+
 bool CopperArea::sameFillState(const CopperArea &other) const {
     return refill_required == other.refill_required && fill_warnings == other.fill_warnings &&
            fill_error == other.fill_error && fill_valid == other.fill_valid && fill_signature == other.fill_signature &&

@@ -63,6 +63,8 @@ struct CopperArea {
     // The fill result, written by the copper fill engine: taken over from another copy of the area, compared.
     void copyFillStateFrom(const CopperArea &source);
     bool sameFillState(const CopperArea &other) const;
+    // Every field but the fill results is the same: the area as stored and edited.
+    bool sameStoredFields(const CopperArea &other) const;
 
     // The outline (or, for a copper void, the void outline) plus the finite placement offset, in layer
     // pixels; not closed explicitly.

@@ -11,11 +11,7 @@ namespace {
 struct StoredArea {
     CopperArea area;
     QString id;
-    bool operator==(const StoredArea &other) const {
-        CopperArea a = area;
-        a.copyFillStateFrom(other.area);
-        return a == other.area;
-    }
+    bool operator==(const StoredArea &other) const { return area.sameStoredFields(other.area); }
 };
 
 QList<StoredArea> storedAreas(const QList<CopperArea> &areas) {

@@ -31,6 +31,8 @@ private slots:
     void editsAreFollowedInPlace();
     void editsBeyondTheEngineGoToTheBackground_data();
     void editsBeyondTheEngineGoToTheBackground();
+    void planeEditsAreFollowedOnTheWorker_data();
+    void planeEditsAreFollowedOnTheWorker();
     void nothingIsFollowedDuringASwitchAMoveOrADraft();
     void editsCountAsProjectChanges();
     void placedViaNetworkIsHighlighted_data();
@@ -170,6 +172,62 @@ void TestAppLayerEdits::editsBeyondTheEngineGoToTheBackground() {
     QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
     QTRY_VERIFY(!labelShown(context));
     QCOMPARE(context.project->electricalConnections(), rebuiltConnections(context));
+    edit(context, QStringLiteral("pad deleted"));
+    QCOMPARE(seen.last(), EditFollowing::InPlace);
+    QCOMPARE(context.project->electricalConnections(), rebuiltConnections(context));
+}
+
+void TestAppLayerEdits::planeEditsAreFollowedOnTheWorker_data() {
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("trace drawn on the plane's layer") << "cad_bottom"
+                                                      << "trace drawn";
+    // Every plane of the group takes the VIA in.
+    QTest::newRow("VIA placed in the plane's group") << "cad_top"
+                                                     << "VIA placed";
+}
+
+void TestAppLayerEdits::planeEditsAreFollowedOnTheWorker() {
+    // The plane's refill is more than a frame: the edit is followed at its cost on the worker, without the label of a
+    // rebuild, and the result is what a full rebuild gives, fills included.
+    QFETCH(QString, layer);
+    QFETCH(QString, kind);
+    CADProject project = groupedBoard();
+    project.findLayer(QStringLiteral("cad_bottom"))
+        ->setCopperAreas(boardWithGroundPlane().findLayer(QStringLiteral("cad_bottom"))->copperAreas());
+    MainWindowFixture fixture;
+    MainWindowContext &context = openRebuilt(fixture, project);
+    QVERIFY(switchActiveLayerById(context, layer, true));
+    QList<EditFollowing> seen;
+    context.editFollowed = [&seen](EditFollowing following) { seen.append(following); };
+    edit(context, kind);
+    QCOMPARE(seen, QList<EditFollowing>{EditFollowing::Worker});
+    QVERIFY(context.connectivityRebuild->commitOutstanding());
+    QVERIFY(!context.connectivityRebuild->rebuildOutstanding());
+    QVERIFY(!labelShown(context));
+    QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
+    QVERIFY(context.connectivityRebuild->lastFollowed());
+    QVERIFY(!labelShown(context));
+
+    CADProject full = *context.project;
+    Electrical::rebuildAll(full);
+    QCOMPARE(context.project->electricalConnections(), full.electricalConnections());
+    const CopperArea &plane = context.project->findLayer(QStringLiteral("cad_bottom"))->copperAreas().first();
+    const CopperArea &rebuiltPlane = full.findLayer(QStringLiteral("cad_bottom"))->copperAreas().first();
+    QCOMPARE(plane.fill_path, rebuiltPlane.fill_path);
+    QVERIFY(plane.sameFillState(rebuiltPlane));
+    if (kind == QLatin1String("VIA placed")) {
+        const CADVia &placed = context.project->findLayer(QStringLiteral("cad_top"))->vias().last();
+        // Placed in a group, it is a through VIA: its contacts name its link.
+        QVERIFY(!placed.inter_layer_link_id.isEmpty());
+        const QStringList networks = Electrical::networksOfObject(*context.project, QStringLiteral("VIA"), QString(),
+                                                                  placed.inter_layer_link_id);
+        QCOMPARE(networks.size(), 1);
+        QTRY_COMPARE(context.session->electricalViews.highlightedNetwork, networks.first());
+    }
+
+    // The worker's follow is the reference of the next edit, which touches no plane and is followed in place.
+    QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_top"), true));
     edit(context, QStringLiteral("pad deleted"));
     QCOMPARE(seen.last(), EditFollowing::InPlace);
     QCOMPARE(context.project->electricalConnections(), rebuiltConnections(context));
