@@ -47,14 +47,7 @@ CADProject boardWithPlane(PlaneKind kind) {
                              {fixtures::recipe(QStringLiteral("top"), ThroughViaStackLayer::Contact, 0.8),
                               fixtures::recipe(QStringLiteral("inner"), ThroughViaStackLayer::Passage, 0.0),
                               fixtures::recipe(QStringLiteral("bottom"), ThroughViaStackLayer::Contact, 0.8)});
-    for (ProjectImage &layer : layers) {
-        QList<CADVia> vias = layer.vias();
-        for (CADVia &via : vias) {
-            via.drill_diameter_mm = 0.4;
-            via.copper_diameter_mm = 0.8;
-        }
-        layer.setVias(vias);
-    }
+    PackageFixtures::setViaSizes(layers, 0.4, 0.8);
     CopperArea plane = fixtures::plane(QStringLiteral("gnd"), QRect(10, 10, 380, 280), QStringLiteral("GND"),
                                        kClearanceMm, kind == PlaneKind::ContactRules);
     if (kind == PlaneKind::Legacy) {
