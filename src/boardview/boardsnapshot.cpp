@@ -370,13 +370,7 @@ void explainFillIssue(const FillIssueContext &context, const QString &message, b
 }
 
 QPainterPath footprintPadPath(const ComponentLibrary::FootprintPad &pad) {
-    ComponentLibrary::FootprintPad shape = pad;
-    shape.roundrect_radius_ratio =
-        std::isfinite(pad.roundrect_radius_ratio) ? std::clamp(pad.roundrect_radius_ratio, 0.0, 0.5) : 0.0;
-    // A rotation that is not a number turns nothing (as QTransform treats it), without its warning.
-    if (!std::isfinite(shape.rotation_degrees))
-        shape.rotation_degrees = 0.0;
-    return ComponentLibrary::footprintPadOutline(shape);
+    return ComponentLibrary::footprintPadOutline(pad);
 }
 
 QList<QPointF> componentPathToBoard(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,

@@ -44,6 +44,11 @@ double passageCutRadius(const CopperContact &contact, double clearance) {
     return std::max(contact.passageClearance, clearance) + contact.radius + 0.002;
 }
 
+// The cut-out around an NPTH hole: the 64-gon of the hole grown by the area's clearance.
+double holeCutRadius(const NpthHole &hole, double clearance) {
+    return hole.radiusMillimeters + clearance + 0.002;
+}
+
 // The box that holds everything the fill could cut around the contact.
 QRectF reachBox(const CopperContact &contact, double clearance) {
     if (contact.passage)
@@ -162,6 +167,14 @@ CopperRulesFillInputs gatherCopperRulesFillInputs(const ProjectImage &layer, con
             continue;
         in.neighbours.append({other, entry.bounds});
     }
+
+    // The board's NPTH holes whose clearance circle reaches the outline.
+    for (const NpthHole &hole : cachedNpthHoles(cache, layer, layers)) {
+        const QRectF reach = grown(QRectF(hole.centerMillimeters, hole.centerMillimeters),
+                                   holeCutRadius(hole, u) + kReachSlackMillimeters);
+        if (boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach)))
+            in.holes.append(hole);
+    }
     return in;
 }
 
@@ -188,6 +201,9 @@ QByteArray copperRulesFillKey(const CopperRulesFillInputs &in) {
         streamAreaInputs(s, n.area);
         s << n.bounds;
     }
+    s << qint64(in.holes.size());
+    for (const NpthHole &hole : in.holes)
+        s << hole.layerId << hole.id << hole.centerMillimeters << hole.radiusMillimeters;
     return signature.digest();
 }
 
@@ -309,6 +325,12 @@ QString fillFromCopperRulesInputs(const CopperRulesFillInputs &in, CopperArea &a
             continue;
         addClearancePolygons(clearance, cachedStrokedPath(entry, m));
     }
+
+    // The drill of an NPTH hole goes through whatever copper lies there: the plane keeps its clearance around it.
+    for (const NpthHole &hole : in.holes)
+        addClearancePolygons(
+            clearance, CopperGeometry::regionFromPath(circlePolygonPath(hole.centerMillimeters, holeCutRadius(hole, u)),
+                                                      kFillFlatnessMillimeters));
 
     const Region cut = CopperGeometry::unite(clearance);
     const Region result = CopperGeometry::subtract(outline, cut);

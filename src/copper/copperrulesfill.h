@@ -11,10 +11,10 @@
 #include <QTransform>
 
 // Fills an explicit-rules area: its contact group decides the net and clearance, each contact of the layer is
-// joined (by its override or, in Auto, by the net of the copper it touches) or cut out, neighbouring areas are
-// kept at their clearance, and the copper left must be one piece. Returns the fill error (empty on success);
-// on success fill_path, fill_polygons and fill_valid are set; fill_warnings are rebuilt in every case.
-// `cache` (may be null) is the layer's cache of the running pass.
+// joined (by its override or, in Auto, by the net of the copper it touches) or cut out, neighbouring areas and
+// the board's NPTH holes are kept at their clearance, and the copper left must be one piece. Returns the fill error
+// (empty on success); on success fill_path, fill_polygons and fill_valid are set; fill_warnings are rebuilt in every
+// case. `cache` (may be null) is the layer's cache of the running pass.
 QString fillAreaWithCopperRules(const ProjectImage &layer, CopperArea &area, const QList<ProjectImage> &layers,
                                 const QList<ViaLinking::Link> &viaLinks,
                                 const QList<ComponentLibrary::ComponentInstance> *componentInstances,
@@ -50,6 +50,7 @@ struct CopperRulesFillInputs {
     QStringList conflicts; // of the components that matter here, in the order they arose
     QList<Contact> contacts;
     QList<Neighbour> neighbours; // the other areas whose grown outline reaches this one's box
+    QList<NpthHole> holes;       // the board's NPTH holes whose clearance reaches the outline
 };
 
 CopperRulesFillInputs gatherCopperRulesFillInputs(const ProjectImage &layer, const CopperArea &area,

@@ -111,6 +111,26 @@ void writeLinksAndInstances(QDataStream &s, const QList<ViaLinking::Link> &viaLi
     }
 }
 
+// Every plane of the board keeps its clearance around the NPTH holes of its layers, carried through their frames.
+// A project without holes writes nothing here, so its signature stays what it was before holes took part.
+void writeMechanicalHoles(QDataStream &s, const QList<ProjectImage> &layers) {
+    qint64 holed = 0;
+    for (const ProjectImage &layer : layers)
+        holed += layer.mechanicalHoles().isEmpty() ? 0 : 1;
+    if (holed == 0)
+        return;
+    s << QStringLiteral("mechanical_holes") << holed;
+    for (const ProjectImage &layer : layers) {
+        const QList<MechanicalHole> &holes = layer.mechanicalHoles();
+        if (holes.isEmpty())
+            continue;
+        s << layer.id() << layer.hasSynchronizationGroup() << layer.synchronizationGroupId()
+          << layer.synchronizationTransform() << qint64(holes.size());
+        for (const MechanicalHole &hole : holes)
+            s << hole.id << hole.center << hole.diameter_mm;
+    }
+}
+
 } // namespace
 
 QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
@@ -125,6 +145,7 @@ QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<V
             writeLayerObjects(s, layer);
     }
     writeLinksAndInstances(s, viaLinks, componentInstances);
+    writeMechanicalHoles(s, layers);
     return signature.digest();
 }
 
@@ -136,6 +157,7 @@ QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QLi
     for (const ProjectImage &layer : layers)
         writeLayerHead(s, layer);
     writeLinksAndInstances(s, viaLinks, componentInstances);
+    writeMechanicalHoles(s, layers);
     return signature.digest();
 }
 
@@ -148,6 +170,7 @@ QByteArray copperLayerFramesKey(const QList<ProjectImage> &layers) {
         if (writeLayerFrame(s, layer))
             s << layer.millimetersPerPixel();
     }
+    writeMechanicalHoles(s, layers);
     return bytes;
 }
 
@@ -159,8 +182,7 @@ QByteArray copperLayerObjectsDigest(const ProjectImage &layer) {
 
 namespace {
 
-template <typename T>
-QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
+template <typename T> QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
     SignatureStream signature;
     write(signature.stream(), list);
     return signature.digest();

@@ -274,6 +274,7 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
     state.pads = layer.pads();
     state.vias = layer.vias();
     state.areas = layer.copperAreas();
+    state.holes = layer.mechanicalHoles();
     state.planeOrVoid = hasPlaneOrVoid(state.areas);
     if (state.kind == QLatin1String("CAD")) {
         state.usableTraces = usableTraceCount(state.traces);
@@ -790,6 +791,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             layer.millimetersPerPixel() != state.millimetersPerPixel ||
             layer.directionalCalibrationTransform() != state.calibration ||
             layer.hasSynchronizationGroup() != state.synchronized || layer.synchronizationGroupId() != state.group)
+            return needsFull();
+        // The planes of the board keep their clearance around the holes: a moved hole needs their refill.
+        if (anyPlane && !layer.mechanicalHoles().isSharedWith(state.holes) && layer.mechanicalHoles() != state.holes)
             return needsFull();
         const bool same = layer.traces().isSharedWith(state.traces) && layer.pads().isSharedWith(state.pads) &&
                           layer.vias().isSharedWith(state.vias) && layer.copperAreas().isSharedWith(state.areas);

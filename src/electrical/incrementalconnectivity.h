@@ -29,9 +29,10 @@
 // project gives.
 //
 // An edit that a contact search alone cannot follow is left to a full rebuild: anything that changes a copper
-// fill (a layer holding a GND plane or a copper void), the layers themselves, the VIA links or the placed
-// components, a layer with a directional calibration, ids that are empty or repeated, a VIA that becomes or
-// stops being common to several layers, or more touched objects than one interactive edit makes.
+// fill (a layer holding a GND plane or a copper void, an NPTH hole on a board with planes), the layers
+// themselves, the VIA links or the placed components, a layer with a directional calibration, ids that are
+// empty or repeated, a VIA that becomes or stops being common to several layers, or more touched objects than
+// one interactive edit makes.
 namespace Electrical {
 
 class IncrementalConnectivity {
@@ -97,6 +98,7 @@ private:
         QList<CADPad> pads;
         QList<CADVia> vias;
         QList<CopperArea> areas;
+        QList<MechanicalHole> holes; // every plane of the board keeps its clearance around them
         bool planeOrVoid = false;
         qint32 usableTraces = 0;
         qint32 nonVoidAreas = 0;

@@ -54,7 +54,9 @@ void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
     s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide()
       << qint32(layer.gerberLayerIndex()) << qint32(layer.imageWidth()) << qint32(layer.imageHeight())
       << layer.pixelToMillimeterTransform() << layer.millimetersPerPixel() << layer.hasSynchronizationGroup()
-      << layer.synchronizationGroupId() << layer.synchronizationTransform();
+      << layer.synchronizationGroupId() << layer.synchronizationTransform() << qint64(layer.mechanicalHoles().size());
+    for (const MechanicalHole &hole : layer.mechanicalHoles())
+        s << hole.id << hole.center << hole.diameter_mm;
 }
 
 void writeViaGeometry(QDataStream &s, const QList<CADVia> &vias) {
@@ -211,8 +213,9 @@ bool sameLayerInputs(const ProjectImage &a, const ProjectImage &b) {
            a.hasControlPoint() == b.hasControlPoint() && a.controlPoint() == b.controlPoint() &&
            a.hasSynchronizationGroup() == b.hasSynchronizationGroup() &&
            a.synchronizationGroupId() == b.synchronizationGroupId() &&
-           sameTransform(a.synchronizationTransform(), b.synchronizationTransform()) && a.vias() == b.vias() &&
-           a.copperAreas() == b.copperAreas() && a.pads() == b.pads() && a.traces() == b.traces();
+           sameTransform(a.synchronizationTransform(), b.synchronizationTransform()) &&
+           a.mechanicalHoles() == b.mechanicalHoles() && a.vias() == b.vias() && a.copperAreas() == b.copperAreas() &&
+           a.pads() == b.pads() && a.traces() == b.traces();
 }
 
 } // namespace
