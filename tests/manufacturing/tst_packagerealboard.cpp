@@ -174,14 +174,14 @@ void TestPackageRealBoard::packageDigests_data() {
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
                QStringLiteral("Inner_Copper_L2.gbr 731d5961805566316c9b6972cefb19f31a466f476a4f925c3493df0ae6c09a23"),
                QStringLiteral("Inner_Copper_L3.gbr cc9bba1ddd6fd87d0b0caffb666201eceee99ee24f13c706cd4e0d73b24bd4ea"),
-               QStringLiteral("KiCad_demo.gbrjob 8690a8ab0cc483709b27649994033d62ff0db56dc5c7c4c0942dda2bd5395d69"),
+               QStringLiteral("KiCad_demo.gbrjob f2f12e50d9e49dec8007f25f95bf95b8d09fd89e08d7188b92732601ef29af2c"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
                QStringLiteral("Top_Copper.gbr 1ce477cd3c2cca0cf90dc5f68c22e89d11c1873c9af0bfe02c3805e1be5e691b"),
                QStringLiteral("Top_Paste.gbr 955fd5edcb51ed4dea9c71b7a7e9d58c2891304d6d90b5ae1ac5abf9c3547197"),
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr b4a4f3d5ed0964c179cf4f7051d1cc892bf5e7eb6f98cfc518028886079ce643"),
                QStringLiteral(
-                   "manufacturing_report.json 96d35a43d1f9b320204bc21faed9b8ffd64cb04521a116c8940627e7d8f889e7"),
+                   "manufacturing_report.json 6fdb65421b7c54e699571b5010a9842ac82fa799dcbe5af5300158573d91dfcd"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
