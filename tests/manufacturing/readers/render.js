@@ -30,6 +30,6 @@ const converter = gerberToSvg(fs.readFileSync(input, 'utf8'), { id: 'layer', att
   });
 // The reader does not know the X2 attribute commands and says so for each; anything else it says is reported.
 converter.on('warning', (warning) => {
-  if (!/^block "%T[FADO]\./.test(warning.message))
+  if (!/^block "%T[FADO]/.test(warning.message))
     console.error('warning: ' + warning.message);
 });
