@@ -174,14 +174,14 @@ void TestPackageRealBoard::packageDigests_data() {
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
                QStringLiteral("Inner_Copper_L2.gbr 731d5961805566316c9b6972cefb19f31a466f476a4f925c3493df0ae6c09a23"),
                QStringLiteral("Inner_Copper_L3.gbr cc9bba1ddd6fd87d0b0caffb666201eceee99ee24f13c706cd4e0d73b24bd4ea"),
-               QStringLiteral("KiCad_demo.gbrjob 8690a8ab0cc483709b27649994033d62ff0db56dc5c7c4c0942dda2bd5395d69"),
+               QStringLiteral("KiCad_demo.gbrjob f2f12e50d9e49dec8007f25f95bf95b8d09fd89e08d7188b92732601ef29af2c"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
-               QStringLiteral("Top_Copper.gbr 70fab909890cff812171191c8d033e840a895fafafc95f880264cc8858afe094"),
-               QStringLiteral("Top_Paste.gbr 0dca6b3fbfe9b037951797ca8de0c5e55ce1e3a53e0aa7e5c8ce4405cc1ce24b"),
+               QStringLiteral("Top_Copper.gbr 1ce477cd3c2cca0cf90dc5f68c22e89d11c1873c9af0bfe02c3805e1be5e691b"),
+               QStringLiteral("Top_Paste.gbr 955fd5edcb51ed4dea9c71b7a7e9d58c2891304d6d90b5ae1ac5abf9c3547197"),
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
-               QStringLiteral("Top_Solder_Mask.gbr ebda5619541bf6f2db32bb8e607d06e34d8b0d87b85ce5c1abb346e835faccbb"),
+               QStringLiteral("Top_Solder_Mask.gbr b4a4f3d5ed0964c179cf4f7051d1cc892bf5e7eb6f98cfc518028886079ce643"),
                QStringLiteral(
-                   "manufacturing_report.json 17df7f16daea131c13decd3f170e7d2a76f3322a43bf8e3e701f314886dbff3d"),
+                   "manufacturing_report.json 6fdb65421b7c54e699571b5010a9842ac82fa799dcbe5af5300158573d91dfcd"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
@@ -196,12 +196,12 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Inner_Copper_L3.gbr 246622754de4cc0a327c8ce8b813280137accfc9f6d8bec85b8fd5005ada1e83"),
                QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
                QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
-               QStringLiteral("Top_Copper.gbr d1405e07c5b5c8748ce07e99fea1e5ddb9d08b52de108a692c504dc3bdc11b32"),
-               QStringLiteral("Top_Paste.gbr c1a3fcc1982332d16907f42e03da2be9f026a1f0cf00c54c16bfbae71c7bc305"),
+               QStringLiteral("Top_Copper.gbr 434cfc2caf820669bb88efd538a6f8e004f682ec436e2d0f981be55c448bb405"),
+               QStringLiteral("Top_Paste.gbr b4f9f68b7818ed0dc17a73dee3d1a348742135b64a571bf53e734abaa868c429"),
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
-               QStringLiteral("Top_Solder_Mask.gbr 179c9302474c55b88fca32c4d022ae96db86da16f788cb9d3f5e66bbf92943a1"),
+               QStringLiteral("Top_Solder_Mask.gbr 1a9ddccf1e8ea8855ba539f9dcc23edba1b52cb381d8950a1a2d798936ed1385"),
                QStringLiteral(
-                   "manufacturing_report.json 7d0b886cfa9c295300377b22ae05fa17f0191541f90b2f0df1a511679ff76a7d"),
+                   "manufacturing_report.json 0920a311100efc19581f749a1725b4c2ae8e2090c3c408b6062df1a447e214d1"),
            };
 }
 
