@@ -291,6 +291,12 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "pad. Add a pad there (link the VIA to that layer) or delete the hole.",
          "Металлизированное отверстие '%1' (слой '%2') не имеет меди на внешнем слое '%3': фабрика металлизирует его "
          "без площадки. Добавьте там площадку (свяжите VIA с этим слоем) или удалите отверстие."},
+        {"The longest edge of the board outline stands %1° off the axes: the photo of the board was taken askew, and "
+         "the package would come out turned. Level the board: make the MASTER layer active and run \"Fine rotation "
+         "around a point...\" (CAD Tools → Canvas transform) until the edge stands level.",
+         "Самая длинная кромка контура платы стоит под углом %1° к осям: фото платы снято с наклоном, и комплект "
+         "выйдет повёрнутым. Выровняйте плату: сделайте активным MASTER-слой и выполните «Точный поворот "
+         "относительно точки...» (Инструменты CAD → Преобразование канвы), пока кромка не встанет ровно."},
         {"%1: lines %2, pads %3, regions %4", "%1: линий %2, площадок %3, областей %4"},
         {"%1: holes %2", "%1: отверстий %2"},
         {"Attention:", "Внимание:"},
