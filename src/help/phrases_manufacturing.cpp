@@ -374,6 +374,10 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "%5\n\n%6",
          "Производственный комплект корректен.\n\nGerber-файлов: %1\nDrill-файлов: %2\nРазмер платы: %3 x %4 "
          "мм\nРевизия: %5\n\n%6"},
+        {"The manufacturing package can be built; warnings below: %1.\n\nGerber files: %2\nDrill files: %3\nBoard "
+         "size: %4 x %5 mm\nRevision: %6\n\n%7",
+         "Производственный комплект можно собрать; предупреждений ниже: %1.\n\nGerber-файлов: %2\nDrill-файлов: "
+         "%3\nРазмер платы: %4 x %5 мм\nРевизия: %6\n\n%7"},
         {"Choose the folder for a new manufacturing package", "Выберите папку для нового производственного комплекта"},
         {"Package written:\n%1\n\nFiles: %2\n\n%3\n\nOpen %4 to view the whole package.",
          "Комплект записан:\n%1\n\nФайлов: %2\n\n%3\n\nДля просмотра всего комплекта откройте %4."},
@@ -384,7 +388,7 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "ZIP-комплект записан:\n%1\n\nФайлов: %2\n\n%3\n\nРаспакуйте архив и откройте %4 для просмотра комплекта."},
         {"Manufacturer rules changed. Save the project before exporting.",
          "Правила изготовителя изменены. Сохраните проект перед экспортом."},
-                {"Gerber folder", "Папка Gerber"},
+        {"Gerber folder", "Папка Gerber"},
         {"No Gerber export has been made in this session yet.", "В текущем сеансе ещё не выполнялся экспорт Gerber."},
         {"Solder mask settings...", "Параметры паяльной маски..."},
         // The VIA preflight and its review.

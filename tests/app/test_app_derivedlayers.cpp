@@ -674,7 +674,10 @@ void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
     context().session->path = m_fixture->dir.filePath(QStringLiteral("board.vlm"));
     validateGerberPackage(context());
     QCOMPARE(prompts().prompts().size(), 1);
-    QVERIFY2(prompts().prompts().first().kind == QLatin1String("information"),
+    // It can be built; the board has no silkscreen, which its warnings say.
+    QVERIFY2(prompts().prompts().first().kind == QLatin1String("warning") &&
+                 prompts().prompts().first().text.startsWith(
+                     QStringLiteral("The manufacturing package can be built; warnings below: ")),
              qPrintable(prompts().prompts().first().text));
     QCOMPARE(prompts().prompts().first().title, QStringLiteral("Gerber check"));
 }
