@@ -157,7 +157,7 @@ void CADCanvas::editPadProperties(int index) {
     settings.widthMillimeters = pad.width_mm > 0.0 ? pad.width_mm : pad.rect.width() * scale;
     settings.heightMillimeters = pad.height_mm > 0.0 ? pad.height_mm : pad.rect.height() * scale;
     settings.cornerRadiusMillimeters = pad.corner_radius_mm;
-    settings.rotationDegrees = pad.rotation_degrees;
+    settings.rotationDegrees = boundEditor().boardPadRotation(pad.rotation_degrees);
     settings.pinNumber = pad.pin_number;
     SmdPadToolDialog dialog(settings, this);
     if (runDialog(dialog) == QDialog::Accepted)
