@@ -9,10 +9,10 @@
 #include "boardoutlinecommands.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "cropcalibration.h"
 #include "derivedlayercommands.h"
 #include "electricalrebuild.h"
 #include "groupsynchronization.h"
+#include "layercalibrationchange.h"
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "perftrace.h"
@@ -520,24 +520,12 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
     if (!context.project)
         return;
     const QString layerId = layer ? layer->id() : QString();
-    if (layer && layer->hasSynchronizationGroup()) {
-        QList<ProjectImage> &layers = context.project->layers();
-        propagateCalibrationInGroup(layers, layer);
-        synchronizeTechnologicalLayers(layers);
+    if (!layerId.isEmpty()) {
+        propagateLayerCalibration(context.project->layers(), layerId);
         ProjectImage *active = activeLayer(context);
         const auto &showPhoto = context.activeLayerViews.showReplacementPhotoUnderCad;
         if (active && active->layerKind() == kCad && !active->photoUnderlayLayerId().isEmpty() && showPhoto)
             showPhoto(active);
-    } else if (!layerId.isEmpty()) {
-        // Outside a group, the Crop and the CAD layers drawn over it take the new calibration together.
-        QList<ProjectImage> &layers = context.project->layers();
-        for (qsizetype i = 0; i < layers.size(); ++i) {
-            if (std::as_const(layers).at(i).id() == layerId) {
-                shareCropCalibration(layers, i);
-                break;
-            }
-        }
-        applyLayerCalibrationChange(context, layerId);
     }
     refreshViaGeometryAfterSync(*context.project);
     Electrical::rebuildAll(*context.project);
