@@ -182,7 +182,7 @@ void TestAppDerivedLayers::workingCopySource_data() {
                                               << ""
                                               << "image_3";
     QTest::newRow("chosen among two") << "" << 2 << ""
-                                      << "BOTTOM / WITH_COMPONENTS — image_3.png"
+                                      << "BOTTOM / with components — image_3.png"
                                       << "image_3";
     QTest::newRow("choice cancelled") << "" << 2 << ""
                                       << "<cancel>"
@@ -220,7 +220,7 @@ void TestAppDerivedLayers::workingCopySource() {
         QCOMPARE(prompts().prompts().first().title, QStringLiteral("Create Working Copy"));
         QCOMPARE(prompts().prompts().first().text, QStringLiteral("Select the original image:"));
         QCOMPARE(prompts().itemChoices().first().items,
-                 QStringList({"TOP / WITH_COMPONENTS — image_1.png", "BOTTOM / WITH_COMPONENTS — image_3.png"}));
+                 QStringList({"TOP / with components — image_1.png", "BOTTOM / with components — image_3.png"}));
         QCOMPARE(prompts().itemChoices().first().current, 0);
     }
     if (copied.isEmpty()) {
