@@ -8,6 +8,7 @@
 #include "electricalviews.h"
 #include "imagedecoding.h"
 #include "layerinfotable.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"
 #include "pointsynchronization.h"
@@ -37,7 +38,7 @@ void warning(MainWindowContext &context, const QString &text) {
 
 QString displayName(const CADProject &project, const QString &layerId) {
     const ProjectImage *layer = project.findLayer(layerId);
-    return layer ? workingLayerDisplayName(*layer) : QString();
+    return layer ? Localization::layerNameText(workingLayerDisplayName(*layer)) : QString();
 }
 
 using OverlaidSets = QSet<QString>;
@@ -156,7 +157,7 @@ void preciseFitLayer(MainWindowContext &context) {
         if (id != fittedId && moving && moving->isLocked()) {
             information(context, QStringLiteral("Связанный CAD-слой «%1» заблокирован. Снимите блокировку, чтобы "
                                                 "изображение и CAD-объекты вращались вместе.")
-                                     .arg(workingLayerDisplayName(*moving)));
+                                     .arg(Localization::layerNameText(workingLayerDisplayName(*moving))));
             return;
         }
     }

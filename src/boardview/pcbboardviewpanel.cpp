@@ -4,7 +4,6 @@
 #include "boardcanvas.h"
 #include "boardlayerstyle.h"
 #include "cadproject.h"
-#include "layernames.h"
 #include "netnames.h"
 #include "networks.h"
 #include "phrasepairs.h"
@@ -33,10 +32,15 @@ const char *const kLayerIdProperty = "layerId";
 const char *const kLayerLabelProperty = "layerLabel";
 constexpr int kLabelRole = Qt::UserRole + 1;
 
+// A role of the layer stack in the interface language; a side or a layer id as written.
+QString shownLabel(const QString &label) {
+    return Localization::interfaceText(label);
+}
+
 void showLayerLabel(QCheckBox *box) {
     // An ampersand in a layer label is shown, not taken for a shortcut.
-    box->setText(Localization::layerNameText(box->property(kLayerLabelProperty).toString())
-                     .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    box->setText(
+        shownLabel(box->property(kLayerLabelProperty).toString()).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 QString text(const char *russian) {
@@ -315,7 +319,7 @@ void Panel::applyLanguage() {
     if (m_layerCombo->count() > 0)
         m_layerCombo->setItemText(0, text("Наложение слоёв"));
     for (int i = 1; i < m_layerCombo->count(); ++i)
-        m_layerCombo->setItemText(i, Localization::layerNameText(m_layerCombo->itemData(i, kLabelRole).toString()));
+        m_layerCombo->setItemText(i, shownLabel(m_layerCombo->itemData(i, kLabelRole).toString()));
     for (QCheckBox *box : overlayBoxes())
         showLayerLabel(box);
     for (int row = 0; row < m_issuesTree->topLevelItemCount(); ++row) {
@@ -366,7 +370,7 @@ void Panel::buildLayerOverlayChecks(const BoardSnapshot &snapshot) {
         m_layerCombo->clear();
         m_layerCombo->addItem(text("Наложение слоёв"));
         for (const BoardLayer &layer : snapshot.layers) {
-            m_layerCombo->addItem(Localization::layerNameText(layerLabel(layer)), layer.id);
+            m_layerCombo->addItem(shownLabel(layerLabel(layer)), layer.id);
             m_layerCombo->setItemData(m_layerCombo->count() - 1, layerLabel(layer), kLabelRole);
         }
     }
