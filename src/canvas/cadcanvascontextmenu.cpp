@@ -272,10 +272,11 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 const ProjectImage *current = activeLayer();
                 if (!current || index >= current->pads().size())
                     return;
-                const std::optional<double> angle =
-                    prompts().askDouble(this, QStringLiteral("SMD PAD rotation"), QStringLiteral("Angle (degrees):"),
-                                        current->pads().at(index).rotation_degrees, -360.0, 360.0, 3, 1.0);
-                if (angle && boundEditor().setPadRotation(index, *angle))
+                // The angle is given square to the board, as the levelled screen shows it.
+                const std::optional<double> angle = prompts().askDouble(
+                    this, QStringLiteral("SMD PAD rotation"), QStringLiteral("Angle (degrees):"),
+                    boundEditor().boardPadRotation(current->pads().at(index).rotation_degrees), -360.0, 360.0, 3, 1.0);
+                if (angle && boundEditor().setPadRotation(index, boundEditor().storedPadRotation(*angle)))
                     refreshAfterObjectEdit();
             });
             addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, index] {
