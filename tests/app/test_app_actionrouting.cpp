@@ -102,9 +102,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         Check ran;
     };
     // A command answers with its dialog, a message or the status bar.
-    auto answered = [this] {
-        return [this] { return !prompts().prompts().isEmpty() || !status().isEmpty(); };
-    };
+    auto answered = [this] { return [this] { return !prompts().prompts().isEmpty() || !status().isEmpty(); }; };
     auto tool = [this](int expected) { return [this, expected] { return int(canvas().drawingTool()) == expected; }; };
     auto input = [this](bool CADCanvas::InputToolState::*flag) {
         return [this, flag] { return canvas().inputToolState().*flag; };
@@ -304,7 +302,8 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
 
 void TestAppActionRouting::toolbarButtonsRunTheirDefaultActions() {
     QMainWindow *window = context().window.get();
-    const char *const buttons[] = {"smdPadButton", "viaPatternButton", "viaFieldToolbarButton", "boardOutlineToolButton"};
+    const char *const buttons[] = {"smdPadButton", "viaPatternButton", "viaFieldToolbarButton",
+                                   "boardOutlineToolButton"};
     for (const char *name : buttons) {
         auto *button = window->findChild<QToolButton *>(QString::fromLatin1(name));
         QVERIFY2(button, name);

@@ -650,8 +650,8 @@ void TestAppDerivedLayers::calibrationOfADrawnBoardAsksFirst() {
         QList<Scales> all;
         for (const ProjectImage &layer : std::as_const(project()).layers())
             all.append({layer.distanceMillimeters(QPointF(0, 0), QPointF(1, 0)),
-                        layer.distanceMillimeters(QPointF(0, 0), QPointF(0, 1)), layer.directionalCalibrationTransform(),
-                        layer.calibrationPixels()});
+                        layer.distanceMillimeters(QPointF(0, 0), QPointF(0, 1)),
+                        layer.directionalCalibrationTransform(), layer.calibrationPixels()});
         return all;
     };
     const QList<Scales> before = scales();

@@ -285,8 +285,7 @@ void DrawingToolsTest::padsStandSquareToTheLevelledBoard() {
     EditorFixture f;
     const QString group = QStringLiteral("sync_group_1");
     f.project.layers().append(fixtures::editorLayer(QStringLiteral("outline"), QStringLiteral("BOARD_OUTLINE")));
-    const QTransform memberTransform =
-        mirrored ? QTransform(-1, 0, 0, 1, 1000, 0) : QTransform::fromTranslate(20, -10);
+    const QTransform memberTransform = mirrored ? QTransform(-1, 0, 0, 1, 1000, 0) : QTransform::fromTranslate(20, -10);
     for (ProjectImage &layer : f.project.layers()) {
         layer.setSynchronizationGroupId(group);
         layer.setSynchronizationReferenceLayerId(QStringLiteral("cad_b"));
@@ -310,10 +309,10 @@ void DrawingToolsTest::padsStandSquareToTheLevelledBoard() {
 
     // In the board frame (the layer's synchronization, then the levelling) the pad's edges run along the axes; a
     // member's own turn against its MASTER would stay in the files as it always has.
-    const QTransform toBoard = QTransform(layer.synchronizationTransform().m11(), layer.synchronizationTransform().m12(),
-                                          layer.synchronizationTransform().m21(), layer.synchronizationTransform().m22(),
-                                          0.0, 0.0) *
-                               boardLevelling(f.project.layers());
+    const QTransform toBoard =
+        QTransform(layer.synchronizationTransform().m11(), layer.synchronizationTransform().m12(),
+                   layer.synchronizationTransform().m21(), layer.synchronizationTransform().m22(), 0.0, 0.0) *
+        boardLevelling(f.project.layers());
     const QPolygonF corners = toBoard.map(smdPadOutlinePath(layer, pad).toFillPolygon());
     for (qsizetype i = 1; i < corners.size(); ++i) {
         const QPointF edge = corners.at(i) - corners.at(i - 1);

@@ -79,8 +79,7 @@ void turnLayer(ProjectImage &layer, const QTransform &turn, double degrees,
     for (ComponentLibrary::ComponentInstance &instance : components) {
         if (instance.layer_id != layer.id())
             continue;
-        instance.position_mm =
-            layer.mapPixelToMillimeters(turn.map(layer.mapMillimetersToPixel(instance.position_mm)));
+        instance.position_mm = layer.mapPixelToMillimeters(turn.map(layer.mapMillimetersToPixel(instance.position_mm)));
         instance.rotation_degrees += degrees;
     }
 }
