@@ -1,6 +1,7 @@
 #include "silkscreencommand.h"
 
 #include "activelayerswitch.h"
+#include "boardlevelling.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "groupsynchronization.h"
@@ -146,6 +147,8 @@ void openSilkscreenEditor(MainWindowContext &context) {
     }
 
     Silkscreen::EditorDialog editor(working, copper, project->componentInstances(), context.window.get());
+    // Texts are placed square to the board as the levelled screen shows it.
+    editor.setBoardLevellingDegrees(layerLevellingDegrees(project->layers(), working));
     // The openings come from the whole manufacturing mapping; the editor opens at once and marks the clearance
     // when they arrive.
     auto *watcher = new QFutureWatcher<MaskOpenings>(&editor);

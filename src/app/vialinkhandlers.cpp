@@ -113,8 +113,8 @@ void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaI
             context,
             [] {
                 return uiText(
-                    QStringLiteral("Сквозная VIA: одно отверстие TOP–BOTTOM; INNER — проход или добавленный контакт. "
-                                   "Экспорт новой модели пока не включён."));
+                    QStringLiteral("Сквозная VIA: одно отверстие TOP–BOTTOM, в комплекте — одно металлизированное "
+                                   "отверстие; INNER — проход или добавленный контакт."));
             },
             9000);
         endSingleRegistration(context);
@@ -378,18 +378,18 @@ void refreshViaProjections(MainWindowContext &context) {
     // The markers read the layers, their VIAs, the links, the waiting set and the pinned marker; a running
     // alignment adds its own state, and its markers are always made again.
     const std::optional<ViaLinking::PinnedViaMarker> &pinned = state.pinnedViaMarker;
-    const bool samePinned =
-        pinned.has_value() == session.viaProjectionPinned.has_value() &&
-        (!pinned || (pinned->layerId == session.viaProjectionPinnedLayerId && pinned->marker == *session.viaProjectionPinned));
+    const bool samePinned = pinned.has_value() == session.viaProjectionPinned.has_value() &&
+                            (!pinned || (pinned->layerId == session.viaProjectionPinnedLayerId &&
+                                         pinned->marker == *session.viaProjectionPinned));
     if (!state.viaAlignment.isActive() && session.viaProjectionInputs && samePinned &&
         session.viaProjectionLayerId == layer->id() &&
         session.viaProjectionInputs->unchangedIn(project, session.waitingMasterVias)) {
         canvas->setViaProjections(session.viaProjectionMarkers);
         return;
     }
-    const QList<ViaProjectionGuide> markers = ViaLinking::collectViaProjectionMarkers(
-        project, *layer, session.waitingMasterVias, state.pinnedViaMarker, state.viaAlignment,
-        state.automaticViaLinkInProgress);
+    const QList<ViaProjectionGuide> markers =
+        ViaLinking::collectViaProjectionMarkers(project, *layer, session.waitingMasterVias, state.pinnedViaMarker,
+                                                state.viaAlignment, state.automaticViaLinkInProgress);
     session.viaProjectionInputs.reset();
     if (!state.viaAlignment.isActive()) {
         session.viaProjectionInputs =

@@ -79,6 +79,11 @@ public:
         std::function<void(ProjectImage *, const QString &, const QString &, const QString &)>;
     using ComponentAssignmentCallback = std::function<void(const QString &, const QString &, bool)>;
     using PlainCallback = std::function<void()>;
+    // Asked before a line calibration is stored: the layer, and what stores it into a layer record (the owner may
+    // run it on copies to see what the calibration would change). False keeps every calibration as it is.
+    using ToolHintCallback = std::function<void(const QString &)>;
+    using CalibrationApply = std::function<bool(ProjectImage &)>;
+    using CalibrationConfirmCallback = std::function<bool(ProjectImage *, const CalibrationApply &)>;
     using ToolRequestCallback = std::function<void(PCBDrawingTool)>;
     using LayerIndexCallback = std::function<void(ProjectImage *, int)>;
     using LoupeCallback = std::function<void(bool)>;
@@ -135,6 +140,9 @@ public:
     void setPlacementRotationCallback(PlacementRotationCallback callback);
     void setLayerModifiedCallback(LayerCallback callback);
     void setCalibrationChangedCallback(LayerCallback callback);
+    void setCalibrationConfirmCallback(CalibrationConfirmCallback callback);
+    // Told the status-bar hint of what is armed (canvasToolHint, English) whenever it changes; at once when set.
+    void setToolHintCallback(ToolHintCallback callback);
     void setComponentFramesChangedCallback(LayerCallback callback);
     void setAiFrameCallback(AiFrameCallback callback);
     void setCropRectangleCallback(CropRectangleCallback callback);
@@ -535,6 +543,7 @@ public:
     const std::array<QString, 3> &highlightedNetwork() const { return m_highlightedNetwork; }
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -546,6 +555,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Tells the owner the hint of what is armed when it differs from the one told last.
+    void refreshToolHint();
     // View and pictures.
     CanvasViewPlacement viewPlacement() const;
     CanvasZoomPan zoomPan() const { return CanvasZoomPan{m_zoom, m_panOffset}; }
@@ -722,6 +733,9 @@ private:
     QList<QPointF> m_widthLabelAnchors;
     LayerCallback m_layerModifiedCallback;
     LayerCallback m_calibrationChangedCallback;
+    CalibrationConfirmCallback m_calibrationConfirmCallback;
+    ToolHintCallback m_toolHintCallback;
+    QString m_toolHint;
     LayerCallback m_componentFramesChangedCallback;
     AiFrameCallback m_aiFrameCallback;
     CropRectangleCallback m_cropRectangleCallback;

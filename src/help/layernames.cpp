@@ -49,14 +49,29 @@ QString layerNameText(const QString &name, int language) {
         const QString role = roleText(name.mid(kCadPrefix.size()), language);
         return role.isEmpty() ? name : kCadPrefix + role;
     }
-    static const QRegularExpression workingCopy(QStringLiteral("\\A(?:Working copy|Рабочая копия) — (.+ / .+)\\z"));
+    static const QRegularExpression workingCopy(QStringLiteral("\\A(?:Working copy|Рабочая копия) — (.+) / (.+)\\z"));
     if (const QRegularExpressionMatch match = workingCopy.match(name); match.hasMatch())
-        return member("Working copy — ", "Рабочая копия — ", language) + match.captured(1);
+        return member("Working copy — ", "Рабочая копия — ", language) + match.captured(1) + QStringLiteral(" / ") +
+               photoContentText(match.captured(2), language);
     if (name == QLatin1String("Board Outline") || name == QStringLiteral("Контур платы"))
         return member("Board Outline", "Контур платы", language);
     if (name == QLatin1String("Working layer") || name == QStringLiteral("Рабочий слой"))
         return member("Working layer", "Рабочий слой", language);
     return name;
+}
+
+QString photoContentText(const QString &code, int language) {
+    if (code == QLatin1String("WITH_COMPONENTS") || code == QLatin1String("with components") ||
+        code == QStringLiteral("с компонентами"))
+        return member("with components", "с компонентами", language);
+    if (code == QLatin1String("WITHOUT_COMPONENTS") || code == QLatin1String("without components") ||
+        code == QStringLiteral("без компонентов"))
+        return member("without components", "без компонентов", language);
+    return code;
+}
+
+QString photoContentText(const QString &code) {
+    return installedTranslator() ? photoContentText(code, currentLanguage()) : code;
 }
 
 QString layerNameText(const QString &name) {

@@ -1,5 +1,6 @@
 #include "manufacturingdata.h"
 
+#include "boardlevelling.h"
 #include "boardoutlinecontours.h"
 #include "boardoutlinematerial.h"
 #include "copperrefill.h"
@@ -93,7 +94,10 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         return fail<ManufacturingData>(
             error, QStringLiteral("Calibrate the Board Outline CAD layer before Gerber generation."));
 
-    const QTransform outlineCalibration = outline->synchronizedDirectionalCalibration();
+    // The turn the user gave the board's picture on screen levels the board frame; it follows each layer's
+    // directional calibration, and without one the frame is that of the pixels.
+    const QTransform levelling = boardLevelling(layers);
+    const QTransform outlineCalibration = outline->synchronizedDirectionalCalibration() * levelling;
     double minX = std::numeric_limits<double>::infinity();
     double minY = minX;
     double maxX = -minX;
@@ -152,7 +156,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
                                                       QStringLiteral("' has an invalid synchronization transform."));
         BoardCoordinateSystem system;
         system.synchronizedTransform = transform;
-        system.directionalCalibration = layer.synchronizedDirectionalCalibration();
+        system.directionalCalibration = layer.synchronizedDirectionalCalibration() * levelling;
         system.imageOrigin = imageOrigin;
         system.calibrationScale = scale * unit;
         system.boardSize = boardSize;

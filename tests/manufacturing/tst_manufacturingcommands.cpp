@@ -29,6 +29,12 @@ using namespace Gerber;
 
 namespace {
 
+// The number of warnings a check's box lists after its "Внимание:" line.
+int listedWarnings(const QString &text) {
+    const qsizetype at = text.indexOf(QStringLiteral("\n\nВнимание:\n"));
+    return at < 0 ? 0 : int(text.mid(at + 12).split(QLatin1Char('\n')).size());
+}
+
 // Counts the progress dialogs shown while the work runs in the background.
 class ProgressWatcher : public QObject {
 public:
@@ -425,12 +431,15 @@ void TestManufacturingCommands::refreshAndValidate() {
     QVERIFY(harness.lastPrompt().text.contains(QStringLiteral("\n\nВнимание:\n")));
     QVERIFY(harness.lastExport.isEmpty());
 
+    // With that warning the check does not call the package correct: it can be built, and one warning follows.
     harness.prompts.clearPrompts();
     validateGerberPackage(harness.session());
-    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("information")}));
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("warning")}));
     QCOMPARE(harness.lastPrompt().title, QStringLiteral("Проверка Gerber"));
     const QString text = harness.lastPrompt().text;
-    QVERIFY2(text.startsWith(QStringLiteral("Производственный комплект корректен.\n\nGerber-файлов: ")),
+    QVERIFY2(text.startsWith(QStringLiteral("Производственный комплект можно собрать; предупреждений ниже: %1.\n\n"
+                                            "Gerber-файлов: ")
+                                 .arg(listedWarnings(text))),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("\nDrill-файлов: 2\nРазмер платы: 40.000 x 30.000 мм\nРевизия: %1\n\n")
                               .arg(harness.clock.toMSecsSinceEpoch())));
@@ -449,8 +458,12 @@ void TestManufacturingCommands::checkWarnsAboutCopperTheMakerMakesOtherwise() {
     addTopVias(board, {plainVia(QStringLiteral("lonely"), QPointF(300, 60))});
     Harness harness(board);
     validateGerberPackage(harness.session());
-    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("information")}));
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("warning")}));
     const QString warned = harness.lastPrompt().text;
+    // The first line counts the package's own warnings and the three of the check.
+    QVERIFY2(warned.startsWith(QStringLiteral("Производственный комплект можно собрать; предупреждений ниже: %1.")
+                                   .arg(listedWarnings(warned))),
+             qPrintable(warned));
     const QStringList expected = {
         QStringLiteral("Медная область 'area' на слое 'top' не имеет электрического контакта: фабрика изготовит её как "
                        "изолированную медь. Соедините её с дорожкой, VIA или площадкой либо удалите."),

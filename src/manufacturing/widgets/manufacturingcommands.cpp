@@ -177,12 +177,27 @@ void validateGerberPackage(const ManufacturingSession &session) {
         return;
     }
     record.warnings += checkWarningsInBackground(session, *prepared);
-    inform(session, title,
-           shown(QStringLiteral("Производственный комплект корректен.\n\nGerber-файлов: %1\nDrill-файлов: %2\nРазмер "
-                                "платы: %3 x %4 мм\nРевизия: %5\n\n%6"))
-               .arg(QString::number(record.gerberFileCount), QString::number(record.drillFileCount),
-                    millimeters(prepared->data.boardSize.width()), millimeters(prepared->data.boardSize.height()),
-                    prepared->options.revision, warningsSection(record)));
+    const QStringList values{QString::number(record.gerberFileCount),
+                             QString::number(record.drillFileCount),
+                             millimeters(prepared->data.boardSize.width()),
+                             millimeters(prepared->data.boardSize.height()),
+                             prepared->options.revision,
+                             warningsSection(record)};
+    // "Correct" only for a package with nothing to report; warnings make it one that can be built but needs a look.
+    if (record.warnings.isEmpty()) {
+        inform(session, title,
+               shown(QStringLiteral("Производственный комплект корректен.\n\nGerber-файлов: %1\nDrill-файлов: "
+                                    "%2\nРазмер платы: %3 x %4 мм\nРевизия: %5\n\n%6"))
+                   .arg(values.at(0), values.at(1), values.at(2), values.at(3), values.at(4), values.at(5)));
+        return;
+    }
+    if (session.prompts)
+        session.prompts->warning(
+            session.window, shown(title),
+            shown(QStringLiteral("Производственный комплект можно собрать; предупреждений ниже: %1.\n\nGerber-файлов: "
+                                 "%2\nDrill-файлов: %3\nРазмер платы: %4 x %5 мм\nРевизия: %6\n\n%7"))
+                .arg(QString::number(record.warnings.size()), values.at(0), values.at(1), values.at(2), values.at(3),
+                     values.at(4), values.at(5)));
 }
 
 void exportGerberFolder(const ManufacturingSession &session) {
