@@ -13,6 +13,7 @@
 #include "smdpadtool.h"
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
+#include "workerguard.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -504,7 +505,11 @@ void IncrementalConnectivity::beginSpareList() {
         return;
     m_spare.request.reset();
     m_spare.source = m_list;
-    m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
+    // A copy that could not be made is an empty list, and the update that takes it copies the list itself.
+    m_spare.making = QtConcurrent::run([source = m_list] {
+        return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
+                                [](const QString &) { return QList<ElectricalConnection>(); });
+    });
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
@@ -515,6 +520,8 @@ QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalCo
         if (spare.making.isValid()) {
             spare.making.waitForFinished();
             copy = spare.making.takeResult();
+            if (copy.size() != list.size())
+                copy = copyWithRoom(list);
         } else {
             copy = std::move(spare.copy);
         }

@@ -2,6 +2,7 @@
 
 #include "filepathcase.h"
 #include "projectfile.h"
+#include "workerguard.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <exception>
 
 namespace ProjectRecovery {
 
@@ -99,23 +99,20 @@ SnapshotResult writeSnapshot(const QString &projectPath, const CADProject &proje
 
 SnapshotResult runSnapshotTask(const QString &projectPath, CADProject project,
                                const std::function<void(CADProject &)> &rebuild, const QString &folder) {
-    try {
-        if (rebuild)
-            rebuild(project);
-        return writeSnapshot(projectPath, project, folder);
-    } catch (const std::exception &exception) {
-        SnapshotResult result;
-        result.projectFilePath = QFileInfo(projectPath).absoluteFilePath();
-        result.snapshotFilePath = snapshotPath(projectPath, folder);
-        result.error = QString::fromUtf8(exception.what());
-        return result;
-    } catch (...) {
-        SnapshotResult result;
-        result.projectFilePath = QFileInfo(projectPath).absoluteFilePath();
-        result.snapshotFilePath = snapshotPath(projectPath, folder);
-        result.error = QStringLiteral("Unexpected error while writing the recovery snapshot.");
-        return result;
-    }
+    return WorkerGuard::run(
+        [&] {
+            if (rebuild)
+                rebuild(project);
+            return writeSnapshot(projectPath, project, folder);
+        },
+        QStringLiteral("Unexpected error while writing the recovery snapshot."),
+        [&](const QString &reason) {
+            SnapshotResult result;
+            result.projectFilePath = QFileInfo(projectPath).absoluteFilePath();
+            result.snapshotFilePath = snapshotPath(projectPath, folder);
+            result.error = reason;
+            return result;
+        });
 }
 
 SnapshotCheck checkForNewerSnapshot(const QString &projectPath, const QString &folder) {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUnhandledException>
 #include <QtTest>
 
 #include <new>
@@ -105,6 +106,8 @@ void TestModelRecoverySaveLoad::saveExceptions_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("standard") << 0 << QStringLiteral("no copper");
     QTest::newRow("other") << 1 << QStringLiteral("Unexpected error while saving the project.");
+    // Work spread over the thread pool passes an allocation failure on wrapped; the reason is the failure's own.
+    QTest::newRow("out of memory on the pool") << 2 << QString::fromUtf8(std::bad_alloc().what());
 }
 
 void TestModelRecoverySaveLoad::saveExceptions() {
@@ -115,6 +118,8 @@ void TestModelRecoverySaveLoad::saveExceptions() {
         ProjectSave::runTask(file, boardWithTrace(), std::make_shared<std::atomic_int>(0), [kind](CADProject &) {
             if (kind == 0)
                 throw std::runtime_error("no copper");
+            if (kind == 2)
+                throw QUnhandledException(std::make_exception_ptr(std::bad_alloc()));
             throw 7;
         });
     QVERIFY(!result.ok);
@@ -167,6 +172,8 @@ void TestModelRecoverySaveLoad::loadFailures_data() {
     QTest::newRow("not a project") << 0 << QString();
     QTest::newRow("out of memory") << 1 << QString::fromUtf8(std::bad_alloc().what());
     QTest::newRow("other") << 2 << QStringLiteral("Unexpected error while opening the project.");
+    QTest::newRow("out of memory on the pool") << 3 << QString::fromUtf8(std::bad_alloc().what());
+    QTest::newRow("wrapped twice") << 4 << QString::fromUtf8(std::bad_alloc().what());
 }
 
 void TestModelRecoverySaveLoad::loadFailures() {
@@ -185,6 +192,11 @@ void TestModelRecoverySaveLoad::loadFailures() {
     steps.rebuild = [kind](CADProject &) {
         if (kind == 1)
             throw std::bad_alloc();
+        if (kind == 3)
+            throw QUnhandledException(std::make_exception_ptr(std::bad_alloc()));
+        if (kind == 4)
+            throw QUnhandledException(
+                std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(std::bad_alloc()))));
         throw 3;
     };
     const ProjectLoad::Result result = ProjectLoad::runTask(file, phase, steps);
