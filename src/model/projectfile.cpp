@@ -4,6 +4,7 @@
 #include "projectdocument.h"
 #include "projectfilegrowth.h"
 #include "projectvalidation.h"
+#include "regularfileread.h"
 #include "sidebyside.h"
 
 #include <QFile>
@@ -95,18 +96,12 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     if (isBlankPath(path, error))
         return false;
 
-    QByteArray bytes;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(error, QStringLiteral("Cannot open project for reading: %1").arg(file.errorString()));
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            const QString reason = file.errorString();
-            file.close();
-            return fail(error, QStringLiteral("Cannot read project data: %1").arg(reason));
-        }
-    }
+    RegularFileRead read = readRegularFile(path, kMaximumProjectFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::Read)
+        return fail(error, regularFileReadError(read, kMaximumProjectFileBytes,
+                                                QStringLiteral("Cannot open project for reading: %1"),
+                                                QStringLiteral("Cannot read project data: %1")));
+    QByteArray bytes = std::move(read.bytes);
     if (bytes.isEmpty())
         return fail(error, QStringLiteral("Project file is empty."));
 

@@ -34,6 +34,7 @@ private slots:
     void refusedPacks();
     void packSizeLimit();
     void packFileMustBeARegularFile();
+    void linkedLibraryCatalogIsReplacedNotWrittenThrough();
     void brokenLibraryIsNotTouched();
     void liveLockIsNeverTakenOver();
     void lockOfDeadProcessIsTakenOver();
@@ -245,6 +246,30 @@ void TestCatalogImport::packFileMustBeARegularFile() {
     QVERIFY(L::writeFile(temp.filePath(QStringLiteral("broken/catalog.json")), "{\"format_version\": \"1.0\"}"));
     QCOMPARE(importCatalogPack(temp.filePath(QStringLiteral("broken")), library).message,
              QStringLiteral("Component catalog field 'components' must be an array."));
+}
+
+void TestCatalogImport::linkedLibraryCatalogIsReplacedNotWrittenThrough() {
+    // A library folder from someone else whose catalog.json links to a file of the user's elsewhere: the import
+    // reads what the link shows, and writes the merged catalog in the link's place.
+    QTemporaryDir temp;
+    const QString library = temp.filePath(QStringLiteral("library"));
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+    const QString packFolder = temp.filePath(QStringLiteral("pack"));
+    QString error;
+    QVERIFY(writeCatalogFile(elsewhere, L::builtinCatalog(), &error));
+    const QByteArray before = L::readFile(catalogFilePath(elsewhere));
+    QVERIFY(QDir().mkpath(library));
+    QVERIFY(QFile::link(catalogFilePath(elsewhere), catalogFilePath(library)));
+    QVERIFY(writeCatalogFile(packFolder, L::smallPack(), &error));
+
+    const CatalogImportResult result = importCatalogPack(packFolder, library);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(L::readFile(catalogFilePath(elsewhere)), before);
+    QVERIFY(!QFileInfo(catalogFilePath(library)).isSymLink());
+    ComponentCatalog onDisk;
+    QVERIFY(readCatalogFile(library, onDisk, &error));
+    QCOMPARE(onDisk, result.catalog);
+    QCOMPARE(onDisk.components.size(), L::builtinCatalog().components.size() + 1);
 }
 
 void TestCatalogImport::brokenLibraryIsNotTouched() {

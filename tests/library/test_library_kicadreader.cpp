@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace ComponentLibrary;
 
 namespace {
@@ -66,6 +68,8 @@ private slots:
     void skippedPadsTakeOrdinals();
     void refusedFiles_data();
     void refusedFiles();
+    void outsideEntries_data();
+    void outsideEntries();
     void blocks_data();
     void blocks();
     void numbersAndNames();
@@ -256,6 +260,36 @@ void TestKicadReader::refusedFiles() {
     QVERIFY(!readKicadFootprint(entry, footprint, &error));
     QCOMPARE(error, expected);
     QCOMPARE(footprint.id, QStringLiteral("kept"));
+}
+
+void TestKicadReader::outsideEntries_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pipe") << "fifo"
+                          << QStringLiteral("Cannot read KiCad footprint: the path names no regular file (a folder, a "
+                                            "pipe or a device).");
+    QTest::newRow("400 MB sparse file")
+        << "sparse"
+        << QStringLiteral("Cannot read KiCad footprint: the file holds 419430400 bytes, more than the 16.0 MB such a "
+                          "file may hold.");
+}
+
+void TestKicadReader::outsideEntries() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir temp;
+    ExternalFootprintEntry entry = entryForText(temp, QByteArray());
+    QVERIFY(QFile::remove(entry.filePath));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(entry.filePath).constData(), 0600), 0);
+    } else {
+        QFile sparse(entry.filePath);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(400 * 1024 * 1024));
+    }
+    FootprintDefinition footprint;
+    QString error;
+    QVERIFY(!readKicadFootprint(entry, footprint, &error));
+    QCOMPARE(error, message);
 }
 
 void TestKicadReader::blocks_data() {
