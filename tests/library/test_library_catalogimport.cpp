@@ -154,8 +154,12 @@ void TestCatalogImport::refusedPacks_data() {
 
     const QString requirement =
         QStringLiteral("Component component.pack_a requires manufacturer, exact part number and HTTPS datasheet.");
-    const char *badUrls[] = {"http://example.com/r.pdf", "https:///r.pdf", "https://user@example.com/r.pdf",
-                             "https://user:secret@example.com/r.pdf", "ftp://example.com/r.pdf"};
+    // Datasheets on this machine or a private network count as none.
+    const char *badUrls[] = {"http://example.com/r.pdf",       "https:///r.pdf",
+                             "https://user@example.com/r.pdf", "https://user:secret@example.com/r.pdf",
+                             "ftp://example.com/r.pdf",        "https://127.0.0.1/r.pdf",
+                             "https://0x7f000001/r.pdf",       "https://localhost/r.pdf",
+                             "https://10.0.0.8/r.pdf"};
     for (const char *url : badUrls) {
         ComponentCatalog pack = L::smallPack();
         pack.components[0].datasheets[0].official_url = QLatin1String(url);
