@@ -47,6 +47,26 @@ void probeImageSizes(QList<ProjectImage> &images, const std::function<QSize(cons
     }
 }
 
+QString statedPictureSizeProblem(const QList<ProjectImage> &images, const QString &kind,
+                                 const std::function<QSize(const QByteArray &)> &probe) {
+    if (!probe)
+        return QString();
+    for (const ProjectImage &image : images) {
+        if (image.imageWidth() < 1 || image.imageHeight() < 1 || image.imageData().isEmpty())
+            continue;
+        const QSize size = probe(image.imageData());
+        if (!size.isValid() || size.isEmpty() || size == QSize(image.imageWidth(), image.imageHeight()))
+            continue;
+        return QStringLiteral("%1 '%2' states a picture of %3 x %4 pixels, but its picture is %5 x %6 pixels.")
+            .arg(kind, image.id())
+            .arg(image.imageWidth())
+            .arg(image.imageHeight())
+            .arg(size.width())
+            .arg(size.height());
+    }
+    return QString();
+}
+
 Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &steps) {
     return WorkerGuard::run(
         [&]() -> Result {
@@ -55,6 +75,13 @@ Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &
             if (!readProjectFile(path, &project, &result.errorText))
                 return result;
             setPhase(phase, 1);
+            result.errorText =
+                statedPictureSizeProblem(project.images(), QStringLiteral("Photo"), steps.probeImageSize);
+            if (result.errorText.isEmpty())
+                result.errorText =
+                    statedPictureSizeProblem(project.layers(), QStringLiteral("Layer"), steps.probeImageSize);
+            if (!result.errorText.isEmpty())
+                return result;
             probeImageSizes(project.images(), steps.probeImageSize);
             probeImageSizes(project.layers(), steps.probeImageSize);
             if (steps.finishBoardOutlineTraces)

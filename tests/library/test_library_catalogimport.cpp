@@ -166,6 +166,13 @@ void TestCatalogImport::refusedPacks_data() {
         QTest::newRow(url) << pack << requirement;
     }
     ComponentCatalog pack = L::smallPack();
+    pack.footprints[0].pads[0].size_mm = QSizeF(1e308, 1e308);
+    QTest::newRow("footprint pad of 1e308 mm")
+        << pack
+        << QStringLiteral("Invalid catalog footprint[0]: Invalid footprint definition: Pad size must be at most 1000 "
+                          "mm, the largest a board can be: ") +
+               pack.footprints[0].pads[0].id;
+    pack = L::smallPack();
     pack.components[0].manufacturer = QStringLiteral(" ");
     QTest::newRow("blank manufacturer") << pack << requirement;
     pack = L::smallPack();

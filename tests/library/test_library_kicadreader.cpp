@@ -70,6 +70,8 @@ private slots:
     void refusedFiles();
     void outsideEntries_data();
     void outsideEntries();
+    void absurdPads_data();
+    void absurdPads();
     void blocks_data();
     void blocks();
     void numbersAndNames();
@@ -290,6 +292,26 @@ void TestKicadReader::outsideEntries() {
     QString error;
     QVERIFY(!readKicadFootprint(entry, footprint, &error));
     QCOMPARE(error, message);
+}
+
+void TestKicadReader::absurdPads_data() {
+    QTest::addColumn<QByteArray>("size");
+    QTest::newRow("5000 mm") << QByteArray("5000 0.8");
+    QTest::newRow("1e308 mm") << QByteArray("1e308 1e308");
+}
+
+void TestKicadReader::absurdPads() {
+    // What the save of a project refuses is refused where the footprint comes in.
+    QFETCH(QByteArray, size);
+    QTemporaryDir temp;
+    const ExternalFootprintEntry entry =
+        entryForText(temp, "(footprint \"Big\" (version 20221018)\n  (pad \"B1\" smd rect (at 0 0) (size " + size +
+                               ") (layers \"F.Cu\"))\n)\n");
+    FootprintDefinition footprint;
+    QString error;
+    QVERIFY(!readKicadFootprint(entry, footprint, &error));
+    QCOMPARE(error, QStringLiteral("Invalid imported KiCad footprint: Pad size must be at most 1000 mm, the largest a "
+                                   "board can be: pad_b1_1"));
 }
 
 void TestKicadReader::blocks_data() {
