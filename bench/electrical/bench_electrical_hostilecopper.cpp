@@ -7,11 +7,13 @@
 //
 // Run by hand: bench_electrical_hostilecopper [--board video.vlm.xz] [--wide 200,5000] [--vias 1720]
 //                                             [--points 10000,999999] [--stacked 2000] [--piled 248,2480,24800]
+//                                             [--planes 16,255]
 //                                             [--crossing 5000] [--runs N]
 // Each case runs in a child process of its own, so that each peak is its own.
 
 #include "benchsupport.h"
 #include "boardlimits.h"
+#include "copperarea.h"
 #include "coppercrowding.h"
 #include "electricalrebuild.h"
 #include "layerextent.h"
@@ -138,6 +140,20 @@ void addPiledTraces(ProjectImage &layer, int count) {
     layer.setTraces(traces);
 }
 
+// `count` copper planes over the whole layer, each filled by its own rules (a GND plane with explicit rules).
+void addPlanes(ProjectImage &layer, int count) {
+    QList<CopperArea> areas = layer.copperAreas();
+    for (int i = 0; i < count; ++i) {
+        CopperArea area = makeRectangleCopperArea(QStringLiteral("hostile_plane_%1").arg(i), QPoint(i, i),
+                                                  QPoint(layer.imageWidth() - 1 - i, layer.imageHeight() - 1 - i));
+        area.ground_plane = true;
+        area.explicit_copper_rules = true;
+        area.copper_net = QStringLiteral("GND");
+        areas.append(area);
+    }
+    layer.setCopperAreas(areas);
+}
+
 // `count` thin traces across the picture, side by side: each one's box lies over nearly all the others.
 void addCrossingTraces(ProjectImage &layer, int count) {
     QList<CADTrace> traces = layer.traces();
@@ -182,6 +198,9 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
     } else if (kind == QLatin1String("piled")) {
         addPiledTraces(*layer, count);
         label = QStringLiteral("%1 traces in piles of %2").arg(count).arg(kPile).toUtf8();
+    } else if (kind == QLatin1String("planes")) {
+        addPlanes(*layer, count);
+        label = QStringLiteral("%1 copper planes over the whole layer").arg(count).toUtf8();
     } else if (kind == QLatin1String("stacked")) {
         addStackedVias(*layer, count);
         label = QStringLiteral("%1 VIAs on one spot").arg(count).toUtf8();
@@ -242,9 +261,9 @@ int main(int argc, char **argv) {
     if (board.isEmpty())
         return 1;
     QList<QPair<QString, int>> cases = {{QStringLiteral("board"), 0}};
-    const std::pair<const char *, const char *> kinds[] = {{"wide", "200,5000"},        {"vias", "1720"},
-                                                           {"points", "10000,999999"},  {"stacked", "2000"},
-                                                           {"piled", "248,2480,24800"}, {"crossing", "5000"}};
+    const std::pair<const char *, const char *> kinds[] = {
+        {"wide", "200,5000"},        {"vias", "1720"},     {"points", "10000,999999"}, {"stacked", "2000"},
+        {"piled", "248,2480,24800"}, {"planes", "16,255"}, {"crossing", "5000"}};
     for (const auto &[name, fallback] : kinds) {
         const QString kind =
             QLatin1String(name) == QLatin1String("points") ? QStringLiteral("long") : QString::fromLatin1(name);

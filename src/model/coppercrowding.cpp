@@ -237,6 +237,8 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
     int busiest = 0;
     Offender offender;
     std::vector<char> over(found.items.size(), 0);
+    std::vector<qint64> objectsInArea(found.items.size(), 0); // for an area: the objects within its outline's box
+    std::vector<std::pair<int, int>> areaPairs;               // areas that meet, each pair once
     const auto name = [&](int i) { return itemName(layer, instances, found.items[size_t(i)]); };
     const auto area = [&](int i) { return boxArea(found.boxes.at(i)); };
     for (int i = 0; i < int(found.items.size()); ++i) {
@@ -253,12 +255,17 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
             const bool otherArea = other.kind == Kind::Area;
             if (isArea != otherArea) {
                 // Counted from the object's side only.
-                if (!isArea)
+                if (!isArea) {
                     ++coveringAreas;
+                    ++objectsInArea[size_t(j)];
+                }
                 return coveringAreas <= kMaximumCoveringAreas;
             }
-            if (touch(item, other, found.reach))
+            if (touch(item, other, found.reach)) {
                 ++touches;
+                if (isArea && i < j)
+                    areaPairs.emplace_back(i, j);
+            }
             return touches <= kMaximumTouchedObjects;
         });
         over[size_t(i)] = !complete;
@@ -313,6 +320,23 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
                                                .arg(kMaximumTouchedObjects)
                                                .arg(among);
         verdict.problem += kDamaged;
+        return verdict;
+    }
+    // Where two areas meet, their contact is worked out on their fills, each cut around the objects within it: the
+    // work grows with the objects of the one times those of the other.
+    for (const auto &[a, b] : areaPairs) {
+        const qint64 work = objectsInArea[size_t(a)] * objectsInArea[size_t(b)];
+        if (work <= kMaximumMeetingAreaWork)
+            continue;
+        QString other = name(b);
+        other[0] = other[0].toLower();
+        verdict.problem = QStringLiteral("%1 on layer '%2' lies over %3, each over %4 and %5 copper objects: no board "
+                                         "has copper areas laid over each other like that, and their contacts could "
+                                         "not be found in reasonable time. ")
+                              .arg(name(a), layer.id(), other)
+                              .arg(objectsInArea[size_t(a)])
+                              .arg(objectsInArea[size_t(b)]) +
+                          kDamaged;
         return verdict;
     }
     verdict.contacts += doubleCounted / 2;

@@ -19,6 +19,9 @@
 //   kMaximumTouchedObjects other areas;
 // - the boxes of the layer's objects meet each other at most kCandidateAllowance times plus kCandidatesPerObject
 //   times per object: the pairs the rebuild has to look at;
+// - where two copper areas meet, the objects within the box of the one times those within the box of the other
+//   are at most kMaximumMeetingAreaWork: their contact is worked out on fills cut around all of them (two planes
+//   over the whole real board, 5,000 objects each, took 25 s);
 // - all contacts together, written as connection records (kRecordsPerContact each at most), take at most
 //   kContactGrowthFactor times the file's own size (plus the reader's allowance): the saved file can grow by a few
 //   times what it read, not by hundreds (the real board's records take a third of its file).
@@ -30,6 +33,7 @@ inline constexpr qint64 kContactGrowthFactor = 4;
 inline constexpr int kMaximumCoveringAreas = 256;
 inline constexpr qint64 kCandidatesPerObject = 64;
 inline constexpr qint64 kCandidateAllowance = 20000000;
+inline constexpr qint64 kMaximumMeetingAreaWork = 2000000;
 
 // The first problem, as a refusal naming the object and its layer; empty when the copper is like a board's.
 // fileBytes: the size of the file the project was read from.

@@ -103,6 +103,17 @@ void TestModelCopperCrowding::refusals_data() {
     QTest::newRow("the same copper in a file that can describe it")
         << projectWith(clusters) << qint64(10000000) << QString();
 
+    // Two areas over the same 1,500 VIAs: their contact would be worked out on fills cut around all of them.
+    ProjectImage overlapping = copperLayer();
+    overlapping.setVias(viaGrid(1500, 40));
+    overlapping.setCopperAreas(
+        {makeRectangleCopperArea(QStringLiteral("plane_a"), QPoint(0, 0), QPoint(2000, 2000)),
+         makeRectangleCopperArea(QStringLiteral("plane_b"), QPoint(10, 10), QPoint(2010, 2010))});
+    QTest::newRow("two areas over the same objects")
+        << projectWith(overlapping) << kLargeFile
+        << QStringLiteral("Copper area 'plane_a' on layer 'cad_top' lies over copper area 'plane_b', each over 1500 "
+                          "and 1500 copper objects");
+
     ProjectImage planes = copperLayer();
     planes.setVias(viaGrid(1, 0));
     QList<CopperArea> areas;
