@@ -26,8 +26,8 @@ struct RegularFileRead {
 RegularFileRead readRegularFile(const QString &path, qint64 maximumBytes);
 
 // A reader's message for a file that was not read: `cannotOpen` with %1 the system's reason for a file that cannot be
-// opened, or the refusal of a file that is no regular file or too large (e.g. "the file holds 440401920 bytes, more than the
-// 16.0 MB such a file may hold."); `cannotRead` with %1 the system's reason for a read that failed.
+// opened, or the refusal of a file that is no regular file or too large (e.g. "the file holds 440401920 bytes, more
+// than the 16.0 MB such a file may hold."); `cannotRead` with %1 the system's reason for a read that failed.
 QString regularFileReadError(const RegularFileRead &read, qint64 maximumBytes, const QString &cannotOpen,
                              const QString &cannotRead);
 
