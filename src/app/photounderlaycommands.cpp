@@ -10,6 +10,7 @@
 #include "phrasepairs.h"
 #include "projectimage.h"
 #include "userprompts.h"
+#include "workerguard.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -90,11 +91,8 @@ void startDecode(MainWindowContext &context, int generation, const QString &laye
                              onReplacementPhotoDecoded(*ctx, generation, layerId, bytes, image);
                      });
     watcher->setFuture(QtConcurrent::run([bytes]() -> QImage {
-        try {
-            return decodeImage(bytes);
-        } catch (...) {
-            return QImage();
-        }
+        return WorkerGuard::run([&] { return decodeImage(bytes); }, QString(),
+                                [](const QString &) { return QImage(); });
     }));
 }
 

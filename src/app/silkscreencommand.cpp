@@ -13,13 +13,12 @@
 #include "separatedpaths.h"
 #include "silkscreeneditordialog.h"
 #include "silkscreenkeepout.h"
+#include "workerguard.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace {
 
@@ -86,17 +85,14 @@ ProjectImage newSilkscreenLayer(const ProjectImage &copper, const QString &side)
 
 MaskOpenings collectOpenings(const CADProject &project, const ProjectImage &layer) {
     probeWorkerCopy(project);
-    MaskOpenings result;
-    try {
-        result.openings = Silkscreen::collectMaskOpenings(project, layer, &result.error);
-    } catch (const std::exception &exception) {
-        result.openings.clear();
-        result.error = QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        result.openings.clear();
-        result.error = QStringLiteral("The solder-mask openings could not be collected.");
-    }
-    return result;
+    return WorkerGuard::run(
+        [&] {
+            MaskOpenings result;
+            result.openings = Silkscreen::collectMaskOpenings(project, layer, &result.error);
+            return result;
+        },
+        QStringLiteral("The solder-mask openings could not be collected."),
+        WorkerGuard::failedWith(&MaskOpenings::error));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "canvasdetailpicture.h"
 
 #include "imagedecoding.h"
+#include "workerguard.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -91,11 +92,8 @@ void CanvasDetailPicture::start(const Request &request) {
     ++m_decodeCount;
     const QByteArray bytes = m_bytes;
     m_watcher->setFuture(QtConcurrent::run([bytes, request]() -> QImage {
-        try {
-            return decodeImageRegionReduced(bytes, request.rect, request.reduction);
-        } catch (...) {
-            return QImage();
-        }
+        return WorkerGuard::run([&] { return decodeImageRegionReduced(bytes, request.rect, request.reduction); },
+                                QString(), [](const QString &) { return QImage(); });
     }));
 }
 

@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "imagedecoding.h"
 #include "separatedpaths.h"
+#include "workerguard.h"
 
 #include <QFutureWatcher>
 #include <QMutexLocker>
@@ -163,11 +164,8 @@ void SynchronizedOverlayComposer::compose(const OverlayCompositionRequest &reque
     });
     OverlayPictureCache *cache = &m_cache;
     watcher->setFuture(QtConcurrent::run([request, cache]() -> QImage {
-        try {
-            return composeSynchronizedOverlayImage(request, cache);
-        } catch (...) {
-            return QImage();
-        }
+        return WorkerGuard::run([&] { return composeSynchronizedOverlayImage(request, cache); }, QString(),
+                                [](const QString &) { return QImage(); });
     }));
 }
 

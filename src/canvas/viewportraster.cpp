@@ -1,5 +1,7 @@
 #include "viewportraster.h"
 
+#include "workerguard.h"
+
 #include <QFutureWatcher>
 #include <QPaintDevice>
 #include <QPainter>
@@ -129,11 +131,8 @@ struct ViewportRaster::Background {
         running = true;
         watcher.setFuture(
             QtConcurrent::run([area = runningJob.area, ratio = runningJob.ratio, paint = std::move(paint)] {
-                try {
-                    return renderRaster(area, ratio, paint);
-                } catch (...) {
-                    return Rendered();
-                }
+                return WorkerGuard::run([&] { return renderRaster(area, ratio, paint); }, QString(),
+                                        [](const QString &) { return Rendered(); });
             }));
     }
 };

@@ -5,11 +5,11 @@
 #include "copperrefill.h"
 #include "coppersignatures.h"
 #include "separatedpaths.h"
+#include "workerguard.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -160,17 +160,18 @@ void CopperRefillRunner::start() {
     QObject::connect(state.watcher, &QFutureWatcher<Job>::finished, state.watcher, [this] { onFinished(); });
     state.watcher->setFuture(QtConcurrent::run([worker, snapshot]() {
         Job job;
-        try {
-            job.inputs = copperFillInputsDigest(snapshot.layers, snapshot.viaLinks,
-                                                snapshot.componentInstances ? &*snapshot.componentInstances : nullptr);
-            job.result = worker(snapshot);
-        } catch (const std::exception &error) {
-            job.result = Result();
-            job.result.error = QStringLiteral("Copper refill failed: ") + QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            job.result = Result();
-            job.result.error = QStringLiteral("Copper refill failed.");
-        }
+        WorkerGuard::run(
+            [&] {
+                job.inputs =
+                    copperFillInputsDigest(snapshot.layers, snapshot.viaLinks,
+                                           snapshot.componentInstances ? &*snapshot.componentInstances : nullptr);
+                job.result = worker(snapshot);
+            },
+            QStringLiteral("Copper refill failed."),
+            [&job](const QString &reason) {
+                job.result = Result();
+                job.result.error = QStringLiteral("Copper refill failed: ") + reason;
+            });
         return job;
     }));
 }

@@ -2,11 +2,11 @@
 
 #include "perftrace.h"
 #include "poolrelease.h"
+#include "workerguard.h"
 
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -108,19 +108,17 @@ void AsyncConnectivityRebuild::start() {
     m_runningStop = std::make_shared<std::atomic_bool>(false);
     m_watcher.setFuture(QtConcurrent::run([job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
         PerfTrace scope("electrical.commit.background", 0.0);
-        try {
-            // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
-            QList<QList<CopperArea>> areas;
-            for (const ProjectImage &layer : job.project.layers())
-                areas.append(layer.copperAreas());
-            worker(job.project, *stop);
-            if (!*stop)
-                job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
-        } catch (const std::exception &error) {
-            job.error = QString::fromUtf8(error.what());
-        } catch (...) {
-            job.error = QStringLiteral("Connectivity rebuild failed");
-        }
+        WorkerGuard::run(
+            [&] {
+                // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
+                QList<QList<CopperArea>> areas;
+                for (const ProjectImage &layer : job.project.layers())
+                    areas.append(layer.copperAreas());
+                worker(job.project, *stop);
+                if (!*stop)
+                    job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
+            },
+            QStringLiteral("Connectivity rebuild failed"), [&job](const QString &reason) { job.error = reason; });
         return std::move(job);
     }));
 }

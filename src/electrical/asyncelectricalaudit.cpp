@@ -3,10 +3,10 @@
 #include "cadproject.h"
 #include "perftrace.h"
 #include "poolrelease.h"
+#include "workerguard.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -81,16 +81,14 @@ void AsyncElectricalAudit::start() {
             result.error = QStringLiteral("Electrical audit failed");
             return result;
         }
-        try {
-            result.signature = Electrical::inputSignature(snapshot);
-            result.sameAsReport = !reportSignature.isEmpty() && result.signature == reportSignature;
-            if (!result.sameAsReport)
-                result.report = audit(snapshot);
-        } catch (const std::exception &error) {
-            result.error = QString::fromUtf8(error.what());
-        } catch (...) {
-            result.error = QStringLiteral("Electrical audit failed");
-        }
+        WorkerGuard::run(
+            [&] {
+                result.signature = Electrical::inputSignature(snapshot);
+                result.sameAsReport = !reportSignature.isEmpty() && result.signature == reportSignature;
+                if (!result.sameAsReport)
+                    result.report = audit(snapshot);
+            },
+            QStringLiteral("Electrical audit failed"), [&result](const QString &reason) { result.error = reason; });
         return result;
     }));
 }

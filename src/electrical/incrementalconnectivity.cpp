@@ -13,6 +13,7 @@
 #include "smdpadtool.h"
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
+#include "workerguard.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -416,7 +417,7 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
     QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
-    releaseOnPool(std::exchange(m_spare, {}));
+    releaseOnPool(takeSpare());
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
@@ -477,8 +478,16 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
 
 } // namespace
 
+IncrementalConnectivity::SpareList IncrementalConnectivity::takeSpare() {
+    SpareList spare = std::exchange(m_spare, {});
+    // The request ends here, on the engine's thread: held on by what the pool frees later, it would let a start
+    // still queued call an engine that no longer exists.
+    spare.request.reset();
+    return spare;
+}
+
 void IncrementalConnectivity::prepareSpareList(bool here) {
-    releaseOnPool(std::exchange(m_spare, {}));
+    releaseOnPool(takeSpare());
     if (here) {
         m_spare.source = m_list;
         m_spare.copy = copyWithRoom(m_list);
@@ -497,17 +506,23 @@ void IncrementalConnectivity::beginSpareList() {
         return;
     m_spare.request.reset();
     m_spare.source = m_list;
-    m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
+    // A copy that could not be made is an empty list, and the update that takes it copies the list itself.
+    m_spare.making = QtConcurrent::run([source = m_list] {
+        return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
+                                [](const QString &) { return QList<ElectricalConnection>(); });
+    });
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
-    SpareList spare = std::exchange(m_spare, {});
+    SpareList spare = takeSpare();
     QList<ElectricalConnection> copy;
     if (spare.source.isSharedWith(list)) {
         // A copy not begun yet is made here; one under way is waited for, which costs no more than copying.
         if (spare.making.isValid()) {
             spare.making.waitForFinished();
             copy = spare.making.takeResult();
+            if (copy.size() != list.size())
+                copy = copyWithRoom(list);
         } else {
             copy = std::move(spare.copy);
         }

@@ -169,6 +169,8 @@ private:
         std::shared_ptr<int> request; // alive while a copy asked for is to be begun
     };
     SpareList m_spare;
+    // Empties m_spare; its request (if any) has ended when this returns.
+    SpareList takeSpare();
 
     // The graph of the list: one node per object key, one edge per complete record.
     QHash<QString, int> m_nodeOfKey;

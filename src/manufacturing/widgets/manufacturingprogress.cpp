@@ -1,16 +1,14 @@
 #include "manufacturingprogress.h"
 
 #include "phrasepairs.h"
+#include "workerguard.h"
 
 #include <QCloseEvent>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
-#include <QUnhandledException>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace {
 
@@ -53,24 +51,13 @@ void runManufacturingTask(QWidget *parent, const QString &phase, const std::func
                           const std::function<void(const QString &reason)> &failed) {
     // The worker never lets an exception out: it becomes the reason the caller reports.
     const auto guarded = [work]() -> QString {
-        try {
-            work();
-            return QString();
-        } catch (const QUnhandledException &wrapped) {
-            // Work spread over the thread pool passes its exception on wrapped: the reason is the exception's own.
-            try {
-                if (wrapped.exception())
-                    std::rethrow_exception(wrapped.exception());
-            } catch (const std::exception &exception) {
-                return QString::fromLocal8Bit(exception.what());
-            } catch (...) {
-            }
-            return QStringLiteral("Unexpected error while preparing the manufacturing package.");
-        } catch (const std::exception &exception) {
-            return QString::fromLocal8Bit(exception.what());
-        } catch (...) {
-            return QStringLiteral("Unexpected error while preparing the manufacturing package.");
-        }
+        return WorkerGuard::run(
+            [&] {
+                work();
+                return QString();
+            },
+            QStringLiteral("Unexpected error while preparing the manufacturing package."),
+            [](const QString &reason) { return reason; });
     };
     QString reason;
     if (!parent) {

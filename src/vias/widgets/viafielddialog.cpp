@@ -6,6 +6,7 @@
 #include "phrasepairs.h"
 #include "separatedpaths.h"
 #include "viafieldregionview.h"
+#include "workerguard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +36,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <exception>
 
 namespace ViaField {
 
@@ -87,17 +87,9 @@ QString layerName(const QList<ProjectImage> &layers, const QString &layerId) {
 
 Plan runCheck(const Planner &planner, const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
               const QList<ComponentLibrary::ComponentInstance> &instances, const Parameters &parameters) {
-    try {
-        return planner(layers, links, &instances, parameters);
-    } catch (const std::exception &exception) {
-        Plan failed;
-        failed.error = QString::fromUtf8(exception.what());
-        return failed;
-    } catch (...) {
-        Plan failed;
-        failed.error = QStringLiteral("Field validation failed / Ошибка проверки поля.");
-        return failed;
-    }
+    return WorkerGuard::run([&] { return planner(layers, links, &instances, parameters); },
+                            QStringLiteral("Field validation failed / Ошибка проверки поля."),
+                            WorkerGuard::failedWith(&Plan::error));
 }
 
 struct Dialog::State {
