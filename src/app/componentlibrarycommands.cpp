@@ -12,6 +12,7 @@
 #include "projectimage.h"
 #include "smdfootprintpresets.h"
 #include "uitextcatalog.h"
+#include "workerpool.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -191,7 +192,7 @@ void startComponentCatalogLoad(MainWindowContext &context) {
         return;
     library.catalogLoading = true;
     library.panel->setLoading(true);
-    library.loadWatcher->setFuture(QtConcurrent::run(runCatalogLoadTask, QString(library.libraryRoot)));
+    library.loadWatcher->setFuture(QtConcurrent::run(workerPool(), runCatalogLoadTask, QString(library.libraryRoot)));
 }
 
 void onComponentCatalogLoaded(MainWindowContext &context) {

@@ -10,6 +10,7 @@
 #include "phrasepairs.h"
 #include "projectimage.h"
 #include "userprompts.h"
+#include "workerpool.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -89,7 +90,7 @@ void startDecode(MainWindowContext &context, int generation, const QString &laye
                          if (ctx->isCurrentSession(sessionId))
                              onReplacementPhotoDecoded(*ctx, generation, layerId, bytes, image);
                      });
-    watcher->setFuture(QtConcurrent::run([bytes]() -> QImage {
+    watcher->setFuture(QtConcurrent::run(workerPool(), [bytes]() -> QImage {
         try {
             return decodeImage(bytes);
         } catch (...) {

@@ -1,6 +1,7 @@
 #include "canvasdetailpicture.h"
 
 #include "imagedecoding.h"
+#include "workerpool.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -90,7 +91,7 @@ void CanvasDetailPicture::start(const Request &request) {
     m_decoding = true;
     ++m_decodeCount;
     const QByteArray bytes = m_bytes;
-    m_watcher->setFuture(QtConcurrent::run([bytes, request]() -> QImage {
+    m_watcher->setFuture(QtConcurrent::run(workerPool(), [bytes, request]() -> QImage {
         try {
             return decodeImageRegionReduced(bytes, request.rect, request.reduction);
         } catch (...) {

@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "imagedecoding.h"
 #include "separatedpaths.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QMutexLocker>
@@ -162,7 +163,7 @@ void SynchronizedOverlayComposer::compose(const OverlayCompositionRequest &reque
         apply(watcher->result());
     });
     OverlayPictureCache *cache = &m_cache;
-    watcher->setFuture(QtConcurrent::run([request, cache]() -> QImage {
+    watcher->setFuture(QtConcurrent::run(workerPool(), [request, cache]() -> QImage {
         try {
             return composeSynchronizedOverlayImage(request, cache);
         } catch (...) {

@@ -1,5 +1,7 @@
 #include "viewportraster.h"
 
+#include "workerpool.h"
+
 #include <QFutureWatcher>
 #include <QPaintDevice>
 #include <QPainter>
@@ -127,8 +129,8 @@ struct ViewportRaster::Background {
         runningJob = std::move(job);
         runningGeneration = generation;
         running = true;
-        watcher.setFuture(
-            QtConcurrent::run([area = runningJob.area, ratio = runningJob.ratio, paint = std::move(paint)] {
+        watcher.setFuture(QtConcurrent::run(
+            workerPool(), [area = runningJob.area, ratio = runningJob.ratio, paint = std::move(paint)] {
                 try {
                     return renderRaster(area, ratio, paint);
                 } catch (...) {

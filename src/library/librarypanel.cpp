@@ -7,6 +7,7 @@
 #include "librarydialogservices.h"
 #include "qtuserprompts.h"
 #include "uitextcatalog.h"
+#include "workerpool.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -583,7 +584,7 @@ bool Panel::importCatalogDirectory(const QString &packDirectory) {
     m_importStatus->setText(text("Checking and importing catalog...", "Проверка и добавление каталога..."));
     m_importStatus->setToolTip(QString());
     m_importStatus->show();
-    m_importWatcher->setFuture(QtConcurrent::run(runImportTask, packDirectory, root));
+    m_importWatcher->setFuture(QtConcurrent::run(workerPool(), runImportTask, packDirectory, root));
     return true;
 }
 

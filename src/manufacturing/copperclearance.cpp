@@ -1,6 +1,7 @@
 #include "copperclearance.h"
 
 #include "polygonboolean.h"
+#include "workerpool.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -129,7 +130,7 @@ QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
         }
         return pieces;
     };
-    const QList<QList<Region>> perArea = QtConcurrent::blockingMapped(indexes, clearanceOf);
+    const QList<QList<Region>> perArea = QtConcurrent::blockingMapped(workerPool(), indexes, clearanceOf);
     QList<Region> pieces;
     for (const QList<Region> &part : perArea)
         pieces += part;

@@ -7,6 +7,7 @@
 #include "polygonboolean.h"
 #include "polygonedgecrossing.h"
 #include "simplecontours.h"
+#include "workerpool.h"
 
 #include <QPolygonF>
 #include <QtConcurrent/QtConcurrentMap>
@@ -200,7 +201,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
             return;
         item.clearance = clearanceArea(*item.area, flatness);
     };
-    QtConcurrent::blockingMap(work, prepare);
+    QtConcurrent::blockingMap(workerPool(), work, prepare);
     for (AreaWork &item : work) {
         mapped.notes.append(item.part.notes);
         mapped.statistics.copperAreaCount += item.part.statistics.copperAreaCount;
@@ -251,7 +252,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
                 makeRegion(id, board, false, cadLayer.id(), QString(), QStringLiteral("COPPER_CLEARANCE")));
         }
     };
-    QtConcurrent::blockingMap(parts, mapPart);
+    QtConcurrent::blockingMap(workerPool(), parts, mapPart);
     for (ContourPart &part : parts) {
         if (!part.ok)
             return fail(error, QStringLiteral("Invalid copper clearance coordinates."));

@@ -1,6 +1,7 @@
 #include "simplecontours.h"
 
 #include "polygonboolean.h"
+#include "workerpool.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -79,7 +80,7 @@ QList<QPolygonF> holeFreeContours(const QList<Region> &pieces) {
     const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &piece) {
         return holeFreeContoursOfPiece(piece);
     };
-    const QList<QList<QPolygonF>> opened = QtConcurrent::blockingMapped(pieces, open);
+    const QList<QList<QPolygonF>> opened = QtConcurrent::blockingMapped(workerPool(), pieces, open);
     QList<QPolygonF> contours;
     for (const QList<QPolygonF> &part : opened)
         contours.append(part);
