@@ -160,8 +160,9 @@ void TestPackageRealBoard::netNamesMatchKiCad() {
 void TestPackageRealBoard::packageDigests_data() {
     QTest::addColumn<QString>("board");
     QTest::addColumn<QStringList>("digests"); // "file name sha256", in package order
-    // The inner layers' copper clearance is cut into other contours since it is worked area by area (the region
-    // they cover is the same: test_manufacturing_copperclearance); every other file is as it was.
+    // The inner layers' copper clearance is cut into other contours since it is worked area by area and opened
+    // through balanced cuts (the region they cover is the same: test_manufacturing_copperclearance); every other
+    // file is as it was.
 
     QTest::newRow("video")
         << QStringLiteral("video.vlm.xz")
@@ -172,8 +173,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
-               QStringLiteral("Inner_Copper_L2.gbr 731d5961805566316c9b6972cefb19f31a466f476a4f925c3493df0ae6c09a23"),
-               QStringLiteral("Inner_Copper_L3.gbr cc9bba1ddd6fd87d0b0caffb666201eceee99ee24f13c706cd4e0d73b24bd4ea"),
+               QStringLiteral("Inner_Copper_L2.gbr 96be7e07fb0c9d2e735de46ec832d52787eb47e95c4f09232ffabb61c55fd285"),
+               QStringLiteral("Inner_Copper_L3.gbr ffb63ec0c244e2a69f920371fad8fd3fc037674c3a0a50cb4d5cc173ef717d77"),
                QStringLiteral("KiCad_demo.gbrjob 8690a8ab0cc483709b27649994033d62ff0db56dc5c7c4c0942dda2bd5395d69"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
                QStringLiteral("Top_Copper.gbr 70fab909890cff812171191c8d033e840a895fafafc95f880264cc8858afe094"),
@@ -181,7 +182,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr ebda5619541bf6f2db32bb8e607d06e34d8b0d87b85ce5c1abb346e835faccbb"),
                QStringLiteral(
-                   "manufacturing_report.json 17df7f16daea131c13decd3f170e7d2a76f3322a43bf8e3e701f314886dbff3d"),
+                   "manufacturing_report.json 292372da81c8ad8a0cd0e57830538db4b17e09bb4bd5262ebabf9ca80df81f11"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
@@ -192,8 +193,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr 1810fea04ea09039d38ec09ed8bfa2480a05424382f782de5208806e91f8983b"),
-               QStringLiteral("Inner_Copper_L2.gbr 3512b8128655d4e6c78869f893ac1ee001db91516166dcc67447954c6596f238"),
-               QStringLiteral("Inner_Copper_L3.gbr 246622754de4cc0a327c8ce8b813280137accfc9f6d8bec85b8fd5005ada1e83"),
+               QStringLiteral("Inner_Copper_L2.gbr 5a80537275e41023e12e0edcfb4d6430f8c169d985c7bab5eac4b20052cec427"),
+               QStringLiteral("Inner_Copper_L3.gbr 4c28a38b39729965e9173674d7340dbdd8f66d3f5a81ead575d0bdae1adcbd77"),
                QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
                QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
                QStringLiteral("Top_Copper.gbr d1405e07c5b5c8748ce07e99fea1e5ddb9d08b52de108a692c504dc3bdc11b32"),
@@ -201,7 +202,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr 179c9302474c55b88fca32c4d022ae96db86da16f788cb9d3f5e66bbf92943a1"),
                QStringLiteral(
-                   "manufacturing_report.json 7d0b886cfa9c295300377b22ae05fa17f0191541f90b2f0df1a511679ff76a7d"),
+                   "manufacturing_report.json c7d191e3f365972b40e1fd445da07c7e9da9c6fb5eea7fca7f9f66e93683b3c6"),
            };
 }
 
