@@ -13,6 +13,7 @@
 #include "smdfootprintpresets.h"
 #include "uitextcatalog.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -183,7 +184,7 @@ void startComponentCatalogLoad(MainWindowContext &context) {
         return;
     library.catalogLoading = true;
     library.panel->setLoading(true);
-    library.loadWatcher->setFuture(QtConcurrent::run(runCatalogLoadTask, QString(library.libraryRoot)));
+    library.loadWatcher->setFuture(QtConcurrent::run(workerPool(), runCatalogLoadTask, QString(library.libraryRoot)));
 }
 
 void onComponentCatalogLoaded(MainWindowContext &context) {

@@ -11,6 +11,7 @@
 #include "projectimage.h"
 #include "userprompts.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -90,7 +91,7 @@ void startDecode(MainWindowContext &context, int generation, const QString &laye
                          if (ctx->isCurrentSession(sessionId))
                              onReplacementPhotoDecoded(*ctx, generation, layerId, bytes, image);
                      });
-    watcher->setFuture(QtConcurrent::run([bytes]() -> QImage {
+    watcher->setFuture(QtConcurrent::run(workerPool(), [bytes]() -> QImage {
         return WorkerGuard::run([&] { return decodeImage(bytes); }, QString(),
                                 [](const QString &) { return QImage(); });
     }));

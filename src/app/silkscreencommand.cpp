@@ -14,6 +14,7 @@
 #include "silkscreeneditordialog.h"
 #include "silkscreenkeepout.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -152,7 +153,7 @@ void openSilkscreenEditor(MainWindowContext &context) {
         const MaskOpenings result = watcher->result();
         editor.setMaskOpenings(result.openings, result.error);
     });
-    watcher->setFuture(QtConcurrent::run(collectOpenings, workerSnapshot(*project), working));
+    watcher->setFuture(QtConcurrent::run(workerPool(), collectOpenings, workerSnapshot(*project), working));
     if (context.prompts->runDialog(editor) != QDialog::Accepted)
         return;
 

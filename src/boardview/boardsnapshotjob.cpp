@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "separatedpaths.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -80,7 +81,7 @@ void BoardSnapshotJob::startQueued() {
     m_running = true;
     m_runningGeneration = m_generation;
     m_watcher->setFuture(QtConcurrent::run(
-        [builder = m_builder, project = std::move(project)] { return runGuarded(builder, project); }));
+        workerPool(), [builder = m_builder, project = std::move(project)] { return runGuarded(builder, project); }));
 }
 
 void BoardSnapshotJob::onFinished() {

@@ -483,12 +483,13 @@ void CADCanvas::rotateView90() {
 }
 
 void CADCanvas::setRastersInBackground(bool enabled) {
-    // Large copper, many pads and VIAs and many placed components are rendered on the thread pool; a raster is
-    // shown once it arrives.
+    // Large copper, many traces, many pads and VIAs and many placed components are rendered on the thread pool; a
+    // raster is shown once it arrives.
     const std::function<void()> ready = enabled ? std::function<void()>([this] { update(); }) : nullptr;
     m_copperRasterCache.setBackgroundRendering(ready);
     m_padViaRasterCache.setBackgroundRendering(ready);
     m_componentRasterCache.setBackgroundRendering(ready);
+    m_traceRaster.setBackgroundRendering(ready);
 }
 
 void CADCanvas::clearImages() {
@@ -500,6 +501,7 @@ void CADCanvas::clearImages() {
     m_copperRasterCache.reset();
     m_padViaRasterCache.reset();
     m_componentRasterCache.reset();
+    m_traceRaster.reset();
     m_overlayPixmap = QPixmap();
     m_overlayPixmapTransform = QTransform();
     m_overlayLoading = false;

@@ -23,6 +23,7 @@
 #include "synchronizationguidemarker.h"
 #include "tracegeometrycache.h"
 #include "tracepainting.h"
+#include "traceraster.h"
 #include "tracepathcache.h"
 #include "viapatternpreview.h"
 #include "viaprojectionguide.h"
@@ -453,7 +454,7 @@ public:
     // A raster of the active layer is being rendered on the thread pool; the canvas repaints when it arrives.
     bool isRenderingRasters() const {
         return m_copperRasterCache.isRendering() || m_padViaRasterCache.isRendering() ||
-               m_componentRasterCache.isRendering();
+               m_componentRasterCache.isRendering() || m_traceRaster.isRendering();
     }
 
     // What the last paint built: trace render items (after culling to the exposed area).
@@ -609,6 +610,8 @@ private:
     void paintObjectSelection(QPainter &painter, const CanvasPaintFrame &frame);
     void paintCursorReadout(QPainter &painter, const CanvasPaintFrame &frame);
     void buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list);
+    // The traces of a layer with many of them from a raster rendered on the pool; false when they are stroked here.
+    bool paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame &frame);
 
     // Canvas input: the dispatch of presses, moves, releases and keys to the tools and modes.
     double screenTolerance(double screenPixels) const;
@@ -762,6 +765,7 @@ private:
     TracePathCache m_tracePathCache;
     TraceGeometryCache m_traceGeometry;
     TraceRenderList m_traceRenderList; // rebuilt every paint; kept for its storage
+    TraceRaster m_traceRaster;
     UserPrompts *m_prompts = nullptr;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     int m_lastTraceItemCount = 0;

@@ -2,6 +2,7 @@
 
 #include "imagedecoding.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -91,7 +92,7 @@ void CanvasDetailPicture::start(const Request &request) {
     m_decoding = true;
     ++m_decodeCount;
     const QByteArray bytes = m_bytes;
-    m_watcher->setFuture(QtConcurrent::run([bytes, request]() -> QImage {
+    m_watcher->setFuture(QtConcurrent::run(workerPool(), [bytes, request]() -> QImage {
         return WorkerGuard::run([&] { return decodeImageRegionReduced(bytes, request.rect, request.reduction); },
                                 QString(), [](const QString &) { return QImage(); });
     }));

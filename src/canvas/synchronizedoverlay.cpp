@@ -4,6 +4,7 @@
 #include "imagedecoding.h"
 #include "separatedpaths.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QMutexLocker>
@@ -163,7 +164,7 @@ void SynchronizedOverlayComposer::compose(const OverlayCompositionRequest &reque
         apply(watcher->result());
     });
     OverlayPictureCache *cache = &m_cache;
-    watcher->setFuture(QtConcurrent::run([request, cache]() -> QImage {
+    watcher->setFuture(QtConcurrent::run(workerPool(), [request, cache]() -> QImage {
         return WorkerGuard::run([&] { return composeSynchronizedOverlayImage(request, cache); }, QString(),
                                 [](const QString &) { return QImage(); });
     }));

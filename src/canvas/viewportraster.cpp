@@ -1,6 +1,7 @@
 #include "viewportraster.h"
 
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QPaintDevice>
@@ -129,8 +130,8 @@ struct ViewportRaster::Background {
         runningJob = std::move(job);
         runningGeneration = generation;
         running = true;
-        watcher.setFuture(
-            QtConcurrent::run([area = runningJob.area, ratio = runningJob.ratio, paint = std::move(paint)] {
+        watcher.setFuture(QtConcurrent::run(
+            workerPool(), [area = runningJob.area, ratio = runningJob.ratio, paint = std::move(paint)] {
                 return WorkerGuard::run([&] { return renderRaster(area, ratio, paint); }, QString(),
                                         [](const QString &) { return Rendered(); });
             }));

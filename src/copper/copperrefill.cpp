@@ -6,6 +6,7 @@
 #include "coppersignatures.h"
 #include "coppervoids.h"
 #include "groundplanefill.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QStringList>
@@ -285,9 +286,8 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
             planeLayers.append(l);
     }
     std::vector<QByteArray> digests(size_t(layers.size()));
-    QtConcurrent::blockingMap(planeLayers, [&](int l) {
-        digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l));
-    });
+    QtConcurrent::blockingMap(workerPool(), planeLayers,
+                              [&](int l) { digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l)); });
     QList<QList<CopperArea>> updated(layers.size());
     QList<bool> changed(layers.size(), false);
     // The planes whose fill is not settled by its layer's digest; their fill inputs and keys are gathered side by
@@ -328,7 +328,7 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
         if (explicitRules)
             analysedLayers.append(l);
     }
-    QtConcurrent::blockingMap(analysedLayers, [&](int l) {
+    QtConcurrent::blockingMap(workerPool(), analysedLayers, [&](int l) {
         try {
             cachedContactAnalysis(layerCaches[size_t(l)], layers.at(l), layers, viaLinks, componentInstances);
         } catch (const std::exception &) {
@@ -336,7 +336,7 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
             layerCaches[size_t(l)].contactAnalysis.reset();
         }
     });
-    QtConcurrent::blockingMap(candidates, [&](Candidate &candidate) {
+    QtConcurrent::blockingMap(workerPool(), candidates, [&](Candidate &candidate) {
         const ProjectImage &layer = layers.at(candidate.layer);
         const CopperArea &area = updated.at(candidate.layer).at(candidate.area);
         candidate.cache = layerCaches[size_t(candidate.layer)];
@@ -397,7 +397,7 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
     if (jobs.size() == 1)
         run(jobs.first());
     else if (jobs.size() > 1)
-        QtConcurrent::blockingMap(jobs, run);
+        QtConcurrent::blockingMap(workerPool(), jobs, run);
     for (const Job &job : std::as_const(jobs))
         updated[job.layer][job.area] = job.result;
 

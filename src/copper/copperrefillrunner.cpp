@@ -6,6 +6,7 @@
 #include "coppersignatures.h"
 #include "separatedpaths.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -158,7 +159,7 @@ void CopperRefillRunner::start() {
     }
     state.watcher = new QFutureWatcher<Job>();
     QObject::connect(state.watcher, &QFutureWatcher<Job>::finished, state.watcher, [this] { onFinished(); });
-    state.watcher->setFuture(QtConcurrent::run([worker, snapshot]() {
+    state.watcher->setFuture(QtConcurrent::run(workerPool(), [worker, snapshot]() {
         Job job;
         WorkerGuard::run(
             [&] {

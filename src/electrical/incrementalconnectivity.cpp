@@ -14,6 +14,7 @@
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -416,7 +417,7 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
-    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    workerPool()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
     releaseOnPool(takeSpare());
     m_nodeOfKey.clear();
     m_nodes.clear();
@@ -470,7 +471,7 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
             target[i] = source.at(i);
     };
     if (parts.size() > 1)
-        QtConcurrent::blockingMap(parts, copyPart);
+        QtConcurrent::blockingMap(workerPool(), parts, copyPart);
     else
         std::for_each(parts.cbegin(), parts.cend(), copyPart);
     return copy;
@@ -507,7 +508,7 @@ void IncrementalConnectivity::beginSpareList() {
     m_spare.request.reset();
     m_spare.source = m_list;
     // A copy that could not be made is an empty list, and the update that takes it copies the list itself.
-    m_spare.making = QtConcurrent::run([source = m_list] {
+    m_spare.making = QtConcurrent::run(workerPool(), [source = m_list] {
         return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
                                 [](const QString &) { return QList<ElectricalConnection>(); });
     });
@@ -1225,7 +1226,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near);
         replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
     }
-    QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    workerPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
         QHash<QString, int> &counts = m_linkLayers[it.key()];
         for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {

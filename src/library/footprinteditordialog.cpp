@@ -6,6 +6,7 @@
 #include "objectidentity.h"
 #include "phrasepairs.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -676,7 +677,7 @@ void EditorDialog::saveFootprint(bool asNewFootprint) {
     setSavingState(true);
     m_status->setText(Localization::interfaceText(QStringLiteral("Сохранение футпринта в библиотеку…")));
     const QString root = m_libraryRoot;
-    m_saveWatcher.setFuture(QtConcurrent::run([root, footprint]() {
+    m_saveWatcher.setFuture(QtConcurrent::run(workerPool(), [root, footprint]() {
         return WorkerGuard::run(
             [&] {
                 SaveOutcome outcome;

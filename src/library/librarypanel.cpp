@@ -8,6 +8,7 @@
 #include "qtuserprompts.h"
 #include "uitextcatalog.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -574,7 +575,7 @@ bool Panel::importCatalogDirectory(const QString &packDirectory) {
     m_importStatus->setText(text("Checking and importing catalog...", "Проверка и добавление каталога..."));
     m_importStatus->setToolTip(QString());
     m_importStatus->show();
-    m_importWatcher->setFuture(QtConcurrent::run(runImportTask, packDirectory, root));
+    m_importWatcher->setFuture(QtConcurrent::run(workerPool(), runImportTask, packDirectory, root));
     return true;
 }
 

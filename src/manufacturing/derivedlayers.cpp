@@ -1,6 +1,7 @@
 #include "derivedlayers.h"
 
 #include "maskopeninggeometry.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QSet>
@@ -396,7 +397,7 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
                                   .arg(count)
                                   .arg(QString::number(settings.minimumWebMillimeters, 'f', 3)));
     };
-    QtConcurrent::blockingMap(works, fill);
+    QtConcurrent::blockingMap(workerPool(), works, fill);
     // The mask's walk speaks for its side: the paste walk stops where it stops.
     for (const Work &work : std::as_const(works)) {
         if (!work.mask)

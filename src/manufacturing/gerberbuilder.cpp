@@ -8,6 +8,7 @@
 #include "perftrace.h"
 #include "poolrelease.h"
 #include "taskjoin.h"
+#include "workerpool.h"
 
 #include <QFuture>
 #include <QHash>
@@ -220,10 +221,11 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     computeSharedPathBounds(copy);
     CADProject connected = copy;
     std::atomic_bool stopConnectivity = false;
-    TaskJoin connectivity(QtConcurrent::run([&connected, &stopConnectivity] {
-                              PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
-                              Electrical::rebuildAll(connected, &stopConnectivity);
-                          }),
+    TaskJoin connectivity(QtConcurrent::run(workerPool(),
+                                            [&connected, &stopConnectivity] {
+                                                PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
+                                                Electrical::rebuildAll(connected, &stopConnectivity);
+                                            }),
                           &stopConnectivity);
 
     MappedDocument mapped;
@@ -331,7 +333,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         for (LayerJob::Part &part : job.parts)
             tasks.emplace_back([&part] { part.ok = part.map(part.layer, part.mapped, &part.error); });
     }
-    QtConcurrent::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
+    QtConcurrent::blockingMap(workerPool(), tasks, [](const std::function<void()> &task) { task(); });
     tasks.clear();
     for (LayerJob &job : jobs) {
         if (job.contactRules) {
@@ -410,7 +412,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             padParts[*part].instances.append(k);
             padParts[*part].pads += instance.definition_snapshot.footprint.pads.size();
         }
-        QtConcurrent::blockingMap(padParts, [&](PadPart &part) {
+        QtConcurrent::blockingMap(workerPool(), padParts, [&](PadPart &part) {
             const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, part.cadLayer->id());
             for (const qsizetype k : std::as_const(part.instances)) {
                 const ComponentLibrary::ComponentInstance &instance = instances.at(k);

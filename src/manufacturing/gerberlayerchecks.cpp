@@ -3,6 +3,7 @@
 #include "gerbergeometry.h"
 #include "taskjoin.h"
 #include "uniformrectgrid.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QList>
@@ -243,12 +244,12 @@ bool validateManufacturingSet(const Document &document, QString *error) {
     // The metadata of every layer is checked side by side, beside the validation of the document; the answers are
     // read in layer order below, where one loop over the layers would check them.
     QStringList metadataProblems;
-    TaskJoin metadata(QtConcurrent::run([&document, &metadataProblems] {
+    TaskJoin metadata(QtConcurrent::run(workerPool(), [&document, &metadataProblems] {
         const std::function<QString(const Layer &)> check = [](const Layer &layer) {
             QString problem;
             return checkLayerMetadata(layer, &problem) ? QString() : problem;
         };
-        metadataProblems = QtConcurrent::blockingMapped(document.layers, check);
+        metadataProblems = QtConcurrent::blockingMapped(workerPool(), document.layers, check);
     }));
 
     QString message;

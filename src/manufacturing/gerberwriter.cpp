@@ -3,6 +3,7 @@
 #include "gerbergeometry.h"
 #include "gerberlayerchecks.h"
 #include "gerbertext.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QList>
@@ -442,7 +443,7 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     if (parts.size() == 1)
         writePart(parts.first());
     else if (parts.size() > 1)
-        QtConcurrent::blockingMap(parts, writePart);
+        QtConcurrent::blockingMap(workerPool(), parts, writePart);
 
     // Integer digits: the fewest (3 to 6) that hold every coordinate of the layer. The largest rounded magnitude
     // is the rounded largest magnitude.

@@ -13,6 +13,7 @@
 #include "taskjoin.h"
 #include "throughviastacks.h"
 #include "vialinks.h"
+#include "workerpool.h"
 
 #include <QLineF>
 #include <QTransform>
@@ -185,7 +186,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     computeSharedPathBounds(copy);
     QString checkReason;
     bool checksPass = false;
-    TaskJoin checks(QtConcurrent::run([&] {
+    TaskJoin checks(QtConcurrent::run(workerPool(), [&] {
         PerfTrace scope("manufacturing.mapping.checks", 0.0);
         checksPass = validateThroughViaStacks(copy, gerberContext, contours, &checkReason) &&
                      ManufacturingRules::checkVias(copy, &gerberContext.coordinateSystems, contours, &checkReason,
@@ -245,7 +246,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     std::optional<DrillBuildResult> drills;
     QString drillReason;
     DrillOverlapList overlaps;
-    TaskJoin drilling(QtConcurrent::run([&] {
+    TaskJoin drilling(QtConcurrent::run(workerPool(), [&] {
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));

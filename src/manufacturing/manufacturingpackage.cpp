@@ -10,6 +10,7 @@
 #include "manufacturingreport.h"
 #include "perftrace.h"
 #include "taskjoin.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -145,8 +146,9 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
         return encoding;
     };
     QList<Encoding> encodings;
-    TaskJoin encodingTask(QtConcurrent::run(
-        [&encodings, &document, &encode] { encodings = QtConcurrent::blockingMapped(document.layers, encode); }));
+    TaskJoin encodingTask(QtConcurrent::run(workerPool(), [&encodings, &document, &encode] {
+        encodings = QtConcurrent::blockingMapped(workerPool(), document.layers, encode);
+    }));
 
     QString reason;
     if (!validateManufacturingSet(document, &reason))

@@ -1,6 +1,7 @@
 #include "manufacturingreport.h"
 
 #include "filedigest.h"
+#include "workerpool.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,7 +34,7 @@ QByteArray buildManufacturingReport(const Document &document, const QSizeF &boar
     };
     const QStringList digests = fileDigests && fileDigests->size() == files.size()
                                     ? *fileDigests
-                                    : QStringList(QtConcurrent::blockingMapped(files, digest));
+                                    : QStringList(QtConcurrent::blockingMapped(workerPool(), files, digest));
     QJsonArray fileEntries;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const PackageFile &file = files.at(i);

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -35,15 +36,17 @@ int listedWarnings(const QString &text) {
     return at < 0 ? 0 : int(text.mid(at + 12).split(QLatin1Char('\n')).size());
 }
 
-// Counts the progress dialogs shown while the work runs in the background.
+// The phase lines of the progress dialogs shown while the work runs in the background, in order.
 class ProgressWatcher : public QObject {
 public:
-    int shown = 0;
+    QStringList phases;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("manufacturingProgress"))
-            ++shown;
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("manufacturingProgress")) {
+            const auto *phase = watched->findChild<QLabel *>(QStringLiteral("manufacturingProgressPhase"));
+            phases.append(phase ? phase->text() : QString());
+        }
         return false;
     }
 };
@@ -204,8 +207,11 @@ void TestManufacturingCommands::exportToFolder() {
 
     QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("directory"), QStringLiteral("information")}));
     QCOMPARE(harness.prompts.prompts().first().text, harness.folder.path());
-    // Mapping, then building and writing: each behind the modal progress dialog, the work on the thread pool.
-    QCOMPARE(progress.shown, 2);
+    // The VIA preflight, the mapping, then building and writing: each behind the modal progress dialog, the work on
+    // the thread pool, so that the window is never held up by them.
+    QCOMPARE(progress.phases, QStringList({QStringLiteral("Checking the VIAs against their MASTER…"),
+                                           QStringLiteral("Mapping the board to Gerber and drill data…"),
+                                           QStringLiteral("Building and writing the manufacturing package…")}));
     const QString destination = destinationFor(harness);
     QCOMPARE(harness.lastExport, destination);
     QCOMPARE(harness.treeRefreshes, 1);

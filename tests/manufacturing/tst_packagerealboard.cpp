@@ -160,8 +160,9 @@ void TestPackageRealBoard::netNamesMatchKiCad() {
 void TestPackageRealBoard::packageDigests_data() {
     QTest::addColumn<QString>("board");
     QTest::addColumn<QStringList>("digests"); // "file name sha256", in package order
-    // The inner layers' copper clearance is cut into other contours since it is worked area by area (the region
-    // they cover is the same: test_manufacturing_copperclearance); every other file is as it was.
+    // The inner layers' copper clearance is cut into other contours since it is worked area by area and opened
+    // through balanced cuts (the region they cover is the same: test_manufacturing_copperclearance); every other
+    // file is as it was.
 
     QTest::newRow("video")
         << QStringLiteral("video.vlm.xz")
@@ -172,8 +173,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
-               QStringLiteral("Inner_Copper_L2.gbr 731d5961805566316c9b6972cefb19f31a466f476a4f925c3493df0ae6c09a23"),
-               QStringLiteral("Inner_Copper_L3.gbr cc9bba1ddd6fd87d0b0caffb666201eceee99ee24f13c706cd4e0d73b24bd4ea"),
+               QStringLiteral("Inner_Copper_L2.gbr 96be7e07fb0c9d2e735de46ec832d52787eb47e95c4f09232ffabb61c55fd285"),
+               QStringLiteral("Inner_Copper_L3.gbr ffb63ec0c244e2a69f920371fad8fd3fc037674c3a0a50cb4d5cc173ef717d77"),
                QStringLiteral("KiCad_demo.gbrjob f2f12e50d9e49dec8007f25f95bf95b8d09fd89e08d7188b92732601ef29af2c"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
                QStringLiteral("Top_Copper.gbr 1ce477cd3c2cca0cf90dc5f68c22e89d11c1873c9af0bfe02c3805e1be5e691b"),
@@ -181,7 +182,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr b4a4f3d5ed0964c179cf4f7051d1cc892bf5e7eb6f98cfc518028886079ce643"),
                QStringLiteral(
-                   "manufacturing_report.json 6fdb65421b7c54e699571b5010a9842ac82fa799dcbe5af5300158573d91dfcd"),
+                   "manufacturing_report.json 8e8e6127d1ac05cfaafbd770b71d8f034d65358dc8d99a0c137db31c22dde642"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
@@ -192,8 +193,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr 1810fea04ea09039d38ec09ed8bfa2480a05424382f782de5208806e91f8983b"),
-               QStringLiteral("Inner_Copper_L2.gbr 3512b8128655d4e6c78869f893ac1ee001db91516166dcc67447954c6596f238"),
-               QStringLiteral("Inner_Copper_L3.gbr 246622754de4cc0a327c8ce8b813280137accfc9f6d8bec85b8fd5005ada1e83"),
+               QStringLiteral("Inner_Copper_L2.gbr 5a80537275e41023e12e0edcfb4d6430f8c169d985c7bab5eac4b20052cec427"),
+               QStringLiteral("Inner_Copper_L3.gbr 4c28a38b39729965e9173674d7340dbdd8f66d3f5a81ead575d0bdae1adcbd77"),
                QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
                QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
                QStringLiteral("Top_Copper.gbr 434cfc2caf820669bb88efd538a6f8e004f682ec436e2d0f981be55c448bb405"),
@@ -201,7 +202,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr 1a9ddccf1e8ea8855ba539f9dcc23edba1b52cb381d8950a1a2d798936ed1385"),
                QStringLiteral(
-                   "manufacturing_report.json 0920a311100efc19581f749a1725b4c2ae8e2090c3c408b6062df1a447e214d1"),
+                   "manufacturing_report.json 30017dc06aca961806c96ee56f47d39e6717b6c2b1b6cbbde5646e299527228f"),
            };
 }
 

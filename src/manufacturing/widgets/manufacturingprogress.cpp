@@ -2,6 +2,7 @@
 
 #include "phrasepairs.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QCloseEvent>
 #include <QFutureWatcher>
@@ -66,7 +67,7 @@ void runManufacturingTask(QWidget *parent, const QString &phase, const std::func
         ManufacturingProgressDialog dialog(parent, phase);
         QFutureWatcher<QString> watcher;
         QObject::connect(&watcher, &QFutureWatcher<QString>::finished, &dialog, &QDialog::accept);
-        watcher.setFuture(QtConcurrent::run(guarded));
+        watcher.setFuture(QtConcurrent::run(workerPool(), guarded));
         dialog.exec();
         watcher.waitForFinished();
         reason = watcher.result();

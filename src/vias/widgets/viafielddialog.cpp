@@ -7,6 +7,7 @@
 #include "separatedpaths.h"
 #include "viafieldregionview.h"
 #include "workerguard.h"
+#include "workerpool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -731,8 +732,8 @@ void Dialog::State::check(bool insert) {
     QList<ProjectImage> separate = layers;
     separateCopperAreaPaths(separate);
     watcher.setFuture(QtConcurrent::run(
-        [planner = planner, layers = std::move(separate), links = links, instances = instances,
-         parameters = parameters] { return runCheck(planner, layers, links, instances, parameters); }));
+        workerPool(), [planner = planner, layers = std::move(separate), links = links, instances = instances,
+                       parameters = parameters] { return runCheck(planner, layers, links, instances, parameters); }));
 }
 
 void Dialog::State::onCheckFinished() {
