@@ -4,6 +4,8 @@
 #include "projectimage.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -65,6 +67,65 @@ QList<RulerTick> rulerTicks(double pixelsPerMillimeter, double origin, double fr
         ticks.append(RulerTick{position, value, value % majorEvery == 0});
     }
     return ticks;
+}
+
+// Upright lines drawn with their rows inside repeated from one row of pixels: every row a line crosses away from
+// its ends is the same, and a line a pixel wide costs the painter a span per row, hundreds of thousands of spans
+// for a grid at a window's size. The row is drawn by the same pen at the same places; the few rows at the ends are
+// drawn as lines. False, having drawn nothing, when the grid is not upright on an unscaled raster device.
+bool drawUprightLines(QPainter &painter, const GridLines &grid, const QList<QLineF> &lines) {
+    const QPaintDevice *device = painter.device();
+    if (lines.isEmpty() || !device || device->devicePixelRatioF() != 1.0 || !painter.worldTransform().isIdentity() ||
+        !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        grid.transform.m12() != 0.0 || grid.transform.m21() != 0.0 || !grid.transform.isAffine())
+        return false;
+    double top = -HUGE_VAL;
+    double bottom = HUGE_VAL;
+    for (const QLineF &line : lines) {
+        if (line.x1() != line.x2())
+            return false;
+        top = std::max(top, std::min(line.y1(), line.y2()));
+        bottom = std::min(bottom, std::max(line.y1(), line.y2()));
+    }
+    // Whole rows that every line crosses with two rows to spare at either end, within the clip and the device.
+    constexpr int kEndRows = 2;
+    const QRect inside = grid.clip.toAlignedRect().intersected(QRect(0, 0, device->width(), device->height()));
+    const int first = std::max(int(std::ceil(top)) + kEndRows, inside.top());
+    const int last = std::min(int(std::floor(bottom)) - kEndRows, inside.bottom());
+    if (!std::isfinite(top) || !std::isfinite(bottom) || last - first < 4 * kEndRows || inside.isEmpty())
+        return false;
+    const QRect rows(inside.left(), first, inside.width(), last - first + 1);
+    QImage row(rows.width(), 1, QImage::Format_ARGB32_Premultiplied);
+    if (row.isNull())
+        return false;
+    row.fill(Qt::transparent);
+    {
+        QPainter rowPainter(&row);
+        rowPainter.setRenderHints(painter.renderHints());
+        rowPainter.setPen(painter.pen());
+        rowPainter.translate(-rows.left(), -rows.top());
+        QList<QLineF> through;
+        through.reserve(lines.size());
+        for (const QLineF &line : lines)
+            through.append(QLineF(line.x1(), rows.top() - double(kEndRows), line.x2(), rows.top() + double(kEndRows)));
+        rowPainter.drawLines(through);
+    }
+    // The lines above and below those rows, then the rows.
+    for (const QRect &end :
+         {QRect(QPoint(inside.left(), inside.top() - 1), QPoint(inside.right(), rows.top() - 1)),
+          QRect(QPoint(inside.left(), rows.bottom() + 1), QPoint(inside.right(), inside.bottom() + 1))}) {
+        if (end.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(end, Qt::IntersectClip);
+        painter.drawLines(lines);
+        painter.restore();
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(rows, row);
+    painter.restore();
+    return true;
 }
 
 } // namespace
@@ -133,10 +194,14 @@ void drawGridLines(QPainter &painter, const GridLines &grid) {
     for (double x = firstX; x <= visible.right(); x += grid.step)
         segments.append(
             QLineF(grid.transform.map(QPointF(x, visible.top())), grid.transform.map(QPointF(x, visible.bottom()))));
+    const qsizetype verticals = segments.size();
     for (double y = firstY; y <= visible.bottom(); y += grid.step)
         segments.append(
             QLineF(grid.transform.map(QPointF(visible.left(), y)), grid.transform.map(QPointF(visible.right(), y))));
-    painter.drawLines(segments);
+    if (drawUprightLines(painter, grid, segments.mid(0, verticals)))
+        painter.drawLines(segments.mid(verticals));
+    else
+        painter.drawLines(segments);
     painter.restore();
 }
 
