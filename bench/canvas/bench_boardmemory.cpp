@@ -1,12 +1,14 @@
 // Opens the real board in the program's main window the way File > Open does and shows its top copper layer;
 // prints the resident memory at each step and the time of a repaint of the canvas in the window at fit and
-// zoomed in. With a folder as the second argument, a picture of the window is saved there at each view.
+// zoomed in, with the window at its first size (1500 x 900) and at 1920 x 1080 (the offscreen screen is smaller
+// than either, so the window is sized by hand rather than maximised). With a folder as the second argument, a
+// picture of the window is saved there at each view.
 
 #include "activelayerswitch.h"
+#include "benchsupport.h"
 #include "cadcanvas.h"
 #include "mainwindowbuilder.h"
 #include "projectcommands.h"
-#include "benchsupport.h"
 #include "scripteduserprompts.h"
 
 #include <QApplication>
@@ -76,6 +78,11 @@ int main(int argc, char *argv[]) {
     auto show = [&](const char *name, const char *what) {
         canvas.repaint();
         const_cast<CanvasDetailPicture &>(canvas.detailPicture()).waitForIdle();
+        // The rasters rendered on the pool arrive and are drawn; the repaints timed below draw them again.
+        QElapsedTimer waited;
+        waited.start();
+        while (canvas.isRenderingRasters() && waited.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
         std::printf("%-44s repaint %7.2f ms (canvas %d x %d, zoom %.4f)\n", what, repaintMilliseconds(canvas),
@@ -84,23 +91,32 @@ int main(int argc, char *argv[]) {
             context->window->grab().save(QDir(pictures).filePath(QString::fromLatin1(name) + ".png"));
     };
 
-    switchActiveLayerById(*context, QStringLiteral("cad_layer_3"), true);
-    canvas.fitToWindow();
-    show("top_fit", "top copper at fit");
-    canvas.setZoomAt(1.0, QPointF(15000, 5000));
-    show("top_zoom1", "top copper zoomed to 1:1");
-    printMemory("zoomed to 1:1, full-resolution part shown");
-    canvas.setZoomAt(0.25, QPointF(9000, 5000));
-    show("top_zoom025", "top copper at zoom 0.25");
-    switchActiveLayerById(*context, QStringLiteral("cad_layer_5"), true);
-    canvas.fitToWindow();
-    show("inner2_fit", "inner copper 2 (a plane) at fit");
-    canvas.setZoomAt(0.5, QPointF(6000, 6000));
-    show("inner2_zoom05", "inner copper 2 at zoom 0.5");
-    switchActiveLayerById(*context, QStringLiteral("cad_layer_3"), true);
-    canvas.fitToWindow();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    for (const QSize &size : {QSize(1500, 900), QSize(1920, 1080)}) {
+        context->window->showNormal();
+        context->window->resize(size);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        std::printf("window %d x %d:\n", context->window->width(), context->window->height());
+        const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+        auto name = [&](const char *view) { return (QString::fromLatin1(view) + suffix).toLatin1(); };
+        switchActiveLayerById(*context, QStringLiteral("cad_layer_3"), true);
+        canvas.fitToWindow();
+        show(name("top_fit").constData(), "top copper at fit");
+        canvas.setZoomAt(1.0, QPointF(15000, 5000));
+        show(name("top_zoom1").constData(), "top copper zoomed to 1:1");
+        printMemory("zoomed to 1:1, full-resolution part shown");
+        canvas.setZoomAt(0.25, QPointF(9000, 5000));
+        show(name("top_zoom025").constData(), "top copper at zoom 0.25");
+        switchActiveLayerById(*context, QStringLiteral("cad_layer_5"), true);
+        canvas.fitToWindow();
+        show(name("inner2_fit").constData(), "inner copper 2 (a plane) at fit");
+        canvas.setZoomAt(0.5, QPointF(6000, 6000));
+        show(name("inner2_zoom05").constData(), "inner copper 2 at zoom 0.5");
+        switchActiveLayerById(*context, QStringLiteral("cad_layer_3"), true);
+        canvas.fitToWindow();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    }
     printMemory("back at fit");
     return 0;
 }

@@ -1,12 +1,14 @@
 // How long the canvas keeps the GUI thread in one paint on the real boards. The canvas is shown (offscreen) and
 // driven by the events a user makes: every paint it gets is timed, whatever asked for it (an event, the interaction
 // timer, a picture or raster that arrives from a worker). For every copper layer, as the board opens and after a
-// refill, with the photo under the drawing and without, it reports the slowest paint of each kind of step: the
-// layer shown, repaints at fit, wheel steps in, wheel steps out and a pan. Then the 20,000-trace paint against raw
-// QPainter::drawLines with the same pens, at fit and on wheel steps.
+// refill, with the photo under the drawing and without, at the window's first size (1500 x 900) and at 1920 x 1080,
+// it reports the slowest paint of each kind of step over all its repeats, and the median of the repeats' slowest:
+// the layer shown, repaints at fit, wheel steps in, wheel steps out and a pan. Then the 20,000-trace paint against
+// raw QPainter::drawLines with the same pens, at fit and on wheel steps.
 //
-// Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] [--layer ID]
-// [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz and video4.vlm.xz beside the repository.
+// Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... [--pictures FOLDER]
+// [--layer ID] [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz and video4.vlm.xz beside the
+// repository; without --size at 1500 x 900 and 1920 x 1080.
 
 #include "activelayerpicture.h"
 #include "benchsupport.h"
@@ -135,22 +137,25 @@ bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
     return canvas.loadLayerPixmap(picture);
 }
 
-// The slowest paint of each kind of step on one layer in one setting: of each repeat its slowest paint, and of
-// those the least (the run the machine disturbed least).
+// The slowest paint of each kind of step on one layer in one setting: of every repeat its slowest paint; the
+// slowest of those, and their median.
 struct LayerTimes {
     QString board;
     QString layer;
     QString side;
     QString state;
+    QSize size;
     bool photo = false;
     std::array<double, StepCount> slowest{};
+    std::array<double, StepCount> median{};
     std::array<int, StepCount> paints{};
 };
 
-// Runs one step `repeats` times from `prepare` (untimed) and keeps the least of the slowest paints.
+// Runs one step `repeats` times from `prepare` (untimed) and keeps the slowest paint of all and the median of each
+// repeat's slowest.
 template <typename Prepare, typename Act>
 void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, const Prepare &prepare, const Act &act) {
-    double least = -1.0;
+    std::vector<double> slowestOfEach;
     int count = 0;
     for (int r = 0; r < repeats; ++r) {
         prepare();
@@ -158,17 +163,18 @@ void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, co
         canvas.paints.clear();
         act();
         settle();
-        const double slowest =
-            canvas.paints.empty() ? 0.0 : *std::max_element(canvas.paints.begin(), canvas.paints.end());
-        least = least < 0.0 ? slowest : std::min(least, slowest);
+        slowestOfEach.push_back(canvas.paints.empty() ? 0.0
+                                                      : *std::max_element(canvas.paints.begin(), canvas.paints.end()));
         count = std::max(count, int(canvas.paints.size()));
     }
-    times.slowest[step] = least;
+    std::sort(slowestOfEach.begin(), slowestOfEach.end());
+    times.slowest[step] = slowestOfEach.back();
+    times.median[step] = slowestOfEach[slowestOfEach.size() / 2];
     times.paints[step] = count;
 }
 
 LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, const QString &board, const QString &state,
-                     int repeats, const QString &pictures) {
+                     const QSize &size, int repeats, const QString &pictures) {
     CADProject project = original;
     ProjectImage &layer = project.layers()[layerIndex];
     LayerTimes times;
@@ -176,16 +182,17 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
     times.layer = layer.id();
     times.side = layer.gerberLayerSide();
     times.state = state;
+    times.size = size;
     times.photo = photo;
 
     TimedCanvas canvas;
-    canvas.resize(1500, 900);
+    canvas.resize(size);
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setProjectPhotos(&project.images());
     canvas.setComponentInstances(&project.componentInstances());
     canvas.show();
     const QByteArray picture = activeLayerPicture(project.layers(), layer, true).bytes;
-    const QPointF middle(750.0, 450.0);
+    const QPointF middle(size.width() / 2.0, size.height() / 2.0);
     const QPointF layerMiddle(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0);
 
     auto showLayer = [&] {
@@ -233,9 +240,10 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
     });
 
     if (!pictures.isEmpty()) {
-        const QString stem =
-            QStringLiteral("%1_%2_%3_%4")
-                .arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"));
+        const QString stem = QStringLiteral("%1_%2_%3_%4_%5x%6")
+                                 .arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"))
+                                 .arg(size.width())
+                                 .arg(size.height());
         fit();
         settle();
         canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_fit.png")));
@@ -297,8 +305,8 @@ void printRenderCosts(const CADProject &original, int layerIndex) {
                 padsVias, copper);
 }
 
-void timeBoardLayers(const CADProject &project, const QString &board, const QString &state, int repeats,
-                     const QString &pictures, const QString &only, QList<LayerTimes> &all) {
+void timeBoardLayers(const CADProject &project, const QString &board, const QString &state, const QList<QSize> &sizes,
+                     int repeats, const QString &pictures, const QString &only, QList<LayerTimes> &all) {
     std::printf("\n%s, %s: what a fresh render costs at fit (tenth percentile)\n", qPrintable(board),
                 qPrintable(state));
     for (int i = 0; i < project.layers().size(); ++i) {
@@ -308,32 +316,36 @@ void timeBoardLayers(const CADProject &project, const QString &board, const QStr
     for (int i = 0; i < project.layers().size(); ++i) {
         if (!isCopperLayer(project.layers().at(i)) || (!only.isEmpty() && project.layers().at(i).id() != only))
             continue;
-        for (const bool photo : {true, false}) {
-            all.append(timeLayer(project, i, photo, board, state, repeats, pictures));
-            const LayerTimes &times = all.last();
-            std::printf("  %-14s %-6s %-7s %-5s", qPrintable(times.layer), qPrintable(times.side),
-                        qPrintable(times.state), times.photo ? "photo" : "cad");
-            for (int step = 0; step < StepCount; ++step)
-                std::printf("  %s %6.1f ms (%2d)", kStepNames[step], times.slowest[step], times.paints[step]);
-            std::printf("\n");
-            std::fflush(stdout);
+        for (const QSize &size : sizes) {
+            for (const bool photo : {true, false}) {
+                all.append(timeLayer(project, i, photo, board, state, size, repeats, pictures));
+                const LayerTimes &times = all.last();
+                std::printf("  %-14s %-6s %-7s %4dx%-4d %-5s", qPrintable(times.layer), qPrintable(times.side),
+                            qPrintable(times.state), size.width(), size.height(), times.photo ? "photo" : "cad");
+                for (int step = 0; step < StepCount; ++step)
+                    std::printf("  %s %5.1f / %5.1f ms (%2d)", kStepNames[step], times.slowest[step],
+                                times.median[step], times.paints[step]);
+                std::printf("\n");
+                std::fflush(stdout);
+            }
         }
     }
 }
 
 void printSummary(const QList<LayerTimes> &all) {
-    std::printf("\nSlowest paint on the GUI thread, ms (of each step's repeats the least of their slowest paints; "
-                "budget %.0f ms)\n",
+    std::printf("\nSlowest paint on the GUI thread, ms: the slowest of all repeats / the median of the repeats' "
+                "slowest (budget %.0f ms)\n",
                 kFrameMilliseconds);
-    std::printf("%-8s %-14s %-6s %-7s %-5s", "board", "layer", "side", "planes", "photo");
+    std::printf("%-8s %-14s %-6s %-7s %-9s %-5s", "board", "layer", "side", "planes", "size", "photo");
     for (int step = 0; step < StepCount; ++step)
-        std::printf(" %9s", kStepNames[step]);
+        std::printf(" %13s", kStepNames[step]);
     std::printf("\n");
     for (const LayerTimes &times : all) {
-        std::printf("%-8s %-14s %-6s %-7s %-5s", qPrintable(times.board), qPrintable(times.layer),
-                    qPrintable(times.side), qPrintable(times.state), times.photo ? "yes" : "no");
+        std::printf("%-8s %-14s %-6s %-7s %4dx%-4d %-5s", qPrintable(times.board), qPrintable(times.layer),
+                    qPrintable(times.side), qPrintable(times.state), times.size.width(), times.size.height(),
+                    times.photo ? "yes" : "no");
         for (int step = 0; step < StepCount; ++step)
-            std::printf(" %9.1f", times.slowest[step]);
+            std::printf(" %6.1f / %4.1f", times.slowest[step], times.median[step]);
         std::printf("\n");
     }
     std::printf("\nper layer (all settings and steps):\n");
@@ -354,6 +366,16 @@ void printSummary(const QList<LayerTimes> &all) {
         std::printf("  %-12s %7.1f ms%s\n", kStepNames[step], slowest,
                     slowest > kFrameMilliseconds ? "  over budget" : "");
     }
+    QMap<QString, double> perSize;
+    for (const LayerTimes &times : all) {
+        const QString key = QStringLiteral("%1 x %2").arg(times.size.width()).arg(times.size.height());
+        for (int step = 0; step < StepCount; ++step)
+            perSize[key] = std::max(perSize.value(key), times.slowest[step]);
+    }
+    std::printf("per size (all layers and steps):\n");
+    for (auto it = perSize.cbegin(); it != perSize.cend(); ++it)
+        std::printf("  %-12s %7.1f ms%s\n", qPrintable(it.key()), it.value(),
+                    it.value() > kFrameMilliseconds ? "  over budget" : "");
     for (const char *planes : {"opened", "filled"}) {
         for (const bool photo : {true, false}) {
             double slowest = 0.0;
@@ -504,6 +526,7 @@ int main(int argc, char *argv[]) {
     QStringList boards;
     QString pictures;
     int repeats = 3;
+    QList<QSize> sizes;
     QString only;
     bool layers = true;
     bool tracesToo = true;
@@ -515,23 +538,30 @@ int main(int argc, char *argv[]) {
             pictures = args.at(++i);
         else if (arg == QLatin1String("--repeats") && i + 1 < args.size())
             repeats = std::max(1, args.at(++i).toInt());
-        else if (arg == QLatin1String("--layer") && i + 1 < args.size())
+        else if (arg == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList wh = args.at(++i).split(QLatin1Char('x'));
+            if (wh.size() == 2 && wh.at(0).toInt() > 0 && wh.at(1).toInt() > 0)
+                sizes.append(QSize(wh.at(0).toInt(), wh.at(1).toInt()));
+        } else if (arg == QLatin1String("--layer") && i + 1 < args.size())
             only = args.at(++i);
         else if (arg == QLatin1String("--no-layers"))
             layers = false;
         else if (arg == QLatin1String("--no-traces"))
             tracesToo = false;
         else {
-            std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--pictures FOLDER] "
-                                 "[--no-layers] [--no-traces]\n");
+            std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... "
+                                 "[--pictures FOLDER] [--layer ID] [--no-layers] [--no-traces]\n");
             return 2;
         }
     }
+    if (sizes.isEmpty())
+        sizes = {QSize(1500, 900), QSize(1920, 1080)};
     if (boards.isEmpty()) {
         const QDir folder = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absoluteDir();
         boards = {folder.filePath(QStringLiteral("video.vlm.xz")), folder.filePath(QStringLiteral("video4.vlm.xz"))};
     }
 
+    std::printf("load before: %s\n", qPrintable(machineLoad()));
     QList<LayerTimes> all;
     for (const QString &packed : std::as_const(boards)) {
         QTemporaryDir folder;
@@ -549,16 +579,17 @@ int main(int argc, char *argv[]) {
             timeTraces(project, board);
         if (!layers)
             continue;
-        timeBoardLayers(project, board, QStringLiteral("opened"), repeats, pictures, only, all);
+        timeBoardLayers(project, board, QStringLiteral("opened"), sizes, repeats, pictures, only, all);
         QElapsedTimer refill;
         refill.start();
         const QString problems =
             refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), true);
         std::printf("\n%s refill: %.0f ms%s%s\n", qPrintable(board), refill.nsecsElapsed() / 1e6,
                     problems.isEmpty() ? "" : ", ", qPrintable(problems));
-        timeBoardLayers(project, board, QStringLiteral("filled"), repeats, pictures, only, all);
+        timeBoardLayers(project, board, QStringLiteral("filled"), sizes, repeats, pictures, only, all);
     }
     if (!all.isEmpty())
         printSummary(all);
+    std::printf("load after: %s\n", qPrintable(machineLoad()));
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "inputsignature.h"
 #include "projectfile.h"
 #include "randomedits.h"
+#include "workerpool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,7 +118,7 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
     std::printf("  %d connections, %d networks\n", stats.connectionCount, stats.networkCount);
 
     // The same on one thread gives the same records and statistics.
-    QThreadPool &pool = *QThreadPool::globalInstance();
+    QThreadPool &pool = *workerPool();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(1);
     CADProject single;

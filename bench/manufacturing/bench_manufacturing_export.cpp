@@ -1,210 +1,364 @@
-// The whole manufacturing export of the real boards as the export command runs it (mapping with the copper refill
-// and the connectivity rebuild, the package in memory, published into a new folder) against KiCad on the same
-// boards in the same run, like for like:
-// - whole export against KiCad's zone fill + plot of the same 11 Gerber X2 layers + its Excellon file;
-// - the part after the refill and the connectivity rebuild (layers, drill, checks, derived layers, encoding,
-//   publishing) against KiCad's plot + Excellon alone: the whole export less the refill and less the wait for the
-//   connectivity rebuild, which runs beside the layer mapping (the part of it that the mapping covers counts as
-//   ours);
-// - the peak resident size of a process that reads the board and exports it, against KiCad's process that loads
-//   the board and fills, plots and drills it (LoadBoard is outside every time, inside both peaks);
-// - growth from video (video.vlm.xz) to video tiled four times (video4.vlm.xz, video4.kicad_pcb.xz).
-// Each board is exported in a child process of its own, so that each peak is its own. Where KiCad's Python module
-// is not installed (Debian's kicad and kicad-demos, the system python3) only our figures are printed. Medians; on
-// a shared machine only the ratios carry.
+// The whole manufacturing export of the real boards as the user waits for it, from the click on "export to a new
+// folder" to the summary (the VIA preflight, the mapping with the copper refill and the connectivity rebuild, the
+// package, published into a new folder, each behind its progress dialog), against KiCad on the same boards in the
+// same run, like for like:
+// - whole export against KiCad's zone fill + plot of the same Gerber X2 layers + its Excellon file;
+// - the part after the refill and the connectivity rebuild (preflight, layers, drill, checks, derived layers,
+//   encoding, publishing) against KiCad's plot + Excellon alone: the whole export less the refill and less the wait
+//   for the connectivity rebuild, which runs beside the layer mapping (the part of it that the mapping covers counts
+//   as ours);
+// - the longest the window stays frozen (no event handled) from the click to the summary, and the slowest step the
+//   window runs itself before a progress dialog takes over;
+// - the peak resident size of a process that reads the board and exports it, against KiCad's process that loads the
+//   board and fills, plots and drills it (LoadBoard is outside every time, inside both peaks), and the same above
+//   each process's empty baseline (ours before the project is read, KiCad's after pcbnew is imported);
+// - growth from the held-out board (KiCad's demo kit-dev-coldfire-xilinx_5213, 2,940 segments, converted by
+//   bench/support/kicad2vlm.py) to video (video.vlm.xz), video tiled four times (video4) and eight times (video8).
+// Each export runs in a child process of its own, ours and KiCad's interleaved, taking turns at going first, so that
+// each peak is its own and a change of load weighs on both. Where KiCad's Python module is not installed (Debian's
+// kicad and kicad-demos, the system python3) only our figures are printed. Medians, and the slowest freeze of all
+// runs; on a shared machine only the ratios carry.
 //
-// Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad]
+// With VELMORA_BENCH_FREEZES set, a child prints every freeze over 20 ms with the UTC time it ended, to be matched
+// with the scopes of its perf log.
+//
+// Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad] [--only NAME]...
 
 #include "benchsupport.h"
-#include "manufacturingdata.h"
-#include "manufacturingpackage.h"
-#include "packageexport.h"
+#include "cadproject.h"
+#include "componentinstances.h"
+#include "manufacturingcommands.h"
+#include "manufacturingsession.h"
 #include "projectfile.h"
+#include "scripteduserprompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-// Milliseconds of the refill scopes and of the wait for the connectivity rebuild (the part of it that the layer
-// mapping beside it does not cover) that the perf log received since `from` (bytes).
-double refillMilliseconds(const QString &log, qint64 *from) {
+// The scopes of the perf log that `from` (bytes) onwards received, by name: their milliseconds added up.
+QMap<QString, double> perfScopes(const QString &log, qint64 *from) {
+    QMap<QString, double> scopes;
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(*from))
-        return 0.0;
+        return scopes;
     const QByteArray text = file.readAll();
     *from += text.size();
-    double total = 0.0;
     for (const QByteArray &line : text.split('\n')) {
         const QList<QByteArray> fields = line.split(',');
-        if (fields.size() == 3 && (fields.at(1).endsWith(".refill") || fields.at(1).endsWith(".connectivity_wait")))
-            total += fields.at(2).toDouble();
+        if (fields.size() == 3)
+            scopes[QString::fromLatin1(fields.at(1))] += fields.at(2).toDouble();
     }
-    return total;
+    return scopes;
 }
 
-// The child: reads the project and exports it `runs` times as the export command does.
-int exportChild(const QString &path, int runs, const QString &out) {
+// The longest time the GUI thread handles no event while `work` runs: a timer ticks every few milliseconds whenever
+// an event loop spins (the progress dialogs' included), and the widest gap between two ticks, or between the start
+// or the end and a tick, is the longest freeze.
+double longestFreeze(const std::function<void()> &work) {
+    static const bool printFreezes = qEnvironmentVariableIsSet("VELMORA_BENCH_FREEZES");
+    QElapsedTimer clock;
+    double last = 0.0;
+    double longest = 0.0;
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = clock.nsecsElapsed() / 1e6;
+        if (printFreezes && now - last > 20.0)
+            std::fprintf(stderr, "freeze %.1f ms ending %s\n", now - last,
+                         qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)));
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    work();
+    longest = std::max(longest, clock.nsecsElapsed() / 1e6 - last);
+    return longest;
+}
+
+// The child: reads the project and exports it once as the export command does, from the click.
+int exportChild(const QString &path, const QString &out) {
+    if (qEnvironmentVariableIsSet("BIGPOOL"))
+        QThreadPool::globalInstance()->setMaxThreadCount(200);
+    const double baseline = statusMegabytes("VmRSS:");
     CADProject project;
     QString error;
     if (!readProjectFile(path, &project, &error)) {
         std::printf("cannot read %s: %s\n", qPrintable(path), qPrintable(error));
         return 1;
     }
-    Gerber::PackageOptions options;
-    options.creationTime = QDateTime::currentDateTime();
-    options.projectGuid = QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8");
-    options.revision = QStringLiteral("1");
-    options.checkManufacturerRules = true;
+    QWidget window;
+    window.resize(1500, 900);
+    window.show();
+    ScriptedUserPrompts prompts;
+    prompts.addAnswer(out);
+    ManufacturingSession session;
+    session.project = &project;
+    session.projectPath = path;
+    session.window = &window;
+    session.prompts = &prompts;
+    // The window's own check, without its question: the boards hold no lost component.
+    session.removeLostComponentInstances = [&project] {
+        return orphanInstanceCount(findOrphanComponentInstances(project)) == 0;
+    };
+    QStringList reviews;
+    session.execDialog = [&reviews](QDialog &dialog) {
+        reviews.append(dialog.windowTitle());
+        return int(QDialog::Rejected);
+    };
     const QString log = qEnvironmentVariable("VELMORA_PERF_LOG");
     qint64 logOffset = QFileInfo(log).size();
-    for (int run = 0; run < runs; ++run) {
-        bool ok = true;
-        const double whole = measureMilliseconds([&] {
-            const std::optional<Gerber::ManufacturingData> data = Gerber::mapProjectToManufacturing(project, 1, &error);
-            ManufacturingOutputRecord record;
-            const std::optional<Gerber::PackageFiles> files =
-                data ? Gerber::buildManufacturingPackage(data->document, data->drill, &record, options, &error)
-                     : std::nullopt;
-            ok = files && Gerber::publishPackageDirectory(QDir(out).filePath(QStringLiteral("run_%1").arg(run)), *files,
-                                                          nullptr, &error);
-        });
-        if (!ok) {
-            std::printf("export failed: %s\n", qPrintable(error));
+    double whole = 0.0;
+    const double freeze =
+        longestFreeze([&] { whole = measureMilliseconds([&] { Gerber::exportGerberFolder(session); }); });
+    const QMap<QString, double> scopes = perfScopes(log, &logOffset);
+    bool published = false;
+    for (const ScriptedUserPrompts::Prompt &prompt : prompts.prompts()) {
+        if (prompt.kind == QLatin1String("warning") || prompt.kind == QLatin1String("critical")) {
+            std::printf("export failed: %s\n", qPrintable(prompt.text));
             return 1;
         }
-        const double refill = refillMilliseconds(log, &logOffset);
-        std::printf("ours_whole_ms %.1f\nours_after_ms %.1f\n", whole, whole - refill);
-        std::fflush(stdout);
+        published = published || prompt.kind == QLatin1String("information");
     }
-    std::printf("ours_peak_mb %.1f\n", statusMegabytes("VmHWM:"));
+    if (!published || !reviews.isEmpty()) {
+        std::printf("export did not finish (reviews: %s)\n", qPrintable(reviews.join(QStringLiteral(", "))));
+        return 1;
+    }
+    double refill = 0.0;
+    double slowestStep = 0.0;
+    for (auto it = scopes.cbegin(); it != scopes.cend(); ++it) {
+        if (it.key().endsWith(QLatin1String(".refill")) || it.key().endsWith(QLatin1String(".connectivity_wait")))
+            refill += it.value();
+        if (it.key().startsWith(QLatin1String("manufacturing.prepare.")))
+            slowestStep = std::max(slowestStep, it.value());
+    }
+    std::printf("ours_whole_ms %.1f\nours_after_ms %.1f\nours_preflight_ms %.1f\nours_freeze_ms %.1f\n"
+                "ours_step_ms %.1f\n",
+                whole, whole - refill, scopes.value(QStringLiteral("manufacturing.preflight")), freeze, slowestStep);
+    for (auto it = scopes.cbegin(); it != scopes.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("manufacturing.prepare.")))
+            std::printf("step_%s %.1f\n", qPrintable(it.key().mid(22)), it.value());
+    }
+    const double peak = statusMegabytes("VmHWM:");
+    std::printf("ours_peak_mb %.1f\nours_above_mb %.1f\n", peak, peak - baseline);
     return 0;
 }
 
-struct BoardFigures {
-    double whole = 0, after = 0, peak = 0;               // ours
-    double kicadWhole = 0, kicadPlot = 0, kicadPeak = 0; // KiCad: fill + plot + drill, plot + drill, peak
-    bool kicad = false;
+struct Board {
+    QString name;
+    QString project; // the project file, unpacked or converted into the temporary folder
+    QString kicad;   // KiCad's board, or empty
 };
+
+struct Samples {
+    BenchSamples ours;
+    BenchSamples kicad;
+};
+
+void append(BenchSamples &to, const BenchSamples &from) {
+    for (const auto &[name, values] : from)
+        to[name].insert(to[name].end(), values.begin(), values.end());
+}
+
+double largest(const BenchSamples &samples, const QString &name) {
+    const auto it = samples.find(name);
+    return it == samples.end() || it->second.empty() ? 0.0 : *std::max_element(it->second.begin(), it->second.end());
+}
 
 void printRow(const char *what, double ours, double kicad, bool withKiCad, const char *unit, const char *goal) {
     if (withKiCad)
-        std::printf("  %-44s ours %9.1f %s   KiCad %9.1f %s   ratio %5.2f  (goal %s)\n", what, ours, unit, kicad, unit,
+        std::printf("  %-48s ours %9.1f %s   KiCad %9.1f %s   ratio %5.2f  (goal %s)\n", what, ours, unit, kicad, unit,
                     ours / kicad, goal);
     else
-        std::printf("  %-44s ours %9.1f %s\n", what, ours, unit);
+        std::printf("  %-48s ours %9.1f %s\n", what, ours, unit);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // The export's progress dialogs need a platform; the benchmark shows nothing.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
-        return exportChild(args.at(2), args.at(3).toInt(), args.at(4));
+    if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
+        return exportChild(args.at(2), args.at(3));
 
     const KiCadComparisonOptions options =
         kicadComparisonOptions(args, QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath());
-    const QString &boards = options.boards;
-    const int runs = options.runs;
-    const bool withKiCad = options.withKiCad;
+    QStringList only;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--only"))
+            only.append(args.at(i + 1));
+    }
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
 
-    struct Board {
-        const char *name;
-        QString project;
+    std::vector<Board> boards;
+    const QString heldOut = QString::fromLatin1(kHeldOutKiCadBoard);
+    if (only.isEmpty() || only.contains(QStringLiteral("coldfire"))) {
+        const QString converted = dir.filePath(QStringLiteral("coldfire.vlm"));
+        if (convertKiCadBoard(heldOut, converted))
+            boards.push_back({QStringLiteral("coldfire"), converted, heldOut});
+        else
+            std::printf("coldfire: %s could not be converted (kicad2vlm.py needs KiCad's pcbnew); left out\n",
+                        qPrintable(heldOut));
+    }
+    for (const QString &name : {QStringLiteral("video"), QStringLiteral("video4"), QStringLiteral("video8")}) {
+        if (!only.isEmpty() && !only.contains(name))
+            continue;
+        const QString project = dir.filePath(name + QStringLiteral(".vlm"));
+        if (!unpackXz(QDir(options.boards).filePath(name + QStringLiteral(".vlm.xz")), project)) {
+            std::printf("%s: cannot unpack %s.vlm.xz; left out\n", qPrintable(name), qPrintable(name));
+            continue;
+        }
         QString kicad;
-    };
-    const QString kicad4 = dir.filePath(QStringLiteral("video4.kicad_pcb"));
-    const Board list[] = {
-        {"video", QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
-         QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb")},
-        {"video4", QDir(boards).filePath(QStringLiteral("video4.vlm.xz")), kicad4},
-    };
-    if (withKiCad && !unpackXz(QDir(boards).filePath(QStringLiteral("video4.kicad_pcb.xz")), kicad4))
-        std::printf("video4.kicad_pcb.xz could not be unpacked\n");
-
-    std::vector<BoardFigures> figures;
-    for (const Board &board : list) {
-        const QString project = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral(".vlm"));
-        if (!unpackXz(board.project, project)) {
-            std::printf("%s: cannot unpack %s\n", board.name, qPrintable(board.project));
-            return 1;
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VELMORA_PERF_LOG"),
-                           dir.filePath(QString::fromLatin1(board.name) + QStringLiteral(".perf")));
-        const QString out = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral("_out"));
-        QDir().mkpath(out);
-        QString why;
-        const BenchSamples ours =
-            runBenchChild(app.applicationFilePath(), {QStringLiteral("--child"), project, QString::number(runs), out},
-                          &why, environment);
-        if (ours.empty()) {
-            std::printf("%s: our export failed: %s\n", board.name, qPrintable(why));
-            return 1;
-        }
-        BoardFigures f;
-        f.whole = medianSample(ours, QStringLiteral("ours_whole_ms"));
-        f.after = medianSample(ours, QStringLiteral("ours_after_ms"));
-        f.peak = medianSample(ours, QStringLiteral("ours_peak_mb"));
-        QFile::remove(project);
-        if (withKiCad && QFileInfo::exists(board.kicad)) {
-            const QString kicadOut = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral("_kicad"));
-            QDir().mkpath(kicadOut);
-            const BenchSamples kicad = runBenchChild(
-                QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py"), board.kicad, kicadOut, QString::number(runs)},
-                &why);
-            const auto fill = kicad.find(QStringLiteral("kicad_fill_ms"));
-            const auto plot = kicad.find(QStringLiteral("kicad_plot_ms"));
-            const auto drill = kicad.find(QStringLiteral("kicad_drill_ms"));
-            if (fill != kicad.end() && plot != kicad.end() && drill != kicad.end() &&
-                fill->second.size() == plot->second.size() && plot->second.size() == drill->second.size()) {
-                std::vector<double> whole;
-                std::vector<double> plotDrill;
-                for (size_t i = 0; i < plot->second.size(); ++i) {
-                    whole.push_back(fill->second[i] + plot->second[i] + drill->second[i]);
-                    plotDrill.push_back(plot->second[i] + drill->second[i]);
-                }
-                f.kicadWhole = summarizeTimes(whole).median;
-                f.kicadPlot = summarizeTimes(plotDrill).median;
-                f.kicadPeak = medianSample(kicad, QStringLiteral("kicad_peak_mb"));
-                f.kicad = true;
-            } else {
-                std::printf("%s: KiCad did not run: %s\n", board.name, qPrintable(why));
+        if (options.withKiCad) {
+            kicad = name == QLatin1String("video") ? QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb")
+                                                   : dir.filePath(name + QStringLiteral(".kicad_pcb"));
+            if (name != QLatin1String("video") &&
+                !unpackXz(QDir(options.boards).filePath(name + QStringLiteral(".kicad_pcb.xz")), kicad)) {
+                std::printf("%s.kicad_pcb.xz could not be unpacked\n", qPrintable(name));
+                kicad.clear();
             }
         }
-        std::printf("%s (%d runs, medians):\n", board.name, runs);
-        printRow("whole export / fill + plot + drill", f.whole, f.kicadWhole, f.kicad, "ms", "<= 0.5");
-        printRow("after refill and connectivity / plot + drill", f.after, f.kicadPlot, f.kicad, "ms", "<= 1");
-        printRow("peak memory of the process", f.peak, f.kicadPeak, f.kicad, "MB", "<= 1.5");
-        std::fflush(stdout);
-        figures.push_back(f);
+        boards.push_back({name, project, kicad});
     }
-    if (!withKiCad)
+
+    std::printf("load before: %s\n", qPrintable(machineLoad()));
+    std::vector<Samples> samples(boards.size());
+    for (int round = 0; round < options.runs; ++round) {
+        for (size_t b = 0; b < boards.size(); ++b) {
+            const Board &board = boards[b];
+            auto runOurs = [&] {
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("VELMORA_PERF_LOG"),
+                                   dir.filePath(board.name + QStringLiteral(".perf")));
+                const QString out = dir.filePath(QStringLiteral("%1_out_%2").arg(board.name).arg(round));
+                QDir().mkpath(out);
+                QString why;
+                const BenchSamples ours = runBenchChild(
+                    app.applicationFilePath(), {QStringLiteral("--child"), board.project, out}, &why, environment);
+                if (ours.empty())
+                    std::printf("%s: our export failed: %s\n", qPrintable(board.name), qPrintable(why));
+                append(samples[b].ours, ours);
+                QDir(out).removeRecursively();
+            };
+            auto runKiCad = [&] {
+                if (!options.withKiCad || board.kicad.isEmpty())
+                    return;
+                const QString out = dir.filePath(QStringLiteral("%1_kicad_%2").arg(board.name).arg(round));
+                QDir().mkpath(out);
+                QString why;
+                const BenchSamples kicad = runBenchChild(
+                    QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py"), board.kicad, out, QStringLiteral("1")}, &why);
+                if (kicad.empty())
+                    std::printf("%s: KiCad did not run: %s\n", qPrintable(board.name), qPrintable(why));
+                append(samples[b].kicad, kicad);
+                QDir(out).removeRecursively();
+            };
+            // Who goes first changes from run to run and from board to board.
+            if ((round + int(b)) % 2 == 0) {
+                runOurs();
+                runKiCad();
+            } else {
+                runKiCad();
+                runOurs();
+            }
+        }
+    }
+    std::printf("load after: %s\n", qPrintable(machineLoad()));
+
+    std::vector<double> wholeOurs, wholeKiCad, peakOurs, peakKiCad;
+    for (size_t b = 0; b < boards.size(); ++b) {
+        const BenchSamples &ours = samples[b].ours;
+        const BenchSamples &kicad = samples[b].kicad;
+        const auto fill = kicad.find(QStringLiteral("kicad_fill_ms"));
+        const auto plot = kicad.find(QStringLiteral("kicad_plot_ms"));
+        const auto drill = kicad.find(QStringLiteral("kicad_drill_ms"));
+        double kicadWhole = 0.0;
+        double kicadPlot = 0.0;
+        const bool withKiCad = fill != kicad.end() && plot != kicad.end() && drill != kicad.end() &&
+                               fill->second.size() == plot->second.size() &&
+                               plot->second.size() == drill->second.size() && !plot->second.empty();
+        if (withKiCad) {
+            std::vector<double> whole;
+            std::vector<double> plotDrill;
+            for (size_t i = 0; i < plot->second.size(); ++i) {
+                whole.push_back(fill->second[i] + plot->second[i] + drill->second[i]);
+                plotDrill.push_back(plot->second[i] + drill->second[i]);
+            }
+            kicadWhole = summarizeTimes(whole).median;
+            kicadPlot = summarizeTimes(plotDrill).median;
+        }
+        if (ours.find(QStringLiteral("ours_whole_ms")) == ours.end()) {
+            std::printf("%s: no export of ours finished\n", qPrintable(boards[b].name));
+            wholeOurs.push_back(0.0);
+            wholeKiCad.push_back(0.0);
+            peakOurs.push_back(0.0);
+            peakKiCad.push_back(0.0);
+            continue;
+        }
+        std::printf("%s (%d runs, medians):\n", qPrintable(boards[b].name), options.runs);
+        printRow("whole export from the click / fill + plot + drill",
+                 medianSample(ours, QStringLiteral("ours_whole_ms")), kicadWhole, withKiCad, "ms", "<= 0.5");
+        printRow("after refill and connectivity / plot + drill", medianSample(ours, QStringLiteral("ours_after_ms")),
+                 kicadPlot, withKiCad, "ms", "<= 1");
+        printRow("peak memory of the process", medianSample(ours, QStringLiteral("ours_peak_mb")),
+                 medianSample(kicad, QStringLiteral("kicad_peak_mb")), withKiCad, "MB", "<= 1.5");
+        printRow("peak above the empty process", medianSample(ours, QStringLiteral("ours_above_mb")),
+                 medianSample(kicad, QStringLiteral("kicad_above_mb")), withKiCad, "MB", "<= 1.5");
+        std::printf("  %-48s ours %9.1f ms\n", "VIA preflight (behind its progress)",
+                    medianSample(ours, QStringLiteral("ours_preflight_ms")));
+        std::printf("  %-48s ours %9.1f ms   (goal <= 50, slowest of all runs)\n",
+                    "slowest step before a progress dialog", largest(ours, QStringLiteral("ours_step_ms")));
+        std::printf("  %-48s ours %9.1f ms   (slowest of all runs)\n", "longest freeze of the window",
+                    largest(ours, QStringLiteral("ours_freeze_ms")));
+        std::printf("  steps (slowest of all runs):");
+        for (const auto &[name, values] : ours) {
+            if (name.startsWith(QLatin1String("step_")))
+                std::printf(" %s %.1f ms", qPrintable(name.mid(5)), *std::max_element(values.begin(), values.end()));
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        wholeOurs.push_back(medianSample(ours, QStringLiteral("ours_whole_ms")));
+        wholeKiCad.push_back(kicadWhole);
+        peakOurs.push_back(medianSample(ours, QStringLiteral("ours_peak_mb")));
+        peakKiCad.push_back(withKiCad ? medianSample(kicad, QStringLiteral("kicad_peak_mb")) : 0.0);
+    }
+    if (!options.withKiCad)
         std::printf("KiCad: %s; ours only\n", args.contains(QStringLiteral("--no-kicad"))
                                                   ? "not run (--no-kicad)"
                                                   : "not installed (Debian packages kicad and kicad-demos)");
-    if (figures.size() == 2) {
-        const BoardFigures &one = figures[0];
-        const BoardFigures &four = figures[1];
-        std::printf("growth video -> video4 (goal <= 4.4):\n");
-        std::printf("  whole export   ours %5.2fx", four.whole / one.whole);
-        if (one.kicad && four.kicad)
-            std::printf("   KiCad %5.2fx", four.kicadWhole / one.kicadWhole);
-        std::printf("\n  peak memory    ours %5.2fx", four.peak / one.peak);
-        if (one.kicad && four.kicad)
-            std::printf("   KiCad %5.2fx", four.kicadPeak / one.kicadPeak);
+    for (size_t b = 1; b < boards.size(); ++b) {
+        if (wholeOurs[0] <= 0.0 || wholeOurs[b] <= 0.0)
+            continue;
+        std::printf("growth %s -> %s: whole export ours %5.2fx", qPrintable(boards[0].name), qPrintable(boards[b].name),
+                    wholeOurs[b] / wholeOurs[0]);
+        if (wholeKiCad[0] > 0.0 && wholeKiCad[b] > 0.0)
+            std::printf(" KiCad %5.2fx", wholeKiCad[b] / wholeKiCad[0]);
+        std::printf("; peak ours %5.2fx", peakOurs[b] / peakOurs[0]);
+        if (peakKiCad[0] > 0.0 && peakKiCad[b] > 0.0)
+            std::printf(" KiCad %5.2fx", peakKiCad[b] / peakKiCad[0]);
         std::printf("\n");
     }
     return 0;

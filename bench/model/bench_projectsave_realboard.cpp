@@ -1,22 +1,30 @@
-// Saving the real boards (KiCad's "video" demo as a project, video.vlm.xz, and the same board tiled four times,
-// video4.vlm.xz) against KiCad's SaveBoard of the same boards in the same run, like for like: the project read (or
-// the board loaded) outside the time, then saved several times. Each side runs in a process of its own and reports
-// its peak resident size and the peak above the loaded board while saving. The saved file must be byte-identical
-// to the one opened. Where KiCad's Python module is not installed (Debian's kicad and kicad-demos, the system
+// Opening and saving the real boards as the program does it, against KiCad on the same boards in the same run:
+// - the open: the file read behind its progress dialog with the connectivity rebuild and the preparation of the
+//   reference the first edits are followed from, against KiCad's LoadBoard (which builds its connectivity too);
+// - the save as the user waits for it from the click: the connectivity rebuild of the saved copy and the file
+//   written, behind the save's progress dialog, against KiCad's SaveBoard;
+// - the peak resident size of the process over the open and the save, the same above the process's empty
+//   baseline (ours before the project is read, KiCad's with pcbnew imported), and the peak above the opened board
+//   while saving.
+// The project saved twice must give the same bytes. Boards: video, video tiled four times (video4) and
+// eight times (video8). Each open and save runs in a child process of its own, ours and KiCad's interleaved, taking
+// turns at going first. Where KiCad's Python module is not installed (Debian's kicad and kicad-demos, the system
 // python3) only our figures are printed. Medians; on a shared machine only the ratios carry.
 //
-// Run by hand: bench_model_projectsave_realboard [--boards FOLDER] [--runs N] [--no-kicad]
+// Run by hand: bench_model_projectsave_realboard [--boards FOLDER] [--runs N] [--no-kicad] [--only NAME]...
 
 #include "benchsupport.h"
 #include "cadproject.h"
-#include "projectfile.h"
+#include "incrementalconnectivity.h"
+#include "projectbackgroundwork.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <cstdio>
 #include <vector>
@@ -29,117 +37,193 @@ QByteArray digest(const QString &path) {
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
 }
 
-// The child: reads the project, then saves it `runs` times beside it.
-int saveChild(const QString &path, int runs) {
-    CADProject project;
-    QString error;
-    if (!readProjectFile(path, &project, &error)) {
-        std::printf("cannot read %s: %s\n", qPrintable(path), qPrintable(error));
-        return 1;
-    }
-    const double peak = statusMegabytes("VmHWM:");
-    const double loaded = statusMegabytes("VmRSS:");
+// A new high-water mark of the resident size from here on.
+void resetPeak() {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
-    clearRefs.close();
-    const QString saved = path + QStringLiteral(".saved");
-    for (int run = 0; run < runs; ++run) {
-        bool ok = false;
-        const double ms = measureMilliseconds([&] { ok = writeProjectFile(saved, project, &error); });
-        if (!ok) {
-            std::printf("save failed: %s\n", qPrintable(error));
-            return 1;
-        }
-        std::printf("ours_save_ms %.1f\n", ms);
-        std::fflush(stdout);
-    }
-    const double saving = statusMegabytes("VmHWM:");
-    std::printf("ours_peak_mb %.1f\nours_save_peak_mb %.1f\n", std::max(peak, saving), saving - loaded);
-    if (digest(saved) != digest(path)) {
-        std::printf("the saved file differs from the file opened\n");
+}
+
+// The child: opens the project and saves it beside itself, as File > Open and File > Save do.
+int saveChild(const QString &path) {
+    const double baseline = statusMegabytes("VmRSS:");
+    QWidget window;
+    window.resize(1500, 900);
+    window.show();
+    Electrical::IncrementalConnectivity incremental;
+    ProjectLoad::Result opened;
+    const double openMs = measureMilliseconds(
+        [&] { opened = ProjectLoad::runWithAnimation(&window, path, false, incremental.preparer()); });
+    if (!opened.ok) {
+        std::printf("cannot open %s: %s\n", qPrintable(path), qPrintable(opened.errorText));
         return 1;
     }
+    CADProject project = std::move(opened.project);
+    opened = ProjectLoad::Result();
+    incremental.adoptPrepared(project);
+    releaseFreedMemory();
+    const double openPeak = statusMegabytes("VmHWM:");
+    const double loaded = statusMegabytes("VmRSS:");
+    resetPeak();
+    const QString saved = path + QStringLiteral(".saved");
+    ProjectSave::Result result;
+    const double saveMs =
+        measureMilliseconds([&] { result = ProjectSave::runWithProgress(&window, saved, project, false); });
+    if (!result.ok) {
+        std::printf("save failed: %s\n", qPrintable(result.errorText));
+        return 1;
+    }
+    project.setElectricalConnections(result.electricalConnections);
+    const double saving = statusMegabytes("VmHWM:");
+    const double peak = std::max(openPeak, saving);
+    std::printf("ours_open_ms %.1f\nours_save_ms %.1f\nours_peak_mb %.1f\nours_above_mb %.1f\n"
+                "ours_open_peak_mb %.1f\nours_loaded_mb %.1f\nours_save_peak_mb %.1f\n",
+                openMs, saveMs, peak, peak - baseline, openPeak, loaded, saving - loaded);
+    // The file opened holds no connections; the one saved holds those of the rebuild. Saved again, the project
+    // gives the same bytes: nothing of the save depends on the run.
+    const QByteArray first = digest(saved);
+    result = ProjectSave::runWithProgress(&window, saved, project, false);
+    if (!result.ok || digest(saved) != first) {
+        std::printf("a second save of the project gives other bytes\n");
+        return 1;
+    }
+    QFile::remove(saved);
     return 0;
 }
 
-void printRow(const char *what, double ours, double kicad, bool withKiCad, const char *unit) {
+void printRow(const char *what, double ours, double kicad, bool withKiCad, const char *unit, const char *goal) {
     if (withKiCad)
-        std::printf("  %-36s ours %9.1f %s   KiCad %9.1f %s   ratio %5.2f\n", what, ours, unit, kicad, unit,
-                    ours / kicad);
+        std::printf("  %-44s ours %9.1f %s   KiCad %9.1f %s   ratio %5.2f%s%s%s\n", what, ours, unit, kicad, unit,
+                    ours / kicad, *goal ? "  (goal " : "", goal, *goal ? ")" : "");
     else
-        std::printf("  %-36s ours %9.1f %s\n", what, ours, unit);
+        std::printf("  %-44s ours %9.1f %s\n", what, ours, unit);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // The progress dialogs need a platform; the benchmark shows nothing.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
-        return saveChild(args.at(2), args.at(3).toInt());
+    if (args.size() == 3 && args.at(1) == QLatin1String("--child"))
+        return saveChild(args.at(2));
 
     const KiCadComparisonOptions options =
         kicadComparisonOptions(args, QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath());
-    const QString &boards = options.boards;
-    const int runs = options.runs;
-    const bool withKiCad = options.withKiCad;
+    QStringList only;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--only"))
+            only.append(args.at(i + 1));
+    }
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QString kicad4 = dir.filePath(QStringLiteral("video4.kicad_pcb"));
-    if (withKiCad && !unpackXz(QDir(boards).filePath(QStringLiteral("video4.kicad_pcb.xz")), kicad4))
-        std::printf("video4.kicad_pcb.xz could not be unpacked\n");
     struct Board {
-        const char *name;
+        QString name;
+        QString project;
         QString kicad;
     };
-    const Board list[] = {{"video", QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb")},
-                          {"video4", kicad4}};
-    std::vector<double> oursSave, kicadSave;
-    for (const Board &board : list) {
-        const QString project = dir.filePath(QString::fromLatin1(board.name) + QStringLiteral(".vlm"));
-        if (!unpackXz(QDir(boards).filePath(QString::fromLatin1(board.name) + QStringLiteral(".vlm.xz")), project)) {
-            std::printf("%s: cannot unpack the project\n", board.name);
-            return 1;
+    std::vector<Board> boards;
+    for (const QString &name : {QStringLiteral("video"), QStringLiteral("video4"), QStringLiteral("video8")}) {
+        if (!only.isEmpty() && !only.contains(name))
+            continue;
+        Board board{name, dir.filePath(name + QStringLiteral(".vlm")), QString()};
+        if (!unpackXz(QDir(options.boards).filePath(name + QStringLiteral(".vlm.xz")), board.project)) {
+            std::printf("%s: cannot unpack the project; left out\n", qPrintable(name));
+            continue;
         }
-        QString why;
-        const BenchSamples ours =
-            runBenchChild(app.applicationFilePath(), {QStringLiteral("--child"), project, QString::number(runs)}, &why);
-        if (ours.empty()) {
-            std::printf("%s: our save failed: %s\n", board.name, qPrintable(why));
-            return 1;
+        if (options.withKiCad) {
+            board.kicad = name == QLatin1String("video")
+                              ? QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb")
+                              : dir.filePath(name + QStringLiteral(".kicad_pcb"));
+            if (name != QLatin1String("video") &&
+                !unpackXz(QDir(options.boards).filePath(name + QStringLiteral(".kicad_pcb.xz")), board.kicad)) {
+                std::printf("%s.kicad_pcb.xz could not be unpacked\n", qPrintable(name));
+                board.kicad.clear();
+            }
         }
-        QFile::remove(project);
-        QFile::remove(project + QStringLiteral(".saved"));
-        BenchSamples kicad;
-        if (withKiCad && QFileInfo::exists(board.kicad)) {
-            kicad = runBenchChild(QStringLiteral("/usr/bin/python3"),
-                                  {QStringLiteral(VELMORA_BENCH_DIR "/kicad_save.py"), board.kicad,
-                                   dir.filePath(QStringLiteral("saved.kicad_pcb")), QString::number(runs)},
-                                  &why);
-            if (kicad.empty())
-                std::printf("%s: KiCad did not run: %s\n", board.name, qPrintable(why));
-        }
-        const bool both = !kicad.empty();
-        std::printf("%s (%d runs, medians; saved bytes identical to the file opened):\n", board.name, runs);
-        printRow("save / SaveBoard", medianSample(ours, QStringLiteral("ours_save_ms")),
-                 medianSample(kicad, QStringLiteral("kicad_save_ms")), both, "ms");
-        printRow("peak memory of the process", medianSample(ours, QStringLiteral("ours_peak_mb")),
-                 medianSample(kicad, QStringLiteral("kicad_peak_mb")), both, "MB");
-        printRow("peak above the loaded board, saving", medianSample(ours, QStringLiteral("ours_save_peak_mb")),
-                 medianSample(kicad, QStringLiteral("kicad_save_peak_mb")), both, "MB");
-        std::fflush(stdout);
-        oursSave.push_back(medianSample(ours, QStringLiteral("ours_save_ms")));
-        kicadSave.push_back(both ? medianSample(kicad, QStringLiteral("kicad_save_ms")) : 0.0);
+        boards.push_back(board);
     }
-    if (!withKiCad)
+
+    std::printf("load before: %s\n", qPrintable(machineLoad()));
+    std::vector<BenchSamples> ours(boards.size()), kicad(boards.size());
+    auto append = [](BenchSamples &to, const BenchSamples &from) {
+        for (const auto &[name, values] : from)
+            to[name].insert(to[name].end(), values.begin(), values.end());
+    };
+    for (int round = 0; round < options.runs; ++round) {
+        for (size_t b = 0; b < boards.size(); ++b) {
+            const Board &board = boards[b];
+            auto runOurs = [&] {
+                QString why;
+                const BenchSamples samples =
+                    runBenchChild(app.applicationFilePath(), {QStringLiteral("--child"), board.project}, &why);
+                if (samples.empty())
+                    std::printf("%s: our open and save failed: %s\n", qPrintable(board.name), qPrintable(why));
+                append(ours[b], samples);
+            };
+            auto runKiCad = [&] {
+                if (board.kicad.isEmpty())
+                    return;
+                QString why;
+                const BenchSamples samples =
+                    runBenchChild(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral(VELMORA_BENCH_DIR "/kicad_save.py"), board.kicad,
+                                   dir.filePath(QStringLiteral("saved.kicad_pcb")), QStringLiteral("1")},
+                                  &why);
+                if (samples.empty())
+                    std::printf("%s: KiCad did not run: %s\n", qPrintable(board.name), qPrintable(why));
+                append(kicad[b], samples);
+            };
+            // Who goes first changes from run to run and from board to board.
+            if ((round + int(b)) % 2 == 0) {
+                runOurs();
+                runKiCad();
+            } else {
+                runKiCad();
+                runOurs();
+            }
+        }
+    }
+    std::printf("load after: %s\n", qPrintable(machineLoad()));
+
+    std::vector<double> saveOurs, saveKiCad, peakOurs, peakKiCad;
+    for (size_t b = 0; b < boards.size(); ++b) {
+        const bool both = !kicad[b].empty();
+        std::printf("%s (%d runs, medians):\n", qPrintable(boards[b].name), options.runs);
+        printRow("open / LoadBoard", medianSample(ours[b], QStringLiteral("ours_open_ms")),
+                 medianSample(kicad[b], QStringLiteral("kicad_load_ms")), both, "ms", "");
+        printRow("save from the click / SaveBoard", medianSample(ours[b], QStringLiteral("ours_save_ms")),
+                 medianSample(kicad[b], QStringLiteral("kicad_save_ms")), both, "ms", "");
+        printRow("peak memory of open + save", medianSample(ours[b], QStringLiteral("ours_peak_mb")),
+                 medianSample(kicad[b], QStringLiteral("kicad_peak_mb")), both, "MB", "<= 1.5");
+        printRow("the same above the empty process", medianSample(ours[b], QStringLiteral("ours_above_mb")),
+                 medianSample(kicad[b], QStringLiteral("kicad_above_mb")), both, "MB", "");
+        printRow("peak above the opened board, saving", medianSample(ours[b], QStringLiteral("ours_save_peak_mb")),
+                 medianSample(kicad[b], QStringLiteral("kicad_save_peak_mb")), both, "MB", "");
+        std::fflush(stdout);
+        saveOurs.push_back(medianSample(ours[b], QStringLiteral("ours_save_ms")));
+        saveKiCad.push_back(both ? medianSample(kicad[b], QStringLiteral("kicad_save_ms")) : 0.0);
+        peakOurs.push_back(medianSample(ours[b], QStringLiteral("ours_peak_mb")));
+        peakKiCad.push_back(both ? medianSample(kicad[b], QStringLiteral("kicad_peak_mb")) : 0.0);
+    }
+    if (!options.withKiCad)
         std::printf("KiCad: %s; ours only\n", args.contains(QStringLiteral("--no-kicad"))
                                                   ? "not run (--no-kicad)"
                                                   : "not installed (Debian packages kicad and kicad-demos)");
-    std::printf("growth of the save video -> video4: ours %5.2fx", oursSave[1] / oursSave[0]);
-    if (kicadSave[0] > 0 && kicadSave[1] > 0)
-        std::printf("   KiCad %5.2fx", kicadSave[1] / kicadSave[0]);
-    std::printf("\n");
+    for (size_t b = 1; b < boards.size(); ++b) {
+        if (!(saveOurs[0] > 0.0) || !(saveOurs[b] > 0.0))
+            continue;
+        std::printf("growth %s -> %s: save ours %5.2fx", qPrintable(boards[0].name), qPrintable(boards[b].name),
+                    saveOurs[b] / saveOurs[0]);
+        if (saveKiCad[0] > 0.0 && saveKiCad[b] > 0.0)
+            std::printf(" KiCad %5.2fx", saveKiCad[b] / saveKiCad[0]);
+        std::printf("; peak ours %5.2fx", peakOurs[b] / peakOurs[0]);
+        if (peakKiCad[0] > 0.0 && peakKiCad[b] > 0.0)
+            std::printf(" KiCad %5.2fx", peakKiCad[b] / peakKiCad[0]);
+        std::printf("\n");
+    }
     return 0;
 }

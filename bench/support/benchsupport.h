@@ -122,6 +122,37 @@ inline void printMemory(const char *when) {
     std::printf("%-44s resident %7.1f MB   peak %7.1f MB\n", when, resident, peak);
 }
 
+// The machine's load averages over 1, 5 and 15 minutes, as uptime shows them.
+inline QString machineLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? QString::fromLatin1(fields.at(0) + ' ' + fields.at(1) + ' ' + fields.at(2))
+                              : QStringLiteral("unknown");
+}
+
+// The held-out board: KiCad's demo of 2,940 segments that no test or tuning looked at, converted into a project by
+// kicad2vlm.py beside this header.
+constexpr const char *kHeldOutKiCadBoard =
+    "/usr/share/kicad/demos/kit-dev-coldfire-xilinx_5213/kit-dev-coldfire-xilinx_5213.kicad_pcb";
+
+// Converts a KiCad board into a project with kicad2vlm.py (KiCad's Python module, the system python3); false, said
+// on stdout, when that fails.
+inline bool convertKiCadBoard(const QString &board, const QString &project) {
+    if (!QFileInfo::exists(board) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return false;
+    QProcess converter;
+    converter.setProcessChannelMode(QProcess::MergedChannels);
+    converter.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(VELMORA_BENCH_SUPPORT_DIR "/kicad2vlm.py"), board, project});
+    if (converter.waitForFinished(600000) && converter.exitStatus() == QProcess::NormalExit &&
+        converter.exitCode() == 0)
+        return true;
+    std::printf("kicad2vlm.py: %s\n", converter.readAll().trimmed().constData());
+    return false;
+}
+
 // A field of /proc/self/status ("VmHWM:", "VmRSS:") in megabytes; 0 when it cannot be read.
 inline double statusMegabytes(const char *field) {
     QFile status(QStringLiteral("/proc/self/status"));

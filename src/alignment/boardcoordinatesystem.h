@@ -22,7 +22,8 @@ struct BoardCoordinateSystem {
     double calibrationScale = 0.0;
     // Board extent in millimetres; its height is the Y offset of the Y-up conversions.
     QSizeF boardSize;
-    // Directional calibration in the MASTER frame, applied after synchronizedTransform.
+    // Directional calibration in the MASTER frame, applied after synchronizedTransform. The board frame of the
+    // outputs follows it with the turn that levels the board (boardlevelling.h).
     QTransform directionalCalibration;
 
     // The reason text is cleared first and receives the message of the first failing check.

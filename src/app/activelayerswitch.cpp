@@ -112,7 +112,7 @@ void switchActiveLayer(MainWindowContext &context, ProjectImage *record, bool is
     }
     if (!probe.withinMemoryLimit) {
         warn(context, QStringLiteral("The image requires approximately %1 MB when decoded; the safe limit is %2 MB.")
-                          .arg(probe.decodedBytes / 1048576)
+                          .arg(probe.requiredBytes / 1048576)
                           .arg(imageAllocationLimitMegabytes()));
         return;
     }

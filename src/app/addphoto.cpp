@@ -55,7 +55,7 @@ bool refused(MainWindowContext &context, const PhotoFileRead &read) {
                                         "предел: %4 МБ.")
                              .arg(read.probe.size.width())
                              .arg(read.probe.size.height())
-                             .arg(read.probe.decodedBytes / 1048576)
+                             .arg(read.probe.requiredBytes / 1048576)
                              .arg(imageAllocationLimitMegabytes()));
         return true;
     case PhotoFileRead::Unreadable:

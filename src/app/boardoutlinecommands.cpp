@@ -1,17 +1,18 @@
 #include "boardoutlinecommands.h"
 
 #include "activelayerswitch.h"
+#include "boardlevelling.h"
 #include "boardoutlinedialog.h"
 #include "boardoutlineeditordialog.h"
 #include "boardoutlineproposal.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "languagesettings.h"
-#include "technologicallayers.h"
 #include "mainwindowcontext.h"
 #include "photounderlaytransform.h"
 #include "phrasepairs.h"
 #include "projectworkspace.h"
+#include "technologicallayers.h"
 
 #include <QMainWindow>
 #include <QStatusBar>
@@ -69,6 +70,7 @@ void editBoardOutline(MainWindowContext &context) {
     const QList<ProjectImage> &layers = std::as_const(*context.project).layers();
     Gerber::BoardOutlineEditorDialog editor(*layer, context.window.get());
     editor.setLanguage(context.language ? context.language->language() : Localization::currentLanguage());
+    editor.setBoardTurnDegrees(layerLevellingDegrees(layers, *layer));
     PhotoUnderlay::UnderlayTransform underlay;
     if (PhotoUnderlay::underlayTransformFor(*layer, layers, &underlay) && underlay.photo) {
         editor.setBackgroundPhoto(underlay.photo->imageData(),

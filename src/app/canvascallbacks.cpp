@@ -1,22 +1,24 @@
 #include "canvascallbacks.h"
 
-#include "synchronizationguidecommands.h"
-#include "synchronizationcommands.h"
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
-#include "cropprocessingcommands.h"
-#include "objectcommands.h"
+#include "calibrationquestion.h"
 #include "componentcommutation.h"
-#include "electricalviews.h"
+#include "cropprocessingcommands.h"
 #include "derivedlayercommands.h"
-#include "layerinfotable.h"
+#include "electricalviews.h"
 #include "layeredithandler.h"
+#include "layerinfotable.h"
 #include "layeroverlays.h"
 #include "mainwindowcontext.h"
 #include "manufacturingactions.h"
+#include "objectcommands.h"
 #include "previewbars.h"
 #include "smdpadtool.h"
+#include "statusbarlabels.h"
+#include "synchronizationcommands.h"
+#include "synchronizationguidecommands.h"
 #include "vialinkdialog.h"
 #include "vialinkhandlers.h"
 
@@ -86,6 +88,9 @@ void connectCanvasCallbacks(MainWindowContext &context) {
     canvas->setLayerModifiedCallback(
         [ctx](ProjectImage *layer, const EditRecord &record) { onCadLayerModified(*ctx, layer, record); });
     canvas->setCalibrationChangedCallback([ctx](ProjectImage *layer) { onLayerCalibrationChanged(*ctx, layer); });
+    canvas->setCalibrationConfirmCallback([ctx](ProjectImage *layer, const CADCanvas::CalibrationApply &apply) {
+        return confirmLayerCalibration(*ctx, layer, apply);
+    });
     canvas->setMasterViaCallback([ctx](ProjectImage *layer, int index) { registerMasterVia(*ctx, layer, index); });
     canvas->setViaLinkCallbacks(
         [ctx](ProjectImage *layer, int index) { return !pendingMasterViaKey(*ctx, layer, index).isEmpty(); },
@@ -97,6 +102,7 @@ void connectCanvasCallbacks(MainWindowContext &context) {
             showFootprintPinNet(*ctx, layer, component, pad, pin);
         });
     canvas->setStateChangedCallback([ctx] { checkDrawingToolAction(*ctx); });
+    canvas->setToolHintCallback([ctx](const QString &) { showDrawingToolHint(*ctx); });
     canvas->setToolRequestCallback([ctx](PCBDrawingTool tool) { requestCanvasTool(*ctx, tool); });
     canvas->setMovePadToLayerCallback([ctx](ProjectImage *layer, int index) { moveSmdPadToLayer(*ctx, layer, index); });
     canvas->setLinkViaCallback([ctx](ProjectImage *layer, int index) { linkViaBetweenLayers(*ctx, layer, index); });

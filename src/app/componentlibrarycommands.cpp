@@ -12,6 +12,8 @@
 #include "projectimage.h"
 #include "smdfootprintpresets.h"
 #include "uitextcatalog.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,8 +24,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace {
 
@@ -160,17 +160,10 @@ void connectComponentPlacement(MainWindowContext &context) {
 }
 
 ComponentLibrary::CatalogLoadResult runCatalogLoadTask(const QString &libraryRoot) {
-    try {
-        return ComponentLibrary::loadLibrary(libraryRoot, ComponentLibrary::factoryCatalogDirectory());
-    } catch (const std::exception &error) {
-        ComponentLibrary::CatalogLoadResult result;
-        result.message = QString::fromLocal8Bit(error.what());
-        return result;
-    } catch (...) {
-        ComponentLibrary::CatalogLoadResult result;
-        result.message = QStringLiteral("Unexpected error while loading the component catalog.");
-        return result;
-    }
+    return WorkerGuard::run(
+        [&] { return ComponentLibrary::loadLibrary(libraryRoot, ComponentLibrary::factoryCatalogDirectory()); },
+        QStringLiteral("Unexpected error while loading the component catalog."),
+        WorkerGuard::failedWith(&ComponentLibrary::CatalogLoadResult::message));
 }
 
 void startComponentCatalogLoad(MainWindowContext &context) {
@@ -191,7 +184,7 @@ void startComponentCatalogLoad(MainWindowContext &context) {
         return;
     library.catalogLoading = true;
     library.panel->setLoading(true);
-    library.loadWatcher->setFuture(QtConcurrent::run(runCatalogLoadTask, QString(library.libraryRoot)));
+    library.loadWatcher->setFuture(QtConcurrent::run(workerPool(), runCatalogLoadTask, QString(library.libraryRoot)));
 }
 
 void onComponentCatalogLoaded(MainWindowContext &context) {

@@ -10,6 +10,7 @@
 #include "projectimage.h"
 #include "synchronizationcommands.h"
 #include "userprompts.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QLabel>
@@ -157,7 +158,7 @@ void startCropProcessingPreview(MainWindowContext &context) {
                      });
     const QByteArray bytes = job.originalBytes;
     const std::shared_ptr<std::atomic<int>> latest = job.latestGeneration;
-    watcher->setFuture(QtConcurrent::run([bytes, settings, latest, generation] {
+    watcher->setFuture(QtConcurrent::run(workerPool(), [bytes, settings, latest, generation] {
         return renderProcessedCropImage(bytes, settings, [latest, generation] { return latest->load() != generation; });
     }));
 }

@@ -8,6 +8,7 @@
 #include "cropprocessingcommands.h"
 #include "derivedlayercommands.h"
 #include "electricalrebuild.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"
 #include "pointsynchronization.h"
@@ -67,7 +68,8 @@ QString confirmationText(const ProjectImage &layer, int componentCount) {
     // Line by line, each template in the interface language before the name or number goes in, so that a name is
     // never translated and no pattern of the phrase tables spans two lines. The first line is picked directly: the
     // translator reads any text that starts with "Delete " as a verb and its object.
-    QString text = Localization::pick("Delete %1 “%2”?", "Удалить %1 «%2»?").arg(kind, workingLayerDisplayName(layer));
+    QString text = Localization::pick("Delete %1 “%2”?", "Удалить %1 «%2»?")
+                       .arg(kind, Localization::layerNameText(workingLayerDisplayName(layer)));
     text += QLatin1Char('\n') +
             Localization::interfaceText(QStringLiteral("The original image in Images will not be changed."));
     if (componentCount >= 1) {
@@ -103,7 +105,7 @@ std::optional<QString> askReplacementReference(MainWindowContext &context,
     choice->setObjectName(QStringLiteral("replacementReferenceLayer"));
     Localization::keepUserTexts(choice);
     for (const ProjectImage *candidate : candidates)
-        choice->addItem(workingLayerDisplayName(*candidate), candidate->id());
+        choice->addItem(Localization::layerNameText(workingLayerDisplayName(*candidate)), candidate->id());
     form->addRow(QStringLiteral("New fixed reference:"), choice);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
@@ -205,7 +207,7 @@ void deleteLayer(MainWindowContext &context, const QString &layerId) {
         return;
     // A copy: the questions below run event loops, and a record is never held across them.
     const ProjectImage layer = *found;
-    const QString displayName = workingLayerDisplayName(layer);
+    const QString displayName = Localization::layerNameText(workingLayerDisplayName(layer));
     QWidget *parent = parentWindow(context);
     if (layer.layerKind() == kCrop && cropServesCadLayer(readOnly.layers(), layerId)) {
         context.prompts->information(parent, kDeleteTitle,

@@ -44,7 +44,7 @@ void showStatus(MainWindowContext &context, const QString &text, int millisecond
 QString overLimitText(const ImageProbe &probe) {
     return Localization::interfaceText(
                QStringLiteral("The image requires approximately %1 MB when decoded; the safe limit is %2 MB."))
-        .arg(probe.decodedBytes / 1048576)
+        .arg(probe.requiredBytes / 1048576)
         .arg(imageAllocationLimitMegabytes());
 }
 

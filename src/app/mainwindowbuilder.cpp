@@ -22,7 +22,6 @@
 #include "languageswitch.h"
 #include "layeroverlaypanel.h"
 #include "mainwindowlanguage.h"
-#include "manufacturingactions.h"
 #include "menubuilders.h"
 #include "pcbboardviewpanel.h"
 #include "previewbars.h"
@@ -162,7 +161,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectCanvasObjectDialogs(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
-    connectManufacturingCommands(ctx);
     connectPropertiesPanel(ctx);
     connectPreviewBars(ctx);
     connectActionRouting(ctx);

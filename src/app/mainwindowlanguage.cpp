@@ -11,6 +11,7 @@
 #include "projecttree.h"
 #include "propertiespanel.h"
 #include "recentprojectsmenu.h"
+#include "statusbarlabels.h"
 #include "uitextcatalog.h"
 
 #include <QAction>
@@ -119,6 +120,8 @@ void applyMainWindowLanguage(MainWindowContext &context) {
     refreshPropertiesPanel(context);
 
     applyProjectTreeLanguage(context);
+    // The hint of the armed tool is written again from the canvas, in the new language.
+    showDrawingToolHint(context);
 
     if (context.languageButton) {
         context.languageButton->setText(context.language->text(1));

@@ -182,7 +182,7 @@ void NewProjectDialog::choosePhotoForSlot() {
                                         "current safe limit is %4 MB.")
                              .arg(probe.size.width())
                              .arg(probe.size.height())
-                             .arg(probe.decodedBytes / 1048576)
+                             .arg(probe.requiredBytes / 1048576)
                              .arg(imageAllocationLimitMegabytes()));
         return;
     }

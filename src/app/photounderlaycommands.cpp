@@ -10,6 +10,8 @@
 #include "phrasepairs.h"
 #include "projectimage.h"
 #include "userprompts.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -89,12 +91,9 @@ void startDecode(MainWindowContext &context, int generation, const QString &laye
                          if (ctx->isCurrentSession(sessionId))
                              onReplacementPhotoDecoded(*ctx, generation, layerId, bytes, image);
                      });
-    watcher->setFuture(QtConcurrent::run([bytes]() -> QImage {
-        try {
-            return decodeImage(bytes);
-        } catch (...) {
-            return QImage();
-        }
+    watcher->setFuture(QtConcurrent::run(workerPool(), [bytes]() -> QImage {
+        return WorkerGuard::run([&] { return decodeImage(bytes); }, QString(),
+                                [](const QString &) { return QImage(); });
     }));
 }
 

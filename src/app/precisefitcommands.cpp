@@ -8,7 +8,9 @@
 #include "electricalviews.h"
 #include "imagedecoding.h"
 #include "layerinfotable.h"
+#include "layernames.h"
 #include "mainwindowcontext.h"
+#include "phrasepairs.h"
 #include "pointsynchronization.h"
 #include "precisefit.h"
 #include "precisefitdialog.h"
@@ -36,7 +38,7 @@ void warning(MainWindowContext &context, const QString &text) {
 
 QString displayName(const CADProject &project, const QString &layerId) {
     const ProjectImage *layer = project.findLayer(layerId);
-    return layer ? workingLayerDisplayName(*layer) : QString();
+    return layer ? Localization::layerNameText(workingLayerDisplayName(*layer)) : QString();
 }
 
 using OverlaidSets = QSet<QString>;
@@ -67,23 +69,33 @@ void refreshOverlays(MainWindowContext &context) {
     composeSynchronizedOverlay(context);
 }
 
+struct FittedChoice {
+    QString layerId;        // empty when the user cancels
+    bool levelling = false; // the MASTER's own picture, turned in local mode
+};
+
 // The fitted layer's choice: the only candidate, the one the user picks by row (equal names stay apart), or the
-// active layer itself in local mode. Empty when the user cancels.
-QString chooseFittedLayer(MainWindowContext &context, const PreciseFitChoice &choice) {
+// active layer itself in local mode. When the board may be levelled, the MASTER's own picture is offered last.
+FittedChoice chooseFittedLayer(MainWindowContext &context, const PreciseFitChoice &choice, bool offerLevelling) {
     if (choice.candidateLayerIds.isEmpty())
-        return choice.activeLayerId;
-    if (choice.candidateLayerIds.size() == 1)
-        return choice.candidateLayerIds.first();
+        return {choice.activeLayerId, false};
+    if (choice.candidateLayerIds.size() == 1 && !offerLevelling)
+        return {choice.candidateLayerIds.first(), false};
     QStringList names;
     for (const QString &id : choice.candidateLayerIds)
         names.append(displayName(*context.project, id));
+    if (offerLevelling)
+        names.append(Localization::pick("%1 — level the whole board (MASTER)", "%1 — выровнять всю плату (MASTER)")
+                         .arg(displayName(*context.project, choice.levellingLayerId)));
     const std::optional<int> row =
         context.prompts ? context.prompts->askNamedItem(context.window.get(), kTitle,
                                                         QStringLiteral("Какой слой подгонять:"), names, 0)
                         : std::optional<int>(0);
-    if (!row || *row < 0 || *row >= choice.candidateLayerIds.size())
-        return QString();
-    return choice.candidateLayerIds.at(*row);
+    if (!row || *row < 0 || *row >= names.size())
+        return {};
+    if (*row == choice.candidateLayerIds.size())
+        return {choice.levellingLayerId, true};
+    return {choice.candidateLayerIds.at(*row), false};
 }
 
 // After an accepted fit in reference mode the group's calibration, the VIA geometry and the connectivity follow the
@@ -106,14 +118,17 @@ void preciseFitLayer(MainWindowContext &context) {
         information(context, QStringLiteral("Сначала выберите Working copy, Crop или CAD-слой."));
         return;
     }
-    const QString fittedId = chooseFittedLayer(context, choice);
+    // Turning the MASTER levels the board: offered where a turn is made.
+    const bool offerLevelling = !context.preciseFitScaleAndOffset && !choice.levellingLayerId.isEmpty();
+    const FittedChoice chosen = chooseFittedLayer(context, choice, offerLevelling);
+    const QString fittedId = chosen.layerId;
     if (fittedId.isEmpty())
         return;
     // The preview lies over the reference, so the reference found in the group is shown first.
     if (choice.referenceFromGroup && !switchActiveLayerById(context, choice.referenceLayerId, true))
         return;
 
-    const bool referenceMode = choice.referenceMode();
+    const bool referenceMode = choice.referenceMode() && !chosen.levelling;
     const ProjectImage *fitted = std::as_const(project).findLayer(fittedId);
     if (!fitted)
         return;
@@ -135,13 +150,14 @@ void preciseFitLayer(MainWindowContext &context) {
             return;
         }
     }
-    const QStringList movingIds = preciseFitMovingLayerIds(project.layers(), fittedId);
+    const QStringList movingIds = chosen.levelling ? boardLevellingLayerIds(project.layers(), fittedId)
+                                                   : preciseFitMovingLayerIds(project.layers(), fittedId);
     for (const QString &id : movingIds) {
         const ProjectImage *moving = std::as_const(project).findLayer(id);
         if (id != fittedId && moving && moving->isLocked()) {
             information(context, QStringLiteral("Связанный CAD-слой «%1» заблокирован. Снимите блокировку, чтобы "
                                                 "изображение и CAD-объекты вращались вместе.")
-                                     .arg(workingLayerDisplayName(*moving)));
+                                     .arg(Localization::layerNameText(workingLayerDisplayName(*moving))));
             return;
         }
     }

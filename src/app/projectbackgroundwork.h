@@ -2,6 +2,7 @@
 
 #include "projectsaveload.h"
 #include "unsavedchanges.h"
+#include "workerpool.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -18,7 +19,7 @@ class QWidget;
 template <typename T> T runBehindDialog(QDialog &dialog, std::function<T()> task) {
     QFutureWatcher<T> watcher;
     QObject::connect(&watcher, &QFutureWatcher<T>::finished, &dialog, &QDialog::accept);
-    watcher.setFuture(QtConcurrent::run(std::move(task)));
+    watcher.setFuture(QtConcurrent::run(workerPool(), std::move(task)));
     dialog.exec();
     watcher.waitForFinished();
     return watcher.result();

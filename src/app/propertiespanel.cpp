@@ -5,6 +5,7 @@
 
 #include "applicationmenutranslator.h"
 #include "asyncconnectivityrebuild.h"
+#include "boardlevelling.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "electricalrebuild.h"
@@ -171,7 +172,9 @@ void clearEditors(PropertiesPanelState &panel) {
         editor->setEnabled(false);
 }
 
-void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int kind, int index) {
+// A pad's rotation is shown square to the board: the stored one plus the turn that levels the board.
+void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int kind, int index,
+                  double boardTurnDegrees) {
     const double mm = layer.millimetersPerPixel();
     const bool calibrated = mm > 0.0;
     switch (kind) {
@@ -198,8 +201,12 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         if (calibrated) {
             const double height = pad.height_mm > 0.0 ? pad.height_mm : pad.rect.height() * mm;
             const QString pin = pad.pin_number.isEmpty() ? QString() : QStringLiteral(", PIN ") + pad.pin_number;
-            panel.geometry->setText(QStringLiteral("%1 x %2 mm, %3 deg%4")
-                                        .arg(number(width), number(height), number(pad.rotation_degrees), pin));
+            const double shown =
+                boardTurnDegrees == 0.0
+                    ? pad.rotation_degrees
+                    : std::fmod(std::fmod(pad.rotation_degrees + boardTurnDegrees, 360.0) + 360.0, 360.0);
+            panel.geometry->setText(
+                QStringLiteral("%1 x %2 mm, %3 deg%4").arg(number(width), number(height), number(shown), pin));
         } else {
             panel.geometry->setText(QStringLiteral("%1 x %2 px").arg(pad.rect.width()).arg(pad.rect.height()));
         }
@@ -430,7 +437,7 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
     }
     panel.group->setEnabled(true);
     panel.layer->setText(layer->name().isEmpty() ? layer->id() : Localization::layerNameText(layer->name()));
-    showGeometry(panel, *layer, kind, index);
+    showGeometry(panel, *layer, kind, index, layerLevellingDegrees(context.project->layers(), *layer));
     showConnections(context, *layer, kind, index);
     const bool unlocked = !layer->isLocked();
     panel.status->setEnabled(unlocked);

@@ -8,6 +8,7 @@
 #include "projectcommands.h"
 #include "projectworkspace.h"
 #include "separatedpaths.h"
+#include "workerpool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -111,9 +112,10 @@ void startRecoverySnapshot(MainWindowContext &context) {
     context.snapshotSaveGeneration = context.session->saveGeneration;
     const QString path = context.projectPath();
     const QString folder = context.recoveryFolder;
-    context.snapshotWatcher->setFuture(QtConcurrent::run([copy = std::move(copy), path, folder]() mutable {
-        return runRecoverySnapshotTask(std::move(copy), path, folder);
-    }));
+    context.snapshotWatcher->setFuture(
+        QtConcurrent::run(workerPool(), [copy = std::move(copy), path, folder]() mutable {
+            return runRecoverySnapshotTask(std::move(copy), path, folder);
+        }));
     restartRecoveryTimer(context);
 }
 

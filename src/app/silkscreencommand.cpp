@@ -1,6 +1,7 @@
 #include "silkscreencommand.h"
 
 #include "activelayerswitch.h"
+#include "boardlevelling.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "groupsynchronization.h"
@@ -12,13 +13,13 @@
 #include "separatedpaths.h"
 #include "silkscreeneditordialog.h"
 #include "silkscreenkeepout.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace {
 
@@ -85,17 +86,14 @@ ProjectImage newSilkscreenLayer(const ProjectImage &copper, const QString &side)
 
 MaskOpenings collectOpenings(const CADProject &project, const ProjectImage &layer) {
     probeWorkerCopy(project);
-    MaskOpenings result;
-    try {
-        result.openings = Silkscreen::collectMaskOpenings(project, layer, &result.error);
-    } catch (const std::exception &exception) {
-        result.openings.clear();
-        result.error = QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        result.openings.clear();
-        result.error = QStringLiteral("The solder-mask openings could not be collected.");
-    }
-    return result;
+    return WorkerGuard::run(
+        [&] {
+            MaskOpenings result;
+            result.openings = Silkscreen::collectMaskOpenings(project, layer, &result.error);
+            return result;
+        },
+        QStringLiteral("The solder-mask openings could not be collected."),
+        WorkerGuard::failedWith(&MaskOpenings::error));
 }
 
 } // namespace
@@ -146,6 +144,8 @@ void openSilkscreenEditor(MainWindowContext &context) {
     }
 
     Silkscreen::EditorDialog editor(working, copper, project->componentInstances(), context.window.get());
+    // Texts are placed square to the board as the levelled screen shows it.
+    editor.setBoardLevellingDegrees(layerLevellingDegrees(project->layers(), working));
     // The openings come from the whole manufacturing mapping; the editor opens at once and marks the clearance
     // when they arrive.
     auto *watcher = new QFutureWatcher<MaskOpenings>(&editor);
@@ -153,7 +153,7 @@ void openSilkscreenEditor(MainWindowContext &context) {
         const MaskOpenings result = watcher->result();
         editor.setMaskOpenings(result.openings, result.error);
     });
-    watcher->setFuture(QtConcurrent::run(collectOpenings, workerSnapshot(*project), working));
+    watcher->setFuture(QtConcurrent::run(workerPool(), collectOpenings, workerSnapshot(*project), working));
     if (context.prompts->runDialog(editor) != QDialog::Accepted)
         return;
 

@@ -39,7 +39,7 @@ void showDrawingToolHint(MainWindowContext &context) {
     if (!label)
         return;
     const CADCanvas *canvas = context.canvas;
-    const QString hint = canvas ? drawingToolHint(canvas->drawingTool(), canvas->hasPendingDrawing()) : QString();
+    const QString hint = canvas ? canvasToolHint(*canvas) : QString();
     label->setText(Localization::interfaceText(hint));
     label->setVisible(!hint.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "synchronizationcommands.h"
 
+#include "layernames.h"
 #include "previewbars.h"
 
 #include "layeroverlays.h"
@@ -9,10 +10,10 @@
 #include "boardoutlinecommands.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "cropcalibration.h"
 #include "derivedlayercommands.h"
 #include "electricalrebuild.h"
 #include "groupsynchronization.h"
+#include "layercalibrationchange.h"
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "perftrace.h"
@@ -159,7 +160,7 @@ void fillSynchronizationLayerCombo(MainWindowContext &context, QComboBox *refere
     for (const ProjectImage &layer : context.project->layers()) {
         if (layer.layerKind() != kCrop || layer.id() == referenceId)
             continue;
-        const QString display = workingLayerDisplayName(layer);
+        const QString display = Localization::layerNameText(workingLayerDisplayName(layer));
         const QString file = QFileInfo(layer.originalFilename()).fileName();
         aligned->addItem(file.isEmpty() ? display : QStringLiteral("%1 — %2").arg(display, file), layer.id());
     }
@@ -232,9 +233,9 @@ void synchronizeLayersByPoints(MainWindowContext &context) {
             remembered = referenceBox->count();
         if (cad && firstCad < 0)
             firstCad = referenceBox->count();
-        referenceBox->addItem(cad ? workingLayerDisplayName(layer) +
+        referenceBox->addItem(cad ? Localization::layerNameText(workingLayerDisplayName(layer)) +
                                         Localization::pick(" [CAD reference]", " [CAD-опора]")
-                                  : workingLayerDisplayName(layer),
+                                  : Localization::layerNameText(workingLayerDisplayName(layer)),
                               layer.id());
     }
     const bool activeIsCad = active && active->layerKind() == kCad;
@@ -424,7 +425,7 @@ void assignMasterLayer(MainWindowContext &context) {
     const ProjectImage *master = context.project->findLayer(activeId);
     showStatus(context,
                interfaceText(QStringLiteral("MASTER Layer назначен: %1. Сохраните проект."))
-                   .arg(master ? workingLayerDisplayName(*master) : QString()),
+                   .arg(master ? Localization::layerNameText(workingLayerDisplayName(*master)) : QString()),
                6000);
 }
 
@@ -473,7 +474,7 @@ void fillOverlayMenu(MainWindowContext &context, QMenu *menu, const QString &kin
         if (layer.layerKind() != kind || layer.synchronizationGroupId() != groupId)
             continue;
         // A name is shown as written: an ampersand is not a mnemonic.
-        QString text = photos ? workingLayerDisplayName(layer) : layer.name();
+        QString text = Localization::layerNameText(photos ? workingLayerDisplayName(layer) : layer.name());
         QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setCheckable(true);
         if (layer.id() == activeId) {
@@ -520,24 +521,12 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
     if (!context.project)
         return;
     const QString layerId = layer ? layer->id() : QString();
-    if (layer && layer->hasSynchronizationGroup()) {
-        QList<ProjectImage> &layers = context.project->layers();
-        propagateCalibrationInGroup(layers, layer);
-        synchronizeTechnologicalLayers(layers);
+    if (!layerId.isEmpty()) {
+        propagateLayerCalibration(context.project->layers(), layerId);
         ProjectImage *active = activeLayer(context);
         const auto &showPhoto = context.activeLayerViews.showReplacementPhotoUnderCad;
         if (active && active->layerKind() == kCad && !active->photoUnderlayLayerId().isEmpty() && showPhoto)
             showPhoto(active);
-    } else if (!layerId.isEmpty()) {
-        // Outside a group, the Crop and the CAD layers drawn over it take the new calibration together.
-        QList<ProjectImage> &layers = context.project->layers();
-        for (qsizetype i = 0; i < layers.size(); ++i) {
-            if (std::as_const(layers).at(i).id() == layerId) {
-                shareCropCalibration(layers, i);
-                break;
-            }
-        }
-        applyLayerCalibrationChange(context, layerId);
     }
     refreshViaGeometryAfterSync(*context.project);
     Electrical::rebuildAll(*context.project);

@@ -113,8 +113,8 @@ void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaI
             context,
             [] {
                 return uiText(
-                    QStringLiteral("Сквозная VIA: одно отверстие TOP–BOTTOM; INNER — проход или добавленный контакт. "
-                                   "Экспорт новой модели пока не включён."));
+                    QStringLiteral("Сквозная VIA: одно отверстие TOP–BOTTOM, в комплекте — одно металлизированное "
+                                   "отверстие; INNER — проход или добавленный контакт."));
             },
             9000);
         endSingleRegistration(context);

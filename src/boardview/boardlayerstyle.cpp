@@ -1,5 +1,7 @@
 #include "boardlayerstyle.h"
 
+#include "layerstack.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -73,8 +75,13 @@ bool isBoardOutline(const BoardLayer &layer) {
 }
 
 QString layerLabel(const BoardLayer &layer) {
-    if (isBoardOutline(layer))
-        return QStringLiteral("OUT");
+    // The role of the layer stack tells the copper, silkscreen, mask and paste layers of one side apart.
+    const QString type = layer.type.trimmed().toUpper();
+    const QString side = layer.side.trimmed().toUpper();
+    const QString role =
+        layerStackEntryFor(type, isBoardOutline(layer) ? QStringLiteral("BOARD") : side, layer.index).name;
+    if (!role.isEmpty())
+        return role;
     return layer.side.isEmpty() ? layer.id : layer.side;
 }
 

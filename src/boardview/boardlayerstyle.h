@@ -25,7 +25,8 @@ QList<int> layerDrawOrder(const BoardSnapshot &snapshot);
 
 // The layer's stored colour when it names one, else one by side, with the opacity (at least 0.15) as alpha.
 QColor layerColor(const BoardLayer &layer);
-// "OUT" for the Board Outline, else the side, or the id when the side is empty.
+// The layer's role in the layer stack ("Top Copper", "Top Silkscreen", "Board Outline", in English), else the side,
+// or the id when the side is empty. The panel shows it in the interface language.
 QString layerLabel(const BoardLayer &layer);
 bool isBoardOutline(const BoardLayer &layer);
 

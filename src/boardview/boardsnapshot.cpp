@@ -1,6 +1,7 @@
 #include "boardsnapshot.h"
 
 #include "boardcoordinatesystem.h"
+#include "boardlevelling.h"
 #include "cadproject.h"
 #include "copperrefill.h"
 #include "fillissuehint.h"
@@ -58,6 +59,7 @@ struct OutlineFrame {
     double scale = 0.0;
     QPointF origin;
     QSizeF sizeMm;
+    QTransform levelling; // the turn that levels the board, after each layer's directional calibration
 };
 
 std::optional<OutlineFrame> readOutlineFrame(const QList<ProjectImage> &layers, QString *errorText) {
@@ -83,7 +85,8 @@ std::optional<OutlineFrame> readOutlineFrame(const QList<ProjectImage> &layers, 
         setError(errorText, QStringLiteral("Calibrate the Board Outline CAD layer first."));
         return std::nullopt;
     }
-    const QTransform calibration = outline.synchronizedDirectionalCalibration();
+    frame.levelling = boardLevelling(layers);
+    const QTransform calibration = outline.synchronizedDirectionalCalibration() * frame.levelling;
     bool any = false;
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     for (const CADTrace &trace : outline.traces()) {
@@ -143,7 +146,7 @@ std::optional<LayerMapping> layerMapping(const ProjectImage &layer, const Outlin
     mapping.transform = transform;
     mapping.origin = frame.origin;
     mapping.scale = frame.scale;
-    mapping.calibration = layer.synchronizedDirectionalCalibration();
+    mapping.calibration = layer.synchronizedDirectionalCalibration() * frame.levelling;
     return mapping;
 }
 
@@ -370,13 +373,7 @@ void explainFillIssue(const FillIssueContext &context, const QString &message, b
 }
 
 QPainterPath footprintPadPath(const ComponentLibrary::FootprintPad &pad) {
-    ComponentLibrary::FootprintPad shape = pad;
-    shape.roundrect_radius_ratio =
-        std::isfinite(pad.roundrect_radius_ratio) ? std::clamp(pad.roundrect_radius_ratio, 0.0, 0.5) : 0.0;
-    // A rotation that is not a number turns nothing (as QTransform treats it), without its warning.
-    if (!std::isfinite(shape.rotation_degrees))
-        shape.rotation_degrees = 0.0;
-    return ComponentLibrary::footprintPadOutline(shape);
+    return ComponentLibrary::footprintPadOutline(pad);
 }
 
 QList<QPointF> componentPathToBoard(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,

@@ -24,7 +24,7 @@ struct LayerMapping {
     QTransform transform;   // the layer's synchronization transform, or the identity
     QPointF origin;         // top-left corner of the Board Outline in the calibrated frame
     double scale = 1.0;     // millimetres per unit of the calibrated frame (the Board Outline's)
-    QTransform calibration; // the layer's directional calibration in the synchronized frame
+    QTransform calibration; // the layer's directional calibration in the synchronized frame, then the levelling
 
     QPointF map(const QPointF &layerPixel) const;
     QList<QPointF> mapPolygon(const QPolygonF &layerPixels) const;

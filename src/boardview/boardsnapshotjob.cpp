@@ -2,10 +2,10 @@
 
 #include "cadproject.h"
 #include "separatedpaths.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace PcbBoardView {
 
@@ -14,17 +14,14 @@ namespace {
 const QString kUnexpectedError = QStringLiteral("Unexpected error while building the clean PCB view.");
 
 BoardSnapshotResult runGuarded(const BoardSnapshotBuilder &builder, const CADProject &project) {
-    BoardSnapshotResult result;
-    try {
-        result = builder(project);
-    } catch (const std::exception &error) {
-        result = BoardSnapshotResult();
-        const QString what = QString::fromLocal8Bit(error.what()).trimmed();
-        result.errorText = what.isEmpty() ? kUnexpectedError : kUnexpectedError + QLatin1Char(' ') + what;
-    } catch (...) {
-        result = BoardSnapshotResult();
-        result.errorText = kUnexpectedError;
-    }
+    BoardSnapshotResult result =
+        WorkerGuard::run([&] { return builder(project); }, QString(),
+                         [](const QString &reason) {
+                             BoardSnapshotResult failed;
+                             failed.errorText =
+                                 reason.isEmpty() ? kUnexpectedError : kUnexpectedError + QLatin1Char(' ') + reason;
+                             return failed;
+                         });
     if (!result.ok && result.errorText.isEmpty())
         result.errorText = kUnexpectedError;
     return result;
@@ -84,7 +81,7 @@ void BoardSnapshotJob::startQueued() {
     m_running = true;
     m_runningGeneration = m_generation;
     m_watcher->setFuture(QtConcurrent::run(
-        [builder = m_builder, project = std::move(project)] { return runGuarded(builder, project); }));
+        workerPool(), [builder = m_builder, project = std::move(project)] { return runGuarded(builder, project); }));
 }
 
 void BoardSnapshotJob::onFinished() {

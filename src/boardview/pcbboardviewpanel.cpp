@@ -28,6 +28,20 @@ namespace PcbBoardView {
 namespace {
 
 const char *const kLayerIdProperty = "layerId";
+// The layer's label in English, shown again in the interface language when that changes.
+const char *const kLayerLabelProperty = "layerLabel";
+constexpr int kLabelRole = Qt::UserRole + 1;
+
+// A role of the layer stack in the interface language; a side or a layer id as written.
+QString shownLabel(const QString &label) {
+    return Localization::interfaceText(label);
+}
+
+void showLayerLabel(QCheckBox *box) {
+    // An ampersand in a layer label is shown, not taken for a shortcut.
+    box->setText(
+        shownLabel(box->property(kLayerLabelProperty).toString()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
 
 QString text(const char *russian) {
     return Localization::interfaceText(QString::fromUtf8(russian));
@@ -304,6 +318,10 @@ void Panel::showIssueRow(QTreeWidgetItem *item, const BoardIssue &issue) {
 void Panel::applyLanguage() {
     if (m_layerCombo->count() > 0)
         m_layerCombo->setItemText(0, text("Наложение слоёв"));
+    for (int i = 1; i < m_layerCombo->count(); ++i)
+        m_layerCombo->setItemText(i, shownLabel(m_layerCombo->itemData(i, kLabelRole).toString()));
+    for (QCheckBox *box : overlayBoxes())
+        showLayerLabel(box);
     for (int row = 0; row < m_issuesTree->topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = m_issuesTree->topLevelItem(row);
         const int index = item->data(0, Qt::UserRole).toInt();
@@ -351,13 +369,16 @@ void Panel::buildLayerOverlayChecks(const BoardSnapshot &snapshot) {
         const QSignalBlocker blocker(m_layerCombo);
         m_layerCombo->clear();
         m_layerCombo->addItem(text("Наложение слоёв"));
-        for (const BoardLayer &layer : snapshot.layers)
-            m_layerCombo->addItem(layerLabel(layer), layer.id);
+        for (const BoardLayer &layer : snapshot.layers) {
+            m_layerCombo->addItem(shownLabel(layerLabel(layer)), layer.id);
+            m_layerCombo->setItemData(m_layerCombo->count() - 1, layerLabel(layer), kLabelRole);
+        }
     }
     for (const BoardLayer &layer : snapshot.layers) {
-        // An ampersand in a layer label is shown, not taken for a shortcut.
-        auto *box = new QCheckBox(QString(layerLabel(layer)).replace(QLatin1Char('&'), QStringLiteral("&&")), overlay);
+        auto *box = new QCheckBox(overlay);
         Localization::keepUserTexts(box);
+        box->setProperty(kLayerLabelProperty, layerLabel(layer));
+        showLayerLabel(box);
         box->setProperty(kLayerIdProperty, layer.id);
         box->setChecked(checked.contains(layer.id));
         // The stored colour text is checked: only the name of a valid colour reaches the style sheet.

@@ -1,6 +1,7 @@
 #include "cadcanvas.h"
 
 #include "copperislandcache.h"
+#include "drawingtoolhint.h"
 #include "imagecanvastransform.h"
 #include "imagedecoding.h"
 #include "projectimage.h"
@@ -77,6 +78,42 @@ void CADCanvas::setLayerModifiedCallback(LayerEditCallback callback) {
 
 void CADCanvas::setCalibrationChangedCallback(LayerCallback callback) {
     m_calibrationChangedCallback = std::move(callback);
+}
+
+void CADCanvas::setCalibrationConfirmCallback(CalibrationConfirmCallback callback) {
+    m_calibrationConfirmCallback = std::move(callback);
+}
+
+void CADCanvas::setToolHintCallback(ToolHintCallback callback) {
+    m_toolHintCallback = std::move(callback);
+    m_toolHint = canvasToolHint(*this);
+    if (m_toolHintCallback)
+        m_toolHintCallback(m_toolHint);
+}
+
+void CADCanvas::refreshToolHint() {
+    const QString hint = canvasToolHint(*this);
+    if (hint == m_toolHint)
+        return;
+    m_toolHint = hint;
+    if (m_toolHintCallback)
+        m_toolHintCallback(hint);
+}
+
+bool CADCanvas::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // Clicks and keys arm, advance and end tools and picks: the hint follows each of them.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        refreshToolHint();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void CADCanvas::setComponentFramesChangedCallback(LayerCallback callback) {
@@ -170,6 +207,7 @@ void CADCanvas::notifyChanged() {
     if (m_stateChangedCallback)
         m_stateChangedCallback();
     updateBlinkTimer();
+    refreshToolHint();
 }
 
 void CADCanvas::notifySelectionChanged() {
@@ -202,6 +240,7 @@ void CADCanvas::notifyPlacementChanged() {
         m_placementRotationCallback(draft ? draft->rotation_degrees : 0.0);
     if (m_placementStateCallback)
         m_placementStateCallback(m_placement.isActive(), m_placement.isPositionSet());
+    refreshToolHint();
 }
 
 bool CADCanvas::hasNetworkHighlight() const {
@@ -447,12 +486,13 @@ void CADCanvas::rotateView90() {
 }
 
 void CADCanvas::setRastersInBackground(bool enabled) {
-    // Large copper, many pads and VIAs and many placed components are rendered on the thread pool; a raster is
-    // shown once it arrives.
+    // Large copper, many traces, many pads and VIAs and many placed components are rendered on the thread pool; a
+    // raster is shown once it arrives.
     const std::function<void()> ready = enabled ? std::function<void()>([this] { update(); }) : nullptr;
     m_copperRasterCache.setBackgroundRendering(ready);
     m_padViaRasterCache.setBackgroundRendering(ready);
     m_componentRasterCache.setBackgroundRendering(ready);
+    m_traceRaster.setBackgroundRendering(ready);
 }
 
 void CADCanvas::clearImages() {
@@ -464,6 +504,7 @@ void CADCanvas::clearImages() {
     m_copperRasterCache.reset();
     m_padViaRasterCache.reset();
     m_componentRasterCache.reset();
+    m_traceRaster.reset();
     m_overlayPixmap = QPixmap();
     m_overlayPixmapTransform = QTransform();
     m_overlayLoading = false;

@@ -23,6 +23,7 @@
 #include "synchronizationguidemarker.h"
 #include "tracegeometrycache.h"
 #include "tracepainting.h"
+#include "traceraster.h"
 #include "tracepathcache.h"
 #include "viapatternpreview.h"
 #include "viaprojectionguide.h"
@@ -80,6 +81,11 @@ public:
         std::function<void(ProjectImage *, const QString &, const QString &, const QString &)>;
     using ComponentAssignmentCallback = std::function<void(const QString &, const QString &, bool)>;
     using PlainCallback = std::function<void()>;
+    // Asked before a line calibration is stored: the layer, and what stores it into a layer record (the owner may
+    // run it on copies to see what the calibration would change). False keeps every calibration as it is.
+    using ToolHintCallback = std::function<void(const QString &)>;
+    using CalibrationApply = std::function<bool(ProjectImage &)>;
+    using CalibrationConfirmCallback = std::function<bool(ProjectImage *, const CalibrationApply &)>;
     using ToolRequestCallback = std::function<void(PCBDrawingTool)>;
     using LayerIndexCallback = std::function<void(ProjectImage *, int)>;
     using LoupeCallback = std::function<void(bool)>;
@@ -138,6 +144,9 @@ public:
     // active layer, and once more (with a record of cause LayerSwitch) when the active layer is switched.
     void setLayerModifiedCallback(LayerEditCallback callback);
     void setCalibrationChangedCallback(LayerCallback callback);
+    void setCalibrationConfirmCallback(CalibrationConfirmCallback callback);
+    // Told the status-bar hint of what is armed (canvasToolHint, English) whenever it changes; at once when set.
+    void setToolHintCallback(ToolHintCallback callback);
     void setComponentFramesChangedCallback(LayerCallback callback);
     void setAiFrameCallback(AiFrameCallback callback);
     void setCropRectangleCallback(CropRectangleCallback callback);
@@ -443,7 +452,7 @@ public:
     // A raster of the active layer is being rendered on the thread pool; the canvas repaints when it arrives.
     bool isRenderingRasters() const {
         return m_copperRasterCache.isRendering() || m_padViaRasterCache.isRendering() ||
-               m_componentRasterCache.isRendering();
+               m_componentRasterCache.isRendering() || m_traceRaster.isRendering();
     }
 
     // What the last paint built: trace render items (after culling to the exposed area).
@@ -533,6 +542,7 @@ public:
     const std::array<QString, 3> &highlightedNetwork() const { return m_highlightedNetwork; }
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -544,6 +554,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Tells the owner the hint of what is armed when it differs from the one told last.
+    void refreshToolHint();
     // View and pictures.
     CanvasViewPlacement viewPlacement() const;
     CanvasZoomPan zoomPan() const { return CanvasZoomPan{m_zoom, m_panOffset}; }
@@ -596,6 +608,8 @@ private:
     void paintObjectSelection(QPainter &painter, const CanvasPaintFrame &frame);
     void paintCursorReadout(QPainter &painter, const CanvasPaintFrame &frame);
     void buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list);
+    // The traces of a layer with many of them from a raster rendered on the pool; false when they are stroked here.
+    bool paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame &frame);
 
     // Canvas input: the dispatch of presses, moves, releases and keys to the tools and modes.
     double screenTolerance(double screenPixels) const;
@@ -720,6 +734,9 @@ private:
     QList<QPointF> m_widthLabelAnchors;
     LayerEditCallback m_layerModifiedCallback;
     LayerCallback m_calibrationChangedCallback;
+    CalibrationConfirmCallback m_calibrationConfirmCallback;
+    ToolHintCallback m_toolHintCallback;
+    QString m_toolHint;
     LayerCallback m_componentFramesChangedCallback;
     AiFrameCallback m_aiFrameCallback;
     CropRectangleCallback m_cropRectangleCallback;
@@ -746,6 +763,7 @@ private:
     TracePathCache m_tracePathCache;
     TraceGeometryCache m_traceGeometry;
     TraceRenderList m_traceRenderList; // rebuilt every paint; kept for its storage
+    TraceRaster m_traceRaster;
     UserPrompts *m_prompts = nullptr;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     int m_lastTraceItemCount = 0;

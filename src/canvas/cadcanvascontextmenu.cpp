@@ -157,7 +157,7 @@ void CADCanvas::editPadProperties(int index) {
     settings.widthMillimeters = pad.width_mm > 0.0 ? pad.width_mm : pad.rect.width() * scale;
     settings.heightMillimeters = pad.height_mm > 0.0 ? pad.height_mm : pad.rect.height() * scale;
     settings.cornerRadiusMillimeters = pad.corner_radius_mm;
-    settings.rotationDegrees = pad.rotation_degrees;
+    settings.rotationDegrees = boundEditor().boardPadRotation(pad.rotation_degrees);
     settings.pinNumber = pad.pin_number;
     SmdPadToolDialog dialog(settings, this);
     if (runDialog(dialog) == QDialog::Accepted)
@@ -272,10 +272,11 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 const ProjectImage *current = activeLayer();
                 if (!current || index >= current->pads().size())
                     return;
-                const std::optional<double> angle =
-                    prompts().askDouble(this, QStringLiteral("SMD PAD rotation"), QStringLiteral("Angle (degrees):"),
-                                        current->pads().at(index).rotation_degrees, -360.0, 360.0, 3, 1.0);
-                if (angle && boundEditor().setPadRotation(index, *angle))
+                // The angle is given square to the board, as the levelled screen shows it.
+                const std::optional<double> angle = prompts().askDouble(
+                    this, QStringLiteral("SMD PAD rotation"), QStringLiteral("Angle (degrees):"),
+                    boundEditor().boardPadRotation(current->pads().at(index).rotation_degrees), -360.0, 360.0, 3, 1.0);
+                if (angle && boundEditor().setPadRotation(index, boundEditor().storedPadRotation(*angle)))
                     refreshAfterObjectEdit();
             });
             addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, index] {

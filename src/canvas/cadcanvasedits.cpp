@@ -266,17 +266,7 @@ bool CADCanvas::editTraceCorners(int traceIndex, int cornerIndex) {
 
 bool CADCanvas::applyCalibrationLine(ProjectImage *layer, const QPoint &start, const QPoint &end, double millimeters,
                                      bool directional) {
-    if (!layer)
-        return false;
-    const LineCalibration calibration = computeLineCalibration(
-        layer->millimetersPerPixel(), layer->directionalCalibrationTransform(), start, end, millimeters, directional);
-    if (!calibration.ok || !layer->setDirectionalCalibration(calibration.base, calibration.matrix))
-        return false;
-    layer->setCalibrationStart(start);
-    layer->setCalibrationEnd(end);
-    layer->setCalibrationPixels(calibration.lengthPixels);
-    layer->setCalibrationMillimeters(millimeters);
-    return true;
+    return layer && applyLineCalibration(*layer, start, end, millimeters, directional);
 }
 
 void CADCanvas::finishCalibrationLine() {
@@ -292,12 +282,19 @@ void CADCanvas::finishCalibrationLine() {
         const bool hasLength = input.calibrationLineStart != input.calibrationLineEnd;
         if (value && hasLength && *value > 0.0) {
             const bool directional = input.calibrationHorizontal || input.calibrationVertical;
-            if (applyCalibrationLine(activeLayer(), input.calibrationLineStart, input.calibrationLineEnd, *value,
-                                     directional)) {
+            const QPoint start = input.calibrationLineStart;
+            const QPoint end = input.calibrationLineEnd;
+            const double millimeters = *value;
+            const CalibrationApply apply = [start, end, millimeters, directional](ProjectImage &target) {
+                return applyLineCalibration(target, start, end, millimeters, directional);
+            };
+            // Declined, nothing changes and the line ends as after a cancelled length.
+            const bool confirmed = !m_calibrationConfirmCallback || m_calibrationConfirmCallback(activeLayer(), apply);
+            if (confirmed && applyCalibrationLine(activeLayer(), start, end, millimeters, directional)) {
                 if (m_calibrationChangedCallback)
                     m_calibrationChangedCallback(activeLayer());
                 notifyLayerModified();
-            } else {
+            } else if (confirmed) {
                 // Refused: the user may draw the line again (or press Escape); the constraint stays.
                 keepArmed = true;
             }

@@ -132,10 +132,12 @@ void CADCanvas::mousePressEvent(QMouseEvent *event) {
         guidePickPress(event);
         return;
     }
-    // A right click ends the trace being drawn before anything else takes the click: neither the menu it opens nor
-    // a later stray click can add to that trace, which only an explicit continuation extends again.
-    if (right && cad && tool == PCBDrawingToolTrace && !m_editor.traceDraftPoints().isEmpty())
+    // A right click ends the trace being drawn and does nothing else: no menu of the VIA or pad under it opens, and
+    // no later stray click can add to that trace, which only an explicit continuation extends again.
+    if (right && cad && tool == PCBDrawingToolTrace && !m_editor.traceDraftPoints().isEmpty()) {
         endTraceDraft();
+        return;
+    }
     if (right && cad && isPadTool(tool)) {
         boundEditor().rotatePendingPad();
         notifyChanged();

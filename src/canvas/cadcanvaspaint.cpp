@@ -12,6 +12,7 @@
 #include "perftrace.h"
 #include "projectimage.h"
 #include "tracepainting.h"
+#include "traceraster.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -217,15 +219,59 @@ void CADCanvas::paintTraces(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!frame.layer || m_layerPixmap.isNull())
         return;
     PerfTrace trace("canvas.traces.slow", 4.0);
-    buildTraceRenderList(frame, m_traceRenderList);
-    m_lastTraceItemCount = m_traceRenderList.traceCount();
-    m_traceRenderList.paint(painter);
-    m_traceRenderList.clear();
+    if (!paintTracesFromRaster(painter, frame)) {
+        buildTraceRenderList(frame, m_traceRenderList);
+        m_lastTraceItemCount = m_traceRenderList.traceCount();
+        m_traceRenderList.paint(painter);
+        m_traceRenderList.clear();
+    }
     if (m_electricalMarkersEnabled)
         paintDanglingTraceEnds(painter, m_danglingTraceEnds, frame.view);
     paintTraceDraftPreview(painter, frame);
     paintPadsAndVias(painter, frame);
     paintToolPreviews(painter, frame);
+}
+
+bool CADCanvas::paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame &frame) {
+    const ProjectImage &layer = *frame.layer;
+    TraceRaster::Content content;
+    content.layerId = layer.id();
+    content.traces = layer.traces();
+    content.color = layer.color();
+    content.opacity = layer.opacity();
+    content.millimetersPerPixel = frame.millimetersPerPixel;
+    content.calibration = layer.directionalCalibrationTransform();
+    content.selectedTrace = m_selectedTraceIndex;
+    content.cornerPreviewTrace = m_cornerPreviewTraceIndex;
+    content.cornerPreviewPoints = m_cornerPreviewPoints;
+    if (m_editor.tool() == PCBDrawingToolTraceVertexEdit) {
+        content.vertexTrace = m_selectedTraceIndex;
+        const VertexPick drag = m_editor.traceVertexDragTarget();
+        content.dragTrace = drag.objectIndex;
+        content.dragVertex = drag.vertexIndex;
+    }
+    content.highlighted = m_networkHighlight[0];
+    content.blinkVisible = content.highlighted.isEmpty() || m_blinkVisible;
+    content.markersEnabled = m_electricalMarkersEnabled;
+    if (m_electricalMarkersEnabled)
+        content.connected = m_electricalMarkerSets[0];
+    const QPainter::RenderHints hints = painter.renderHints();
+    // The traces of the raster's area are gathered here, where the caches and the spatial index live, and only
+    // painted on the pool.
+    return m_traceRaster.paint(painter, content, frame, m_interactionTimer.isActive(), ViewportRaster::kMaximumPixels,
+                               [this, &frame, hints](const QRect &area) {
+                                   CanvasPaintFrame whole = frame;
+                                   whole.widgetRect = area;
+                                   whole.paintRect = area;
+                                   auto list = std::make_shared<TraceRenderList>();
+                                   buildTraceRenderList(whole, *list);
+                                   return ViewportRaster::Painter(
+                                       [list, hints](QPainter &raster, const QRect &rendered) {
+                                           raster.setRenderHints(hints);
+                                           list->paint(raster);
+                                           return QRectF(rendered).adjusted(-1.0, -1.0, 1.0, 1.0);
+                                       });
+                               });
 }
 
 void CADCanvas::buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list) {

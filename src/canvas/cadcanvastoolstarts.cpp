@@ -186,6 +186,7 @@ void CADCanvas::startDimensionTool() {
     QString error;
     if (!m_showingOriginal && boundDimensionTool().begin(MeasurementMode::Aligned, &error)) {
         setCursor(Qt::CrossCursor);
+        refreshToolHint();
         update();
         return;
     }
@@ -203,6 +204,7 @@ void CADCanvas::startCropStartCorner() {
     m_input.cropStartSet = false;
     m_input.cropEndSet = false;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 
@@ -216,6 +218,7 @@ void CADCanvas::startCropEndCorner() {
     cancelActiveTool();
     m_input.cropEndArmed = true;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 
@@ -227,6 +230,7 @@ void CADCanvas::startHorizontalCalibrationLine() {
     m_input.calibrationHorizontal = true;
     m_input.calibrationVertical = false;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 
@@ -238,6 +242,7 @@ void CADCanvas::startVerticalCalibrationLine() {
     m_input.calibrationHorizontal = false;
     m_input.calibrationVertical = true;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 
@@ -248,6 +253,7 @@ void CADCanvas::startManualComponentFrame() {
     m_input.controlPointPickArmed = false;
     m_input.calibrationLineArmed = false;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 
@@ -258,6 +264,7 @@ void CADCanvas::startAiComponentFrame() {
     m_input.controlPointPickArmed = false;
     m_input.calibrationLineArmed = false;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 
@@ -270,6 +277,7 @@ void CADCanvas::pickPoints(int count, PointPickCallback callback) {
     m_pointPickCallback = std::move(callback);
     m_input.pointPickArmed = true;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 
@@ -281,6 +289,7 @@ void CADCanvas::pickGuidePosition(int shapeCode, double width, double height, Gu
     m_guidePickCallback = std::move(callback);
     m_input.guidePickArmed = true;
     setCursor(Qt::CrossCursor);
+    refreshToolHint();
     update();
 }
 

@@ -34,6 +34,8 @@ QPixmap CanvasBackgroundCache::backdrop(const QPixmap &picture, const QSize &dev
 
 void CanvasBackgroundCache::reset() {
     m_pixmap = QPixmap();
+    m_painted = false;
+    m_viewChangedBefore = false;
     m_scene = BackgroundScene();
     m_devicePixelRatio = 0.0;
     m_renderHints = QPainter::RenderHints();
@@ -69,6 +71,21 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
     }
 
     const QPainter::RenderHints hints = painter.renderHints();
+    // While the view changes paint after paint (wheel steps, a pan), a cached picture would be drawn once and
+    // replaced: the scene is painted directly then, and cached again once the view rests.
+    const bool viewChanged = m_painted && scene.viewTransform != m_lastView;
+    const bool moving = viewChanged && m_viewChangedBefore;
+    m_painted = true;
+    m_lastView = scene.viewTransform;
+    m_viewChangedBefore = viewChanged;
+    if (moving && (m_pixmap.isNull() || !matches(scene, ratio, hints))) {
+        m_pixmap = QPixmap();
+        BackgroundScene painted = scene;
+        if (painted.backgroundMode != 1 && painted.backgroundMode != 2 && !painted.backgroundPicture.isNull())
+            painted.backgroundPicture = backdrop(scene.backgroundPicture, deviceSize, ratio, hints);
+        paintBackgroundScene(painter, painted);
+        return;
+    }
     if (m_pixmap.isNull() || !matches(scene, ratio, hints)) {
         QPixmap pixmap(deviceSize);
         if (pixmap.isNull()) {

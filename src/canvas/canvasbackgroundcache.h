@@ -10,7 +10,8 @@
 class CanvasBackgroundCache {
 public:
     // Paints the scene, from the cache when the painter allows it (unscaled, opaque, source-over, at the
-    // widget's origin, at most 64 MiB of device pixels); otherwise directly, leaving the cache empty.
+    // widget's origin, at most 64 MiB of device pixels); otherwise directly, leaving the cache empty. While the view
+    // changes from one paint to the next twice in a row, the scene is painted directly too.
     void paint(QPainter &painter, const BackgroundScene &scene);
     void reset();
 
@@ -29,4 +30,8 @@ private:
     BackgroundScene m_scene;
     qreal m_devicePixelRatio = 0.0;
     QPainter::RenderHints m_renderHints;
+    // The view of the last paint, and whether it differed from the one before.
+    QTransform m_lastView;
+    bool m_painted = false;
+    bool m_viewChangedBefore = false;
 };

@@ -1,6 +1,8 @@
 #include "canvasdetailpicture.h"
 
 #include "imagedecoding.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -90,12 +92,9 @@ void CanvasDetailPicture::start(const Request &request) {
     m_decoding = true;
     ++m_decodeCount;
     const QByteArray bytes = m_bytes;
-    m_watcher->setFuture(QtConcurrent::run([bytes, request]() -> QImage {
-        try {
-            return decodeImageRegionReduced(bytes, request.rect, request.reduction);
-        } catch (...) {
-            return QImage();
-        }
+    m_watcher->setFuture(QtConcurrent::run(workerPool(), [bytes, request]() -> QImage {
+        return WorkerGuard::run([&] { return decodeImageRegionReduced(bytes, request.rect, request.reduction); },
+                                QString(), [](const QString &) { return QImage(); });
     }));
 }
 

@@ -1,6 +1,7 @@
 #include "linecalibration.h"
 
 #include "canvasscale.h"
+#include "projectimage.h"
 
 #include <QPointF>
 
@@ -35,4 +36,17 @@ LineCalibration computeLineCalibration(double currentScale, const QTransform &cu
     result.matrix = correction * currentMatrix;
     result.lengthPixels = length;
     return result;
+}
+
+bool applyLineCalibration(ProjectImage &layer, const QPoint &start, const QPoint &end, double millimeters,
+                          bool directional) {
+    const LineCalibration calibration = computeLineCalibration(
+        layer.millimetersPerPixel(), layer.directionalCalibrationTransform(), start, end, millimeters, directional);
+    if (!calibration.ok || !layer.setDirectionalCalibration(calibration.base, calibration.matrix))
+        return false;
+    layer.setCalibrationStart(start);
+    layer.setCalibrationEnd(end);
+    layer.setCalibrationPixels(calibration.lengthPixels);
+    layer.setCalibrationMillimeters(millimeters);
+    return true;
 }

@@ -19,3 +19,10 @@ struct LineCalibration {
 // measures nothing under the current matrix.
 LineCalibration computeLineCalibration(double currentScale, const QTransform &currentMatrix, const QPoint &start,
                                        const QPoint &end, double millimeters, bool directional);
+
+class ProjectImage;
+
+// Computes the calibration of the line on the layer and stores it with its line (start, end, length in pixels
+// and millimetres); false leaves the layer unchanged.
+bool applyLineCalibration(ProjectImage &layer, const QPoint &start, const QPoint &end, double millimeters,
+                          bool directional);

@@ -3,6 +3,8 @@
 #include "cadproject.h"
 #include "imagedecoding.h"
 #include "separatedpaths.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QMutexLocker>
@@ -162,12 +164,9 @@ void SynchronizedOverlayComposer::compose(const OverlayCompositionRequest &reque
         apply(watcher->result());
     });
     OverlayPictureCache *cache = &m_cache;
-    watcher->setFuture(QtConcurrent::run([request, cache]() -> QImage {
-        try {
-            return composeSynchronizedOverlayImage(request, cache);
-        } catch (...) {
-            return QImage();
-        }
+    watcher->setFuture(QtConcurrent::run(workerPool(), [request, cache]() -> QImage {
+        return WorkerGuard::run([&] { return composeSynchronizedOverlayImage(request, cache); }, QString(),
+                                [](const QString &) { return QImage(); });
     }));
 }
 

@@ -140,7 +140,7 @@ SmdPadPreview makeSmdPadPreview(const CADLayerEditor &editor, const CanvasPaintF
     pad.width_mm = settings.widthMillimeters;
     pad.height_mm = settings.heightMillimeters;
     pad.corner_radius_mm = settings.cornerRadiusMillimeters;
-    pad.rotation_degrees = settings.rotationDegrees;
+    pad.rotation_degrees = editor.storedPadRotation(settings.rotationDegrees);
     pad.pin_number = settings.pinNumber;
     pad.status = QStringLiteral("AI");
 

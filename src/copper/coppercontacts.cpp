@@ -118,47 +118,6 @@ void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &cop
     contacts.append(contact);
 }
 
-QPainterPath footprintPadCopperPath(const ComponentLibrary::ComponentInstance &instance,
-                                    const ComponentLibrary::FootprintPad &pad) {
-    using ComponentLibrary::PadShape;
-    if (!isFinitePositiveSize(pad.size_mm))
-        return QPainterPath();
-    const double width = pad.size_mm.width();
-    const double height = pad.size_mm.height();
-    const QRectF body(-width / 2.0, -height / 2.0, width, height);
-    const double shortSide = std::min(width, height);
-    QPainterPath shape;
-    switch (pad.shape) {
-    case PadShape::ROUND:
-        shape.addEllipse(body);
-        break;
-    case PadShape::OVAL:
-        shape.addRoundedRect(body, shortSide / 2.0, shortSide / 2.0);
-        break;
-    case PadShape::ROUNDED_RECTANGLE: {
-        const double radius = shortSide * pad.roundrect_radius_ratio;
-        if (std::isfinite(radius) && radius > 0.0)
-            shape.addRoundedRect(body, std::min(radius, shortSide / 2.0), std::min(radius, shortSide / 2.0));
-        else
-            shape.addRect(body);
-        break;
-    }
-    default:
-        shape.addRect(body);
-        break;
-    }
-    const double degrees = std::isfinite(pad.rotation_degrees) ? pad.rotation_degrees : 0.0;
-    shape = (QTransform().rotate(degrees) * QTransform::fromTranslate(pad.center_mm.x(), pad.center_mm.y())).map(shape);
-    // Every element (curve control points included) goes through the one placement of component points, so
-    // the pad lands exactly where connectivity, Gerber and drill output put it.
-    for (int i = 0; i < shape.elementCount(); ++i) {
-        const QPainterPath::Element e = shape.elementAt(i);
-        const QPointF board = mapComponentPointToBoard(instance, QPointF(e.x, e.y));
-        shape.setElementPositionAt(i, board.x(), board.y());
-    }
-    return shape;
-}
-
 const ThroughViaStackLayer *layerRecipe(const ViaLinking::Link &link, const QString &layerId) {
     if (!link.through_stack)
         return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentrecords.h"
+#include "footprintpadgeometry.h"
 #include "projectimage.h"
 #include "vialink.h"
 
@@ -67,9 +68,3 @@ void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &cop
 // its width (10 pixels per millimetre on an uncalibrated layer), round in millimetres also on an anisotropically
 // calibrated layer; empty without points.
 QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace);
-
-// The copper of a footprint pad placed by its component, in board millimetres: the pad shape about the
-// origin, turned by the pad rotation, moved to the pad centre, then placed like every point of the component
-// (mapComponentPointToBoard: board side and mirror, rotation, position).
-QPainterPath footprintPadCopperPath(const ComponentLibrary::ComponentInstance &instance,
-                                    const ComponentLibrary::FootprintPad &pad);

@@ -113,3 +113,10 @@ LayerContactAnalysis analyseLayerContacts(const ProjectImage &layer, const QList
     analysis.conflicts = std::move(joined.conflicts);
     return analysis;
 }
+
+const QList<NpthHole> &cachedNpthHoles(CopperGeometryCache &cache, const ProjectImage &layer,
+                                       const QList<ProjectImage> &layers) {
+    if (!cache.npthHoles)
+        cache.npthHoles = std::make_shared<const QList<NpthHole>>(npthHolesOnLayer(layer, layers));
+    return *cache.npthHoles;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coppercontacts.h"
+#include "npthholes.h"
 #include "polygonregion.h"
 
 #include <QByteArray>
@@ -49,7 +50,12 @@ struct CopperGeometryCache {
     QTransform transform; // the layer's pixel-to-millimetre transform
     QMap<QString, CopperOutlineEntry> outlines;
     std::shared_ptr<const QByteArray> legacyViaFailure; // first VIA of the project without a through stack
+    std::shared_ptr<const QList<NpthHole>> npthHoles;   // the NPTH holes of the layer's board
 };
+
+// The layer's board holes (npthHolesOnLayer) of the pass, found on first use.
+const QList<NpthHole> &cachedNpthHoles(CopperGeometryCache &cache, const ProjectImage &layer,
+                                       const QList<ProjectImage> &layers);
 
 CopperOutlineEntry &cachedAreaOutlinePath(CopperGeometryCache &cache, const CopperArea &area);
 // The outline grown by the clearance plus 0.002 mm with round corners; computed once per clearance value.

@@ -8,6 +8,7 @@
 #include "groundplanefill.h"
 #include "layercontacts.h"
 #include "rulesfillstate.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QStringList>
@@ -260,7 +261,8 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
     if (rulesLayers.isEmpty())
         return;
     std::vector<std::shared_ptr<const LayerContacts>> contacts(size_t(layers.size()));
-    QtConcurrent::blockingMap(rulesLayers, [&](int l) {
+    std::vector<QList<NpthHole>> holes(size_t(layers.size()));
+    QtConcurrent::blockingMap(workerPool(), rulesLayers, [&](int l) {
         const ProjectImage &layer = layers.at(l);
         std::shared_ptr<const LayerContacts> previous;
         for (const CopperArea &area : updated.at(l)) {
@@ -270,6 +272,7 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
             }
         }
         contacts[size_t(l)] = LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
+        holes[size_t(l)] = npthHolesOnLayer(layer, layers);
     });
     struct Job {
         int layer = -1;
@@ -291,8 +294,8 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
         const std::shared_ptr<const CopperFillCache> cacheBefore = area.fill_cache;
         try {
             const bool staleIfChanged = area.has_copper_contact_rules && !area.auto_refill && !force;
-            const RulesFillOutcome outcome =
-                fillWithCopperRules(layers.at(job.layer), area, layerContacts, staleIfChanged);
+            const RulesFillOutcome outcome = fillWithCopperRules(layers.at(job.layer), area, layerContacts,
+                                                                 holes[size_t(job.layer)], staleIfChanged);
             if (outcome.stale) {
                 markStale(area);
                 job.changed = true;
@@ -314,7 +317,7 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
     if (jobs.size() == 1)
         run(jobs.front());
     else
-        QtConcurrent::blockingMap(jobs, run);
+        QtConcurrent::blockingMap(workerPool(), jobs, run);
     for (const Job &job : jobs) {
         if (!job.changed)
             continue;
@@ -340,7 +343,7 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
     // independent of one another and run side by side; the results go back in order.
     const QByteArray shared = sharedInputDigests().of(layers, viaLinks, componentInstances);
     std::vector<QByteArray> digests(size_t(layers.size()));
-    QtConcurrent::blockingMap(legacyLayers,
+    QtConcurrent::blockingMap(workerPool(), legacyLayers,
                               [&](int l) { digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l)); });
     struct Candidate {
         int layer = -1;
@@ -369,7 +372,7 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
             candidates.push_back(std::move(candidate));
         }
     }
-    QtConcurrent::blockingMap(candidates, [&](Candidate &candidate) {
+    QtConcurrent::blockingMap(workerPool(), candidates, [&](Candidate &candidate) {
         const ProjectImage &layer = layers.at(candidate.layer);
         const CopperArea &area = updated.at(candidate.layer).at(candidate.area);
         try {
@@ -418,7 +421,7 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
     if (jobs.size() == 1)
         run(jobs.first());
     else if (jobs.size() > 1)
-        QtConcurrent::blockingMap(jobs, run);
+        QtConcurrent::blockingMap(workerPool(), jobs, run);
     for (const Job &job : std::as_const(jobs))
         updated[job.layer][job.area] = job.result;
 }

@@ -5,11 +5,12 @@
 #include "copperrefill.h"
 #include "coppersignatures.h"
 #include "separatedpaths.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -158,19 +159,20 @@ void CopperRefillRunner::start() {
     }
     state.watcher = new QFutureWatcher<Job>();
     QObject::connect(state.watcher, &QFutureWatcher<Job>::finished, state.watcher, [this] { onFinished(); });
-    state.watcher->setFuture(QtConcurrent::run([worker, snapshot]() {
+    state.watcher->setFuture(QtConcurrent::run(workerPool(), [worker, snapshot]() {
         Job job;
-        try {
-            job.inputs = copperFillInputsDigest(snapshot.layers, snapshot.viaLinks,
-                                                snapshot.componentInstances ? &*snapshot.componentInstances : nullptr);
-            job.result = worker(snapshot);
-        } catch (const std::exception &error) {
-            job.result = Result();
-            job.result.error = QStringLiteral("Copper refill failed: ") + QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            job.result = Result();
-            job.result.error = QStringLiteral("Copper refill failed.");
-        }
+        WorkerGuard::run(
+            [&] {
+                job.inputs =
+                    copperFillInputsDigest(snapshot.layers, snapshot.viaLinks,
+                                           snapshot.componentInstances ? &*snapshot.componentInstances : nullptr);
+                job.result = worker(snapshot);
+            },
+            QStringLiteral("Copper refill failed."),
+            [&job](const QString &reason) {
+                job.result = Result();
+                job.result.error = QStringLiteral("Copper refill failed: ") + reason;
+            });
         return job;
     }));
 }

@@ -14,6 +14,6 @@ QString fillAreaWithCopperRules(const ProjectImage &layer, CopperArea &area, con
         area.fill_cache && area.fill_cache->layerId == layer.id() ? area.fill_cache->contacts : nullptr;
     const std::shared_ptr<const LayerContacts> contacts =
         LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
-    const RulesFillOutcome outcome = fillWithCopperRules(layer, area, contacts, false);
+    const RulesFillOutcome outcome = fillWithCopperRules(layer, area, contacts, npthHolesOnLayer(layer, layers), false);
     return outcome.current ? area.fill_error : outcome.error;
 }

@@ -16,20 +16,6 @@ double viaCopperDiameter(const CADVia &via, double mmPerPixel) {
     return 2.0 * via.radius_px * mmPerPixel;
 }
 
-void writeTraces(QDataStream &s, const QList<CADTrace> &traces) {
-    s << qint64(traces.size());
-    for (const CADTrace &trace : traces)
-        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
-          << trace.width_mm;
-}
-
-void writePads(QDataStream &s, const QList<CADPad> &pads) {
-    s << qint64(pads.size());
-    for (const CADPad &pad : pads)
-        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
-          << pad.corner_radius_mm << pad.rotation_degrees;
-}
-
 void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
     s << qint64(areas.size());
     for (const CopperArea &area : areas)
@@ -44,12 +30,26 @@ void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
 }
 
 void writeLayerObjects(QDataStream &s, const ProjectImage &layer) {
-    writeTraces(s, layer.traces());
-    writePads(s, layer.pads());
+    writeTracesForSignature(s, layer.traces());
+    writePadsForSignature(s, layer.pads());
     writeAreas(s, layer.copperAreas());
 }
 
 } // namespace
+
+void writeTracesForSignature(QDataStream &s, const QList<CADTrace> &traces) {
+    s << qint64(traces.size());
+    for (const CADTrace &trace : traces)
+        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
+          << trace.width_mm;
+}
+
+void writePadsForSignature(QDataStream &s, const QList<CADPad> &pads) {
+    s << qint64(pads.size());
+    for (const CADPad &pad : pads)
+        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
+          << pad.corner_radius_mm << pad.rotation_degrees;
+}
 
 SignatureStream::SignatureStream() : m_stream(&m_bytes, QIODevice::WriteOnly) {
     m_stream.setVersion(QDataStream::Qt_6_0);
@@ -111,6 +111,26 @@ void writeLinksAndInstances(QDataStream &s, const QList<ViaLinking::Link> &viaLi
     }
 }
 
+// Every plane of the board keeps its clearance around the NPTH holes of its layers, carried through their frames.
+// A project without holes writes nothing here, so its signature stays what it was before holes took part.
+void writeMechanicalHoles(QDataStream &s, const QList<ProjectImage> &layers) {
+    qint64 holed = 0;
+    for (const ProjectImage &layer : layers)
+        holed += layer.mechanicalHoles().isEmpty() ? 0 : 1;
+    if (holed == 0)
+        return;
+    s << QStringLiteral("mechanical_holes") << holed;
+    for (const ProjectImage &layer : layers) {
+        const QList<MechanicalHole> &holes = layer.mechanicalHoles();
+        if (holes.isEmpty())
+            continue;
+        s << layer.id() << layer.hasSynchronizationGroup() << layer.synchronizationGroupId()
+          << layer.synchronizationTransform() << qint64(holes.size());
+        for (const MechanicalHole &hole : holes)
+            s << hole.id << hole.center << hole.diameter_mm;
+    }
+}
+
 } // namespace
 
 QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
@@ -125,6 +145,7 @@ QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<V
             writeLayerObjects(s, layer);
     }
     writeLinksAndInstances(s, viaLinks, componentInstances);
+    writeMechanicalHoles(s, layers);
     return signature.digest();
 }
 
@@ -136,6 +157,7 @@ QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QLi
     for (const ProjectImage &layer : layers)
         writeLayerHead(s, layer);
     writeLinksAndInstances(s, viaLinks, componentInstances);
+    writeMechanicalHoles(s, layers);
     return signature.digest();
 }
 
@@ -148,6 +170,7 @@ QByteArray copperLayerFramesKey(const QList<ProjectImage> &layers) {
         if (writeLayerFrame(s, layer))
             s << layer.millimetersPerPixel();
     }
+    writeMechanicalHoles(s, layers);
     return bytes;
 }
 
@@ -161,19 +184,17 @@ namespace {
 
 template <typename T>
 QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
-    SignatureStream signature;
-    write(signature.stream(), list);
-    return signature.digest();
+    return SignatureStream::digestOf([&](QDataStream &s) { write(s, list); });
 }
 
 } // namespace
 
 QByteArray copperTracesDigest(const QList<CADTrace> &traces) {
-    return listDigest(traces, writeTraces);
+    return listDigest(traces, writeTracesForSignature);
 }
 
 QByteArray copperPadsDigest(const QList<CADPad> &pads) {
-    return listDigest(pads, writePads);
+    return listDigest(pads, writePadsForSignature);
 }
 
 QByteArray copperAreasDigest(const QList<CopperArea> &areas) {

@@ -12,15 +12,16 @@
 // SHA-256 of every input of the plane fills of a project (QDataStream version 20, big-endian): every layer's
 // identity; for CAD copper layers their size, calibration, synchronization and VIAs, and, for the filtered
 // layer (every layer when the filter is empty), its traces, pads and areas with their contact rules; every VIA
-// link with its through stack; every placed footprint. The electrical audit and the VIA field compare it with
-// an empty filter, so its byte layout is fixed.
+// link with its through stack; every placed footprint; then, only where some layer has mechanical (NPTH) holes,
+// those holes with their layers' synchronization, which the planes keep their clearance around. The electrical
+// audit and the VIA field compare it with an empty filter, so its byte layout is fixed.
 QByteArray copperRulesSignature(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                                 const QList<ComponentLibrary::ComponentInstance> *componentInstances,
                                 const QString &layerFilter);
 
 // The same inputs in two parts, for a pass over many layers: the part every layer's signature holds (every
-// layer's identity, the frames and VIAs of the copper layers, the VIA links, the footprints), and one layer's
-// own traces, pads and areas. Equal parts mean an equal copperRulesSignature of that layer.
+// layer's identity, the frames and VIAs of the copper layers, the VIA links, the footprints, the NPTH holes), and
+// one layer's own traces, pads and areas. Equal parts mean an equal copperRulesSignature of that layer.
 QByteArray copperSharedInputsDigest(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                                     const QList<ComponentLibrary::ComponentInstance> *componentInstances);
 QByteArray copperLayerObjectsDigest(const ProjectImage &layer);
@@ -44,7 +45,19 @@ public:
     QDataStream &stream() { return m_stream; }
     QByteArray digest() const;
 
+    // The digest of what write(QDataStream &) puts into a fresh stream.
+    template <typename Write> static QByteArray digestOf(Write &&write) {
+        SignatureStream signature;
+        write(signature.stream());
+        return signature.digest();
+    }
+
 private:
     QByteArray m_bytes;
     QDataStream m_stream;
 };
+
+// What every signature writes of a list of traces or pads: the copper fill's and the electrical inputs' agree on it,
+// so that an edit the one sees the other sees too.
+void writeTracesForSignature(QDataStream &s, const QList<CADTrace> &traces);
+void writePadsForSignature(QDataStream &s, const QList<CADPad> &pads);

@@ -174,16 +174,13 @@ private:
                 return fail(QStringLiteral("Invalid passage clearance: ") + link.id);
             const QPointF p =
                 m_inverseSync.map(m_layers.at(masterIndex).synchronizationTransform().map(viaPixelCenter(*master)));
-            const double r = (drill / 2.0 + c + 0.002) / mmPerPixel / std::cos(std::numbers::pi / kAntipadVertices);
-            QPolygonF antipad;
-            antipad.reserve(kAntipadVertices);
-            for (int k = 0; k < kAntipadVertices; ++k) {
-                const double angle = k * std::numbers::pi / (kAntipadVertices / 2);
-                antipad.append(p + undoCalibration.map(QPointF(r * std::cos(angle), r * std::sin(angle))));
-            }
-            if (antipad.boundingRect().intersects(m_outlineBox))
-                m_plan.antipads.append(antipad);
+            addAntipad(p, drill / 2.0 + c + 0.002, mmPerPixel, undoCalibration);
         }
+        // The drill of an NPTH hole goes through whatever copper lies there: the plane keeps its clearance around
+        // it as around a passing VIA.
+        for (const NpthHole &hole : cachedNpthHoles(m_cache, m_layer, m_layers))
+            addAntipad(hole.centerPixels, hole.radiusMillimeters + m_area.ground_clearance_mm + 0.002, mmPerPixel,
+                       undoCalibration);
         // The plane stays a rectangle with holes only while every antipad lies inside it and none meets another.
         QList<QRectF> boxes;
         QList<Region> regions;
@@ -216,6 +213,21 @@ private:
             }
         }
         return true;
+    }
+
+    // The polygon of kAntipadVertices vertices that circumscribes the circle of the radius (millimetres) about
+    // the centre (layer pixels), drawn round in the calibrated frame; kept when it reaches the outline's box.
+    void addAntipad(const QPointF &centre, double radiusMillimeters, double mmPerPixel,
+                    const QTransform &undoCalibration) {
+        const double r = radiusMillimeters / mmPerPixel / std::cos(std::numbers::pi / kAntipadVertices);
+        QPolygonF antipad;
+        antipad.reserve(kAntipadVertices);
+        for (int k = 0; k < kAntipadVertices; ++k) {
+            const double angle = k * std::numbers::pi / (kAntipadVertices / 2);
+            antipad.append(centre + undoCalibration.map(QPointF(r * std::cos(angle), r * std::sin(angle))));
+        }
+        if (antipad.boundingRect().intersects(m_outlineBox))
+            m_plan.antipads.append(antipad);
     }
 
     bool layerVias() {

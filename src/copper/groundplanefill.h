@@ -16,7 +16,7 @@ struct GroundPlaneFillPlan {
     QString issue;       // the first problem found, without the "GND [...]" frame; empty when the plane can be filled
     QPolygonF outline;   // v, in layer pixels
     bool simple = false; // a rectangle whose antipads lie inside it and apart
-    QList<QPolygonF> antipads; // those whose box meets the outline's, in link order
+    QList<QPolygonF> antipads; // those whose box meets the outline's: passing VIAs in link order, then NPTH holes
     QList<QPolygonF> cutouts;  // the antipads' parts inside the outline, closed
 };
 

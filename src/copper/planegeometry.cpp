@@ -2,6 +2,7 @@
 
 #include "polygonboolean.h"
 #include "uniformgrid.h"
+#include "workerpool.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
@@ -293,7 +294,7 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     std::vector<int> order(size_t(parts.size()));
     std::iota(order.begin(), order.end(), 0);
     if (parts.size() >= kParallelGroups)
-        QtConcurrent::blockingMap(order, build);
+        QtConcurrent::blockingMap(workerPool(), order, build);
     else
         std::for_each(order.begin(), order.end(), build);
 

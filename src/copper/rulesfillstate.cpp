@@ -51,6 +51,20 @@ double passageCutRadius(const CopperContact &contact, double clearance) {
     return std::max(contact.passageClearance, clearance) + contact.radius + 0.002;
 }
 
+// The cut-out around an NPTH hole: the 64-gon of the hole grown by the area's clearance.
+double holeCutRadius(const NpthHole &hole, double clearance) {
+    return hole.radiusMillimeters + clearance + 0.002;
+}
+
+bool sameHole(const NpthHole &a, const NpthHole &b) {
+    return a.layerId == b.layerId && a.id == b.id && a.centerPixels == b.centerPixels &&
+           a.centerMillimeters == b.centerMillimeters && a.radiusMillimeters == b.radiusMillimeters;
+}
+
+bool sameHoles(const QList<NpthHole> &a, const QList<NpthHole> &b) {
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), sameHole);
+}
+
 // The box that holds everything the fill could cut around the contact.
 QRectF reachBox(const CopperContact &contact, double clearance) {
     if (contact.passage)
@@ -101,7 +115,7 @@ Region neighbourCut(const CopperArea &other, const QTransform &toMillimeters, do
 }
 
 // What the fill read, as its key: the area and its group, the contacts it took in (by their entries) with what
-// decides them, and its neighbours.
+// decides them, its neighbours and the NPTH holes it keeps clear of.
 QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const AreaContactGroup &group,
                    const QList<QString> &missing, const QList<QString> &conflicts) {
     SignatureStream signature;
@@ -120,13 +134,17 @@ QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const A
         streamAreaInputs(s, n.area);
         s << n.clearance;
     }
+    s << qint64(cache.holes.size());
+    for (const CopperFillCache::Hole &h : cache.holes)
+        s << h.hole.layerId << h.hole.id << h.hole.centerMillimeters << h.hole.radiusMillimeters;
     return signature.digest();
 }
 
 } // namespace
 
 RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area,
-                                     const std::shared_ptr<const LayerContacts> &contacts, bool staleIfChanged) {
+                                     const std::shared_ptr<const LayerContacts> &contacts, const QList<NpthHole> &holes,
+                                     bool staleIfChanged) {
     PerfTrace trace("copper.rules.fill", 0.0);
     RulesFillOutcome outcome;
     // The last fill of this area on this layer: its contacts, decisions, cut-outs and copper are taken over where
@@ -138,7 +156,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
 
     // What it reads now is what it read: nothing to do.
     if (previous && previous->contacts == contacts && isSettledFill(area) &&
-        sameStoredAreas(previous->layerAreas, layer.copperAreas()) &&
+        sameStoredAreas(previous->layerAreas, layer.copperAreas()) && sameHoles(previous->layerHoles, holes) &&
         previous->toMillimeters == layer.pixelToMillimeterTransform()) {
         outcome.current = true;
         return outcome;
@@ -149,7 +167,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     if (previous && previous->read && previous->contacts && contacts->madeFrom() == previous->contacts->serial() &&
         contacts->error().isEmpty() && !contacts->carriesNets() && !previous->contacts->carriesNets() &&
         isSettledFill(area) && previous->toMillimeters == layer.pixelToMillimeterTransform() &&
-        sameStoredAreas(previous->layerAreas, layer.copperAreas())) {
+        sameStoredAreas(previous->layerAreas, layer.copperAreas()) && sameHoles(previous->layerHoles, holes)) {
         const double reach = previous->clearance + contacts->largestReach() + 0.01;
         bool reached = false;
         for (const QRectF &bounds : contacts->changedBounds()) {
@@ -179,6 +197,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     cache->areaId = area.id;
     cache->contacts = contacts;
     cache->layerAreas = storedFieldsOf(layer.copperAreas());
+    cache->layerHoles = holes;
     cache->toMillimeters = layer.pixelToMillimeterTransform();
     cache->base = base ? (base == previous.get() ? previous : previous->base) : nullptr;
 
@@ -330,12 +349,20 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         n.clearance = m;
         cache->neighbours.append(n);
     }
+    // The board's NPTH holes whose clearance circle reaches the outline.
+    for (const NpthHole &hole : holes) {
+        const QRectF reach = grown(QRectF(hole.centerMillimeters, hole.centerMillimeters),
+                                   holeCutRadius(hole, u) + kReachSlackMillimeters);
+        if (boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach)))
+            cache->holes.append({hole, Region()});
+    }
     cache->key = fillKey(*cache, area, group, missing, conflicts);
     const bool settled = isSettledFill(area);
     if (previous && previous->key == cache->key && settled) {
         // The same inputs: the fill stands; the cache now names the contacts and areas it was read from.
         cache->inputs = previous->inputs;
         cache->neighbours = previous->neighbours;
+        cache->holes = previous->holes;
         cache->geometry = previous->geometry;
         cache->contactsAsked = previous->contactsAsked;
         cache->base = previous->base;
@@ -463,9 +490,22 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         n.cut = sameNeighbour && was->cuts ? was->cut : neighbourCut(other, cache->toMillimeters, n.clearance);
     }
 
+    // The drill of an NPTH hole goes through whatever copper lies there: the plane keeps its clearance around it.
+    for (CopperFillCache::Hole &h : cache->holes) {
+        const CopperFillCache::Hole *was = nullptr;
+        if (base && base->clearance == u) {
+            for (const CopperFillCache::Hole &b : base->holes)
+                was = !was && sameHole(b.hole, h.hole) ? &b : was;
+        }
+        h.cut =
+            was ? was->cut
+                : CopperGeometry::regionFromPath(circlePolygonPath(h.hole.centerMillimeters, holeCutRadius(h.hole, u)),
+                                                 kFillFlatnessMillimeters);
+    }
+
     // The copper: the outline less every cut-out, at one scale for the plane.
     QList<CopperGeometry::PlaneCut> cuts;
-    cuts.reserve(cache->inputs.size() + cache->neighbours.size());
+    cuts.reserve(cache->inputs.size() + cache->neighbours.size() + cache->holes.size());
     for (const Input &input : std::as_const(cache->inputs)) {
         if (input.cutKind != 0 && !input.cut.isEmpty())
             cuts.append({QString::number(input.serial), input.cut, input.cut.bounds()});
@@ -479,6 +519,15 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             key += QLatin1Char('#');
         neighbourKeys.insert(key);
         cuts.append({key, n.cut, n.cut.bounds()});
+    }
+    for (const CopperFillCache::Hole &h : std::as_const(cache->holes)) {
+        if (h.cut.isEmpty())
+            continue;
+        QString key = QStringLiteral("hole:") + h.hole.layerId + QLatin1Char('/') + h.hole.id;
+        while (neighbourKeys.contains(key))
+            key += QLatin1Char('#');
+        neighbourKeys.insert(key);
+        cuts.append({key, h.cut, h.cut.bounds()});
     }
     const double scale = CopperGeometry::booleanScale(largestCoordinate(box) + kScaleMarginMillimeters);
     const CopperGeometry::PlaneGeometry *previousGeometry =

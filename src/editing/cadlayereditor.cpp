@@ -1,5 +1,7 @@
 #include "cadlayereditor.h"
 
+#include "boardlevelling.h"
+
 #include "linkedviadrills.h"
 #include "throughviamodel.h"
 
@@ -145,6 +147,28 @@ SmdPadToolSettings CADLayerEditor::smdPadToolSettings() const {
 void CADLayerEditor::rotatePendingPad() {
     if (m_tool >= PCBDrawingToolRectPad && m_tool <= PCBDrawingToolRoundPad)
         m_smdPadSettings.rotationDegrees = std::fmod(m_smdPadSettings.rotationDegrees + 90.0, 360.0);
+}
+
+namespace {
+
+// In [0, 360), as the pad tool keeps its rotation.
+double wholeTurn(double degrees) {
+    const double turned = std::fmod(degrees, 360.0);
+    return turned < 0.0 ? turned + 360.0 : turned;
+}
+
+} // namespace
+
+double CADLayerEditor::storedPadRotation(double boardDegrees) const {
+    const double levelling =
+        m_projectLayers && m_activeLayer ? layerLevellingDegrees(*m_projectLayers, *m_activeLayer) : 0.0;
+    return levelling == 0.0 ? boardDegrees : wholeTurn(boardDegrees - levelling);
+}
+
+double CADLayerEditor::boardPadRotation(double storedDegrees) const {
+    const double levelling =
+        m_projectLayers && m_activeLayer ? layerLevellingDegrees(*m_projectLayers, *m_activeLayer) : 0.0;
+    return levelling == 0.0 ? storedDegrees : wholeTurn(storedDegrees + levelling);
 }
 
 // State.

@@ -92,6 +92,10 @@ public:
     // The stored settings; with a pad tool the shape is the tool's.
     SmdPadToolSettings smdPadToolSettings() const;
     void rotatePendingPad();
+    // Pad rotations given square to the board (the tool's and the pad dialog's) and as stored in the active layer:
+    // they differ by the turn that levels the board on screen (none without levelling, when both are the same).
+    double storedPadRotation(double boardDegrees) const;
+    double boardPadRotation(double storedDegrees) const;
 
     QList<ProjectImage> *projectLayers() const { return m_projectLayers; }
     QList<ViaLinking::Link> *projectViaLinks() const { return m_projectViaLinks; }

@@ -245,7 +245,7 @@ bool CADLayerEditor::placeSmdPad(const QPoint &point) {
     pad.width_mm = settings.widthMillimeters;
     pad.height_mm = settings.heightMillimeters;
     pad.corner_radius_mm = settings.cornerRadiusMillimeters;
-    pad.rotation_degrees = settings.rotationDegrees;
+    pad.rotation_degrees = storedPadRotation(settings.rotationDegrees);
     pad.pin_number = settings.pinNumber;
     pad.confidence = 1.0;
     pad.status = QStringLiteral("Manual");
@@ -269,7 +269,7 @@ bool CADLayerEditor::applyPadSettings(int padIndex, const SmdPadToolSettings &se
     pad.width_mm = normalized.widthMillimeters;
     pad.height_mm = normalized.heightMillimeters;
     pad.corner_radius_mm = normalized.cornerRadiusMillimeters;
-    pad.rotation_degrees = normalized.rotationDegrees;
+    pad.rotation_degrees = storedPadRotation(normalized.rotationDegrees);
     pad.pin_number = normalized.pinNumber;
     pad.rect = clampedRect(qint64(centre.x()) - width / 2, qint64(centre.y()) - height / 2, width, height);
     m_activeLayer->setPads(pads);

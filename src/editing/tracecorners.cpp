@@ -1,5 +1,6 @@
 #include "tracecorners.h"
 
+#include "boardlimits.h"
 #include "tracerouting.h"
 
 #include <QLineF>
@@ -177,6 +178,13 @@ TraceCornerResult editTraceCorners(const CADTrace &trace, double millimetersPerP
     appendRoundedPoint(edited, QPointF(sharp.last()));
     if (!anyEdited || edited.size() < 2) {
         result.error = QStringLiteral("The selected Trace contains no editable corner.");
+        return result;
+    }
+    // A project keeps no trace of more points: it could not be saved.
+    if (edited.size() > kMaximumTracePoints) {
+        result.error = QStringLiteral("Rounded, the Trace would have %1 points, more than the %2 a trace may have.")
+                           .arg(edited.size())
+                           .arg(kMaximumTracePoints);
         return result;
     }
 

@@ -2,11 +2,12 @@
 
 #include "perftrace.h"
 #include "poolrelease.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -135,23 +136,22 @@ void AsyncConnectivityRebuild::start() {
     m_snapshotWaiting = false;
     m_running = true;
     m_runningStop = std::make_shared<std::atomic_bool>(false);
-    m_watcher.setFuture(QtConcurrent::run([job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
-        PerfTrace scope("electrical.commit.background", 0.0);
-        try {
-            // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
-            QList<QList<CopperArea>> areas;
-            for (const ProjectImage &layer : job.project.layers())
-                areas.append(layer.copperAreas());
-            job.followed = worker(job.project, *stop);
-            if (!*stop || job.followed)
-                job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
-        } catch (const std::exception &error) {
-            job.error = QString::fromUtf8(error.what());
-        } catch (...) {
-            job.error = QStringLiteral("Connectivity rebuild failed");
-        }
-        return std::move(job);
-    }));
+    m_watcher.setFuture(
+        QtConcurrent::run(workerPool(), [job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
+            PerfTrace scope("electrical.commit.background", 0.0);
+            WorkerGuard::run(
+                [&] {
+                    // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
+                    QList<QList<CopperArea>> areas;
+                    for (const ProjectImage &layer : job.project.layers())
+                        areas.append(layer.copperAreas());
+                    job.followed = worker(job.project, *stop);
+                    if (!*stop || job.followed)
+                        job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
+                },
+                QStringLiteral("Connectivity rebuild failed"), [&job](const QString &reason) { job.error = reason; });
+            return std::move(job);
+        }));
 }
 
 void AsyncConnectivityRebuild::onFinished() {

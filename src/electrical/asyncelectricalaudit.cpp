@@ -3,10 +3,11 @@
 #include "cadproject.h"
 #include "perftrace.h"
 #include "poolrelease.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -72,27 +73,28 @@ void AsyncElectricalAudit::start() {
     m_audited.number = m_requested.number;
     releaseOnPool(m_audited.inputs);
     m_audited.inputs = m_requested.inputs;
-    m_watcher.setFuture(QtConcurrent::run([snapshot = std::move(snapshot), state = m_audited.number,
+    m_watcher.setFuture(QtConcurrent::run(workerPool(),
+                                          [snapshot = std::move(snapshot), state = m_audited.number,
                                            reportSignature = m_reportSignature, audit = m_audit]() -> Result {
-        PerfTrace scope("electrical.audit.background", 0.0);
-        Result result;
-        result.state = state;
-        if (!audit) {
-            result.error = QStringLiteral("Electrical audit failed");
-            return result;
-        }
-        try {
-            result.signature = Electrical::inputSignature(snapshot);
-            result.sameAsReport = !reportSignature.isEmpty() && result.signature == reportSignature;
-            if (!result.sameAsReport)
-                result.report = audit(snapshot);
-        } catch (const std::exception &error) {
-            result.error = QString::fromUtf8(error.what());
-        } catch (...) {
-            result.error = QStringLiteral("Electrical audit failed");
-        }
-        return result;
-    }));
+                                              PerfTrace scope("electrical.audit.background", 0.0);
+                                              Result result;
+                                              result.state = state;
+                                              if (!audit) {
+                                                  result.error = QStringLiteral("Electrical audit failed");
+                                                  return result;
+                                              }
+                                              WorkerGuard::run(
+                                                  [&] {
+                                                      result.signature = Electrical::inputSignature(snapshot);
+                                                      result.sameAsReport = !reportSignature.isEmpty() &&
+                                                                            result.signature == reportSignature;
+                                                      if (!result.sameAsReport)
+                                                          result.report = audit(snapshot);
+                                                  },
+                                                  QStringLiteral("Electrical audit failed"),
+                                                  [&result](const QString &reason) { result.error = reason; });
+                                              return result;
+                                          }));
 }
 
 void AsyncElectricalAudit::onFinished() {

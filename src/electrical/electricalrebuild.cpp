@@ -3,13 +3,14 @@
 #include "cadproject.h"
 #include "commonvias.h"
 #include "connectionmodel.h"
+#include "copperlayerhelpers.h"
 #include "copperrefill.h"
 #include "detectorscans.h"
 #include "layerislands.h"
 #include "networks.h"
 #include "perftrace.h"
 #include "rebuildpass.h"
-#include "copperlayerhelpers.h"
+#include "workerpool.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -101,9 +102,10 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
                 areaJobs.emplace_back(l, a);
         }
     }
-    QFuture<void> splitting = QtConcurrent::map(areaJobs, [&islands](const std::pair<qsizetype, qsizetype> &job) {
-        splitAreaIslands(*islands[size_t(job.first)], job.second);
-    });
+    QFuture<void> splitting =
+        QtConcurrent::map(workerPool(), areaJobs, [&islands](const std::pair<qsizetype, qsizetype> &job) {
+            splitAreaIslands(*islands[size_t(job.first)], job.second);
+        });
 
     const CommonViaKeys common = commonViaKeys(layers);
     ScanInputs inputs;
@@ -166,11 +168,11 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     std::vector<Unit *> plain, ofIslands;
     for (Unit &unit : units)
         (takesIslands(unit.detector) ? ofIslands : plain).push_back(&unit);
-    QtConcurrent::blockingMap(plain, [&prepare](Unit *unit) { prepare(*unit); });
+    QtConcurrent::blockingMap(workerPool(), plain, [&prepare](Unit *unit) { prepare(*unit); });
     splitting.waitForFinished();
     if (stopped(stop))
         return findings;
-    QtConcurrent::blockingMap(ofIslands, [&prepare](Unit *unit) { prepare(*unit); });
+    QtConcurrent::blockingMap(workerPool(), ofIslands, [&prepare](Unit *unit) { prepare(*unit); });
     if (stopped(stop))
         return findings;
 
@@ -182,7 +184,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         double milliseconds = 0.0;
     };
     std::vector<Part> parts;
-    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int threads = std::max(1, workerPool()->maxThreadCount());
     for (const Unit &unit : units) {
         if (!unit.scan)
             continue;
@@ -205,7 +207,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         if (!takesIslands(part.unit->detector))
             running.push_back(&part);
     }
-    QtConcurrent::blockingMap(running, [stop](Part *part) {
+    QtConcurrent::blockingMap(workerPool(), running, [stop](Part *part) {
         if (stopped(stop))
             return;
         QElapsedTimer timer;
@@ -232,7 +234,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
     std::array<int, kDetectorCount> detectors{};
     std::iota(detectors.begin(), detectors.end(), 0);
-    QtConcurrent::blockingMap(detectors, [&](int d) {
+    QtConcurrent::blockingMap(workerPool(), detectors, [&](int d) {
         ConnectionCollector &collector = findings.found[size_t(d)];
         for (Part *part : partsOf[size_t(d)]) {
             switch (Detector(d)) {
@@ -269,7 +271,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     });
     // Nothing waits for the scans' memory: they are let go on the pool.
     auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
-    QThreadPool::globalInstance()->start([scans = std::move(scans)]() mutable { scans.reset(); });
+    workerPool()->start([scans = std::move(scans)]() mutable { scans.reset(); });
     findings.complete = true;
     return findings;
 }
@@ -333,7 +335,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
     std::vector<int> parts(static_cast<size_t>(partCount));
     std::iota(parts.begin(), parts.end(), 0);
     std::atomic_bool same = true;
-    QtConcurrent::blockingMap(parts, [&](int part) {
+    QtConcurrent::blockingMap(workerPool(), parts, [&](int part) {
         std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
         counts.fill(0);
         const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
@@ -362,7 +364,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
         if (next[size_t(d)] != findings.found[size_t(d)].size())
             return false;
     }
-    QtConcurrent::blockingMap(parts, [&](int part) {
+    QtConcurrent::blockingMap(workerPool(), parts, [&](int part) {
         std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
         const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
         for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {

@@ -1,69 +1,16 @@
 #include "footprintpadpixels.h"
 
+#include "footprintpadgeometry.h"
 #include "objectidentity.h"
 
 #include <QPolygonF>
-
-#include <cmath>
-#include <numbers>
+#include <QTransform>
 
 namespace Electrical {
 
-namespace {
-
-constexpr int kRoundPoints = 48;
-
-// Points of a half circle of the stadium: from `fromStep` to `fromStep` + kRoundPoints / 2 (inclusive) steps of
-// 2π / kRoundPoints around the centre.
-void appendHalfCircle(QPolygonF &points, const QPointF &centre, double radius, int fromStep) {
-    for (int i = 0; i <= kRoundPoints / 2; ++i) {
-        const double angle = 2.0 * std::numbers::pi * double(fromStep + i) / kRoundPoints;
-        const QPointF p(centre.x() + std::cos(angle) * radius, centre.y() + std::sin(angle) * radius);
-        if (points.isEmpty() || points.last() != p)
-            points.append(p);
-    }
-}
-
-// The pad's outline in pad-local millimetres.
-QPolygonF localOutline(const ComponentLibrary::FootprintPad &pad) {
-    using ComponentLibrary::PadShape;
-    const double w = pad.size_mm.width();
-    const double h = pad.size_mm.height();
-    QPolygonF points;
-    if (pad.shape == PadShape::ROUND) {
-        for (int i = 0; i < kRoundPoints; ++i) {
-            const double angle = double(i) * 2.0 * std::numbers::pi / kRoundPoints;
-            points.append(QPointF(std::cos(angle) * w / 2.0, std::sin(angle) * h / 2.0));
-        }
-    } else if (pad.shape == PadShape::OVAL) {
-        // Straight sides along the longer axis, a half circle of the shorter side's diameter at each end.
-        if (w >= h) {
-            const double a = w / 2.0 - h / 2.0;
-            appendHalfCircle(points, QPointF(a, 0.0), h / 2.0, -kRoundPoints / 4);
-            appendHalfCircle(points, QPointF(-a, 0.0), h / 2.0, kRoundPoints / 4);
-        } else {
-            const double b = h / 2.0 - w / 2.0;
-            appendHalfCircle(points, QPointF(0.0, b), w / 2.0, 0);
-            appendHalfCircle(points, QPointF(0.0, -b), w / 2.0, kRoundPoints / 2);
-        }
-        if (points.size() > 1 && points.first() == points.last())
-            points.removeLast();
-    } else {
-        points << QPointF(-w / 2.0, -h / 2.0) << QPointF(w / 2.0, -h / 2.0) << QPointF(w / 2.0, h / 2.0)
-               << QPointF(-w / 2.0, h / 2.0);
-    }
-    return points;
-}
-
-} // namespace
-
 QPointF footprintPadPointToLayerPx(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,
                                    const ComponentLibrary::FootprintPad &pad, const QPointF &millimeters) {
-    const double a = pad.rotation_degrees * std::numbers::pi / 180.0;
-    const double c = std::cos(a);
-    const double s = std::sin(a);
-    const QPointF footprint(millimeters.x() * c - millimeters.y() * s + pad.center_mm.x(),
-                            millimeters.x() * s + millimeters.y() * c + pad.center_mm.y());
+    const QPointF footprint = ComponentLibrary::footprintPadTransform(pad).map(millimeters);
     return layer.mapMillimetersToPixel(mapComponentPointToBoard(instance, footprint));
 }
 
@@ -87,13 +34,11 @@ QPainterPath footprintPadOutlinePx(const ProjectImage &layer, const ComponentLib
                                    const ComponentLibrary::FootprintPad &pad) {
     if (!canPlaceFootprintPad(layer, pad))
         return QPainterPath();
-    QPolygonF placed;
-    for (const QPointF &point : localOutline(pad))
-        placed.append(footprintPadPointToLayerPx(layer, instance, pad, point));
-    QPainterPath outline;
-    outline.addPolygon(placed);
-    outline.closeSubpath();
-    return outline;
+    // The layer's millimetres to its pixels is one affine map: the pad's curves stay exact through it.
+    bool invertible = false;
+    const QTransform toPixels = layer.pixelToMillimeterTransform().inverted(&invertible);
+    const QPainterPath copper = footprintPadCopperPath(instance, pad);
+    return invertible ? toPixels.map(copper) : copper;
 }
 
 bool traceSegmentBoxesTouch(const CADTrace &trace, const QRectF &rect, double margin) {

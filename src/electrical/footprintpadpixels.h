@@ -25,9 +25,10 @@ bool canPlaceFootprintPad(const ProjectImage &layer, const ComponentLibrary::Foo
 QRectF footprintPadBoundsPx(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,
                             const ComponentLibrary::FootprintPad &pad);
 
-// The pad's outline as one closed polygon: a 48-gon ellipse for ROUND, a stadium (half circles on the shorter
-// side) for OVAL, the four corners for the rectangles (a rounded rectangle counts with sharp corners). Empty
-// when the pad cannot be placed.
+// The pad's copper in layer pixels: the very outline the fill clears and the Gerber flashes
+// (footprintPadCopperPath: an ellipse for ROUND, a stadium for OVAL, rounded corners for ROUNDED_RECTANGLE, the
+// rectangle otherwise), placed by the component and taken into the layer's pixels. Empty when the pad cannot
+// be placed.
 QPainterPath footprintPadOutlinePx(const ProjectImage &layer, const ComponentLibrary::ComponentInstance &instance,
                                    const ComponentLibrary::FootprintPad &pad);
 

@@ -19,6 +19,8 @@
 #include "smdpadtool.h"
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -264,6 +266,7 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
     state.areas = ownAreas ? *ownAreas : ownAreaCopies(state.areasRead, nullptr);
     for (const CopperArea &area : std::as_const(state.areas))
         state.fillsReadFrom.append(area.fill_cache);
+    state.holes = layer.mechanicalHoles();
     state.planeOrVoid = hasPlaneOrVoid(state.areas);
     if (state.kind == QLatin1String("CAD")) {
         state.usableTraces = usableTraceCount(state.traces);
@@ -404,8 +407,8 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
-    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
-    releaseOnPool(std::exchange(m_spare, {}));
+    workerPool()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    releaseOnPool(takeSpare());
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
@@ -459,7 +462,7 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
             target[i] = source.at(i);
     };
     if (parts.size() > 1)
-        QtConcurrent::blockingMap(parts, copyPart);
+        QtConcurrent::blockingMap(workerPool(), parts, copyPart);
     else
         std::for_each(parts.cbegin(), parts.cend(), copyPart);
     return copy;
@@ -467,8 +470,16 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
 
 } // namespace
 
+IncrementalConnectivity::SpareList IncrementalConnectivity::takeSpare() {
+    SpareList spare = std::exchange(m_spare, {});
+    // The request ends here, on the engine's thread: held on by what the pool frees later, it would let a start
+    // still queued call an engine that no longer exists.
+    spare.request.reset();
+    return spare;
+}
+
 void IncrementalConnectivity::prepareSpareList(bool here) {
-    releaseOnPool(std::exchange(m_spare, {}));
+    releaseOnPool(takeSpare());
     if (here) {
         m_spare.source = m_list;
         m_spare.copy = copyWithRoom(m_list);
@@ -490,17 +501,23 @@ void IncrementalConnectivity::beginSpareList() {
         return;
     m_spare.request.reset();
     m_spare.source = m_list;
-    m_spare.making = QtConcurrent::run([source = m_list] { return copyWithRoom(source); });
+    // A copy that could not be made is an empty list, and the update that takes it copies the list itself.
+    m_spare.making = QtConcurrent::run(workerPool(), [source = m_list] {
+        return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
+                                [](const QString &) { return QList<ElectricalConnection>(); });
+    });
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
-    SpareList spare = std::exchange(m_spare, {});
+    SpareList spare = takeSpare();
     QList<ElectricalConnection> copy;
     if (spare.source.isSharedWith(list)) {
         // A copy not begun yet is made here; one under way is waited for, which costs no more than copying.
         if (spare.making.isValid()) {
             spare.making.waitForFinished();
             copy = spare.making.takeResult();
+            if (copy.size() != list.size())
+                copy = copyWithRoom(list);
         } else {
             copy = std::move(spare.copy);
         }
@@ -846,6 +863,17 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         return needsFull();
     if (project.layers().size() != m_layers.size())
         return needsFull();
+    // The planes of the board keep their clearance around the holes: a moved hole is left to a full rebuild.
+    bool anyPlane = false;
+    for (int i = 0; i < project.layers().size() && !anyPlane; ++i) {
+        const QList<CopperArea> &areas = project.layers().at(i).copperAreas();
+        anyPlane = areas.isSharedWith(m_layers.at(i).areasRead) ? m_layers.at(i).planeOrVoid : hasPlaneOrVoid(areas);
+    }
+    for (int i = 0; i < project.layers().size() && anyPlane; ++i) {
+        const QList<MechanicalHole> &holes = project.layers().at(i).mechanicalHoles();
+        if (!holes.isSharedWith(m_layers.at(i).holes) && holes != m_layers.at(i).holes)
+            return needsFull();
+    }
     // The planes' refill is more than a frame's work: within a budget it is left to the caller's worker, and the
     // reference stays as it was.
     if (budgetMs >= 0.0 && planeWorkPending(project))
@@ -1458,7 +1486,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         next.fillsReadFrom = readFrom.at(edit.index);
         replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
     }
-    QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    workerPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     m_commonKeys = commonKeys;
     m_commonVias = qint32(m_commonKeys.size());
     m_links = current.viaLinks();

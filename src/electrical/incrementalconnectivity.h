@@ -29,9 +29,10 @@
 // project gives.
 //
 // An edit that a contact search alone cannot follow is left to a full rebuild: anything that changes a copper
-// fill (a layer holding a GND plane or a copper void), the layers themselves, the VIA links or the placed
-// components, a layer with a directional calibration, ids that are empty or repeated, a VIA that becomes or
-// stops being common to several layers, or more touched objects than one interactive edit makes.
+// fill (a layer holding a GND plane or a copper void, an NPTH hole on a board with planes), the layers
+// themselves, the VIA links or the placed components, a layer with a directional calibration, ids that are
+// empty or repeated, a VIA that becomes or stops being common to several layers, or more touched objects than
+// one interactive edit makes.
 namespace Electrical {
 
 class IncrementalConnectivity {
@@ -118,6 +119,7 @@ private:
         // The fills the project's areas had when this state was taken (before the refill of the update that took
         // it): a project whose area still has that one has not taken the reference's fill since.
         QList<std::shared_ptr<const CopperFillCache>> fillsReadFrom;
+        QList<MechanicalHole> holes; // every plane of the board keeps its clearance around them
         bool planeOrVoid = false;
         qint32 usableTraces = 0;
         qint32 nonVoidAreas = 0;
@@ -195,6 +197,8 @@ private:
         std::shared_ptr<int> request; // alive while a copy asked for is to be begun
     };
     SpareList m_spare;
+    // Empties m_spare; its request (if any) has ended when this returns.
+    SpareList takeSpare();
 
     // The graph of the list: one node per object key, one edge per complete record.
     QHash<QString, int> m_nodeOfKey;

@@ -9,34 +9,10 @@ namespace Electrical {
 
 namespace {
 
-template <typename Write> QByteArray digestOf(Write &&write) {
-    SignatureStream stream;
-    write(stream.stream());
-    return stream.digest();
-}
-
-QPointF viaCentreOf(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
-}
-
-void writeTraces(QDataStream &s, const QList<CADTrace> &traces) {
-    s << qint64(traces.size());
-    for (const CADTrace &trace : traces)
-        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
-          << trace.width_mm;
-}
-
-void writePads(QDataStream &s, const QList<CADPad> &pads) {
-    s << qint64(pads.size());
-    for (const CADPad &pad : pads)
-        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
-          << pad.corner_radius_mm << pad.rotation_degrees;
-}
-
 void writeVias(QDataStream &s, const QList<CADVia> &vias) {
     s << qint64(vias.size());
     for (const CADVia &via : vias)
-        s << via.id << via.inter_layer_link_id << viaCentreOf(via);
+        s << via.id << via.inter_layer_link_id << viaPixelCenter(via);
 }
 
 void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
@@ -54,7 +30,9 @@ void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
     s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide()
       << qint32(layer.gerberLayerIndex()) << qint32(layer.imageWidth()) << qint32(layer.imageHeight())
       << layer.pixelToMillimeterTransform() << layer.millimetersPerPixel() << layer.hasSynchronizationGroup()
-      << layer.synchronizationGroupId() << layer.synchronizationTransform();
+      << layer.synchronizationGroupId() << layer.synchronizationTransform() << qint64(layer.mechanicalHoles().size());
+    for (const MechanicalHole &hole : layer.mechanicalHoles())
+        s << hole.id << hole.center << hole.diameter_mm;
 }
 
 void writeViaGeometry(QDataStream &s, const QList<CADVia> &vias) {
@@ -99,7 +77,7 @@ template <typename Write>
 const QByteArray &InputSignatureCache::ListDigest<T>::of(const QList<T> &list, Write &&write) {
     if (!holds(list)) {
         m_list = list;
-        m_digest = digestOf([&](QDataStream &s) { write(s, list); });
+        m_digest = SignatureStream::digestOf([&](QDataStream &s) { write(s, list); });
         m_filled = true;
     }
     return m_digest;
@@ -142,8 +120,8 @@ QByteArray InputSignatureCache::copperInputs(const CADProject &project) {
         LayerParts &parts = partsOf(i);
         if (!parts.copperObjectsFilled || !parts.traces.holds(layer.traces()) || !parts.pads.holds(layer.pads()) ||
             !parts.areas.holds(layer.copperAreas())) {
-            parts.traces.of(layer.traces(), writeTraces);
-            parts.pads.of(layer.pads(), writePads);
+            parts.traces.of(layer.traces(), writeTracesForSignature);
+            parts.pads.of(layer.pads(), writePadsForSignature);
             parts.areas.of(layer.copperAreas(), writeAreas);
             parts.copperObjects = copperLayerObjectsDigest(layer);
             parts.copperObjectsFilled = true;
@@ -158,8 +136,8 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
     if (m_layers.size() > size_t(layers.size()))
         m_layers.resize(size_t(layers.size()));
 
-    QByteArray result = digestOf([&](QDataStream &s) { s << copperInputs(project); });
-    result += digestOf([&](QDataStream &s) {
+    QByteArray result = SignatureStream::digestOf([&](QDataStream &s) { s << copperInputs(project); });
+    result += SignatureStream::digestOf([&](QDataStream &s) {
         s << qint64(layers.size());
         for (qsizetype i = 0; i < layers.size(); ++i) {
             const ProjectImage &layer = layers.at(i);
@@ -168,8 +146,9 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
             if (!isCopperCadLayer(layer))
                 continue;
             LayerParts &parts = partsOf(i);
-            s << parts.traces.of(layer.traces(), writeTraces) << parts.pads.of(layer.pads(), writePads)
-              << parts.vias.of(layer.vias(), writeVias) << parts.areas.of(layer.copperAreas(), writeAreas);
+            s << parts.traces.of(layer.traces(), writeTracesForSignature)
+              << parts.pads.of(layer.pads(), writePadsForSignature) << parts.vias.of(layer.vias(), writeVias)
+              << parts.areas.of(layer.copperAreas(), writeAreas);
         }
     });
     result += m_instances.of(project.componentInstances(), writeInstances);
@@ -180,7 +159,7 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
 QByteArray InputSignatureCache::fingerprint(const CADProject &project) {
     QByteArray result = signature(project);
     const QList<ProjectImage> &layers = project.layers();
-    result += digestOf([&](QDataStream &s) {
+    result += SignatureStream::digestOf([&](QDataStream &s) {
         s << qint64(layers.size());
         for (qsizetype i = 0; i < layers.size(); ++i) {
             const ProjectImage &layer = layers.at(i);
@@ -211,8 +190,9 @@ bool sameLayerInputs(const ProjectImage &a, const ProjectImage &b) {
            a.hasControlPoint() == b.hasControlPoint() && a.controlPoint() == b.controlPoint() &&
            a.hasSynchronizationGroup() == b.hasSynchronizationGroup() &&
            a.synchronizationGroupId() == b.synchronizationGroupId() &&
-           sameTransform(a.synchronizationTransform(), b.synchronizationTransform()) && a.vias() == b.vias() &&
-           a.copperAreas() == b.copperAreas() && a.pads() == b.pads() && a.traces() == b.traces();
+           sameTransform(a.synchronizationTransform(), b.synchronizationTransform()) &&
+           a.mechanicalHoles() == b.mechanicalHoles() && a.vias() == b.vias() && a.copperAreas() == b.copperAreas() &&
+           a.pads() == b.pads() && a.traces() == b.traces();
 }
 
 } // namespace

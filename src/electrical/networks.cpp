@@ -1,6 +1,7 @@
 #include "networks.h"
 
 #include "connectionmodel.h"
+#include "workerpool.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -293,7 +294,7 @@ std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections
     std::vector<qsizetype> hashParts;
     for (qsizetype begin = 0; begin < qsizetype(ends.size()); begin += kHashPart)
         hashParts.push_back(begin);
-    QtConcurrent::blockingMap(hashParts, [&ends, &hashes](qsizetype begin) {
+    QtConcurrent::blockingMap(workerPool(), hashParts, [&ends, &hashes](qsizetype begin) {
         const size_t end = std::min(ends.size(), size_t(begin + kHashPart));
         for (size_t e = size_t(begin); e < end; ++e) {
             if (ends[e].object)
@@ -348,7 +349,7 @@ std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections
         networkOfBucket[size_t(b)] = QStringLiteral("net_") + QString::fromLatin1(digest.result().toHex().left(20));
     };
     if (count > 4096)
-        QtConcurrent::blockingMap(order, name);
+        QtConcurrent::blockingMap(workerPool(), order, name);
     else
         std::for_each(order.begin(), order.end(), name);
 

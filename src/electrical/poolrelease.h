@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workerpool.h"
+
 #include <QThreadPool>
 
 #include <memory>
@@ -13,7 +15,7 @@ namespace Electrical {
 // thread should not spend; lists still shared with the open project only lose a reference (counts are atomic).
 template <typename T> void releaseOnPool(T &&value) {
     auto held = std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(value));
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    workerPool()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 // Empties the slot; what it held is freed on the pool.

@@ -14,4 +14,10 @@ QString layerNameText(const QString &name, int language);
 // The same in the current interface language; as written while no translator is installed.
 QString layerNameText(const QString &name);
 
+// What a photo shows, from its stored content code ("WITH_COMPONENTS", "WITHOUT_COMPONENTS"): "with components",
+// "without components" (Russian "с компонентами", "без компонентов"); any other code comes back as written. The
+// working-copy names above show their content this way.
+QString photoContentText(const QString &code, int language);
+QString photoContentText(const QString &code);
+
 } // namespace Localization

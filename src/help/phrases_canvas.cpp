@@ -96,7 +96,7 @@ std::span<const PhrasePair> canvasPhrasePairs() {
         {"Component type:", "Тип компонента:"},
         {"Value or marking:", "Номинал или маркировка:"},
         // Selection, clipboard and VIA tools.
-                {"Linear VIA array", "Линейный массив VIA"},
+        {"Linear VIA array", "Линейный массив VIA"},
         {"Rectangular VIA array", "Прямоугольный массив VIA"},
         {"Circular VIA array", "Круговой массив VIA"},
         {"Select the source VIA on an editable CAD layer first.",
@@ -132,6 +132,41 @@ std::span<const PhrasePair> canvasPhrasePairs() {
         {"Copper void: a click adds a corner; a double click or Enter applies the void; Esc ends the tool.",
          "Вырез меди: щелчок добавляет вершину; двойной щелчок или Enter применяют вырез; Esc выключает "
          "инструмент."},
+        {"Place component: the part follows the cursor; a click holds it, Space turns it, \"Accept\" on the bar "
+         "stores it; Esc cancels.",
+         "Установка компонента: деталь следует за курсором; щелчок фиксирует её, пробел поворачивает, «Принять» на "
+         "панели сохраняет; Esc отменяет."},
+        {"Place component: drag the part to move it, Space turns it, \"Accept\" on the bar stores it; Esc cancels.",
+         "Установка компонента: перетащите деталь, чтобы сдвинуть её, пробел поворачивает, «Принять» на панели "
+         "сохраняет; Esc отменяет."},
+        {"Dimension: click the start point, then the end point; Esc ends the tool.",
+         "Размер: щелкните начальную точку, затем конечную; Esc выключает инструмент."},
+        {"Horizontal calibration: drag a line along a feature of known length, then type its length; Esc ends the "
+         "tool.",
+         "Горизонтальная калибровка: проведите линию вдоль детали известной длины и введите её длину; Esc "
+         "выключает инструмент."},
+        {"Vertical calibration: drag a line along a feature of known length, then type its length; Esc ends the "
+         "tool.",
+         "Вертикальная калибровка: проведите линию вдоль детали известной длины и введите её длину; Esc выключает "
+         "инструмент."},
+        {"Calibration: drag a line over a feature of known length, then type its length; Esc ends the tool.",
+         "Калибровка: проведите линию по детали известной длины и введите её длину; Esc выключает инструмент."},
+        {"START CORNER: click the top-left corner of the crop; Esc ends the tool.",
+         "START CORNER: щелкните левый верхний угол обрезки; Esc выключает инструмент."},
+        {"END CORNER: click the bottom-right corner of the crop; Esc ends the tool.",
+         "END CORNER: щелкните правый нижний угол обрезки; Esc выключает инструмент."},
+        {"Pick points: click point %1 of %2; Esc ends the tool.",
+         "Выбор точек: щелкните точку %1 из %2; Esc выключает инструмент."},
+        {"Control point: click the point that becomes the layer's origin; Esc ends the tool.",
+         "Контрольная точка: щелкните точку, которая станет началом координат слоя; Esc выключает инструмент."},
+        {"Alignment reference point: click the point; Esc ends the tool.",
+         "Опорная точка совмещения: щелкните точку; Esc выключает инструмент."},
+        {"Synchronization guide: click where the guide goes; Esc ends the tool.",
+         "Направляющая синхронизации: щелкните, где она должна стоять; Esc выключает инструмент."},
+        {"Manual component frame: drag a frame around one component; Esc ends the tool.",
+         "Ручная рамка компонента: обведите рамкой один компонент; Esc выключает инструмент."},
+        {"AI component frame: drag a frame around one component; Esc ends the tool.",
+         "Рамка компонента для ИИ: обведите рамкой один компонент; Esc выключает инструмент."},
     };
     return pairs;
 }

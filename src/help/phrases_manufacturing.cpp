@@ -291,6 +291,12 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "pad. Add a pad there (link the VIA to that layer) or delete the hole.",
          "Металлизированное отверстие '%1' (слой '%2') не имеет меди на внешнем слое '%3': фабрика металлизирует его "
          "без площадки. Добавьте там площадку (свяжите VIA с этим слоем) или удалите отверстие."},
+        {"The longest edge of the board outline stands %1° off the axes: the photo of the board was taken askew, and "
+         "the package would come out turned. Level the board: make the MASTER layer active and run \"Fine rotation "
+         "around a point...\" (CAD Tools → Canvas transform) until the edge stands level.",
+         "Самая длинная кромка контура платы стоит под углом %1° к осям: фото платы снято с наклоном, и комплект "
+         "выйдет повёрнутым. Выровняйте плату: сделайте активным MASTER-слой и выполните «Точный поворот "
+         "относительно точки...» (Инструменты CAD → Преобразование канвы), пока кромка не встанет ровно."},
         {"%1: lines %2, pads %3, regions %4", "%1: линий %2, площадок %3, областей %4"},
         {"%1: holes %2", "%1: отверстий %2"},
         {"Attention:", "Внимание:"},
@@ -368,6 +374,10 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "%5\n\n%6",
          "Производственный комплект корректен.\n\nGerber-файлов: %1\nDrill-файлов: %2\nРазмер платы: %3 x %4 "
          "мм\nРевизия: %5\n\n%6"},
+        {"The manufacturing package can be built; warnings below: %1.\n\nGerber files: %2\nDrill files: %3\nBoard "
+         "size: %4 x %5 mm\nRevision: %6\n\n%7",
+         "Производственный комплект можно собрать; предупреждений ниже: %1.\n\nGerber-файлов: %2\nDrill-файлов: "
+         "%3\nРазмер платы: %4 x %5 мм\nРевизия: %6\n\n%7"},
         {"Choose the folder for a new manufacturing package", "Выберите папку для нового производственного комплекта"},
         {"Package written:\n%1\n\nFiles: %2\n\n%3\n\nOpen %4 to view the whole package.",
          "Комплект записан:\n%1\n\nФайлов: %2\n\n%3\n\nДля просмотра всего комплекта откройте %4."},
@@ -378,7 +388,7 @@ std::span<const PhrasePair> manufacturingPhrasePairs() {
          "ZIP-комплект записан:\n%1\n\nФайлов: %2\n\n%3\n\nРаспакуйте архив и откройте %4 для просмотра комплекта."},
         {"Manufacturer rules changed. Save the project before exporting.",
          "Правила изготовителя изменены. Сохраните проект перед экспортом."},
-                {"Gerber folder", "Папка Gerber"},
+        {"Gerber folder", "Папка Gerber"},
         {"No Gerber export has been made in this session yet.", "В текущем сеансе ещё не выполнялся экспорт Gerber."},
         {"Solder mask settings...", "Параметры паяльной маски..."},
         // The VIA preflight and its review.

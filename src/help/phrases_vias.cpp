@@ -275,7 +275,7 @@ std::span<const PhrasePair> viasPhrasePairs() {
         {"Preview: new VIAs to be created: %1", "Предпросмотр: будет создано новых VIA: %1"},
         {"Error: %1", "Ошибка: %1"},
         {"At most 10000 VIAs are allowed.", "Допустимо не более 10000 VIA."},
-                {"Linear VIA patterns require a CAD layer.", "Линейный массив VIA строится только на CAD-слое."},
+        {"Linear VIA patterns require a CAD layer.", "Линейный массив VIA строится только на CAD-слое."},
         {"Rectangular VIA patterns require a CAD layer.", "Прямоугольный массив VIA строится только на CAD-слое."},
         {"Circular VIA patterns require a CAD layer.", "Круговой массив VIA строится только на CAD-слое."},
         {"The selected CAD layer is locked.", "Выбранный CAD-слой заблокирован."},
@@ -307,10 +307,9 @@ std::span<const PhrasePair> viasPhrasePairs() {
         {"The active CAD layer changed during pattern preview.",
          "Активный CAD-слой сменился во время предпросмотра массива."},
         // Waiting MASTER VIAs and automatic linking.
-        {"Through VIA: one hole TOP–BOTTOM; INNER is a passage or an added contact. Export of the new model is not "
-         "enabled yet.",
-         "Сквозная VIA: одно отверстие TOP–BOTTOM; INNER — проход или добавленный контакт. Экспорт новой модели пока "
-         "не включён."},
+        {"Through VIA: one hole TOP–BOTTOM, one plated hole in the package; INNER is a passage or an added contact.",
+         "Сквозная VIA: одно отверстие TOP–BOTTOM, в комплекте — одно металлизированное отверстие; INNER — проход или "
+         "добавленный контакт."},
         {"MASTER VIA: Bottom Copper created and linked automatically. Inner/Middle keep waiting (%1).",
          "MASTER VIA: Bottom Copper создана и связана автоматически. Inner/Middle остаются в ожидании (%1)."},
         {"MASTER VIA linked automatically to every available copper layer.",
@@ -336,7 +335,7 @@ std::span<const PhrasePair> viasPhrasePairs() {
          "Целевая VIA выбрана. Отклонение от MASTER: %1 мм. Нажмите «Привязать»."},
         {"Layer “%1” is locked: the VIA link was not changed.", "Слой «%1» заблокирован: связь VIA не изменена."},
         // VIA pair linking dialog.
-                {"Source:", "Источник:"},
+        {"Source:", "Источник:"},
         {"VIA ID:", "ID VIA:"},
         {"Current link:", "Текущая связь:"},
         {"Not linked", "Не связана"},

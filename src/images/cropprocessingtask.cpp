@@ -1,6 +1,7 @@
 #include "cropprocessingtask.h"
 
 #include "imagedecoding.h"
+#include "workerguard.h"
 
 #include <QBuffer>
 
@@ -8,8 +9,8 @@
 
 ProcessedCropImage renderProcessedCropImage(const QByteArray &bytes, const CropProcessingSettings &settings,
                                             const CropProcessingCancelled &cancelled) {
-    ProcessedCropImage result;
-    try {
+    const auto render = [&] {
+        ProcessedCropImage result;
         const ImageProbe probe = probeImage(bytes);
         if (!probe.readable || !probe.withinMemoryLimit)
             return result;
@@ -30,8 +31,7 @@ ProcessedCropImage renderProcessedCropImage(const QByteArray &bytes, const CropP
             return result;
         result.image = processed;
         result.png = png;
-    } catch (...) {
-        return ProcessedCropImage();
-    }
-    return result;
+        return result;
+    };
+    return WorkerGuard::run(render, QString(), [](const QString &) { return ProcessedCropImage(); });
 }

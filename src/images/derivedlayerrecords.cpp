@@ -3,6 +3,7 @@
 #include "cropcalibration.h"
 #include "groupsynchronization.h"
 #include "imagedecoding.h"
+#include "layernames.h"
 #include "originalphotos.h"
 #include "phrasepairs.h"
 #include "projectimage.h"
@@ -19,7 +20,8 @@ QString nextDerivedLayerId(const QList<ProjectImage> &layers, const QString &pre
 }
 
 QString workingCopyChoiceText(const ProjectImage &photo) {
-    return QStringLiteral("%1 / %2 — %3").arg(photo.slot(), photo.content(), photo.originalFilename());
+    return QStringLiteral("%1 / %2 — %3")
+        .arg(photo.slot(), Localization::photoContentText(photo.content()), photo.originalFilename());
 }
 
 ProjectImage makeWorkingCopy(const QString &id, const ProjectImage &photo) {

@@ -1,11 +1,14 @@
 #include "imagecanvastransform.h"
 
 #include "projectimage.h"
+#include "smdpadtool.h"
 
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 int normalizedCanvasRotation(int degrees) {
     return ((degrees % 360) + 360) % 360;
@@ -114,31 +117,56 @@ CanvasBoundsCheck checkCadObjectsInsideCanvas(const ProjectImage &layer, const Q
     const QRectF canvas(0.0, 0.0, canvasSize.width(), canvasSize.height());
     constexpr double kTolerance = 0.51;
 
-    auto examine = [&](const QRectF &rect) {
+    // Each object is judged by its own mapped geometry: the bounding box of a turned bounding box grows with the
+    // turn (by millimetres for a long board outline) and would refuse a fit that keeps the object on the canvas.
+    // Extents are kept as numbers, since a rectangle of no width or height (a straight trace) unites as nothing.
+    struct Extent {
+        double left, top, right, bottom;
+    };
+    std::optional<Extent> all;
+    auto examine = [&](const Extent &e) {
         ++check.objectCount;
-        const QRectF mapped = transformedRectBounds(transform, rect);
-        if (mapped.isValid())
-            check.bounds = check.bounds.united(mapped);
-        if (mapped.left() < canvas.left() - kTolerance || mapped.top() < canvas.top() - kTolerance ||
-            mapped.right() > canvas.right() + kTolerance || mapped.bottom() > canvas.bottom() + kTolerance)
+        if (std::isfinite(e.left) && std::isfinite(e.top) && std::isfinite(e.right) && std::isfinite(e.bottom))
+            all = all ? Extent{std::min(all->left, e.left), std::min(all->top, e.top), std::max(all->right, e.right),
+                               std::max(all->bottom, e.bottom)}
+                      : e;
+        if (!(e.left >= canvas.left() - kTolerance && e.top >= canvas.top() - kTolerance &&
+              e.right <= canvas.right() + kTolerance && e.bottom <= canvas.bottom() + kTolerance))
             ++check.outsideCount;
+    };
+    auto mappedExtent = [&](const QPolygonF &points) {
+        Extent e{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                 -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (const QPointF &point : points) {
+            const QPointF p = transform.map(point);
+            e = Extent{std::min(e.left, p.x()), std::min(e.top, p.y()), std::max(e.right, p.x()),
+                       std::max(e.bottom, p.y())};
+        }
+        return e;
     };
 
     for (const CADTrace &trace : layer.traces()) {
         if (!trace.points.isEmpty())
-            examine(traceBoundingRect(trace));
+            examine(mappedExtent(tracePolygon(trace)));
     }
     for (const CADPad &pad : layer.pads()) {
-        QRectF rect(pad.rect);
-        const QPointF offset = pad.placement_offset_px;
-        if (std::isfinite(offset.x()) && std::isfinite(offset.y()))
-            rect.translate(offset);
-        examine(rect);
+        const QPolygonF outline = smdPadOutlinePath(layer, pad).toFillPolygon();
+        examine(mappedExtent(outline.isEmpty() ? QPolygonF(QRectF(pad.rect)) : outline));
     }
+    // A circle keeps its centre; under the affine part of the transform its half extents along the axes are the
+    // radius times the lengths of the columns of the linear part.
+    const double halfWidthPerRadius = std::hypot(transform.m11(), transform.m21());
+    const double halfHeightPerRadius = std::hypot(transform.m12(), transform.m22());
     for (const CADVia &via : layer.vias()) {
-        const QPointF centre = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
-        const double half = std::max(via.radius_px, 0.0);
-        examine(QRectF(centre.x() - half, centre.y() - half, 2.0 * half, 2.0 * half));
+        const QPointF centre =
+            transform.map(via.precise_image_center ? *via.precise_image_center : QPointF(via.center));
+        const double radius = std::max(via.radius_px, 0.0);
+        const double halfWidth = radius * halfWidthPerRadius;
+        const double halfHeight = radius * halfHeightPerRadius;
+        examine(
+            Extent{centre.x() - halfWidth, centre.y() - halfHeight, centre.x() + halfWidth, centre.y() + halfHeight});
     }
+    if (all)
+        check.bounds = QRectF(QPointF(all->left, all->top), QPointF(all->right, all->bottom));
     return check;
 }

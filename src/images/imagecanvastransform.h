@@ -51,7 +51,8 @@ QTransform applyFineTransformAfterBase(const QTransform &base, const QPointF &pi
 // Normalised bounding rectangle of the four mapped corners.
 QRectF transformedRectBounds(const QTransform &transform, const QRectF &rect);
 
-// Maps the bounds of every trace (with points), pad and VIA of the layer and counts those that leave the
-// canvas rectangle by more than 0.51 px. Invalid for a non-finite transform or an invalid canvas size.
+// Maps every trace (with points: its vertices), pad (its outline) and VIA (its circle) of the layer and counts
+// those that leave the canvas rectangle by more than 0.51 px. Invalid for a non-finite transform or an invalid
+// canvas size.
 CanvasBoundsCheck checkCadObjectsInsideCanvas(const ProjectImage &layer, const QSize &canvasSize,
                                               const QTransform &transform);

@@ -1,5 +1,6 @@
 #include "imagedecoding.h"
 
+#include "decoderfootprint.h"
 #include "rowbands.h"
 
 #include <QBuffer>
@@ -75,6 +76,11 @@ private:
     bool m_open = false;
 };
 
+// Whether decoding that takes this many bytes stays inside the limit.
+bool fitsLimit(qint64 bytes) {
+    return qint64(imageAllocationLimitMegabytes()) * 1048576 >= bytes;
+}
+
 bool startsWith(const QByteArray &bytes, const char *signature, qsizetype length, qsizetype offset = 0) {
     return bytes.size() >= offset + length && std::memcmp(bytes.constData() + offset, signature, length) == 0;
 }
@@ -132,8 +138,10 @@ ImageProbe probeImage(const QByteArray &bytes) {
     probe.readable = true;
     probe.size = source.swapsAxes() ? stored.transposed() : stored;
     probe.decodedBytes = qint64(probe.size.height()) * qint64(probe.size.width()) * 4;
+    probe.decoderBytes = decoderHeldBytes(bytes, probe.format, stored);
+    probe.requiredBytes = probe.decodedBytes + probe.decoderBytes;
     probe.highResolution = isHighResolution(probe.size);
-    probe.withinMemoryLimit = qint64(imageAllocationLimitMegabytes()) * 1048576 >= probe.decodedBytes;
+    probe.withinMemoryLimit = fitsLimit(probe.requiredBytes);
     return probe;
 }
 
@@ -160,6 +168,9 @@ bool decoderScales(const QByteArray &format) {
 }
 
 QImage decodeScaledByReader(const QByteArray &bytes, const ImageProbe &probe, const QSize &target) {
+    // The decoder holds what it holds whatever it scales to; the picture it makes is the target.
+    if (!fitsLimit(probe.decoderBytes + qint64(target.width()) * qint64(target.height()) * 4))
+        return QImage();
     BufferReader source(bytes, true);
     if (!source.isOpen())
         return QImage();
@@ -367,6 +378,11 @@ QImage decodeImageRegion(const QByteArray &bytes, const QRect &rect) {
     if (!source.isOpen())
         return QImage();
     QImageReader &reader = source.reader();
+    // A decoder that cannot clip decodes the whole picture; one that can still holds what it holds.
+    const qint64 clipBytes = qint64(clip.width()) * qint64(clip.height()) * 4;
+    if (!(reader.supportsOption(QImageIOHandler::ClipRect) ? fitsLimit(probe.decoderBytes + clipBytes)
+                                                           : probe.withinMemoryLimit))
+        return QImage();
     // The clip is given to the decoder in stored pixels; the orientation is applied after clipping.
     const QSize stored = source.swapsAxes() ? probe.size.transposed() : probe.size;
     const QRect storedClip = source.orientation(stored).inverted().mapRect(QRectF(clip)).toRect();

@@ -18,7 +18,9 @@ struct ImageProbe {
     QSize size = QSize(-1, -1); // as displayed, after the picture's orientation
     QByteArray format;
     qint64 encodedBytes = 0;
-    qint64 decodedBytes = 0; // width x height x 4, whatever the real pixel format
+    qint64 decodedBytes = 0;  // width x height x 4, whatever the real pixel format
+    qint64 decoderBytes = 0;  // what the format's decoder holds beside the picture while it decodes
+    qint64 requiredBytes = 0; // both: what decoding the whole picture takes, and what the limit is compared with
     bool readable = false;
     bool highResolution = false;
     bool withinMemoryLimit = false;

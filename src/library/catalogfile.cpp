@@ -2,6 +2,8 @@
 
 #include "catalogassets.h"
 #include "componentjson.h"
+#include "regularfileread.h"
+#include "replacingsave.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,13 +155,12 @@ QString catalogFilePath(const QString &root) {
 bool readCatalogFile(const QString &root, ComponentCatalog &catalog, QString *error) {
     if (error)
         error->clear();
-    QFile file(catalogFilePath(root));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("Cannot open component catalog: %1").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("Cannot read component catalog: %1").arg(file.errorString()));
-    file.close();
+    const RegularFileRead file = readRegularFile(catalogFilePath(root), kMaximumCatalogFileBytes);
+    if (file.outcome != RegularFileRead::Outcome::Read)
+        return fail(error, regularFileReadError(file, kMaximumCatalogFileBytes,
+                                                QStringLiteral("Cannot open component catalog: %1"),
+                                                QStringLiteral("Cannot read component catalog: %1")));
+    const QByteArray &bytes = file.bytes;
 
     ComponentCatalog read;
     if (!parseCatalog(bytes, read, error))
@@ -198,17 +199,34 @@ bool writeCatalogFile(const QString &root, const ComponentCatalog &catalog, QStr
     object.insert(QStringLiteral("assets"), assets);
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
 
-    QSaveFile file(catalogFilePath(root));
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("Cannot open component catalog for writing: %1").arg(file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, QStringLiteral("Cannot write complete component catalog: ") + reason);
-    }
-    if (!file.commit())
-        return fail(error, QStringLiteral("Cannot commit component catalog atomically: ") + file.errorString());
-    return true;
+    const auto write = [&bytes](const QString &path, QString *writeError) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(writeError,
+                        QStringLiteral("Cannot open component catalog for writing: %1").arg(file.errorString()));
+        if (file.write(bytes) != bytes.size()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return fail(writeError, QStringLiteral("Cannot write complete component catalog: ") + reason);
+        }
+        if (!file.commit())
+            return fail(writeError,
+                        QStringLiteral("Cannot commit component catalog atomically: ") + file.errorString());
+        return true;
+    };
+    const QString target = catalogFilePath(root);
+    if (!QFileInfo(target).isSymLink())
+        return write(target, error);
+    // A library folder may come from someone else: a link named catalog.json is replaced by the new file, and what
+    // it points to is left as it was (a save file would write through the link).
+    bool written = false;
+    QString problem;
+    const auto writeFresh = [&](const QString &freshPath, QString *writeError) {
+        return written = write(freshPath, writeError);
+    };
+    if (saveByReplacing(target, writeFresh, std::nullopt, &problem))
+        return true;
+    return fail(error, written ? QStringLiteral("Cannot commit component catalog atomically: ") + problem : problem);
 }
 
 bool ensureLibrary(const QString &root, QString *error) {

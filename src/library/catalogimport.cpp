@@ -46,8 +46,8 @@ bool hasRequiredProvenance(const ComponentDefinition &component) {
     if (component.manufacturer.trimmed().isEmpty() || component.part_number.trimmed().isEmpty())
         return false;
     for (const DatasheetReference &datasheet : component.datasheets) {
-        // A datasheet the user can reach without a local copy.
-        if (isOpenableWebLink(datasheet.official_url))
+        // A datasheet the user can reach without a local copy, on the public internet.
+        if (isPublicWebLink(datasheet.official_url))
             return true;
     }
     return false;

@@ -5,6 +5,8 @@
 #include "footprintpadgeometry.h"
 #include "objectidentity.h"
 #include "phrasepairs.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -32,7 +34,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
-#include <exception>
 
 namespace FootprintGenerator {
 
@@ -676,19 +677,16 @@ void EditorDialog::saveFootprint(bool asNewFootprint) {
     setSavingState(true);
     m_status->setText(Localization::interfaceText(QStringLiteral("Сохранение футпринта в библиотеку…")));
     const QString root = m_libraryRoot;
-    m_saveWatcher.setFuture(QtConcurrent::run([root, footprint]() {
-        SaveOutcome outcome;
-        try {
-            outcome.ok =
-                ComponentLibrary::saveUserFootprint(root, footprint, outcome.saved, outcome.catalog, &outcome.error);
-        } catch (const std::exception &exception) {
-            outcome.ok = false;
-            outcome.error = QString::fromLocal8Bit(exception.what());
-        } catch (...) {
-            outcome.ok = false;
-            outcome.error = QStringLiteral("Не удалось сохранить футпринт: внутренняя ошибка.");
-        }
-        return outcome;
+    m_saveWatcher.setFuture(QtConcurrent::run(workerPool(), [root, footprint]() {
+        return WorkerGuard::run(
+            [&] {
+                SaveOutcome outcome;
+                outcome.ok = ComponentLibrary::saveUserFootprint(root, footprint, outcome.saved, outcome.catalog,
+                                                                 &outcome.error);
+                return outcome;
+            },
+            QStringLiteral("Не удалось сохранить футпринт: внутренняя ошибка."),
+            WorkerGuard::failedWith(&SaveOutcome::error));
     }));
 }
 

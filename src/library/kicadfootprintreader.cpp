@@ -1,6 +1,7 @@
 #include "kicadfootprintreader.h"
 
 #include "componentvalidation.h"
+#include "regularfileread.h"
 
 #include <QDir>
 #include <QFile>
@@ -436,16 +437,16 @@ bool parseKicadPad(const QString &block, qint32 ordinal, FootprintPad &pad, bool
 bool readKicadFootprint(const ExternalFootprintEntry &entry, FootprintDefinition &result, QString *error) {
     if (error)
         error->clear();
-    QFile file(entry.filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("Cannot read KiCad footprint: ") + file.errorString());
-    QByteArray bytes = file.readAll();
+    RegularFileRead read = readRegularFile(entry.filePath, kMaximumKicadFootprintFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::Read) {
+        const QString message = QStringLiteral("Cannot read KiCad footprint: %1");
+        return fail(error, regularFileReadError(read, kMaximumKicadFootprintFileBytes, message, message));
+    }
+    QByteArray bytes = std::move(read.bytes);
     // Every carriage return goes, as a device opened as text drops them, without its cost per byte read.
     bytes.removeIf([](char c) { return c == '\r'; });
     const QString text = QString::fromUtf8(bytes);
-    if (file.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("Cannot read KiCad footprint: ") + file.errorString());
-    file.close();
+    bytes = QByteArray();
 
     FootprintDefinition footprint;
     footprint.id = QStringLiteral("kicad.") + sanitizeKicadName(entry.library) + QLatin1Char('.') +

@@ -7,6 +7,8 @@
 #include "librarydialogservices.h"
 #include "qtuserprompts.h"
 #include "uitextcatalog.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -31,25 +33,15 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
-
 namespace ComponentLibrary {
 
 namespace {
 
 // The import task: its own copies of the two folders; an exception becomes a failed result.
 CatalogImportResult runImportTask(const QString &packDirectory, const QString &libraryRoot) {
-    try {
-        return importCatalogPack(packDirectory, libraryRoot);
-    } catch (const std::exception &error) {
-        CatalogImportResult result;
-        result.message = QString::fromLocal8Bit(error.what());
-        return result;
-    } catch (...) {
-        CatalogImportResult result;
-        result.message = QStringLiteral("Unexpected error while importing the catalog.");
-        return result;
-    }
+    return WorkerGuard::run([&] { return importCatalogPack(packDirectory, libraryRoot); },
+                            QStringLiteral("Unexpected error while importing the catalog."),
+                            WorkerGuard::failedWith(&CatalogImportResult::message));
 }
 
 QLabel *plainLabel(QWidget *parent, const QString &objectName) {
@@ -583,7 +575,7 @@ bool Panel::importCatalogDirectory(const QString &packDirectory) {
     m_importStatus->setText(text("Checking and importing catalog...", "Проверка и добавление каталога..."));
     m_importStatus->setToolTip(QString());
     m_importStatus->show();
-    m_importWatcher->setFuture(QtConcurrent::run(runImportTask, packDirectory, root));
+    m_importWatcher->setFuture(QtConcurrent::run(workerPool(), runImportTask, packDirectory, root));
     return true;
 }
 

@@ -324,8 +324,16 @@ void Panel::openDatasheet(bool local) {
         }
     } else {
         const QUrl official(datasheet.official_url, QUrl::TolerantMode);
-        if (isOpenableWebLink(official))
+        if (isPublicWebLink(official)) {
+            // A catalog pack chose the link: the user sees which site it leads to before the browser goes there.
+            const QString question = text("The datasheet opens in the browser from the site\n\n%1\n\nOpen it?",
+                                          "Даташит откроется в браузере с сайта\n\n%1\n\nОткрыть?")
+                                         .arg(displayedHost(official));
+            if (m_prompts->question(this, catalogText(97), question, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::Yes) != QMessageBox::Yes)
+                return;
             url = official;
+        }
     }
     if (url.isEmpty() || !m_opener->openUrl(url)) {
         m_prompts->warning(this, catalogText(97),

@@ -1,6 +1,7 @@
 #include "copperclearance.h"
 
 #include "polygonboolean.h"
+#include "workerpool.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -15,6 +16,9 @@ namespace {
 
 using CopperGeometry::Region;
 using CopperGeometry::regionPieces;
+
+// How far past its outline an area's copper is taken to reach, in layer pixels.
+constexpr double kCopperReachPixels = 1.0;
 
 // The rings of the region that come near the box: within the box the region is what they make of it, under any
 // fill rule, since a ring whose bounds miss the box winds around no point of it.
@@ -118,18 +122,39 @@ QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
     QList<qsizetype> indexes(areas.size());
     for (qsizetype i = 0; i < areas.size(); ++i)
         indexes[i] = i;
-    const std::function<QList<Region>(qsizetype)> clearanceOf = [&areas](qsizetype i) {
+    // An area's copper stays within its outline but for slivers far thinner than a pixel: where its outline grown by
+    // a pixel does not meet another area's outline, it takes nothing from that area's free pieces. The islands of one
+    // plane lie apart, so most pairs are settled by this test rather than by a boolean of their copper.
+    QList<Region> reach(areas.size());
+    if (areas.size() > 1) {
+        QtConcurrent::blockingMap(workerPool(), indexes, [&areas, &reach](qsizetype j) {
+            reach[j] = CopperGeometry::grow(areas.at(j).outline, kCopperReachPixels, kCopperReachPixels / 4.0);
+        });
+    }
+    const std::function<QList<Region>(qsizetype)> clearanceOf = [&areas, &reach](qsizetype i) {
         const ClearanceArea &area = areas.at(i);
         QList<Region> pieces = freeInsideOutline(area);
         const QRectF box = area.outline.bounds();
+        // The other copper that reaches the pieces goes through one boolean: united when it comes from several
+        // areas (each read under its own fill rule), so that a plane's outline around the islands of its net in its
+        // holes is worked once rather than once per island.
+        QList<Region> others;
         for (qsizetype j = 0; j < areas.size() && !pieces.isEmpty(); ++j) {
             const Region &other = areas.at(j).copper;
-            if (j != i && !other.isEmpty() && other.bounds().intersects(box))
-                takeAwayCopper(pieces, other);
+            if (j != i && !other.isEmpty() && other.bounds().intersects(box) &&
+                CopperGeometry::regionsIntersect(reach.at(j), area.outline)) {
+                const Region near = ringsNear(other, box);
+                if (!near.isEmpty())
+                    others.append(near);
+            }
         }
+        if (others.size() == 1)
+            takeAwayCopper(pieces, others.first());
+        else if (others.size() > 1)
+            takeAwayCopper(pieces, CopperGeometry::unite(others));
         return pieces;
     };
-    const QList<QList<Region>> perArea = QtConcurrent::blockingMapped(indexes, clearanceOf);
+    const QList<QList<Region>> perArea = QtConcurrent::blockingMapped(workerPool(), indexes, clearanceOf);
     QList<Region> pieces;
     for (const QList<Region> &part : perArea)
         pieces += part;

@@ -7,6 +7,7 @@
 #include "polygonboolean.h"
 #include "polygonedgecrossing.h"
 #include "simplecontours.h"
+#include "workerpool.h"
 
 #include <QPolygonF>
 #include <QtConcurrent/QtConcurrentMap>
@@ -200,7 +201,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
             return;
         item.clearance = clearanceArea(*item.area, flatness);
     };
-    QtConcurrent::blockingMap(work, prepare);
+    QtConcurrent::blockingMap(workerPool(), work, prepare);
     for (AreaWork &item : work) {
         mapped.notes.append(item.part.notes);
         mapped.statistics.copperAreaCount += item.part.statistics.copperAreaCount;
@@ -217,7 +218,10 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
         clearanceAreas.append(std::move(item.clearance));
     work.clear();
     std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
-    const QList<QPolygonF> contours = holeFreeContours(copperClearancePieces(clearanceAreas));
+    std::optional<PerfTrace> piecesTrace(std::in_place, "manufacturing.gerber.clearance.pieces", 0.0);
+    const QList<CopperGeometry::Region> pieces = copperClearancePieces(clearanceAreas);
+    piecesTrace.reset();
+    const QList<QPolygonF> contours = holeFreeContours(pieces);
     chain.reset();
     clearanceAreas.clear();
 
@@ -251,7 +255,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
                 makeRegion(id, board, false, cadLayer.id(), QString(), QStringLiteral("COPPER_CLEARANCE")));
         }
     };
-    QtConcurrent::blockingMap(parts, mapPart);
+    QtConcurrent::blockingMap(workerPool(), parts, mapPart);
     for (ContourPart &part : parts) {
         if (!part.ok)
             return fail(error, QStringLiteral("Invalid copper clearance coordinates."));

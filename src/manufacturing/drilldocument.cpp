@@ -4,6 +4,7 @@
 #include "gerberidentity.h"
 #include "objectidentity.h"
 #include "quicktexthash.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QLineF>
@@ -126,7 +127,7 @@ bool DrillBuilder::collectViaGroups() {
         layers.append(entry);
     }
     // What each VIA is, on its own, the layers side by side.
-    QtConcurrent::blockingMap(layers, [this](LayerVias &entry) {
+    QtConcurrent::blockingMap(workerPool(), layers, [this](LayerVias &entry) {
         if (!entry.coordinates)
             return;
         const QList<CADVia> &vias = entry.layer->vias();

@@ -5,9 +5,11 @@
 #include "electricalrebuild.h"
 #include "exportnets.h"
 #include "gerberprimitives.h"
+#include "manufacturinglayers.h"
 #include "perftrace.h"
 #include "poolrelease.h"
 #include "taskjoin.h"
+#include "workerpool.h"
 
 #include <QFuture>
 #include <QHash>
@@ -149,54 +151,50 @@ int copperLayerCount(const CADProject &project) {
 
 bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,
                             Layer &gerberLayer, QString *error) {
+    using namespace ManufacturingLayers;
     const QString type = layerType(cadLayer);
     const QString side = cadLayer.gerberLayerSide().trimmed().toUpper();
+    const std::optional<Type> knownType = typeFromText(type);
+    const std::optional<Side> knownSide = sideFromText(side);
     gerberLayer.id = QStringLiteral("gerber_layer_") + cadLayer.id();
     gerberLayer.side = side;
     gerberLayer.sourceRevision = sourceRevision;
     gerberLayer.attributes.insert(QStringLiteral("SourceLayerId"), cadLayer.id());
     gerberLayer.attributes.insert(QStringLiteral("SourceLayerName"), cadLayer.name());
-    gerberLayer.attributes.insert(QStringLiteral("FilePolarity"), type == QLatin1String("SOLDER_MASK")
-                                                                      ? QStringLiteral("Negative")
-                                                                      : QStringLiteral("Positive"));
+    gerberLayer.attributes.insert(QStringLiteral("FilePolarity"),
+                                  knownType ? polarityText(*knownType) : polarityText(Polarity::Positive));
 
-    const QString sideWord = side == QLatin1String("TOP")      ? QStringLiteral("Top")
-                             : side == QLatin1String("BOTTOM") ? QStringLiteral("Bot")
-                                                               : QString();
-    if (type == QLatin1String("COPPER")) {
-        int number = 0;
-        QString word;
-        if (side == QLatin1String("TOP")) {
-            number = 1;
-            word = QStringLiteral("Top");
-        } else if (side == QLatin1String("BOTTOM")) {
-            number = copperLayerCount;
-            word = QStringLiteral("Bot");
-        } else if (side == QLatin1String("INNER")) {
-            number = std::max(cadLayer.gerberLayerIndex(), 1) + 1;
-            word = QStringLiteral("Inr");
-        } else {
+    // The board outline is one layer of the board whatever side the CAD layer names.
+    const RoleRow *role = !knownType ? nullptr : onlyRoleOf(*knownType);
+    if (knownType && !role && knownSide)
+        role = roleFor(*knownType, *knownSide);
+    if (!role) {
+        if (knownType == Type::Copper)
             return fail(error, QStringLiteral("Copper CAD layer '") + cadLayer.id() +
                                    QStringLiteral("' has an unsupported side: ") + side);
-        }
-        gerberLayer.copperLayerNumber = number;
-        gerberLayer.fileFunction = QStringLiteral("Copper,L%1,%2").arg(number).arg(word);
-        return true;
-    }
-    if (type == QLatin1String("BOARD_OUTLINE")) {
-        gerberLayer.fileFunction = QStringLiteral("Profile,NP");
-        gerberLayer.side = QStringLiteral("BOARD");
-        return true;
-    }
-    const QString prefix = type == QLatin1String("SOLDER_MASK")    ? QStringLiteral("Soldermask,")
-                           : type == QLatin1String("SILKSCREEN")   ? QStringLiteral("Legend,")
-                           : type == QLatin1String("SOLDER_PASTE") ? QStringLiteral("Paste,")
-                                                                   : QString();
-    if (prefix.isEmpty() || sideWord.isEmpty())
         return fail(error, QStringLiteral("CAD layer '") + cadLayer.id() +
                                QStringLiteral("' has unsupported Gerber metadata: type='") + type +
                                QStringLiteral("', side='") + side + QStringLiteral("'."));
-    gerberLayer.fileFunction = prefix + sideWord;
+    }
+    int number = 0;
+    if (role->type == Type::Copper) {
+        switch (role->side) {
+        case Side::Top:
+            number = 1;
+            break;
+        case Side::Bottom:
+            number = copperLayerCount;
+            break;
+        case Side::Inner:
+            number = std::max(cadLayer.gerberLayerIndex(), 1) + 1;
+            break;
+        case Side::Board:
+            break;
+        }
+        gerberLayer.copperLayerNumber = number;
+    }
+    gerberLayer.side = text(role->side);
+    gerberLayer.fileFunction = fileFunction(*role, number);
     return true;
 }
 
@@ -220,10 +218,11 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     computeSharedPathBounds(copy);
     CADProject connected = copy;
     std::atomic_bool stopConnectivity = false;
-    TaskJoin connectivity(QtConcurrent::run([&connected, &stopConnectivity] {
-                              PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
-                              Electrical::rebuildAll(connected, &stopConnectivity);
-                          }),
+    TaskJoin connectivity(QtConcurrent::run(workerPool(),
+                                            [&connected, &stopConnectivity] {
+                                                PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
+                                                Electrical::rebuildAll(connected, &stopConnectivity);
+                                            }),
                           &stopConnectivity);
 
     MappedDocument mapped;
@@ -331,7 +330,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         for (LayerJob::Part &part : job.parts)
             tasks.emplace_back([&part] { part.ok = part.map(part.layer, part.mapped, &part.error); });
     }
-    QtConcurrent::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
+    QtConcurrent::blockingMap(workerPool(), tasks, [](const std::function<void()> &task) { task(); });
     tasks.clear();
     for (LayerJob &job : jobs) {
         if (job.contactRules) {
@@ -410,7 +409,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             padParts[*part].instances.append(k);
             padParts[*part].pads += instance.definition_snapshot.footprint.pads.size();
         }
-        QtConcurrent::blockingMap(padParts, [&](PadPart &part) {
+        QtConcurrent::blockingMap(workerPool(), padParts, [&](PadPart &part) {
             const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, part.cadLayer->id());
             for (const qsizetype k : std::as_const(part.instances)) {
                 const ComponentLibrary::ComponentInstance &instance = instances.at(k);

@@ -1,6 +1,7 @@
 #include "gerberdocument.h"
 
 #include "quicktexthash.h"
+#include "workerpool.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
@@ -132,7 +133,7 @@ bool validateGerberDocument(const Document &document, QString *error) {
     if (document.layers.size() == 1)
         problems.append(check(document.layers.first()));
     else if (document.layers.size() > 1)
-        problems = QtConcurrent::blockingMapped(document.layers, check);
+        problems = QtConcurrent::blockingMapped(workerPool(), document.layers, check);
     QSet<QString> layerIds;
     for (qsizetype i = 0; i < document.layers.size(); ++i) {
         const QString layerId = document.layers.at(i).id.trimmed();

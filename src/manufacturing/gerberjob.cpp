@@ -91,8 +91,7 @@ std::optional<QByteArray> buildGerberJob(const GerberJob &job, const JobHeader &
         headerObject.insert(QStringLiteral("Comment"), header.comment);
 
     QJsonObject specs{
-        {QStringLiteral("Size"),
-         QJsonObject{{QStringLiteral("X"), job.boardSize.width()}, {QStringLiteral("Y"), job.boardSize.height()}}},
+        {QStringLiteral("Size"), boardSizeObject(job.boardSize)},
         {QStringLiteral("LayerNumber"), job.copperLayerCount},
     };
     if (!job.projectGuid.trimmed().isEmpty()) {

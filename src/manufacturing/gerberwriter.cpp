@@ -3,6 +3,8 @@
 #include "gerbergeometry.h"
 #include "gerberlayerchecks.h"
 #include "gerbertext.h"
+#include "manufacturinglayers.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QList>
@@ -11,8 +13,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -69,9 +71,15 @@ QString creationDateText(const QDateTime &creationTime) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-// Parameters: width, height, corner radius, rotation, then the cosine and sine of the rotation. The corner circles
-// are placed at their rotated centres with every expression written in place: common viewers (gerbv among them)
-// ignore the rotation of a circle primitive, mishandle macro variables and drop a unary minus before a variable.
+// The rotated shapes are built the one way every reader draws alike: only the centre-line rectangles carry the
+// rotation; each circle is placed at its rotated centre, computed in place from the cosine and sine of the
+// rotation, which come as the last two parameters. Common readers get the rest wrong: gerbv ignores the rotation of
+// a circle primitive, readers mishandle macro variables, and one evaluates an expression that begins with a unary
+// minus as if the minus were not there; so no circle is rotated, no variable is defined and no expression starts
+// with a minus.
+//
+// Rounded rectangle: width, height, corner radius, rotation, cosine, sine. A cross of two rectangles and a circle in
+// each corner.
 const char *const roundedRectangleMacro = "%AMVLM_RRECT*\n"
                                           "21,1,$1,$2-$3-$3,0,0,$4*\n"
                                           "21,1,$1-$3-$3,$2,0,0,$4*\n"
@@ -81,14 +89,18 @@ const char *const roundedRectangleMacro = "%AMVLM_RRECT*\n"
                                           "1,1,2x$3,$1x$5/2-$3x$5+$2x$6/2-$3x$6,$1x$6/2-$3x$6-$2x$5/2+$3x$5*\n"
                                           "%\n";
 const char *const rectangleMacro = "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n";
-const char *const obroundHorizontalMacro = "%AMVLM_OBROUND_H*"
-                                           "20,1,$2,-$1/2+$2/2,0,$1/2-$2/2,0,$3*"
-                                           "1,1,$2,-$1/2+$2/2,0,$3*"
-                                           "1,1,$2,$1/2-$2/2,0,$3*%\n";
-const char *const obroundVerticalMacro = "%AMVLM_OBROUND_V*"
-                                         "20,1,$1,0,-$2/2+$1/2,0,$2/2-$1/2,$3*"
-                                         "1,1,$1,0,-$2/2+$1/2,$3*"
-                                         "1,1,$1,0,$2/2-$1/2,$3*%\n";
+// Obround, wider than high (H) or higher than wide (V): width, height, rotation, cosine, sine. The straight part
+// between the two end circles, and a circle of the shorter side's diameter at each end of the longer axis.
+const char *const obroundHorizontalMacro = "%AMVLM_OBROUND_H*\n"
+                                           "21,1,$1-$2,$2,0,0,$3*\n"
+                                           "1,1,$2,$1x$4/2-$2x$4/2,$1x$5/2-$2x$5/2*\n"
+                                           "1,1,$2,$2x$4/2-$1x$4/2,$2x$5/2-$1x$5/2*\n"
+                                           "%\n";
+const char *const obroundVerticalMacro = "%AMVLM_OBROUND_V*\n"
+                                         "21,1,$1,$2-$1,0,0,$3*\n"
+                                         "1,1,$1,$1x$5/2-$2x$5/2,$2x$4/2-$1x$4/2*\n"
+                                         "1,1,$1,$2x$5/2-$1x$5/2,$1x$4/2-$2x$4/2*\n"
+                                         "%\n";
 
 } // namespace
 
@@ -185,10 +197,20 @@ DCodeTable dCodeTable(const DCodeMap &dCodes) {
 
 // What a region writes as its aperture function: it follows the layer's file function alone.
 QByteArrayView regionFunction(const Layer &layer) {
-    if (layer.fileFunction.startsWith(QLatin1String("Profile,")))
+    using ManufacturingLayers::Type;
+    const std::optional<Type> type = ManufacturingLayers::typeOfFileFunction(layer.fileFunction);
+    if (!type)
+        return {};
+    switch (*type) {
+    case Type::BoardOutline:
         return "Profile";
-    if (layer.fileFunction.startsWith(QLatin1String("Copper,")))
+    case Type::Copper:
         return "Conductor";
+    case Type::SolderMask:
+    case Type::Silkscreen:
+    case Type::SolderPaste:
+        break;
+    }
     return {};
 }
 
@@ -290,12 +312,19 @@ bool appendPrimitive(QByteArrayView function, const Primitive &primitive, DCodeT
     return true;
 }
 
+// "X" and the cosine, "X" and the sine of the rotation, as the macros with rotated circles take them.
+QString rotationParameters(double degrees) {
+    const double radians = degrees * M_PI / 180.0;
+    return u'X' + formatApertureValue(std::cos(radians)) + u'X' + formatApertureValue(std::sin(radians));
+}
+
 // The definition lines of one aperture, or none with the reason in `error`.
 std::optional<QString> apertureDefinitionLines(int dCode, const Aperture &aperture, QString *error) {
     const double w = aperture.size.width();
     const double h = aperture.size.height();
     if (!(std::round(w * unitsPerMillimetre) >= 1.0) || !(std::round(h * unitsPerMillimetre) >= 1.0)) {
-        fail(error, QStringLiteral("Aperture '%1' is smaller than the 0.000001 mm output resolution.").arg(aperture.id));
+        fail(error,
+             QStringLiteral("Aperture '%1' is smaller than the 0.000001 mm output resolution.").arg(aperture.id));
         return std::nullopt;
     }
 
@@ -307,12 +336,12 @@ std::optional<QString> apertureDefinitionLines(int dCode, const Aperture &apertu
         const double r = aperture.attributes.value(QStringLiteral("CornerRadiusMillimeters")).toDouble(&ok);
         // A NaN radius would slip through the range test and end up in the file.
         if (!ok || !std::isfinite(r) || r <= 0.0 || r >= std::min(w, h) * 0.5) {
-            fail(error, QStringLiteral("Rounded rectangle aperture '%1' has an invalid corner radius.").arg(aperture.id));
+            fail(error,
+                 QStringLiteral("Rounded rectangle aperture '%1' has an invalid corner radius.").arg(aperture.id));
             return std::nullopt;
         }
-        const double radians = aperture.rotationDegrees * M_PI / 180.0;
-        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation + u'X' +
-                        f(std::cos(radians)) + u'X' + f(std::sin(radians));
+        shapeTemplate = QStringLiteral("VLM_RRECT,") + f(w) + u'X' + f(h) + u'X' + f(r) + u'X' + rotation +
+                        rotationParameters(aperture.rotationDegrees);
     } else {
         const bool unrotated = isUnrotated(aperture.rotationDegrees);
         switch (aperture.shape) {
@@ -332,7 +361,7 @@ std::optional<QString> apertureDefinitionLines(int dCode, const Aperture &apertu
                 shapeTemplate = QStringLiteral("O,") + f(w) + u'X' + f(h);
             else
                 shapeTemplate = (w >= h ? QStringLiteral("VLM_OBROUND_H,") : QStringLiteral("VLM_OBROUND_V,")) + f(w) +
-                                u'X' + f(h) + u'X' + rotation;
+                                u'X' + f(h) + u'X' + rotation + rotationParameters(aperture.rotationDegrees);
             break;
         case ApertureShape::Polygon:
         default:
@@ -425,7 +454,7 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     if (parts.size() == 1)
         writePart(parts.first());
     else if (parts.size() > 1)
-        QtConcurrent::blockingMap(parts, writePart);
+        QtConcurrent::blockingMap(workerPool(), parts, writePart);
 
     // Integer digits: the fewest (3 to 6) that hold every coordinate of the layer. The largest rounded magnitude
     // is the rounded largest magnitude.
@@ -457,10 +486,9 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     head.appendLiteral("%TF.FileFunction,");
     head.append(layer.fileFunction.toUtf8());
     head.appendLiteral("*%\n");
-    if (layer.fileFunction.startsWith(QLatin1String("Soldermask,")))
-        head.appendLiteral("%TF.FilePolarity,Negative*%\n");
-    else
-        head.appendLiteral("%TF.FilePolarity,Positive*%\n");
+    head.appendLiteral("%TF.FilePolarity,");
+    head.append(ManufacturingLayers::filePolarity(layer.fileFunction).toUtf8());
+    head.appendLiteral("*%\n");
     head.appendLiteral("%TF.SameCoordinates*%\n");
     if (!options.projectGuid.trimmed().isEmpty()) {
         const QUuid guid = QUuid::fromString(options.projectGuid);

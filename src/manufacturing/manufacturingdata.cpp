@@ -1,5 +1,6 @@
 #include "manufacturingdata.h"
 
+#include "boardlevelling.h"
 #include "boardoutlinecontours.h"
 #include "boardoutlinematerial.h"
 #include "copperrefill.h"
@@ -12,6 +13,7 @@
 #include "taskjoin.h"
 #include "throughviastacks.h"
 #include "vialinks.h"
+#include "workerpool.h"
 
 #include <QLineF>
 #include <QTransform>
@@ -93,7 +95,10 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         return fail<ManufacturingData>(
             error, QStringLiteral("Calibrate the Board Outline CAD layer before Gerber generation."));
 
-    const QTransform outlineCalibration = outline->synchronizedDirectionalCalibration();
+    // The turn the user gave the board's picture on screen levels the board frame; it follows each layer's
+    // directional calibration, and without one the frame is that of the pixels.
+    const QTransform levelling = boardLevelling(layers);
+    const QTransform outlineCalibration = outline->synchronizedDirectionalCalibration() * levelling;
     double minX = std::numeric_limits<double>::infinity();
     double minY = minX;
     double maxX = -minX;
@@ -152,7 +157,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
                                                       QStringLiteral("' has an invalid synchronization transform."));
         BoardCoordinateSystem system;
         system.synchronizedTransform = transform;
-        system.directionalCalibration = layer.synchronizedDirectionalCalibration();
+        system.directionalCalibration = layer.synchronizedDirectionalCalibration() * levelling;
         system.imageOrigin = imageOrigin;
         system.calibrationScale = scale * unit;
         system.boardSize = boardSize;
@@ -181,7 +186,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     computeSharedPathBounds(copy);
     QString checkReason;
     bool checksPass = false;
-    TaskJoin checks(QtConcurrent::run([&] {
+    TaskJoin checks(QtConcurrent::run(workerPool(), [&] {
         PerfTrace scope("manufacturing.mapping.checks", 0.0);
         checksPass = validateThroughViaStacks(copy, gerberContext, contours, &checkReason) &&
                      ManufacturingRules::checkVias(copy, &gerberContext.coordinateSystems, contours, &checkReason,
@@ -241,7 +246,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     std::optional<DrillBuildResult> drills;
     QString drillReason;
     DrillOverlapList overlaps;
-    TaskJoin drilling(QtConcurrent::run([&] {
+    TaskJoin drilling(QtConcurrent::run(workerPool(), [&] {
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));

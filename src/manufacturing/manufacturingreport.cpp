@@ -1,18 +1,27 @@
 #include "manufacturingreport.h"
 
 #include "filedigest.h"
+#include "workerpool.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <cmath>
 #include <functional>
 
 namespace Gerber {
 
 QString packageTimeText(const QDateTime &time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QJsonObject boardSizeObject(const QSizeF &millimetres) {
+    // Half away from zero, as the coordinates are; a size that is no number stays as it is.
+    const auto rounded = [](double value) { return std::isfinite(value) ? std::round(value * 1e6) / 1e6 : value; };
+    return QJsonObject{{QStringLiteral("X"), rounded(millimetres.width())},
+                       {QStringLiteral("Y"), rounded(millimetres.height())}};
 }
 
 QByteArray buildManufacturingReport(const Document &document, const QSizeF &boardSize, int copperLayerCount,
@@ -25,7 +34,7 @@ QByteArray buildManufacturingReport(const Document &document, const QSizeF &boar
     };
     const QStringList digests = fileDigests && fileDigests->size() == files.size()
                                     ? *fileDigests
-                                    : QStringList(QtConcurrent::blockingMapped(files, digest));
+                                    : QStringList(QtConcurrent::blockingMapped(workerPool(), files, digest));
     QJsonArray fileEntries;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const PackageFile &file = files.at(i);
@@ -71,8 +80,7 @@ QByteArray buildManufacturingReport(const Document &document, const QSizeF &boar
         {QStringLiteral("ProjectName"), document.projectName},
         {QStringLiteral("SourceRevision"), QString::number(document.sourceRevision)},
         {QStringLiteral("GeneratedAt"), packageTimeText(creationTime)},
-        {QStringLiteral("BoardSizeMillimeters"),
-         QJsonObject{{QStringLiteral("X"), boardSize.width()}, {QStringLiteral("Y"), boardSize.height()}}},
+        {QStringLiteral("BoardSizeMillimeters"), boardSizeObject(boardSize)},
         {QStringLiteral("CopperLayerCount"), copperLayerCount},
         {QStringLiteral("Geometry"), geometry},
         {QStringLiteral("Warnings"), QJsonArray::fromStringList(warnings)},

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSizeF>
 #include <QStringList>
 
@@ -25,5 +26,10 @@ QByteArray buildManufacturingReport(const Document &document, const QSizeF &boar
 // A time as written in the job file and the report: the same instant at its own offset from UTC, ISO 8601 with
 // milliseconds and the offset.
 QString packageTimeText(const QDateTime &time);
+
+// A board size as the job file and the report write it: {"X": width, "Y": height} in millimetres, rounded to the
+// millionth of a millimetre that the Gerber and drill coordinates use, so that no float noise shows
+// ("312.039", not "312.03900000000004").
+QJsonObject boardSizeObject(const QSizeF &millimetres);
 
 } // namespace Gerber

@@ -3,12 +3,16 @@
 #include "cadproject.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "gerbergeometry.h"
 #include "npthcopper.h"
 #include "uniformrectgrid.h"
 
 #include <QHash>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <optional>
 
 namespace Gerber {
@@ -126,7 +130,7 @@ QStringList platedHoleWarnings(const Document &document, const DrillDocument &dr
         if (found == outer.end()) {
             LayerCopper copper;
             for (const Layer &layer : document.layers) {
-                if (layer.copperLayerNumber == number && layer.fileFunction.startsWith(QLatin1String("Copper,"))) {
+                if (layer.copperLayerNumber == number && isCopperLayer(layer)) {
                     copper = indexCopper(layer);
                     break;
                 }
@@ -157,10 +161,58 @@ QStringList platedHoleWarnings(const Document &document, const DrillDocument &dr
     return warnings;
 }
 
+std::optional<double> outlineTiltDegrees(const Document &document) {
+    double longest = 0.0;
+    QPointF direction;
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    bool any = false;
+    for (const Layer &layer : document.layers) {
+        if (!layer.fileFunction.startsWith(QLatin1String("Profile,")))
+            continue;
+        for (const Primitive &primitive : layer.primitives) {
+            for (qsizetype i = 0; i < primitive.points.size(); ++i) {
+                const QPointF &p = primitive.points.at(i);
+                minX = any ? std::min(minX, p.x()) : p.x();
+                minY = any ? std::min(minY, p.y()) : p.y();
+                maxX = any ? std::max(maxX, p.x()) : p.x();
+                maxY = any ? std::max(maxY, p.y()) : p.y();
+                any = true;
+                if (i == 0)
+                    continue;
+                const QPointF d = p - primitive.points.at(i - 1);
+                const double length = std::hypot(d.x(), d.y());
+                if (length > longest) {
+                    longest = length;
+                    direction = d;
+                }
+            }
+        }
+    }
+    // A curved outline (a round board) has no edge of its own: only an edge of a quarter of the board counts.
+    if (!any || !(longest > 0.0) || longest < 0.25 * std::max(maxX - minX, maxY - minY))
+        return std::nullopt;
+    const double degrees = std::atan2(direction.y(), direction.x()) * 180.0 / std::numbers::pi;
+    double offAxis = std::fmod(std::abs(degrees), 90.0);
+    if (offAxis > 45.0)
+        offAxis = 90.0 - offAxis;
+    return offAxis;
+}
+
+QStringList outlineTiltWarnings(const Document &document) {
+    const std::optional<double> tilt = outlineTiltDegrees(document);
+    if (!tilt || !(*tilt > kOutlineTiltWarningDegrees))
+        return {};
+    return {QStringLiteral("Самая длинная кромка контура платы стоит под углом %1° к осям: фото платы снято с "
+                           "наклоном, и комплект выйдет повёрнутым. Выровняйте плату: сделайте активным MASTER-слой "
+                           "и выполните «Точный поворот относительно точки...» (Инструменты CAD → Преобразование "
+                           "канвы), пока кромка не встанет ровно.")
+                .arg(QString::number(*tilt, 'f', 2))};
+}
+
 QStringList packageCheckWarnings(const CADProject &project, const Document &document, const DrillDocument &drill) {
     CADProject connected = project;
     Electrical::rebuildAll(connected);
-    return copperContactWarnings(connected) + platedHoleWarnings(document, drill);
+    return copperContactWarnings(connected) + platedHoleWarnings(document, drill) + outlineTiltWarnings(document);
 }
 
 } // namespace Gerber

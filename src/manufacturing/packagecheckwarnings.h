@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class CADProject;
 
 // What the package check reports beyond the package's own warnings: copper that the board maker would make other
@@ -20,7 +22,19 @@ QStringList copperContactWarnings(const CADProject &project);
 // Plated holes without copper at their centre on an outer copper layer they pass through.
 QStringList platedHoleWarnings(const Document &document, const DrillDocument &drill);
 
-// Both: the first on a copy of the project whose connectivity is rebuilt first (the project itself may be one a
+// A Board Outline whose longest edge stands more than this many degrees off the board axes comes from a photo
+// taken askew that was not levelled.
+inline constexpr double kOutlineTiltWarningDegrees = 0.5;
+
+// How far the longest straight edge of the mapped Board Outline (the Profile layer) stands off the nearest axis, in
+// degrees (0 to 45); none without an outline or when no edge spans a quarter of the board (a curved outline).
+std::optional<double> outlineTiltDegrees(const Document &document);
+
+// The warning for an outline standing more than kOutlineTiltWarningDegrees off the axes, with the angle and the step
+// that levels the board.
+QStringList outlineTiltWarnings(const Document &document);
+
+// All three: the first on a copy of the project whose connectivity is rebuilt first (the project itself may be one a
 // worker owns; it is not changed), the second on the mapped documents.
 QStringList packageCheckWarnings(const CADProject &project, const Document &document, const DrillDocument &drill);
 

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "gerberjob.h"
 #include "perftrace.h"
+#include "workerpool.h"
 #include "zippackage.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ bool publishPackageDirectory(const QString &directory, const PackageFiles &files
                 return QStringLiteral("Manufacturing read-back check failed: ") + path;
             return QString();
         };
-        const QStringList failures = QtConcurrent::blockingMapped(files.mid(0, safe), save);
+        const QStringList failures = QtConcurrent::blockingMapped(workerPool(), files.mid(0, safe), save);
         for (const QString &failure : failures) {
             if (!failure.isEmpty())
                 return fail(error, failure);

@@ -1,11 +1,14 @@
 #include "simplecontours.h"
 
 #include "polygonboolean.h"
+#include "workerpool.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace Gerber {
 
@@ -14,57 +17,124 @@ using CopperGeometry::regionPieces;
 
 namespace {
 
-// The two halves of the piece on either side of a line through the middle of its first hole, along the hole's
-// longer extent: the hole opens into both halves.
-QList<Region> splitAtFirstHole(const Region &piece) {
-    const QRectF hole = piece.rings.at(1).boundingRect();
+// Pieces whose halves are opened side by side: below this many points a half is opened where it was cut.
+constexpr qsizetype kPointsOpenedSideBySide = 4096;
+
+qsizetype pointCount(const Region &piece) {
+    qsizetype count = 0;
+    for (const QPolygonF &ring : piece.rings)
+        count += ring.size();
+    return count;
+}
+
+qsizetype holeCount(const QList<Region> &pieces) {
+    qsizetype count = 0;
+    for (const Region &piece : pieces)
+        count += piece.rings.size() - 1;
+    return count;
+}
+
+// The piece within the rectangle: the rings whose bounds stay clear of the rectangle add nothing to it and are left
+// out of the boolean.
+QList<Region> pieceWithin(const Region &piece, const QRectF &rectangle) {
+    Region near;
+    near.fillRule = piece.fillRule;
+    for (const QPolygonF &ring : piece.rings) {
+        const QRectF box = ring.boundingRect();
+        if (box.left() <= rectangle.right() && box.right() >= rectangle.left() && box.top() <= rectangle.bottom() &&
+            box.bottom() >= rectangle.top())
+            near.rings.append(ring);
+    }
+    return regionPieces(CopperGeometry::intersect(near, CopperGeometry::regionFromRect(rectangle)));
+}
+
+// The hole to cut through: of the holes, the one whose cut leaves about as many holes on either side, so that a
+// piece with many holes is opened in few rounds. Each hole is cut across its longer extent (a line through its
+// middle), which opens it unless it is a speck.
+struct Cut {
+    qsizetype hole = 1;
+    bool vertical = true; // a line of constant x
+    double at = 0.0;
+};
+
+Cut balancedCut(const Region &piece) {
+    const qsizetype holes = piece.rings.size() - 1;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<Cut> cuts;
+    xs.reserve(size_t(holes));
+    ys.reserve(size_t(holes));
+    cuts.reserve(size_t(holes));
+    for (qsizetype k = 1; k <= holes; ++k) {
+        const QRectF box = piece.rings.at(k).boundingRect();
+        xs.push_back(box.center().x());
+        ys.push_back(box.center().y());
+        const bool vertical = box.width() >= box.height();
+        cuts.push_back({k, vertical, vertical ? box.center().x() : box.center().y()});
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    Cut best = cuts.front();
+    double bestImbalance = HUGE_VAL;
+    for (const Cut &cut : cuts) {
+        const std::vector<double> &along = cut.vertical ? xs : ys;
+        const auto below = std::lower_bound(along.begin(), along.end(), cut.at) - along.begin();
+        const double imbalance = std::abs(double(below) - double(holes - 1) / 2.0);
+        if (imbalance < bestImbalance) {
+            bestImbalance = imbalance;
+            best = cut;
+        }
+    }
+    return best;
+}
+
+// The two halves of the piece on either side of the cut line: the hole opens into both halves.
+QList<Region> splitAt(const Region &piece, const Cut &cut) {
     const QRectF box = piece.bounds();
     const double margin = std::max(box.width(), box.height()) * 0.01;
     const QRectF frame = box.adjusted(-margin, -margin, margin, margin);
     QRectF first = frame;
     QRectF second = frame;
-    if (hole.width() >= hole.height()) {
-        const double x = hole.center().x();
-        first.setRight(x);
-        second.setLeft(x);
+    if (cut.vertical) {
+        first.setRight(cut.at);
+        second.setLeft(cut.at);
     } else {
-        const double y = hole.center().y();
-        first.setBottom(y);
-        second.setTop(y);
+        first.setBottom(cut.at);
+        second.setTop(cut.at);
     }
-    QList<Region> halves = regionPieces(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(first)));
-    halves += regionPieces(CopperGeometry::intersect(piece, CopperGeometry::regionFromRect(second)));
+    QList<Region> halves = pieceWithin(piece, first);
+    halves += pieceWithin(piece, second);
     return halves;
 }
 
-// The contours of one piece (an outer ring with its holes), a hole opened at a time.
-QList<QPolygonF> holeFreeContoursOfPiece(const Region &whole) {
-    const auto holeCount = [](const QList<Region> &pieces) {
-        qsizetype count = 0;
-        for (const Region &piece : pieces)
-            count += piece.rings.size() - 1;
-        return count;
-    };
-    QList<QPolygonF> contours;
-    QList<Region> pending{whole};
-    // Each round opens a hole, so the loop ends. A cut opens the hole it passes through unless the hole is a speck
-    // narrower than two steps of the boolean backend's grid both ways; such a speck is dropped.
-    while (!pending.isEmpty()) {
-        Region piece = pending.takeLast();
-        if (piece.rings.size() == 1) {
-            contours.append(piece.rings.first());
-            continue;
-        }
-        QList<Region> halves = splitAtFirstHole(piece);
+// The contours of one piece (an outer ring with its holes): cut in two through a hole, and each half opened in
+// turn (large ones side by side), their contours following each other in the order of the halves. A cut opens the
+// hole it passes through unless the hole is a speck narrower than two steps of the boolean backend's grid across
+// its longer extent; such a speck is dropped. Each round opens or drops a hole, so the work ends.
+QList<QPolygonF> holeFreeContoursOfPiece(Region piece) {
+    while (piece.rings.size() > 1) {
+        const Cut cut = balancedCut(piece);
+        QList<Region> halves = splitAt(piece, cut);
         if (holeCount(halves) >= piece.rings.size() - 1) {
-            piece.rings.removeAt(1);
-            pending.append(piece);
+            piece.rings.removeAt(cut.hole);
             continue;
         }
-        std::reverse(halves.begin(), halves.end());
-        pending += halves;
+        QList<QList<QPolygonF>> opened;
+        if (pointCount(piece) >= kPointsOpenedSideBySide) {
+            const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &half) {
+                return holeFreeContoursOfPiece(half);
+            };
+            opened = QtConcurrent::blockingMapped(workerPool(), halves, open);
+        } else {
+            for (const Region &half : std::as_const(halves))
+                opened.append(holeFreeContoursOfPiece(half));
+        }
+        QList<QPolygonF> contours;
+        for (const QList<QPolygonF> &part : std::as_const(opened))
+            contours.append(part);
+        return contours;
     }
-    return contours;
+    return piece.rings.isEmpty() ? QList<QPolygonF>() : QList<QPolygonF>{piece.rings.first()};
 }
 
 } // namespace
@@ -79,7 +149,7 @@ QList<QPolygonF> holeFreeContours(const QList<Region> &pieces) {
     const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &piece) {
         return holeFreeContoursOfPiece(piece);
     };
-    const QList<QList<QPolygonF>> opened = QtConcurrent::blockingMapped(pieces, open);
+    const QList<QList<QPolygonF>> opened = QtConcurrent::blockingMapped(workerPool(), pieces, open);
     QList<QPolygonF> contours;
     for (const QList<QPolygonF> &part : opened)
         contours.append(part);

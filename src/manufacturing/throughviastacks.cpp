@@ -4,6 +4,7 @@
 #include "passageclearance.h"
 #include "uniformrectgrid.h"
 #include "vialinks.h"
+#include "workerpool.h"
 
 #include <QHash>
 #include <QLineF>
@@ -188,7 +189,7 @@ bool StackValidator::checkLinks() {
             index[vias.at(i).inter_layer_link_id].append(i);
         return index;
     };
-    const QList<QHash<QString, QList<qsizetype>>> indexes = QtConcurrent::blockingMapped(layers, indexOf);
+    const QList<QHash<QString, QList<qsizetype>>> indexes = QtConcurrent::blockingMapped(workerPool(), layers, indexOf);
     for (qsizetype i = 0; i < layers.size(); ++i)
         m_viasByLink.insert(layers.at(i), indexes.at(i));
 
@@ -218,7 +219,7 @@ bool StackValidator::checkLinks() {
     QList<Run> runs;
     for (qsizetype begin = 0; begin < links.size(); begin += kLinksPerRun)
         runs.append(Run{begin, std::min(links.size(), begin + kLinksPerRun), -1, QString(), QSet<QString>()});
-    QtConcurrent::blockingMap(runs, [&](Run &run) {
+    QtConcurrent::blockingMap(workerPool(), runs, [&](Run &run) {
         for (qsizetype i = run.begin; i < run.end; ++i) {
             if (!checkLink(*links.at(i), run.passageLayers, &run.error)) {
                 run.failed = i;

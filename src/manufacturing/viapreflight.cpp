@@ -1,8 +1,10 @@
 #include "viapreflight.h"
 
 #include "objectidentity.h"
+#include "perftrace.h"
 #include "vialinks.h"
 
+#include <QHash>
 #include <QLineF>
 #include <QMap>
 #include <QSet>
@@ -39,6 +41,58 @@ double unitLength(const QTransform &transform) {
 QString number6(double value) {
     return QString::number(value, 'f', 6);
 }
+
+// The project's layers and VIAs by id, as findLayerById and findViaById answer them (the first with the id), for
+// walks that ask once per VIA: a layer's table is made when the walk first asks about that layer.
+class ProjectLookup {
+public:
+    explicit ProjectLookup(const CADProject &project) : m_project(project) {
+        const QList<ProjectImage> &layers = project.layers();
+        m_layers.reserve(layers.size());
+        // Walked backwards, so that the first layer of an id is the one kept.
+        for (qsizetype i = layers.size() - 1; i >= 0; --i)
+            m_layers.insert(layers.at(i).id(), &layers.at(i));
+    }
+
+    const ProjectImage *layer(const QString &id) const { return m_layers.value(id, nullptr); }
+
+    const CADVia *via(const ProjectImage &layer, const QString &id) {
+        QHash<QString, const CADVia *> &vias = m_vias[&layer];
+        if (vias.isEmpty() && !layer.vias().isEmpty()) {
+            const QList<CADVia> &list = layer.vias();
+            vias.reserve(list.size());
+            for (qsizetype i = list.size() - 1; i >= 0; --i)
+                vias.insert(list.at(i).id, &list.at(i));
+        }
+        return vias.value(id, nullptr);
+    }
+
+    // The footprint pad of a component on the layer whose stable pad id this is: the last one in project order.
+    struct PlacedPad {
+        const ComponentLibrary::ComponentInstance *instance = nullptr;
+        const ComponentLibrary::FootprintPad *pad = nullptr;
+    };
+    PlacedPad componentPad(const ProjectImage &layer, const QString &componentPadId) {
+        auto found = m_pads.find(&layer);
+        if (found == m_pads.end()) {
+            QHash<QString, PlacedPad> pads;
+            for (const ComponentLibrary::ComponentInstance &instance : m_project.componentInstances()) {
+                if (instance.layer_id != layer.id())
+                    continue;
+                for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
+                    pads.insert(makeComponentPadId(instance.id, pad.id), PlacedPad{&instance, &pad});
+            }
+            found = m_pads.insert(&layer, pads);
+        }
+        return found.value().value(componentPadId);
+    }
+
+private:
+    const CADProject &m_project;
+    QHash<QString, const ProjectImage *> m_layers;
+    QHash<const ProjectImage *, QHash<QString, const CADVia *>> m_vias;
+    QHash<const ProjectImage *, QHash<QString, PlacedPad>> m_pads;
+};
 
 } // namespace
 
@@ -81,7 +135,9 @@ ManufacturingCheckRecord makeViaCheckRecord(const ProjectImage &layer, const CAD
 }
 
 ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
+    PerfTrace trace("manufacturing.preflight", 0.0);
     ViaPreflightResult result;
+    ProjectLookup lookup(project);
 
     QMap<QString, QList<Member>> members;
     for (const ProjectImage &layer : project.layers()) {
@@ -141,8 +197,8 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
     }
 
     for (const ViaLinking::Link &link : rebuildViaLinkIndex(project.layers(), project.viaLinks())) {
-        const ProjectImage *masterLayer = findLayerById(project, link.master_layer_id);
-        const CADVia *masterVia = masterLayer ? findViaById(*masterLayer, link.master_via_id) : nullptr;
+        const ProjectImage *masterLayer = lookup.layer(link.master_layer_id);
+        const CADVia *masterVia = masterLayer ? lookup.via(*masterLayer, link.master_via_id) : nullptr;
         if (!masterVia) {
             result.internalErrors.append(QStringLiteral("Cannot resolve MASTER geometry for synchronized VIA link '") +
                                          link.id + QStringLiteral("'."));
@@ -168,8 +224,8 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
         for (const ViaLinking::Member &entry : link.members) {
             if (entry.layer_id == link.master_layer_id && entry.via_id == link.master_via_id)
                 continue;
-            const ProjectImage *layer = findLayerById(project, entry.layer_id);
-            const CADVia *via = layer ? findViaById(*layer, entry.via_id) : nullptr;
+            const ProjectImage *layer = lookup.layer(entry.layer_id);
+            const CADVia *via = layer ? lookup.via(*layer, entry.via_id) : nullptr;
             if (!via) {
                 result.internalErrors.append(QStringLiteral("Cannot resolve target geometry for synchronized VIA "
                                                             "link '") +
@@ -263,12 +319,12 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
 namespace {
 
 // Where the hole's object lies on its layer: the VIA that made it, or the footprint pad.
-void locateHoleSource(const CADProject &project, const DrillHole &hole, ManufacturingCheckRecord &record) {
-    const ProjectImage *layer = findLayerById(project, hole.sourceLayerId);
+void locateHoleSource(ProjectLookup &lookup, const DrillHole &hole, ManufacturingCheckRecord &record) {
+    const ProjectImage *layer = lookup.layer(hole.sourceLayerId);
     if (!layer)
         return;
     if (hole.kind == DrillKind::Via) {
-        if (const CADVia *via = findViaById(*layer, hole.sourceObjectId)) {
+        if (const CADVia *via = lookup.via(*layer, hole.sourceObjectId)) {
             record.objectPixel = viaPixel(*via);
             record.linkId = via->inter_layer_link_id;
         }
@@ -276,38 +332,33 @@ void locateHoleSource(const CADProject &project, const DrillHole &hole, Manufact
     }
     if (!(layer->millimetersPerPixel() > 0.0))
         return;
-    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
-        if (instance.layer_id != layer->id())
-            continue;
-        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-            if (makeComponentPadId(instance.id, pad.id) != hole.sourceObjectId)
-                continue;
-            record.componentInstanceId = instance.id;
-            record.objectPixel = layer->mapMillimetersToPixel(mapFootprintPadCenterToBoard(instance, pad));
-        }
-    }
+    const ProjectLookup::PlacedPad placed = lookup.componentPad(*layer, hole.sourceObjectId);
+    if (!placed.instance)
+        return;
+    record.componentInstanceId = placed.instance->id;
+    record.objectPixel = layer->mapMillimetersToPixel(mapFootprintPadCenterToBoard(*placed.instance, *placed.pad));
 }
 
-QString holeLayerName(const CADProject &project, const DrillHole &hole) {
-    const ProjectImage *layer = findLayerById(project, hole.sourceLayerId);
+QString holeLayerName(ProjectLookup &lookup, const DrillHole &hole) {
+    const ProjectImage *layer = lookup.layer(hole.sourceLayerId);
     return layer ? layerDisplayName(*layer) : hole.sourceLayerId;
 }
 
-ManufacturingCheckRecord overlapRow(const CADProject &project, const DrillOverlap &overlap, const DrillHole &self,
+ManufacturingCheckRecord overlapRow(ProjectLookup &lookup, const DrillOverlap &overlap, const DrillHole &self,
                                     const DrillHole &other) {
     ManufacturingCheckRecord record;
     record.kind = ViaDrillOverlap;
     record.status = 2;
     record.layerId = self.sourceLayerId;
-    record.layerName = holeLayerName(project, self);
+    record.layerName = holeLayerName(lookup, self);
     record.objectId = self.sourceObjectId;
     record.masterLayerId = other.sourceLayerId;
-    record.masterLayerName = holeLayerName(project, other);
+    record.masterLayerName = holeLayerName(lookup, other);
     record.masterObjectId = other.sourceObjectId;
     record.deltaMillimeters = self.center - other.center;
     record.distanceMillimeters = overlap.centerDistance;
     record.drillDiameter = self.diameter;
-    locateHoleSource(project, self, record);
+    locateHoleSource(lookup, self, record);
     record.message = QStringLiteral("Пересечение сверлений: %1 ↔ %2. Ø %3 / %4 мм; расстояние центров %5 мм; "
                                     "перекрытие %6 мм. Координаты выбранного отверстия Gerber: X%7 Y%8 мм. Проверьте "
                                     "связь VIA или положение объектов. Автообъединение отключено.")
@@ -321,12 +372,13 @@ ManufacturingCheckRecord overlapRow(const CADProject &project, const DrillOverla
 
 ViaPreflightResult describeDrillOverlaps(const CADProject &project, const DrillOverlapList &overlaps) {
     ViaPreflightResult result;
+    ProjectLookup lookup(project);
     if (overlaps.truncated)
         result.internalErrors.append(QStringLiteral("Показаны первые пересечения сверлений. После исправления "
                                                     "повторите проверку для оставшихся объектов."));
     for (const DrillOverlap &overlap : overlaps.overlaps) {
-        result.records.append(overlapRow(project, overlap, overlap.first, overlap.second));
-        result.records.append(overlapRow(project, overlap, overlap.second, overlap.first));
+        result.records.append(overlapRow(lookup, overlap, overlap.first, overlap.second));
+        result.records.append(overlapRow(lookup, overlap, overlap.second, overlap.first));
     }
     return result;
 }

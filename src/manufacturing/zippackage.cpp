@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "gerberjob.h"
+#include "workerpool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,7 +130,7 @@ std::optional<QByteArray> encodeZipArchive(PackageFiles files, const QDateTime &
     const std::function<quint32(const PackageFile &)> crcOf = [](const PackageFile &file) {
         return zipCrc32(file.bytes);
     };
-    const QList<quint32> crcs = QtConcurrent::blockingMapped(files, crcOf);
+    const QList<quint32> crcs = QtConcurrent::blockingMapped(workerPool(), files, crcOf);
     qint64 expected = 22;
     for (const PackageFile &file : std::as_const(files))
         expected += 30 + 46 + 2 * qint64(file.name.toUtf8().size()) + qint64(file.bytes.size());

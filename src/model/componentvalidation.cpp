@@ -1,5 +1,6 @@
 #include "componentvalidation.h"
 
+#include "boardlimits.h"
 #include "objectidentity.h"
 
 #include <QSet>
@@ -133,6 +134,10 @@ QStringList validateFootprintDefinition(const FootprintDefinition &footprint) {
         const bool sizeValid = isFinitePositiveSize(pad.size_mm);
         if (!sizeValid)
             problems << QStringLiteral("Pad size must be positive: ") + id;
+        else if (std::max(pad.size_mm.width(), pad.size_mm.height()) > kLargestCopperFeatureMillimeters)
+            problems << QStringLiteral("Pad size must be at most %1 mm, the largest a board can be: ")
+                                .arg(kLargestCopperFeatureMillimeters) +
+                            id;
         if (!std::isfinite(pad.rotation_degrees))
             problems << QStringLiteral("Pad rotation must be finite: ") + id;
         const double ratio = pad.roundrect_radius_ratio;

@@ -291,7 +291,7 @@ bool findCopperAreas(const QJsonObject &layer, const QString &layerId, const Ind
 }
 
 // The indexes are only read, for the format version.
-void examineLayerPart(const QJsonObject &layer, const QString &layerId, LayerPart part, double largestPicture,
+void examineLayerPart(const QJsonObject &layer, const QString &layerId, LayerPart part, const PictureExtents &pictures,
                       const Indexes &indexes, LayerFindings *found) {
     QString *error = &found->error[part];
     bool &ok = found->ok[part];
@@ -309,7 +309,7 @@ void examineLayerPart(const QJsonObject &layer, const QString &layerId, LayerPar
         ok = findVias(layer, layerId, found, error);
         break;
     case Sizes:
-        ok = validateObjectSizes(layer, layerId, largestPicture, error);
+        ok = validateObjectSizes(layer, layerId, pictures.extentPixels(layerId), error);
         break;
     case Areas:
         ok = findCopperAreas(layer, layerId, indexes, &found->copperAreaIds, error);
@@ -340,7 +340,9 @@ bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, Q
 }
 
 bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *error) {
-    const double largestPicture = largestStatedPictureDiagonal(root);
+    const PictureExtents pictures(root);
+    if (!pictures.validate(root, error))
+        return false;
     const QJsonArray layers = arrayOf(root, QStringLiteral("layers"));
 
     // The parts of each layer are looked at side by side; their findings are then taken in layer order and,
@@ -350,7 +352,7 @@ bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *e
     SideBySide::forEach(layers.size() * kLayerPartCount, [&](qsizetype task) {
         const QJsonObject layer = layers.at(task / kLayerPartCount).toObject();
         const QString layerId = textOf(layer, QStringLiteral("id"));
-        examineLayerPart(layer, layerId, LayerPart(task % kLayerPartCount), largestPicture, *indexes,
+        examineLayerPart(layer, layerId, LayerPart(task % kLayerPartCount), pictures, *indexes,
                          &findings[size_t(task / kLayerPartCount)]);
     });
 

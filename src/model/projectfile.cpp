@@ -1,9 +1,11 @@
 #include "projectfile.h"
 
+#include "coppercrowding.h"
 #include "indentedjson.h"
 #include "projectdocument.h"
 #include "projectfilegrowth.h"
 #include "projectvalidation.h"
+#include "regularfileread.h"
 #include "sidebyside.h"
 
 #include <QFile>
@@ -95,18 +97,12 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     if (isBlankPath(path, error))
         return false;
 
-    QByteArray bytes;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(error, QStringLiteral("Cannot open project for reading: %1").arg(file.errorString()));
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            const QString reason = file.errorString();
-            file.close();
-            return fail(error, QStringLiteral("Cannot read project data: %1").arg(reason));
-        }
-    }
+    RegularFileRead read = readRegularFile(path, kMaximumProjectFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::Read)
+        return fail(error, regularFileReadError(read, kMaximumProjectFileBytes,
+                                                QStringLiteral("Cannot open project for reading: %1"),
+                                                QStringLiteral("Cannot read project data: %1")));
+    QByteArray bytes = std::move(read.bytes);
     if (bytes.isEmpty())
         return fail(error, QStringLiteral("Project file is empty."));
 
@@ -142,6 +138,10 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     CADProject result;
     if (!readProjectDocument(root, &result, error))
         return false;
+    // Copper that no board has would take the connectivity rebuild time and memory that grow with its square.
+    const QString crowded = CopperCrowding::problem(result, fileBytes);
+    if (!crowded.isEmpty())
+        return fail(error, crowded);
     if (project)
         *project = result;
     return true;

@@ -2,6 +2,9 @@
 
 #include "filepathcase.h"
 #include "projectfile.h"
+#include "regularfileread.h"
+#include "replacingsave.h"
+#include "workerguard.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +13,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <exception>
 
 namespace ProjectRecovery {
 
@@ -81,12 +83,18 @@ SnapshotResult writeSnapshot(const QString &projectPath, const CADProject &proje
         result.error = QStringLiteral("Project path is empty.");
         return result;
     }
-    if (!QDir().mkpath(QFileInfo(result.snapshotFilePath).absolutePath())) {
+    // Snapshots hold unsaved boards: the folder and the files are the user's alone.
+    const QString folderPath = QFileInfo(result.snapshotFilePath).absolutePath();
+    if (!QDir().mkpath(folderPath) ||
+        !QFile::setPermissions(folderPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         result.error = QStringLiteral("Cannot create the recovery directory.");
         return result;
     }
     QString error;
-    if (!writeProjectFile(result.snapshotFilePath, project, &error)) {
+    const auto write = [&project](const QString &freshPath, QString *writeError) {
+        return writeProjectFile(freshPath, project, writeError);
+    };
+    if (!saveByReplacing(result.snapshotFilePath, write, QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error)) {
         result.error = error;
         return result;
     }
@@ -99,23 +107,20 @@ SnapshotResult writeSnapshot(const QString &projectPath, const CADProject &proje
 
 SnapshotResult runSnapshotTask(const QString &projectPath, CADProject project,
                                const std::function<void(CADProject &)> &rebuild, const QString &folder) {
-    try {
-        if (rebuild)
-            rebuild(project);
-        return writeSnapshot(projectPath, project, folder);
-    } catch (const std::exception &exception) {
-        SnapshotResult result;
-        result.projectFilePath = QFileInfo(projectPath).absoluteFilePath();
-        result.snapshotFilePath = snapshotPath(projectPath, folder);
-        result.error = QString::fromUtf8(exception.what());
-        return result;
-    } catch (...) {
-        SnapshotResult result;
-        result.projectFilePath = QFileInfo(projectPath).absoluteFilePath();
-        result.snapshotFilePath = snapshotPath(projectPath, folder);
-        result.error = QStringLiteral("Unexpected error while writing the recovery snapshot.");
-        return result;
-    }
+    return WorkerGuard::run(
+        [&] {
+            if (rebuild)
+                rebuild(project);
+            return writeSnapshot(projectPath, project, folder);
+        },
+        QStringLiteral("Unexpected error while writing the recovery snapshot."),
+        [&](const QString &reason) {
+            SnapshotResult result;
+            result.projectFilePath = QFileInfo(projectPath).absoluteFilePath();
+            result.snapshotFilePath = snapshotPath(projectPath, folder);
+            result.error = reason;
+            return result;
+        });
 }
 
 SnapshotCheck checkForNewerSnapshot(const QString &projectPath, const QString &folder) {
@@ -125,7 +130,9 @@ SnapshotCheck checkForNewerSnapshot(const QString &projectPath, const QString &f
         return check;
     const QFileInfo project(projectPath);
     const QFileInfo snapshot(check.snapshotFilePath);
-    if (!project.exists() || !snapshot.exists())
+    // Only a snapshot this program can have written is looked at: a link, a pipe or a file larger than a project
+    // can be is never read, let alone offered.
+    if (!project.exists() || !isBoundedRegularFile(check.snapshotFilePath, kMaximumProjectFileBytes))
         return check;
     // Files of different sizes differ without being read, so an old snapshot costs a hash only when it may be
     // a leftover copy of the saved file.

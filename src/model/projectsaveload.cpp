@@ -1,8 +1,7 @@
 #include "projectsaveload.h"
 
 #include "projectfile.h"
-
-#include <exception>
+#include "workerguard.h"
 
 namespace {
 
@@ -16,22 +15,18 @@ void setPhase(const ProjectTaskPhase &phase, int value) {
 namespace ProjectSave {
 
 Result runTask(const QString &path, CADProject project, const ProjectTaskPhase &phase, const ProjectRebuild &rebuild) {
-    Result result;
-    try {
-        if (rebuild)
-            rebuild(project);
-        setPhase(phase, 1);
-        result.ok = writeProjectFile(path, project, &result.errorText);
-        if (result.ok)
-            result.electricalConnections = project.electricalConnections();
-    } catch (const std::exception &exception) {
-        result = Result();
-        result.errorText = QString::fromUtf8(exception.what());
-    } catch (...) {
-        result = Result();
-        result.errorText = QStringLiteral("Unexpected error while saving the project.");
-    }
-    return result;
+    return WorkerGuard::run(
+        [&]() -> Result {
+            Result result;
+            if (rebuild)
+                rebuild(project);
+            setPhase(phase, 1);
+            result.ok = writeProjectFile(path, project, &result.errorText);
+            if (result.ok)
+                result.electricalConnections = project.electricalConnections();
+            return result;
+        },
+        QStringLiteral("Unexpected error while saving the project."), WorkerGuard::failedWith(&Result::errorText));
 }
 
 } // namespace ProjectSave
@@ -52,32 +47,55 @@ void probeImageSizes(QList<ProjectImage> &images, const std::function<QSize(cons
     }
 }
 
-Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &steps) {
-    Result result;
-    try {
-        CADProject project;
-        if (!readProjectFile(path, &project, &result.errorText))
-            return result;
-        setPhase(phase, 1);
-        probeImageSizes(project.images(), steps.probeImageSize);
-        probeImageSizes(project.layers(), steps.probeImageSize);
-        if (steps.finishBoardOutlineTraces)
-            steps.finishBoardOutlineTraces(project.layers());
-        if (steps.synchronizeTechnologicalLayers)
-            steps.synchronizeTechnologicalLayers(project.layers());
-        setPhase(phase, 2);
-        if (steps.rebuild)
-            steps.rebuild(project);
-        result.project = std::move(project);
-        result.ok = true;
-    } catch (const std::exception &exception) {
-        result = Result();
-        result.errorText = QString::fromUtf8(exception.what());
-    } catch (...) {
-        result = Result();
-        result.errorText = QStringLiteral("Unexpected error while opening the project.");
+QString statedPictureSizeProblem(const QList<ProjectImage> &images, const QString &kind,
+                                 const std::function<QSize(const QByteArray &)> &probe) {
+    if (!probe)
+        return QString();
+    for (const ProjectImage &image : images) {
+        if (image.imageWidth() < 1 || image.imageHeight() < 1 || image.imageData().isEmpty())
+            continue;
+        const QSize size = probe(image.imageData());
+        if (!size.isValid() || size.isEmpty() || size == QSize(image.imageWidth(), image.imageHeight()))
+            continue;
+        return QStringLiteral("%1 '%2' states a picture of %3 x %4 pixels, but its picture is %5 x %6 pixels.")
+            .arg(kind, image.id())
+            .arg(image.imageWidth())
+            .arg(image.imageHeight())
+            .arg(size.width())
+            .arg(size.height());
     }
-    return result;
+    return QString();
+}
+
+Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &steps) {
+    return WorkerGuard::run(
+        [&]() -> Result {
+            Result result;
+            CADProject project;
+            if (!readProjectFile(path, &project, &result.errorText))
+                return result;
+            setPhase(phase, 1);
+            result.errorText =
+                statedPictureSizeProblem(project.images(), QStringLiteral("Photo"), steps.probeImageSize);
+            if (result.errorText.isEmpty())
+                result.errorText =
+                    statedPictureSizeProblem(project.layers(), QStringLiteral("Layer"), steps.probeImageSize);
+            if (!result.errorText.isEmpty())
+                return result;
+            probeImageSizes(project.images(), steps.probeImageSize);
+            probeImageSizes(project.layers(), steps.probeImageSize);
+            if (steps.finishBoardOutlineTraces)
+                steps.finishBoardOutlineTraces(project.layers());
+            if (steps.synchronizeTechnologicalLayers)
+                steps.synchronizeTechnologicalLayers(project.layers());
+            setPhase(phase, 2);
+            if (steps.rebuild)
+                steps.rebuild(project);
+            result.project = std::move(project);
+            result.ok = true;
+            return result;
+        },
+        QStringLiteral("Unexpected error while opening the project."), WorkerGuard::failedWith(&Result::errorText));
 }
 
 } // namespace ProjectLoad

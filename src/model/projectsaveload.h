@@ -57,4 +57,10 @@ Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &
 // the entry as it is.
 void probeImageSizes(QList<ProjectImage> &images, const std::function<QSize(const QByteArray &)> &probe);
 
+// The first entry that states a picture size other than the one its image bytes have, as a refusal naming it
+// ("Layer 'layer_2' states a picture of ..."); empty when every stated size is that of its picture, or unknown.
+// The sizes a file states bound what may be drawn on each layer: a file cannot state a larger picture than it holds.
+QString statedPictureSizeProblem(const QList<ProjectImage> &images, const QString &kind,
+                                 const std::function<QSize(const QByteArray &)> &probe);
+
 } // namespace ProjectLoad

@@ -7,6 +7,7 @@
 #include "projectvalidationstages.h"
 #include "sidebyside.h"
 #include "soldermasksettings.h"
+#include "workerpool.h"
 
 #include <QStringList>
 #include <QThreadPool>
@@ -217,7 +218,7 @@ public:
         m_indexes.layerObjects.clear();
         try {
             auto held = std::make_shared<Indexes>(std::move(m_indexes));
-            QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+            workerPool()->start([held]() mutable { held.reset(); });
         } catch (...) {
             // Without room for the hand-over, the indexes are freed here.
         }

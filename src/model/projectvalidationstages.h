@@ -54,14 +54,32 @@ bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, Q
 // Mechanical holes, the object indexes of every layer (object ids unique within a layer), the sizes of the
 // objects, and copper areas.
 bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *error);
-// The largest diagonal, in pixels, of a picture that a photo or layer record states; 0 when none states one.
-double largestStatedPictureDiagonal(const QJsonObject &root);
-// The widths, radii and sizes of the layer's traces, pads and VIAs: each a finite number and, in magnitude, not
-// beyond the diagonal of the layer's picture (of the largest picture of the project when the layer states none).
-bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double fallbackExtentPixels, QString *error);
-// The same for the pads of a placed component's footprint, against the layer it is placed on.
-bool validateFootprintPadSizes(const ComponentLibrary::ComponentInstance &instance, const QJsonObject &layer,
-                               double fallbackExtentPixels, QString *error);
+// The pictures the objects of each layer are measured against.
+class PictureExtents {
+public:
+    explicit PictureExtents(const QJsonObject &root);
+    // The diagonal, in pixels, of the picture that bounds the objects of a record: its own when it holds picture
+    // bytes, else that of the first layer along the ones it was made from that holds some, and never more than
+    // what the record states; a record with nothing behind it is bounded by the largest picture of the project.
+    // 0 when there is none.
+    double extentPixels(const QString &id) const;
+    // A layer without picture bytes states no picture larger than the layer it was made from holds.
+    bool validate(const QJsonObject &root, QString *error) const;
+
+private:
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        bool bytes = false;
+        QString source; // processing_source_layer_id
+    };
+    QHash<QString, Picture> m_pictures;
+    double m_largestWithBytes = 0.0;
+};
+// The points of the layer's traces, and the widths, radii and sizes of its traces, pads and VIAs: each a finite
+// number and, in magnitude, neither more than a board can be nor beyond the diagonal of the layer's picture
+// (extentPixels; 0 for none).
+bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double extentPixels, QString *error);
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *error);

@@ -115,8 +115,6 @@ struct InstanceFindings {
     ComponentLibrary::ComponentInstance instance;
     bool read = false;
     QString readError;
-    bool padsFit = true;
-    QString padError;
     QStringList padIds;
 };
 
@@ -140,13 +138,6 @@ struct LinkFindings {
 
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonArray entries = arrayOf(root, QStringLiteral("component_instances"));
-    QHash<QString, QJsonObject> layers;
-    double largestPicture = 0.0;
-    if (!entries.isEmpty()) {
-        for (const QJsonValue &layer : arrayOf(root, QStringLiteral("layers")))
-            layers.insert(textOf(layer.toObject(), QStringLiteral("id")), layer.toObject());
-        largestPicture = largestStatedPictureDiagonal(root);
-    }
 
     // What a component says of itself alone is read side by side; its place among the others is checked in order.
     const auto examine = [&](qsizetype i, InstanceFindings &found) {
@@ -157,8 +148,6 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
             readRecord(entries.at(i), QStringLiteral("component_instances[%1]").arg(i), read, &found.readError);
         if (!found.read)
             return;
-        found.padsFit = validateFootprintPadSizes(found.instance, layers.value(found.instance.layer_id), largestPicture,
-                                                  &found.padError);
         for (const ComponentLibrary::FootprintPad &pad : found.instance.definition_snapshot.footprint.pads)
             found.padIds.append(makeComponentPadId(found.instance.id, pad.id));
     };
@@ -187,8 +176,6 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
         if (!indexes->cadLayerIds.contains(instance.layer_id))
             return fail(error, QStringLiteral("Project component '%1' must reference a CAD layer; '%2' is not CAD.")
                                    .arg(instance.id, instance.layer_id));
-        if (!found.padsFit)
-            return fail(error, found.padError);
         QSet<QString> &padIds = indexes->componentPadIds[instance.layer_id];
         for (const QString &padId : std::as_const(found.padIds))
             padIds.insert(padId);

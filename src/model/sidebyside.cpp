@@ -1,5 +1,7 @@
 #include "sidebyside.h"
 
+#include "workerpool.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
@@ -52,7 +54,7 @@ struct Shared {
 template <typename State> void startHelpers(const std::shared_ptr<State> &state, qsizetype wanted) {
     const qsizetype helpers = std::min<qsizetype>(wanted, helperCount());
     for (qsizetype h = 0; h < helpers; ++h) {
-        QThreadPool::globalInstance()->start([state] {
+        workerPool()->start([state] {
             if (!state->enter())
                 return;
             state->help();
@@ -161,7 +163,7 @@ struct OrderedState : Shared {
 } // namespace
 
 int helperCount() {
-    return std::clamp(QThreadPool::globalInstance()->maxThreadCount() - 1, 0, kMaximumHelpers);
+    return std::clamp(workerPool()->maxThreadCount() - 1, 0, kMaximumHelpers);
 }
 
 void forEach(qsizetype count, const std::function<void(qsizetype)> &work, qsizetype run) {

@@ -10,10 +10,6 @@ namespace {
 // grid, its cells just grow.
 constexpr int kMaximumCellsPerSide = 1024;
 
-bool meets(const QRectF &a, const QRectF &b) {
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
-}
-
 } // namespace
 
 bool isFiniteBox(const QRectF &r) {
@@ -136,45 +132,25 @@ QList<int> UniformGrid::candidates(const QRectF &queryBox) const {
     return candidates(queryBox, m_scratch);
 }
 
+unsigned UniformGrid::nextQuery(Scratch &scratch) const {
+    if (scratch.seen.size() != size_t(m_boxes.size())) {
+        scratch.seen.assign(size_t(m_boxes.size()), 0u);
+        scratch.query = 0;
+    }
+    if (++scratch.query == 0) {
+        std::fill(scratch.seen.begin(), scratch.seen.end(), 0u);
+        scratch.query = 1;
+    }
+    return scratch.query;
+}
+
 QList<int> UniformGrid::candidates(const QRectF &queryBox, Scratch &scratch) const {
     QList<int> found;
-    const QRectF box = queryBox.normalized();
-    if (!isFiniteBox(box)) {
-        found.reserve(m_boxes.size());
-        for (int i = 0; i < m_boxes.size(); ++i)
-            found.append(i);
-        return found;
-    }
-    found.reserve(qsizetype(m_unbounded.size()) + 16);
-    for (int i : m_unbounded)
-        found.append(i);
-    if (m_columns > 0 && m_rows > 0) {
-        if (scratch.seen.size() != size_t(m_boxes.size())) {
-            scratch.seen.assign(size_t(m_boxes.size()), 0u);
-            scratch.query = 0;
-        }
-        if (++scratch.query == 0) {
-            std::fill(scratch.seen.begin(), scratch.seen.end(), 0u);
-            scratch.query = 1;
-        }
-        std::vector<unsigned> &seen = scratch.seen;
-        const unsigned query = scratch.query;
-        const int c0 = cellColumn(box.left()), c1 = cellColumn(box.right());
-        const int r0 = cellRow(box.top()), r1 = cellRow(box.bottom());
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                const size_t cellIndex = size_t(r) * m_columns + c;
-                for (int k = m_cellStart[cellIndex]; k < m_cellStart[cellIndex + 1]; ++k) {
-                    const int item = m_cellItems[size_t(k)];
-                    if (seen[size_t(item)] == query)
-                        continue;
-                    seen[size_t(item)] = query;
-                    if (meets(m_boxes.at(item), box))
-                        found.append(item);
-                }
-            }
-        }
-    }
+    found.reserve(isFiniteBox(queryBox.normalized()) ? qsizetype(m_unbounded.size()) + 16 : m_boxes.size());
+    visitCandidates(queryBox, scratch, [&found](int item) {
+        found.append(item);
+        return true;
+    });
     std::sort(found.begin(), found.end());
     return found;
 }

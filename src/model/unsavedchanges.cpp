@@ -2,10 +2,9 @@
 
 #include "projectfile.h"
 #include "projectrecovery.h"
+#include "workerguard.h"
 
 #include <QTemporaryDir>
-
-#include <exception>
 
 namespace UnsavedChanges {
 
@@ -24,27 +23,24 @@ bool isBlankProject(const CADProject &project) {
 }
 
 Comparison compareWithSavedFile(const QString &projectPath, CADProject project, const ProjectRebuild &rebuild) {
-    Comparison comparison;
-    try {
-        if (rebuild)
-            rebuild(project);
-        QTemporaryDir scratch;
-        if (!scratch.isValid()) {
-            comparison.error = QStringLiteral("Cannot create a temporary folder: %1").arg(scratch.errorString());
+    return WorkerGuard::run(
+        [&]() -> Comparison {
+            Comparison comparison;
+            if (rebuild)
+                rebuild(project);
+            QTemporaryDir scratch;
+            if (!scratch.isValid()) {
+                comparison.error = QStringLiteral("Cannot create a temporary folder: %1").arg(scratch.errorString());
+                return comparison;
+            }
+            const QString path = scratch.filePath(QStringLiteral("project.vlm"));
+            if (!writeProjectFile(path, project, &comparison.error))
+                return comparison;
+            comparison.differs = ProjectRecovery::filesDiffer(path, projectPath, &comparison.error);
             return comparison;
-        }
-        const QString path = scratch.filePath(QStringLiteral("project.vlm"));
-        if (!writeProjectFile(path, project, &comparison.error))
-            return comparison;
-        comparison.differs = ProjectRecovery::filesDiffer(path, projectPath, &comparison.error);
-    } catch (const std::exception &exception) {
-        comparison = Comparison();
-        comparison.error = QString::fromUtf8(exception.what());
-    } catch (...) {
-        comparison = Comparison();
-        comparison.error = QStringLiteral("Unexpected error while comparing the project with its file.");
-    }
-    return comparison;
+        },
+        QStringLiteral("Unexpected error while comparing the project with its file."),
+        WorkerGuard::failedWith(&Comparison::error));
 }
 
 } // namespace UnsavedChanges

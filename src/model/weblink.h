@@ -9,3 +9,16 @@
 bool isOpenableWebLink(const QUrl &url);
 // The same for a stored text, parsed leniently as the catalogs and settings hold it.
 bool isOpenableWebLink(const QString &address);
+
+// Links that someone else chose (the datasheets of a catalog pack) must in addition lead to the public internet:
+// not to this machine (127.0.0.1, localhost, [::1] and every other spelling of them, 0x7f000001 or 2130706433
+// among them), not to a private, link-local or otherwise reserved address, and not to a name that only a local
+// network resolves (a single label, ".local", ".internal", ".lan", ".home.arpa" ...).
+bool isPublicHost(const QString &host);
+bool isPublicWebLink(const QUrl &url);
+bool isPublicWebLink(const QString &address);
+
+// The host of a link as the user is shown it before it opens: in its ASCII (punycode) form when any label of it
+// was written in punycode or mixes letters of several scripts (a Cyrillic "а" in "аpple.com"), so that a
+// lookalike never reads as the host it imitates; otherwise as written.
+QString displayedHost(const QUrl &url);

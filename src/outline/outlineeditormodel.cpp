@@ -78,6 +78,35 @@ OutlineEditorModel::OutlineEditorModel(const ProjectImage &layer) : m_layer(laye
     refresh();
 }
 
+void OutlineEditorModel::setBoardTurnDegrees(double degrees) {
+    m_boardTurnDegrees = std::isfinite(degrees) ? degrees : 0.0;
+    m_boardTurn = m_boardTurnDegrees == 0.0 ? QTransform() : QTransform().rotate(m_boardTurnDegrees);
+    m_boardUnturn = m_boardTurnDegrees == 0.0 ? QTransform() : QTransform().rotate(-m_boardTurnDegrees);
+}
+
+QPointF OutlineEditorModel::boardMillimeters(const QPointF &pixel) const {
+    const QPointF mm = m_layer.mapPixelToMillimeters(pixel);
+    return m_boardTurnDegrees == 0.0 ? mm : m_boardTurn.map(mm);
+}
+
+QPointF OutlineEditorModel::pixelFromBoardMillimeters(const QPointF &millimeters) const {
+    return m_layer.mapMillimetersToPixel(layerMillimetersFromBoard(millimeters));
+}
+
+QPointF OutlineEditorModel::layerMillimetersFromBoard(const QPointF &millimeters) const {
+    return m_boardTurnDegrees == 0.0 ? millimeters : m_boardUnturn.map(millimeters);
+}
+
+QPointF OutlineEditorModel::boardAxes(const QPointF &pixel) const {
+    const QPointF mm(pixel.x() * m_sx, pixel.y() * m_sy);
+    return m_boardTurnDegrees == 0.0 ? mm : m_boardTurn.map(mm);
+}
+
+QPointF OutlineEditorModel::pixelFromBoardAxes(const QPointF &millimeters) const {
+    const QPointF mm = m_boardTurnDegrees == 0.0 ? millimeters : m_boardUnturn.map(millimeters);
+    return QPointF(mm.x() / safeSx(), mm.y() / safeSy());
+}
+
 double OutlineEditorModel::safeSx() const {
     return std::max(1e-12, m_sx);
 }
@@ -219,13 +248,15 @@ QRectF OutlineEditorModel::contourExtent() const {
     const Contour *contour = currentContourVertices();
     if (!contour || contour->isEmpty())
         return QRectF();
-    double left = contour->first().point.x() * m_sx;
+    const QPointF first = boardAxes(contour->first().point);
+    double left = first.x();
     double right = left;
-    double top = contour->first().point.y() * m_sy;
+    double top = first.y();
     double bottom = top;
     for (const OutlineControl &control : *contour) {
-        const double x = control.point.x() * m_sx;
-        const double y = control.point.y() * m_sy;
+        const QPointF mm = boardAxes(control.point);
+        const double x = mm.x();
+        const double y = mm.y();
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -326,7 +357,7 @@ bool OutlineEditorModel::shiftContours(double dxMillimeters, double dyMillimeter
     if (!hasValidSelection() || (dxMillimeters == 0.0 && dyMillimeters == 0.0))
         return false;
     pushUndo();
-    const QPointF shift(dxMillimeters / safeSx(), dyMillimeters / safeSy());
+    const QPointF shift = pixelFromBoardAxes(QPointF(dxMillimeters, dyMillimeters));
     for (int i = 0; i < m_contours.size(); ++i) {
         if (!allContours && i != m_currentContour)
             continue;
@@ -423,9 +454,10 @@ bool OutlineEditorModel::resizeCurrentContour(double widthMillimeters, double he
         break;
     }
     for (OutlineControl &control : m_contours[m_currentContour]) {
-        const double x = ((m_sx * control.point.x() - a.x()) * widthMillimeters / r.width() + a.x()) / safeSx();
-        const double y = ((m_sy * control.point.y() - a.y()) * heightMillimeters / r.height() + a.y()) / safeSy();
-        control.point = QPointF(x, y);
+        const QPointF mm = boardAxes(control.point);
+        const double x = (mm.x() - a.x()) * widthMillimeters / r.width() + a.x();
+        const double y = (mm.y() - a.y()) * heightMillimeters / r.height() + a.y();
+        control.point = pixelFromBoardAxes(QPointF(x, y));
     }
     refresh();
     return true;

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 // What the Board Outline editor edits, without any widget: the contours of a copy of the Board Outline layer as
 // vertex lists with corner treatments (layer pixels), the NPTH holes, the selection, the editor's own clipboard
@@ -80,6 +81,19 @@ public:
     double safeSx() const;
     double safeSy() const;
 
+    // The turn that levels the board on screen, in the layer's pixel axes (clockwise degrees, 0 without one). The
+    // editor measures, sizes and shifts along the board's axes, which are the image axes turned by it.
+    void setBoardTurnDegrees(double degrees);
+    double boardTurnDegrees() const { return m_boardTurnDegrees; }
+    // A layer point in the layer's millimetres (origin at its control point) along the board's axes, and back.
+    QPointF boardMillimeters(const QPointF &pixel) const;
+    QPointF pixelFromBoardMillimeters(const QPointF &millimeters) const;
+    // Millimetres along the board's axes as millimetres along the image axes (the same origin).
+    QPointF layerMillimetersFromBoard(const QPointF &millimeters) const;
+    // A pixel point scaled to millimetres (sx, sy) without an origin, along the board's axes, and back.
+    QPointF boardAxes(const QPointF &pixel) const;
+    QPointF pixelFromBoardAxes(const QPointF &millimeters) const;
+
     // The selection; every operation checks it against the lists.
     int currentContour() const { return m_currentContour; }
     int currentVertex() const { return m_currentVertex; }
@@ -104,7 +118,7 @@ public:
     bool isOuterContour(int contour) const;
     // The single outer contour, or -1 when none or several are outer.
     int outerContourIndex() const;
-    // The bounding box of the current contour's vertices in millimetres along the image axes.
+    // The bounding box of the current contour's vertices in millimetres along the board's axes.
     QRectF contourExtent() const;
 
     // Contour edits. Each refusal leaves everything as it was and gives its reason.
@@ -119,7 +133,7 @@ public:
     void dragVertex(int vertex, const QPointF &point);
     bool removeCurrentVertex();
     bool applyCorners(const QString &style, double sizeMillimeters, OutlineCornerScope scope);
-    // Scales the current contour to the size (millimetres along the image axes), keeping the anchor: 0 centre,
+    // Scales the current contour to the size (millimetres along the board's axes), keeping the anchor: 0 centre,
     // 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
     bool resizeCurrentContour(double widthMillimeters, double heightMillimeters, int anchor);
     bool deleteCurrentCutout();
@@ -155,6 +169,9 @@ private:
     QHash<QString, qsizetype> m_layerTraceById; // first trace of the layer with each id
     double m_sx = 0.0;
     double m_sy = 0.0;
+    double m_boardTurnDegrees = 0.0;
+    QTransform m_boardTurn;   // image axes to board axes
+    QTransform m_boardUnturn; // and back
     QList<Contour> m_contours;
     QStringList m_contourTraceIds;
     QList<MechanicalHole> m_holes;

@@ -36,29 +36,61 @@ QPen pen(const QColor &colour, Qt::PenStyle style) {
     return QPen(colour, 1.0, style, Qt::SquareCap, Qt::BevelJoin);
 }
 
-// Layer pixels, millimetres and device pixels of one paint.
+// Layer pixels, millimetres and device pixels of one paint; the board's millimetres are the layer's turned by
+// the levelling of the board.
 struct Mapping {
     const ProjectImage &layer;
     QTransform view;
+    double turnDegrees = 0.0;
 
     QPointF device(const QPointF &pixel) const { return view.map(pixel); }
     QPointF deviceOfMillimeters(const QPointF &mm) const { return view.map(layer.mapMillimetersToPixel(mm)); }
+    QPointF boardMillimeters(const QPointF &pixel) const {
+        const QPointF mm = layer.mapPixelToMillimeters(pixel);
+        return turnDegrees == 0.0 ? mm : QTransform().rotate(turnDegrees).map(mm);
+    }
+    QPointF deviceOfBoardMillimeters(const QPointF &mm) const {
+        return deviceOfMillimeters(turnDegrees == 0.0 ? mm : QTransform().rotate(-turnDegrees).map(mm));
+    }
 };
 
 void paintOverallSize(QPainter *painter, const Mapping &m, const QList<CADTrace> &traces) {
-    QRectF box;
-    for (const CADTrace &trace : traces) {
-        if (!trace.precise_points.isEmpty())
-            box = box.united(QPolygonF(trace.precise_points).boundingRect());
-    }
-    if (box.isEmpty())
+    if (m.turnDegrees == 0.0) {
+        QRectF box;
+        for (const CADTrace &trace : traces) {
+            if (!trace.precise_points.isEmpty())
+                box = box.united(QPolygonF(trace.precise_points).boundingRect());
+        }
+        if (box.isEmpty())
+            return;
+        const double width = std::abs(m.layer.distanceMillimeters(box.topLeft(), box.topRight()));
+        const double height = std::abs(m.layer.distanceMillimeters(box.topLeft(), box.bottomLeft()));
+        drawDimension(painter, m.device(box.topLeft()), m.device(box.topRight()), QPointF(0.0, -42.0),
+                      QStringLiteral("W ") + millimeters(width) + QStringLiteral(" mm"), kDimensionColour);
+        drawDimension(painter, m.device(box.topLeft()), m.device(box.bottomLeft()), QPointF(-48.0, 0.0),
+                      QStringLiteral("H ") + millimeters(height) + QStringLiteral(" mm"), kDimensionColour);
         return;
-    const double width = std::abs(m.layer.distanceMillimeters(box.topLeft(), box.topRight()));
-    const double height = std::abs(m.layer.distanceMillimeters(box.topLeft(), box.bottomLeft()));
-    drawDimension(painter, m.device(box.topLeft()), m.device(box.topRight()), QPointF(0.0, -42.0),
-                  QStringLiteral("W ") + millimeters(width) + QStringLiteral(" mm"), kDimensionColour);
-    drawDimension(painter, m.device(box.topLeft()), m.device(box.bottomLeft()), QPointF(-48.0, 0.0),
-                  QStringLiteral("H ") + millimeters(height) + QStringLiteral(" mm"), kDimensionColour);
+    }
+    // Levelled: the box along the board's axes, drawn square to the board as the view shows it.
+    QPolygonF board;
+    for (const CADTrace &trace : traces) {
+        for (const QPointF &point : trace.precise_points)
+            board.append(m.boardMillimeters(point));
+    }
+    const QRectF box = board.boundingRect();
+    if (board.isEmpty() || !(box.width() > 0.0) || !(box.height() > 0.0))
+        return;
+    const QPointF topLeft = m.deviceOfBoardMillimeters(box.topLeft());
+    const QPointF topRight = m.deviceOfBoardMillimeters(box.topRight());
+    const QPointF bottomLeft = m.deviceOfBoardMillimeters(box.bottomLeft());
+    const auto outward = [](const QPointF &along, double distance) {
+        const double k = length(along);
+        return k > 1e-12 ? QPointF(along.y(), -along.x()) * (distance / k) : QPointF();
+    };
+    drawDimension(painter, topLeft, topRight, outward(topRight - topLeft, 42.0),
+                  QStringLiteral("W ") + millimeters(box.width()) + QStringLiteral(" mm"), kDimensionColour);
+    drawDimension(painter, topLeft, bottomLeft, outward(topLeft - bottomLeft, 48.0),
+                  QStringLiteral("H ") + millimeters(box.height()) + QStringLiteral(" mm"), kDimensionColour);
 }
 
 void paintEdgeLengths(QPainter *painter, const Mapping &m, const QRectF &viewport,
@@ -135,12 +167,12 @@ void paintHoles(QPainter *painter, const Mapping &m, const QRectF &viewport, con
 
 void paintReadout(QPainter *painter, const Mapping &m, const QRectF &viewport, const QPointF &pixel, bool holeMode) {
     const QPointF p = m.device(pixel);
-    const QPointF mm = m.layer.mapPixelToMillimeters(pixel);
+    const QPointF mm = m.boardMillimeters(pixel);
     const QPointF centre = viewport.center();
     const double reach = length(QPointF(viewport.width(), viewport.height())) + length(p - centre);
     painter->setPen(QPen(QColor(102, 229, 255, 155), 1.0, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
     for (const QPointF &axis : {QPointF(1.0, 0.0), QPointF(0.0, 1.0)}) {
-        const QPointF direction = m.deviceOfMillimeters(mm + axis) - p;
+        const QPointF direction = m.deviceOfBoardMillimeters(mm + axis) - p;
         const double k = length(direction);
         if (!(k > 1e-12) || !std::isfinite(k))
             continue;
@@ -156,9 +188,10 @@ void paintReadout(QPainter *painter, const Mapping &m, const QRectF &viewport, c
 
 void paintOutlinePreview(QPainter *painter, const QRectF &viewport, const ProjectImage &layer,
                          const QList<CADTrace> &traces, const QList<MechanicalHole> &holes, int currentContour,
-                         int currentVertex, int currentHole, bool holeMode) {
-    paintOutlinePreview(painter, painter->worldTransform(), viewport, layer, traces, holes,
-                        OutlinePreviewSelection{currentContour, currentVertex, currentHole, holeMode});
+                         int currentVertex, int currentHole, bool holeMode, double boardTurnDegrees) {
+    paintOutlinePreview(
+        painter, painter->worldTransform(), viewport, layer, traces, holes,
+        OutlinePreviewSelection{currentContour, currentVertex, currentHole, holeMode, boardTurnDegrees});
 }
 
 void paintOutlinePreview(QPainter *painter, const QTransform &view, const QRectF &viewport, const ProjectImage &layer,
@@ -172,7 +205,7 @@ void paintOutlinePreview(QPainter *painter, const QTransform &view, const QRectF
     painter->setFont(font);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(Qt::NoBrush);
-    const Mapping m{layer, view};
+    const Mapping m{layer, view, std::isfinite(selection.boardTurnDegrees) ? selection.boardTurnDegrees : 0.0};
 
     paintOverallSize(painter, m, traces);
 

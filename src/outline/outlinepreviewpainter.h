@@ -23,13 +23,16 @@ struct OutlinePreviewSelection {
     int vertex = -1;
     int hole = -1;
     bool holeMode = false; // the readout shows the selected hole instead of the selected vertex
+    // The turn that levels the board, in the layer's axes: the overall size and the readout go along the board's
+    // axes (0: the image axes).
+    double boardTurnDegrees = 0.0;
 };
 
 // Paints with the painter's world transform taken as the view (scene pixels to device pixels); the viewport is
 // in device pixels. The painter's state is restored on return.
 void paintOutlinePreview(QPainter *painter, const QRectF &viewport, const ProjectImage &layer,
                          const QList<CADTrace> &traces, const QList<MechanicalHole> &holes, int currentContour,
-                         int currentVertex, int currentHole, bool holeMode);
+                         int currentVertex, int currentHole, bool holeMode, double boardTurnDegrees = 0.0);
 
 // The same with the view given: layer pixels to device pixels.
 void paintOutlinePreview(QPainter *painter, const QTransform &view, const QRectF &viewport, const ProjectImage &layer,

@@ -1,6 +1,7 @@
 #include "silkscreenkeepout.h"
 
 #include "boardcoordinatesystem.h"
+#include "boardlevelling.h"
 #include "gerbergeometry.h"
 #include "manufacturingdata.h"
 #include "silkscreentext.h"
@@ -171,7 +172,7 @@ QList<QPainterPath> collectMaskOpenings(const CADProject &project, const Project
     BoardCoordinateSystem system;
     system.synchronizedTransform =
         silkscreenLayer.hasSynchronizationGroup() ? silkscreenLayer.synchronizationTransform() : QTransform();
-    system.directionalCalibration = silkscreenLayer.synchronizedDirectionalCalibration();
+    system.directionalCalibration = silkscreenLayer.synchronizedDirectionalCalibration() * boardLevelling(layers);
     system.imageOrigin = mapped->imageOrigin;
     system.boardSize = mapped->boardSize;
     const double outlineScale = scaleOf(outline);
@@ -204,7 +205,7 @@ QList<QPainterPath> collectMaskOpenings(const CADProject &project, const Project
     const QString side = silkscreenLayer.gerberLayerSide();
     QList<QPainterPath> openings;
     for (const Gerber::Layer &layer : mapped->document.layers) {
-        if (layer.side != side || !layer.fileFunction.startsWith(QLatin1String("Soldermask,")))
+        if (layer.side != side || !Gerber::isSolderMaskLayer(layer))
             continue;
         const auto apertureOf = [&](const QString &id) -> const Gerber::Aperture * {
             for (const Gerber::Aperture &aperture : layer.apertures)

@@ -63,6 +63,8 @@ private slots:
     void canvasToolRequestsTriggerTheirActions();
     void loupeReportDoesNotSwitchTheLoupeBack();
     void drawingToolCheckAndHintFollowTheCanvas();
+    void armedPicksAndLinesTellWhatAClickDoes_data();
+    void armedPicksAndLinesTellWhatAClickDoes();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -100,9 +102,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         Check ran;
     };
     // A command answers with its dialog, a message or the status bar.
-    auto answered = [this] {
-        return [this] { return !prompts().prompts().isEmpty() || !status().isEmpty(); };
-    };
+    auto answered = [this] { return [this] { return !prompts().prompts().isEmpty() || !status().isEmpty(); }; };
     auto tool = [this](int expected) { return [this, expected] { return int(canvas().drawingTool()) == expected; }; };
     auto input = [this](bool CADCanvas::InputToolState::*flag) {
         return [this, flag] { return canvas().inputToolState().*flag; };
@@ -302,7 +302,8 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
 
 void TestAppActionRouting::toolbarButtonsRunTheirDefaultActions() {
     QMainWindow *window = context().window.get();
-    const char *const buttons[] = {"smdPadButton", "viaPatternButton", "viaFieldToolbarButton", "boardOutlineToolButton"};
+    const char *const buttons[] = {"smdPadButton", "viaPatternButton", "viaFieldToolbarButton",
+                                   "boardOutlineToolButton"};
     for (const char *name : buttons) {
         auto *button = window->findChild<QToolButton *>(QString::fromLatin1(name));
         QVERIFY2(button, name);
@@ -471,6 +472,49 @@ void TestAppActionRouting::drawingToolCheckAndHintFollowTheCanvas() {
     QTest::keyClick(&canvas(), Qt::Key_Escape);
     QCOMPARE(int(canvas().drawingTool()), 0);
     QVERIFY(hint->isHidden());
+}
+
+using CanvasStart = std::function<void(CADCanvas &)>;
+Q_DECLARE_METATYPE(CanvasStart)
+
+void TestAppActionRouting::armedPicksAndLinesTellWhatAClickDoes_data() {
+    QTest::addColumn<CanvasStart>("start");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("horizontal calibration")
+        << CanvasStart([](CADCanvas &c) { c.startHorizontalCalibrationLine(); })
+        << "Horizontal calibration: drag a line along a feature of known length, then type its length; Esc ends "
+           "the tool.";
+    QTest::newRow("dimension") << CanvasStart([](CADCanvas &c) { c.startDimensionTool(); })
+                               << "Dimension: click the start point, then the end point; Esc ends the tool.";
+    QTest::newRow("crop start corner") << CanvasStart([](CADCanvas &c) { c.startCropStartCorner(); })
+                                       << "START CORNER: click the top-left corner of the crop; Esc ends the tool.";
+    QTest::newRow("manual component frame")
+        << CanvasStart([](CADCanvas &c) { c.startManualComponentFrame(); })
+        << "Manual component frame: drag a frame around one component; Esc ends the tool.";
+    QTest::newRow("point pick") << CanvasStart([](CADCanvas &c) { c.pickPoints(3, [](const QList<QPoint> &) {}); })
+                                << "Pick points: click point 1 of 3; Esc ends the tool.";
+}
+
+void TestAppActionRouting::armedPicksAndLinesTellWhatAClickDoes() {
+    // Picks, lines and frames armed from a menu say in the status bar what a click does, in the interface
+    // language, until they end.
+    QFETCH(CanvasStart, start);
+    QFETCH(QString, hint);
+    const QLabel *label = context().window->statusBar()->findChild<QLabel *>(QStringLiteral("drawingToolStatus"));
+    QVERIFY(label && label->isHidden());
+    start(canvas());
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), hint);
+    if (hint.startsWith(QLatin1String("Pick points"))) {
+        const QPointF middle(activeLayer()->imageWidth() / 2.0, activeLayer()->imageHeight() / 2.0);
+        QTest::mouseClick(&canvas(), Qt::LeftButton, {}, canvas().viewTransform().map(middle).toPoint());
+        QCOMPARE(label->text(), QStringLiteral("Pick points: click point 2 of 3; Esc ends the tool."));
+    }
+    context().languageButton->click();
+    QVERIFY2(!label->text().isEmpty() && label->text() != hint && !label->text().contains(QLatin1String("Esc ends")),
+             qPrintable(label->text()));
+    QTest::keyClick(&canvas(), Qt::Key_Escape);
+    QVERIFY(label->isHidden());
 }
 
 QTEST_MAIN(TestAppActionRouting)

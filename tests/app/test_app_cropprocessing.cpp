@@ -8,6 +8,7 @@
 #include "cropprocessingcommands.h"
 #include "imagedecoding.h"
 #include "projectworkspace.h"
+#include "workerpool.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -127,7 +128,7 @@ void TestAppCropProcessing::resultOfAnEarlierStrengthIsNotAccepted() {
     preview.strength->setValue(100);
     const QString waiting = preview.status->text();
     preview.timer->stop(); // the preview of 100 % is started by hand below
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(workerPool()->waitForDone(60000));
     QCoreApplication::processEvents();
     QTest::qWait(20);
     // The 55 % picture arrived for the current generation, but the slider says 100 %.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -100,6 +101,7 @@ private slots:
     void technologicalCadLayerFollowsCopper();
     void layerInfoTable();
     void calibrationChangeReachesGroup();
+    void calibrationOfADrawnBoardAsksFirst();
     void cropAndItsCadLayersShareOneCalibration();
 
 private:
@@ -116,12 +118,16 @@ private:
     }
     QWidget *cropBar() { return context().cadWorkspace->findChild<QWidget *>(QStringLiteral("cropPreviewBar")); }
     // Draws a horizontal calibration line on the active layer with the canvas's own tool, as the user does.
-    void calibrateHorizontally(const QPoint &from, const QPoint &to, double millimeters) {
+    // An answer for the question that a calibration of drawn layers asks, when one is given.
+    void calibrateHorizontally(const QPoint &from, const QPoint &to, double millimeters,
+                               const QVariant &confirmation = QVariant()) {
         CADCanvas *canvas = context().canvas;
         QVERIFY(context().actions.horizontalCalibration->isEnabled());
         context().actions.horizontalCalibration->trigger();
         QVERIFY(canvas->inputToolState().calibrationHorizontal);
         prompts().addAnswer(millimeters);
+        if (confirmation.isValid())
+            prompts().addAnswer(confirmation);
         const QTransform view = canvas->viewTransform();
         QTest::mousePress(canvas, Qt::LeftButton, {}, view.map(QPointF(from)).toPoint());
         const QPointF end = view.map(QPointF(to));
@@ -176,7 +182,7 @@ void TestAppDerivedLayers::workingCopySource_data() {
                                               << ""
                                               << "image_3";
     QTest::newRow("chosen among two") << "" << 2 << ""
-                                      << "BOTTOM / WITH_COMPONENTS — image_3.png"
+                                      << "BOTTOM / with components — image_3.png"
                                       << "image_3";
     QTest::newRow("choice cancelled") << "" << 2 << ""
                                       << "<cancel>"
@@ -214,7 +220,7 @@ void TestAppDerivedLayers::workingCopySource() {
         QCOMPARE(prompts().prompts().first().title, QStringLiteral("Create Working Copy"));
         QCOMPARE(prompts().prompts().first().text, QStringLiteral("Select the original image:"));
         QCOMPARE(prompts().itemChoices().first().items,
-                 QStringList({"TOP / WITH_COMPONENTS — image_1.png", "BOTTOM / WITH_COMPONENTS — image_3.png"}));
+                 QStringList({"TOP / with components — image_1.png", "BOTTOM / with components — image_3.png"}));
         QCOMPARE(prompts().itemChoices().first().current, 0);
     }
     if (copied.isEmpty()) {
@@ -595,6 +601,84 @@ void TestAppDerivedLayers::calibrationChangeReachesGroup() {
     QVERIFY(context().session->changeCount > changes);
 }
 
+void TestAppDerivedLayers::calibrationOfADrawnBoardAsksFirst() {
+    // A synchronized board at 0.1 mm per pixel, its copper drawn with 30 traces. A horizontal line of 500 px typed as
+    // 40 mm would stretch the whole group along X: the question names the layers, both scales before and after,
+    // the objects and the disagreement of X and Y. Cancel keeps every calibration; Yes applies it.
+    CADProject contents;
+    contents.images() = {patternPhoto(QStringLiteral("image_1"), QStringLiteral("TOP"), QSize(600, 400))};
+    ProjectImage front = cropOf(QStringLiteral("layer_1"), contents.images().first(), QStringLiteral("Front"));
+    front.setSynchronizationGroupId(QStringLiteral("g"));
+    front.setSynchronizationReferenceLayerId(QStringLiteral("layer_1"));
+    front.setCalibrationStart(QPoint(0, 0));
+    front.setCalibrationEnd(QPoint(100, 0));
+    front.setCalibrationPixels(100.0);
+    front.setCalibrationMillimeters(10.0);
+    ProjectImage back = cropOf(QStringLiteral("layer_2"), contents.images().first(), QStringLiteral("Back"));
+    back.setSynchronizationGroupId(QStringLiteral("g"));
+    back.setSynchronizationReferenceLayerId(QStringLiteral("layer_1"));
+    back.setSynchronizationTransform(QTransform::fromTranslate(5, 3));
+    ProjectImage copper;
+    copper.setId(QStringLiteral("cad_layer_3"));
+    copper.setName(QStringLiteral("Copper"));
+    copper.setLayerKind(QStringLiteral("CAD"));
+    copper.setGerberLayerType(QStringLiteral("COPPER"));
+    copper.setGerberLayerSide(QStringLiteral("TOP"));
+    copper.setProcessingSourceLayerId(QStringLiteral("layer_1"));
+    copper.setImageWidth(600);
+    copper.setImageHeight(400);
+    QList<CADTrace> traces;
+    for (int i = 0; i < 30; ++i) {
+        CADTrace trace;
+        trace.id = QStringLiteral("t%1").arg(i);
+        trace.points = {QPoint(20, 10 + 10 * i), QPoint(300, 10 + 10 * i)};
+        traces.append(trace);
+    }
+    copper.setTraces(traces);
+    contents.layers() = {front, back, copper};
+    show(contents, QStringLiteral("cad_layer_3"), true);
+    applyLayerCalibrationChange(context(), QStringLiteral("layer_1"));
+    QCOMPARE(millimetersPerPixel(QStringLiteral("cad_layer_3")), 0.1);
+
+    struct Scales {
+        double x, y;
+        QTransform matrix;
+        double pixels;
+        bool operator==(const Scales &) const = default;
+    };
+    const auto scales = [this] {
+        QList<Scales> all;
+        for (const ProjectImage &layer : std::as_const(project()).layers())
+            all.append({layer.distanceMillimeters(QPointF(0, 0), QPointF(1, 0)),
+                        layer.distanceMillimeters(QPointF(0, 0), QPointF(0, 1)),
+                        layer.directionalCalibrationTransform(), layer.calibrationPixels()});
+        return all;
+    };
+    const QList<Scales> before = scales();
+
+    prompts().clearPrompts();
+    calibrateHorizontally(QPoint(50, 350), QPoint(550, 350), 40.0);
+    QCOMPARE(prompts().prompts().size(), 2);
+    const ScriptedUserPrompts::Prompt question = prompts().prompts().last();
+    QCOMPARE(question.kind, QStringLiteral("warningQuestion"));
+    QCOMPARE(question.title, QStringLiteral("Canvas calibration"));
+    for (const QString &line :
+         {QStringLiteral("• Front: X 0.10000 → 0.08000 mm/px, Y 0.10000 → 0.10000 mm/px (objects: 0)"),
+          QStringLiteral("• Back: X 0.10000 → 0.08000 mm/px, Y 0.10000 → 0.10000 mm/px (objects: 0)"),
+          QStringLiteral("• Copper: X 0.10000 → 0.08000 mm/px, Y 0.10000 → 0.10000 mm/px (objects: 30)"),
+          QStringLiteral("\n\n30 objects change size"), QStringLiteral("X and Y would then differ by 25.0 % on Front")})
+        QVERIFY2(question.text.contains(line), qPrintable(question.text));
+    QVERIFY(scales() == before);
+    QVERIFY(!context().canvas->inputToolState().calibrationLineArmed);
+
+    calibrateHorizontally(QPoint(50, 350), QPoint(550, 350), 40.0, int(QMessageBox::Yes));
+    for (const char *id : {"layer_1", "layer_2", "cad_layer_3"}) {
+        const ProjectImage *layer = std::as_const(project()).findLayer(QString::fromLatin1(id));
+        QVERIFY2(std::abs(layer->distanceMillimeters(QPointF(0, 0), QPointF(1, 0)) - 0.08) < 1e-12, id);
+        QVERIFY2(std::abs(layer->distanceMillimeters(QPointF(0, 0), QPointF(0, 1)) - 0.1) < 1e-12, id);
+    }
+}
+
 // A new user's way to a board: a Crop, a copper CAD layer calibrated over two mounting holes, later a Board
 // Outline layer over the same Crop, calibrated again a few pixels off, then the Crop itself. The Crop and its CAD
 // layers keep one calibration throughout, so the clean view and the package check take the board.
@@ -674,7 +758,10 @@ void TestAppDerivedLayers::cropAndItsCadLayersShareOneCalibration() {
     context().session->path = m_fixture->dir.filePath(QStringLiteral("board.vlm"));
     validateGerberPackage(context());
     QCOMPARE(prompts().prompts().size(), 1);
-    QVERIFY2(prompts().prompts().first().kind == QLatin1String("information"),
+    // It can be built; the board has no silkscreen, which its warnings say.
+    QVERIFY2(prompts().prompts().first().kind == QLatin1String("warning") &&
+                 prompts().prompts().first().text.startsWith(
+                     QStringLiteral("The manufacturing package can be built; warnings below: ")),
              qPrintable(prompts().prompts().first().text));
     QCOMPARE(prompts().prompts().first().title, QStringLiteral("Gerber check"));
 }

@@ -102,8 +102,9 @@ void TestAppInterfaceTexts::mainWindow() {
     const bool russian = language == kLanguageRussian;
     const QTreeWidgetItem *shown = ProjectTree::findItemById(context.projectTree, QStringLiteral("layer_2"));
     QVERIFY(shown);
-    QCOMPARE(shown->text(0), russian ? QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS")
-                                     : QStringLiteral("Working copy — TOP / WITH_COMPONENTS"));
+    // The photo's content code is shown in words of the language.
+    QCOMPARE(shown->text(0), russian ? QStringLiteral("Рабочая копия — TOP / с компонентами")
+                                     : QStringLiteral("Working copy — TOP / with components"));
     {
         CadLayerDialog dialog(copy->name(), QStringLiteral("TOP"), context.window.get());
         QCOMPARE(dialog.nameEdit()->text(),

@@ -9,6 +9,7 @@
 #include "photounderlaycommands.h"
 #include "photounderlaytransform.h"
 #include "projectworkspace.h"
+#include "workerpool.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -65,7 +66,7 @@ private:
     // The switch and the decode it starts, finished.
     void showLayer(const QString &id) {
         QVERIFY(switchActiveLayerById(context(), id, true));
-        QThreadPool::globalInstance()->waitForDone();
+        workerPool()->waitForDone();
         QTRY_VERIFY(!canvas().isOverlayLoading());
     }
 
@@ -262,7 +263,7 @@ void TestAppPhotoUnderlay::decodeOvertakenBySwitchIsDropped() {
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_layer_1"), true));
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_layer_3"), true));
     QCOMPARE(context().session->replacementPhotoGeneration, generation + 2);
-    QThreadPool::globalInstance()->waitForDone();
+    workerPool()->waitForDone();
     QTRY_VERIFY(canvas().hasOverlayPixmap());
     QTest::qWait(20);
 

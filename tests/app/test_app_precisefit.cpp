@@ -2,6 +2,7 @@
 #include "mainwindowfixture.h"
 
 #include "activelayerswitch.h"
+#include "boardlevelling.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "groupsynchronization.h"
@@ -106,6 +107,7 @@ private slots:
     void secondOfTwoEqualNamesIsFittedAndRefreshed();
     void cancelRestoresEverything();
     void localFitBlocksAndRemembersTheStep();
+    void turningTheMasterLevelsTheBoard();
     void refusals();
 
 private:
@@ -280,6 +282,41 @@ void TestAppPreciseFit::localFitBlocksAndRemembersTheStep() {
     context().actions.fineCanvasAlignment->trigger();
     QCOMPARE(offered, 0.5);
     QCOMPARE(startX, 2.5);
+}
+
+void TestAppPreciseFit::turningTheMasterLevelsTheBoard() {
+    // Started on the MASTER, the turn offers the MASTER itself last: turned in local mode, it levels the board frame
+    // while every member keeps its synchronization to it.
+    showGroup();
+    const QList<Placement> before = placements(project());
+    m_prompts.row = 2;
+    QString heading;
+    m_prompts.setDialogHandler([&](QDialog &dialog) {
+        heading = dialog.findChild<QLabel *>(QStringLiteral("fineAlignmentHeading"))->text();
+        for (const char *text : {"+1°", "+0.1°"})
+            buttonWithText(dialog, QString::fromUtf8(text))->click();
+        return int(QDialog::Accepted);
+    });
+    preciseFitLayer(context());
+    QCOMPARE(m_prompts.offered, QStringList({"Same", "Same", "Master — level the whole board (MASTER)"}));
+    QCOMPARE(heading, QStringLiteral("Fitted layer: <b>Master</b><br>Mode: local precise fit"));
+    QVERIFY(std::abs(project().findLayer("m")->canvasFineRotationDegrees() - 1.1) < 1e-12);
+    const QList<Placement> after = placements(project());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (project().layers().at(i).id() == QLatin1String("m"))
+            continue;
+        QVERIFY2(after.at(i) == before.at(i), qPrintable(project().layers().at(i).id()));
+    }
+    // The member drawn on the second Crop now sees the board turned by the same angle.
+    QVERIFY(std::abs(layerLevellingDegrees(project().layers(), *project().findLayer("d")) - 1.1) < 1e-9);
+
+    // The canvas fit (scale and shift) does not offer it.
+    m_prompts.offered.clear();
+    m_prompts.row = std::nullopt;
+    context().preciseFitScaleAndOffset = true;
+    preciseFitLayer(context());
+    context().preciseFitScaleAndOffset = false;
+    QCOMPARE(m_prompts.offered, QStringList({"Same", "Same"}));
 }
 
 void TestAppPreciseFit::refusals() {

@@ -280,7 +280,7 @@ void TestAppProjectTree::fullProject() {
 
     const QTreeWidgetItem *topPhoto = itemById(tree, QStringLiteral("image_1"), QStringLiteral("image"));
     QVERIFY(topPhoto);
-    QCOMPARE(topPhoto->text(0), QStringLiteral("WITH_COMPONENTS — image_1.png [The original can be removed — the "
+    QCOMPARE(topPhoto->text(0), QStringLiteral("With components — image_1.png [The original can be removed — the "
                                                "layers stay]"));
     QCOMPARE(topPhoto->foreground(0).color(), QColor(80, 190, 120));
     QCOMPARE(topPhoto->toolTip(0),
@@ -291,13 +291,13 @@ void TestAppProjectTree::fullProject() {
 
     // A photo without a file name shows its id; its working copy has no pixels, so removal is blocked.
     const QTreeWidgetItem *bottomPhoto = itemById(tree, QStringLiteral("image_2"), QStringLiteral("image"));
-    QCOMPARE(bottomPhoto->text(0), QStringLiteral("WITHOUT_COMPONENTS — image_2 [Removal blocked]"));
+    QCOMPARE(bottomPhoto->text(0), QStringLiteral("Without components — image_2 [Removal blocked]"));
     QCOMPARE(bottomPhoto->foreground(0).color(), QColor(230, 165, 65));
     QCOMPARE(bottomPhoto->toolTip(0),
              QStringLiteral("image_2\nRemoval blocked\nKept without changes of coordinates and underlays:\n• layer_6 — "
                             "Old copy\nReasons:\n• layer_6 — Old copy — no confirmed standalone copy/Crop"));
     const QTreeWidgetItem *middlePhoto = itemById(tree, QStringLiteral("image_3"), QStringLiteral("image"));
-    QCOMPARE(middlePhoto->text(0), QStringLiteral("WITH_COMPONENTS — image_3.png [Can be removed]"));
+    QCOMPARE(middlePhoto->text(0), QStringLiteral("With components — image_3.png [Can be removed]"));
 
     // Derived layers by kind, with their roles.
     const QTreeWidgetItem *layers = childByKind(top, QStringLiteral("layers_root"));
@@ -358,7 +358,7 @@ void TestAppProjectTree::fullProjectInRussian() {
     const QStringList russian = dump(tree);
 
     QCOMPARE(itemById(tree, QStringLiteral("image_2"), QStringLiteral("image"))->text(0),
-             QStringLiteral("WITHOUT_COMPONENTS — image_2 [Удаление заблокировано]"));
+             QStringLiteral("Без компонентов — image_2 [Удаление заблокировано]"));
     QCOMPARE(itemById(tree, QStringLiteral("image_2"), QStringLiteral("image"))->toolTip(0),
              QStringLiteral("image_2\nУдаление заблокировано\nСохраняются без изменения координат и подложек:\n• "
                             "layer_6 — Old copy\nПричины:\n• layer_6 — Old copy — нет подтверждённой самостоятельной "

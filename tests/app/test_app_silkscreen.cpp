@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 
 using namespace ProjectFileFixtures;
@@ -103,6 +105,7 @@ private slots:
     void refusals();
     void firstRunCreatesTheLayerAndSecondRunReusesIt();
     void cancelAddsNoLayer();
+    void textStandsSquareToTheLevelledBoard();
     void openingsGetPathsOfTheirOwn();
     void textsInOneLanguage_data();
     void textsInOneLanguage();
@@ -295,6 +298,37 @@ void TestAppSilkscreen::cancelAddsNoLayer() {
     QCOMPARE(context().session->changeCount, changes);
     QCOMPARE(context().activeImageId(), QStringLiteral("cad_top"));
     QVERIFY(noMessages(prompts()));
+}
+
+void TestAppSilkscreen::textStandsSquareToTheLevelledBoard() {
+    // The Crop and its copper turned by 1.5 degrees to level the board on screen: the editor shows the board level,
+    // and a text placed at 0 degrees is stored turned back, so that it stands square to the board in the files.
+    CADProject project = board();
+    for (const char *id : {"crop", "cad_top"})
+        project.findLayer(QString::fromLatin1(id))->setCanvasFineRotationDegrees(1.5);
+    useProject(project, QStringLiteral("cad_top"));
+    double viewTurn = 0.0;
+    onNextModal([&viewTurn](QDialog *editor) {
+        const QTransform view = editor->findChild<QGraphicsView *>(QStringLiteral("silkView"))->transform();
+        viewTurn = std::atan2(view.m12(), view.m11()) * 180.0 / M_PI;
+        placeTextAndAccept(editor, QStringLiteral("u1"));
+    });
+    openSilkscreenEditor(context());
+    QVERIFY(std::abs(viewTurn - 1.5) < 1e-9);
+    const std::optional<Silkscreen::TextRecord> text =
+        Silkscreen::parseTextMarker(context().project->layers().last().traces().first());
+    QVERIFY(text);
+    QVERIFY2(std::abs(text->angle + 1.5) < 1e-9, qPrintable(QString::number(text->angle)));
+
+    // Opened again, the text reads 0 degrees to the board.
+    double shown = -1.0;
+    onNextModal([&shown](QDialog *editor) {
+        editor->findChild<QListWidget *>(QStringLiteral("silkObjects"))->setCurrentRow(0);
+        shown = editor->findChild<QDoubleSpinBox *>(QStringLiteral("silkRotation"))->value();
+        editor->reject();
+    });
+    openSilkscreenEditor(context());
+    QVERIFY2(std::abs(shown) < 1e-9, qPrintable(QString::number(shown)));
 }
 
 void TestAppSilkscreen::openingsGetPathsOfTheirOwn() {

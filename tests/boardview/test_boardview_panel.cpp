@@ -258,20 +258,25 @@ void TestBoardviewPanel::comboAndAllLayers() {
     CADProject project = board();
     ProjectImage misc = copperLayer(QStringLiteral("misc"), QString());
     project.layers().append(misc);
+    // The silkscreen of the top side is told apart from its copper by its role.
+    project.layers().append(
+        cadLayer(QStringLiteral("legend"), QStringLiteral("SILKSCREEN"), QStringLiteral("TOP"), kMillimetersPerPixel));
     QVERIFY(f.refresh(project));
     QComboBox *combo = f.combo();
     QStringList entries;
     for (int i = 0; i < combo->count(); ++i)
         entries.append(combo->itemText(i));
-    QCOMPARE(entries, QStringList({"Наложение слоёв", "OUT", "TOP", "BOTTOM", "misc"}));
+    QCOMPARE(entries, QStringList({"Наложение слоёв", "Board Outline", "Top Copper", "Bottom Copper", "misc",
+                                   "Top Silkscreen"}));
     QCOMPARE(combo->itemData(3).toString(), QStringLiteral("bottom"));
-    QCOMPARE(f.box("outline")->text(), QStringLiteral("OUT"));
+    QCOMPARE(f.box("outline")->text(), QStringLiteral("Board Outline"));
+    QCOMPARE(f.box("legend")->text(), QStringLiteral("Top Silkscreen"));
 
     combo->setCurrentIndex(3);
     QCOMPARE(f.checked(), QStringList({"bottom"}));
     QCOMPARE(f.panel.canvas()->visibleLayerIds(), QSet<QString>({"bottom"}));
     f.child<QPushButton>("cleanPcbAllLayers")->click();
-    QCOMPARE(f.checked(), QStringList({"outline", "top", "bottom", "misc"}));
+    QCOMPARE(f.checked(), QStringList({"outline", "top", "bottom", "misc", "legend"}));
     QCOMPARE(combo->currentIndex(), 0);
 }
 

@@ -439,8 +439,9 @@ void CanvasInputTest::rightClickEndsTheTraceBeingDrawn_data() {
 }
 
 void CanvasInputTest::rightClickEndsTheTraceBeingDrawn() {
-    // A trace of three points; a right click opens the menu, Escape closes it. A stray click then starts a new
-    // trace instead of adding to the one drawn, and an undo takes back only the new trace.
+    // A trace of three points; a right click ends it and opens no menu (not even that of a VIA or pad under it); the
+    // next right click opens the menu, Escape closes it. A stray click then starts a new trace instead of adding to
+    // the one drawn, and an undo takes back only the new trace.
     QFETCH(QString, layerType);
     QFETCH(QPointF, rightClick);
     CanvasInputScene scene(0.05, layerType);
@@ -464,10 +465,15 @@ void CanvasInputTest::rightClickEndsTheTraceBeingDrawn() {
     closer.start(10);
     scene.press(rightClick, Qt::RightButton);
     scene.release(rightClick, Qt::RightButton);
+    QTest::qWait(50);
+    QVERIFY(!menuShown);
+    QCOMPARE(int(scene.canvas.drawingTool()), int(PCBDrawingToolTrace));
+    QVERIFY(scene.canvas.layerEditor().traceDraftPoints().isEmpty());
+    scene.press(rightClick, Qt::RightButton);
+    scene.release(rightClick, Qt::RightButton);
     closer.stop();
     QVERIFY(menuShown);
     QCOMPARE(int(scene.canvas.drawingTool()), int(PCBDrawingToolTrace));
-    QVERIFY(scene.canvas.layerEditor().traceDraftPoints().isEmpty());
 
     scene.click(QPointF(150, 80));
     QCOMPARE(scene.layer().traces().size(), qsizetype(1));

@@ -82,6 +82,9 @@ void CanvasRealBoardTest::showTopLayer(CADCanvas &canvas) {
 
 void CanvasRealBoardTest::tracesAtTheirRealWidth() {
     CADCanvas canvas;
+    // Read back at once, as the GUI thread strokes them: with rasters on the pool the board's traces would arrive
+    // from a raster a moment later (finalPictureAsRenderedOnTheGuiThread compares the two).
+    canvas.setRastersInBackground(false);
     showTopLayer(canvas);
     const ProjectImage &layer = *canvas.activeLayer();
     QCOMPARE(layer.millimetersPerPixel(), 0.01);
@@ -182,8 +185,8 @@ void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread_data() {
     }
 }
 
-// The copper, the pads and VIAs and the placed components of the real board are rendered on the thread pool and
-// shown once they arrive: the picture the canvas settles on is the one rendered on the GUI thread.
+// The copper, the traces, the pads and VIAs and the placed components of the real board are rendered on the thread
+// pool and shown once they arrive: the picture the canvas settles on is the one rendered on the GUI thread.
 void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread() {
     QFETCH(QString, side);
     QFETCH(int, view);
@@ -297,6 +300,9 @@ void CanvasRealBoardTest::tracesAsDrawnOneByOne() {
         layer.setOpacity(0.5);
 
     CADCanvas canvas;
+    // The runs the GUI thread strokes; a raster of them, rendered on the pool, is compared with these in
+    // finalPictureAsRenderedOnTheGuiThread.
+    canvas.setRastersInBackground(false);
     canvas.resize(800, 600);
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setProjectPhotos(&project.images());

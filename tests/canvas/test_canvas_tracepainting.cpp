@@ -265,6 +265,8 @@ void TracePaintingTest::paintCullsToTheExposedArea() {
         }
     layer.setTraces(traces);
     CADCanvas canvas;
+    // The traces as the GUI thread strokes them (with rasters on the pool, so many would come from a raster).
+    canvas.setRastersInBackground(false);
     canvas.resize(400, 400);
     canvas.setActiveLayer(&layer);
     canvas.setShowingOriginal(false);

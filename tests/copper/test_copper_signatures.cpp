@@ -284,6 +284,16 @@ void TestCopperSignatures::everyInputChangesTheSignature_data() {
         [](Project &p) { p.instances[0].definition_snapshot.footprint.pads[0].drill_diameter_mm = 0.5; });
     QTest::newRow("calibration") << std::function<void(Project &)>(
         [cad](Project &p) { cad(p).setCalibrationMillimeters(51.0); });
+    // The planes keep their clearance around the NPTH holes of every layer, a Board Outline's included.
+    QTest::newRow("NPTH hole on another layer") << std::function<void(Project &)>([](Project &p) {
+        p.layers[0].setMechanicalHoles({MechanicalHole{"h1", QPointF(50, 20), 3.2}});
+    });
+    QTest::newRow("NPTH hole moved") << std::function<void(Project &)>([cad](Project &p) {
+        cad(p).setMechanicalHoles({MechanicalHole{"h1", QPointF(50, 20), 3.2}});
+        const QByteArray placed = signatureOf(p);
+        cad(p).setMechanicalHoles({MechanicalHole{"h1", QPointF(50, 21), 3.2}});
+        QVERIFY(signatureOf(p) != placed);
+    });
 }
 
 void TestCopperSignatures::everyInputChangesTheSignature() {

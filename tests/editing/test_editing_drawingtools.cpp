@@ -1,3 +1,4 @@
+#include "boardlevelling.h"
 #include "editorfixture.h"
 #include "projectfile.h"
 
@@ -43,6 +44,8 @@ private slots:
     void padSizes_data();
     void padSizes();
     void viaRecords();
+    void padsStandSquareToTheLevelledBoard_data();
+    void padsStandSquareToTheLevelledBoard();
     void copperAreas();
     void polygonDraftStopsAtCap();
     void longOutlineFromFileIsNotDragged();
@@ -259,6 +262,67 @@ void DrawingToolsTest::padSizes() {
     QCOMPARE(pad.pin_number, QStringLiteral("A1"));
     QCOMPARE(pad.status, QStringLiteral("Manual"));
     QVERIFY(pad.id.startsWith(QStringLiteral("pad_")));
+}
+
+void DrawingToolsTest::padsStandSquareToTheLevelledBoard_data() {
+    QTest::addColumn<double>("levelling");
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("no levelling: as given") << 0.0 << false << false << 90.0;
+    QTest::newRow("the levelled MASTER") << 1.5 << false << false << 88.5;
+    QTest::newRow("a member shifted against its MASTER") << 1.5 << true << false << 88.5;
+    QTest::newRow("a mirrored member, the back of the board") << 1.5 << true << true << 91.5;
+}
+
+void DrawingToolsTest::padsStandSquareToTheLevelledBoard() {
+    // The board stands levelled on screen by the MASTER's fine rotation: a pad given at 90 degrees stands at 90
+    // degrees to the board frame the outputs use, on the MASTER and on every member, mirrored ones too.
+    QFETCH(double, levelling);
+    QFETCH(bool, member);
+    QFETCH(bool, mirrored);
+    QFETCH(double, stored);
+    EditorFixture f;
+    const QString group = QStringLiteral("sync_group_1");
+    f.project.layers().append(fixtures::editorLayer(QStringLiteral("outline"), QStringLiteral("BOARD_OUTLINE")));
+    const QTransform memberTransform = mirrored ? QTransform(-1, 0, 0, 1, 1000, 0) : QTransform::fromTranslate(20, -10);
+    for (ProjectImage &layer : f.project.layers()) {
+        layer.setSynchronizationGroupId(group);
+        layer.setSynchronizationReferenceLayerId(QStringLiteral("cad_b"));
+        if (layer.id() == QLatin1String("cad_a") && member)
+            layer.setSynchronizationTransform(memberTransform);
+    }
+    f.project.findLayer(QStringLiteral("cad_b"))->setCanvasFineRotationDegrees(levelling);
+    // The list grew: the editor is given its layer again.
+    f.editor.setActiveLayer(f.project.findLayer(member ? QStringLiteral("cad_a") : QStringLiteral("cad_b")));
+    SmdPadToolSettings settings;
+    settings.widthMillimeters = 2.0;
+    settings.heightMillimeters = 0.6;
+    settings.rotationDegrees = 90.0;
+    f.editor.setSmdPadToolSettings(settings);
+    f.editor.setTool(PCBDrawingToolRectPad);
+    QVERIFY(f.editor.placeSmdPad(QPoint(500, 500)));
+    const ProjectImage &layer = *f.editor.activeLayer();
+    const CADPad pad = layer.pads().last();
+    QVERIFY2(std::abs(pad.rotation_degrees - stored) < 1e-9, qPrintable(QString::number(pad.rotation_degrees)));
+    QVERIFY(std::abs(f.editor.boardPadRotation(pad.rotation_degrees) - 90.0) < 1e-9);
+
+    // In the board frame (the layer's synchronization, then the levelling) the pad's edges run along the axes; a
+    // member's own turn against its MASTER would stay in the files as it always has.
+    const QTransform toBoard =
+        QTransform(layer.synchronizationTransform().m11(), layer.synchronizationTransform().m12(),
+                   layer.synchronizationTransform().m21(), layer.synchronizationTransform().m22(), 0.0, 0.0) *
+        boardLevelling(f.project.layers());
+    const QPolygonF corners = toBoard.map(smdPadOutlinePath(layer, pad).toFillPolygon());
+    for (qsizetype i = 1; i < corners.size(); ++i) {
+        const QPointF edge = corners.at(i) - corners.at(i - 1);
+        QVERIFY2(std::min(std::abs(edge.x()), std::abs(edge.y())) < 1e-6 * std::hypot(edge.x(), edge.y()),
+                 qPrintable(QStringLiteral("%1, %2").arg(edge.x()).arg(edge.y())));
+    }
+    // Taken from the pad's dialog and given back, the pad stays as it stood.
+    settings.rotationDegrees = f.editor.boardPadRotation(pad.rotation_degrees);
+    QVERIFY(f.editor.applyPadSettings(int(layer.pads().size()) - 1, settings));
+    QVERIFY(std::abs(f.editor.activeLayer()->pads().last().rotation_degrees - stored) < 1e-9);
 }
 
 void DrawingToolsTest::viaRecords() {

@@ -130,6 +130,13 @@ void TraceGeometryTest::cornerErrors_data() {
     QTest::newRow("collinear and a corner")
         << QList<QPoint>{QPoint(0, 0), QPoint(50, 0), QPoint(100, 0), QPoint(100, 100)} << 0.1
         << corners(TraceCornerChamfer, 1.0) << QString();
+    // Every quarter turn rounded in 12 steps: 999 of them would make a trace no project keeps.
+    QList<QPoint> zigzag;
+    for (int i = 0; i <= 1000; ++i)
+        zigzag.append(QPoint(i * 100, (i % 2) * 100));
+    QTest::newRow("more points than a trace may have")
+        << zigzag << 0.1 << corners(TraceCornerRounded, 1.0)
+        << QStringLiteral("Rounded, the Trace would have 12989 points, more than the 10000 a trace may have.");
 }
 
 void TraceGeometryTest::cornerErrors() {

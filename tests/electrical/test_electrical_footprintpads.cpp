@@ -107,7 +107,11 @@ void FootprintPadsTest::outlines() {
     const ProjectImage uncalibrated = fixtures::cadLayer(QStringLiteral("L0"));
     const ComponentInstance instance = placed(QStringLiteral("U1"), QStringLiteral("L1"), QPointF(0, 0), {});
     const FootprintPad round = padOf("1", "1", PadShape::ROUND, QPointF(1, 1), QSizeF(1, 0.5));
-    QCOMPARE(footprintPadOutlinePx(layer, instance, round).toSubpathPolygons().first().size(), 49); // closed 48-gon
+    // A ROUND pad is the ellipse of its size: a point just inside it between two vertices of an inscribed 48-gon
+    // is copper; the corner of its box is not.
+    const QPainterPath ellipse = footprintPadOutlinePx(layer, instance, round);
+    QVERIFY(ellipse.contains(QPointF(149.85, 101.635)));
+    QVERIFY(!ellipse.contains(QPointF(145, 120)));
     QCOMPARE(footprintPadBoundsPx(layer, instance, round), QRectF(50, 75, 100, 50));
 
     // An OVAL pad is a stadium: half circles of the shorter side on the ends of straight sides. (0.6, 0.45) mm
@@ -121,9 +125,11 @@ void FootprintPadsTest::outlines() {
     QVERIFY(footprintPadOutlinePx(layer, instance, tall).contains(QPointF(45, 60)));
     QVERIFY(!footprintPadOutlinePx(layer, instance, tall).contains(QPointF(45, 95)));
 
-    // A rounded rectangle counts with sharp corners.
+    // A rounded rectangle has its rounded corners (the radius ratio 0.25 of 1 mm: 25 pixels), as the fill clears
+    // it and the Gerber flashes it; its sharp corner is no copper.
     const FootprintPad rounded = padOf("4", "4", PadShape::ROUNDED_RECTANGLE, QPointF(0, 0), QSizeF(1, 1));
-    QVERIFY(footprintPadOutlinePx(layer, instance, rounded).contains(QPointF(49, 49)));
+    QVERIFY(!footprintPadOutlinePx(layer, instance, rounded).contains(QPointF(49, 49)));
+    QVERIFY(footprintPadOutlinePx(layer, instance, rounded).contains(QPointF(42, 42)));
 
     // Nothing is placed without a size or a calibration.
     const FootprintPad flat = padOf("5", "5", PadShape::RECTANGLE, QPointF(0, 0), QSizeF(0, 1));
@@ -152,10 +158,14 @@ void FootprintPadsTest::traceContacts_data() {
     QTest::newRow("pad without pin number: empty terminal")
         << QList<FootprintPad>{padOf("a", "", PadShape::RECTANGLE, QPointF(0, 0), QSizeF(0.4, 0.4))}
         << QList<CADTrace>{trace("t", {{200, 100}, {110, 100}})} << QStringList{"L1/t:END -> L1/" + a + ":"} << 0;
-    QTest::newRow("rounded rectangle touches at its sharp corner")
-        << QList<FootprintPad>{padOf("a", "1", PadShape::ROUNDED_RECTANGLE, QPointF(0, 0), QSizeF(0.4, 0.4))}
-        << QList<CADTrace>{trace("t", {{140, 119}, {119.2, 119}}, 0.01)} << QStringList{"L1/t:END -> L1/" + a + ":1"}
-        << 0;
+    // Its corner arc (radius 10 pixels about (110, 110)) is copper, the sharp corner it cuts off is not.
+    const FootprintPad rounded = padOf("a", "1", PadShape::ROUNDED_RECTANGLE, QPointF(0, 0), QSizeF(0.4, 0.4));
+    QTest::newRow("rounded rectangle: nothing at its cut-off corner")
+        << QList<FootprintPad>{rounded} << QList<CADTrace>{trace("t", {{140, 119}, {119.2, 119}}, 0.01)}
+        << QStringList{} << 0;
+    QTest::newRow("rounded rectangle: touched on its corner arc")
+        << QList<FootprintPad>{rounded} << QList<CADTrace>{trace("t", {{140, 140}, {116, 116}}, 0.01)}
+        << QStringList{"L1/t:END -> L1/" + a + ":1"} << 0;
     QTest::newRow("end in two pads")
         << QList<FootprintPad>{pin1, padOf("b", "2", PadShape::ROUND, QPointF(0.3, 0), QSizeF(0.4, 0.4))}
         << QList<CADTrace>{trace("t", {{300, 100}, {115, 100}})}
@@ -193,6 +203,12 @@ void FootprintPadsTest::viaContacts_data() {
     QTest::newRow("VIA over the pad's edge")
         << big << via("v", QPointF(152, 100), 5) << QStringList{"L1/v:BODY -> L1/" + a + ":1"};
     QTest::newRow("boxes sharing an edge only") << big << via("v", QPointF(155, 100), 5) << QStringList{};
+    // A 1 x 1 mm pad rounded by 0.25 mm: its corner arc lies 10.4 pixels inside the sharp corner at (150, 150).
+    const FootprintPad rounded = padOf("a", "1", PadShape::ROUNDED_RECTANGLE, QPointF(0, 0), QSizeF(1, 1));
+    QTest::newRow("VIA over a rounded pad's cut-off corner")
+        << rounded << via("v", QPointF(152, 152), 4) << QStringList{};
+    QTest::newRow("VIA over a rounded pad's corner arc")
+        << rounded << via("v", QPointF(145, 145), 4) << QStringList{"L1/v:BODY -> L1/" + a + ":1"};
     QTest::newRow("empty pin number: the component pad id")
         << padOf("a", "", PadShape::ROUND, QPointF(0, 0), QSizeF(1, 1)) << via("v", QPointF(100, 100), 5)
         << QStringList{"L1/v:BODY -> L1/" + a + ":" + a};

@@ -139,6 +139,10 @@ void SignatureTest::everyInputChangesIt_data() {
     QTest::newRow("synchronization transform")
         << Edit([](CADProject &p) { p.layers()[0].setSynchronizationTransform(QTransform::fromTranslate(1, 0)); })
         << true;
+    // The planes keep their clearance around the NPTH holes of the board's layers.
+    QTest::newRow("NPTH hole on a layer without copper") << Edit([](CADProject &p) {
+        p.layers()[1].setMechanicalHoles({MechanicalHole{QStringLiteral("h"), QPointF(20, 20), 3.0}});
+    }) << true;
 }
 
 void SignatureTest::everyInputChangesIt() {

@@ -18,12 +18,21 @@ void TestHelpLayerNames::names_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("russian");
-    const QString copy = QStringLiteral("Working copy — TOP / WITH_COMPONENTS");
-    const QString copyRu = QStringLiteral("Рабочая копия — TOP / WITH_COMPONENTS");
-    QTest::newRow("working copy") << copy << copy << copyRu;
-    QTest::newRow("working copy made in Russian") << copyRu << copy << copyRu;
+    // The stored content code of the photo is shown in words of the language.
+    const QString stored = QStringLiteral("Working copy — TOP / WITH_COMPONENTS");
+    const QString storedRu = QStringLiteral("Рабочая копия — TOP / WITHOUT_COMPONENTS");
+    const QString copy = QStringLiteral("Working copy — TOP / with components");
+    const QString copyRu = QStringLiteral("Рабочая копия — TOP / с компонентами");
+    QTest::newRow("working copy") << stored << copy << copyRu;
+    QTest::newRow("working copy made in Russian")
+        << storedRu << QStringLiteral("Working copy — TOP / without components")
+        << QStringLiteral("Рабочая копия — TOP / без компонентов");
     QTest::newRow("Crop of a working copy")
-        << QStringLiteral("Crop — ") + copyRu << QStringLiteral("Crop — ") + copy << QStringLiteral("Crop — ") + copyRu;
+        << QStringLiteral("Crop — ") + storedRu << QStringLiteral("Crop — Working copy — TOP / without components")
+        << QStringLiteral("Crop — Рабочая копия — TOP / без компонентов");
+    QTest::newRow("working copy of another content") << "Working copy — MIDDLE_1 / X-RAY"
+                                                     << "Working copy — MIDDLE_1 / X-RAY"
+                                                     << "Рабочая копия — MIDDLE_1 / X-RAY";
     QTest::newRow("CAD layer of a role") << "CAD — Top Copper"
                                          << "CAD — Top Copper"
                                          << "CAD — Верхняя медь";

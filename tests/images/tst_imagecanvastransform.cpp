@@ -1,6 +1,7 @@
 #include "imagecanvastransform.h"
 #include "projectimage.h"
 
+#include <QLineF>
 #include <QTest>
 
 #include <limits>
@@ -20,6 +21,7 @@ private slots:
     void boundsCheckViaTolerance_data();
     void boundsCheckViaTolerance();
     void boundsCheckCountsEveryObjectKind();
+    void boundsCheckJudgesEachObjectByItsOwnTurnedGeometry();
 };
 
 void ImageCanvasTransformTest::baseTransform_data() {
@@ -167,6 +169,40 @@ void ImageCanvasTransformTest::boundsCheckCountsEveryObjectKind() {
     const CanvasBoundsCheck shifted =
         checkCadObjectsInsideCanvas(layer, QSize(100, 100), QTransform::fromTranslate(50, 0));
     QCOMPARE(shifted.outsideCount, 2);
+}
+
+void ImageCanvasTransformTest::boundsCheckJudgesEachObjectByItsOwnTurnedGeometry() {
+    // A 900 x 250 px board outline photographed 1.5 degrees askew on a 1000 x 270 px picture, levelled about its
+    // centre: the level board lies inside with 10 px to spare, although the box of its turned box would not.
+    const QPointF centre(500.0, 135.0);
+    const QTransform tilt = QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform().rotate(-1.5) *
+                            QTransform::fromTranslate(centre.x(), centre.y());
+    CADTrace outline;
+    for (const QPointF &corner :
+         {QPointF(50, 10), QPointF(950, 10), QPointF(950, 260), QPointF(50, 260), QPointF(50, 10)}) {
+        outline.precise_points.append(tilt.map(corner));
+        outline.points.append(tilt.map(corner).toPoint());
+    }
+    ProjectImage layer;
+    layer.setTraces({outline});
+    const QTransform level = fineCanvasTransform(centre, 1.5, 1.0, 0.0, 0.0);
+    const CanvasBoundsCheck check = checkCadObjectsInsideCanvas(layer, QSize(1000, 270), level);
+    QCOMPARE(check.objectCount, 1);
+    QCOMPARE(check.outsideCount, 0);
+    QVERIFY(QLineF(check.bounds.topLeft(), QPointF(50, 10)).length() < 1e-9);
+    QVERIFY(QLineF(check.bounds.bottomRight(), QPointF(950, 260)).length() < 1e-9);
+
+    // A pad is its own outline, turned: standing upright, a 20 x 4 px pad 6 px above the bottom edge reaches 2 px
+    // below it, although its stored rectangle lies inside.
+    CADPad pad;
+    pad.rect = QRect(40, 260, 20, 4);
+    pad.rotation_degrees = 90.0;
+    ProjectImage padLayer;
+    padLayer.setPads({pad});
+    QCOMPARE(checkCadObjectsInsideCanvas(padLayer, QSize(1000, 270), QTransform()).outsideCount, 1);
+    pad.rotation_degrees = 0.0;
+    padLayer.setPads({pad});
+    QCOMPARE(checkCadObjectsInsideCanvas(padLayer, QSize(1000, 270), QTransform()).outsideCount, 0);
 }
 
 QTEST_APPLESS_MAIN(ImageCanvasTransformTest)

@@ -69,6 +69,91 @@ QByteArray jpegClaiming(int width, int height) {
     return QByteArray();
 }
 
+// The same as a progressive JPEG, whose decoder keeps the coefficients of the whole picture.
+QByteArray progressiveJpegClaiming(int width, int height) {
+    QImage image(64, 64, QImage::Format_Grayscale8);
+    image.fill(128);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(image))
+        return QByteArray();
+    for (qsizetype i = 2; i + 9 < bytes.size(); ++i) {
+        if (quint8(bytes[i]) == 0xff && quint8(bytes[i + 1]) == 0xc2) {
+            bytes[i + 5] = char(height >> 8);
+            bytes[i + 6] = char(height & 0xff);
+            bytes[i + 7] = char(width >> 8);
+            bytes[i + 8] = char(width & 0xff);
+            return bytes;
+        }
+    }
+    return QByteArray();
+}
+
+// The header of a deflate-compressed 8-bit RGBA TIFF (little endian) in strips of the given rows, each strip's data
+// a few bytes: what the reader is told to expect, not pixels.
+QByteArray tiffClaiming(quint32 width, quint32 height, quint32 rowsPerStrip) {
+    const quint32 strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    QByteArray bytes("II*\0", 4);
+    const auto add32 = [](QByteArray &to, quint32 value) {
+        const quint32 little = qToLittleEndian(value);
+        to.append(reinterpret_cast<const char *>(&little), 4);
+    };
+    const auto add16 = [](QByteArray &to, quint16 value) {
+        const quint16 little = qToLittleEndian(value);
+        to.append(reinterpret_cast<const char *>(&little), 2);
+    };
+    struct Entry {
+        quint16 tag;
+        quint16 type;
+        quint32 count;
+        quint32 value;
+    };
+    const quint32 entryCount = 11;
+    const quint32 directory = 8;
+    const quint32 bitsAt = directory + 2 + entryCount * 12 + 4;
+    const quint32 offsetsAt = bitsAt + 8;
+    const quint32 countsAt = offsetsAt + 4 * strips;
+    const quint32 dataAt = countsAt + 4 * strips;
+    const QList<Entry> entries = {
+        {256, 4, 1, width},
+        {257, 4, 1, height},
+        {258, 3, 4, bitsAt},
+        {259, 3, 1, 8},
+        {262, 3, 1, 2},
+        {273, 4, strips, offsetsAt},
+        {277, 3, 1, 4},
+        {278, 4, 1, rowsPerStrip},
+        {279, 4, strips, countsAt},
+        {284, 3, 1, 1},
+        {338, 3, 1, 2},
+    };
+    add32(bytes, directory);
+    add16(bytes, quint16(entries.size()));
+    for (const Entry &entry : entries) {
+        add16(bytes, entry.tag);
+        add16(bytes, entry.type);
+        add32(bytes, entry.count);
+        if (entry.type == 3 && entry.count == 1) {
+            add16(bytes, quint16(entry.value));
+            add16(bytes, 0);
+        } else {
+            add32(bytes, entry.value);
+        }
+    }
+    add32(bytes, 0);
+    for (int i = 0; i < 4; ++i)
+        add16(bytes, 8);
+    const QByteArray strip = qCompress(QByteArray(64, '\0')).mid(4);
+    for (quint32 i = 0; i < strips; ++i)
+        add32(bytes, dataAt);
+    for (quint32 i = 0; i < strips; ++i)
+        add32(bytes, quint32(strip.size()));
+    return bytes + strip;
+}
+
 // Inserts an EXIF block with the given orientation tag right after the JPEG start marker.
 QByteArray withExifOrientation(const QByteArray &jpeg, quint16 orientation) {
     QByteArray tiff("II*\0\x08\0\0\0", 8);
@@ -125,6 +210,8 @@ private slots:
     void formatsOutsideTheSupportedSetAreRefused();
     void hugeHeaderIsRefusedWithoutDecoding();
     void regionOfAHugeJpegStillDecodes();
+    void decoderMemoryCounts_data();
+    void decoderMemoryCounts();
     void exifOrientationIsTheDisplayedTruth();
     void scaledDecode();
     void regions();
@@ -251,6 +338,43 @@ void ImageDecodingTest::regionOfAHugeJpegStillDecodes() {
     QVERIFY(decodeImage(bytes).isNull());
     const QImage part = decodeImageRegion(bytes, QRect(0, 0, 48, 32));
     QCOMPARE(part.size(), QSize(48, 32));
+}
+
+void ImageDecodingTest::decoderMemoryCounts_data() {
+    // What a decoder holds beside the picture counts toward the limit: a one-strip TIFF is held whole once more
+    // while it is decoded, a progressive JPEG keeps the coefficients of the whole picture. None of these is decoded.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("decoded");
+    QTest::addColumn<bool>("within");
+    const qint64 tiff = qint64(22000) * 22000 * 4;
+    QTest::newRow("TIFF in one deflate strip") << tiffClaiming(22000, 22000, 22000) << tiff << false;
+    QTest::newRow("TIFF in strips of 16 rows") << tiffClaiming(22000, 22000, 16) << tiff << true;
+    const qint64 jpeg = qint64(20000) * 20000 * 4;
+    QTest::newRow("progressive JPEG") << progressiveJpegClaiming(20000, 20000) << jpeg << false;
+    QTest::newRow("baseline JPEG") << jpegClaiming(20000, 20000) << jpeg << true;
+}
+
+void ImageDecodingTest::decoderMemoryCounts() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, decoded);
+    QFETCH(bool, within);
+    QVERIFY(!bytes.isEmpty());
+    const ImageProbe probe = probeImage(bytes);
+    QVERIFY(probe.readable);
+    QCOMPARE(probe.decodedBytes, decoded);
+    // The picture alone would fit the 2048 MB limit.
+    QVERIFY(probe.decodedBytes <= qint64(2048) * 1048576);
+    QCOMPARE(probe.requiredBytes, probe.decodedBytes + probe.decoderBytes);
+    QCOMPARE(probe.withinMemoryLimit, within);
+    if (!within) {
+        QVERIFY(decodeImage(bytes).isNull());
+        // A TIFF decodes whole for a reduced picture too; a JPEG scales as it decodes and keeps only its
+        // coefficients (800 MB here) beside a small picture.
+        if (probe.format == "tiff") {
+            QVERIFY(decodeImageReduced(bytes, 64).isNull());
+            QVERIFY(decodeImageScaled(bytes, QSize(100, 100)).isNull());
+        }
+    }
 }
 
 void ImageDecodingTest::exifOrientationIsTheDisplayedTruth() {

@@ -71,6 +71,8 @@ private slots:
     void readErrors();
     void unreadableText_data();
     void unreadableText();
+    void catalogMustBeARegularFile_data();
+    void catalogMustBeARegularFile();
     void failedWriteLeavesFileUnchanged();
     void validation_data();
     void validation();
@@ -231,6 +233,39 @@ void TestCatalogFile::unreadableText() {
     QString error;
     QVERIFY(!readCatalogFile(temp.path(), catalog, &error));
     QCOMPARE(error, QStringLiteral("Invalid component catalog JSON: ") + parseError.errorString());
+}
+
+void TestCatalogFile::catalogMustBeARegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString notRegular =
+        QStringLiteral("Cannot open component catalog: the path names no regular file (a folder, a pipe or a device).");
+    QTest::newRow("pipe") << "fifo" << notRegular;
+    QTest::newRow("endless device") << "zero" << notRegular;
+    QTest::newRow("sparse file beyond the limit")
+        << "sparse"
+        << QStringLiteral("Cannot open component catalog: the file holds 134217729 bytes, more than the 128.0 MB such "
+                          "a file may hold.");
+}
+
+void TestCatalogFile::catalogMustBeARegularFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir temp;
+    const QString path = catalogFilePath(temp.path());
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(128 * 1024 * 1024 + 1));
+    }
+    ComponentCatalog catalog = L::builtinCatalog();
+    QString error;
+    QVERIFY(!readCatalogFile(temp.path(), catalog, &error));
+    QCOMPARE(error, message);
+    QCOMPARE(catalog, L::builtinCatalog());
 }
 
 void TestCatalogFile::failedWriteLeavesFileUnchanged() {

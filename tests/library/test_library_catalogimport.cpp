@@ -34,6 +34,7 @@ private slots:
     void refusedPacks();
     void packSizeLimit();
     void packFileMustBeARegularFile();
+    void linkedLibraryCatalogIsReplacedNotWrittenThrough();
     void brokenLibraryIsNotTouched();
     void liveLockIsNeverTakenOver();
     void lockOfDeadProcessIsTakenOver();
@@ -153,14 +154,25 @@ void TestCatalogImport::refusedPacks_data() {
 
     const QString requirement =
         QStringLiteral("Component component.pack_a requires manufacturer, exact part number and HTTPS datasheet.");
-    const char *badUrls[] = {"http://example.com/r.pdf", "https:///r.pdf", "https://user@example.com/r.pdf",
-                             "https://user:secret@example.com/r.pdf", "ftp://example.com/r.pdf"};
+    // Datasheets on this machine or a private network count as none.
+    const char *badUrls[] = {"http://example.com/r.pdf",       "https:///r.pdf",
+                             "https://user@example.com/r.pdf", "https://user:secret@example.com/r.pdf",
+                             "ftp://example.com/r.pdf",        "https://127.0.0.1/r.pdf",
+                             "https://0x7f000001/r.pdf",       "https://localhost/r.pdf",
+                             "https://10.0.0.8/r.pdf"};
     for (const char *url : badUrls) {
         ComponentCatalog pack = L::smallPack();
         pack.components[0].datasheets[0].official_url = QLatin1String(url);
         QTest::newRow(url) << pack << requirement;
     }
     ComponentCatalog pack = L::smallPack();
+    pack.footprints[0].pads[0].size_mm = QSizeF(1e308, 1e308);
+    QTest::newRow("footprint pad of 1e308 mm")
+        << pack
+        << QStringLiteral("Invalid catalog footprint[0]: Invalid footprint definition: Pad size must be at most 1000 "
+                          "mm, the largest a board can be: ") +
+               pack.footprints[0].pads[0].id;
+    pack = L::smallPack();
     pack.components[0].manufacturer = QStringLiteral(" ");
     QTest::newRow("blank manufacturer") << pack << requirement;
     pack = L::smallPack();
@@ -245,6 +257,30 @@ void TestCatalogImport::packFileMustBeARegularFile() {
     QVERIFY(L::writeFile(temp.filePath(QStringLiteral("broken/catalog.json")), "{\"format_version\": \"1.0\"}"));
     QCOMPARE(importCatalogPack(temp.filePath(QStringLiteral("broken")), library).message,
              QStringLiteral("Component catalog field 'components' must be an array."));
+}
+
+void TestCatalogImport::linkedLibraryCatalogIsReplacedNotWrittenThrough() {
+    // A library folder from someone else whose catalog.json links to a file of the user's elsewhere: the import
+    // reads what the link shows, and writes the merged catalog in the link's place.
+    QTemporaryDir temp;
+    const QString library = temp.filePath(QStringLiteral("library"));
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+    const QString packFolder = temp.filePath(QStringLiteral("pack"));
+    QString error;
+    QVERIFY(writeCatalogFile(elsewhere, L::builtinCatalog(), &error));
+    const QByteArray before = L::readFile(catalogFilePath(elsewhere));
+    QVERIFY(QDir().mkpath(library));
+    QVERIFY(QFile::link(catalogFilePath(elsewhere), catalogFilePath(library)));
+    QVERIFY(writeCatalogFile(packFolder, L::smallPack(), &error));
+
+    const CatalogImportResult result = importCatalogPack(packFolder, library);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(L::readFile(catalogFilePath(elsewhere)), before);
+    QVERIFY(!QFileInfo(catalogFilePath(library)).isSymLink());
+    ComponentCatalog onDisk;
+    QVERIFY(readCatalogFile(library, onDisk, &error));
+    QCOMPARE(onDisk, result.catalog);
+    QCOMPARE(onDisk.components.size(), L::builtinCatalog().components.size() + 1);
 }
 
 void TestCatalogImport::brokenLibraryIsNotTouched() {

@@ -139,9 +139,11 @@ void TestFootprintSave::editorLimits_data() {
     }) << QStringList{limit + QStringLiteral("1")};
     QTest::newRow("y beyond 1000") << FootprintChange([pad](FootprintDefinition &f) { pad(f).center_mm.setY(1000.5); })
                                    << QStringList{limit + QStringLiteral("1")};
-    QTest::newRow("height beyond 1000") << FootprintChange([pad](FootprintDefinition &f) {
-        pad(f).size_mm.setHeight(1000.01);
-    }) << QStringList{limit + QStringLiteral("1")};
+    // The size is past what any footprint may have, wherever it comes from, as well as past the editor's range.
+    QTest::newRow("height beyond 1000")
+        << FootprintChange([pad](FootprintDefinition &f) { pad(f).size_mm.setHeight(1000.01); })
+        << QStringList{QStringLiteral("Pad size must be at most 1000 mm, the largest a board can be: pad_1"),
+                       limit + QStringLiteral("1")};
     QTest::newRow("drill 0.3") << FootprintChange([pad](FootprintDefinition &f) { pad(f).drill_diameter_mm = 0.3; })
                                << QStringList{QStringLiteral("SMD-площадка не должна иметь сверловку: 1")};
     QTest::newRow("drill not a number") << FootprintChange([pad](FootprintDefinition &f) {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace ComponentLibrary;
 
 namespace {
@@ -66,6 +68,10 @@ private slots:
     void skippedPadsTakeOrdinals();
     void refusedFiles_data();
     void refusedFiles();
+    void outsideEntries_data();
+    void outsideEntries();
+    void absurdPads_data();
+    void absurdPads();
     void blocks_data();
     void blocks();
     void numbersAndNames();
@@ -256,6 +262,56 @@ void TestKicadReader::refusedFiles() {
     QVERIFY(!readKicadFootprint(entry, footprint, &error));
     QCOMPARE(error, expected);
     QCOMPARE(footprint.id, QStringLiteral("kept"));
+}
+
+void TestKicadReader::outsideEntries_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pipe") << "fifo"
+                          << QStringLiteral("Cannot read KiCad footprint: the path names no regular file (a folder, a "
+                                            "pipe or a device).");
+    QTest::newRow("400 MB sparse file")
+        << "sparse"
+        << QStringLiteral("Cannot read KiCad footprint: the file holds 419430400 bytes, more than the 16.0 MB such a "
+                          "file may hold.");
+}
+
+void TestKicadReader::outsideEntries() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir temp;
+    ExternalFootprintEntry entry = entryForText(temp, QByteArray());
+    QVERIFY(QFile::remove(entry.filePath));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(entry.filePath).constData(), 0600), 0);
+    } else {
+        QFile sparse(entry.filePath);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(400 * 1024 * 1024));
+    }
+    FootprintDefinition footprint;
+    QString error;
+    QVERIFY(!readKicadFootprint(entry, footprint, &error));
+    QCOMPARE(error, message);
+}
+
+void TestKicadReader::absurdPads_data() {
+    QTest::addColumn<QByteArray>("size");
+    QTest::newRow("5000 mm") << QByteArray("5000 0.8");
+    QTest::newRow("1e308 mm") << QByteArray("1e308 1e308");
+}
+
+void TestKicadReader::absurdPads() {
+    // What the save of a project refuses is refused where the footprint comes in.
+    QFETCH(QByteArray, size);
+    QTemporaryDir temp;
+    const ExternalFootprintEntry entry =
+        entryForText(temp, "(footprint \"Big\" (version 20221018)\n  (pad \"B1\" smd rect (at 0 0) (size " + size +
+                               ") (layers \"F.Cu\"))\n)\n");
+    FootprintDefinition footprint;
+    QString error;
+    QVERIFY(!readKicadFootprint(entry, footprint, &error));
+    QCOMPARE(error, QStringLiteral("Invalid imported KiCad footprint: Pad size must be at most 1000 mm, the largest a "
+                                   "board can be: pad_b1_1"));
 }
 
 void TestKicadReader::blocks_data() {

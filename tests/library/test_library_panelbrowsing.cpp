@@ -468,20 +468,30 @@ void TestLibraryPanelBrowsing::pinTypesInTheInterfaceLanguage() {
 void TestLibraryPanelBrowsing::officialDatasheet_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("https") << "https://example.com/d.pdf" << true;
+    QTest::addColumn<QString>("shownHost"); // in the question asked first
+    QTest::newRow("https") << "https://example.com/d.pdf" << true << "example.com";
+    // The pack chose the link: a lookalike host is shown in its ASCII form before anything opens.
+    QTest::newRow("host with a Cyrillic letter")
+        << QString::fromUtf8("https://\u0430pple.com/d.pdf") << true << "xn--pple-43d.com";
+    QTest::newRow("https to this machine") << "https://127.0.0.1/d.pdf" << false << QString();
+    QTest::newRow("https to this machine, as a number") << "https://2130706433/d.pdf" << false << QString();
+    QTest::newRow("https to localhost") << "https://localhost:8443/d.pdf" << false << QString();
+    QTest::newRow("https to [::1]") << "https://[::1]/d.pdf" << false << QString();
+    QTest::newRow("https to a private address") << "https://192.168.1.1/d.pdf" << false << QString();
     // One rule for every link the program opens: https, a host, no login.
-    QTest::newRow("http") << "http://example.com/d.pdf" << false;
-    QTest::newRow("http to this machine") << "http://127.0.0.1/d.pdf" << false;
-    QTest::newRow("https without a host") << "https:/etc/passwd" << false;
-    QTest::newRow("https with an empty host") << "https:///etc/passwd" << false;
-    QTest::newRow("https with a login") << "https://user:secret@example.com/d.pdf" << false;
-    QTest::newRow("ftp") << "ftp://example.com/d.pdf" << false;
-    QTest::newRow("a local file") << "file:///etc/passwd" << false;
+    QTest::newRow("http") << "http://example.com/d.pdf" << false << QString();
+    QTest::newRow("http to this machine") << "http://127.0.0.1/d.pdf" << false << QString();
+    QTest::newRow("https without a host") << "https:/etc/passwd" << false << QString();
+    QTest::newRow("https with an empty host") << "https:///etc/passwd" << false << QString();
+    QTest::newRow("https with a login") << "https://user:secret@example.com/d.pdf" << false << QString();
+    QTest::newRow("ftp") << "ftp://example.com/d.pdf" << false << QString();
+    QTest::newRow("a local file") << "file:///etc/passwd" << false << QString();
 }
 
 void TestLibraryPanelBrowsing::officialDatasheet() {
     QFETCH(QString, url);
     QFETCH(bool, opened);
+    QFETCH(QString, shownHost);
     ComponentCatalog catalog = L::builtinCatalog();
     catalog.components.first().datasheets.first().official_url = url;
     panel().setCatalog(catalog, QString());
@@ -490,8 +500,20 @@ void TestLibraryPanelBrowsing::officialDatasheet() {
     QVERIFY(official->isEnabled());
     QVERIFY(!child<QPushButton>("componentLibraryOpenLocal")->isEnabled());
     official->click();
-    QCOMPARE(m_fixture->opener.opened, opened ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
-    if (!opened) {
+    QCOMPARE(m_fixture->opener.opened, opened ? QList<QUrl>{QUrl(url, QUrl::TolerantMode)} : QList<QUrl>());
+    if (opened) {
+        QCOMPARE(m_fixture->prompts.prompts().size(), 1);
+        QCOMPARE(m_fixture->prompts.prompts().first().kind, QStringLiteral("question"));
+        QCOMPARE(m_fixture->prompts.prompts().first().text,
+                 QStringLiteral("The datasheet opens in the browser from the site\n\n%1\n\nOpen it?").arg(shownHost));
+        // Answered No, nothing opens.
+        m_fixture->prompts.clearPrompts();
+        m_fixture->opener.opened.clear();
+        m_fixture->prompts.addAnswer(int(QMessageBox::No));
+        official->click();
+        QVERIFY(m_fixture->opener.opened.isEmpty());
+        QCOMPARE(m_fixture->prompts.prompts().size(), 1);
+    } else {
         QCOMPARE(m_fixture->prompts.prompts().size(), 1);
         QCOMPARE(m_fixture->prompts.prompts().first().title, QStringLiteral("Components and Footprints"));
         QCOMPARE(m_fixture->prompts.prompts().first().text, QStringLiteral("Unable to open the selected datasheet."));

@@ -96,6 +96,13 @@ void TestPlacementController::startRefusals() {
     QVERIFY2(error.startsWith(QStringLiteral("Cannot start component placement: ")), qPrintable(error));
     QVERIFY(!controller.begin(transistor(), QStringLiteral("cad"), BoardSide::TOP, QStringLiteral("  "), {}, &error));
     QVERIFY2(error.startsWith(QStringLiteral("Cannot start component placement: ")), qPrintable(error));
+    // A pad larger than a board can be is refused here, as the save would refuse it.
+    DefinitionSnapshot absurd = transistor();
+    absurd.footprint.pads.first().size_mm = QSizeF(5000.0, 1.0);
+    QVERIFY(!controller.begin(absurd, QStringLiteral("cad"), BoardSide::TOP, QStringLiteral("Q1"), {}, &error));
+    QCOMPARE(error, QStringLiteral("Invalid component definition: Footprint: Pad size must be at most 1000 mm, the "
+                                   "largest a board can be: ") +
+                        absurd.footprint.pads.first().id);
     QVERIFY(!controller.isActive());
     QVERIFY(!controller.draft());
     QVERIFY(!controller.beginEditAtIndex(0, true, &error));

@@ -67,10 +67,9 @@ inline bool isDark(const QImage &image, int x, int y) {
     return qAlpha(pixel) > 127 && qGray(pixel) < 128;
 }
 
-// Pixels that differ although the expected picture is the same all around them (two pixels): a real difference of
-// shape, not of edge rasterisation.
-inline int interiorDifferences(const QImage &actual, const QImage &expected, QPoint *first) {
-    int count = 0;
+// Visits, row by row, the pixels that differ although the expected picture is the same all around them (two
+// pixels): a real difference of shape, not of edge rasterisation.
+template <typename Visit> void visitInteriorDifferences(const QImage &actual, const QImage &expected, Visit &&visit) {
     for (int y = 2; y < expected.height() - 2; ++y) {
         for (int x = 2; x < expected.width() - 2; ++x) {
             const bool want = isDark(expected, x, y);
@@ -80,10 +79,19 @@ inline int interiorDifferences(const QImage &actual, const QImage &expected, QPo
             for (int dy = -2; dy <= 2 && interior; ++dy)
                 for (int dx = -2; dx <= 2 && interior; ++dx)
                     interior = isDark(expected, x + dx, y + dy) == want;
-            if (interior && count++ == 0 && first)
-                *first = QPoint(x, y);
+            if (interior)
+                visit(QPoint(x, y));
         }
     }
+}
+
+// The number of those pixels, and the first of them.
+inline int interiorDifferences(const QImage &actual, const QImage &expected, QPoint *first) {
+    int count = 0;
+    visitInteriorDifferences(actual, expected, [&](const QPoint &p) {
+        if (count++ == 0 && first)
+            *first = p;
+    });
     return count;
 }
 

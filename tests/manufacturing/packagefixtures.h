@@ -16,6 +16,18 @@
 
 namespace PackageFixtures {
 
+// Every VIA of the layers gets the finished drill and copper diameter.
+inline void setViaSizes(QList<ProjectImage> &layers, double drillMm, double copperMm) {
+    for (ProjectImage &layer : layers) {
+        QList<CADVia> vias = layer.vias();
+        for (CADVia &via : vias) {
+            via.drill_diameter_mm = drillMm;
+            via.copper_diameter_mm = copperMm;
+        }
+        layer.setVias(vias);
+    }
+}
+
 // A 40 x 30 mm board at 0.1 mm per pixel: TOP and BOTTOM copper, a trace and an SMD pad on TOP, one through VIA (0.4 mm
 // drill, 0.8 mm copper) and one NPTH hole of 1 mm in the outline, all in the synchronization group "board".
 inline CADProject smallBoard(const QString &name = QStringLiteral("Small board")) {
@@ -27,14 +39,7 @@ inline CADProject smallBoard(const QString &name = QStringLiteral("Small board")
         fixtures::throughVia(layers, QStringLiteral("via_1"), QPointF(100, 100), 0.4,
                              {fixtures::recipe(QStringLiteral("top"), ThroughViaStackLayer::Contact, 0.8),
                               fixtures::recipe(QStringLiteral("bottom"), ThroughViaStackLayer::Contact, 0.8)});
-    for (ProjectImage &layer : layers) {
-        QList<CADVia> vias = layer.vias();
-        for (CADVia &via : vias) {
-            via.drill_diameter_mm = 0.4;
-            via.copper_diameter_mm = 0.8;
-        }
-        layer.setVias(vias);
-    }
+    setViaSizes(layers, 0.4, 0.8);
     layers.first().setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(50, 50), QPointF(100, 100)}, 0.3)});
     layers.first().setPads({fixtures::pad(QStringLiteral("p1"), QRect(190, 95, 20, 10), 2.0, 1.0)});
     ProjectImage outline = BuilderFixtures::outlineLayer(400, 300);

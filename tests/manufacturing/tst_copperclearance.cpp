@@ -65,13 +65,20 @@ Region wholeLayerClearance(const QList<ClearanceArea> &areas) {
     return CopperGeometry::subtract(CopperGeometry::unite(outlines), CopperGeometry::unite(coppers));
 }
 
-// The area between the pieces and the whole-layer boolean, both ways, and what rounding may leave along the edges.
+// The area between the pieces and the whole-layer boolean, both ways, and what rounding may leave along the edges;
+// the pieces are taken as the layer file holds them too, opened into contours without holes.
 void compareWithWholeLayer(const QList<ClearanceArea> &areas, double *extra, double *missing, double *rounding) {
     const QList<Region> pieces = copperClearancePieces(areas);
     const Region covered = CopperGeometry::unite(pieces);
     const Region expected = wholeLayerClearance(areas);
     *extra = area(CopperGeometry::subtract(covered, expected));
     *missing = area(CopperGeometry::subtract(expected, covered));
+    QList<Region> contours;
+    for (const QPolygonF &contour : holeFreeContours(pieces))
+        contours.append(region({contour}));
+    const Region opened = CopperGeometry::unite(contours);
+    *extra = std::max(*extra, area(CopperGeometry::subtract(opened, expected)));
+    *missing = std::max(*missing, area(CopperGeometry::subtract(expected, opened)));
     // Half a step of the boolean's grid (a step is at most 2^-29 of the largest coordinate) along every edge of both.
     const double largest = std::max({1.0, std::abs(expected.bounds().right()), std::abs(expected.bounds().bottom()),
                                      std::abs(covered.bounds().right()), std::abs(covered.bounds().bottom())});
@@ -122,6 +129,14 @@ void TestCopperClearance::coversOutlinesLessCopper_data() {
     QTest::newRow("copper reaching past its outline")
         << QList<ClearanceArea>{poured(region({square}), region({rect(-20, -20, 50, 50), rect(-10, -10, 10, 10)}))}
         << 10000.0 - 2500.0 + 100.0;
+    // Islands of copper in one clearance: a piece with many holes, cut open in a few rounds.
+    QList<QPolygonF> islands;
+    for (int row = 0; row < 7; ++row) {
+        for (int column = 0; column < 7; ++column)
+            islands.append(rect(5 + 13 * column, 7 + 12 * row, 7 + 13 * column, 10 + 12 * row));
+    }
+    QTest::newRow("islands in one clearance")
+        << QList<ClearanceArea>{poured(region({square}), region(islands))} << 10000.0 - 49 * 6.0;
     QTest::newRow("two planes apart")
         << QList<ClearanceArea>{poured(region({square}), plane),
                                 poured(region({rect(200, 0, 300, 100)}),

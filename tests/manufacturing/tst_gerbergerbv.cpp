@@ -116,27 +116,6 @@ Document testBoard() {
     return d;
 }
 
-// The part of a macro aperture that gerbv draws correctly: the straight body without the round corners or ends,
-// shrunk by the corner radius (rounded rectangle) or the end radius (obround).
-QPainterPath macroCore(const Aperture &aperture) {
-    const double w = aperture.size.width();
-    const double h = aperture.size.height();
-    QPainterPath core;
-    if (aperture.attributes.value(QStringLiteral("GerberMacroShape")) == QLatin1String("RoundedRectangle")) {
-        const double r = aperture.attributes.value(QStringLiteral("CornerRadiusMillimeters")).toDouble();
-        core.addRect(QRectF(-w / 2, -h / 2 + r, w, h - 2 * r));
-        core.addRect(QRectF(-w / 2 + r, -h / 2, w - 2 * r, h));
-        core = core.simplified();
-    } else if (w >= h) {
-        core.addRect(QRectF(-w / 2 + h / 2, -h / 2, w - h, h));
-    } else {
-        core.addRect(QRectF(-w / 2, -h / 2 + w / 2, w, h - w));
-    }
-    QTransform rotation;
-    rotation.rotate(aperture.rotationDegrees);
-    return rotation.map(core);
-}
-
 QString differencesMessage(int differences, const QPoint &first, const QString &folder) {
     return QStringLiteral("%1 pixels differ, first at (%2, %3); pictures kept in %4")
         .arg(differences)
@@ -235,10 +214,8 @@ void TestGerberGerbv::readsEveryLayer() {
 }
 
 void TestGerberGerbv::readsMacroApertures() {
-    // gerbv ignores the rotation parameter of the circle primitive, valid Gerber, which leaves the end circles of
-    // a rotated VLM_OBROUND where they would be unrotated. So the file must read without errors, and the straight
-    // body of each pad, which gerbv draws right, must be covered; the ends are not compared. (Rounded rectangles
-    // are compared whole below.)
+    // The rounded and rotated pads of the paste layer go through the aperture macros; gerbv reads the file without
+    // a complaint and draws every pad whole, its rounded corners and round ends included.
     const Layer *paste = findGerberLayerById(m_board, QStringLiteral("paste"));
     QVERIFY(paste);
     QString error;
@@ -261,36 +238,11 @@ void TestGerberGerbv::readsMacroApertures() {
     QVERIFY2(run.started, "gerbv did not run");
     QVERIFY2(run.unexpectedLines.isEmpty(), qPrintable(run.unexpectedLines.join(QLatin1Char('\n'))));
     QVERIFY(!run.image.isNull());
-
-    Layer cores = *paste;
-    cores.primitives.clear();
-    QImage expected(window.pixels, QImage::Format_RGB32);
-    expected.fill(Qt::white);
-    {
-        QPainter painter(&expected);
-        painter.setTransform(boardToImage(window));
-        for (const Primitive &primitive : paste->primitives) {
-            const auto aperture = std::find_if(paste->apertures.cbegin(), paste->apertures.cend(),
-                                               [&](const Aperture &a) { return a.id == primitive.apertureId; });
-            QVERIFY(aperture != paste->apertures.cend());
-            painter.fillPath(macroCore(*aperture).translated(primitive.points.first()), Qt::black);
-        }
-    }
-    int covered = 0;
-    int missing = 0;
-    for (int y = 2; y < expected.height() - 2; ++y) {
-        for (int x = 2; x < expected.width() - 2; ++x) {
-            bool interior = true;
-            for (int dy = -2; dy <= 2 && interior; ++dy)
-                for (int dx = -2; dx <= 2 && interior; ++dx)
-                    interior = isDark(expected, x + dx, y + dy);
-            if (!interior)
-                continue;
-            ++(isDark(run.image, x, y) ? covered : missing);
-        }
-    }
-    QVERIFY(covered > 0);
-    QCOMPARE(missing, 0);
+    QPoint first;
+    const int differences = interiorDifferences(run.image, expectedImage(*paste, window), &first);
+    if (differences != 0)
+        m_dir.setAutoRemove(false);
+    QVERIFY2(differences == 0, qPrintable(differencesMessage(differences, first, m_dir.path())));
 }
 
 // Rounded-rectangle pads of several sizes, radii and rotations, flashed through the macro, draw in gerbv as the same

@@ -1,4 +1,5 @@
 #include "gerberjob.h"
+#include "manufacturingreport.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -115,6 +116,7 @@ private slots:
     void projectIdAndComment();
     void creationTime();
     void outsideReaderListsEveryFile();
+    void sizesWithoutFloatNoise();
 };
 
 void TestGerberJob::safeRelativePath_data() {
@@ -316,6 +318,24 @@ void TestGerberJob::outsideReaderListsEveryFile() {
                         "PTH.drl|Plated,1,2,PTH,Drill|XNC|-",
                         "NPTH.drl|NonPlated,1,2,NPTH,Drill|XNC|-",
                     }));
+}
+
+// A board size computed from pixels and millimetres per pixel carries float noise; the job file and the report
+// write it at the output resolution of the coordinates, a millionth of a millimetre.
+void TestGerberJob::sizesWithoutFloatNoise() {
+    GerberJob job = twoLayerJob();
+    job.boardSize = QSizeF(312.03900000000004, 118.12299999999999);
+    QString error;
+    const std::optional<QByteArray> bytes = buildGerberJob(job, fixedHeader(), &error);
+    QVERIFY2(bytes, qPrintable(error));
+    QVERIFY2(bytes->contains("\"X\": 312.039,\n") && bytes->contains("\"Y\": 118.123\n"), bytes->constData());
+
+    const QByteArray report = buildManufacturingReport(Document(), job.boardSize, 2, PackageFiles(), QJsonArray(), {},
+                                                       fixedHeader().creationTime, PackageOptions());
+    QVERIFY2(report.contains("\"X\": 312.039,\n") && report.contains("\"Y\": 118.123\n"), report.constData());
+    // A size finer than the resolution keeps what the resolution shows.
+    QCOMPARE(boardSizeObject(QSizeF(0.0000014, 25.0000005)),
+             (QJsonObject{{QStringLiteral("X"), 0.000001}, {QStringLiteral("Y"), 25.000001}}));
 }
 
 QTEST_GUILESS_MAIN(TestGerberJob)

@@ -365,9 +365,9 @@ void TestGerberWriter::apertureDefinition_data() {
     QTest::newRow("rectangle 359.9999999") << rect(1, 2, 359.9999999) << "%ADD10VLM_RECT,1X2X360*%\n";
     QTest::newRow("rectangle -30") << rect(1.25, 0.5, -30) << "%ADD10VLM_RECT,1.25X0.5X-30*%\n";
     QTest::newRow("obround") << obround(2, 1, 0) << "%ADD10O,2X1*%\n";
-    QTest::newRow("obround wide rotated") << obround(2, 1, 45) << "%ADD10VLM_OBROUND_H,2X1X45*%\n";
-    QTest::newRow("obround square rotated") << obround(1, 1, 45) << "%ADD10VLM_OBROUND_H,1X1X45*%\n";
-    QTest::newRow("obround tall rotated") << obround(1, 2, 45) << "%ADD10VLM_OBROUND_V,1X2X45*%\n";
+    QTest::newRow("obround wide rotated") << obround(2, 1, 45) << "%ADD10VLM_OBROUND_H,2X1X45X0.707107X0.707107*%\n";
+    QTest::newRow("obround square rotated") << obround(1, 1, 45) << "%ADD10VLM_OBROUND_H,1X1X45X0.707107X0.707107*%\n";
+    QTest::newRow("obround tall rotated") << obround(1, 2, 45) << "%ADD10VLM_OBROUND_V,1X2X45X0.707107X0.707107*%\n";
     QTest::newRow("polygon") << aperture(QStringLiteral("a"), ApertureShape::Polygon, 1, 1, QString(), 0, 6)
                              << "%ADD10P,1X6X0*%\n";
     QTest::newRow("polygon rotated") << aperture(QStringLiteral("a"), ApertureShape::Polygon, 1, 1, QString(), 22.5, 8)
@@ -448,10 +448,16 @@ void TestGerberWriter::macros() {
                             "1,1,2x$3,$1x$5/2-$3x$5+$2x$6/2-$3x$6,$1x$6/2-$3x$6-$2x$5/2+$3x$5*\n"
                             "%\n"
                             "%AMVLM_RECT*21,1,$1,$2,0,0,$3*%\n"
-                            "%AMVLM_OBROUND_H*20,1,$2,-$1/2+$2/2,0,$1/2-$2/2,0,$3*"
-                            "1,1,$2,-$1/2+$2/2,0,$3*1,1,$2,$1/2-$2/2,0,$3*%\n"
-                            "%AMVLM_OBROUND_V*20,1,$1,0,-$2/2+$1/2,0,$2/2-$1/2,$3*"
-                            "1,1,$1,0,-$2/2+$1/2,$3*1,1,$1,0,$2/2-$1/2,$3*%\n"));
+                            "%AMVLM_OBROUND_H*\n"
+                            "21,1,$1-$2,$2,0,0,$3*\n"
+                            "1,1,$2,$1x$4/2-$2x$4/2,$1x$5/2-$2x$5/2*\n"
+                            "1,1,$2,$2x$4/2-$1x$4/2,$2x$5/2-$1x$5/2*\n"
+                            "%\n"
+                            "%AMVLM_OBROUND_V*\n"
+                            "21,1,$1,$2-$1,0,0,$3*\n"
+                            "1,1,$1,$1x$5/2-$2x$5/2,$2x$4/2-$1x$4/2*\n"
+                            "1,1,$1,$2x$5/2-$1x$5/2,$1x$4/2-$2x$4/2*\n"
+                            "%\n"));
 
     // A rotated rectangle in a written layer: the macro precedes the definitions.
     Layer written = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -29,15 +30,23 @@ using namespace Gerber;
 
 namespace {
 
-// Counts the progress dialogs shown while the work runs in the background.
+// The number of warnings a check's box lists after its "Внимание:" line.
+int listedWarnings(const QString &text) {
+    const qsizetype at = text.indexOf(QStringLiteral("\n\nВнимание:\n"));
+    return at < 0 ? 0 : int(text.mid(at + 12).split(QLatin1Char('\n')).size());
+}
+
+// The phase lines of the progress dialogs shown while the work runs in the background, in order.
 class ProgressWatcher : public QObject {
 public:
-    int shown = 0;
+    QStringList phases;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("manufacturingProgress"))
-            ++shown;
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("manufacturingProgress")) {
+            const auto *phase = watched->findChild<QLabel *>(QStringLiteral("manufacturingProgressPhase"));
+            phases.append(phase ? phase->text() : QString());
+        }
         return false;
     }
 };
@@ -198,8 +207,11 @@ void TestManufacturingCommands::exportToFolder() {
 
     QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("directory"), QStringLiteral("information")}));
     QCOMPARE(harness.prompts.prompts().first().text, harness.folder.path());
-    // Mapping, then building and writing: each behind the modal progress dialog, the work on the thread pool.
-    QCOMPARE(progress.shown, 2);
+    // The VIA preflight, the mapping, then building and writing: each behind the modal progress dialog, the work on
+    // the thread pool, so that the window is never held up by them.
+    QCOMPARE(progress.phases, QStringList({QStringLiteral("Checking the VIAs against their MASTER…"),
+                                           QStringLiteral("Mapping the board to Gerber and drill data…"),
+                                           QStringLiteral("Building and writing the manufacturing package…")}));
     const QString destination = destinationFor(harness);
     QCOMPARE(harness.lastExport, destination);
     QCOMPARE(harness.treeRefreshes, 1);
@@ -425,12 +437,15 @@ void TestManufacturingCommands::refreshAndValidate() {
     QVERIFY(harness.lastPrompt().text.contains(QStringLiteral("\n\nВнимание:\n")));
     QVERIFY(harness.lastExport.isEmpty());
 
+    // With that warning the check does not call the package correct: it can be built, and one warning follows.
     harness.prompts.clearPrompts();
     validateGerberPackage(harness.session());
-    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("information")}));
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("warning")}));
     QCOMPARE(harness.lastPrompt().title, QStringLiteral("Проверка Gerber"));
     const QString text = harness.lastPrompt().text;
-    QVERIFY2(text.startsWith(QStringLiteral("Производственный комплект корректен.\n\nGerber-файлов: ")),
+    QVERIFY2(text.startsWith(QStringLiteral("Производственный комплект можно собрать; предупреждений ниже: %1.\n\n"
+                                            "Gerber-файлов: ")
+                                 .arg(listedWarnings(text))),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("\nDrill-файлов: 2\nРазмер платы: 40.000 x 30.000 мм\nРевизия: %1\n\n")
                               .arg(harness.clock.toMSecsSinceEpoch())));
@@ -449,8 +464,12 @@ void TestManufacturingCommands::checkWarnsAboutCopperTheMakerMakesOtherwise() {
     addTopVias(board, {plainVia(QStringLiteral("lonely"), QPointF(300, 60))});
     Harness harness(board);
     validateGerberPackage(harness.session());
-    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("information")}));
+    QCOMPARE(harness.promptKinds(), QStringList({QStringLiteral("warning")}));
     const QString warned = harness.lastPrompt().text;
+    // The first line counts the package's own warnings and the three of the check.
+    QVERIFY2(warned.startsWith(QStringLiteral("Производственный комплект можно собрать; предупреждений ниже: %1.")
+                                   .arg(listedWarnings(warned))),
+             qPrintable(warned));
     const QStringList expected = {
         QStringLiteral("Медная область 'area' на слое 'top' не имеет электрического контакта: фабрика изготовит её как "
                        "изолированную медь. Соедините её с дорожкой, VIA или площадкой либо удалите."),

@@ -160,10 +160,10 @@ void TestPackageRealBoard::netNamesMatchKiCad() {
 void TestPackageRealBoard::packageDigests_data() {
     QTest::addColumn<QString>("board");
     QTest::addColumn<QStringList>("digests"); // "file name sha256", in package order
-    // The inner layers' copper clearance is cut into other contours since it is worked area by area, and their
+    // The inner layers' copper clearance is cut into other contours since it is worked area by area and opened
+    // through balanced cuts (the region they cover is the same: test_manufacturing_copperclearance), and their
     // planes' rings come in one order, each from its lowest vertex, since the fill is put together from groups of
-    // cut-outs (the region they cover is the same: test_manufacturing_copperclearance); every other file is as it
-    // was.
+    // cut-outs; every other file is as it was.
 
     QTest::newRow("video")
         << QStringLiteral("video.vlm.xz")
@@ -175,15 +175,15 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
                QStringLiteral("Inner_Copper_L2.gbr 67688ba1903aa57fd707f0f412cc2af45f173554e8c9aaaa51eb948102bd49f0"),
-               QStringLiteral("Inner_Copper_L3.gbr b72d0b842759005a4f98c0611173646792867bfa8c070218b0a5f0ee26739f95"),
-               QStringLiteral("KiCad_demo.gbrjob 8690a8ab0cc483709b27649994033d62ff0db56dc5c7c4c0942dda2bd5395d69"),
+               QStringLiteral("Inner_Copper_L3.gbr 21e069f4492d7b6e8843a93076955b9720ab2cc5642227356af0209883a84d5a"),
+               QStringLiteral("KiCad_demo.gbrjob f2f12e50d9e49dec8007f25f95bf95b8d09fd89e08d7188b92732601ef29af2c"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
-               QStringLiteral("Top_Copper.gbr 70fab909890cff812171191c8d033e840a895fafafc95f880264cc8858afe094"),
-               QStringLiteral("Top_Paste.gbr 0dca6b3fbfe9b037951797ca8de0c5e55ce1e3a53e0aa7e5c8ce4405cc1ce24b"),
+               QStringLiteral("Top_Copper.gbr 1ce477cd3c2cca0cf90dc5f68c22e89d11c1873c9af0bfe02c3805e1be5e691b"),
+               QStringLiteral("Top_Paste.gbr 955fd5edcb51ed4dea9c71b7a7e9d58c2891304d6d90b5ae1ac5abf9c3547197"),
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
-               QStringLiteral("Top_Solder_Mask.gbr ebda5619541bf6f2db32bb8e607d06e34d8b0d87b85ce5c1abb346e835faccbb"),
+               QStringLiteral("Top_Solder_Mask.gbr b4a4f3d5ed0964c179cf4f7051d1cc892bf5e7eb6f98cfc518028886079ce643"),
                QStringLiteral(
-                   "manufacturing_report.json 3548c5e525e75b11a7c5347d486114a42c5b2e702798b4418ca33e3cbf2c2e83"),
+                   "manufacturing_report.json 829a30767d12c270daf4df9fb2928d9a49e83cb0dbf8810a340b37f582a94cea"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
@@ -195,15 +195,15 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr 1810fea04ea09039d38ec09ed8bfa2480a05424382f782de5208806e91f8983b"),
                QStringLiteral("Inner_Copper_L2.gbr 10b1d898244bb2a163344f3d20cb65f82b4ded3de8f72022436dd7e7cbf1deca"),
-               QStringLiteral("Inner_Copper_L3.gbr a6764e181254b3144c056fe92ca8cd26a306f273e7f8256c2e65dfed4aa5dab8"),
+               QStringLiteral("Inner_Copper_L3.gbr 1d0711f04864f8d0f5c3fd14a21af3cb833f920752b41f982cca4618a6d86837"),
                QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
                QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
-               QStringLiteral("Top_Copper.gbr d1405e07c5b5c8748ce07e99fea1e5ddb9d08b52de108a692c504dc3bdc11b32"),
-               QStringLiteral("Top_Paste.gbr c1a3fcc1982332d16907f42e03da2be9f026a1f0cf00c54c16bfbae71c7bc305"),
+               QStringLiteral("Top_Copper.gbr 434cfc2caf820669bb88efd538a6f8e004f682ec436e2d0f981be55c448bb405"),
+               QStringLiteral("Top_Paste.gbr b4f9f68b7818ed0dc17a73dee3d1a348742135b64a571bf53e734abaa868c429"),
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
-               QStringLiteral("Top_Solder_Mask.gbr 179c9302474c55b88fca32c4d022ae96db86da16f788cb9d3f5e66bbf92943a1"),
+               QStringLiteral("Top_Solder_Mask.gbr 1a9ddccf1e8ea8855ba539f9dcc23edba1b52cb381d8950a1a2d798936ed1385"),
                QStringLiteral(
-                   "manufacturing_report.json 1291c5cd93ca65d7897dc278863bb03111307fa89ae9d7cf38ee5483accffbdc"),
+                   "manufacturing_report.json 416ac7a339d946e1514159bc8721fa7f0c94d7b3b054ae0c45de90c372f113c5"),
            };
 }
 

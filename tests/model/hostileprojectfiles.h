@@ -79,7 +79,7 @@ inline QList<Shape> shapes() {
              "\"comment\":\"" +
              QByteArray(kBytes, 'c') + "\"}]}]}",
          QString()},
-        {"100,000 points in one trace", longTrace(), QString()},
+        {"100,000 points in one trace", longTrace(), "Trace 't' on layer 'L' has 100000 points, more than the 10000 "},
     };
 }
 

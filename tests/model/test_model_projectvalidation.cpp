@@ -306,6 +306,19 @@ void TestModelProjectValidation::messages_data() {
         "Trace 'trace_1' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm across).");
     row("trace 1e308 mm wide", full({{P{"layers", 1, "traces", 1, "width_mm"}, 1e308}}),
         "Trace 'trace_2' on layer 'cad_top' has a width of 1e+308 mm, more than the whole layer (80 mm across).");
+    // What no file can widen: a board's size, and the picture behind a layer rather than the one it states.
+    row("no picture anywhere, a trace wider than a board",
+        minimal("0.14", {{P{"layers"},
+                          QJsonArray{QJsonObject{
+                              {"id", "l"}, {"traces", QJsonArray{QJsonObject{{"id", "t"}, {"width_mm", 5000}}}}}}}}),
+        "Trace 't' on layer 'l' has a width of 5000 mm, more than a board can be (1000 mm).");
+    row("a layer stating a picture larger than its Crop's",
+        full({{P{"layers", 0, "width"}, 640},
+              {P{"layers", 0, "height"}, 480},
+              {P{"layers", 1, "width"}, 2147483647},
+              {P{"layers", 1, "height"}, 2147483647}}),
+        "Layer 'cad_top' states a picture of 2147483647 x 2147483647 pixels, larger than the 640 x 480 pixels of "
+        "'crop_top', the layer it was made from.");
     row("trace width not finite", full({{P{"layers", 1, "traces", 1, "width_mm"}, qInf()}}),
         "Trace 'trace_2' on layer 'cad_top' has a width that is not a finite number.");
     row("trace corner radius", full({{P{"layers", 1, "traces", 0, "corner_radius_mm"}, -81}}),
@@ -320,12 +333,13 @@ void TestModelProjectValidation::messages_data() {
     row("VIA drill", full({{P{"layers", 3, "vias", 1, "drill_diameter_mm"}, 500}}),
         "VIA 'via_bottom' on layer 'cad_bottom' has a drill diameter of 500 mm, more than the whole layer (80 mm "
         "across).");
+    // A placed footprint's pads are bounded as every footprint's are, wherever it came from.
     row("footprint pad of a placed component",
-        full({{P{"component_instances", 0, "definition_snapshot", "footprint", "pads", 0, "size_mm", "height"}, 1000}}),
-        QStringLiteral("Pad '%1' of component '%2' on layer 'cad_top' has a height of 1000 mm, more than the whole "
-                       "layer (80 mm across).")
-            .arg(components["definition_snapshot"]["footprint"]["pads"][0]["id"].toString(),
-                 components["id"].toString()));
+        full({{P{"component_instances", 0, "definition_snapshot", "footprint", "pads", 0, "size_mm", "height"},
+               1000.5}}),
+        QStringLiteral("Invalid project record 'component_instances[0]': Invalid component instance: Definition: "
+                       "Footprint: Pad size must be at most 1000 mm, the largest a board can be: %1")
+            .arg(components["definition_snapshot"]["footprint"]["pads"][0]["id"].toString()));
     row("the layer's own picture and scale",
         minimal(
             "0.14",
@@ -519,12 +533,11 @@ void TestModelProjectValidation::messages_data() {
         full({{P{"layers", 1, "copper_areas", 0, "copper_void"}, 1}, {P{"layers", 1, "pads", 0, "width_mm"}, 1000}}),
         "Pad 'pad_1' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm across).");
     row("earlier component",
-        full({{P{"component_instances", 0, "definition_snapshot", "footprint", "pads", 0, "size_mm", "height"}, 1000},
+        full({{P{"component_instances", 0, "definition_snapshot", "footprint", "pads", 0, "size_mm", "height"}, 1000.5},
               {P{"component_instances", 1}, 3}}),
-        QStringLiteral("Pad '%1' of component '%2' on layer 'cad_top' has a height of 1000 mm, more than the whole "
-                       "layer (80 mm across).")
-            .arg(components["definition_snapshot"]["footprint"]["pads"][0]["id"].toString(),
-                 components["id"].toString()));
+        QStringLiteral("Invalid project record 'component_instances[0]': Invalid component instance: Definition: "
+                       "Footprint: Pad size must be at most 1000 mm, the largest a board can be: %1")
+            .arg(components["definition_snapshot"]["footprint"]["pads"][0]["id"].toString()));
     row("earlier link", full({{P{"via_links", 1, "members"}, QJsonObject()}, {P{"via_links", 0}, 1}}),
         "Project record 'via_links[0]' must be an object.");
     row("stack of an earlier link",
@@ -603,10 +616,10 @@ void TestModelProjectValidation::accepted_data() {
                                                   {P{"layers", 1, "traces", 1, "id"}, ""},
                                                   {P{"electrical_connections"}, QJsonArray()}});
     QTest::newRow("a trace as wide as the layer") << full({{P{"layers", 1, "traces", 0, "width_mm"}, 80}});
-    QTest::newRow("no picture anywhere: sizes only finite") << minimal(
+    QTest::newRow("no picture anywhere: sizes only as large as a board") << minimal(
         "0.14",
         {{P{"layers"},
-          QJsonArray{QJsonObject{{"id", "l"}, {"traces", QJsonArray{QJsonObject{{"id", "t"}, {"width_mm", 5000}}}}}}}});
+          QJsonArray{QJsonObject{{"id", "l"}, {"traces", QJsonArray{QJsonObject{{"id", "t"}, {"width_mm", 1000}}}}}}}});
 }
 
 void TestModelProjectValidation::accepted() {

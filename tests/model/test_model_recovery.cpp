@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 // Recovery snapshots: where they go, when they are kept and offered, and the stored settings.
@@ -28,6 +30,8 @@ private slots:
     void offerDependsOnTimeAndFile();
     void sameSizeOneByteDifferent();
     void unusableFolder();
+    void plantedSnapshots_data();
+    void plantedSnapshots();
     void failingRebuildBecomesError_data();
     void failingRebuildBecomesError();
     void hashing();
@@ -202,6 +206,61 @@ void TestModelRecovery::unusableFolder() {
         ProjectRecovery::writeSnapshot(file, project(QStringLiteral("B")), blocker + QStringLiteral("/snapshots"));
     QCOMPARE(result.error, QStringLiteral("Cannot create the recovery directory."));
     QVERIFY(!result.differsFromSaved);
+}
+
+namespace {
+
+// The permission bits of a path, as the system keeps them.
+int modeBits(const QString &path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+void TestModelRecovery::plantedSnapshots_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file of the user's") << "link";
+    QTest::newRow("pipe") << "fifo";
+    QTest::newRow("3 GB sparse file") << "sparse";
+}
+
+void TestModelRecovery::plantedSnapshots() {
+    // Someone who can write the snapshot folder leaves something at the snapshot's name before the next snapshot.
+    QFETCH(QString, kind);
+    const QString file = path(QStringLiteral("board.vlm"));
+    QVERIFY(writeProjectFile(file, project(QStringLiteral("A"))));
+    const QString snapshot = ProjectRecovery::snapshotPath(file, folder());
+    QVERIFY(QDir().mkpath(folder()));
+    const QString victim = path(QStringLiteral("notes.txt"));
+    writeBytes(victim, "the user's own notes");
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(victim, snapshot));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(snapshot).constData(), 0600), 0);
+    } else {
+        QFile sparse(snapshot);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(3) * 1024 * 1024 * 1024));
+    }
+    // Never offered (and a pipe never waited for).
+    QVERIFY(!ProjectRecovery::checkForNewerSnapshot(file, folder()).available);
+
+    // The next snapshot takes the name's place: the link's target keeps its bytes, and the snapshot and its folder
+    // are the user's alone.
+    const ProjectRecovery::SnapshotResult result =
+        ProjectRecovery::writeSnapshot(file, project(QStringLiteral("A, edited")), folder());
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QFile in(victim);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), QByteArray("the user's own notes"));
+    const QFileInfo written(snapshot);
+    QVERIFY(!written.isSymLink());
+    QVERIFY(written.isFile());
+    QCOMPARE(modeBits(snapshot), 0600);
+    QCOMPARE(modeBits(folder()), 0700);
+    QVERIFY(ProjectRecovery::checkForNewerSnapshot(file, folder()).available);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+             QStringList(QFileInfo(snapshot).fileName()));
 }
 
 void TestModelRecovery::failingRebuildBecomesError_data() {

@@ -3,8 +3,12 @@
 #include "projectsaveload.h"
 #include "unsavedchanges.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <QUnhandledException>
 #include <QtTest>
 
 #include <new>
@@ -24,6 +28,8 @@ private slots:
     void loadFailures_data();
     void loadFailures();
     void probeFillsOnlyMissingSizes();
+    void statedPictureMustBeItsPicture_data();
+    void statedPictureMustBeItsPicture();
     void blankProject();
     void comparisonWithTheSavedFile();
 
@@ -105,6 +111,8 @@ void TestModelRecoverySaveLoad::saveExceptions_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("standard") << 0 << QStringLiteral("no copper");
     QTest::newRow("other") << 1 << QStringLiteral("Unexpected error while saving the project.");
+    // Work spread over the thread pool passes an allocation failure on wrapped; the reason is the failure's own.
+    QTest::newRow("out of memory on the pool") << 2 << QString::fromUtf8(std::bad_alloc().what());
 }
 
 void TestModelRecoverySaveLoad::saveExceptions() {
@@ -115,6 +123,8 @@ void TestModelRecoverySaveLoad::saveExceptions() {
         ProjectSave::runTask(file, boardWithTrace(), std::make_shared<std::atomic_int>(0), [kind](CADProject &) {
             if (kind == 0)
                 throw std::runtime_error("no copper");
+            if (kind == 2)
+                throw QUnhandledException(std::make_exception_ptr(std::bad_alloc()));
             throw 7;
         });
     QVERIFY(!result.ok);
@@ -167,6 +177,8 @@ void TestModelRecoverySaveLoad::loadFailures_data() {
     QTest::newRow("not a project") << 0 << QString();
     QTest::newRow("out of memory") << 1 << QString::fromUtf8(std::bad_alloc().what());
     QTest::newRow("other") << 2 << QStringLiteral("Unexpected error while opening the project.");
+    QTest::newRow("out of memory on the pool") << 3 << QString::fromUtf8(std::bad_alloc().what());
+    QTest::newRow("wrapped twice") << 4 << QString::fromUtf8(std::bad_alloc().what());
 }
 
 void TestModelRecoverySaveLoad::loadFailures() {
@@ -185,6 +197,11 @@ void TestModelRecoverySaveLoad::loadFailures() {
     steps.rebuild = [kind](CADProject &) {
         if (kind == 1)
             throw std::bad_alloc();
+        if (kind == 3)
+            throw QUnhandledException(std::make_exception_ptr(std::bad_alloc()));
+        if (kind == 4)
+            throw QUnhandledException(
+                std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(std::bad_alloc()))));
         throw 3;
     };
     const ProjectLoad::Result result = ProjectLoad::runTask(file, phase, steps);
@@ -197,6 +214,53 @@ void TestModelRecoverySaveLoad::loadFailures() {
     } else {
         QCOMPARE(result.errorText, error);
     }
+}
+
+void TestModelRecoverySaveLoad::statedPictureMustBeItsPicture_data() {
+    QTest::addColumn<QSize>("stated");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("its own size") << QSize(8, 6) << QString();
+    QTest::newRow("not stated: read from the picture") << QSize(0, 0) << QString();
+    // What a layer's objects may measure follows the picture a record states: a file cannot state a larger one.
+    QTest::newRow("larger than its picture")
+        << QSize(2147483647, 2147483647)
+        << QStringLiteral(
+               "Photo 'photo_top' states a picture of 2147483647 x 2147483647 pixels, but its picture is 8 x "
+               "6 pixels.");
+}
+
+void TestModelRecoverySaveLoad::statedPictureMustBeItsPicture() {
+    QFETCH(QSize, stated);
+    QFETCH(QString, error);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    CADProject project = boardWithTrace();
+    ProjectImage photo;
+    photo.setId(QStringLiteral("photo_top"));
+    photo.setImageData(png);
+    photo.setImageFormat(QStringLiteral("png"));
+    photo.setImageWidth(stated.width());
+    photo.setImageHeight(stated.height());
+    project.images() = {photo};
+    const QString file = path(QStringLiteral("board.vlm"));
+    QString written;
+    QVERIFY2(writeProjectFile(file, project, &written), qPrintable(written));
+
+    ProjectLoad::Steps steps;
+    steps.probeImageSize = [](const QByteArray &bytes) {
+        QBuffer in;
+        in.setData(bytes);
+        return QImageReader(&in).size();
+    };
+    const ProjectLoad::Result result = ProjectLoad::runTask(file, std::make_shared<std::atomic_int>(0), steps);
+    QCOMPARE(result.ok, error.isEmpty());
+    QCOMPARE(result.errorText, error);
+    if (result.ok)
+        QCOMPARE(QSize(result.project.images().first().imageWidth(), result.project.images().first().imageHeight()),
+                 QSize(8, 6));
 }
 
 void TestModelRecoverySaveLoad::probeFillsOnlyMissingSizes() {

@@ -4,6 +4,7 @@
 #include "outlineeditormodel.h"
 #include "outlinevalidation.h"
 
+#include <QLineF>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -55,6 +56,7 @@ private slots:
     void convertCutoutToNotch();
     void cornerScopes();
     void resizeAndShift();
+    void levelledBoardIsMeasuredAlongItsAxes();
     void vertexLimits();
     void deleteAndCopy();
     void circleVertexCounts_data();
@@ -297,6 +299,44 @@ void TestOutlineEditorModel::resizeAndShift() {
     QVERIFY(model.shiftContours(0.0, 2.0, true));
     QCOMPARE(boundsOf(model.contours().first()), QRectF(110, 270, 500, 300));
     QCOMPARE(boundsOf(model.contours().at(1)), QRectF(500, 320, 100, 100));
+}
+
+void TestOutlineEditorModel::levelledBoardIsMeasuredAlongItsAxes() {
+    // The 100 x 60 mm board photographed 1.5 degrees askew and levelled on screen: the editor measures, sizes and
+    // shifts it along the board's own axes, not along the picture's.
+    const QPointF centre(600, 400);
+    const QTransform askew = QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform().rotate(-1.5) *
+                             QTransform::fromTranslate(centre.x(), centre.y());
+    QList<OutlineControl> corners = rectangle(QRectF(100, 100, 1000, 600));
+    for (OutlineControl &corner : corners)
+        corner.point = askew.map(corner.point);
+    ProjectImage layer = boardOutlineLayer();
+    layer.setTraces({outlineTrace(layer, QStringLiteral("board_outline_1"), corners)});
+    OutlineEditorModel model(layer);
+    QVERIFY(model.contourExtent().width() > 100.5);
+    model.setBoardTurnDegrees(1.5);
+    const auto near = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+    QRectF extent = model.contourExtent();
+    QVERIFY2(near(extent.width(), 100.0) && near(extent.height(), 60.0),
+             qPrintable(QStringLiteral("%1 x %2").arg(extent.width()).arg(extent.height())));
+
+    // 50 mm wide from its top-left corner: still a rectangle square to the board, its top-left corner in place.
+    QVERIFY(model.resizeCurrentContour(50.0, 60.0, 1));
+    extent = model.contourExtent();
+    QVERIFY(near(extent.width(), 50.0) && near(extent.height(), 60.0));
+    const QList<OutlineControl> &resized = model.contours().first();
+    QVERIFY(QLineF(model.boardAxes(resized.first().point), model.boardAxes(corners.first().point)).length() < 1e-9);
+    for (qsizetype i = 0; i < resized.size(); ++i) {
+        const QPointF edge =
+            model.boardAxes(resized.at((i + 1) % resized.size()).point) - model.boardAxes(resized.at(i).point);
+        QVERIFY(std::min(std::abs(edge.x()), std::abs(edge.y())) < 1e-9);
+    }
+    // A shift to the right moves it along the board's X axis only.
+    const QPointF before = model.boardMillimeters(resized.first().point);
+    QVERIFY(model.shiftContours(2.0, 0.0, true));
+    const QPointF after = model.boardMillimeters(model.contours().first().first().point);
+    QVERIFY(near(after.x() - before.x(), 2.0) && near(after.y(), before.y()));
+    QVERIFY(QLineF(model.pixelFromBoardMillimeters(after), model.contours().first().first().point).length() < 1e-9);
 }
 
 void TestOutlineEditorModel::vertexLimits() {

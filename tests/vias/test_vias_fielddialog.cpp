@@ -1,6 +1,7 @@
 #include "viafielddialog.h"
 #include "viafieldfixture.h"
 #include "viafieldregionview.h"
+#include "workerpool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -404,7 +405,7 @@ void FieldDialogTest::closingDoesNotWaitForTheCheck() {
         QVERIFY(!*held.returned);
     }
     held.gate->release();
-    QThreadPool::globalInstance()->waitForDone();
+    workerPool()->waitForDone();
     QVERIFY(*held.returned);
     QCoreApplication::processEvents();
 }

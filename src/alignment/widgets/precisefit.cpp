@@ -70,6 +70,9 @@ PreciseFitChoice choosePreciseFitLayers(const QList<ProjectImage> &layers, const
             layer.synchronizationGroupId() == groupId)
             choice.candidateLayerIds.append(layer.id());
     }
+    if (!choice.candidateLayerIds.isEmpty() && isPreciseFitMasterLike(active, masterId) &&
+        indexOfLayer(layers, masterId) >= 0)
+        choice.levellingLayerId = masterId;
     return choice;
 }
 
@@ -82,6 +85,27 @@ QStringList preciseFitMovingLayerIds(const QList<ProjectImage> &layers, const QS
         return ids;
     for (const ProjectImage &layer : layers) {
         if (layer.layerKind() == kCad && layer.processingSourceLayerId() == fittedLayerId && !ids.contains(layer.id()))
+            ids.append(layer.id());
+    }
+    return ids;
+}
+
+QStringList boardLevellingLayerIds(const QList<ProjectImage> &layers, const QString &masterId) {
+    const qsizetype masterIndex = indexOfLayer(layers, masterId);
+    if (masterIndex < 0)
+        return {};
+    const ProjectImage &master = layers.at(masterIndex);
+    QString cropId;
+    if (master.layerKind() == kCrop)
+        cropId = masterId;
+    else if (master.layerKind() == kCad && indexOfLayer(layers, master.processingSourceLayerId()) >= 0)
+        cropId = master.processingSourceLayerId();
+    QStringList ids;
+    for (const ProjectImage &layer : layers) {
+        const bool shown =
+            layer.id() == masterId || (!cropId.isEmpty() && layer.id() == cropId) ||
+            (!cropId.isEmpty() && layer.layerKind() == kCad && layer.processingSourceLayerId() == cropId);
+        if (shown && !ids.contains(layer.id()))
             ids.append(layer.id());
     }
     return ids;

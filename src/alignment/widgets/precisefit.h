@@ -23,6 +23,9 @@ struct PreciseFitChoice {
     QString referenceLayerId;        // the fixed layer (the active layer itself when nothing else is found)
     QStringList candidateLayerIds;   // layers that may be fitted against the reference, in list order
     bool referenceFromGroup = false; // the reference was searched in the group and is to become the active layer
+    // Started on the MASTER of a group with layers to fit against it: the MASTER's own picture, which a turn in
+    // local mode levels together with the board frame (the members keep their synchronization to it).
+    QString levellingLayerId;
     bool referenceMode() const { return !candidateLayerIds.isEmpty(); }
 };
 
@@ -76,6 +79,10 @@ PreciseFitChoice choosePreciseFitLayers(const QList<ProjectImage> &layers, const
 
 // The fitted layer and, when it is a Crop, every CAD layer whose processing source it is, in list order.
 QStringList preciseFitMovingLayerIds(const QList<ProjectImage> &layers, const QString &fittedLayerId);
+
+// The layers that show the picture of a group's MASTER and so turn with it when the board is levelled: the MASTER,
+// the Crop a CAD MASTER is drawn on, and every CAD layer drawn on the MASTER or on that Crop, in list order.
+QStringList boardLevellingLayerIds(const QList<ProjectImage> &layers, const QString &masterId);
 
 // The encoded picture of the fitted layer: its own bytes, or for a CAD layer without any its Crop's.
 QByteArray preciseFitPictureBytes(const QList<ProjectImage> &layers, const QString &fittedLayerId);

@@ -68,6 +68,14 @@ QString layerStackName(const ProjectImage &layer) {
     return layerStackEntryFor(layer.gerberLayerType(), layer.gerberLayerSide(), layer.gerberLayerIndex()).name;
 }
 
+// What the photo shows, in words of the interface language, as the item's text begins with it.
+QString photoContent(const QString &code) {
+    QString text = Localization::photoContentText(code);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text;
+}
+
 void addPhotos(QTreeWidgetItem *top, const CADProject &project) {
     QTreeWidgetItem *images = addItem(top, QStringLiteral("Images"), QStringLiteral("images_root"),
                                       QStringLiteral("Original images — view only"));
@@ -80,9 +88,10 @@ void addPhotos(QTreeWidgetItem *top, const CADProject &project) {
                 continue;
             const OriginalRemovalPlan plan = planOriginalRemoval(project, photo.id());
             const QString file = photo.originalFilename().isEmpty() ? photo.id() : photo.originalFilename();
-            QTreeWidgetItem *item =
-                addItem(slotItem, QStringLiteral("%1 — %2 [%3]").arg(photo.content(), file, plan.statusLabel()),
-                        QStringLiteral("image"), photo.id() + QLatin1Char('\n') + plan.summaryText());
+            QTreeWidgetItem *item = addItem(
+                slotItem, QStringLiteral("%1 — %2 [%3]").arg(photoContent(photo.content()), file, plan.statusLabel()),
+                QStringLiteral("image"), photo.id() + QLatin1Char('\n') + plan.summaryText());
+            item->setData(0, PhotoPartsRole, QStringList{photo.content(), file});
             item->setForeground(0, QBrush(plan.isAllowed() ? kRemovableColour : kBlockedColour));
             item->setData(0, IdRole, photo.id());
             item->setData(0, SlotRole, photo.slot());
@@ -277,6 +286,16 @@ QString translateToolTip(const QString &toolTip, const Translate &translate) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// The photo's content in words of the interface language, its file name and its removal status in it.
+QString translatedPhotoText(const QTreeWidgetItem *item, const Translate &translate) {
+    const QString text = translatePhotoStatus(item->text(0), translate);
+    const QStringList parts = item->data(0, PhotoPartsRole).toStringList();
+    const qsizetype open = text.lastIndexOf(QStringLiteral(" ["));
+    if (parts.size() != 2 || open < 0)
+        return text;
+    return photoContent(parts.at(0)) + QStringLiteral(" — ") + parts.at(1) + text.mid(open);
+}
+
 } // namespace
 
 QString layerShownName(const ProjectImage &layer) {
@@ -322,7 +341,7 @@ void applyLanguage(QTreeWidget *tree, const Translate &translate, const QString 
         else if (kind == QLatin1String("component_library"))
             item->setText(0, componentLibraryTitle);
         else if (kind == QLatin1String("image"))
-            item->setText(0, translatePhotoStatus(item->text(0), translate));
+            item->setText(0, translatedPhotoText(item, translate));
         else if (translatableKind(kind) || (item->isDisabled() && item->text(0).startsWith(QLatin1Char('('))))
             item->setText(0, translate(item->text(0)));
         const QVariant plain = item->data(0, PlainToolTipRole);

@@ -24,6 +24,9 @@ constexpr int PlainToolTipRole = 0x0100 + 3;
 // A layer item: the layer's name as stored and the markers shown after it (a QStringList of two); the item shows the
 // name in the interface language, so that the names the program made follow a switch of the language.
 constexpr int LayerNameRole = 0x0100 + 4;
+// A photo item: its stored content code and its file name (a QStringList of two); the content is shown in words of
+// the interface language.
+constexpr int PhotoPartsRole = 0x0100 + 5;
 
 // Gives a text in the interface language; the text itself when it has no translation.
 using Translate = std::function<QString(const QString &)>;

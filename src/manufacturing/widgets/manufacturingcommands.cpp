@@ -8,13 +8,17 @@
 #include "packagecheckwarnings.h"
 #include "packageexport.h"
 #include "phrasepairs.h"
+#include "poolrelease.h"
 #include "separatedpaths.h"
 #include "userprompts.h"
+#include "workerpool.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <optional>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace Gerber {
 
@@ -63,16 +67,22 @@ struct Prepared {
     PackageOptions options;
 };
 
+// The mapped data of a large board takes a good part of a second to free: the pool frees it, not the window.
+struct FreedOnPool {
+    void operator()(Prepared *prepared) const { workerPool()->start([prepared] { delete prepared; }); }
+};
+using PreparedData = std::unique_ptr<Prepared, FreedOnPool>;
+
 // The preparation every command begins with; its error (when it has one) in a warning box with the command's title.
-std::optional<Prepared> prepare(const ManufacturingSession &session, const QString &title) {
+PreparedData prepare(const ManufacturingSession &session, const QString &title) {
     if (!session.project)
-        return std::nullopt;
-    Prepared prepared;
+        return nullptr;
+    PreparedData prepared(new Prepared);
     QString error;
-    if (!prepareManufacturingData(session, prepared.data, prepared.options, &error)) {
+    if (!prepareManufacturingData(session, prepared->data, prepared->options, &error)) {
         if (!error.isEmpty())
             warn(session, title, error);
-        return std::nullopt;
+        return nullptr;
     }
     return prepared;
 }
@@ -98,12 +108,13 @@ bool buildInBackground(const ManufacturingSession &session, const Prepared &prep
 
 // What the check adds to the package's warnings, found in the background on a copy of the project.
 QStringList checkWarningsInBackground(const ManufacturingSession &session, const Prepared &prepared) {
-    const CADProject copy = workerSnapshot(*session.project);
+    CADProject copy = workerSnapshot(*session.project);
     QStringList warnings;
     runManufacturingTask(
         session.window, Localization::pick("Checking the copper…", "Проверка меди…"),
         [&] { warnings = packageCheckWarnings(copy, prepared.data.document, prepared.data.drill); },
         [&](const QString &reason) { warnings = QStringList{reason}; });
+    Electrical::releaseOnPool(std::move(copy));
     return warnings;
 }
 
@@ -146,7 +157,7 @@ QString manufacturingStartFolder(const QString &projectPath) {
 
 void refreshGerberInMemory(const ManufacturingSession &session) {
     const QString title = QStringLiteral("Обновить Gerber");
-    const std::optional<Prepared> prepared = prepare(session, title);
+    const PreparedData prepared = prepare(session, title);
     if (!prepared)
         return;
     ManufacturingOutputRecord record;
@@ -167,7 +178,7 @@ void refreshGerberInMemory(const ManufacturingSession &session) {
 
 void validateGerberPackage(const ManufacturingSession &session) {
     const QString title = QStringLiteral("Проверка Gerber");
-    const std::optional<Prepared> prepared = prepare(session, title);
+    const PreparedData prepared = prepare(session, title);
     if (!prepared)
         return;
     ManufacturingOutputRecord record;
@@ -177,17 +188,32 @@ void validateGerberPackage(const ManufacturingSession &session) {
         return;
     }
     record.warnings += checkWarningsInBackground(session, *prepared);
-    inform(session, title,
-           shown(QStringLiteral("Производственный комплект корректен.\n\nGerber-файлов: %1\nDrill-файлов: %2\nРазмер "
-                                "платы: %3 x %4 мм\nРевизия: %5\n\n%6"))
-               .arg(QString::number(record.gerberFileCount), QString::number(record.drillFileCount),
-                    millimeters(prepared->data.boardSize.width()), millimeters(prepared->data.boardSize.height()),
-                    prepared->options.revision, warningsSection(record)));
+    const QStringList values{QString::number(record.gerberFileCount),
+                             QString::number(record.drillFileCount),
+                             millimeters(prepared->data.boardSize.width()),
+                             millimeters(prepared->data.boardSize.height()),
+                             prepared->options.revision,
+                             warningsSection(record)};
+    // "Correct" only for a package with nothing to report; warnings make it one that can be built but needs a look.
+    if (record.warnings.isEmpty()) {
+        inform(session, title,
+               shown(QStringLiteral("Производственный комплект корректен.\n\nGerber-файлов: %1\nDrill-файлов: "
+                                    "%2\nРазмер платы: %3 x %4 мм\nРевизия: %5\n\n%6"))
+                   .arg(values.at(0), values.at(1), values.at(2), values.at(3), values.at(4), values.at(5)));
+        return;
+    }
+    if (session.prompts)
+        session.prompts->warning(
+            session.window, shown(title),
+            shown(QStringLiteral("Производственный комплект можно собрать; предупреждений ниже: %1.\n\nGerber-файлов: "
+                                 "%2\nDrill-файлов: %3\nРазмер платы: %4 x %5 мм\nРевизия: %6\n\n%7"))
+                .arg(QString::number(record.warnings.size()), values.at(0), values.at(1), values.at(2), values.at(3),
+                     values.at(4), values.at(5)));
 }
 
 void exportGerberFolder(const ManufacturingSession &session) {
     const QString title = QStringLiteral("Экспорт Gerber");
-    const std::optional<Prepared> prepared = prepare(session, title);
+    const PreparedData prepared = prepare(session, title);
     if (!prepared || !session.prompts)
         return;
     const QString parent = session.prompts->existingDirectory(
@@ -214,7 +240,7 @@ void exportGerberFolder(const ManufacturingSession &session) {
 
 void exportGerberZip(const ManufacturingSession &session) {
     const QString title = QStringLiteral("Экспорт Gerber ZIP");
-    const std::optional<Prepared> prepared = prepare(session, title);
+    const PreparedData prepared = prepare(session, title);
     if (!prepared || !session.prompts)
         return;
     const QString proposal = QDir(manufacturingStartFolder(session.projectPath))

@@ -7,7 +7,9 @@
 #include "manufacturingexportname.h"
 #include "manufacturingprogress.h"
 #include "missingviadrillfill.h"
+#include "perftrace.h"
 #include "phrasepairs.h"
+#include "poolrelease.h"
 #include "separatedpaths.h"
 #include "technologicallayers.h"
 #include "userprompts.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Gerber {
 
@@ -157,6 +160,25 @@ void reviewDrillOverlaps(const ManufacturingSession &session, const DrillOverlap
              QStringLiteral("Не удалось открыть исходный объект. Проверьте указанный слой и ID."));
 }
 
+// The preflight runs behind the progress dialog on a copy of the open project: the window behind the dialog still
+// paints and may take in background results meanwhile. The check reads only layers, VIAs and links, never a copper
+// area's paths, so a plain copy shares nothing the GUI thread writes. What cannot be run becomes an internal error,
+// which the review refuses to continue past.
+ViaPreflightResult preflightInBackground(const ManufacturingSession &session) {
+    std::optional<PerfTrace> copyTrace(std::in_place, "manufacturing.prepare.preflight_copy", 0.0);
+    const CADProject copy = *session.project;
+    copyTrace.reset();
+    ViaPreflightResult result;
+    runManufacturingTask(
+        session.window, Localization::pick("Checking the VIAs against their MASTER…", "Проверка VIA по MASTER…"),
+        [&] { result = runViaManufacturingPreflight(copy); },
+        [&](const QString &reason) {
+            result = ViaPreflightResult();
+            result.internalErrors.append(reason);
+        });
+    return result;
+}
+
 QString profileName(const CADProject &project) {
     return project.manufacturerRules() ? project.manufacturerRules()->name : QString();
 }
@@ -216,19 +238,32 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
         error->clear();
     if (!session.project)
         return false;
-    if (session.removeLostComponentInstances && !session.removeLostComponentInstances())
-        return fail(error, QStringLiteral("Gerber generation was cancelled because the project contains components "
-                                          "whose CAD layer was deleted."));
-    const auto synchronize = [&session] { synchronizeTechnologicalLayers(session.project->layers()); };
-    if (session.changeLayers)
-        session.changeLayers(synchronize);
-    else
-        synchronize();
+    // Each step the window waits for before a progress dialog shows is traced on its own.
+    {
+        PerfTrace trace("manufacturing.prepare.components", 0.0);
+        if (session.removeLostComponentInstances && !session.removeLostComponentInstances())
+            return fail(error, QStringLiteral("Gerber generation was cancelled because the project contains "
+                                              "components whose CAD layer was deleted."));
+    }
+    {
+        PerfTrace trace("manufacturing.prepare.technological_layers", 0.0);
+        const auto synchronize = [&session] { synchronizeTechnologicalLayers(session.project->layers()); };
+        if (session.changeLayers)
+            session.changeLayers(synchronize);
+        else
+            synchronize();
+    }
     if (!runViaPreflightDialog(session))
         return false;
-    offerBoardOutline(session);
-    if (!completeViaDrills(session, error))
-        return false;
+    {
+        PerfTrace trace("manufacturing.prepare.outline_offer", 0.0);
+        offerBoardOutline(session);
+    }
+    {
+        PerfTrace trace("manufacturing.prepare.via_drills", 0.0);
+        if (!completeViaDrills(session, error))
+            return false;
+    }
 
     const QDateTime now = session.now ? session.now() : QDateTime::currentDateTime();
     const qint64 revision = manufacturingRevision(now);
@@ -242,7 +277,9 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
     QList<ManufacturingRules::Issue> traceIssues;
     {
         // The window behind the dialog still paints the open project: the worker gets a copy of its own.
-        const CADProject copy = workerSnapshot(*session.project);
+        std::optional<PerfTrace> snapshotTrace(std::in_place, "manufacturing.prepare.snapshot", 0.0);
+        CADProject copy = workerSnapshot(*session.project);
+        snapshotTrace.reset();
         runManufacturingTask(
             session.window,
             Localization::pick("Mapping the board to Gerber and drill data…",
@@ -252,6 +289,8 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
                 mapped.reset();
                 reason = thrown;
             });
+        // Its own copies of the copper-area paths take a while to free on a large board.
+        Electrical::releaseOnPool(std::move(copy));
     }
 
     if (mapped) {
@@ -285,7 +324,7 @@ bool runViaPreflightDialog(const ManufacturingSession &session) {
     clearGuide(session);
     if (session.repaintOverlays)
         session.repaintOverlays();
-    const ViaPreflightResult result = runViaManufacturingPreflight(*session.project);
+    const ViaPreflightResult result = preflightInBackground(session);
     if (preflightNeedsReview(result)) {
         ViaManufacturingPreflightDialog dialog(result, session.window);
         if (runDialog(session, dialog) != QDialog::Accepted)

@@ -1,16 +1,15 @@
 #include "manufacturingprogress.h"
 
 #include "phrasepairs.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QCloseEvent>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
-#include <QUnhandledException>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 
 namespace {
 
@@ -53,24 +52,13 @@ void runManufacturingTask(QWidget *parent, const QString &phase, const std::func
                           const std::function<void(const QString &reason)> &failed) {
     // The worker never lets an exception out: it becomes the reason the caller reports.
     const auto guarded = [work]() -> QString {
-        try {
-            work();
-            return QString();
-        } catch (const QUnhandledException &wrapped) {
-            // Work spread over the thread pool passes its exception on wrapped: the reason is the exception's own.
-            try {
-                if (wrapped.exception())
-                    std::rethrow_exception(wrapped.exception());
-            } catch (const std::exception &exception) {
-                return QString::fromLocal8Bit(exception.what());
-            } catch (...) {
-            }
-            return QStringLiteral("Unexpected error while preparing the manufacturing package.");
-        } catch (const std::exception &exception) {
-            return QString::fromLocal8Bit(exception.what());
-        } catch (...) {
-            return QStringLiteral("Unexpected error while preparing the manufacturing package.");
-        }
+        return WorkerGuard::run(
+            [&] {
+                work();
+                return QString();
+            },
+            QStringLiteral("Unexpected error while preparing the manufacturing package."),
+            [](const QString &reason) { return reason; });
     };
     QString reason;
     if (!parent) {
@@ -79,7 +67,7 @@ void runManufacturingTask(QWidget *parent, const QString &phase, const std::func
         ManufacturingProgressDialog dialog(parent, phase);
         QFutureWatcher<QString> watcher;
         QObject::connect(&watcher, &QFutureWatcher<QString>::finished, &dialog, &QDialog::accept);
-        watcher.setFuture(QtConcurrent::run(guarded));
+        watcher.setFuture(QtConcurrent::run(workerPool(), guarded));
         dialog.exec();
         watcher.waitForFinished();
         reason = watcher.result();

@@ -463,7 +463,7 @@ void BoardOutlineEditorDialog::Impl::buildInterface() {
     // Spin box values at opening: the first trace's centre for new cutouts and holes.
     const QList<CADTrace> &traces = model.layer().traces();
     const QRectF box = traces.isEmpty() ? QRectF(0.0, 0.0, 100.0, 100.0) : tracePolygon(traces.first()).boundingRect();
-    const QPointF centre = model.layer().mapPixelToMillimeters(box.center());
+    const QPointF centre = model.boardMillimeters(box.center());
     cutoutX->setValue(centre.x());
     cutoutY->setValue(centre.y());
     cutoutWidth->setValue(
@@ -491,7 +491,7 @@ void BoardOutlineEditorDialog::Impl::buildInterface() {
         if (index < 0 || index >= model.holes().size())
             return;
         const MechanicalHole &hole = model.holes().at(index);
-        const QPointF mm = model.layer().mapPixelToMillimeters(hole.center);
+        const QPointF mm = model.boardMillimeters(hole.center);
         npthX->setValue(mm.x());
         npthY->setValue(mm.y());
         npthDiameter->setValue(hole.diameter_mm);
@@ -657,7 +657,7 @@ void BoardOutlineEditorDialog::Impl::updateSelectionPanel() {
         return;
     }
     const int vertex = model.currentVertex();
-    const QPointF mm = model.layer().mapPixelToMillimeters(contour->at(vertex).point);
+    const QPointF mm = model.boardMillimeters(contour->at(vertex).point);
     vertexX->setValue(mm.x());
     vertexY->setValue(mm.y());
     const QRectF extent = model.contourExtent();
@@ -670,7 +670,7 @@ void BoardOutlineEditorDialog::Impl::updateSelectionPanel() {
     if (model.currentContour() < traces.size() && !traces.at(model.currentContour()).precise_points.isEmpty()) {
         QPolygonF scaled;
         for (const QPointF &p : traces.at(model.currentContour()).precise_points)
-            scaled.append(QPointF(model.sx() * p.x(), model.sy() * p.y()));
+            scaled.append(model.boardAxes(p));
         actual = scaled.boundingRect();
     }
     extentLabel->setText(text(QStringLiteral("Фактический габарит: %1 × %2 мм")
@@ -697,7 +697,9 @@ void BoardOutlineEditorDialog::Impl::showCornerOfCurrentVertex() {
 }
 
 double BoardOutlineEditorDialog::Impl::viewScale() const {
-    return view->transform().m11();
+    // The view may be turned with the levelled board: its scale is the length of the image of the X axis.
+    const QTransform t = view->transform();
+    return std::hypot(t.m11(), t.m12());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -717,7 +719,7 @@ void BoardOutlineEditorDialog::Impl::undo() {
 }
 
 void BoardOutlineEditorDialog::Impl::moveVertex() {
-    if (model.moveCurrentVertex(model.layer().mapMillimetersToPixel(QPointF(vertexX->value(), vertexY->value()))))
+    if (model.moveCurrentVertex(model.pixelFromBoardMillimeters(QPointF(vertexX->value(), vertexY->value()))))
         afterContourChange();
 }
 
@@ -766,12 +768,12 @@ void BoardOutlineEditorDialog::Impl::addCutout() {
     const double w = cutoutWidth->value() / 2.0;
     QList<OutlineControl> contour;
     if (cutoutShape->currentIndex() == 1) {
-        contour = outlineCircleContour(model.layer(), QPointF(cx, cy), w);
+        contour = outlineCircleContour(model.layer(), model.layerMillimetersFromBoard(QPointF(cx, cy)), w);
     } else {
         const double h = cutoutHeight->value() / 2.0;
         for (const QPointF &mm :
              {QPointF(cx - w, cy - h), QPointF(cx + w, cy - h), QPointF(cx + w, cy + h), QPointF(cx - w, cy + h)})
-            contour.append(OutlineControl{model.layer().mapMillimetersToPixel(mm), QStringLiteral("SHARP"), 0.0});
+            contour.append(OutlineControl{model.pixelFromBoardMillimeters(mm), QStringLiteral("SHARP"), 0.0});
     }
     insertCutout(contour);
 }
@@ -815,7 +817,7 @@ bool BoardOutlineEditorDialog::Impl::commitHoles(const QList<MechanicalHole> &ca
 void BoardOutlineEditorDialog::Impl::addNpth() {
     QList<MechanicalHole> candidate = model.holes();
     candidate.append(OutlineEditorModel::makeHole(
-        model.layer().mapMillimetersToPixel(QPointF(npthX->value(), npthY->value())), npthDiameter->value()));
+        model.pixelFromBoardMillimeters(QPointF(npthX->value(), npthY->value())), npthDiameter->value()));
     if (commitHoles(candidate, int(candidate.size()) - 1))
         refreshPreview();
 }
@@ -825,7 +827,7 @@ void BoardOutlineEditorDialog::Impl::editNpth() {
     if (hole < 0)
         return;
     QList<MechanicalHole> candidate = model.holes();
-    candidate[hole].center = model.layer().mapMillimetersToPixel(QPointF(npthX->value(), npthY->value()));
+    candidate[hole].center = model.pixelFromBoardMillimeters(QPointF(npthX->value(), npthY->value()));
     candidate[hole].diameter_mm = npthDiameter->value();
     if (commitHoles(candidate, hole))
         refreshPreview();
@@ -923,6 +925,15 @@ void BoardOutlineEditorDialog::setLanguage(int language) {
     d->refreshNpthList();
     d->rebuildHandles();
     d->updateSelectionPanel();
+}
+
+void BoardOutlineEditorDialog::setBoardTurnDegrees(double degrees) {
+    d->model.setBoardTurnDegrees(degrees);
+    d->view->resetTransform();
+    if (d->model.boardTurnDegrees() != 0.0)
+        d->view->rotate(d->model.boardTurnDegrees());
+    d->updateSelectionPanel();
+    d->fitAll();
 }
 
 void BoardOutlineEditorDialog::setBackgroundPhoto(const QByteArray &bytes, const QSize &size,

@@ -29,6 +29,9 @@ public:
     // A photo under the outline: its bytes, the pixel size the project records for it and the transform from
     // its pixels into the layer's pixels. An empty or undecodable photo is ignored.
     void setBackgroundPhoto(const QByteArray &bytes, const QSize &size, const QTransform &photoToLayer);
+    // The turn that levels the board on screen, in the layer's pixel axes (layerLevellingDegrees): the view shows
+    // the board level, and sizes, coordinates and shifts are measured along the board's axes.
+    void setBoardTurnDegrees(double degrees);
 
     // One trace per contour, in contour order, and the NPTH holes.
     QList<CADTrace> resultTraces() const;

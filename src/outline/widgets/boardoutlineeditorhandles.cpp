@@ -223,7 +223,8 @@ void BoardOutlineEditorDialog::Impl::paintForeground(QPainter *painter) {
     if (tool == OutlineEditorTool::MoveNpth && holeValid)
         holes[hole].center = dragCurrent;
     paintOutlinePreview(painter, QRectF(view->viewport()->rect()), model.layer(), model.resultTraces(), holes,
-                        model.currentContour(), model.currentVertex(), hole, tabs->currentIndex() == NpthTab);
+                        model.currentContour(), model.currentVertex(), hole, tabs->currentIndex() == NpthTab,
+                        model.boardTurnDegrees());
 }
 
 } // namespace Gerber

@@ -189,6 +189,9 @@ struct BoardOutlineEditorDialog::Impl {
     void closePolygon();
     void trimAndClosePolygon();
     std::optional<double> askNpthDiameter(double diameterMillimeters);
+    // The corners of a rectangular cutout dragged from one layer point to another, clockwise from the top left; none
+    // when it has no area.
+    QList<QPointF> cutoutCorners(const QPointF &from, const QPointF &to) const;
     QPainterPath circlePath(const QPointF &centerPixel, double radiusMillimeters) const;
     double edgeNotchTolerance() const;
     std::optional<QList<OutlineControl>> notchFor(const QPointF &start, const QPointF &end,

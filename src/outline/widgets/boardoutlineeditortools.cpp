@@ -227,28 +227,28 @@ void BoardOutlineEditorDialog::Impl::finishTool(const QPointF &point) {
                 applyEdgeNotch(dragStart, point);
             return;
         }
-        const QRectF rect = QRectF(dragStart, point).normalized();
-        if (!(rect.width() > 0.0) || !(rect.height() > 0.0))
+        const QList<QPointF> corners = cutoutCorners(dragStart, point);
+        if (corners.isEmpty())
             return;
-        const QPointF topLeft = layer.mapPixelToMillimeters(rect.topLeft());
-        const QPointF bottomRight = layer.mapPixelToMillimeters(rect.bottomRight());
+        const QPointF topLeft = model.boardMillimeters(corners.at(0));
+        const QPointF bottomRight = model.boardMillimeters(corners.at(2));
         cutoutX->setValue((topLeft.x() + bottomRight.x()) / 2.0);
         cutoutY->setValue((topLeft.y() + bottomRight.y()) / 2.0);
         cutoutWidth->setValue(std::abs(bottomRight.x() - topLeft.x()));
         cutoutHeight->setValue(std::abs(bottomRight.y() - topLeft.y()));
         QList<OutlineControl> contour;
-        for (const QPointF &corner : {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()})
+        for (const QPointF &corner : corners)
             contour.append(OutlineControl{corner, QStringLiteral("SHARP"), 0.0});
         insertCutout(contour);
         return;
     }
     case OutlineEditorTool::CircleCutout: {
         const double radius = layer.distanceMillimeters(dragStart, point);
-        const QPointF centre = layer.mapPixelToMillimeters(dragStart);
+        const QPointF centre = model.boardMillimeters(dragStart);
         cutoutX->setValue(centre.x());
         cutoutY->setValue(centre.y());
         cutoutWidth->setValue(2.0 * radius);
-        insertCutout(outlineCircleContour(layer, centre, radius));
+        insertCutout(outlineCircleContour(layer, model.layerMillimetersFromBoard(centre), radius));
         return;
     }
     case OutlineEditorTool::PasteCutout: {
@@ -289,7 +289,7 @@ void BoardOutlineEditorDialog::Impl::finishTool(const QPointF &point) {
         if (!commitHoles(candidate, changed))
             return;
         cancelTool();
-        const QPointF mm = layer.mapPixelToMillimeters(centre);
+        const QPointF mm = model.boardMillimeters(centre);
         npthX->setValue(mm.x());
         npthY->setValue(mm.y());
         npthDiameter->setValue(*diameter);
@@ -307,7 +307,7 @@ void BoardOutlineEditorDialog::Impl::finishTool(const QPointF &point) {
         if (!commitHoles(candidate, hole))
             return;
         cancelTool();
-        const QPointF mm = layer.mapPixelToMillimeters(point);
+        const QPointF mm = model.boardMillimeters(point);
         npthX->setValue(mm.x());
         npthY->setValue(mm.y());
         refreshPreview();
@@ -325,7 +325,7 @@ void BoardOutlineEditorDialog::Impl::finishTool(const QPointF &point) {
         if (!commitHoles(candidate, int(candidate.size()) - 1))
             return;
         cancelTool();
-        const QPointF mm = layer.mapPixelToMillimeters(point);
+        const QPointF mm = model.boardMillimeters(point);
         npthX->setValue(mm.x());
         npthY->setValue(mm.y());
         npthDiameter->setValue(*diameter);
@@ -342,21 +342,47 @@ void BoardOutlineEditorDialog::Impl::updateGuides(const QPointF &point) {
         return;
     const ProjectImage &layer = model.layer();
     const QRectF reach = scene->sceneRect().united(QRectF(0.0, 0.0, layer.imageWidth(), layer.imageHeight()));
-    guideLines.at(0)->setLine(QLineF(reach.left(), point.y(), reach.right(), point.y()));
-    guideLines.at(1)->setLine(QLineF(point.x(), reach.top(), point.x(), reach.bottom()));
+    if (model.boardTurnDegrees() == 0.0) {
+        guideLines.at(0)->setLine(QLineF(reach.left(), point.y(), reach.right(), point.y()));
+        guideLines.at(1)->setLine(QLineF(point.x(), reach.top(), point.x(), reach.bottom()));
+        return;
+    }
+    // Along the board's axes, as the levelled view shows them.
+    const double span = std::hypot(reach.width(), reach.height());
+    const QTransform unturn = QTransform().rotate(-model.boardTurnDegrees());
+    const QPointF along = unturn.map(QPointF(span, 0.0));
+    const QPointF across = unturn.map(QPointF(0.0, span));
+    guideLines.at(0)->setLine(QLineF(point - along, point + along));
+    guideLines.at(1)->setLine(QLineF(point - across, point + across));
+}
+
+QList<QPointF> BoardOutlineEditorDialog::Impl::cutoutCorners(const QPointF &from, const QPointF &to) const {
+    // Square to the board as the view shows it: along the board's axes when the board is levelled.
+    if (model.boardTurnDegrees() == 0.0) {
+        const QRectF rect = QRectF(from, to).normalized();
+        if (!(rect.width() > 0.0) || !(rect.height() > 0.0))
+            return {};
+        return {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+    }
+    const QRectF rect = QRectF(model.boardMillimeters(from), model.boardMillimeters(to)).normalized();
+    if (!(rect.width() > 0.0) || !(rect.height() > 0.0))
+        return {};
+    QList<QPointF> corners;
+    for (const QPointF &corner : {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()})
+        corners.append(model.pixelFromBoardMillimeters(corner));
+    return corners;
 }
 
 QPainterPath BoardOutlineEditorDialog::Impl::circlePath(const QPointF &centerPixel, double radiusMillimeters) const {
     QPainterPath path;
     if (!(radiusMillimeters > 0.0))
         return path;
-    const ProjectImage &layer = model.layer();
-    const QPointF centre = layer.mapPixelToMillimeters(centerPixel);
+    const QPointF centre = model.boardMillimeters(centerPixel);
     QPolygonF ring;
     for (int i = 0; i <= 64; ++i) {
         const double angle = 2.0 * std::numbers::pi * i / 64.0;
         ring.append(
-            layer.mapMillimetersToPixel(centre + QPointF(std::cos(angle), std::sin(angle)) * radiusMillimeters));
+            model.pixelFromBoardMillimeters(centre + QPointF(std::cos(angle), std::sin(angle)) * radiusMillimeters));
     }
     path.addPolygon(ring);
     return path;
@@ -407,12 +433,14 @@ void BoardOutlineEditorDialog::Impl::updateToolPreview(const QPointF &point) {
         bool startsAtEnd = false;
         if (const auto notch = notchFor(dragStart, point, &startsAtEnd)) {
             path = notchOutline(*notch);
-            const QPointF a = layer.mapPixelToMillimeters(dragStart);
-            const QPointF b = layer.mapPixelToMillimeters(point);
+            const QPointF a = model.boardMillimeters(dragStart);
+            const QPointF b = model.boardMillimeters(point);
             hint = QStringLiteral("Открытая выемка: участок внешнего края между её сторонами будет удалён. %1 × %2 мм")
                        .arg(millimeters(std::abs(a.x() - b.x())), millimeters(std::abs(a.y() - b.y())));
         } else {
-            path.addRect(QRectF(dragStart, point).normalized());
+            const QList<QPointF> corners = cutoutCorners(dragStart, point);
+            if (!corners.isEmpty())
+                path.addPolygon(QPolygonF(corners + QList<QPointF>{corners.first()}));
             hint = QStringLiteral("Замкнутый внутренний вырез. Для открытой выемки начните на жёлтом крае.");
         }
         break;

@@ -12,6 +12,8 @@
 #include <QStaticText>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace Gerber::OutlineEditor {
 
 OutlineView::OutlineView(QWidget *parent) : QGraphicsView(parent) {}
@@ -62,7 +64,7 @@ void OutlineView::mouseDoubleClickEvent(QMouseEvent *event) {
 
 void OutlineView::wheelEvent(QWheelEvent *event) {
     const double factor = event->angleDelta().y() > 0 ? 1.2 : 1.0 / 1.2;
-    const double scale = factor * transform().m11();
+    const double scale = factor * std::hypot(transform().m11(), transform().m12());
     if (scale > kMinimumScale && scale < kMaximumScale)
         this->scale(factor, factor);
     event->accept();

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <functional>
 
 namespace Silkscreen {
@@ -157,6 +158,7 @@ public:
     QLabel *status = nullptr;
     QGraphicsPathItem *preview = nullptr;
     bool synchronizing = false;
+    double levelling = 0.0; // degrees the board frame turns the layer's axes
 };
 
 EditorDialog::Impl::Impl(EditorDialog *owner, const ProjectImage &silkscreenLayer, const ProjectImage &copperLayer,
@@ -270,12 +272,16 @@ EditorFields EditorDialog::Impl::fields() const {
     f.text = text->text();
     f.height = height->value();
     f.stroke = lineWidth->value();
-    f.angle = rotation->value();
+    f.angle = levelling == 0.0 ? rotation->value() : rotation->value() - levelling;
     f.clearance = clearance->value();
     return f;
 }
 
 void EditorDialog::Impl::fit() {
+    if (levelling != 0.0) {
+        view->resetTransform();
+        view->rotate(levelling);
+    }
     view->fitInView(scene->sceneRect(), Qt::KeepAspectRatio);
 }
 
@@ -338,7 +344,7 @@ void EditorDialog::Impl::onRowChanged(int row) {
         text->setText(record->text);
         height->setValue(record->height);
         lineWidth->setValue(record->stroke);
-        rotation->setValue(record->angle);
+        rotation->setValue(levelling == 0.0 ? record->angle : std::remainder(record->angle + levelling, 360.0));
     }
     synchronizing = true;
     for (QGraphicsItem *item : scene->items()) {
@@ -469,6 +475,11 @@ EditorDialog::EditorDialog(const ProjectImage &silkscreenLayer, const ProjectIma
 }
 
 EditorDialog::~EditorDialog() = default;
+
+void EditorDialog::setBoardLevellingDegrees(double degrees) {
+    m_impl->levelling = std::isfinite(degrees) ? degrees : 0.0;
+    m_impl->fit();
+}
 
 void EditorDialog::setMaskOpenings(const QList<QPainterPath> &openings, const QString &status) {
     m_impl->model.setMaskOpenings(openings, status);

@@ -27,6 +27,10 @@ public:
     // they are usable). Until they arrive the clearance is not checked.
     void setMaskOpenings(const QList<QPainterPath> &openings, const QString &status);
 
+    // The turn that levels the board on screen, in the silkscreen layer's pixel axes (layerLevellingDegrees): the
+    // view shows the board level and the rotation box gives angles square to the board, stored less this turn.
+    void setBoardLevellingDegrees(double degrees);
+
     // The strokes of all objects in object order: the silkscreen layer's new stroke list.
     QList<CADTrace> resultObjects() const;
 

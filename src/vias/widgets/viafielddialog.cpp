@@ -6,6 +6,8 @@
 #include "phrasepairs.h"
 #include "separatedpaths.h"
 #include "viafieldregionview.h"
+#include "workerguard.h"
+#include "workerpool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +37,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <exception>
 
 namespace ViaField {
 
@@ -87,17 +88,9 @@ QString layerName(const QList<ProjectImage> &layers, const QString &layerId) {
 
 Plan runCheck(const Planner &planner, const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
               const QList<ComponentLibrary::ComponentInstance> &instances, const Parameters &parameters) {
-    try {
-        return planner(layers, links, &instances, parameters);
-    } catch (const std::exception &exception) {
-        Plan failed;
-        failed.error = QString::fromUtf8(exception.what());
-        return failed;
-    } catch (...) {
-        Plan failed;
-        failed.error = QStringLiteral("Field validation failed / Ошибка проверки поля.");
-        return failed;
-    }
+    return WorkerGuard::run([&] { return planner(layers, links, &instances, parameters); },
+                            QStringLiteral("Field validation failed / Ошибка проверки поля."),
+                            WorkerGuard::failedWith(&Plan::error));
 }
 
 struct Dialog::State {
@@ -739,8 +732,8 @@ void Dialog::State::check(bool insert) {
     QList<ProjectImage> separate = layers;
     separateCopperAreaPaths(separate);
     watcher.setFuture(QtConcurrent::run(
-        [planner = planner, layers = std::move(separate), links = links, instances = instances,
-         parameters = parameters] { return runCheck(planner, layers, links, instances, parameters); }));
+        workerPool(), [planner = planner, layers = std::move(separate), links = links, instances = instances,
+                       parameters = parameters] { return runCheck(planner, layers, links, instances, parameters); }));
 }
 
 void Dialog::State::onCheckFinished() {
