@@ -4,7 +4,8 @@ board. The project holds the board the way the real boards beside the repository
 - one photo `image_1` (a 1-bit PNG of the board's size at 0.01 mm per pixel, all black), its working copy `layer_1`
   and Crop `layer_2`; one CAD layer per copper layer (`cad_layer_3` ...: TOP, INNER 1 ..., BOTTOM) and the outline
   layer `cad_board_outline_1`, all in one synchronization group with identity transforms, MASTER = TOP;
-- each track segment a trace of two points with precise points and its width;
+- each track segment a trace of two points with precise points and its width; each track arc a trace along the arc
+  (its points within 1 um of it, the arc's own ends first and last);
 - each VIA a through VIA: a physical link with a stack over all copper layers and one contact VIA per layer;
 - each footprint one component instance per copper layer that holds its pads, SMD and connector pads as footprint
   pads; a through-hole pad is a footprint pad without drill on its footprint's layer plus a through VIA (drill = the
@@ -15,7 +16,13 @@ board. The project holds the board the way the real boards beside the repository
 Copper text, keep-outs, silkscreen and mask artwork are not converted. Ids are stable: converting a board twice
 gives the same file.
 
-Usage: /usr/bin/python3 kicad2vlm.py BOARD.kicad_pcb PROJECT.vlm
+With --map, a map of the project's objects back to the KiCad items is written beside: `objects` (project object id
+-> `kicad`, the item's key as `item_key` makes it, `net`, `type`) and `frame` (where the board millimetres of the
+project lie in KiCad's nanometres). One KiCad item can stand behind several objects: a through-hole pad is a footprint
+pad and a through VIA. The benchmarks that compare the program with KiCad on the same board read it
+(bench/manufacturing/kicad_reference.py keys KiCad's side the same way).
+
+Usage: /usr/bin/python3 kicad2vlm.py BOARD.kicad_pcb PROJECT.vlm [--map MAP.json]
 """
 import base64
 import hashlib
@@ -37,6 +44,54 @@ LAYER_COLOURS = ["#ff0000", "#ffff00", "#00ff00", "#00ffff", "#ff00ff", "#ff8000
 
 def stable(kind, *parts):
     return kind + "_" + str(uuid.uuid5(NAMESPACE, "\x1f".join(str(p) for p in parts)))
+
+
+def item_key(item, footprint=None, index=None):
+    """The key of a KiCad copper item in the map: "track:", "via:" + its uuid; "pad:" + its footprint's uuid, "/" and
+    its index among the footprint's pads."""
+    if footprint is not None:
+        return "pad:%s/%d" % (footprint.m_Uuid.AsString(), index)
+    return ("via:" if item.GetClass() == "PCB_VIA" else "track:") + item.m_Uuid.AsString()
+
+
+def zone_key(zone, zone_index, layer, island):
+    """The key of one fill island of a zone on a layer, in the order of `zone_islands`."""
+    return "zone:%s/%d/%d/%d" % (zone.m_Uuid.AsString(), zone_index, layer, island)
+
+
+def zone_islands(zone, layer):
+    """A zone's fill on a layer as separate islands, each its outline with its holes. KiCad keeps a fill "fractured"
+    (its holes joined to the outside by slits); unfractured, island k is polygon k of the set."""
+    islands = pcbnew.SHAPE_POLY_SET(zone.GetFilledPolysList(layer))
+    islands.Unfracture(pcbnew.SHAPE_POLY_SET.PM_FAST)
+    return islands
+
+
+def arc_points(arc, tolerance_nm=1000.0):
+    """Points along a track arc, its ends exact and every chord within `tolerance_nm` of the arc."""
+    a, m, b = arc.GetStart(), arc.GetMid(), arc.GetEnd()
+    ax, ay, mx, my, bx, by = float(a.x), float(a.y), float(m.x), float(m.y), float(b.x), float(b.y)
+    d = 2.0 * (ax * (my - by) + mx * (by - ay) + bx * (ay - my))
+    if abs(d) < 1e-9:
+        return [a, b]
+    ux = ((ax * ax + ay * ay) * (my - by) + (mx * mx + my * my) * (by - ay) + (bx * bx + by * by) * (ay - my)) / d
+    uy = ((ax * ax + ay * ay) * (bx - mx) + (mx * mx + my * my) * (ax - bx) + (bx * bx + by * by) * (mx - ax)) / d
+    radius = math.hypot(ax - ux, ay - uy)
+    first = math.atan2(ay - uy, ax - ux)
+    middle = math.atan2(my - uy, mx - ux)
+    last = math.atan2(by - uy, bx - ux)
+    # The sweep from start to end that passes the mid point.
+    sweep = (last - first) % (2 * math.pi)
+    if (middle - first) % (2 * math.pi) > sweep:
+        sweep -= 2 * math.pi
+    step = 2.0 * math.acos(max(-1.0, 1.0 - tolerance_nm / radius)) if radius > tolerance_nm else math.pi / 2
+    steps = max(1, int(math.ceil(abs(sweep) / max(step, 1e-6))))
+    points = [a]
+    for k in range(1, steps):
+        angle = first + sweep * k / steps
+        points.append(pcbnew.wxPoint(int(round(ux + radius * math.cos(angle))), int(round(uy + radius * math.sin(angle)))))
+    points.append(b)
+    return points
 
 
 def png_1bit(width, height):
@@ -134,6 +189,11 @@ class Converter:
         self.holes = []
         # What each zone island may connect to: (layer, net) -> [(bounding box in px, override key)]
         self.contacts = {}
+        # Project object id -> the KiCad item behind it (the map).
+        self.objects = {}
+
+    def mapped(self, object_id, key, net, kind):
+        self.objects[object_id] = {"kicad": key, "net": net, "type": kind}
 
     # Board millimetres and pixels: the outline's minimum corner is (0, 0) mm and (MARGIN_PX, MARGIN_PX) px.
     def px(self, point):
@@ -200,8 +260,9 @@ class Converter:
                 contours.append(chain)
         return contours
 
-    def add_through_via(self, key, position, copper_mm, drill_mm, net, comment):
+    def add_through_via(self, key, position, copper_mm, drill_mm, net, comment, kicad):
         link_id = stable("via_physical", key)
+        self.mapped(link_id, kicad, net, "VIA")
         centre = self.px(position)
         board_mm = self.mm(position)
         members = []
@@ -235,26 +296,26 @@ class Converter:
         for track in self.board.GetTracks():
             if track.GetClass() == "PCB_VIA":
                 self.add_through_via(track.m_Uuid.AsString(), track.GetPosition(), track.GetWidth() / 1e6,
-                                     track.GetDrillValue() / 1e6, track.GetNetname(), "KiCad via")
+                                     track.GetDrillValue() / 1e6, track.GetNetname(), "KiCad via", item_key(track))
                 continue
-            if track.GetClass() != "PCB_TRACK" or track.GetLayer() not in self.traces:
+            if track.GetClass() not in ("PCB_TRACK", "PCB_ARC") or track.GetLayer() not in self.traces:
                 continue
-            a, b = self.px(track.GetStart()), self.px(track.GetEnd())
+            ends = arc_points(track) if track.GetClass() == "PCB_ARC" else [track.GetStart(), track.GetEnd()]
+            points = [self.px(p) for p in ends]
             trace_id = stable("trace", track.m_Uuid.AsString())
+            self.mapped(trace_id, item_key(track), track.GetNetname(), "TRACE")
             width = track.GetWidth() / 1e6
             self.traces[track.GetLayer()].append({
                 "annotation_function": "", "comment": "", "confidence": 1, "corner_control_points": [],
                 "corner_radius_mm": 0, "corner_style": "SHARP", "corner_target_index": -1, "id": trace_id,
-                "points": [{"x": int(round(a[0])), "y": int(round(a[1]))},
-                           {"x": int(round(b[0])), "y": int(round(b[1]))}],
-                "precise_points": [{"x": round(a[0], 4), "y": round(a[1], 4)},
-                                   {"x": round(b[0], 4), "y": round(b[1], 4)}],
+                "points": [{"x": int(round(p[0])), "y": int(round(p[1]))} for p in points],
+                "precise_points": [{"x": round(p[0], 4), "y": round(p[1], 4)} for p in points],
                 "status": "KiCad", "unfinished": False, "width_mm": round(width, 6),
             })
             half = width / MM_PER_PX / 2.0
+            xs, ys = [p[0] for p in points], [p[1] for p in points]
             self.contact(track.GetLayer(), track.GetNetname(),
-                         (min(a[0], b[0]) - half, min(a[1], b[1]) - half, max(a[0], b[0]) + half,
-                          max(a[1], b[1]) + half), "trace:" + trace_id)
+                         (min(xs) - half, min(ys) - half, max(xs) + half, max(ys) + half), "trace:" + trace_id)
 
     def footprints(self):
         shapes = {pcbnew.PAD_SHAPE_CIRCLE: "ROUND", pcbnew.PAD_SHAPE_RECT: "RECTANGLE",
@@ -268,16 +329,17 @@ class Converter:
                 attribute = pad.GetAttribute()
                 if attribute == pcbnew.PAD_ATTRIB_NPTH:
                     centre = self.px(pad.GetPosition())
-                    self.holes.append({"diameter_mm": round(pad.GetDrillSize().x / 1e6, 6),
-                                       "id": stable("npth", footprint.m_Uuid.AsString(), index),
+                    hole_id = stable("npth", footprint.m_Uuid.AsString(), index)
+                    self.holes.append({"diameter_mm": round(pad.GetDrillSize().x / 1e6, 6), "id": hole_id,
                                        "x": round(centre[0], 4), "y": round(centre[1], 4)})
+                    self.mapped(hole_id, item_key(pad, footprint, index), "", "NPTH")
                     continue
                 if attribute == pcbnew.PAD_ATTRIB_PTH:
                     layer = home
                     size = pad.GetSize()
                     self.add_through_via(footprint.m_Uuid.AsString() + "/" + str(index), pad.GetPosition(),
                                          min(size.x, size.y) / 1e6, pad.GetDrillSize().x / 1e6, pad.GetNetname(),
-                                         "KiCad through-hole pad")
+                                         "KiCad through-hole pad", item_key(pad, footprint, index))
                 else:
                     layer = top if pad.IsOnLayer(top) else bottom if pad.IsOnLayer(bottom) else None
                 if layer is not None:
@@ -325,6 +387,7 @@ class Converter:
             cx, cy = self.px(pad.GetPosition())
             half = max(size.x, size.y) / NM_PER_PX / 2.0
             pad_key = component_pad_id(instance_id, pad_id)
+            self.mapped(pad_key, item_key(pad, footprint, index), pad.GetNetname(), "COMPONENT_PAD")
             self.contact(layer, pad.GetNetname(), (cx - half, cy - half, cx + half, cy + half), "footprint:" + pad_key)
         fpid = footprint.GetFPID().GetUniStringLibId()
         self.instances.append({
@@ -360,10 +423,8 @@ class Converter:
             for layer in zone.GetLayerSet().Seq():
                 if layer not in areas:
                     continue
-                # KiCad keeps a fill "fractured" (its holes joined to the outside by slits); unfractured, each
-                # island's outline is its outer contour, and the holes are left to the program's own clearances.
-                islands = pcbnew.SHAPE_POLY_SET(zone.GetFilledPolysList(layer))
-                islands.Unfracture(pcbnew.SHAPE_POLY_SET.PM_FAST)
+                # Each island's outline is its outer contour; the holes are left to the program's own clearances.
+                islands = zone_islands(zone, layer)
                 for island in range(islands.OutlineCount()):
                     chain = islands.Outline(island)
                     points = [self.px(chain.CPoint(k)) for k in range(chain.PointCount())]
@@ -380,13 +441,15 @@ class Converter:
                         if other[0] <= box[2] and other[2] >= box[0] and other[1] <= box[3] and other[3] >= box[1]:
                             keys.append(key)
                     overrides = [{"key": key, "mode": 1} for key in sorted(set(keys))]
+                    area_id = stable("copper_area", zone.m_Uuid.AsString(), zone_index, layer, island)
+                    self.mapped(area_id, zone_key(zone, zone_index, layer, island), zone.GetNetname(), "COPPER_AREA")
                     areas[layer].append({
                         "annotation_function": "", "comment": "KiCad zone " + zone.GetNetname(), "confidence": 1,
                         "copper_contact_rules": {"auto_refill": True, "overrides": overrides},
                         "copper_net": zone.GetNetname().strip(), "explicit_copper_rules": True,
                         "ground_clearance_mm": round(max(0.05, zone.GetLocalClearance() / 1e6), 6),
                         "ground_plane": True,
-                        "id": stable("copper_area", zone.m_Uuid.AsString(), zone_index, layer, island),
+                        "id": area_id,
                         "outline": [{"x": int(round(p[0])), "y": int(round(p[1]))} for p in points],
                         "shape": "POLYGON", "status": "KiCad",
                     })
@@ -472,13 +535,28 @@ def component_pad_id(instance_id, pad_id):
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    map_path = None
+    if len(args) == 4 and args[2] == "--map":
+        map_path = args[3]
+        args = args[:2]
+    if len(args) != 2:
         raise SystemExit(__doc__)
-    board = pcbnew.LoadBoard(sys.argv[1])
-    name = sys.argv[1].rsplit("/", 1)[-1].rsplit(".", 1)[0]
-    project = Converter(board).project(name)
-    with open(sys.argv[2], "w", encoding="utf-8") as out:
+    board = pcbnew.LoadBoard(args[0])
+    name = args[0].rsplit("/", 1)[-1].rsplit(".", 1)[0]
+    converter = Converter(board)
+    project = converter.project(name)
+    with open(args[1], "w", encoding="utf-8") as out:
         json.dump(project, out, ensure_ascii=False, indent=4, sort_keys=True)
+    if map_path:
+        # Board millimetres (Y down) = (KiCad nm - origin_nm) / 1e6; Y up = (max_y_nm - KiCad y nm) / 1e6.
+        frame = {"origin_nm": list(converter.origin), "max_y_nm": converter.origin[1] + converter.size_nm[1],
+                 "size_mm": [converter.size_nm[0] / 1e6, converter.size_nm[1] / 1e6],
+                 "copper_layers": [{"id": converter.layer_ids[layer], "kicad": layer,
+                                    "name": pcbnew.BOARD.GetStandardLayerName(layer)} for layer in converter.copper]}
+        with open(map_path, "w", encoding="utf-8") as out:
+            json.dump({"frame": frame, "objects": converter.objects}, out, ensure_ascii=False, indent=1,
+                      sort_keys=True)
 
 
 if __name__ == "__main__":
