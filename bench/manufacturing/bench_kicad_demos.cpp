@@ -276,21 +276,46 @@ DrillComparison compareDrills(const QList<Hit> &kicad, const QList<Hit> &ours) {
 
 // ---- copper pictures
 
-// gerbv renders the file's window from `origin` (millimetres of the file, lower left) at `ppm` pixels per millimetre.
+// gerbv renders the file's window from `origin` (millimetres of the file, lower left) at `ppm` pixels per millimetre,
+// in tiles of at most 2000 pixels a side (the largest window gerbv exports), put together into one picture.
 QImage renderGerbv(const QString &gerbv, const QString &file, const QPointF &origin, const QSize &pixels, double ppm,
                    const QString &png) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // gerbv refuses an origin of more than about 20 characters: the shortest form of each number.
-    process.start(gerbv, {QStringLiteral("--export=png"), QStringLiteral("--dpi=%1").arg(ppm * 25.4, 0, 'g', 10),
-                          QStringLiteral("--units=mm"),
-                          QStringLiteral("--origin=%1x%2").arg(origin.x(), 0, 'g', 10).arg(origin.y(), 0, 'g', 10),
-                          QStringLiteral("--window=%1x%2").arg(pixels.width()).arg(pixels.height()),
-                          QStringLiteral("--border=0"), QStringLiteral("--background=#ffffff"),
-                          QStringLiteral("--foreground=#000000ff"), QStringLiteral("--output=") + png, file});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(900000))
-        return QImage();
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
+    constexpr int kTile = 2000;
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int top = 0; top < pixels.height(); top += kTile) {
+        for (int left = 0; left < pixels.width(); left += kTile) {
+            const QSize tile(std::min(kTile, pixels.width() - left), std::min(kTile, pixels.height() - top));
+            // The tile's lower left corner: `left` pixels right of the origin, the rows below it up from the bottom.
+            const QPointF corner(origin.x() + left / ppm, origin.y() + (pixels.height() - top - tile.height()) / ppm);
+            const QString tilePng = png + QStringLiteral(".tile.png");
+            QFile::remove(tilePng);
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            // gerbv refuses an origin of more than about 20 characters: the shortest form of each number.
+            process.start(gerbv,
+                          {QStringLiteral("--export=png"), QStringLiteral("--dpi=%1").arg(ppm * 25.4, 0, 'g', 10),
+                           QStringLiteral("--units=mm"),
+                           QStringLiteral("--origin=%1x%2").arg(corner.x(), 0, 'g', 10).arg(corner.y(), 0, 'g', 10),
+                           QStringLiteral("--window=%1x%2").arg(tile.width()).arg(tile.height()),
+                           QStringLiteral("--border=0"), QStringLiteral("--background=#ffffff"),
+                           QStringLiteral("--foreground=#000000ff"), QStringLiteral("--output=") + tilePng, file});
+            if (!process.waitForStarted(10000) || !process.waitForFinished(900000))
+                return QImage();
+            const QImage part = QImage(tilePng).convertToFormat(QImage::Format_RGB32);
+            QFile::remove(tilePng);
+            if (part.size() != tile) {
+                std::printf("  gerbv did not render %s: %s\n", qPrintable(file),
+                            process.readAll().trimmed().constData());
+                return QImage();
+            }
+            for (int y = 0; y < tile.height(); ++y)
+                std::copy_n(reinterpret_cast<const QRgb *>(part.constScanLine(y)), tile.width(),
+                            reinterpret_cast<QRgb *>(picture.scanLine(top + y)) + left);
+        }
+    }
+    picture.save(png);
+    return picture;
 }
 
 bool dark(const QImage &image, int x, int y) {
@@ -400,8 +425,10 @@ BoardRow checkBoard(const QString &board, const QString &folder, const QString &
     std::printf("  rebuild: %d connections, %d networks\n", stats.connectionCount, stats.networkCount);
     for (const ProjectImage &layer : project.layers())
         for (const CopperArea &area : layer.copperAreas())
-            if (area.ground_plane && (!area.fill_valid || !area.fill_error.isEmpty() || area.refill_required))
-                std::printf("  fill of %s on %s: %s%s\n", qPrintable(area.id), qPrintable(layer.id()),
+            if (area.ground_plane &&
+                (!area.isValid() || !area.fill_valid || !area.fill_error.isEmpty() || area.refill_required))
+                std::printf("  fill of %s on %s: %s%s%s\n", qPrintable(area.id), qPrintable(layer.id()),
+                            area.isValid() ? "" : "outline refused by connectivity ",
                             area.fill_valid ? "" : "not filled ", qPrintable(area.fill_error));
     // The rebuilt project, for a look at what differs.
     if (!writeProjectFile(QDir(folder).filePath(QStringLiteral("rebuilt.vlm")), project, &error))

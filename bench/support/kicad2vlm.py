@@ -94,6 +94,28 @@ def arc_points(arc, tolerance_nm=1000.0):
     return points
 
 
+def pixel_outlines(points):
+    """A closed outline of pixel points as outlines of whole pixels that the program takes for an area: no point
+    repeated, no edges that cross or touch (a neck that the rounding closes parts the outline in two), each of three
+    points at least and some area."""
+    rounded = pcbnew.SHAPE_POLY_SET()
+    rounded.NewOutline()
+    for x, y in points:
+        rounded.Append(int(round(x)), int(round(y)))
+    # SWIG names the modes the wrong way round: PM_STRICTLY_SIMPLE is False, PM_FAST is True.
+    rounded.Simplify(False)
+    outlines = []
+    for k in range(rounded.OutlineCount()):
+        chain = rounded.COutline(k)
+        outline = [(chain.CPoint(i).x, chain.CPoint(i).y) for i in range(chain.PointCount())]
+        twice_area = sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(outline, outline[1:] + outline[:1]))
+        if len(outline) >= 3 and abs(twice_area) >= 2:
+            outlines.append(outline)
+    # The largest first: it keeps the island's id.
+    outlines.sort(key=lambda o: -abs(sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(o, o[1:] + o[:1]))))
+    return outlines
+
+
 def png_1bit(width, height):
     """A black 1-bit PNG of the given size; rows of zeros compress to almost nothing."""
     def chunk(kind, data):
@@ -390,12 +412,14 @@ class Converter:
             self.mapped(pad_key, item_key(pad, footprint, index), pad.GetNetname(), "COMPONENT_PAD")
             self.contact(layer, pad.GetNetname(), (cx - half, cy - half, cx + half, cy + half), "footprint:" + pad_key)
         fpid = footprint.GetFPID().GetUniStringLibId()
+        # The definition of a second side's pads is a footprint of its own, which its component must name.
+        footprint_id = "kicad:" + fpid + ("@" + self.layer_ids[layer] if second else "")
         self.instances.append({
             "board_side": "BOTTOM" if bottom else "TOP", "comment": fpid,
             "definition_snapshot": {
                 "component": {
-                    "category": "", "compatible_footprint_ids": ["kicad:" + fpid], "datasheets": [],
-                    "default_footprint_id": "kicad:" + fpid,
+                    "category": "", "compatible_footprint_ids": [footprint_id], "datasheets": [],
+                    "default_footprint_id": footprint_id,
                     "description": "KiCad footprint %s (%s)" % (footprint.GetReference(), fpid),
                     "display_name": footprint.GetValue() or reference, "id": "kicad.component." + instance_id,
                     "image_asset_keys": [], "manufacturer": "", "markings": [], "part_number": "", "pins": list(pins.values()),
@@ -403,7 +427,7 @@ class Converter:
                 },
                 "footprint": {
                     "body_size_mm": {"height": 1.0, "width": 1.0}, "display_name": fpid.split(":")[-1],
-                    "id": "kicad:" + fpid + ("@" + self.layer_ids[layer] if second else ""),
+                    "id": footprint_id,
                     "mount_technology": "SURFACE_MOUNT", "package_name": fpid, "pads": footprint_pads,
                     "pin_one_pad_id": footprint_pads[0]["id"], "source_document_reference": "", "version": "KiCad",
                 },
@@ -433,27 +457,33 @@ class Converter:
                     while len(points) > 20000:
                         points = simplified(points, tolerance)
                         tolerance *= 2
-                    xs, ys = [p[0] for p in points], [p[1] for p in points]
-                    reach = 100.0
-                    box = (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
-                    keys = []
-                    for other, key in self.contacts.get((layer, zone.GetNetname()), []):
-                        if other[0] <= box[2] and other[2] >= box[0] and other[1] <= box[3] and other[3] >= box[1]:
-                            keys.append(key)
-                    overrides = [{"key": key, "mode": 1} for key in sorted(set(keys))]
-                    area_id = stable("copper_area", zone.m_Uuid.AsString(), zone_index, layer, island)
-                    self.mapped(area_id, zone_key(zone, zone_index, layer, island), zone.GetNetname(), "COPPER_AREA")
-                    areas[layer].append({
-                        "annotation_function": "", "comment": "KiCad zone " + zone.GetNetname(), "confidence": 1,
-                        "copper_contact_rules": {"auto_refill": True, "overrides": overrides},
-                        "copper_net": zone.GetNetname().strip(), "explicit_copper_rules": True,
-                        "ground_clearance_mm": round(max(0.05, zone.GetLocalClearance() / 1e6), 6),
-                        "ground_plane": True,
-                        "id": area_id,
-                        "outline": [{"x": int(round(p[0])), "y": int(round(p[1]))} for p in points],
-                        "shape": "POLYGON", "status": "KiCad",
-                    })
+                    for piece, outline in enumerate(pixel_outlines(points)):
+                        self.zone_area(areas[layer], zone, zone_index, layer, island, piece, outline)
         return areas
+
+    def zone_area(self, areas, zone, zone_index, layer, island, piece, points):
+        """One area of a zone fill island (or a piece of it, `piece` > 0) with the Connect rules of the copper near it."""
+        xs, ys = [p[0] for p in points], [p[1] for p in points]
+        reach = 100.0
+        box = (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
+        keys = []
+        for other, key in self.contacts.get((layer, zone.GetNetname()), []):
+            if other[0] <= box[2] and other[2] >= box[0] and other[1] <= box[3] and other[3] >= box[1]:
+                keys.append(key)
+        overrides = [{"key": key, "mode": 1} for key in sorted(set(keys))]
+        parts = (zone_index, layer, island) + ((piece,) if piece else ())
+        area_id = stable("copper_area", zone.m_Uuid.AsString(), *parts)
+        self.mapped(area_id, zone_key(zone, zone_index, layer, island), zone.GetNetname(), "COPPER_AREA")
+        areas.append({
+            "annotation_function": "", "comment": "KiCad zone " + zone.GetNetname(), "confidence": 1,
+            "copper_contact_rules": {"auto_refill": True, "overrides": overrides},
+            "copper_net": zone.GetNetname().strip(), "explicit_copper_rules": True,
+            "ground_clearance_mm": round(max(0.05, zone.GetLocalClearance() / 1e6), 6),
+            "ground_plane": True,
+            "id": area_id,
+            "outline": [{"x": x, "y": y} for x, y in points],
+            "shape": "POLYGON", "status": "KiCad",
+        })
 
     def project(self, name):
         contours = self.outline()
