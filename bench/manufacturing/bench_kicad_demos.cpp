@@ -4,7 +4,8 @@
 //   converter's map: a KiCad island whose objects lie in several networks is a split, a network that holds objects
 //   of several KiCad islands is a short (an object in no connection is a network of its own);
 // - drill: every hit of the package's PTH.drl and NPTH.drl against KiCad's Excellon files, matched within 1 um in
-//   place and diameter (a KiCad slot counts apart);
+//   place and diameter; a KiCad slot, counted apart, against a round hole of its width at its middle (the program
+//   drills round holes only);
 // - copper: every copper layer of the package and KiCad's plot of it rendered by gerbv in the same board window; the
 //   pixels that differ, per layer, as a share of the window and of KiCad's copper.
 // Prints what differs, board by board, then one table. Not timed; the work folders stay with --out.
@@ -132,14 +133,14 @@ NetworkComparison compareNetworks(const CADProject &project, const QJsonObject &
 // ---- drill hits
 
 struct Hit {
-    QPointF at; // millimetres, the program's board frame (Y up)
+    QPointF at; // millimetres, the program's board frame (Y up); a slot's middle
     double diameter = 0.0;
     bool plated = true;
     bool slot = false;
 };
 
 // The hits of an Excellon file written with decimal millimetres, as KiCad and the program write them; slots (G85 or
-// a routed G00/M15/G01/M16 stretch) are hits marked as slots at their start.
+// a routed G00/M15/G01/M16 stretch) are hits marked as slots at their middle.
 QList<Hit> readExcellon(const QString &path, bool plated, const QTransform &toBoard) {
     QList<Hit> hits;
     QFile file(path);
@@ -147,7 +148,7 @@ QList<Hit> readExcellon(const QString &path, bool plated, const QTransform &toBo
         return hits;
     std::map<int, double> tools;
     double diameter = 0.0;
-    QPointF last;
+    QPointF last, slotStart;
     bool routing = false;
     static const QRegularExpression toolDefinition(QStringLiteral("^T(\\d+)C([0-9.]+)"));
     static const QRegularExpression toolSelect(QStringLiteral("^T(\\d+)$"));
@@ -179,11 +180,12 @@ QList<Hit> readExcellon(const QString &path, bool plated, const QTransform &toBo
         }
         if (line == QLatin1String("M15")) {
             routing = true;
-            hits.append({toBoard.map(last), diameter, plated, true});
+            slotStart = last;
             continue;
         }
         if (line == QLatin1String("M16")) {
             routing = false;
+            hits.append({toBoard.map((slotStart + last) / 2.0), diameter, plated, true});
             continue;
         }
         if (line.startsWith(QLatin1String("G00"))) {
@@ -197,9 +199,10 @@ QList<Hit> readExcellon(const QString &path, bool plated, const QTransform &toBo
         if (line.startsWith(QLatin1Char('X')) || line.startsWith(QLatin1Char('Y'))) {
             const int g85 = line.indexOf(QLatin1String("G85"));
             last = point(g85 >= 0 ? line.left(g85) : line, last);
-            hits.append({toBoard.map(last), diameter, plated, g85 >= 0});
+            const QPointF start = last;
             if (g85 >= 0)
                 last = point(line.mid(g85 + 3), last);
+            hits.append({toBoard.map((start + last) / 2.0), diameter, plated, g85 >= 0});
         }
     }
     return hits;
@@ -209,7 +212,8 @@ struct DrillComparison {
     int kicadHits = 0;
     int kicadSlots = 0;
     int ourHits = 0;
-    int matched = 0;
+    int matched = 0;       // KiCad's round hits with one of ours in place and diameter
+    int slotsMatched = 0;  // KiCad's slots with a round hole of ours of the slot's width at its middle
     QStringList unmatched; // the first few of both sides
 };
 
@@ -225,16 +229,7 @@ DrillComparison compareDrills(const QList<Hit> &kicad, const QList<Hit> &ours) {
         cells[cell(ours.at(i).at)].append(i);
     std::vector<bool> used(ours.size(), false);
     for (const Hit &hit : kicad) {
-        if (hit.slot) {
-            ++result.kicadSlots;
-            if (result.unmatched.size() < 8)
-                result.unmatched << QStringLiteral("KiCad slot %1 at (%2, %3): a round hole here")
-                                        .arg(hit.diameter, 0, 'f', 3)
-                                        .arg(hit.at.x(), 0, 'f', 4)
-                                        .arg(hit.at.y(), 0, 'f', 4);
-            continue;
-        }
-        ++result.kicadHits;
+        ++(hit.slot ? result.kicadSlots : result.kicadHits);
         const auto [cx, cy] = cell(hit.at);
         int found = -1;
         for (qint64 dx = -1; dx <= 1 && found < 0; ++dx) {
@@ -254,10 +249,11 @@ DrillComparison compareDrills(const QList<Hit> &kicad, const QList<Hit> &ours) {
         }
         if (found >= 0) {
             used[found] = true;
-            ++result.matched;
+            ++(hit.slot ? result.slotsMatched : result.matched);
         } else if (result.unmatched.size() < 8) {
-            result.unmatched << QStringLiteral("KiCad %1 hole %2 at (%3, %4) has no match")
+            result.unmatched << QStringLiteral("KiCad %1 %2 %3 at (%4, %5) has no match")
                                     .arg(hit.plated ? "plated" : "non-plated")
+                                    .arg(hit.slot ? "slot" : "hole")
                                     .arg(hit.diameter, 0, 'f', 3)
                                     .arg(hit.at.x(), 0, 'f', 4)
                                     .arg(hit.at.y(), 0, 'f', 4);
@@ -406,7 +402,7 @@ BoardRow checkBoard(const QString &board, const QString &folder, const QString &
     const QJsonObject objects = map.value(QStringLiteral("objects")).toObject();
     const QJsonObject frame = map.value(QStringLiteral("frame")).toObject();
     for (const QJsonValue &item : kicad.value(QStringLiteral("not_converted")).toArray())
-        std::printf("  converted approximately: %s: %s\n",
+        std::printf("  not converted as in KiCad: %s: %s\n",
                     qPrintable(item.toObject().value(QStringLiteral("item")).toString()),
                     qPrintable(item.toObject().value(QStringLiteral("why")).toString()));
 
@@ -572,8 +568,9 @@ int main(int argc, char **argv) {
             copper << row.failure;
         QString drill = QStringLiteral("%1 / %2").arg(row.drill.matched).arg(row.drill.kicadHits);
         if (row.drill.kicadSlots > 0)
-            drill += QStringLiteral(" (+%1 slots)").arg(row.drill.kicadSlots);
-        if (row.drill.ourHits != row.drill.matched)
+            drill +=
+                QStringLiteral("; slots as round holes %1 / %2").arg(row.drill.slotsMatched).arg(row.drill.kicadSlots);
+        if (row.drill.ourHits != row.drill.matched + row.drill.slotsMatched)
             drill += QStringLiteral(", ours %1").arg(row.drill.ourHits);
         std::printf("| %s | %d | %d / %d | %lld | %lld | %s | %s |\n", qPrintable(row.name), row.segments,
                     row.networks.ourNetworks, row.networks.kicadIslands, qlonglong(row.networks.splits.size()),

@@ -2,8 +2,10 @@
 - its copper islands as KiCad's connectivity finds them: every track, arc, VIA, pad and zone fill island, keyed as
   bench/support/kicad2vlm.py keys the items it converts, joined where KiCad connects them (the board's fills as
   saved, as the converter reads them);
-- its copper layers plotted as Gerber X2 files, and its Excellon drill files (plated and non-plated apart, metric,
-  decimal, no offset).
+- its copper layers plotted as Gerber X2 files without the copper that the converter does not carry (texts and
+  graphic shapes on copper layers, the board's and the footprints'; they are moved to a user layer first, and
+  listed in `not_converted`), and its Excellon drill files (plated and non-plated apart, metric, decimal, no
+  offset).
 
 Usage: /usr/bin/python3 kicad_reference.py BOARD.kicad_pcb OUTPUT_FOLDER
 Writes OUTPUT_FOLDER/kicad.json: `islands` (item key -> island number), `island_nets` (island number -> the nets of
@@ -120,6 +122,23 @@ def copper_islands(board):
     return result, {n: sorted(v) for n, v in island_nets.items()}, not_converted
 
 
+def move_unconverted_copper(board, not_converted):
+    """Moves the texts and graphic shapes on copper layers to Cmts.User, so that the plot holds what the converter
+    carries; lists them in `not_converted` by kind and layer."""
+    copper = set(board.GetEnabledLayers().CuStack())
+    found = {}
+    items = list(board.GetDrawings())
+    for footprint in board.GetFootprints():
+        items += list(footprint.GraphicalItems()) + [footprint.Reference(), footprint.Value()]
+    for item in items:
+        if item.GetLayer() in copper:
+            key = (item.GetClass(), pcbnew.BOARD.GetStandardLayerName(item.GetLayer()))
+            found[key] = found.get(key, 0) + 1
+            item.SetLayer(pcbnew.Cmts_User)
+    for (kind, layer), count in sorted(found.items()):
+        not_converted.append({"item": "%d %s on %s" % (count, kind, layer), "why": "copper text or graphics"})
+
+
 def plot(board, out):
     files = {}
     controller = pcbnew.PLOT_CONTROLLER(board)
@@ -152,6 +171,7 @@ def main():
     out = os.path.abspath(sys.argv[2])
     os.makedirs(out, exist_ok=True)
     islands, island_nets, not_converted = copper_islands(board)
+    move_unconverted_copper(board, not_converted)
     copper, drill = plot(board, out)
     with open(os.path.join(out, "kicad.json"), "w", encoding="utf-8") as f:
         json.dump({"islands": islands, "island_nets": island_nets, "copper": copper, "drill": drill,

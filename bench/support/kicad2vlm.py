@@ -8,11 +8,14 @@ board. The project holds the board the way the real boards beside the repository
   (its points within 1 um of it, the arc's own ends first and last);
 - each VIA a through VIA: a physical link with a stack over all copper layers and one contact VIA per layer;
 - each footprint one component instance per copper layer that holds its pads, SMD and connector pads as footprint
-  pads; a through-hole pad is a footprint pad without drill on its footprint's layer plus a through VIA (drill = the
-  pad's hole, copper = the pad's smaller side) on every copper layer;
+  pads; a through-hole pad is a footprint pad without drill on every copper layer where KiCad flashes it plus a
+  through VIA (drill = the pad's hole, copper = the pad's smaller side) on every copper layer;
 - each zone fill island a GND plane with explicit copper rules: the island's outline, the zone's net and clearance,
   and a Connect rule for every trace, VIA and pad of its net near it;
-- the Edge.Cuts segments and arcs chained into closed outline traces; non-plated pad holes as NPTH holes.
+- each island that KiCad's fill removed (an island of the zone's copper that reaches no item of its net) a copper
+  void over it, grown by the zone's clearance, so that the program's fill leaves it out as well;
+- the Edge.Cuts segments and arcs chained into closed outline traces; non-plated pad holes as NPTH holes. A slotted
+  hole becomes a round hole of the slot's width at its middle (the program drills round holes only).
 Copper text, keep-outs, silkscreen and mask artwork are not converted. Ids are stable: converting a board twice
 gives the same file.
 
@@ -352,19 +355,20 @@ class Converter:
                 if attribute == pcbnew.PAD_ATTRIB_NPTH:
                     centre = self.px(pad.GetPosition())
                     hole_id = stable("npth", footprint.m_Uuid.AsString(), index)
-                    self.holes.append({"diameter_mm": round(pad.GetDrillSize().x / 1e6, 6), "id": hole_id,
+                    self.holes.append({"diameter_mm": round(min(pad.GetDrillSize().x, pad.GetDrillSize().y) / 1e6, 6), "id": hole_id,
                                        "x": round(centre[0], 4), "y": round(centre[1], 4)})
                     self.mapped(hole_id, item_key(pad, footprint, index), "", "NPTH")
                     continue
                 if attribute == pcbnew.PAD_ATTRIB_PTH:
-                    layer = home
                     size = pad.GetSize()
                     self.add_through_via(footprint.m_Uuid.AsString() + "/" + str(index), pad.GetPosition(),
-                                         min(size.x, size.y) / 1e6, pad.GetDrillSize().x / 1e6, pad.GetNetname(),
+                                         min(size.x, size.y) / 1e6, min(pad.GetDrillSize().x, pad.GetDrillSize().y) / 1e6, pad.GetNetname(),
                                          "KiCad through-hole pad", item_key(pad, footprint, index))
+                    # Its copper on every layer where KiCad flashes it.
+                    layers = [layer for layer in self.copper if pad.FlashLayer(layer)]
                 else:
-                    layer = top if pad.IsOnLayer(top) else bottom if pad.IsOnLayer(bottom) else None
-                if layer is not None:
+                    layers = [top] if pad.IsOnLayer(top) else [bottom] if pad.IsOnLayer(bottom) else []
+                for layer in layers:
                     groups.setdefault(layer, []).append((index, pad))
             for layer, pads in sorted(groups.items(), key=lambda item: item[0] != home):
                 self.instance(footprint, layer, pads, shapes, used_references, layer != home)
@@ -376,15 +380,17 @@ class Converter:
         instance_id = str(uuid.uuid5(NAMESPACE, footprint.m_Uuid.AsString() + "\x1f" + self.layer_ids[layer]))
         reference = footprint.GetReference().strip() or "FP"
         if second:
-            reference += "_B" if bottom else "_F"
+            position_in_stack = self.copper.index(layer)
+            reference += "_B" if bottom else "_F" if position_in_stack == 0 else "_In%d" % position_in_stack
         while reference.upper() in used_references:
             reference += "_"
         used_references.add(reference.upper())
         theta = math.radians(rotation)
         footprint_pads, pins = [], {}
         for index, pad in pads:
-            # The pad centre in the footprint's frame: undo the placement (rotation, then the bottom side's flip).
-            px, py = self.mm(pad.GetPosition())
+            # The centre of the pad's copper (KiCad's pad offset moves it off the hole) in the footprint's frame:
+            # undo the placement (rotation, then the bottom side's flip).
+            px, py = self.mm(pad.ShapePos())
             dx, dy = px - position[0], py - position[1]
             x = dx * math.cos(-theta) - dy * math.sin(-theta)
             y = dx * math.sin(-theta) + dy * math.cos(-theta)
@@ -406,7 +412,7 @@ class Converter:
                 pins[number] = {"description": "", "electrical_type": "UNSPECIFIED", "id": "pin_%d" % (len(pins) + 1),
                                 "name": "", "number": number}
             # The pad's reach in pixels, for the zone contacts.
-            cx, cy = self.px(pad.GetPosition())
+            cx, cy = self.px(pad.ShapePos())
             half = max(size.x, size.y) / NM_PER_PX / 2.0
             pad_key = component_pad_id(instance_id, pad_id)
             self.mapped(pad_key, item_key(pad, footprint, index), pad.GetNetname(), "COMPONENT_PAD")
@@ -441,14 +447,16 @@ class Converter:
 
     def zones(self):
         areas = {layer: [] for layer in self.copper}
-        for zone_index, zone in enumerate(self.board.Zones()):
-            if zone.GetIsRuleArea() or not zone.IsFilled():
-                continue
+        zones = [(i, zone) for i, zone in enumerate(self.board.Zones()) if not zone.GetIsRuleArea() and zone.IsFilled()]
+        # The fills as saved, before the refill that finds the removed islands changes them.
+        saved = {(i, layer): zone_islands(zone, layer) for i, zone in zones for layer in zone.GetLayerSet().Seq()
+                 if layer in areas}
+        for zone_index, zone in zones:
             for layer in zone.GetLayerSet().Seq():
                 if layer not in areas:
                     continue
                 # Each island's outline is its outer contour; the holes are left to the program's own clearances.
-                islands = zone_islands(zone, layer)
+                islands = saved[(zone_index, layer)]
                 for island in range(islands.OutlineCount()):
                     chain = islands.Outline(island)
                     points = [self.px(chain.CPoint(k)) for k in range(chain.PointCount())]
@@ -459,7 +467,51 @@ class Converter:
                         tolerance *= 2
                     for piece, outline in enumerate(pixel_outlines(points)):
                         self.zone_area(areas[layer], zone, zone_index, layer, island, piece, outline)
+        for (zone_index, layer), voids in sorted(self.removed_islands(zones, saved).items()):
+            for k, points in enumerate(voids):
+                void_id = stable("copper_void", self.board.Zones()[zone_index].m_Uuid.AsString(), zone_index, layer, k)
+                areas[layer].append({
+                    "annotation_function": "", "comment": "KiCad removed island", "confidence": 1,
+                    "copper_void": True, "id": void_id, "shape": "POLYGON", "status": "KiCad",
+                    "outline": [{"x": x, "y": y} for x, y in points],
+                    "void_points": [{"x": x, "y": y} for x, y in points],
+                })
         return areas
+
+    def removed_islands(self, zones, saved):
+        """(zone index, layer) -> the outlines in pixels of the islands that KiCad's fill removed: the islands of a
+        refill that keeps every island which meet no island of the saved fill. An island that meets another zone's
+        fill on its layer is left out (a void would cut that zone's copper too)."""
+        removing = [(i, zone) for i, zone in zones if zone.GetIslandRemovalMode() != pcbnew.ISLAND_REMOVAL_MODE_NEVER]
+        if not removing:
+            return {}
+        for _, zone in removing:
+            zone.SetIslandRemovalMode(pcbnew.ISLAND_REMOVAL_MODE_NEVER)
+        filler = pcbnew.ZONE_FILLER(self.board)
+        filler.Fill(self.board.Zones())
+        found = {}
+        for zone_index, zone in removing:
+            for layer in zone.GetLayerSet().Seq():
+                if (zone_index, layer) not in saved:
+                    continue
+                kept = saved[(zone_index, layer)]
+                others = [island for (i, l), island in saved.items() if l == layer and i != zone_index]
+                every = zone_islands(zone, layer)
+                for k in range(every.OutlineCount()):
+                    island = every.UnitSet(k)
+                    outline = island.COutline(0)
+                    if kept.Collide(outline, 0) or any(other.Collide(outline, 0) for other in others):
+                        continue
+                    island.Inflate(int(max(50000, zone.GetLocalClearance())), 16)
+                    grown = island.COutline(0)
+                    points = [self.px(grown.CPoint(i)) for i in range(grown.PointCount())]
+                    tolerance = 0.25
+                    while len(points) > 4000:
+                        points = simplified(points, tolerance)
+                        tolerance *= 2
+                    found.setdefault((zone_index, layer), []).extend(
+                        o for o in pixel_outlines(points) if len(o) <= 4096)
+        return found
 
     def zone_area(self, areas, zone, zone_index, layer, island, piece, points):
         """One area of a zone fill island (or a piece of it, `piece` > 0) with the Connect rules of the copper near it."""
