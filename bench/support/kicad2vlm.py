@@ -13,7 +13,8 @@ board. The project holds the board the way the real boards beside the repository
 - each zone fill island a GND plane with explicit copper rules: the island's outline, the zone's net and clearance,
   and a Connect rule for every trace, VIA and pad of its net near it;
 - each island that KiCad's fill removed (an island of the zone's copper that reaches no item of its net) a copper
-  void over it, grown by the zone's clearance, so that the program's fill leaves it out as well;
+  void over it, grown by the zone's clearance, so that the program's fill leaves it out as well; and each text on a
+  copper layer with a zone a copper void where KiCad's fill knocks it out (its box grown by the zone's clearance);
 - the Edge.Cuts segments and arcs chained into closed outline traces; non-plated pad holes as NPTH holes. A slotted
   hole becomes a round hole of the slot's width at its middle (the program drills round holes only).
 Copper text, keep-outs, silkscreen and mask artwork are not converted. Ids are stable: converting a board twice
@@ -50,16 +51,18 @@ def stable(kind, *parts):
 
 
 def item_key(item, footprint=None, index=None):
-    """The key of a KiCad copper item in the map: "track:", "via:" + its uuid; "pad:" + its footprint's uuid, "/" and
-    its index among the footprint's pads."""
+    """The key of a KiCad copper item in the map: "track:", "via:" + its uuid; "pad:" + its footprint's reference and
+    position in nanometres, "/" and its index among the footprint's pads. A footprint saved without a uuid gets a new
+    one at every load, so its pads are keyed by what the file holds."""
     if footprint is not None:
-        return "pad:%s/%d" % (footprint.m_Uuid.AsString(), index)
+        position = footprint.GetPosition()
+        return "pad:%s@%d,%d/%d" % (footprint.GetReference(), position.x, position.y, index)
     return ("via:" if item.GetClass() == "PCB_VIA" else "track:") + item.m_Uuid.AsString()
 
 
 def zone_key(zone, zone_index, layer, island):
     """The key of one fill island of a zone on a layer, in the order of `zone_islands`."""
-    return "zone:%s/%d/%d/%d" % (zone.m_Uuid.AsString(), zone_index, layer, island)
+    return "zone:%d/%s/%d/%d" % (zone_index, zone.GetNetname(), layer, island)
 
 
 def zone_islands(zone, layer):
@@ -467,6 +470,14 @@ class Converter:
                         tolerance *= 2
                     for piece, outline in enumerate(pixel_outlines(points)):
                         self.zone_area(areas[layer], zone, zone_index, layer, island, piece, outline)
+        for layer, points in self.text_knockouts(zones):
+            void_id = stable("copper_void", "text", layer, *points)
+            areas[layer].append({
+                "annotation_function": "", "comment": "KiCad copper text knock-out", "confidence": 1,
+                "copper_void": True, "id": void_id, "shape": "POLYGON", "status": "KiCad",
+                "outline": [{"x": int(round(x)), "y": int(round(y))} for x, y in points],
+                "void_points": [{"x": round(x, 4), "y": round(y, 4)} for x, y in points],
+            })
         for (zone_index, layer), voids in sorted(self.removed_islands(zones, saved).items()):
             for k, points in enumerate(voids):
                 void_id = stable("copper_void", self.board.Zones()[zone_index].m_Uuid.AsString(), zone_index, layer, k)
@@ -477,6 +488,38 @@ class Converter:
                     "void_points": [{"x": x, "y": y} for x, y in points],
                 })
         return areas
+
+    def text_knockouts(self, zones):
+        """(layer, four pixel corners) of every visible text on a copper layer that holds a zone: the text's box grown
+        by the largest clearance of the layer's zones and turned by the text's angle about its position, as KiCad's
+        fill knocks texts out."""
+        clearance = {}
+        for _, zone in zones:
+            for layer in zone.GetLayerSet().Seq():
+                clearance[layer] = max(clearance.get(layer, 0), zone.GetLocalClearance())
+        texts = [d for d in self.board.GetDrawings() if d.GetClass() == "PTEXT"]
+        for footprint in self.board.GetFootprints():
+            texts += [footprint.Reference(), footprint.Value()]
+            texts += [g for g in footprint.GraphicalItems() if g.GetClass() == "MTEXT"]
+        knockouts = []
+        for text in texts:
+            layer = text.GetLayer()
+            if layer not in clearance or not text.IsVisible():
+                continue
+            box, gap = text.GetTextBox(), clearance[layer]
+            angle = math.radians(text.GetDrawRotation() / 10.0 if hasattr(text, "GetDrawRotation")
+                                 else text.GetTextAngle() / 10.0)
+            centre = text.GetTextPos()
+            corners = []
+            for x, y in ((box.GetLeft() - gap, box.GetTop() - gap), (box.GetRight() + gap, box.GetTop() - gap),
+                         (box.GetRight() + gap, box.GetBottom() + gap), (box.GetLeft() - gap, box.GetBottom() + gap)):
+                # KiCad turns counter-clockwise on the screen, Y down.
+                dx, dy = x - centre.x, y - centre.y
+                turned = pcbnew.wxPoint(int(round(centre.x + dx * math.cos(angle) + dy * math.sin(angle))),
+                                        int(round(centre.y - dx * math.sin(angle) + dy * math.cos(angle))))
+                corners.append(self.px(turned))
+            knockouts.append((layer, corners))
+        return sorted(knockouts)
 
     def removed_islands(self, zones, saved):
         """(zone index, layer) -> the outlines in pixels of the islands that KiCad's fill removed: the islands of a
