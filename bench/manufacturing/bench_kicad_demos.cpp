@@ -7,7 +7,9 @@
 //   place and diameter; a KiCad slot, counted apart, against a round hole of its width at its middle (the program
 //   drills round holes only);
 // - copper: every copper layer of the package and KiCad's plot of it rendered by gerbv in the same board window; the
-//   pixels that differ, per layer, as a share of the window and of KiCad's copper.
+//   pixels that differ, per layer, as a share of the window and of KiCad's copper, also outside the gaps of KiCad's
+//   thermal reliefs (the program connects a plane to its pads solidly; the gaps are where KiCad's copper refilled
+//   with its reliefs and refilled with every connection solid differ).
 // Prints what differs, board by board, then one table. Not timed; the work folders stay with --out.
 //
 // Run by hand: bench_kicad_demos [--demos FOLDER] [--only NAME]... [--out FOLDER] [--ppm PIXELS_PER_MM]
@@ -325,33 +327,61 @@ struct PixelComparison {
     qint64 oursOnly = 0;
     qint64 kicadOnly = 0;
     bool rendered = false;
+    // Outside KiCad's thermal reliefs (the program makes none), when they could be drawn: as the two shares above.
+    bool reliefsKnown = false;
+    double windowPercentBesideReliefs = 0.0;
+    double copperPercentBesideReliefs = 0.0;
 };
 
-// Counts the differing pixels and writes a picture of them: black copper of both, red ours only, blue KiCad only.
-PixelComparison comparePixels(const QImage &ours, const QImage &kicad, const QString &differencePng) {
+// The gaps of KiCad's thermal reliefs: where its copper with reliefs and with solid connections differ, grown by a
+// pixel for the edges' anti-aliasing. Null when either picture is missing.
+QImage reliefMask(const QImage &withReliefs, const QImage &solid) {
+    if (withReliefs.isNull() || solid.isNull() || withReliefs.size() != solid.size())
+        return QImage();
+    QImage mask(solid.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    for (int y = 0; y < solid.height(); ++y)
+        for (int x = 0; x < solid.width(); ++x)
+            if (dark(withReliefs, x, y) != dark(solid, x, y))
+                for (int dy = std::max(0, y - 1); dy <= std::min(solid.height() - 1, y + 1); ++dy)
+                    for (int dx = std::max(0, x - 1); dx <= std::min(solid.width() - 1, x + 1); ++dx)
+                        mask.scanLine(dy)[dx] = 255;
+    return mask;
+}
+
+// Counts the differing pixels, also apart from `reliefs` when it is given, and writes a picture of them: black
+// copper of both, red ours only, blue KiCad only (paler inside KiCad's thermal reliefs).
+PixelComparison comparePixels(const QImage &ours, const QImage &kicad, const QImage &reliefs,
+                              const QString &differencePng) {
     PixelComparison result;
     if (ours.isNull() || kicad.isNull() || ours.size() != kicad.size())
         return result;
     result.rendered = true;
+    result.reliefsKnown = !reliefs.isNull() && reliefs.size() == ours.size();
+    qint64 besideReliefs = 0;
     QImage difference(ours.size(), QImage::Format_RGB32);
     qint64 kicadCopper = 0;
     for (int y = 0; y < ours.height(); ++y) {
         for (int x = 0; x < ours.width(); ++x) {
             const bool a = dark(ours, x, y);
             const bool b = dark(kicad, x, y);
+            const bool inRelief = result.reliefsKnown && reliefs.constScanLine(y)[x] != 0;
             kicadCopper += b;
             result.oursOnly += a && !b;
             result.kicadOnly += b && !a;
+            besideReliefs += a != b && !inRelief;
             difference.setPixel(x, y,
                                 a && b ? qRgb(0, 0, 0)
-                                : a    ? qRgb(230, 0, 0)
-                                : b    ? qRgb(0, 60, 230)
+                                : a    ? (inRelief ? qRgb(255, 170, 170) : qRgb(230, 0, 0))
+                                : b    ? (inRelief ? qRgb(170, 190, 255) : qRgb(0, 60, 230))
                                        : qRgb(255, 255, 255));
         }
     }
     const double differing = double(result.oursOnly + result.kicadOnly);
     result.windowPercent = 100.0 * differing / (double(ours.width()) * ours.height());
     result.copperPercent = kicadCopper > 0 ? 100.0 * differing / double(kicadCopper) : 0.0;
+    result.windowPercentBesideReliefs = 100.0 * double(besideReliefs) / (double(ours.width()) * ours.height());
+    result.copperPercentBesideReliefs = kicadCopper > 0 ? 100.0 * double(besideReliefs) / double(kicadCopper) : 0.0;
     if (!differencePng.isEmpty())
         difference.save(differencePng);
     return result;
@@ -493,9 +523,16 @@ BoardRow checkBoard(const QString &board, const QString &folder, const QString &
         if (!ourFile.isEmpty() && plotted.contains(name)) {
             const QString stem = QDir(folder).filePath(QString(name).replace(QLatin1Char('.'), QLatin1Char('_')));
             const QImage ours = renderGerbv(gerbv, ourFile, QPointF(-1.0, -1.0), pixels, ppm, stem + "_ours.png");
-            const QImage theirs = renderGerbv(gerbv, plotted.value(name).toString(),
-                                              QPointF(originX - 1.0, -maxY - 1.0), pixels, ppm, stem + "_kicad.png");
-            pixelsDiffer = comparePixels(ours, theirs, stem + "_difference.png");
+            const QPointF kicadOrigin(originX - 1.0, -maxY - 1.0);
+            const QImage theirs =
+                renderGerbv(gerbv, plotted.value(name).toString(), kicadOrigin, pixels, ppm, stem + "_kicad.png");
+            const QString withReliefs = kicad.value(QStringLiteral("reliefs")).toObject().value(name).toString();
+            const QString solid = kicad.value(QStringLiteral("solid")).toObject().value(name).toString();
+            QImage reliefs;
+            if (!withReliefs.isEmpty() && !solid.isEmpty())
+                reliefs = reliefMask(renderGerbv(gerbv, withReliefs, kicadOrigin, pixels, ppm, stem + "_reliefs.png"),
+                                     renderGerbv(gerbv, solid, kicadOrigin, pixels, ppm, stem + "_solid.png"));
+            pixelsDiffer = comparePixels(ours, theirs, reliefs, stem + "_difference.png");
         }
         pixelsDiffer.layer = name;
         std::printf("  copper %s: %.3f %% of the window differ (%.2f %% of KiCad's copper; ours only %lld px, KiCad "
@@ -503,6 +540,9 @@ BoardRow checkBoard(const QString &board, const QString &folder, const QString &
                     qPrintable(name), pixelsDiffer.windowPercent, pixelsDiffer.copperPercent,
                     qlonglong(pixelsDiffer.oursOnly), qlonglong(pixelsDiffer.kicadOnly),
                     pixelsDiffer.rendered ? "" : " - not rendered");
+        if (pixelsDiffer.reliefsKnown)
+            std::printf("    outside KiCad's thermal reliefs: %.3f %% of the window (%.2f %% of KiCad's copper)\n",
+                        pixelsDiffer.windowPercentBesideReliefs, pixelsDiffer.copperPercentBesideReliefs);
         row.copper.append(pixelsDiffer);
     }
     return row;
@@ -555,15 +595,18 @@ int main(int argc, char **argv) {
         rows.append(checkBoard(board, QDir(root).filePath(QFileInfo(board).completeBaseName()), gerbv, ppm));
 
     std::printf("\n| board | segments | networks (ours / KiCad islands) | splits | shorts | drill hits matched | "
-                "copper differing pixels, %% of window (of KiCad's copper) |\n|---|---|---|---|---|---|---|\n");
+                "copper pixels differing, %% of KiCad's copper (outside KiCad's thermal reliefs) "
+                "|\n|---|---|---|---|---|---|---|\n");
     for (const BoardRow &row : rows) {
         QStringList copper;
         for (const PixelComparison &layer : row.copper)
-            copper << (layer.rendered ? QStringLiteral("%1 %2 (%3)")
-                                            .arg(layer.layer)
-                                            .arg(layer.windowPercent, 0, 'f', 3)
-                                            .arg(layer.copperPercent, 0, 'f', 2)
-                                      : layer.layer + QStringLiteral(" -"));
+            copper << (!layer.rendered ? layer.layer + QStringLiteral(" -")
+                       : layer.reliefsKnown
+                           ? QStringLiteral("%1 %2 (%3)")
+                                 .arg(layer.layer)
+                                 .arg(layer.copperPercent, 0, 'f', 2)
+                                 .arg(layer.copperPercentBesideReliefs, 0, 'f', 2)
+                           : QStringLiteral("%1 %2").arg(layer.layer).arg(layer.copperPercent, 0, 'f', 2));
         if (!row.failure.isEmpty())
             copper << row.failure;
         QString drill = QStringLiteral("%1 / %2").arg(row.drill.matched).arg(row.drill.kicadHits);

@@ -10,7 +10,9 @@
 Usage: /usr/bin/python3 kicad_reference.py BOARD.kicad_pcb OUTPUT_FOLDER
 Writes OUTPUT_FOLDER/kicad.json: `islands` (item key -> island number), `island_nets` (island number -> the nets of
 its items, sorted), `copper` (KiCad layer name -> plotted file), `drill` (the drill files), `not_converted` (items
-the converter does not carry, with why); and prints nothing on success.
+the converter does not carry, with why), `reliefs` and `solid` (the copper refilled with the board's thermal reliefs
+and with every thermal connection solid, KiCad layer name -> plotted file: where they differ are the reliefs'
+gaps, which the program does not make); and prints nothing on success.
 """
 import json
 import os
@@ -139,7 +141,8 @@ def move_unconverted_copper(board, not_converted):
         not_converted.append({"item": "%d %s on %s" % (count, kind, layer), "why": "copper text or graphics"})
 
 
-def plot(board, out):
+def plot_copper(board, out, suffix):
+    """The copper layers plotted as Gerber X2 files named with `suffix`: KiCad layer name -> file."""
     files = {}
     controller = pcbnew.PLOT_CONTROLLER(board)
     options = controller.GetPlotOptions()
@@ -152,16 +155,38 @@ def plot(board, out):
     for layer in board.GetEnabledLayers().CuStack():
         name = pcbnew.BOARD.GetStandardLayerName(layer)
         controller.SetLayer(layer)
-        controller.OpenPlotfile(name.replace(".", "_"), pcbnew.PLOT_FORMAT_GERBER, name)
+        controller.OpenPlotfile(name.replace(".", "_") + suffix, pcbnew.PLOT_FORMAT_GERBER, name)
         controller.PlotLayer()
         files[name] = controller.GetPlotFileName()
     controller.ClosePlot()
+    return files
+
+
+def plot_drill(board, out):
     writer = pcbnew.EXCELLON_WRITER(board)
     writer.SetOptions(False, False, pcbnew.wxPoint(0, 0), False)
     writer.SetFormat(True)
     writer.CreateDrillandMapFilesSet(out, True, False)
-    drills = sorted(os.path.join(out, n) for n in os.listdir(out) if n.endswith(".drl"))
-    return files, drills
+    return sorted(os.path.join(out, n) for n in os.listdir(out) if n.endswith(".drl"))
+
+
+def plot_thermal_reliefs(board, out):
+    """Where KiCad's thermal reliefs lie: the copper refilled as the board says, and refilled again with every
+    thermal connection made solid (zones, footprints and pads alike). The two differ in the reliefs' gaps only."""
+    thermal = (pcbnew.ZONE_CONNECTION_THERMAL, pcbnew.ZONE_CONNECTION_THT_THERMAL)
+    pcbnew.ZONE_FILLER(board).Fill(board.Zones())
+    with_reliefs = plot_copper(board, out, "-reliefs")
+    for zone in board.Zones():
+        if zone.GetPadConnection() in thermal:
+            zone.SetPadConnection(pcbnew.ZONE_CONNECTION_FULL)
+    for footprint in board.GetFootprints():
+        if footprint.GetZoneConnection() in thermal:
+            footprint.SetZoneConnection(pcbnew.ZONE_CONNECTION_FULL)
+        for pad in footprint.Pads():
+            if pad.GetZoneConnection() in thermal:
+                pad.SetZoneConnection(pcbnew.ZONE_CONNECTION_FULL)
+    pcbnew.ZONE_FILLER(board).Fill(board.Zones())
+    return with_reliefs, plot_copper(board, out, "-solid")
 
 
 def main():
@@ -172,10 +197,12 @@ def main():
     os.makedirs(out, exist_ok=True)
     islands, island_nets, not_converted = copper_islands(board)
     move_unconverted_copper(board, not_converted)
-    copper, drill = plot(board, out)
+    copper, drill = plot_copper(board, out, ""), plot_drill(board, out)
+    reliefs, solid = plot_thermal_reliefs(board, out)
     with open(os.path.join(out, "kicad.json"), "w", encoding="utf-8") as f:
         json.dump({"islands": islands, "island_nets": island_nets, "copper": copper, "drill": drill,
-                   "not_converted": not_converted}, f, ensure_ascii=False, indent=1, sort_keys=True)
+                   "not_converted": not_converted, "reliefs": reliefs, "solid": solid}, f, ensure_ascii=False,
+                  indent=1, sort_keys=True)
 
 
 if __name__ == "__main__":
