@@ -9,7 +9,9 @@
 // - copper: every copper layer of the package and KiCad's plot of it rendered by gerbv in the same board window; the
 //   pixels that differ, per layer, as a share of the window and of KiCad's copper, also outside the gaps of KiCad's
 //   thermal reliefs (the program connects a plane to its pads solidly; the gaps are where KiCad's copper refilled
-//   with its reliefs and refilled with every connection solid differ).
+//   with its reliefs and refilled with every connection solid differ), beside KiCad's copper against itself moved by
+//   a hundredth of a pixel (gerbv rounds edges that fall on half pixels either way: boards drawn on a grid of half
+//   pixels, as the 0.635 mm grid is at 20 pixels per millimetre, differ that much between two renderings).
 // Prints what differs, board by board, then one table. Not timed; the work folders stay with --out.
 //
 // Run by hand: bench_kicad_demos [--demos FOLDER] [--only NAME]... [--out FOLDER] [--ppm PIXELS_PER_MM]
@@ -331,7 +333,14 @@ struct PixelComparison {
     bool reliefsKnown = false;
     double windowPercentBesideReliefs = 0.0;
     double copperPercentBesideReliefs = 0.0;
+    // KiCad's copper against itself moved by a hundredth of a pixel, as a share of its copper: what gerbv's rounding
+    // of edges on half pixels alone makes differ.
+    double noisePercent = -1.0;
 };
+
+QString percentOrDash(bool known, double percent) {
+    return known ? QString::number(percent, 'f', 2) : QStringLiteral("-");
+}
 
 // The gaps of KiCad's thermal reliefs: where its copper with reliefs and with solid connections differ, grown by a
 // pixel for the edges' anti-aliasing. Null when either picture is missing.
@@ -533,6 +542,12 @@ BoardRow checkBoard(const QString &board, const QString &folder, const QString &
                 reliefs = reliefMask(renderGerbv(gerbv, withReliefs, kicadOrigin, pixels, ppm, stem + "_reliefs.png"),
                                      renderGerbv(gerbv, solid, kicadOrigin, pixels, ppm, stem + "_solid.png"));
             pixelsDiffer = comparePixels(ours, theirs, reliefs, stem + "_difference.png");
+            const QImage moved =
+                renderGerbv(gerbv, plotted.value(name).toString(), kicadOrigin + QPointF(0.01 / ppm, 0.01 / ppm),
+                            pixels, ppm, stem + "_kicad_moved.png");
+            const PixelComparison noise = comparePixels(moved, theirs, QImage(), QString());
+            if (noise.rendered)
+                pixelsDiffer.noisePercent = noise.copperPercent;
         }
         pixelsDiffer.layer = name;
         std::printf("  copper %s: %.3f %% of the window differ (%.2f %% of KiCad's copper; ours only %lld px, KiCad "
@@ -543,6 +558,9 @@ BoardRow checkBoard(const QString &board, const QString &folder, const QString &
         if (pixelsDiffer.reliefsKnown)
             std::printf("    outside KiCad's thermal reliefs: %.3f %% of the window (%.2f %% of KiCad's copper)\n",
                         pixelsDiffer.windowPercentBesideReliefs, pixelsDiffer.copperPercentBesideReliefs);
+        if (pixelsDiffer.noisePercent >= 0.0)
+            std::printf("    KiCad's copper against itself a hundredth of a pixel away: %.2f %% of its copper\n",
+                        pixelsDiffer.noisePercent);
         row.copper.append(pixelsDiffer);
     }
     return row;
@@ -594,19 +612,19 @@ int main(int argc, char **argv) {
     for (const QString &board : boards)
         rows.append(checkBoard(board, QDir(root).filePath(QFileInfo(board).completeBaseName()), gerbv, ppm));
 
-    std::printf("\n| board | segments | networks (ours / KiCad islands) | splits | shorts | drill hits matched | "
-                "copper pixels differing, %% of KiCad's copper (outside KiCad's thermal reliefs) "
-                "|\n|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "\n| board | segments | networks (ours / KiCad islands) | splits | shorts | drill hits matched | "
+        "copper pixels differing, %% of KiCad's copper (outside KiCad's thermal reliefs) [KiCad against itself 0.01 px "
+        "away] |\n|---|---|---|---|---|---|---|\n");
     for (const BoardRow &row : rows) {
         QStringList copper;
         for (const PixelComparison &layer : row.copper)
             copper << (!layer.rendered ? layer.layer + QStringLiteral(" -")
-                       : layer.reliefsKnown
-                           ? QStringLiteral("%1 %2 (%3)")
-                                 .arg(layer.layer)
-                                 .arg(layer.copperPercent, 0, 'f', 2)
-                                 .arg(layer.copperPercentBesideReliefs, 0, 'f', 2)
-                           : QStringLiteral("%1 %2").arg(layer.layer).arg(layer.copperPercent, 0, 'f', 2));
+                                       : QStringLiteral("%1 %2 (%3) [%4]")
+                                             .arg(layer.layer)
+                                             .arg(layer.copperPercent, 0, 'f', 2)
+                                             .arg(percentOrDash(layer.reliefsKnown, layer.copperPercentBesideReliefs))
+                                             .arg(percentOrDash(layer.noisePercent >= 0.0, layer.noisePercent)));
         if (!row.failure.isEmpty())
             copper << row.failure;
         QString drill = QStringLiteral("%1 / %2").arg(row.drill.matched).arg(row.drill.kicadHits);

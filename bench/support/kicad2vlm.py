@@ -6,7 +6,8 @@ board. The project holds the board the way the real boards beside the repository
   layer `cad_board_outline_1`, all in one synchronization group with identity transforms, MASTER = TOP;
 - each track segment a trace of two points with precise points and its width; each track arc a trace along the arc
   (its points within 1 um of it, the arc's own ends first and last);
-- each VIA a through VIA: a physical link with a stack over all copper layers and one contact VIA per layer;
+- each VIA a through VIA: a physical link with a stack over all copper layers, one contact VIA per layer where KiCad
+  flashes it (always the outer layers) and a passage without copper on the other inner layers;
 - each footprint one component instance per copper layer that holds its pads, SMD and connector pads as footprint
   pads; a through-hole pad is a footprint pad without drill on every copper layer where KiCad flashes it plus a
   through VIA (drill = the pad's hole, copper = the pad's smaller side) on every copper layer;
@@ -219,6 +220,10 @@ class Converter:
         self.contacts = {}
         # Project object id -> the KiCad item behind it (the map).
         self.objects = {}
+        # Where a via or through-hole pad passes a layer without copper, its hole keeps the default net class's
+        # clearance from other copper (the export checks it against tracks too; KiCad's zones keep their own, larger,
+        # clearance there).
+        self.passage_clearance_mm = board.GetNetClasses().GetDefault().GetClearance() / 1e6 or 0.2
 
     def mapped(self, object_id, key, net, kind):
         self.objects[object_id] = {"kicad": key, "net": net, "type": kind}
@@ -288,14 +293,21 @@ class Converter:
                 contours.append(chain)
         return contours
 
-    def add_through_via(self, key, position, copper_mm, drill_mm, net, comment, kicad):
+    def add_through_via(self, key, position, copper_mm, drill_mm, net, comment, kicad, item):
+        """A through VIA for a KiCad via or through-hole pad `item`: copper on the outer layers and on every inner
+        layer where KiCad flashes it, a passage without copper elsewhere."""
+        inner = self.copper[1:-1]
+        passages = {layer for layer in inner if not item.FlashLayer(layer)}
         link_id = stable("via_physical", key)
         self.mapped(link_id, kicad, net, "VIA")
         centre = self.px(position)
         board_mm = self.mm(position)
         members = []
         for layer in self.copper:
+            if layer in passages:
+                continue
             via_id = stable("via_stack_view", key, self.layer_ids[layer])
+            members.append({"layer_id": self.layer_ids[layer], "via_id": via_id})
             self.vias[layer].append({
                 "annotation_function": "", "board_center_mm": {"x": round(board_mm[0], 6), "y": round(board_mm[1], 6)},
                 "comment": comment, "confidence": 1, "copper_diameter_mm": round(copper_mm, 6),
@@ -304,7 +316,6 @@ class Converter:
                 "radius_px": round(copper_mm / MM_PER_PX / 2.0, 4), "status": "Through VIA contact",
                 "x": int(round(centre[0])), "y": int(round(centre[1])),
             })
-            members.append({"layer_id": self.layer_ids[layer], "via_id": via_id})
             radius = copper_mm / MM_PER_PX / 2.0
             self.contact(layer, net, (centre[0] - radius, centre[1] - radius, centre[0] + radius, centre[1] + radius),
                          "via:" + link_id)
@@ -314,9 +325,10 @@ class Converter:
             "master_layer_id": self.layer_ids[self.copper[0]], "master_via_id": members[0]["via_id"],
             "members": members, "synchronization_group_id": "cad_sync_group_1",
             "through_stack": {
-                "confirmed_net": "", "passage_clearance_mm": 0.2, "type": "THROUGH",
-                "layers": [{"copper_diameter_mm": round(copper_mm, 6), "isolate_from_planes": False,
-                            "layer_id": self.layer_ids[layer], "mode": "CONTACT"} for layer in self.copper],
+                "confirmed_net": "", "passage_clearance_mm": round(self.passage_clearance_mm, 6), "type": "THROUGH",
+                "layers": [{"copper_diameter_mm": 0 if layer in passages else round(copper_mm, 6),
+                            "isolate_from_planes": False, "layer_id": self.layer_ids[layer],
+                            "mode": "PASSAGE" if layer in passages else "CONTACT"} for layer in self.copper],
             },
         })
 
@@ -324,7 +336,8 @@ class Converter:
         for track in self.board.GetTracks():
             if track.GetClass() == "PCB_VIA":
                 self.add_through_via(track.m_Uuid.AsString(), track.GetPosition(), track.GetWidth() / 1e6,
-                                     track.GetDrillValue() / 1e6, track.GetNetname(), "KiCad via", item_key(track))
+                                     track.GetDrillValue() / 1e6, track.GetNetname(), "KiCad via", item_key(track),
+                                     track)
                 continue
             if track.GetClass() not in ("PCB_TRACK", "PCB_ARC") or track.GetLayer() not in self.traces:
                 continue
@@ -366,7 +379,7 @@ class Converter:
                     size = pad.GetSize()
                     self.add_through_via(footprint.m_Uuid.AsString() + "/" + str(index), pad.GetPosition(),
                                          min(size.x, size.y) / 1e6, min(pad.GetDrillSize().x, pad.GetDrillSize().y) / 1e6, pad.GetNetname(),
-                                         "KiCad through-hole pad", item_key(pad, footprint, index))
+                                         "KiCad through-hole pad", item_key(pad, footprint, index), pad)
                     # Its copper on every layer where KiCad flashes it.
                     layers = [layer for layer in self.copper if pad.FlashLayer(layer)]
                 else:
