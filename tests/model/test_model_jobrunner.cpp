@@ -2,6 +2,7 @@
 
 #include <QSemaphore>
 #include <QThread>
+#include <QUnhandledException>
 #include <QtTest>
 
 #include <stdexcept>
@@ -18,7 +19,7 @@ struct Request {
     std::shared_ptr<std::atomic_bool> sawStop = std::make_shared<std::atomic_bool>(false);
 };
 
-enum class Failing { Exception, Allocation, Unknown };
+enum class Failing { Exception, Allocation, WrappedAllocation, Unknown };
 
 int waitAtGate(const Request &request, const JobStopToken &stop) {
     if (request.gate)
@@ -109,6 +110,8 @@ void TestModelJobRunner::failingWorkBecomesAnErrorResult_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("exception") << Failing::Exception << JobFailure::Exception << QStringLiteral("broken input");
     QTest::newRow("allocation") << Failing::Allocation << JobFailure::OutOfMemory << QString();
+    // Work spread over the pool passes an allocation failure on wrapped.
+    QTest::newRow("wrapped allocation") << Failing::WrappedAllocation << JobFailure::OutOfMemory << QString();
     QTest::newRow("anything thrown") << Failing::Unknown << JobFailure::Exception << QString();
 }
 
@@ -124,6 +127,8 @@ void TestModelJobRunner::failingWorkBecomesAnErrorResult() {
                 throw std::runtime_error("broken input");
             case Failing::Allocation:
                 throw std::bad_alloc();
+            case Failing::WrappedAllocation:
+                throw QUnhandledException(std::make_exception_ptr(std::bad_alloc()));
             case Failing::Unknown:
                 throw 7;
             }
