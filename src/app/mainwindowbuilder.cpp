@@ -4,20 +4,18 @@
 #include "applicationmenutranslator.h"
 #include "applicationstylesheet.h"
 #include "asyncconnectivityrebuild.h"
-#include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "derivedlayercommands.h"
-#include "canvasobjectdialogs.h"
 #include "canvascallbacks.h"
+#include "canvasobjectdialogs.h"
+#include "derivedlayercommands.h"
 #include "dialogscreenfit.h"
 #include "docks.h"
-#include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalviewsinstall.h"
-#include "incrementalconnectivity.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
+#include "incrementalconnectivity.h"
 #include "languagesettings.h"
 #include "languageswitch.h"
 #include "layeroverlaypanel.h"
@@ -68,7 +66,6 @@ MainWindowContext::~MainWindowContext() {
     // and the window go first, then the rest in reverse order of creation.
     settleRecoverySnapshotOnExit(*this);
     connectivityRebuild.reset();
-    electricalAudit.reset();
     window.reset();
     session.reset();
 }
@@ -112,8 +109,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.recoveryTimer->setSingleShot(true);
     ctx.snapshotWatcher = new QFutureWatcher<ProjectRecovery::SnapshotResult>(ctx.window.get());
 
-    ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(
-        nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
     // A rebuild whose result a newer commit has made stale stops at its next detector.
     // The rebuild also prepares the reference that the edits after it are followed from.
     ctx.connectivityPreparer = std::make_shared<ConnectivityPreparerSlot>();

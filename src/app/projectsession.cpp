@@ -1,7 +1,11 @@
 #include "projectsession.h"
 
+#include "asyncelectricalaudit.h"
+#include "electricalaudit.h"
+#include "electricalviews.h"
 #include "incrementalconnectivity.h"
 #include "mainwindowcontext.h"
+#include "synchronizedoverlay.h"
 
 #include <QMutexLocker>
 
@@ -31,6 +35,10 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     context.session = std::make_unique<ProjectSession>(++context.lastSessionId, path);
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(context.session->incrementalConnectivity->preparer());
+    MainWindowContext *ctx = &context;
+    context.session->electricalAudit = std::make_unique<AsyncElectricalAudit>(
+        nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
+    context.session->electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
     return *context.session;
 }
 

@@ -5,12 +5,13 @@
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
+#include "jobrunner.h"
 #include "networkqueryindex.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
 #include "vialinkupkeep.h"
-#include "viaviewinputs.h"
 #include "viaprojectionguide.h"
+#include "viaviewinputs.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -24,7 +25,9 @@
 #include <memory>
 #include <optional>
 
+class AsyncElectricalAudit;
 class CADProject;
+class SynchronizedOverlayComposer;
 struct MainWindowContext;
 namespace Electrical {
 class IncrementalConnectivity;
@@ -56,8 +59,9 @@ struct SelectedObject {
 
 // Everything that belongs to the one open project besides its document: made when a project is opened or
 // created and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next.
-// The window has no session while no project is open. Background jobs carry the id of the session they were
-// started for and drop their result when that session is gone.
+// The window has no session while no project is open. The background jobs of the project run through runners the
+// session holds: destroying the session stops them and drops their results. (Jobs started elsewhere carry the id of
+// the session they were started for and drop their result when that session is gone.)
 struct ProjectSession {
     ProjectSession(quint64 id, const QString &path);
     ~ProjectSession();
@@ -129,11 +133,14 @@ struct ProjectSession {
     QMap<QString, SynchronizationGuide> synchronizationGuides;
     QString synchronizationGuideText;
     GroupViewAnchors groupViewAnchors;
+    // Composes the overlaid layers over the active one (made at the first composition).
+    std::unique_ptr<SynchronizedOverlayComposer> overlayComposer;
 
     // Electrical views: the highlighted network, the picked pin, VIA linking and the exact VIA alignment.
     ElectricalViewState electricalViews;
-    // The electrical markers of the active layer, followed from edit to edit.
+    // The electrical markers of the active layer, followed from edit to edit, and the background audit they show.
     ElectricalMarkerCache electricalMarkers;
+    std::unique_ptr<AsyncElectricalAudit> electricalAudit;
     // The network queries of the Properties dock and the network highlight, answered from an index of the
     // connection list that follows it from edit to edit.
     Electrical::NetworkQueryIndex networkQueries;
