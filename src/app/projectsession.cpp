@@ -1,10 +1,12 @@
 #include "projectsession.h"
 
 #include "asyncelectricalaudit.h"
+#include "cropprocessingcommands.h"
 #include "electricalaudit.h"
 #include "electricalviews.h"
 #include "incrementalconnectivity.h"
 #include "mainwindowcontext.h"
+#include "photounderlaycommands.h"
 #include "synchronizedoverlay.h"
 
 #include <QMutexLocker>

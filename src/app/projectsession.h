@@ -28,22 +28,24 @@
 class AsyncElectricalAudit;
 class CADProject;
 class SynchronizedOverlayComposer;
+struct CropPreviewPicture;
+struct CropPreviewRequest;
 struct MainWindowContext;
+struct ReplacementPhotoDecode;
 namespace Electrical {
 class IncrementalConnectivity;
 }
 
 // The Crop processing preview in progress: the Crop it was started on, the chosen processing, the picture before
-// and after, and the generation of the newest request. A result of an older generation is dropped; the pool task
-// reads the shared number to stop early once it is overtaken.
+// and after, and the job that makes the picture (a newer request supersedes the one running).
 struct CropProcessingJob {
     QString layerId;
     int mode = 0;
     QByteArray originalBytes;
     QByteArray processedBytes;
     int processedStrength = 0; // the strength the processed bytes were made with
-    int generation = 0;
-    std::shared_ptr<std::atomic<int>> latestGeneration = std::make_shared<std::atomic<int>>(0);
+    int generation = 0;        // raised by every start and every reset of the preview
+    std::unique_ptr<JobRunner<CropPreviewRequest, CropPreviewPicture>> preview;
 };
 
 // The CAD object the Properties dock shows: its layer (by id, looked up at every use), kind and index.
@@ -145,9 +147,10 @@ struct ProjectSession {
     // connection list that follows it from edit to edit.
     Electrical::NetworkQueryIndex networkQueries;
 
-    // The photo under a CAD layer: the number of the newest decode request (an older decode is dropped) and the map
-    // of pixmap pixels to photo pixels of the photo shown.
+    // The photo under a CAD layer: the number of the newest request (an older decode is dropped), the decode job and
+    // the map of pixmap pixels to photo pixels of the photo shown.
     int replacementPhotoGeneration = 0;
+    std::unique_ptr<JobRunner<ReplacementPhotoDecode, ReplacementPhotoDecode>> replacementPhotoDecode;
     QTransform pixmapToPhoto;
 };
 
