@@ -48,6 +48,7 @@ class TestModelJobRunner : public QObject {
 private slots:
     void newerStartSupersedesTheRunningJob();
     void stopAndDestructionDropTheResult();
+    void rapidRequestsApplyOnlyTheLast();
     void failingWorkBecomesAnErrorResult_data();
     void failingWorkBecomesAnErrorResult();
 };
@@ -102,6 +103,44 @@ void TestModelJobRunner::stopAndDestructionDropTheResult() {
     QTRY_VERIFY(destroyed.sawStop->load());
     QTest::qWait(50);
     QCOMPARE(applied->results.size(), 0);
+}
+
+// Requests, stops and requests again in a burst, with the results of stopped and superseded jobs arriving in between:
+// the one result applied is the last request's.
+void TestModelJobRunner::rapidRequestsApplyOnlyTheLast() {
+    const auto applied = std::make_shared<Applied>();
+    JobRunner<Request, int> runner(
+        [](const Request &request, const JobStopToken &stop) {
+            // Work of varying length that gives up once it is not wanted.
+            for (int step = 0; step < request.number % 7 && !stop.stopRequested(); ++step)
+                QThread::usleep(200);
+            return request.number;
+        },
+        recordInto(applied));
+    constexpr int kRequests = 301; // the last of the burst is superseded by the request after it, not stopped
+    for (int number = 1; number <= kRequests; ++number) {
+        Request request;
+        request.number = number;
+        runner.start(request);
+        if (number % 3 != 0)
+            continue;
+        runner.stop();
+        // Results of the jobs superseded and stopped so far arrive now and then: none may be applied.
+        if (number % 2 == 0) {
+            QThread::usleep(500);
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(applied->results.size(), 0);
+    Request last;
+    last.number = kRequests + 1;
+    runner.start(last);
+    QTRY_COMPARE(applied->results.size(), 1);
+    QVERIFY(runner.waitForFinished(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(applied->results.size(), 1);
+    QCOMPARE(applied->results.first().value, std::optional<int>(kRequests + 1));
+    QCOMPARE(applied->onGuiThread, QList<bool>{true});
 }
 
 void TestModelJobRunner::failingWorkBecomesAnErrorResult_data() {
