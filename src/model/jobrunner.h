@@ -55,8 +55,8 @@ template <typename Output> struct JobResult {
 // program's worker pool; a newer start supersedes the job still running, whose stop token is raised and whose result
 // is dropped; stop() and the runner's destruction do the same for the running job; an exception or a failed
 // allocation in the work becomes an error result (WorkerGuard's reading of it: also an allocation failure the pool
-// passed on wrapped). The result reaches the apply callback on the GUI thread, and
-// only while its job is the runner's current one. Used on the GUI thread only.
+// passed on wrapped). The result reaches the apply callback on the GUI thread, and only while its job is the
+// runner's current one. Used on the GUI thread only.
 template <typename Input, typename Output> class JobRunner {
 public:
     using Work = std::function<Output(const Input &input, const JobStopToken &stop)>;
