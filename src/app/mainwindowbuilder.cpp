@@ -113,11 +113,16 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     // The rebuild also prepares the reference that the edits after it are followed from.
     ctx.connectivityPreparer = std::make_shared<ConnectivityPreparerSlot>();
     ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
-        nullptr, [slot = ctx.connectivityPreparer](CADProject &project, const std::atomic_bool &stop) {
-            Electrical::rebuildAll(project, &stop);
-            if (!stop)
-                slot->prepare(project);
-        });
+        nullptr, AsyncConnectivityRebuild::FollowingWorker(
+                     [slot = ctx.connectivityPreparer](CADProject &project, const std::atomic_bool &stop) {
+                         // The edit followed at its cost where the session's reference allows it.
+                         if (slot->follow(project))
+                             return true;
+                         Electrical::rebuildAll(project, &stop);
+                         if (!stop)
+                             slot->prepare(project);
+                         return false;
+                     }));
 
     createStatusBarLabels(ctx);
 
