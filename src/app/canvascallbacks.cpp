@@ -1,7 +1,6 @@
 #include "canvascallbacks.h"
 
 #include "asyncconnectivityrebuild.h"
-#include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "calibrationquestion.h"
 #include "componentcommutation.h"
@@ -111,8 +110,6 @@ void connectCanvasCallbacks(MainWindowContext &context) {
         showComponentElectricalAssignment(*ctx, component, reference, footprint);
     });
 
-    if (AsyncElectricalAudit *audit = context.electricalAudit.get())
-        audit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
     if (AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get())
         rebuild->setCompletion([ctx](bool ok) { onConnectivityRebuildFinished(*ctx, ok); });
 

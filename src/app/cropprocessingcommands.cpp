@@ -10,16 +10,13 @@
 #include "projectimage.h"
 #include "synchronizationcommands.h"
 #include "userprompts.h"
-#include "workerpool.h"
 
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace {
 
@@ -60,15 +57,19 @@ bool cropIsOnCanvas(const MainWindowContext &context, const QString &id) {
     return context.canvas && context.activeImageIsLayer() && !id.isEmpty() && context.activeImageId() == id;
 }
 
-void onCropProcessingFinished(MainWindowContext &context, QFutureWatcher<ProcessedCropImage> *watcher,
-                              quint64 sessionId, int generation, const QString &layerId, int strength) {
-    const ProcessedCropImage result = watcher->future().resultCount() > 0 ? watcher->result() : ProcessedCropImage();
-    watcher->deleteLater();
-    if (!context.isCurrentSession(sessionId))
+// The picture of the session's newest request (the runner drops any other).
+void onCropProcessingFinished(MainWindowContext &context, const JobResult<CropPreviewPicture> &finished) {
+    if (!context.session)
         return;
     CropProcessingJob &job = context.session->cropProcessing;
     ImageProcessingPreviewState &preview = context.processingPreview;
-    if (job.generation != generation || job.layerId != layerId)
+    // A computation that failed counts as one that made no picture.
+    const CropPreviewPicture made = finished.value.value_or(
+        CropPreviewPicture{job.layerId, preview.strength ? preview.strength->value() : 0, ProcessedCropImage()});
+    const QString &layerId = made.layerId;
+    const int strength = made.strength;
+    const ProcessedCropImage &result = made.picture;
+    if (job.layerId != layerId)
         return;
     // The slider moved while this strength was computed: the computation of the new strength follows, and only
     // its picture may be accepted.
@@ -140,27 +141,23 @@ void startCropProcessingPreview(MainWindowContext &context) {
     ImageProcessingPreviewState &preview = context.processingPreview;
     if (job.layerId.isEmpty() || job.originalBytes.isEmpty())
         return;
-    const int generation = ++job.generation;
-    job.latestGeneration->store(generation);
+    ++job.generation;
     const CropProcessingSettings settings{job.mode, preview.strength ? preview.strength->value() : 60};
     job.processedBytes.clear();
     setAcceptEnabled(preview, false);
     setStatus(preview, QStringLiteral("Обработка…"));
 
-    auto *watcher = new QFutureWatcher<ProcessedCropImage>(context.window.get());
-    MainWindowContext *ctx = &context;
-    const QString layerId = job.layerId;
-    const quint64 sessionId = context.session->id;
-    const int strength = settings.strength;
-    QObject::connect(watcher, &QFutureWatcher<ProcessedCropImage>::finished, watcher,
-                     [ctx, watcher, sessionId, generation, layerId, strength] {
-                         onCropProcessingFinished(*ctx, watcher, sessionId, generation, layerId, strength);
-                     });
-    const QByteArray bytes = job.originalBytes;
-    const std::shared_ptr<std::atomic<int>> latest = job.latestGeneration;
-    watcher->setFuture(QtConcurrent::run(workerPool(), [bytes, settings, latest, generation] {
-        return renderProcessedCropImage(bytes, settings, [latest, generation] { return latest->load() != generation; });
-    }));
+    if (!job.preview) {
+        MainWindowContext *ctx = &context;
+        job.preview = std::make_unique<JobRunner<CropPreviewRequest, CropPreviewPicture>>(
+            [](const CropPreviewRequest &request, const JobStopToken &stop) {
+                return CropPreviewPicture{
+                    request.layerId, request.settings.strength,
+                    renderProcessedCropImage(request.bytes, request.settings, [stop] { return stop.stopRequested(); })};
+            },
+            [ctx](JobResult<CropPreviewPicture> finished) { onCropProcessingFinished(*ctx, finished); });
+    }
+    job.preview->start(CropPreviewRequest{job.layerId, job.originalBytes, settings});
 }
 
 void resetCropProcessingPreview(MainWindowContext &context) {
@@ -170,7 +167,8 @@ void resetCropProcessingPreview(MainWindowContext &context) {
         CropProcessingJob &job = context.session->cropProcessing;
         layerId = job.layerId;
         ++job.generation;
-        job.latestGeneration->store(job.generation);
+        if (job.preview)
+            job.preview->stop();
         job.layerId.clear();
         job.originalBytes.clear();
         job.processedBytes.clear();

@@ -139,10 +139,10 @@ void updateElectricalMarkers(MainWindowContext &context) {
                                                     ? context.session->electricalMarkers.markersOf(project, *layer)
                                                     : plainElectricalMarkers(project, *layer);
 
-    const ElectricalConnectivityAuditReport *report =
-        context.electricalAudit ? context.electricalAudit->requestAudit(project) : nullptr;
+    AsyncElectricalAudit *audit = context.session ? context.session->electricalAudit.get() : nullptr;
+    const ElectricalConnectivityAuditReport *report = audit ? audit->requestAudit(project) : nullptr;
     if (context.auditLabel) {
-        const QString error = context.electricalAudit ? context.electricalAudit->lastError() : QString();
+        const QString error = audit ? audit->lastError() : QString();
         context.auditLabel->setText(
             error.isEmpty() ? uiText(kAuditLabelText)
                             : uiText(QStringLiteral("Фоновая проверка соединений не удалась: %1")).arg(error));

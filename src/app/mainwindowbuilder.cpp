@@ -4,7 +4,6 @@
 #include "applicationmenutranslator.h"
 #include "applicationstylesheet.h"
 #include "asyncconnectivityrebuild.h"
-#include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvascallbacks.h"
@@ -12,7 +11,6 @@
 #include "derivedlayercommands.h"
 #include "dialogscreenfit.h"
 #include "docks.h"
-#include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalviewsinstall.h"
 #include "helpcenter.h"
@@ -68,7 +66,6 @@ MainWindowContext::~MainWindowContext() {
     // and the window go first, then the rest in reverse order of creation.
     settleRecoverySnapshotOnExit(*this);
     connectivityRebuild.reset();
-    electricalAudit.reset();
     window.reset();
     session.reset();
 }
@@ -112,8 +109,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.recoveryTimer->setSingleShot(true);
     ctx.snapshotWatcher = new QFutureWatcher<ProjectRecovery::SnapshotResult>(ctx.window.get());
 
-    ctx.electricalAudit = std::make_unique<AsyncElectricalAudit>(
-        nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
     // A rebuild whose result a newer commit has made stale stops at its next detector.
     // The rebuild also prepares the reference that the edits after it are followed from.
     ctx.connectivityPreparer = std::make_shared<ConnectivityPreparerSlot>();

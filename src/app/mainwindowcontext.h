@@ -33,7 +33,6 @@
 
 class AsyncConnectivityRebuild;
 struct ConnectivityPreparerSlot;
-class AsyncElectricalAudit;
 class CADCanvas;
 class CADProject;
 class LanguageSettings;
@@ -137,7 +136,6 @@ struct MainWindowContext {
     QSet<QString> discardedSnapshotPaths;
     QPointer<QMessageBox> recoveryPrompt;
 
-    std::unique_ptr<AsyncElectricalAudit> electricalAudit;
     std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;
     // The background rebuild prepares the open session's incremental reference beside its result (see
     // ProjectSession); empty while no project is open.
@@ -210,7 +208,7 @@ struct MainWindowContext {
     bool preciseFitScaleAndOffset = false; // the precise fit opens in its scale-and-offset mode
     // Precise fit: the pixel step of the shift arrows, offered again by the next fit of this run.
     double rememberedShiftStep = 1.0;
-    // Layer synchronization: the preview bar and the overlay composer.
+    // Layer synchronization: the preview bar.
     SynchronizationCommandState synchronization;
     // Alignment tools: the layer buttons and overlay check boxes of the bar above the canvas.
     std::unique_ptr<LayerOverlayPanel> layerOverlayPanel;

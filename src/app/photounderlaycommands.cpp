@@ -10,17 +10,13 @@
 #include "phrasepairs.h"
 #include "projectimage.h"
 #include "userprompts.h"
-#include "workerguard.h"
-#include "workerpool.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
-#include <QtConcurrent>
 
 #include <cmath>
 #include <utility>
@@ -79,22 +75,25 @@ QString twoDecimals(double value) {
     return QString::number(value + 0.0, 'f', 2);
 }
 
+// The session's decode job; a decode for a project that was closed or replaced meanwhile ends with its session.
 void startDecode(MainWindowContext &context, int generation, const QString &layerId, const QByteArray &bytes) {
-    auto *watcher = new QFutureWatcher<QImage>(context.window.get());
-    MainWindowContext *ctx = &context;
-    const quint64 sessionId = context.session->id;
-    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher,
-                     [ctx, watcher, sessionId, generation, layerId, bytes] {
-                         const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
-                         watcher->deleteLater();
-                         // A decode for a project that was closed or replaced meanwhile is dropped.
-                         if (ctx->isCurrentSession(sessionId))
-                             onReplacementPhotoDecoded(*ctx, generation, layerId, bytes, image);
-                     });
-    watcher->setFuture(QtConcurrent::run(workerPool(), [bytes]() -> QImage {
-        return WorkerGuard::run([&] { return decodeImage(bytes); }, QString(),
-                                [](const QString &) { return QImage(); });
-    }));
+    ProjectSession &session = *context.session;
+    if (!session.replacementPhotoDecode) {
+        MainWindowContext *ctx = &context;
+        session.replacementPhotoDecode = std::make_unique<JobRunner<ReplacementPhotoDecode, ReplacementPhotoDecode>>(
+            [](const ReplacementPhotoDecode &request, const JobStopToken &) {
+                ReplacementPhotoDecode decoded = request;
+                decoded.image = decodeImage(request.bytes);
+                return decoded;
+            },
+            [ctx](JobResult<ReplacementPhotoDecode> result) {
+                // A decode that failed shows as a photo that could not be read.
+                const ReplacementPhotoDecode decoded = result.value.value_or(ReplacementPhotoDecode{
+                    ctx->session ? ctx->session->replacementPhotoGeneration : 0, ctx->activeImageId(), {}, {}});
+                onReplacementPhotoDecoded(*ctx, decoded.generation, decoded.layerId, decoded.bytes, decoded.image);
+            });
+    }
+    session.replacementPhotoDecode->start(ReplacementPhotoDecode{generation, layerId, bytes, QImage()});
 }
 
 } // namespace
@@ -111,6 +110,8 @@ void showReplacementPhotoUnderCad(MainWindowContext &context, const ProjectImage
         return;
     }
     const int generation = ++context.session->replacementPhotoGeneration;
+    if (context.session->replacementPhotoDecode)
+        context.session->replacementPhotoDecode->stop();
     context.session->pixmapToPhoto = QTransform();
     if (!context.canvas || !context.project)
         return;

@@ -9,6 +9,15 @@
 class ProjectImage;
 struct MainWindowContext;
 
+// One decode of a replacement photo: the request's number, the layer it is for and the photo's bytes, and the
+// picture made of them.
+struct ReplacementPhotoDecode {
+    int generation = 0;
+    QString layerId;
+    QByteArray bytes;
+    QImage image;
+};
+
 // The photo under the CAD layer, from the canvas's pixmap cache or decoded in the background; any other record (or
 // none) only drops the photo shown. The layer is read during the call only.
 void showReplacementPhotoUnderCad(MainWindowContext &context, const ProjectImage *layer);

@@ -1,8 +1,14 @@
 #include "projectsession.h"
 
+#include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
+#include "cropprocessingcommands.h"
+#include "electricalaudit.h"
+#include "electricalviews.h"
 #include "incrementalconnectivity.h"
 #include "mainwindowcontext.h"
+#include "photounderlaycommands.h"
+#include "synchronizedoverlay.h"
 
 #include <QMutexLocker>
 
@@ -54,6 +60,10 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     // The project now open is where the editor's records of what edits change start.
     if (context.canvas)
         context.canvas->layerEditor().restartEditRecord();
+    MainWindowContext *ctx = &context;
+    context.session->electricalAudit = std::make_unique<AsyncElectricalAudit>(
+        nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
+    context.session->electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
     return *context.session;
 }
 

@@ -5,6 +5,7 @@
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
+#include "jobrunner.h"
 #include "networkqueryindex.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
@@ -24,23 +25,27 @@
 #include <memory>
 #include <optional>
 
+class AsyncElectricalAudit;
 class CADProject;
+class SynchronizedOverlayComposer;
+struct CropPreviewPicture;
+struct CropPreviewRequest;
 struct MainWindowContext;
+struct ReplacementPhotoDecode;
 namespace Electrical {
 class IncrementalConnectivity;
 }
 
 // The Crop processing preview in progress: the Crop it was started on, the chosen processing, the picture before
-// and after, and the generation of the newest request. A result of an older generation is dropped; the pool task
-// reads the shared number to stop early once it is overtaken.
+// and after, and the job that makes the picture (a newer request supersedes the one running).
 struct CropProcessingJob {
     QString layerId;
     int mode = 0;
     QByteArray originalBytes;
     QByteArray processedBytes;
     int processedStrength = 0; // the strength the processed bytes were made with
-    int generation = 0;
-    std::shared_ptr<std::atomic<int>> latestGeneration = std::make_shared<std::atomic<int>>(0);
+    int generation = 0;        // raised by every start and every reset of the preview
+    std::unique_ptr<JobRunner<CropPreviewRequest, CropPreviewPicture>> preview;
 };
 
 // The CAD object the Properties dock shows: its layer (by id, looked up at every use), kind and index.
@@ -56,8 +61,9 @@ struct SelectedObject {
 
 // Everything that belongs to the one open project besides its document: made when a project is opened or
 // created and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next.
-// The window has no session while no project is open. Background jobs carry the id of the session they were
-// started for and drop their result when that session is gone.
+// The window has no session while no project is open. The background jobs of the project run through runners the
+// session holds: destroying the session stops them and drops their results. (Jobs started elsewhere carry the id of
+// the session they were started for and drop their result when that session is gone.)
 struct ProjectSession {
     ProjectSession(quint64 id, const QString &path);
     ~ProjectSession();
@@ -130,18 +136,22 @@ struct ProjectSession {
     QMap<QString, SynchronizationGuide> synchronizationGuides;
     QString synchronizationGuideText;
     GroupViewAnchors groupViewAnchors;
+    // Composes the overlaid layers over the active one (made at the first composition).
+    std::unique_ptr<SynchronizedOverlayComposer> overlayComposer;
 
     // Electrical views: the highlighted network, the picked pin, VIA linking and the exact VIA alignment.
     ElectricalViewState electricalViews;
-    // The electrical markers of the active layer, followed from edit to edit.
+    // The electrical markers of the active layer, followed from edit to edit, and the background audit they show.
     ElectricalMarkerCache electricalMarkers;
+    std::unique_ptr<AsyncElectricalAudit> electricalAudit;
     // The network queries of the Properties dock and the network highlight, answered from an index of the
     // connection list that follows it from edit to edit.
     Electrical::NetworkQueryIndex networkQueries;
 
-    // The photo under a CAD layer: the number of the newest decode request (an older decode is dropped) and the map
-    // of pixmap pixels to photo pixels of the photo shown.
+    // The photo under a CAD layer: the number of the newest request (an older decode is dropped), the decode job and
+    // the map of pixmap pixels to photo pixels of the photo shown.
     int replacementPhotoGeneration = 0;
+    std::unique_ptr<JobRunner<ReplacementPhotoDecode, ReplacementPhotoDecode>> replacementPhotoDecode;
     QTransform pixmapToPhoto;
 };
 

@@ -5,6 +5,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "groupsynchronization.h"
+#include "jobrunner.h"
 #include "mainwindowcontext.h"
 #include "objectidentity.h"
 #include "phrasepairs.h"
@@ -13,13 +14,9 @@
 #include "separatedpaths.h"
 #include "silkscreeneditordialog.h"
 #include "silkscreenkeepout.h"
-#include "workerguard.h"
-#include "workerpool.h"
 
-#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStatusBar>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -29,6 +26,14 @@ struct MaskOpenings {
     QList<QPainterPath> openings;
     QString error;
 };
+
+// What the collection of the openings reads: a copy of the project and the silkscreen layer.
+struct OpeningsInput {
+    CADProject project;
+    ProjectImage layer;
+};
+
+const char *const kOpeningsFailed = "The solder-mask openings could not be collected.";
 
 void inform(MainWindowContext &context, const QString &text) {
     context.prompts->information(context.window.get(), Localization::interfaceText(kTitle),
@@ -84,16 +89,20 @@ ProjectImage newSilkscreenLayer(const ProjectImage &copper, const QString &side)
     return layer;
 }
 
-MaskOpenings collectOpenings(const CADProject &project, const ProjectImage &layer) {
-    probeWorkerCopy(project);
-    return WorkerGuard::run(
-        [&] {
-            MaskOpenings result;
-            result.openings = Silkscreen::collectMaskOpenings(project, layer, &result.error);
-            return result;
-        },
-        QStringLiteral("The solder-mask openings could not be collected."),
-        WorkerGuard::failedWith(&MaskOpenings::error));
+MaskOpenings collectOpenings(const OpeningsInput &input, const JobStopToken &) {
+    probeWorkerCopy(input.project);
+    MaskOpenings result;
+    result.openings = Silkscreen::collectMaskOpenings(input.project, input.layer, &result.error);
+    return result;
+}
+
+// The openings collected, or the reason why not (the same texts as a collection that reported its own failure).
+MaskOpenings openingsOrFailure(JobResult<MaskOpenings> collected) {
+    if (collected.value)
+        return std::move(*collected.value);
+    MaskOpenings failed;
+    failed.error = collected.failureText(QString::fromLatin1(kOpeningsFailed));
+    return failed;
 }
 
 } // namespace
@@ -148,12 +157,12 @@ void openSilkscreenEditor(MainWindowContext &context) {
     editor.setBoardLevellingDegrees(layerLevellingDegrees(project->layers(), working));
     // The openings come from the whole manufacturing mapping; the editor opens at once and marks the clearance
     // when they arrive.
-    auto *watcher = new QFutureWatcher<MaskOpenings>(&editor);
-    QObject::connect(watcher, &QFutureWatcher<MaskOpenings>::finished, &editor, [watcher, &editor] {
-        const MaskOpenings result = watcher->result();
+    // Made after the editor and gone before it: a collection that ends once the editor is closed is dropped.
+    JobRunner<OpeningsInput, MaskOpenings> openings(collectOpenings, [&editor](JobResult<MaskOpenings> collected) {
+        const MaskOpenings result = openingsOrFailure(std::move(collected));
         editor.setMaskOpenings(result.openings, result.error);
     });
-    watcher->setFuture(QtConcurrent::run(workerPool(), collectOpenings, workerSnapshot(*project), working));
+    openings.start(OpeningsInput{workerSnapshot(*project), working});
     if (context.prompts->runDialog(editor) != QDialog::Accepted)
         return;
 

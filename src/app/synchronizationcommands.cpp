@@ -331,8 +331,8 @@ void acceptSynchronization(MainWindowContext &context, const QList<QPoint> &poin
 
     switchActiveLayerById(context, pending.referenceLayerId, true);
     // The switch may have asked for a composition: the preview replaces it.
-    if (s.composer)
-        s.composer->invalidate();
+    if (context.session && context.session->overlayComposer)
+        context.session->overlayComposer->invalidate();
     reference = context.project->findLayer(pending.referenceLayerId);
     aligned = context.project->findLayer(pending.alignedLayerId);
     const QImage preview = renderSynchronizedImageLayer(reference, aligned, fit.fitted);
@@ -539,26 +539,28 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
 void composeSynchronizedOverlay(MainWindowContext &context) {
     if (!context.canvas || !context.project)
         return;
-    SynchronizationCommandState &s = state(context);
+    // Without a project nothing is laid over the canvas; a composition still running ended with its session.
+    if (!context.session) {
+        context.canvas->clearSynchronizedOverlay();
+        return;
+    }
+    ProjectSession &session = *context.session;
     // The preview of a synchronization by points stays until Accept or Cancel.
-    if (context.session && context.session->synchronizationPreviewShown)
+    if (session.synchronizationPreviewShown)
         return;
     PerfTrace trace("layers.overlay", 0.0);
-    if (!s.composer)
-        s.composer = std::make_unique<SynchronizedOverlayComposer>();
-    // Without a project nothing is laid over the canvas, and a composition still running is dropped.
+    if (!session.overlayComposer)
+        session.overlayComposer = std::make_unique<SynchronizedOverlayComposer>();
     const OverlayCompositionPlan plan =
-        context.session ? planSynchronizedOverlay(*context.project,
-                                                  context.activeImageIsLayer() ? context.activeImageId() : QString(),
-                                                  context.session->overlaidLayerIds, QString())
-                        : OverlayCompositionPlan();
+        planSynchronizedOverlay(*context.project, context.activeImageIsLayer() ? context.activeImageId() : QString(),
+                                session.overlaidLayerIds, QString());
     if (!plan.valid) {
-        s.composer->invalidate();
+        session.overlayComposer->invalidate();
         context.canvas->clearSynchronizedOverlay();
         return;
     }
     QPointer<CADCanvas> canvas = context.canvas;
-    s.composer->compose(plan.request, [canvas](const QImage &image) {
+    session.overlayComposer->compose(plan.request, [canvas](const QImage &image) {
         if (!canvas)
             return;
         if (image.isNull())

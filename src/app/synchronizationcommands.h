@@ -15,18 +15,16 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QWidget;
-class SynchronizedOverlayComposer;
 struct MainWindowContext;
 
-// The main window's part of the layer synchronization: the preview bar and the overlay composer. The synchronization
-// in progress and the overlaid layers belong to the open project's session.
+// The main window's part of the layer synchronization: the preview bar. The synchronization in progress, the
+// overlaid layers and the composer of their overlay belong to the open project's session.
 struct SynchronizationCommandState {
     SynchronizationCommandState();
     ~SynchronizationCommandState();
 
     QPointer<QWidget> previewBar;
     QPointer<QLabel> previewLabel;
-    std::unique_ptr<SynchronizedOverlayComposer> composer;
     // Optional services of other parts of the window, run only when set.
     std::function<void()> highlightNetwork;
 };

@@ -78,8 +78,8 @@ void showPreview(MainWindowContext &context, const QString &referenceId, const Q
                  const QTransform &fitted, const QList<ViaPair> &pairs) {
     switchActiveLayerById(context, referenceId, true);
     // A composition the switch asked for would replace the preview when it arrives.
-    if (context.synchronization.composer)
-        context.synchronization.composer->invalidate();
+    if (context.session && context.session->overlayComposer)
+        context.session->overlayComposer->invalidate();
     const ProjectImage *reference = layerById(context, referenceId);
     const ProjectImage *target = layerById(context, targetId);
     if (!context.canvas || !reference || !target)

@@ -3,13 +3,9 @@
 #include "cadproject.h"
 #include "imagedecoding.h"
 #include "separatedpaths.h"
-#include "workerguard.h"
-#include "workerpool.h"
 
-#include <QFutureWatcher>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QtConcurrent>
 
 namespace {
 
@@ -113,7 +109,8 @@ void OverlayPictureCache::clear() {
     m_used = 0;
 }
 
-QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request, OverlayPictureCache *cache) {
+QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request, OverlayPictureCache *cache,
+                                       const std::function<bool()> &stopped) {
     const ProjectImage &active = request.active;
     QSize frame(active.imageWidth(), active.imageHeight());
     // A Crop without a stored size takes the size its bytes announce, without decoding them.
@@ -128,6 +125,8 @@ QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request,
     QPainter painter(&target);
     bool drawnAny = false;
     for (qsizetype i = 0; i < request.drawn.size(); ++i) {
+        if (stopped && stopped())
+            return {};
         const ProjectImage &layer = request.drawn.at(i);
         QImage layerImage;
         if (request.cad) {
@@ -146,35 +145,33 @@ QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request,
     return drawnAny ? target : QImage();
 }
 
-SynchronizedOverlayComposer::SynchronizedOverlayComposer(QObject *parent) : QObject(parent) {}
+SynchronizedOverlayComposer::SynchronizedOverlayComposer()
+    : m_cache(std::make_shared<OverlayPictureCache>()), m_apply(std::make_shared<ApplyCallback>()),
+      m_runner(
+          [cache = m_cache](const OverlayCompositionRequest &request, const JobStopToken &stop) {
+              return composeSynchronizedOverlayImage(request, cache.get(), [&stop] { return stop.stopRequested(); });
+          },
+          [apply = m_apply](JobResult<QImage> result) {
+              // A composition that failed clears the overlay, as one that drew nothing.
+              if (*apply)
+                  (*apply)(result.value.value_or(QImage()));
+          }) {}
 
-SynchronizedOverlayComposer::~SynchronizedOverlayComposer() {
-    waitForIdle();
-}
+SynchronizedOverlayComposer::~SynchronizedOverlayComposer() = default;
 
 void SynchronizedOverlayComposer::compose(const OverlayCompositionRequest &request, ApplyCallback apply) {
-    const quint64 generation = ++m_generation;
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    m_watchers.append(watcher);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation, apply] {
-        m_watchers.removeOne(watcher);
-        watcher->deleteLater();
-        if (generation != m_generation || !apply)
-            return;
-        apply(watcher->result());
-    });
-    OverlayPictureCache *cache = &m_cache;
-    watcher->setFuture(QtConcurrent::run(workerPool(), [request, cache]() -> QImage {
-        return WorkerGuard::run([&] { return composeSynchronizedOverlayImage(request, cache); }, QString(),
-                                [](const QString &) { return QImage(); });
-    }));
+    *m_apply = std::move(apply);
+    m_runner.start(request);
 }
 
 void SynchronizedOverlayComposer::invalidate() {
-    ++m_generation;
+    m_runner.stop();
 }
 
 void SynchronizedOverlayComposer::waitForIdle() {
-    for (QObject *object : std::as_const(m_watchers))
-        static_cast<QFutureWatcher<QImage> *>(object)->waitForFinished();
+    m_runner.waitForFinished();
+}
+
+std::function<bool(int msecs)> SynchronizedOverlayComposer::finishedWaiter() const {
+    return m_runner.finishedWaiter();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobrunner.h"
 #include "projectimage.h"
 #include "synchronizedlayerrenderer.h"
 
@@ -7,12 +8,12 @@
 #include <QImage>
 #include <QList>
 #include <QMutex>
-#include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class CADProject;
 
@@ -66,26 +67,33 @@ private:
     int m_decodes = 0;
 };
 
-// Composes the overlay; null when nothing could be drawn or the frame size is unknown. Runs on any thread.
-QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request, OverlayPictureCache *cache);
+// Composes the overlay; null when nothing could be drawn, the frame size is unknown or `stopped` said so (it is
+// asked between layers). Runs on any thread.
+QImage composeSynchronizedOverlayImage(const OverlayCompositionRequest &request, OverlayPictureCache *cache,
+                                       const std::function<bool()> &stopped = {});
 
-// Runs compositions on the thread pool; the newest request wins. `invalidate` makes every running composition stale
-// (a preview set meanwhile stays on the canvas).
-class SynchronizedOverlayComposer : public QObject {
+// Runs compositions on the worker pool; the newest request wins. `invalidate` stops the running composition and drops
+// its result (a preview set meanwhile stays on the canvas), and so does the composer's destruction.
+class SynchronizedOverlayComposer {
 public:
     using ApplyCallback = std::function<void(const QImage &)>;
-    explicit SynchronizedOverlayComposer(QObject *parent = nullptr);
-    ~SynchronizedOverlayComposer() override;
+    SynchronizedOverlayComposer();
+    ~SynchronizedOverlayComposer();
+    SynchronizedOverlayComposer(const SynchronizedOverlayComposer &) = delete;
+    SynchronizedOverlayComposer &operator=(const SynchronizedOverlayComposer &) = delete;
 
     void compose(const OverlayCompositionRequest &request, ApplyCallback apply);
     void invalidate();
-    quint64 generation() const { return m_generation; }
-    OverlayPictureCache &cache() { return m_cache; }
-    // Waits for the running compositions (tests and shutdown).
+    OverlayPictureCache &cache() { return *m_cache; }
+    // Waits for the running compositions (tests).
     void waitForIdle();
+    // The same wait, also once the composer is gone.
+    std::function<bool(int msecs)> finishedWaiter() const;
 
 private:
-    quint64 m_generation = 0;
-    OverlayPictureCache m_cache;
-    QList<QObject *> m_watchers;
+    // Shared with the running composition, which may end after the composer.
+    std::shared_ptr<OverlayPictureCache> m_cache;
+    // The callback of the newest request: the only one whose result is applied.
+    std::shared_ptr<ApplyCallback> m_apply;
+    JobRunner<OverlayCompositionRequest, QImage> m_runner;
 };

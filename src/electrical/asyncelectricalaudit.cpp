@@ -3,32 +3,44 @@
 #include "cadproject.h"
 #include "perftrace.h"
 #include "poolrelease.h"
-#include "workerguard.h"
-#include "workerpool.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
 namespace {
 
 constexpr int kDelayMs = 75;
+constexpr const char *kFailed = "Electrical audit failed";
 
 using Electrical::releaseOnPool;
 
 } // namespace
 
 AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, AuditFunction audit)
-    : QObject(parent), m_audit(std::move(audit)) {
+    : QObject(parent), m_audit(std::move(audit)),
+      m_job(
+          [audit = m_audit](const Job &job, const JobStopToken &) {
+              PerfTrace scope("electrical.audit.background", 0.0);
+              Result result;
+              result.state = job.state;
+              if (!audit) {
+                  result.error = QString::fromLatin1(kFailed);
+                  return result;
+              }
+              result.signature = Electrical::inputSignature(job.snapshot);
+              result.sameAsReport = !job.reportSignature.isEmpty() && result.signature == job.reportSignature;
+              if (!result.sameAsReport)
+                  result.report = audit(job.snapshot);
+              return result;
+          },
+          [this](JobResult<Result> finished) { onFinished(std::move(finished)); }) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { start(); });
-    connect(&m_watcher, &QFutureWatcher<Result>::finished, this, [this] { onFinished(); });
 }
 
 // A task still running finishes on its own copy; its result is lost.
 AsyncElectricalAudit::~AsyncElectricalAudit() {
-    m_watcher.disconnect();
+    m_job.stop();
     releaseOnPool(m_requested.inputs);
     releaseOnPool(m_audited.inputs);
     releaseOnPool(m_reported.inputs);
@@ -73,34 +85,19 @@ void AsyncElectricalAudit::start() {
     m_audited.number = m_requested.number;
     releaseOnPool(m_audited.inputs);
     m_audited.inputs = m_requested.inputs;
-    m_watcher.setFuture(QtConcurrent::run(workerPool(),
-                                          [snapshot = std::move(snapshot), state = m_audited.number,
-                                           reportSignature = m_reportSignature, audit = m_audit]() -> Result {
-                                              PerfTrace scope("electrical.audit.background", 0.0);
-                                              Result result;
-                                              result.state = state;
-                                              if (!audit) {
-                                                  result.error = QStringLiteral("Electrical audit failed");
-                                                  return result;
-                                              }
-                                              WorkerGuard::run(
-                                                  [&] {
-                                                      result.signature = Electrical::inputSignature(snapshot);
-                                                      result.sameAsReport = !reportSignature.isEmpty() &&
-                                                                            result.signature == reportSignature;
-                                                      if (!result.sameAsReport)
-                                                          result.report = audit(snapshot);
-                                                  },
-                                                  QStringLiteral("Electrical audit failed"),
-                                                  [&result](const QString &reason) { result.error = reason; });
-                                              return result;
-                                          }));
+    m_job.start(Job{std::move(snapshot), m_audited.number, m_reportSignature});
 }
 
-void AsyncElectricalAudit::onFinished() {
+void AsyncElectricalAudit::onFinished(JobResult<Result> finished) {
     m_running = false;
-    QFuture<Result> future = m_watcher.future();
-    const Result result = future.takeResult();
+    Result result;
+    if (finished.value) {
+        result = std::move(*finished.value);
+    } else {
+        // Only one task runs at a time: the failed one audited the state it was started for.
+        result.state = m_audited.number;
+        result.error = finished.failureText(QString::fromLatin1(kFailed));
+    }
     if (result.state == m_requested.number) {
         if (!result.error.isEmpty()) {
             m_lastError = result.error;

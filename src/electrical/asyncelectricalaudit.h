@@ -2,9 +2,9 @@
 
 #include "electricalaudit.h"
 #include "inputsignature.h"
+#include "jobrunner.h"
 
 #include <QByteArray>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -55,8 +55,15 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    // What the running audit reads: a copy of the requested state, its number and the signature of the kept report.
+    struct Job {
+        CADProject snapshot;
+        quint64 state = 0;
+        QByteArray reportSignature;
+    };
+
     void start();
-    void onFinished();
+    void onFinished(JobResult<Result> finished);
     // A state the request makes current: the one it equals, or a new one whose audit is scheduled.
     void request(const CADProject &project);
 
@@ -70,7 +77,8 @@ private:
     AuditFunction m_audit;
     std::function<void()> m_reportReady;
     QTimer m_timer;
-    QFutureWatcher<Result> m_watcher;
+    // Destroying the audit (with the session that holds it) drops the result of the running task.
+    JobRunner<Job, Result> m_job;
     bool m_auditWaiting = false; // the requested state's audit waits for the delay or the running task
     quint64 m_lastState = 0;
     State m_requested;

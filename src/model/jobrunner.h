@@ -1,5 +1,8 @@
 #pragma once
 
+#include "workerguard.h"
+#include "workerpool.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -38,14 +41,22 @@ template <typename Output> struct JobResult {
     JobFailure failure = JobFailure::None;
     QString error;
     bool ok() const { return failure == JobFailure::None; }
+    // The failure told as WorkerGuard::failureText tells it: what the exception said, the standard text of an
+    // allocation failure, else `fallback`.
+    QString failureText(const QString &fallback) const {
+        if (failure == JobFailure::OutOfMemory)
+            return QString::fromUtf8(std::bad_alloc().what());
+        return error.isEmpty() ? fallback : error;
+    }
 };
 
 // One kind of background job of one owner, the way every job of the window runs: the work gets its input as one
 // named value (what it reads, copied when the job starts, never a pointer into the document) and runs on the
-// global thread pool; a newer start supersedes the job still running, whose stop token is raised and whose result
+// program's worker pool; a newer start supersedes the job still running, whose stop token is raised and whose result
 // is dropped; stop() and the runner's destruction do the same for the running job; an exception or a failed
-// allocation in the work becomes an error result. The result reaches the apply callback on the GUI thread, and
-// only while its job is the runner's current one. Used on the GUI thread only.
+// allocation in the work becomes an error result (WorkerGuard's reading of it: also an allocation failure the pool
+// passed on wrapped). The result reaches the apply callback on the GUI thread, and only while its job is the
+// runner's current one. Used on the GUI thread only.
 template <typename Input, typename Output> class JobRunner {
 public:
     using Work = std::function<Output(const Input &input, const JobStopToken &stop)>;
@@ -67,8 +78,8 @@ public:
         m_state->current = job;
         m_state->stop = flag;
         m_tasks->begin();
-        QThreadPool::globalInstance()->start([work = m_work, input = std::move(input), flag, job,
-                                              state = std::weak_ptr<State>(m_state), tasks = m_tasks] {
+        workerPool()->start([work = m_work, input = std::move(input), flag, job, state = std::weak_ptr<State>(m_state),
+                             tasks = m_tasks] {
             JobResult<Output> result = runGuarded(work, input, JobStopToken(flag));
             if (QCoreApplication *application = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
@@ -92,6 +103,11 @@ public:
     // Waits until no work of this runner runs on the pool any longer (msecs < 0: however long it takes); for the
     // end of the program and for tests. Results still arrive through the event loop.
     bool waitForFinished(int msecs = -1) { return m_tasks->waitForNone(msecs); }
+
+    // The same wait, also once the runner is gone (for tests of an owner that destroys its runners).
+    std::function<bool(int msecs)> finishedWaiter() const {
+        return [tasks = m_tasks](int msecs) { return tasks->waitForNone(msecs); };
+    }
 
 private:
     struct State {
@@ -128,18 +144,19 @@ private:
 
     static JobResult<Output> runGuarded(const Work &work, const Input &input, const JobStopToken &stop) {
         JobResult<Output> result;
+        std::exception_ptr failure;
         try {
             result.value.emplace(work(input, stop));
-        } catch (const std::bad_alloc &) {
-            result.value.reset();
-            result.failure = JobFailure::OutOfMemory;
-        } catch (const std::exception &exception) {
-            result.value.reset();
-            result.failure = JobFailure::Exception;
-            result.error = QString::fromLocal8Bit(exception.what());
+            return result;
         } catch (...) {
-            result.value.reset();
+            failure = std::current_exception();
+        }
+        result.value.reset();
+        if (WorkerGuard::isAllocationFailure(failure)) {
+            result.failure = JobFailure::OutOfMemory;
+        } else {
             result.failure = JobFailure::Exception;
+            result.error = WorkerGuard::failureText(failure, QString());
         }
         return result;
     }

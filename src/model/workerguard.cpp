@@ -2,6 +2,8 @@
 
 #include <QUnhandledException>
 
+#include <new>
+
 namespace WorkerGuard {
 
 namespace {
@@ -24,6 +26,19 @@ std::exception_ptr innermost(std::exception_ptr failure) {
 }
 
 } // namespace
+
+bool isAllocationFailure(std::exception_ptr failure) {
+    failure = innermost(failure);
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 QString failureText(std::exception_ptr failure, const QString &fallback) {
     failure = innermost(failure);

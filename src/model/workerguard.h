@@ -7,15 +7,19 @@
 #include <utility>
 
 // The one place where a task on the thread pool turns an exception into its own failure result. Every task body
-// runs through WorkerGuard::run: an exception never leaves a task, so it can neither end the program on a pool
-// thread nor come back to the GUI thread through a future. An allocation failure is one like any other, also when
-// the thread pool passed it on wrapped (as QUnhandledException) from work spread over its threads: the caller
-// reports the failure, and what it holds (the open project) stays as it was.
+// runs through WorkerGuard::run or through a JobRunner (jobrunner.h), whose results are made the same way: an exception
+// never leaves a task, so it can neither end the program on a pool thread nor come back to the GUI thread through a
+// future. An allocation failure is one like any other, also when the thread pool passed it on wrapped (as
+// QUnhandledException) from work spread over its threads: the caller reports the failure, and what it holds (the open
+// project) stays as it was.
 namespace WorkerGuard {
 
 // The message for an exception: the text of the standard exception it is or wraps ("std::bad_alloc" for an
 // allocation failure), else `fallback`.
 QString failureText(std::exception_ptr failure, const QString &fallback);
+
+// Whether the exception is (or wraps) an allocation failure.
+bool isAllocationFailure(std::exception_ptr failure);
 
 // The task's result, or failed(message) when the body raises; a failure result that itself cannot be made (memory
 // is short) is the result type's default.

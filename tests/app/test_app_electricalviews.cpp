@@ -8,11 +8,13 @@
 #include "cadcanvas.h"
 #include "componentcommutation.h"
 #include "connectionmodel.h"
+#include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalviews.h"
 #include "mainwindowfixture.h"
 #include "modaldialogs.h"
 #include "objectidentity.h"
+#include "projectcommands.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,12 +22,15 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -106,6 +111,7 @@ private slots:
     void markersOnlyOnCopper_data();
     void markersOnlyOnCopper();
     void failedAuditShowsItsError();
+    void auditOfAClosedProjectIsDropped();
     void rebuildFinishedHighlightsPendingVia();
     void summariesShowTheRebuildCounts();
     void assignmentDialog();
@@ -196,16 +202,43 @@ void AppElectricalViewsTest::markersOnlyOnCopper() {
 
 void AppElectricalViewsTest::failedAuditShowsItsError() {
     open(drawing());
-    context().electricalAudit =
+    context().session->electricalAudit =
         std::make_unique<AsyncElectricalAudit>(nullptr, [](const CADProject &) -> ElectricalConnectivityAuditReport {
             throw std::runtime_error("disk gone");
         });
     MainWindowContext *ctx = &context();
-    context().electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
+    context().session->electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
     context().actions.showElectricalState->setChecked(true);
     QVERIFY(!context().auditLabel->isHidden());
     QTRY_VERIFY(context().auditLabel->text().startsWith(QStringLiteral("Фоновая проверка соединений не удалась: ")));
     QVERIFY(context().auditLabel->text().contains(QStringLiteral("disk gone")));
+}
+
+// The audit runs for the open project only: closing it while the audit runs stops the audit and its report never
+// reaches the window.
+void AppElectricalViewsTest::auditOfAClosedProjectIsDropped() {
+    open(drawing());
+    const auto gate = std::make_shared<QSemaphore>();
+    const auto entered = std::make_shared<std::atomic_bool>(false);
+    const auto returned = std::make_shared<std::atomic_bool>(false);
+    context().session->electricalAudit =
+        std::make_unique<AsyncElectricalAudit>(nullptr, [gate, entered, returned](const CADProject &project) {
+            entered->store(true);
+            gate->acquire();
+            ElectricalConnectivityAuditReport report = Electrical::runAudit(project, -1.0);
+            returned->store(true);
+            return report;
+        });
+    int reports = 0;
+    context().session->electricalAudit->setReportReadyCallback([&reports] { ++reports; });
+    context().actions.showElectricalState->setChecked(true);
+    QTRY_VERIFY(entered->load());
+    resetWorkspaceToNoProject(context());
+    QVERIFY(!context().session);
+    gate->release();
+    QTRY_VERIFY(returned->load());
+    QTest::qWait(100);
+    QCOMPARE(reports, 0);
 }
 
 void AppElectricalViewsTest::rebuildFinishedHighlightsPendingVia() {

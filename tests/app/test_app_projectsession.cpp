@@ -45,8 +45,8 @@ namespace {
 const QString kReference = QStringLiteral("cad_layer_3"); // Top Copper, MASTER of the board's group
 const QString kBottom = QStringLiteral("cad_layer_6");
 const QString kOutline = QStringLiteral("cad_board_outline_1"); // light to lay over another layer
-const QString kCrop = QStringLiteral("layer_2");      // the Crop the CAD layers are drawn over
-const QString kNewCrop = QStringLiteral("layer_new"); // a new photo Crop, to be aligned by points
+const QString kCrop = QStringLiteral("layer_2");                // the Crop the CAD layers are drawn over
+const QString kNewCrop = QStringLiteral("layer_new");           // a new photo Crop, to be aligned by points
 const QString kLeftOverVia = QStringLiteral("left_over_marker");
 const QList<QPoint> kPoints = {QPoint(300, 250), QPoint(1600, 300), QPoint(1500, 1200), QPoint(400, 1100)};
 
@@ -173,12 +173,15 @@ private:
     QString m_board;
     QString m_selectedTraceId;
     bool m_overlayComposed = false;
+    // Waits for the compositions of the session the work was done in, also once that session is gone.
+    std::function<bool(int)> m_waitForCompositions;
 };
 
 void TestAppProjectSession::init() {
     m_prompts = LeavingPrompts();
     m_selectedTraceId.clear();
     m_overlayComposed = false;
+    m_waitForCompositions = nullptr;
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->setSetting(QStringLiteral("projects/folder"), m_fixture->projectsFolder());
     MainWindowOptions options;
@@ -299,6 +302,8 @@ void TestAppProjectSession::startPointPick() {
     toggleLayerOverlay(context(), kOutline, true, kReference);
     QTRY_VERIFY_WITH_TIMEOUT(!canvas()->synchronizedOverlay().isNull(), 30000);
     m_overlayComposed = true;
+    QVERIFY(context().session->overlayComposer);
+    m_waitForCompositions = context().session->overlayComposer->finishedWaiter();
     // A footprint pin picked on the layer: its net is named on the canvas.
     const auto instances = context().project->componentInstances();
     const auto withPads = std::find_if(instances.cbegin(), instances.cend(), [](const auto &instance) {
@@ -326,8 +331,8 @@ void TestAppProjectSession::verifyNothingOfTheBoard() {
     QVERIFY(canvas()->highlightedNetwork().at(1).isEmpty());
     // The composition the point pick asked for, or one still running when the project was left, must not land on
     // the canvas afterwards.
-    if (m_overlayComposed && context().synchronization.composer) {
-        context().synchronization.composer->waitForIdle();
+    if (m_overlayComposed) {
+        QVERIFY(m_waitForCompositions(60000));
         QCoreApplication::processEvents();
     }
     QVERIFY(canvas()->synchronizedOverlay().isNull());

@@ -2,6 +2,7 @@
 
 #include <QSemaphore>
 #include <QThread>
+#include <QUnhandledException>
 #include <QtTest>
 
 #include <stdexcept>
@@ -18,7 +19,7 @@ struct Request {
     std::shared_ptr<std::atomic_bool> sawStop = std::make_shared<std::atomic_bool>(false);
 };
 
-enum class Failing { Exception, Allocation, Unknown };
+enum class Failing { Exception, Allocation, WrappedAllocation, Unknown };
 
 int waitAtGate(const Request &request, const JobStopToken &stop) {
     if (request.gate)
@@ -47,6 +48,7 @@ class TestModelJobRunner : public QObject {
 private slots:
     void newerStartSupersedesTheRunningJob();
     void stopAndDestructionDropTheResult();
+    void rapidRequestsApplyOnlyTheLast();
     void failingWorkBecomesAnErrorResult_data();
     void failingWorkBecomesAnErrorResult();
 };
@@ -103,12 +105,52 @@ void TestModelJobRunner::stopAndDestructionDropTheResult() {
     QCOMPARE(applied->results.size(), 0);
 }
 
+// Requests, stops and requests again in a burst, with the results of stopped and superseded jobs arriving in between:
+// the one result applied is the last request's.
+void TestModelJobRunner::rapidRequestsApplyOnlyTheLast() {
+    const auto applied = std::make_shared<Applied>();
+    JobRunner<Request, int> runner(
+        [](const Request &request, const JobStopToken &stop) {
+            // Work of varying length that gives up once it is not wanted.
+            for (int step = 0; step < request.number % 7 && !stop.stopRequested(); ++step)
+                QThread::usleep(200);
+            return request.number;
+        },
+        recordInto(applied));
+    constexpr int kRequests = 301; // the last of the burst is superseded by the request after it, not stopped
+    for (int number = 1; number <= kRequests; ++number) {
+        Request request;
+        request.number = number;
+        runner.start(request);
+        if (number % 3 != 0)
+            continue;
+        runner.stop();
+        // Results of the jobs superseded and stopped so far arrive now and then: none may be applied.
+        if (number % 2 == 0) {
+            QThread::usleep(500);
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(applied->results.size(), 0);
+    Request last;
+    last.number = kRequests + 1;
+    runner.start(last);
+    QTRY_COMPARE(applied->results.size(), 1);
+    QVERIFY(runner.waitForFinished(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(applied->results.size(), 1);
+    QCOMPARE(applied->results.first().value, std::optional<int>(kRequests + 1));
+    QCOMPARE(applied->onGuiThread, QList<bool>{true});
+}
+
 void TestModelJobRunner::failingWorkBecomesAnErrorResult_data() {
     QTest::addColumn<Failing>("failing");
     QTest::addColumn<JobFailure>("failure");
     QTest::addColumn<QString>("error");
     QTest::newRow("exception") << Failing::Exception << JobFailure::Exception << QStringLiteral("broken input");
     QTest::newRow("allocation") << Failing::Allocation << JobFailure::OutOfMemory << QString();
+    // Work spread over the pool passes an allocation failure on wrapped.
+    QTest::newRow("wrapped allocation") << Failing::WrappedAllocation << JobFailure::OutOfMemory << QString();
     QTest::newRow("anything thrown") << Failing::Unknown << JobFailure::Exception << QString();
 }
 
@@ -124,6 +166,8 @@ void TestModelJobRunner::failingWorkBecomesAnErrorResult() {
                 throw std::runtime_error("broken input");
             case Failing::Allocation:
                 throw std::bad_alloc();
+            case Failing::WrappedAllocation:
+                throw QUnhandledException(std::make_exception_ptr(std::bad_alloc()));
             case Failing::Unknown:
                 throw 7;
             }
