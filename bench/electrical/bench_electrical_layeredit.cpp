@@ -169,8 +169,13 @@ QString kicadBoardFor(const QString &packed, const QTemporaryDir &folder) {
     return board;
 }
 
-const char *followingName(EditFollowing following) {
-    switch (following) {
+// A follow sent to the worker that rebuilt the copy whole.
+constexpr int kWorkerRebuilt = 100;
+
+const char *followingName(int way) {
+    if (way == kWorkerRebuilt)
+        return "worker, rebuilt";
+    switch (EditFollowing(way)) {
     case EditFollowing::Nothing:
         return "nothing";
     case EditFollowing::InPlace:
@@ -378,12 +383,16 @@ int main(int argc, char *argv[]) {
             const QList<QPair<QByteArray, double>> scopes = inCall + newScopes(log, &read);
             audited(scopes);
             const double spent = lastOf(scopes, "electrical.incremental.update");
-            Waits &waits = perKind[{int(kind), int(following)}];
-            waits.handler.push_back(whole);
             if (context->connectivityRebuild->commitOutstanding()) {
                 ++background;
                 queued.push_back(spent + lastOf(scopes, "electrical.commit.enqueue"));
                 waitForBackground(*context);
+                // A follow on the worker that the engine could not take rebuilt the copy whole instead.
+                const int way = following == EditFollowing::Worker && !context->connectivityRebuild->lastFollowed()
+                                    ? kWorkerRebuilt
+                                    : int(following);
+                Waits &waits = perKind[{int(kind), way}];
+                waits.handler.push_back(whole);
                 waits.published.push_back(double(sinceEdit.nsecsElapsed()) / 1e6);
                 const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
                 // Publishing, and taking the reference the rebuild prepared beside it.
@@ -394,6 +403,8 @@ int main(int argc, char *argv[]) {
                 audited(after);
             } else {
                 connectivity.push_back(spent);
+                Waits &waits = perKind[{int(kind), int(following)}];
+                waits.handler.push_back(whole);
                 waits.published.push_back(whole);
             }
         }
@@ -433,8 +444,8 @@ int main(int argc, char *argv[]) {
                     "published med/max\n",
                     "followed");
         for (const auto &[key, waits] : perKind) {
-            std::printf("  %-38s %-9s %2zu %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
-                        followingName(EditFollowing(key.second)), waits.handler.size(), qPrintable(cell(waits.handler)),
+            std::printf("  %-30s %-17s %2zu %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
+                        followingName(key.second), waits.handler.size(), qPrintable(cell(waits.handler)),
                         qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)));
         }
         std::vector<double> all, allGui;

@@ -218,7 +218,8 @@ QList<QList<int>> connectedCuts(const QList<PlaneCut> &cuts, const QList<int> &w
 } // namespace
 
 std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, double scale,
-                                                         const QList<PlaneCut> &cuts, const PlaneGeometry *previous) {
+                                                         const QList<PlaneCut> &cuts, const PlaneGeometry *previous,
+                                                         bool parallel) {
     std::shared_ptr<PlaneGeometry> plane(new PlaneGeometry);
     plane->m_outline = outline;
     plane->m_scale = scale;
@@ -293,7 +294,7 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     const auto build = [&](int p) { made[size_t(p)] = makeGroup(cuts, parts.at(p), scale, outlineIndex); };
     std::vector<int> order(size_t(parts.size()));
     std::iota(order.begin(), order.end(), 0);
-    if (parts.size() >= kParallelGroups)
+    if (parallel && parts.size() >= kParallelGroups)
         QtConcurrent::blockingMap(workerPool(), order, build);
     else
         std::for_each(order.begin(), order.end(), build);

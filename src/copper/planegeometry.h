@@ -33,9 +33,11 @@ class PlaneGeometry {
 public:
     // The outline (one ring) less the cuts at the given scale; groups of `previous` (made for the same outline and
     // scale) that no changed cut reaches are taken over. A cut is changed when it is new, gone, or its region is
-    // not the very region (shared storage) `previous` had under its key.
+    // not the very region (shared storage) `previous` had under its key. With `parallel`, many groups are built side
+    // by side on the worker pool; a caller that already runs several fills side by side there passes false, since
+    // a map of its own on that pool would wait for threads that all wait.
     static std::shared_ptr<const PlaneGeometry> make(const Region &outline, double scale, const QList<PlaneCut> &cuts,
-                                                     const PlaneGeometry *previous);
+                                                     const PlaneGeometry *previous, bool parallel = true);
 
     const Region &outline() const { return m_outline; }
     double scale() const { return m_scale; }

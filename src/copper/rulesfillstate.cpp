@@ -144,7 +144,7 @@ QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const A
 
 RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area,
                                      const std::shared_ptr<const LayerContacts> &contacts, const QList<NpthHole> &holes,
-                                     bool staleIfChanged) {
+                                     bool staleIfChanged, bool parallel) {
     PerfTrace trace("copper.rules.fill", 0.0);
     RulesFillOutcome outcome;
     // The last fill of this area on this layer: its contacts, decisions, cut-outs and copper are taken over where
@@ -534,7 +534,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         base && base->geometry && base->geometry->scale() == scale ? base->geometry.get() : nullptr;
     {
         PerfTrace trace("copper.rules.geometry", 0.0);
-        cache->geometry = CopperGeometry::PlaneGeometry::make(outline, scale, cuts, previousGeometry);
+        cache->geometry = CopperGeometry::PlaneGeometry::make(outline, scale, cuts, previousGeometry, parallel);
     }
     cache->base = nullptr;
     const CopperGeometry::PlaneGeometry &plane = *cache->geometry;

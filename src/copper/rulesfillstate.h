@@ -78,7 +78,8 @@ struct CopperFillCache {
 // computes it, taking over from the area's last fill (its fill_cache) everything whose inputs are the same. Returns the
 // fill error (empty on success); sets fill_path, fill_polygons, fill_valid and fill_warnings as the plain fill does,
 // and fill_cache. When `staleIfChanged` is set and what the fill reads changed since the area's last fill, nothing is
-// computed: the area is left for the caller to mark stale and the return is the refill-required text.
+// computed: the area is left for the caller to mark stale and the return is the refill-required text. `parallel` as
+// for PlaneGeometry::make.
 struct RulesFillOutcome {
     bool current = false; // what it reads is what the last fill read: the area was left as it was
     bool stale = false;   // it changed, and staleIfChanged kept the fill from running
@@ -86,4 +87,4 @@ struct RulesFillOutcome {
 };
 RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area,
                                      const std::shared_ptr<const LayerContacts> &contacts, const QList<NpthHole> &holes,
-                                     bool staleIfChanged);
+                                     bool staleIfChanged, bool parallel = true);
