@@ -52,22 +52,6 @@
 
 namespace {
 
-// The scopes of the perf log that `from` (bytes) onwards received, by name: their milliseconds added up.
-QMap<QString, double> perfScopes(const QString &log, qint64 *from) {
-    QMap<QString, double> scopes;
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(*from))
-        return scopes;
-    const QByteArray text = file.readAll();
-    *from += text.size();
-    for (const QByteArray &line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split(',');
-        if (fields.size() == 3)
-            scopes[QString::fromLatin1(fields.at(1))] += fields.at(2).toDouble();
-    }
-    return scopes;
-}
-
 // The longest time the GUI thread handles no event while `work` runs: a timer ticks every few milliseconds whenever
 // an event loop spins (the progress dialogs' included), and the widest gap between two ticks, or between the start
 // or the end and a tick, is the longest freeze.

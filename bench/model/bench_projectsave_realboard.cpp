@@ -2,7 +2,8 @@
 // - the open: the file read behind its progress dialog with the connectivity rebuild and the preparation of the
 //   reference the first edits are followed from, against KiCad's LoadBoard (which builds its connectivity too);
 // - the save as the user waits for it from the click: the connectivity rebuild of the saved copy and the file
-//   written, behind the save's progress dialog, against KiCad's SaveBoard;
+//   written, behind the save's progress dialog, against KiCad's SaveBoard; the rebuild and the write are also
+//   reported apart (as the save's worker times them), the write against SaveBoard;
 // - the peak resident size of the process over the open and the save, the same above the process's empty
 //   baseline (ours before the project is read, KiCad's with pcbnew imported), and the peak above the opened board
 //   while saving.
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -66,6 +69,8 @@ int saveChild(const QString &path) {
     const double loaded = statusMegabytes("VmRSS:");
     resetPeak();
     const QString saved = path + QStringLiteral(".saved");
+    const QString log = qEnvironmentVariable("VELMORA_PERF_LOG");
+    qint64 logOffset = QFileInfo(log).size();
     ProjectSave::Result result;
     const double saveMs =
         measureMilliseconds([&] { result = ProjectSave::runWithProgress(&window, saved, project, false); });
@@ -75,10 +80,15 @@ int saveChild(const QString &path) {
     }
     project.setElectricalConnections(result.electricalConnections);
     const double saving = statusMegabytes("VmHWM:");
+    // The two parts of the save's task, as its worker timed them.
+    const QMap<QString, double> scopes = perfScopes(log, &logOffset);
     const double peak = std::max(openPeak, saving);
     std::printf("ours_open_ms %.1f\nours_save_ms %.1f\nours_peak_mb %.1f\nours_above_mb %.1f\n"
-                "ours_open_peak_mb %.1f\nours_loaded_mb %.1f\nours_save_peak_mb %.1f\n",
-                openMs, saveMs, peak, peak - baseline, openPeak, loaded, saving - loaded);
+                "ours_open_peak_mb %.1f\nours_loaded_mb %.1f\nours_save_peak_mb %.1f\n"
+                "ours_save_rebuild_ms %.1f\nours_save_write_ms %.1f\n",
+                openMs, saveMs, peak, peak - baseline, openPeak, loaded, saving - loaded,
+                scopes.value(QStringLiteral("project.save.rebuild")),
+                scopes.value(QStringLiteral("project.save.write")));
     // The file opened holds no connections; the one saved holds those of the rebuild. Saved again, the project
     // gives the same bytes: nothing of the save depends on the run.
     const QByteArray first = digest(saved);
@@ -158,8 +168,11 @@ int main(int argc, char **argv) {
             const Board &board = boards[b];
             auto runOurs = [&] {
                 QString why;
-                const BenchSamples samples =
-                    runBenchChild(app.applicationFilePath(), {QStringLiteral("--child"), board.project}, &why);
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("VELMORA_PERF_LOG"),
+                                   dir.filePath(board.name + QStringLiteral(".perf")));
+                const BenchSamples samples = runBenchChild(
+                    app.applicationFilePath(), {QStringLiteral("--child"), board.project}, &why, environment);
                 if (samples.empty())
                     std::printf("%s: our open and save failed: %s\n", qPrintable(board.name), qPrintable(why));
                 append(ours[b], samples);
@@ -196,6 +209,10 @@ int main(int argc, char **argv) {
         printRow("open / LoadBoard", medianSample(ours[b], QStringLiteral("ours_open_ms")),
                  medianSample(kicad[b], QStringLiteral("kicad_load_ms")), both, "ms", "");
         printRow("save from the click / SaveBoard", medianSample(ours[b], QStringLiteral("ours_save_ms")),
+                 medianSample(kicad[b], QStringLiteral("kicad_save_ms")), both, "ms", "");
+        printRow("  of it the connectivity rebuild", medianSample(ours[b], QStringLiteral("ours_save_rebuild_ms")), 0.0,
+                 false, "ms", "");
+        printRow("  of it the file written / SaveBoard", medianSample(ours[b], QStringLiteral("ours_save_write_ms")),
                  medianSample(kicad[b], QStringLiteral("kicad_save_ms")), both, "ms", "");
         printRow("peak memory of open + save", medianSample(ours[b], QStringLiteral("ours_peak_mb")),
                  medianSample(kicad[b], QStringLiteral("kicad_peak_mb")), both, "MB", "<= 1.5");

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -196,4 +197,20 @@ inline BenchSamples runBenchChild(const QString &program, const QStringList &arg
 inline double medianSample(const BenchSamples &samples, const QString &name) {
     const auto it = samples.find(name);
     return it == samples.end() ? 0.0 : summarizeTimes(it->second).median;
+}
+
+// The scopes of the perf log that `from` (bytes) onwards received, by name: their milliseconds added up.
+inline QMap<QString, double> perfScopes(const QString &log, qint64 *from) {
+    QMap<QString, double> scopes;
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(*from))
+        return scopes;
+    const QByteArray text = file.readAll();
+    *from += text.size();
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() == 3)
+            scopes[QString::fromLatin1(fields.at(1))] += fields.at(2).toDouble();
+    }
+    return scopes;
 }

@@ -2,6 +2,7 @@
 
 #include "polygonboolean.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -127,7 +128,7 @@ QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
     // plane lie apart, so most pairs are settled by this test rather than by a boolean of their copper.
     QList<Region> reach(areas.size());
     if (areas.size() > 1) {
-        QtConcurrent::blockingMap(workerPool(), indexes, [&areas, &reach](qsizetype j) {
+        Workers::blockingMap(indexes, [&areas, &reach](qsizetype j) {
             reach[j] = CopperGeometry::grow(areas.at(j).outline, kCopperReachPixels, kCopperReachPixels / 4.0);
         });
     }
@@ -154,7 +155,7 @@ QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
             takeAwayCopper(pieces, CopperGeometry::unite(others));
         return pieces;
     };
-    const QList<QList<Region>> perArea = QtConcurrent::blockingMapped(workerPool(), indexes, clearanceOf);
+    const QList<QList<Region>> perArea = Workers::blockingMapped(indexes, clearanceOf);
     QList<Region> pieces;
     for (const QList<Region> &part : perArea)
         pieces += part;

@@ -8,6 +8,7 @@
 #include "polygonedgecrossing.h"
 #include "simplecontours.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QPolygonF>
 #include <QtConcurrent/QtConcurrentMap>
@@ -97,9 +98,8 @@ double flatnessFor(const ProjectImage &cadLayer) {
 
 // The area's dark region and, for a GND plane with `antipads`, its antipads as clear regions. Without `antipads`
 // they are only checked to map to the board, so that both ways fail alike.
-bool appendCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
-                             const BoardPointMapper &coordinates, bool antipads, Layer &gerberLayer,
-                             MappedDocument &mapped, QString *error) {
+bool appendCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area, const BoardPointMapper &coordinates,
+                             bool antipads, Layer &gerberLayer, MappedDocument &mapped, QString *error) {
     if (area.copper_void)
         return true;
     for (const QString &issue : area.fill_warnings)
@@ -201,7 +201,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
             return;
         item.clearance = clearanceArea(*item.area, flatness);
     };
-    QtConcurrent::blockingMap(workerPool(), work, prepare);
+    Workers::blockingMap(work, prepare);
     for (AreaWork &item : work) {
         mapped.notes.append(item.part.notes);
         mapped.statistics.copperAreaCount += item.part.statistics.copperAreaCount;
@@ -255,7 +255,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
                 makeRegion(id, board, false, cadLayer.id(), QString(), QStringLiteral("COPPER_CLEARANCE")));
         }
     };
-    QtConcurrent::blockingMap(workerPool(), parts, mapPart);
+    Workers::blockingMap(parts, mapPart);
     for (ContourPart &part : parts) {
         if (!part.ok)
             return fail(error, QStringLiteral("Invalid copper clearance coordinates."));

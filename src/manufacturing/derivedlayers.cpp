@@ -4,6 +4,7 @@
 #include "manufacturinglayers.h"
 #include "maskopeninggeometry.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
 #include <QSet>
@@ -399,7 +400,7 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
                                   .arg(count)
                                   .arg(QString::number(settings.minimumWebMillimeters, 'f', 3)));
     };
-    QtConcurrent::blockingMap(workerPool(), works, fill);
+    Workers::blockingMap(works, fill);
     // The mask's walk speaks for its side: the paste walk stops where it stops.
     for (const Work &work : std::as_const(works)) {
         if (!work.mask)

@@ -5,6 +5,7 @@
 #include "objectidentity.h"
 #include "quicktexthash.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
 #include <QLineF>
@@ -127,7 +128,7 @@ bool DrillBuilder::collectViaGroups() {
         layers.append(entry);
     }
     // What each VIA is, on its own, the layers side by side.
-    QtConcurrent::blockingMap(workerPool(), layers, [this](LayerVias &entry) {
+    Workers::blockingMap(layers, [this](LayerVias &entry) {
         if (!entry.coordinates)
             return;
         const QList<CADVia> &vias = entry.layer->vias();
@@ -229,8 +230,8 @@ bool DrillBuilder::addVia(const CADVia &via, const PreparedVia &prepared) {
         return fail(m_error, prepared.error);
     const auto found = m_groupIndex.constFind(QuickTextKey{prepared.key});
     if (found == m_groupIndex.cend()) {
-        m_groups.append(ViaGroup{prepared.key, prepared.position, prepared.drill, prepared.layerId, via.id, 1,
-                                 prepared.canonical});
+        m_groups.append(
+            ViaGroup{prepared.key, prepared.position, prepared.drill, prepared.layerId, via.id, 1, prepared.canonical});
         // The view points into the group's own key, which stays put while the list grows.
         m_groupIndex.insert(QuickTextKey{m_groups.constLast().key}, m_groups.size() - 1);
         return true;

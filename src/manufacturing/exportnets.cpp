@@ -6,6 +6,7 @@
 #include "polygonregion.h"
 #include "quicktexthash.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QPainterPath>
 #include <QtConcurrent/QtConcurrentMap>
@@ -166,7 +167,7 @@ public:
         std::vector<std::pair<qsizetype, qsizetype>> runs;
         for (qsizetype begin = 0; begin < count; begin += kConnectionsPerRun)
             runs.emplace_back(begin, std::min(count, begin + kConnectionsPerRun));
-        QtConcurrent::blockingMap(workerPool(), runs, [&](const std::pair<qsizetype, qsizetype> &run) {
+        Workers::blockingMap(runs, [&](const std::pair<qsizetype, qsizetype> &run) {
             bool found = false;
             for (qsizetype i = run.first; i < run.second; ++i) {
                 const ElectricalConnection &c = connections.at(i);
@@ -195,7 +196,7 @@ public:
         // order, so that every object's networks keep the order in which the connections name them.
         std::vector<int> shards(kShards);
         std::iota(shards.begin(), shards.end(), 0);
-        QtConcurrent::blockingMap(workerPool(), shards, [&](int shard) {
+        Workers::blockingMap(shards, [&](int shard) {
             QHash<ObjectRef, ObjectNetworks> &objects = m_objects[shard];
             objects.reserve(2 * count / kShards + 16);
             for (size_t end = 0; end < ends.size(); ++end) {
@@ -405,7 +406,7 @@ QList<QStringList> groundPlaneLinks(const CADProject &project) {
     }
     const std::function<QStringList(const std::pair<const ProjectImage *, const CopperArea *> &)> links =
         [](const auto &plane) { return linksTouchingPlane(*plane.first, *plane.second); };
-    return QtConcurrent::blockingMapped(workerPool(), planes, links);
+    return Workers::blockingMapped(planes, links);
 }
 
 bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error,
@@ -536,10 +537,10 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
         layer.primitives.detach();
         const QString layerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
         for (qsizetype begin = 0; begin < layer.primitives.size(); begin += kPrimitivesPerNaming)
-            namings.append(Naming{&layer, layerId, begin, std::min(layer.primitives.size(), begin + kPrimitivesPerNaming),
-                                  QString()});
+            namings.append(Naming{&layer, layerId, begin,
+                                  std::min(layer.primitives.size(), begin + kPrimitivesPerNaming), QString()});
     }
-    QtConcurrent::blockingMap(workerPool(), namings, [&nameRange](Naming &naming) {
+    Workers::blockingMap(namings, [&nameRange](Naming &naming) {
         naming.failure = nameRange(*naming.layer, naming.layerId, naming.begin, naming.end);
     });
     for (const Naming &naming : std::as_const(namings)) {

@@ -10,6 +10,7 @@
 #include "poolrelease.h"
 #include "taskjoin.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QFuture>
 #include <QHash>
@@ -84,11 +85,10 @@ QList<ObjectPart> layerObjectParts(const ProjectImage &cadLayer, const BoardCoor
             [&cadLayer, &coordinates](qsizetype i, Layer &layer, MappedDocument &mapped, QString *error) {
                 return addPadFlashes(cadLayer, cadLayer.pads().at(i), coordinates, layer, mapped, error);
             });
-    inParts(cadLayer.vias().size(),
-            [&cadLayer, &coordinates, &context](qsizetype i, Layer &layer, MappedDocument &mapped, QString *error) {
-                return addViaFlashes(cadLayer, cadLayer.vias().at(i), coordinates, context.linkCenters, layer, mapped,
-                                     error);
-            });
+    inParts(cadLayer.vias().size(), [&cadLayer, &coordinates, &context](qsizetype i, Layer &layer,
+                                                                        MappedDocument &mapped, QString *error) {
+        return addViaFlashes(cadLayer, cadLayer.vias().at(i), coordinates, context.linkCenters, layer, mapped, error);
+    });
     // Plain areas and legacy GND planes come last, so their antipads clear whatever lies under them.
     if (!contactRules)
         parts.append(areasWhere(false));
@@ -330,7 +330,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         for (LayerJob::Part &part : job.parts)
             tasks.emplace_back([&part] { part.ok = part.map(part.layer, part.mapped, &part.error); });
     }
-    QtConcurrent::blockingMap(workerPool(), tasks, [](const std::function<void()> &task) { task(); });
+    Workers::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
     tasks.clear();
     for (LayerJob &job : jobs) {
         if (job.contactRules) {
@@ -409,7 +409,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             padParts[*part].instances.append(k);
             padParts[*part].pads += instance.definition_snapshot.footprint.pads.size();
         }
-        QtConcurrent::blockingMap(workerPool(), padParts, [&](PadPart &part) {
+        Workers::blockingMap(padParts, [&](PadPart &part) {
             const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, part.cadLayer->id());
             for (const qsizetype k : std::as_const(part.instances)) {
                 const ComponentLibrary::ComponentInstance &instance = instances.at(k);

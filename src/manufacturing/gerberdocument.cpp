@@ -2,6 +2,7 @@
 
 #include "quicktexthash.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
@@ -133,7 +134,7 @@ bool validateGerberDocument(const Document &document, QString *error) {
     if (document.layers.size() == 1)
         problems.append(check(document.layers.first()));
     else if (document.layers.size() > 1)
-        problems = QtConcurrent::blockingMapped(workerPool(), document.layers, check);
+        problems = Workers::blockingMapped(document.layers, check);
     QSet<QString> layerIds;
     for (qsizetype i = 0; i < document.layers.size(); ++i) {
         const QString layerId = document.layers.at(i).id.trimmed();

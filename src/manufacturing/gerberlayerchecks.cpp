@@ -5,6 +5,7 @@
 #include "taskjoin.h"
 #include "uniformrectgrid.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
 #include <QList>
@@ -116,8 +117,8 @@ bool checkLayerMetadata(const Layer &layer, QString *error) {
         if (apertureFunctions.contains(aperture.id))
             continue;
         const QString function = aperture.attributes.value(QStringLiteral("AperFunction"));
-        apertureFunctions.insert(aperture.id, Function{function.contains(QLatin1String("Pad")),
-                                                       function == QLatin1String("Profile")});
+        apertureFunctions.insert(
+            aperture.id, Function{function.contains(QLatin1String("Pad")), function == QLatin1String("Profile")});
     }
 
     const bool profile = isProfileLayer(layer);
@@ -137,8 +138,8 @@ bool checkLayerMetadata(const Layer &layer, QString *error) {
             function = lastFunction;
         }
         if (profile) {
-            const bool allowed = primitive.kind == PrimitiveKind::Region ||
-                                 (primitive.kind != PrimitiveKind::Flash && function.profile);
+            const bool allowed =
+                primitive.kind == PrimitiveKind::Region || (primitive.kind != PrimitiveKind::Flash && function.profile);
             if (!allowed)
                 return fail(
                     error,
@@ -236,7 +237,7 @@ bool validateManufacturingSet(const Document &document, QString *error) {
             QString problem;
             return checkLayerMetadata(layer, &problem) ? QString() : problem;
         };
-        metadataProblems = QtConcurrent::blockingMapped(workerPool(), document.layers, check);
+        metadataProblems = Workers::blockingMapped(document.layers, check);
     }));
 
     QString message;
@@ -411,8 +412,9 @@ bool verifyEncodedApertures(QByteArrayView encoded, int expectedApertureCount, Q
     const std::string_view text(encoded.data(), size_t(encoded.size()));
     for (size_t at = text.find("%%"); at != std::string_view::npos; at = text.find("%%", at + 1)) {
         if ((at > 0 && text[at - 1] == '*') || text.substr(at, 5) == "%%ADD")
-            return fail(error, QStringLiteral("Encoded Gerber contains a malformed aperture definition with doubled '%' "
-                                              "delimiters."));
+            return fail(error,
+                        QStringLiteral("Encoded Gerber contains a malformed aperture definition with doubled '%' "
+                                       "delimiters."));
     }
 
     // One walk over the lines. A selection is good when its code was defined on an earlier line; the first bad one

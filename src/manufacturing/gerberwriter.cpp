@@ -5,6 +5,7 @@
 #include "gerbertext.h"
 #include "manufacturinglayers.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
 #include <QList>
@@ -454,7 +455,7 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     if (parts.size() == 1)
         writePart(parts.first());
     else if (parts.size() > 1)
-        QtConcurrent::blockingMap(workerPool(), parts, writePart);
+        Workers::blockingMap(parts, writePart);
 
     // Integer digits: the fewest (3 to 6) that hold every coordinate of the layer. The largest rounded magnitude
     // is the rounded largest magnitude.

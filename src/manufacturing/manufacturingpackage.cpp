@@ -13,6 +13,7 @@
 #include "perftrace.h"
 #include "taskjoin.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -168,7 +169,7 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
     };
     QList<Encoding> encodings;
     TaskJoin encodingTask(QtConcurrent::run(workerPool(), [&encodings, &document, &encode] {
-        encodings = QtConcurrent::blockingMapped(workerPool(), document.layers, encode);
+        encodings = Workers::blockingMapped(document.layers, encode);
     }));
 
     QString reason;

@@ -2,6 +2,7 @@
 
 #include "filedigest.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +35,7 @@ QByteArray buildManufacturingReport(const Document &document, const QSizeF &boar
     };
     const QStringList digests = fileDigests && fileDigests->size() == files.size()
                                     ? *fileDigests
-                                    : QStringList(QtConcurrent::blockingMapped(workerPool(), files, digest));
+                                    : QStringList(Workers::blockingMapped(files, digest));
     QJsonArray fileEntries;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const PackageFile &file = files.at(i);

@@ -4,6 +4,7 @@
 #include "gerberjob.h"
 #include "perftrace.h"
 #include "workerpool.h"
+#include "workerwait.h"
 #include "zippackage.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ bool publishPackageDirectory(const QString &directory, const PackageFiles &files
                 return QStringLiteral("Manufacturing read-back check failed: ") + path;
             return QString();
         };
-        const QStringList failures = QtConcurrent::blockingMapped(workerPool(), files.mid(0, safe), save);
+        const QStringList failures = Workers::blockingMapped(files.mid(0, safe), save);
         for (const QString &failure : failures) {
             if (!failure.isEmpty())
                 return fail(error, failure);

@@ -2,6 +2,7 @@
 
 #include "polygonboolean.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -124,7 +125,7 @@ QList<QPolygonF> holeFreeContoursOfPiece(Region piece) {
             const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &half) {
                 return holeFreeContoursOfPiece(half);
             };
-            opened = QtConcurrent::blockingMapped(workerPool(), halves, open);
+            opened = Workers::blockingMapped(halves, open);
         } else {
             for (const Region &half : std::as_const(halves))
                 opened.append(holeFreeContoursOfPiece(half));
@@ -149,7 +150,7 @@ QList<QPolygonF> holeFreeContours(const QList<Region> &pieces) {
     const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &piece) {
         return holeFreeContoursOfPiece(piece);
     };
-    const QList<QList<QPolygonF>> opened = QtConcurrent::blockingMapped(workerPool(), pieces, open);
+    const QList<QList<QPolygonF>> opened = Workers::blockingMapped(pieces, open);
     QList<QPolygonF> contours;
     for (const QList<QPolygonF> &part : opened)
         contours.append(part);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workerpool.h"
+
 #include <QFuture>
 
 #include <atomic>
@@ -16,12 +18,16 @@ public:
         if (m_stop)
             *m_stop = true;
         try {
+            const WorkerPoolWait waiting;
             m_future.waitForFinished();
         } catch (...) {
         }
     }
     // Waits for the task; an exception it raised is raised here.
-    void finish() { m_future.waitForFinished(); }
+    void finish() {
+        const WorkerPoolWait waiting;
+        m_future.waitForFinished();
+    }
 
     TaskJoin(const TaskJoin &) = delete;
     TaskJoin &operator=(const TaskJoin &) = delete;

@@ -5,6 +5,7 @@
 #include "uniformrectgrid.h"
 #include "vialinks.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
 #include <QLineF>
@@ -182,14 +183,15 @@ bool StackValidator::checkLinks() {
         if (!layers.contains(layer))
             layers.append(layer);
     }
-    const std::function<QHash<QString, QList<qsizetype>>(const ProjectImage *)> indexOf = [](const ProjectImage *layer) {
-        QHash<QString, QList<qsizetype>> index;
-        const QList<CADVia> &vias = layer->vias();
-        for (qsizetype i = 0; i < vias.size(); ++i)
-            index[vias.at(i).inter_layer_link_id].append(i);
-        return index;
-    };
-    const QList<QHash<QString, QList<qsizetype>>> indexes = QtConcurrent::blockingMapped(workerPool(), layers, indexOf);
+    const std::function<QHash<QString, QList<qsizetype>>(const ProjectImage *)> indexOf =
+        [](const ProjectImage *layer) {
+            QHash<QString, QList<qsizetype>> index;
+            const QList<CADVia> &vias = layer->vias();
+            for (qsizetype i = 0; i < vias.size(); ++i)
+                index[vias.at(i).inter_layer_link_id].append(i);
+            return index;
+        };
+    const QList<QHash<QString, QList<qsizetype>>> indexes = Workers::blockingMapped(layers, indexOf);
     for (qsizetype i = 0; i < layers.size(); ++i)
         m_viasByLink.insert(layers.at(i), indexes.at(i));
 
@@ -219,7 +221,7 @@ bool StackValidator::checkLinks() {
     QList<Run> runs;
     for (qsizetype begin = 0; begin < links.size(); begin += kLinksPerRun)
         runs.append(Run{begin, std::min(links.size(), begin + kLinksPerRun), -1, QString(), QSet<QString>()});
-    QtConcurrent::blockingMap(workerPool(), runs, [&](Run &run) {
+    Workers::blockingMap(runs, [&](Run &run) {
         for (qsizetype i = run.begin; i < run.end; ++i) {
             if (!checkLink(*links.at(i), run.passageLayers, &run.error)) {
                 run.failed = i;
@@ -281,7 +283,7 @@ bool StackValidator::checkLink(const ViaLinking::Link &link, QSet<QString> &pass
         stackLayers.insert(entry.layer_id);
     if (stackLayers != m_physicalCopper)
         return fail(error, named(id) + QStringLiteral(" does not cover every physical copper layer. Recreate or "
-                                                        "update its layer stack before export."));
+                                                      "update its layer stack before export."));
     return true;
 }
 
@@ -322,8 +324,7 @@ bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype pos
     const double copper = viaCopperDiameterMillimeters(via, layer->millimetersPerPixel());
     if (!std::isfinite(via.radius_px) || !(std::abs(copper - entry.copper_diameter_mm) <= kSameCopperMillimeters) ||
         !(std::abs(via.drill_diameter_mm - link.finished_drill_diameter_mm) <= kSameDrillMillimeters))
-        return fail(error,
-                    named(id) + QStringLiteral(" has inconsistent copper or drill on layer '") + layerId + "'.");
+        return fail(error, named(id) + QStringLiteral(" has inconsistent copper or drill on layer '") + layerId + "'.");
     const std::optional<QPointF> point = system->toBoardYUp(viaPixel(via));
     if (!point || !(QLineF(*point, masterPoint).length() <= kAlignedMillimeters))
         return fail(error, named(id) + QStringLiteral(" is not aligned on layer '") + layerId + "'.");
@@ -331,8 +332,7 @@ bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype pos
         return m.layer_id == layerId && m.via_id == via.id;
     });
     if (naming != 1)
-        return fail(error,
-                    named(id) + QStringLiteral(" has inconsistent member metadata on layer '") + layerId + "'.");
+        return fail(error, named(id) + QStringLiteral(" has inconsistent member metadata on layer '") + layerId + "'.");
     contactMembers.insert(layerId + kUnitSeparator + via.id);
     return true;
 }

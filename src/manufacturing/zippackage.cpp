@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "gerberjob.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,8 +81,8 @@ quint32 zipCrc32(const QByteArray &data) {
     qsizetype left = data.size();
     quint32 c = 0xFFFFFFFFu;
     while (left >= 8) {
-        const quint32 low = c ^ (quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
-                                 quint32(bytes[3]) << 24);
+        const quint32 low =
+            c ^ (quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24);
         c = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
             t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
         bytes += 8;
@@ -130,7 +131,7 @@ std::optional<QByteArray> encodeZipArchive(PackageFiles files, const QDateTime &
     const std::function<quint32(const PackageFile &)> crcOf = [](const PackageFile &file) {
         return zipCrc32(file.bytes);
     };
-    const QList<quint32> crcs = QtConcurrent::blockingMapped(workerPool(), files, crcOf);
+    const QList<quint32> crcs = Workers::blockingMapped(files, crcOf);
     qint64 expected = 22;
     for (const PackageFile &file : std::as_const(files))
         expected += 30 + 46 + 2 * qint64(file.name.toUtf8().size()) + qint64(file.bytes.size());

@@ -1,5 +1,6 @@
 #include "projectsaveload.h"
 
+#include "perftrace.h"
 #include "projectfile.h"
 #include "workerguard.h"
 
@@ -18,10 +19,15 @@ Result runTask(const QString &path, CADProject project, const ProjectTaskPhase &
     return WorkerGuard::run(
         [&]() -> Result {
             Result result;
-            if (rebuild)
+            if (rebuild) {
+                const PerfTrace trace("project.save.rebuild", 0.0);
                 rebuild(project);
+            }
             setPhase(phase, 1);
-            result.ok = writeProjectFile(path, project, &result.errorText);
+            {
+                const PerfTrace trace("project.save.write", 0.0);
+                result.ok = writeProjectFile(path, project, &result.errorText);
+            }
             if (result.ok)
                 result.electricalConnections = project.electricalConnections();
             return result;

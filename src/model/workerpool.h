@@ -10,3 +10,19 @@ class QThreadPool;
 // size, holds everything else. It lives until the program ends. (The canvas's rasters are the one exception: they
 // are painted on Qt's pool, whose threads fill on their own instead of splitting each fill over the pool.)
 QThreadPool *workerPool();
+
+// Held by a thread while it waits for work it handed to the worker pool. A waiting thread of the pool keeps its
+// place in it, and the pool starts no more threads than it has places: with every one of its threads waiting for
+// work queued behind them, nothing ran again (the export of a board with planes hung so on a machine of four
+// cores). While one of the pool's threads holds this, the pool has one place more; the place is taken back when
+// the wait ends. On any other thread it does nothing.
+class WorkerPoolWait {
+public:
+    WorkerPoolWait();
+    ~WorkerPoolWait();
+    WorkerPoolWait(const WorkerPoolWait &) = delete;
+    WorkerPoolWait &operator=(const WorkerPoolWait &) = delete;
+
+private:
+    bool m_released = false;
+};
