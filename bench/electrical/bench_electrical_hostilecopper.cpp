@@ -125,7 +125,7 @@ void addStackedVias(ProjectImage &layer, int count) {
 }
 
 // Piles of short traces, each pile on a spot of its own, as many traces to a pile as the copper check takes.
-constexpr int kPile = CopperCrowding::kMaximumTouchedObjects - 8;
+constexpr int kPile = 248;
 
 void addPiledTraces(ProjectImage &layer, int count) {
     QList<CADTrace> traces = layer.traces();
@@ -402,7 +402,7 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
         return 0;
     }
     if (kind == QLatin1String("board")) {
-        const BenchTiming check = timeRuns(runs, [&] { CopperCrowding::problem(read, QFileInfo(path).size()); });
+        const BenchTiming check = timeRuns(runs, [&] { CopperCrowding::problem(read); });
         printTiming("  of which the copper check", check);
     }
     Electrical::RebuildStats stats;

@@ -1,5 +1,7 @@
 #include "copperrefill.h"
 
+#include "coppercrowding.h"
+
 #include "areacontacts.h"
 #include "copperlayerhelpers.h"
 #include "copperrulesfill.h"
@@ -31,8 +33,7 @@ bool isPlane(const CopperArea &area) {
 // Digests of lists that the copies of a project share, remembered by the list data they were taken from. An
 // entry holds a copy of its list: that data stays alive, and a list shared with it detaches before any write.
 // So a list still shared with an entry holds exactly what the entry digested. Safe from several threads.
-template <typename T>
-class ListDigests {
+template <typename T> class ListDigests {
 public:
     explicit ListDigests(qsizetype capacity) : m_capacity(capacity) {}
 
@@ -342,8 +343,8 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
         candidate.cache = layerCaches[size_t(candidate.layer)];
         try {
             if (area.explicit_copper_rules) {
-                candidate.explicitInputs = gatherCopperRulesFillInputs(layer, area, layers, viaLinks,
-                                                                       componentInstances, candidate.cache);
+                candidate.explicitInputs =
+                    gatherCopperRulesFillInputs(layer, area, layers, viaLinks, componentInstances, candidate.cache);
                 candidate.key = copperRulesFillKey(candidate.explicitInputs);
             } else {
                 candidate.legacyPlan =
@@ -421,6 +422,11 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
                           QHash<QString, QString> *voidErrors) {
     if (voidErrors)
         voidErrors->clear();
+    // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is.
+    const QString crowded = CopperCrowding::problem(
+        layers, componentInstances ? *componentInstances : QList<ComponentLibrary::ComponentInstance>());
+    if (!crowded.isEmpty())
+        return crowded;
     QStringList problems;
     const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
     if (!fillProblems.isEmpty())
