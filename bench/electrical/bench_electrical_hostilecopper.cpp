@@ -1,15 +1,19 @@
 // Copper a project file from someone else may hold, on the real board (KiCad's "video" demo as a project,
 // ../shared/boards): traces and VIAs as large as the limits let them be, a long trace, objects stacked on one spot,
-// long thin traces laid over all the others. For each case the file is saved as the program saves it and then
-// opened as the program opens it: read (which refuses copper no board has, naming the object), then the whole
-// connectivity rebuild, then saved again; each step timed, with the connections found, the size of the saved file
-// and the peak memory. The unchanged board comes first, with the time of the copper check alone.
+// long thin traces laid over all the others, planes over the whole layer; and copper users draw: a GND pour drawn
+// as two overlapping rectangles, a second area over an inner plane, a VIA fence along a ground trace, thermal VIA
+// fields in a pad and in an area, BGA-like pad arrays with fan-out VIAs. For each case the file is saved as the
+// program saves it and then opened as the program opens it: read, then the whole connectivity rebuild (which names
+// copper too crowded to rebuild instead of rebuilding it), then saved again; each step timed, with the connections
+// found, the size of the saved file and the peak memory. The unchanged board comes first, with the time of the
+// copper check alone. With --unchecked, the rebuild of each drawing as drawn (before it is saved) comes first.
 //
 // Run by hand: bench_electrical_hostilecopper [--board video.vlm.xz] [--wide 200,5000] [--vias 1720]
 //                                             [--points 10000,999999] [--stacked 2000] [--piled 248,2480,24800]
-//                                             [--planes 16,255]
-//                                             [--crossing 5000] [--runs N]
-// Each case runs in a child process of its own, so that each peak is its own.
+//                                             [--planes 16,255] [--crossing 5000] [--pour 1] [--innerplane 1]
+//                                             [--fence 300] [--thermalpad 1000] [--thermalarea 1000] [--bga 4]
+//                                             [--unchecked] [--runs N]
+// A count of 0 leaves a case out. Each case runs in a child process of its own, so that each peak is its own.
 
 #include "benchsupport.h"
 #include "boardlimits.h"
@@ -384,6 +388,8 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
             runs, [&] { drawn = project; }, [&] { drawnStats = Electrical::rebuildAll(drawn); });
         printTiming("  rebuild as drawn (no read)", rebuild);
         std::printf("  %d connections, %d networks\n", drawnStats.connectionCount, drawnStats.networkCount);
+        if (!drawnStats.crowding.isEmpty())
+            std::printf("  not rebuilt: %s\n", qPrintable(drawnStats.crowding));
         printMemory("  after the rebuild as drawn");
         drawn = CADProject();
     }
@@ -410,6 +416,8 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
     const BenchTiming rebuild = timeRuns(
         runs, [&] { copy = read; }, [&] { stats = Electrical::rebuildAll(copy); });
     printTiming("  rebuild", rebuild);
+    if (!stats.crowding.isEmpty())
+        std::printf("  not rebuilt: %s\n", qPrintable(stats.crowding));
     const QString saved = QDir(folder).filePath(QStringLiteral("saved.vlm"));
     const BenchTiming saving = timeRuns(runs, [&] { writeProjectFile(saved, copy, &error); });
     printTiming("  save", saving);

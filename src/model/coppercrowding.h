@@ -21,7 +21,8 @@
 //   project: the connection records the rebuild keeps and the save writes (a VIA fence along one trace, a field
 //   of thermal VIAs in one pad are a contact per VIA);
 // - the copper areas lie over objects at most kAreaCoverAllowance times plus kAreaCoversPerObject times per
-//   object: what the area fills are cut around (a plane over every layer is one time per object).
+//   object: what the area fills are cut around (a plane over every layer is about one time per object; on the
+//   real board each plane over its busiest layer costs about 2.5 s and 350 MB of rebuild, and two fit).
 namespace CopperCrowding {
 
 inline constexpr int kMaximumCoveringAreas = 256;
@@ -29,8 +30,8 @@ inline constexpr qint64 kCandidatesPerObject = 64;
 inline constexpr qint64 kCandidateAllowance = 20000000;
 inline constexpr qint64 kContactsPerObject = 8;
 inline constexpr qint64 kContactAllowance = 100000;
-inline constexpr qint64 kAreaCoversPerObject = 4;
-inline constexpr qint64 kAreaCoverAllowance = 20000;
+inline constexpr qint64 kAreaCoversPerObject = 1;
+inline constexpr qint64 kAreaCoverAllowance = 5000;
 
 // The first problem, as a sentence naming the object and its layer; empty when the copper is like a board's.
 QString problem(const CADProject &project);

@@ -133,7 +133,7 @@ void TestModelCopperCrowding::refusals_data() {
     covered.setCopperAreas(pours);
     QTest::newRow("areas over the same objects many times")
         << projectWith(covered)
-        << QStringLiteral("The copper areas of the project lie over copper objects 100000 times, more than the 24400 "
+        << QStringLiteral("The copper areas of the project lie over copper objects 100000 times, more than the 6100 "
                           "its 1100 copper objects allow (Copper area 'a000' alone over 1000)");
 
     ProjectImage planes = copperLayer();
