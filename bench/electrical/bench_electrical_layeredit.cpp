@@ -1,18 +1,24 @@
-// What one edit costs the GUI thread in the program's own layer-edit handler, on the real boards: the board is
-// opened in the main window as File > Open does, one background rebuild makes the reference, then single-object
-// edits of every kind are written into a layer without planes the way a commit writes them and reported to the
-// handler, with the electrical markers shown on the first such layer and, before each edit, a trace or a VIA of
-// that layer selected (the Properties dock shows its network). Prints the median and the longest time of the
-// handler's connectivity work (the incremental update, or queueing the background rebuild, publishing the
-// rebuild's result when it lands, and asking the background audit for a report of the new state), of the whole
-// handler call, and of the handler's parts: connectivity, the properties panel with the network highlight, the
-// electrical markers, the VIA projections, keeping the VIA links in step and the rest (with --each, per edit too).
+// What one edit costs the GUI thread in the program's own layer-edit handler, and how long until its result is
+// published, on the real boards: the board is opened in the main window as File > Open does, one background rebuild
+// makes the reference, then single-object edits of every kind are written into every copper layer (those with planes
+// included) the way a commit writes them and reported to the handler, with the electrical markers shown on the first
+// such layer and, before each edit, a trace or a VIA of that layer selected (the Properties dock shows its network).
+// Prints the median and the longest time of the handler's connectivity work (the incremental update, or queueing the
+// background rebuild, publishing the rebuild's result when it lands, and asking the background audit for a report of
+// the new state), of the whole handler call, and of the handler's parts: connectivity, the properties panel with the
+// network highlight, the electrical markers, the VIA projections, keeping the VIA links in step and the rest (with
+// --each, per edit too). Then per kind of edit and per way it was followed (in place, on the worker at its cost, or
+// rebuilt in the background): the handler call on the GUI thread, the GUI thread's part in publishing a worker's
+// result, and the time from the edit until its connectivity and fills were published. Where KiCad's Python module and
+// the board in KiCad are there (video: Debian's kicad-demos; videoN: videoN.kicad_pcb.xz beside videoN.vlm.xz), KiCad's
+// warm BuildConnectivity of the same board is timed before and after the edits of each board (KiCad first, then ours,
+// then KiCad again), min and median of all its runs.
 //
 // --pause MS lets the event loop run that long between two edits (by default it runs once, as fast as a script
 // edits); a key held down repeats about every 30 ms.
 //
 // Run by hand: bench_electrical_layeredit [--edits N] [--pause MS] [--no-markers] [--no-selection] [--each]
-//              [path of video.vlm.xz or video4.vlm.xz ...]
+//              [--no-kicad] [path of video.vlm.xz, video4.vlm.xz or video8.vlm.xz ...]
 
 #include "activelayerswitch.h"
 #include "asyncconnectivityrebuild.h"
@@ -31,12 +37,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -113,6 +122,76 @@ HandlerParts handlerParts(const QList<QPair<QByteArray, double>> &scopes, double
     return parts;
 }
 
+// KiCad's warm BuildConnectivity (the board loaded and its zones filled once, outside the time), `runs` times.
+const char *const kKiCadWarm = R"(import sys, time
+import pcbnew
+board = pcbnew.LoadBoard(sys.argv[1])
+pcbnew.ZONE_FILLER(board).Fill(board.Zones())
+board.BuildConnectivity()
+for _ in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    board.BuildConnectivity()
+    print("kicad_warm_ms %.1f" % ((time.perf_counter() - start) * 1000.0), flush=True)
+)";
+
+std::vector<double> kicadWarm(const QString &board, int runs) {
+    std::vector<double> times;
+    if (board.isEmpty() || !QFileInfo::exists(board) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return times;
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(kKiCadWarm), board, QString::number(runs)});
+    if (!python.waitForFinished(900000) || python.exitCode() != 0)
+        return times;
+    static const QRegularExpression line(QStringLiteral("^kicad_warm_ms ([0-9.]+)$"),
+                                         QRegularExpression::MultilineOption);
+    auto it = line.globalMatch(QString::fromUtf8(python.readAllStandardOutput()));
+    while (it.hasNext())
+        times.push_back(it.next().captured(1).toDouble());
+    return times;
+}
+
+// The board in KiCad for the project file: Debian's demo for video, the packed tiled board beside the project for
+// the others (unpacked into the folder); empty when there is none.
+QString kicadBoardFor(const QString &packed, const QTemporaryDir &folder) {
+    const QString name = QFileInfo(packed).fileName().section(QLatin1Char('.'), 0, 0);
+    if (name == QLatin1String("video"))
+        return QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb");
+    const QString packedBoard = QFileInfo(packed).absoluteDir().filePath(name + QStringLiteral(".kicad_pcb.xz"));
+    if (!QFileInfo::exists(packedBoard))
+        return QString();
+    const QString board = folder.filePath(name + QStringLiteral(".kicad_pcb"));
+    QProcess xz;
+    xz.setStandardOutputFile(board);
+    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), packedBoard});
+    if (!xz.waitForFinished(300000) || xz.exitCode() != 0)
+        return QString();
+    return board;
+}
+
+const char *followingName(EditFollowing following) {
+    switch (following) {
+    case EditFollowing::Nothing:
+        return "nothing";
+    case EditFollowing::InPlace:
+        return "in place";
+    case EditFollowing::Worker:
+        return "worker";
+    case EditFollowing::Background:
+        return "rebuilt";
+    case EditFollowing::Rebuilt:
+        return "rebuilt here";
+    }
+    return "?";
+}
+
+const char *kindName(RandomEdits::Kind kind) {
+    static const char *const names[] = {"trace drawn", "trace moved", "trace widened", "trace deleted", "pad added",
+                                        "pad moved",   "pad deleted", "VIA added",     "VIA moved",     "VIA deleted",
+                                        "area added",  "area moved",  "area deleted"};
+    return names[int(kind)];
+}
+
 void waitForBackground(MainWindowContext &context) {
     QElapsedTimer waited;
     waited.start();
@@ -145,6 +224,7 @@ int main(int argc, char *argv[]) {
     const bool markers = !args.removeAll(QStringLiteral("--no-markers"));
     const bool selecting = !args.removeAll(QStringLiteral("--no-selection"));
     const bool each = args.removeAll(QStringLiteral("--each"));
+    const bool kicad = !args.removeAll(QStringLiteral("--no-kicad"));
     if (args.isEmpty()) {
         const QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
         args = {QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
@@ -169,20 +249,28 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         CADProject &project = *context->project;
+        const QString kicadBoard = kicad ? kicadBoardFor(packed, folder) : QString();
+        std::vector<double> kicadTimes = kicadWarm(kicadBoard, 3);
+        // Every copper layer is edited; the markers of the first layer without planes are shown.
         QList<int> editable;
+        int plainLayer = -1;
         for (int i = 0; i < project.layers().size(); ++i) {
             const ProjectImage &layer = project.layers().at(i);
             const QList<CopperArea> &areas = layer.copperAreas();
-            if (layer.layerKind() == QLatin1String("CAD") && !layer.traces().isEmpty() &&
-                std::none_of(areas.cbegin(), areas.cend(),
-                             [](const CopperArea &a) { return a.ground_plane || a.copper_void; }))
-                editable.append(i);
+            if (layer.layerKind() != QLatin1String("CAD") || layer.traces().isEmpty())
+                continue;
+            editable.append(i);
+            if (plainLayer < 0 && std::none_of(areas.cbegin(), areas.cend(),
+                                               [](const CopperArea &a) { return a.ground_plane || a.copper_void; }))
+                plainLayer = i;
         }
         if (editable.isEmpty())
             return 1;
-        // The markers of the first layer without planes are shown: every state asks the audit for its report. A
-        // picture too large to decode leaves the layer active for work without its background.
-        const QString markedLayer = project.layers().at(editable.first()).id();
+        if (plainLayer < 0)
+            plainLayer = editable.first();
+        // Every state asks the audit for its report. A picture too large to decode leaves the layer active for work
+        // without its background.
+        const QString markedLayer = project.layers().at(plainLayer).id();
         if (!switchActiveLayerById(*context, markedLayer, true)) {
             context->session->activeImageId = markedLayer;
             context->session->activeImageIsLayer = true;
@@ -202,7 +290,8 @@ int main(int argc, char *argv[]) {
             newScopes(log, &read);
             QElapsedTimer timer;
             timer.start();
-            onCadLayerModified(*context, project.findLayer(id));
+            onCadLayerModified(*context, project.findLayer(id),
+                               context->canvas->layerEditor().takeEditRecord(EditCause::Edit, id));
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             inCall = newScopes(log, &read);
             return ms;
@@ -220,8 +309,8 @@ int main(int argc, char *argv[]) {
             context->canvas->setSelectedObject(count > 0 ? kind : 0, count > 0 ? picks.bounded(int(count)) : -1);
         };
         select(0);
-        random.apply(project, editable.first(), RandomEdits::Kind::TraceWidened, 0);
-        const double first = report(editable.first());
+        random.apply(project, plainLayer, RandomEdits::Kind::TraceWidened, 0);
+        const double first = report(plainLayer);
         const HandlerParts firstParts = handlerParts(inCall, first);
         const double enqueue = lastOf(inCall, "electrical.commit.enqueue");
         waitForBackground(*context);
@@ -230,6 +319,14 @@ int main(int argc, char *argv[]) {
         std::vector<double> handler, connectivity, queued, landed, audit, copies;
         std::vector<double> partConnectivity, partViaLinks, partProperties, partMarkers, partProjections, partRest;
         int background = 0;
+        // Per kind of edit and way it was followed: the handler call, the GUI thread's part in publishing, the time
+        // until published.
+        struct Waits {
+            std::vector<double> handler, publishing, published;
+        };
+        std::map<std::pair<int, int>, Waits> perKind;
+        EditFollowing following = EditFollowing::Nothing;
+        context->editFollowed = [&following](EditFollowing f) { following = f; };
         const auto audited = [&](const QList<QPair<QByteArray, double>> &scopes) {
             for (const double ms : allOf(scopes, "electrical.audit.request"))
                 audit.push_back(ms);
@@ -244,6 +341,9 @@ int main(int argc, char *argv[]) {
             select(serial);
             if (!random.apply(project, layer, kind, serial))
                 continue;
+            following = EditFollowing::Nothing;
+            QElapsedTimer sinceEdit;
+            sinceEdit.start();
             const double whole = report(layer);
             handler.push_back(whole);
             const HandlerParts parts = handlerParts(inCall, whole);
@@ -278,17 +378,23 @@ int main(int argc, char *argv[]) {
             const QList<QPair<QByteArray, double>> scopes = inCall + newScopes(log, &read);
             audited(scopes);
             const double spent = lastOf(scopes, "electrical.incremental.update");
+            Waits &waits = perKind[{int(kind), int(following)}];
+            waits.handler.push_back(whole);
             if (context->connectivityRebuild->commitOutstanding()) {
                 ++background;
                 queued.push_back(spent + lastOf(scopes, "electrical.commit.enqueue"));
                 waitForBackground(*context);
-                const QList<QPair<QByteArray, double>> after = newScopes(log, &read);
+                waits.published.push_back(double(sinceEdit.nsecsElapsed()) / 1e6);
+                const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
                 // Publishing, and taking the reference the rebuild prepared beside it.
-                landed.push_back(lastOf(after, "electrical.commit.apply") +
-                                 lastOf(after, "electrical.incremental.adopt_prepared"));
+                const double publishing =
+                    lastOf(after, "electrical.commit.apply") + lastOf(after, "electrical.incremental.adopt_prepared");
+                landed.push_back(publishing);
+                waits.publishing.push_back(publishing);
                 audited(after);
             } else {
                 connectivity.push_back(spent);
+                waits.published.push_back(whole);
             }
         }
         const auto line = [](const char *what, std::vector<double> times) {
@@ -316,8 +422,41 @@ int main(int argc, char *argv[]) {
         line("  its part: electrical markers", partMarkers);
         line("  its part: VIA projections", partProjections);
         line("  its part: the rest (layer info, overlay)", partRest);
-        std::printf("  %zu edits followed in place, %d sent to the background rebuild\n", connectivity.size(),
-                    background);
+        std::printf("  %zu edits followed in place, %d sent to the worker\n", connectivity.size(), background);
+        const auto cell = [](const std::vector<double> &times) {
+            if (times.empty())
+                return QStringLiteral("      -         -");
+            const double longest = *std::max_element(times.cbegin(), times.cend());
+            return QStringLiteral("%1 %2").arg(summarizeTimes(times).median, 7, 'f', 1).arg(longest, 9, 'f', 1);
+        };
+        std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   GUI publish med/max   "
+                    "published med/max\n",
+                    "followed");
+        for (const auto &[key, waits] : perKind) {
+            std::printf("  %-38s %-9s %2zu %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
+                        followingName(EditFollowing(key.second)), waits.handler.size(), qPrintable(cell(waits.handler)),
+                        qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)));
+        }
+        std::vector<double> all, allGui;
+        for (const auto &[key, waits] : perKind) {
+            all.insert(all.end(), waits.published.cbegin(), waits.published.cend());
+            allGui.insert(allGui.end(), waits.handler.cbegin(), waits.handler.cend());
+            allGui.insert(allGui.end(), waits.publishing.cbegin(), waits.publishing.cend());
+        }
+        line("every edit: published after", all);
+        line("every edit: longest GUI-thread block (call or publish)", allGui);
+        if (kicad) {
+            const std::vector<double> after = kicadWarm(kicadBoard, 3);
+            kicadTimes.insert(kicadTimes.end(), after.cbegin(), after.cend());
+            if (kicadTimes.empty()) {
+                std::printf("  KiCad: no board in KiCad or no KiCad python module\n");
+            } else {
+                const double fastest = *std::min_element(kicadTimes.cbegin(), kicadTimes.cend());
+                std::printf("  KiCad warm BuildConnectivity (%zu runs, before and after ours): min %.1f ms, "
+                            "median %.1f ms\n",
+                            kicadTimes.size(), fastest, summarizeTimes(kicadTimes).median);
+            }
+        }
     }
     return 0;
 }

@@ -4,7 +4,8 @@
 // - cold: a freshly read project, rebuildAll with the copper refill, against ZONE_FILLER.Fill + BuildConnectivity
 //   on a freshly loaded board (LoadBoard outside the time);
 // - warm: rebuildAll with the fills current, against BuildConnectivity alone;
-// - edit: what the incremental update costs after one edit of every kind on a layer without planes;
+// - edit: what following one edit of every kind on every copper layer costs: the incremental update with the
+//   planes refilled, or, where it cannot follow, the full rebuild after it;
 // - growth: cold and warm on video4 over the same on video, for both.
 // Medians of the runs; on a shared machine only the ratios carry.
 //
@@ -132,14 +133,12 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
     printTiming("  warm on one thread", figures.warmOneThread);
     std::printf("  one thread gives the same records: %s\n", figures.oneThreadIdentical ? "yes" : "NO");
 
-    // Single-object edits on the layers without planes, each followed by the incremental update.
+    // Single-object edits on every copper layer (those with planes included), each followed by the incremental
+    // update, planes refilled; an edit it cannot follow is timed with the full rebuild that follows it instead.
     QList<int> editable;
     for (int i = 0; i < rebuilt.layers().size(); ++i) {
         const ProjectImage &layer = rebuilt.layers().at(i);
-        const QList<CopperArea> &layerAreas = layer.copperAreas();
-        if (layer.layerKind() == QLatin1String("CAD") && !layer.traces().isEmpty() &&
-            std::none_of(layerAreas.cbegin(), layerAreas.cend(),
-                         [](const CopperArea &a) { return a.ground_plane || a.copper_void; }))
+        if (layer.layerKind() == QLatin1String("CAD") && !layer.traces().isEmpty())
             editable.append(i);
     }
     CADProject edited = rebuilt;
@@ -158,20 +157,20 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
         ++figures.editsTotal;
         engine.markLayerDirty(edited.layers().at(layer).id());
         IncrementalConnectivity::Outcome outcome = IncrementalConnectivity::Outcome::NeedsFullRebuild;
-        const double ms = measureMilliseconds([&] { outcome = engine.update(edited); });
-        if (outcome == IncrementalConnectivity::Outcome::Updated) {
-            ++figures.editsIncremental;
-            times.push_back(ms);
-            byKind[int(kind)].push_back(ms);
-        } else {
-            rebuildAll(edited);
-            engine.adopt(edited);
-        }
+        const double ms = measureMilliseconds([&] {
+            outcome = engine.update(edited);
+            if (outcome != IncrementalConnectivity::Outcome::Updated) {
+                rebuildAll(edited);
+                engine.adopt(edited);
+            }
+        });
+        figures.editsIncremental += outcome == IncrementalConnectivity::Outcome::Updated ? 1 : 0;
+        times.push_back(ms);
+        byKind[int(kind)].push_back(ms);
     }
-    static const char *const kindNames[] = {"trace drawn", "trace moved",  "trace widened", "trace deleted",
-                                            "pad added",   "pad moved",    "pad deleted",   "VIA added",
-                                            "VIA moved",   "VIA deleted",  "area added",    "area moved",
-                                            "area deleted"};
+    static const char *const kindNames[] = {
+        "trace drawn", "trace moved", "trace widened", "trace deleted", "pad added",  "pad moved",   "pad deleted",
+        "VIA added",   "VIA moved",   "VIA deleted",   "area added",    "area moved", "area deleted"};
     for (const auto &[kind, kindTimes] : byKind) {
         const BenchTiming t = summarizeTimes(kindTimes);
         std::printf("  edit %-16s median %6.2f ms   max %6.2f ms   (%zu edits)\n", kindNames[kind], t.median,
@@ -181,8 +180,10 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
         figures.editMedian = summarizeTimes(times).median;
         figures.editMax = *std::max_element(times.cbegin(), times.cend());
     }
-    std::printf("  edits followed incrementally: %d of %d; median %.2f ms, max %.2f ms\n", figures.editsIncremental,
-                figures.editsTotal, figures.editMedian, figures.editMax);
+    std::printf(
+        "  edits followed incrementally: %d of %d; every edit (rebuilt ones with their rebuild): median %.2f ms, "
+        "max %.2f ms\n",
+        figures.editsIncremental, figures.editsTotal, figures.editMedian, figures.editMax);
 
     if (kicad) {
         figures.kicad = timeKiCad(kicadBoard, runs);

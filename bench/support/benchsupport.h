@@ -137,15 +137,17 @@ inline QString machineLoad() {
 constexpr const char *kHeldOutKiCadBoard =
     "/usr/share/kicad/demos/kit-dev-coldfire-xilinx_5213/kit-dev-coldfire-xilinx_5213.kicad_pcb";
 
-// Converts a KiCad board into a project with kicad2vlm.py (KiCad's Python module, the system python3); false, said
-// on stdout, when that fails.
-inline bool convertKiCadBoard(const QString &board, const QString &project) {
+// Converts a KiCad board into a project with kicad2vlm.py (KiCad's Python module, the system python3), and where
+// `map` is given writes the map of its objects to the KiCad items there; false, said on stdout, when that fails.
+inline bool convertKiCadBoard(const QString &board, const QString &project, const QString &map = QString()) {
     if (!QFileInfo::exists(board) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
         return false;
+    QStringList arguments{QStringLiteral(VELMORA_BENCH_SUPPORT_DIR "/kicad2vlm.py"), board, project};
+    if (!map.isEmpty())
+        arguments << QStringLiteral("--map") << map;
     QProcess converter;
     converter.setProcessChannelMode(QProcess::MergedChannels);
-    converter.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(VELMORA_BENCH_SUPPORT_DIR "/kicad2vlm.py"), board, project});
+    converter.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (converter.waitForFinished(600000) && converter.exitStatus() == QProcess::NormalExit &&
         converter.exitCode() == 0)
         return true;

@@ -1,6 +1,7 @@
 #include "technologicallayers.h"
 
 #include "groupsynchronization.h"
+#include "manufacturinglayers.h"
 #include "projectimage.h"
 
 #include <QSet>
@@ -14,7 +15,7 @@ namespace {
 
 const QString kCad = QStringLiteral("CAD");
 const QString kCrop = QStringLiteral("CROP");
-const QString kCopper = QStringLiteral("COPPER");
+const QString &kCopper = ManufacturingLayers::text(ManufacturingLayers::Type::Copper);
 
 // The synchronization a layer of the list has at one moment of the pass.
 struct SyncState {
@@ -92,9 +93,8 @@ qsizetype calibrationSourceIndex(const QList<ProjectImage> &layers, const QStrin
 } // namespace
 
 bool isTechnologicalLayer(const ProjectImage &layer) {
-    const QString type = layer.gerberLayerType();
-    return type == QLatin1String("SILKSCREEN") || type == QLatin1String("SOLDER_MASK") ||
-           type == QLatin1String("SOLDER_PASTE");
+    const std::optional<ManufacturingLayers::Type> type = ManufacturingLayers::typeFromText(layer.gerberLayerType());
+    return type && ManufacturingLayers::row(*type).followsCopper;
 }
 
 qsizetype findCopperLayerIndexForTechnologicalLayer(const QList<ProjectImage> &layers, const ProjectImage &layer) {

@@ -85,7 +85,8 @@ void connectCanvasCallbacks(MainWindowContext &context) {
         }
     });
     canvas->setSmdPadToolSettings(loadSmdPadToolSettings(context.settingsPath));
-    canvas->setLayerModifiedCallback([ctx](ProjectImage *layer) { onCadLayerModified(*ctx, layer); });
+    canvas->setLayerModifiedCallback(
+        [ctx](ProjectImage *layer, const EditRecord &record) { onCadLayerModified(*ctx, layer, record); });
     canvas->setCalibrationChangedCallback([ctx](ProjectImage *layer) { onLayerCalibrationChanged(*ctx, layer); });
     canvas->setCalibrationConfirmCallback([ctx](ProjectImage *layer, const CADCanvas::CalibrationApply &apply) {
         return confirmLayerCalibration(*ctx, layer, apply);

@@ -70,7 +70,8 @@ bool connectivityTrusted(const MainWindowContext &context) {
     if (propertiesPanelRebuildPending(context))
         return false;
     const AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
-    return !rebuild || (!rebuild->commitOutstanding() && rebuild->lastError().isEmpty());
+    // A follow on the worker lands within the moment: the connections shown until then are those of the state before.
+    return !rebuild || (!rebuild->rebuildOutstanding() && rebuild->lastError().isEmpty());
 }
 
 ProjectImage *workingCadLayer(MainWindowContext &context) {
@@ -152,9 +153,18 @@ void updateElectricalMarkers(MainWindowContext &context) {
 }
 
 void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
-    // The published rebuild is the reference the next edits are followed from.
-    if (ok && context.session && context.project)
-        context.session->incrementalConnectivity->adoptPrepared(*context.project);
+    // The published rebuild is the reference the next edits are followed from (a follow on the worker advanced the
+    // reference itself); the copy the next edit changes is begun.
+    const bool engineFree = !(context.connectivityRebuild && context.connectivityRebuild->taskRunning());
+    const bool followed = context.connectivityRebuild && context.connectivityRebuild->lastFollowed();
+    if (ok && context.session && context.project && engineFree) {
+        if (followed)
+            context.session->incrementalConnectivity->takePublishedLists(*context.project);
+        else
+            context.session->incrementalConnectivity->adoptPrepared(*context.project);
+    }
+    if (context.session && engineFree)
+        context.session->incrementalConnectivity->beginSpareList();
     if (context.interactiveRebuildLabel) {
         if (ok) {
             context.interactiveRebuildLabel->hide();
@@ -349,8 +359,8 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
         }
     }
     if (type.isEmpty()) {
-        const bool keep =
-            context.canvas && (context.canvas->notifyingLayerSwitch() || context.canvas->notifyingViaPlacement());
+        const EditCause reporting = context.canvas ? context.canvas->reportCause() : EditCause::Edit;
+        const bool keep = reporting == EditCause::LayerSwitch || reporting == EditCause::ViaPlacement;
         if (!keep) {
             state.highlightedNetwork.clear();
             state.selectedPin = SelectedFootprintPin();

@@ -7,22 +7,21 @@
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "derivedlayercommands.h"
-#include "canvasobjectdialogs.h"
 #include "canvascallbacks.h"
+#include "canvasobjectdialogs.h"
+#include "derivedlayercommands.h"
 #include "dialogscreenfit.h"
 #include "docks.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
 #include "electricalviewsinstall.h"
-#include "incrementalconnectivity.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
+#include "incrementalconnectivity.h"
 #include "languagesettings.h"
 #include "languageswitch.h"
 #include "layeroverlaypanel.h"
 #include "mainwindowlanguage.h"
-#include "manufacturingactions.h"
 #include "menubuilders.h"
 #include "pcbboardviewpanel.h"
 #include "previewbars.h"
@@ -119,11 +118,16 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     // The rebuild also prepares the reference that the edits after it are followed from.
     ctx.connectivityPreparer = std::make_shared<ConnectivityPreparerSlot>();
     ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
-        nullptr, [slot = ctx.connectivityPreparer](CADProject &project, const std::atomic_bool &stop) {
-            Electrical::rebuildAll(project, &stop);
-            if (!stop)
-                slot->prepare(project);
-        });
+        nullptr, AsyncConnectivityRebuild::FollowingWorker(
+                     [slot = ctx.connectivityPreparer](CADProject &project, const std::atomic_bool &stop) {
+                         // The edit followed at its cost where the session's reference allows it.
+                         if (slot->follow(project))
+                             return true;
+                         Electrical::rebuildAll(project, &stop);
+                         if (!stop)
+                             slot->prepare(project);
+                         return false;
+                     }));
 
     createStatusBarLabels(ctx);
 
@@ -157,7 +161,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     connectCanvasObjectDialogs(ctx);
     connectComponentRecognition(ctx);
     connectProjectTree(ctx);
-    connectManufacturingCommands(ctx);
     connectPropertiesPanel(ctx);
     connectPreviewBars(ctx);
     connectActionRouting(ctx);

@@ -8,7 +8,7 @@
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
-#include "layereditrouting.h"
+#include "editfollowing.h"
 #include "mainwindowactions.h"
 #include "photounderlaycommands.h"
 #include "photounderlaytoolbar.h"
@@ -215,6 +215,6 @@ struct MainWindowContext {
     // Alignment tools: the layer buttons and overlay check boxes of the bar above the canvas.
     std::unique_ptr<LayerOverlayPanel> layerOverlayPanel;
 
-    // Layer-edit handler: told which rebuild each reported edit runs (lets tests count the rebuilds).
-    std::function<void(LayerEditRebuild)> layerEditRebuildRun;
+    // Told how the connectivity followed each edit handed to the followers (lets tests and benchmarks see it).
+    std::function<void(EditFollowing)> editFollowed;
 };

@@ -121,12 +121,3 @@ bool focusGndViaWithoutLayerSettings(MainWindowContext &context, const QString &
     return projectOpen(context) &&
            Gerber::focusGndViaWithoutLayerSettings(manufacturingSession(context), layerId, viaId);
 }
-
-void connectManufacturingCommands(MainWindowContext &context) {
-    if (!context.canvas)
-        return;
-    MainWindowContext *ctx = &context;
-    context.canvas->setFocusObjectCallback([ctx](const QString &layerId, const QString &objectId) {
-        return focusGndViaWithoutLayerSettings(*ctx, layerId, objectId);
-    });
-}

@@ -24,8 +24,5 @@ void editSolderMask(MainWindowContext &context);
 // Opens the folder of the last export of this run with the desktop; says so when there is none.
 void openLastExportFolder(MainWindowContext &context);
 
-// The canvas's way to open a VIA that has no per-layer contact settings.
+// The canvas's way to open a VIA that has no per-layer contact settings (its focus-object callback).
 bool focusGndViaWithoutLayerSettings(MainWindowContext &context, const QString &layerId, const QString &viaId);
-
-// Hands the canvas its focus-object callback.
-void connectManufacturingCommands(MainWindowContext &context);

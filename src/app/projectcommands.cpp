@@ -158,7 +158,7 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
 
     // The rebuild of the read project also prepares the reference the first edits are followed from; it goes to the
     // session the project opens in.
-    auto incremental = std::make_unique<Electrical::IncrementalConnectivity>();
+    auto incremental = std::make_shared<Electrical::IncrementalConnectivity>();
     ProjectLoad::Result result = ProjectLoad::runWithAnimation(context.window.get(), fileToLoad,
                                                                interfaceIsRussian(context), incremental->preparer());
     if (!result.ok) {
@@ -173,7 +173,8 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     ProjectSession &session = beginProjectSession(context, QFileInfo(path).absoluteFilePath());
     session.incrementalConnectivity = std::move(incremental);
     if (context.connectivityPreparer)
-        context.connectivityPreparer->set(session.incrementalConnectivity->preparer());
+        context.connectivityPreparer->set(session.incrementalConnectivity->preparer(),
+                                          connectivityFollower(session.incrementalConnectivity));
     session.incrementalConnectivity->adoptPrepared(*context.project);
     session.waitingMasterVias = findWaitingMasterVias(*context.project);
     noteProjectWritten(context);

@@ -9,8 +9,8 @@
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
 #include "vialinkupkeep.h"
-#include "viaviewinputs.h"
 #include "viaprojectionguide.h"
+#include "viaviewinputs.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -80,7 +80,8 @@ struct ProjectSession {
 
     // Follows an edit of the project's copper at the cost of what the edit touched; its reference is the project as
     // the last full rebuild left it.
-    std::unique_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
+    // Shared with a follow running on a copy on the worker, which it outlives the session for.
+    std::shared_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
 
     // The active photo or layer (by id) and whether a derived layer is on the canvas for editing.
     QString activeImageId;
@@ -144,17 +145,26 @@ struct ProjectSession {
     QTransform pixmapToPhoto;
 };
 
-// The background connectivity rebuild runs for the whole run of the window and prepares, beside its result, the
-// incremental reference of the open session; the slot gives it that session's preparer (none without a project).
-// The worker reads it on a pool thread, hence the lock.
+// The background connectivity rebuild runs for the whole run of the window. On its copy it first follows the edit
+// with the open session's incremental connectivity (which then holds the copy's state as its reference), and where
+// that cannot follow it rebuilds the copy whole and prepares, beside the result, the session's next reference. The
+// slot gives it that session's follower and preparer (none without a project). The worker reads them on a pool
+// thread, hence the lock.
 struct ConnectivityPreparerSlot {
-    void set(std::function<void(const CADProject &)> preparer);
+    void set(std::function<void(const CADProject &)> preparer, std::function<bool(CADProject &)> follower = {});
     void prepare(const CADProject &rebuiltCopy);
+    // True when the copy's connectivity (and its planes' fills) now follow its edits.
+    bool follow(CADProject &copy);
 
 private:
     QMutex m_lock;
     std::function<void(const CADProject &)> m_preparer;
+    std::function<bool(CADProject &)> m_follower;
 };
+
+// The follower a session's incremental connectivity gives the background rebuild.
+std::function<bool(CADProject &)>
+connectivityFollower(const std::shared_ptr<Electrical::IncrementalConnectivity> &engine);
 
 // Makes a new session for the project file at path (absolute; empty for a project without a file yet) in place of
 // the open one, which is destroyed first.

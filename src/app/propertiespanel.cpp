@@ -10,7 +10,6 @@
 #include "cadproject.h"
 #include "electricalrebuild.h"
 #include "layeredithandler.h"
-#include "layereditrouting.h"
 #include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
@@ -558,15 +557,11 @@ void flushPropertiesPanelRebuild(MainWindowContext &context) {
     cancelPropertiesPanelRebuild(context);
     if (!context.project)
         return;
-    // On the worker where there is one, so that the last step of a run never blocks the window.
-    const LayerEditRebuild route = context.connectivityRebuild ? LayerEditRebuild::Background : LayerEditRebuild::All;
-    if (context.layerEditRebuildRun)
-        context.layerEditRebuildRun(route);
-    if (!followEditIncrementally(context, QString())) {
-        if (route == LayerEditRebuild::Background)
-            enqueueBackgroundRebuild(context);
-        else
-            Electrical::rebuildAll(*context.project);
+    if (context.canvas) {
+        // The run's steps are one edit of the selected object's layer.
+        EditRecord record = context.canvas->layerEditor().takeEditRecord(
+            EditCause::Edit, context.session ? context.session->selection.layerId : QString());
+        followEdit(context, record);
     }
     refreshPropertiesPanel(context);
     if (context.canvas)

@@ -45,7 +45,7 @@ void showActiveLayerInfo(MainWindowContext &context) {
 }
 
 bool placingVias(const MainWindowContext &context) {
-    return context.canvas && context.canvas->notifyingViaPlacement();
+    return context.canvas && context.canvas->reportCause() == EditCause::ViaPlacement;
 }
 
 // A status message of a registration: while a placement reports its VIAs only the last one is shown, once they
@@ -347,10 +347,11 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, i
     }
 
     CADCanvas *canvas = context.canvas;
-    if (canvas && (canvas->notifyingViaPlacement() || canvas->notifyingPadPlacement() ||
-                   canvas->notifyingAreaPlacement() || canvas->notifyingDelete()))
+    const EditCause reporting = canvas ? canvas->reportCause() : EditCause::Edit;
+    if (reporting == EditCause::ViaPlacement || reporting == EditCause::PadPlacement ||
+        reporting == EditCause::AreaPlacement || reporting == EditCause::Delete)
         return;
-    if (state && (!canvas || !canvas->notifyingLayerSwitch())) {
+    if (state && reporting != EditCause::LayerSwitch) {
         state->rememberedViaLayerId.clear();
         state->rememberedViaId.clear();
     }

@@ -72,7 +72,7 @@ void CADCanvas::setPlacementRotationCallback(PlacementRotationCallback callback)
     m_placementRotationCallback = std::move(callback);
 }
 
-void CADCanvas::setLayerModifiedCallback(LayerCallback callback) {
+void CADCanvas::setLayerModifiedCallback(LayerEditCallback callback) {
     m_layerModifiedCallback = std::move(callback);
 }
 
@@ -196,8 +196,11 @@ void CADCanvas::setOpenFootprintLibraryCallback(PlainCallback callback) {
 // Notifications.
 
 void CADCanvas::notifyLayerModified() {
+    // Taken whether or not anyone listens, so that the next record holds only what follows.
+    ProjectImage *layer = activeLayer();
+    const EditRecord record = m_editor.takeEditRecord(m_reportCause, layer ? layer->id() : QString());
     if (m_layerModifiedCallback)
-        m_layerModifiedCallback(activeLayer());
+        m_layerModifiedCallback(layer, record);
 }
 
 void CADCanvas::notifyChanged() {
@@ -213,8 +216,8 @@ void CADCanvas::notifySelectionChanged() {
     updateBlinkTimer();
 }
 
-void CADCanvas::reportPlacedObject(bool &placing, int kind) {
-    const ScopedValue flag(placing, true);
+void CADCanvas::reportPlacedObject(EditCause cause, int kind) {
+    const ScopedValue reporting(m_reportCause, cause);
     const ProjectImage *layer = activeLayer();
     qsizetype count = 0;
     if (layer)

@@ -73,6 +73,7 @@ public:
     using FocusObjectCallback = std::function<bool(const QString &, const QString &)>;
     using PlacementRotationCallback = std::function<void(double)>;
     using LayerCallback = std::function<void(ProjectImage *)>;
+    using LayerEditCallback = std::function<void(ProjectImage *, const EditRecord &)>;
     using AiFrameCallback = std::function<void(ProjectImage *, const QRect &)>;
     using CropRectangleCallback = std::function<void(const QRect &)>;
     using SelectionChangedCallback = std::function<void(ProjectImage *, ObjectKind, int)>;
@@ -139,7 +140,9 @@ public:
     // Callbacks: each setter replaces the previous one; an empty callback is never called.
     void setFocusObjectCallback(FocusObjectCallback callback);
     void setPlacementRotationCallback(PlacementRotationCallback callback);
-    void setLayerModifiedCallback(LayerCallback callback);
+    // Called with the active layer and the record of what the commit changed after every committed change of the
+    // active layer, and once more (with a record of cause LayerSwitch) when the active layer is switched.
+    void setLayerModifiedCallback(LayerEditCallback callback);
     void setCalibrationChangedCallback(LayerCallback callback);
     void setCalibrationConfirmCallback(CalibrationConfirmCallback callback);
     // Told the status-bar hint of what is armed (canvasToolHint, English) whenever it changes; at once when set.
@@ -166,29 +169,22 @@ public:
     void setOpenComponentLibraryCallback(PlainCallback callback);
     void setOpenFootprintLibraryCallback(PlainCallback callback);
 
-    // Notifications.
+    // Notifications. A commit is reported with the editor's record of what changed since the last report, under
+    // the cause the canvas is reporting (reportCause()).
     void notifyLayerModified();
     void notifyChanged();
     void notifySelectionChanged();
     // Selects the pad (kind 2) or copper area (kind 4) just placed, the last of its kind on the active layer, and
-    // reports the selection and the edit with `placing` set for the listeners.
-    void reportPlacedObject(bool &placing, int kind);
+    // reports the selection and the edit under the cause.
+    void reportPlacedObject(EditCause cause, int kind);
     void notifyComponentFramesChanged();
     void notifyPlacementChanged();
     void updateBlinkTimer();
     bool hasNetworkHighlight() const;
 
-    // What the owner's handlers may read while the canvas's notifications run; outside them the values are back
-    // to what they were before.
-    bool notifyingViaPlacement() const { return m_notifyingViaPlacement; }
-    bool notifyingPadPlacement() const { return m_notifyingPadPlacement; }
-    bool notifyingAreaPlacement() const { return m_notifyingAreaPlacement; }
-    int placedViaIndex() const { return m_placedViaIndex; }
-    bool notifyingObjectMove() const { return m_notifyingObjectMove; }
-    bool notifyingDelete() const { return m_notifyingDelete; }
-    ObjectKind deletedObjectKind() const { return m_deletedObjectKind; }
-    bool notifyingComponentPlacement() const { return m_notifyingComponentPlacement; }
-    bool notifyingLayerSwitch() const { return m_notifyingLayerSwitch; }
+    // What the canvas is reporting while its notifications run (the selection, the MASTER VIA registration and
+    // the edit of one placement are reported in turn), EditCause::Edit outside them.
+    EditCause reportCause() const { return m_reportCause; }
 
     // Project lists (not owned; they live as long as the open project object). The layer and VIA link lists go
     // on to the layer editor; the photo list lets the canvas find a photo it shows by its id.
@@ -432,8 +428,10 @@ public:
     ObjectKind selectedObjectKind() const { return m_selectedObjectKind; }
     int selectedObjectIndex() const { return m_selectedObjectIndex; }
     int selectedTraceIndex() const { return m_selectedTraceIndex; }
-    bool canUndo() const { return m_editor.canUndo(); }
-    bool canRedo() const { return m_editor.canRedo(); }
+    // Asked of the layer record the next edit writes: the layer may have moved since (its list detached because a
+    // background job holds a copy).
+    bool canUndo() const { return const_cast<CADCanvas *>(this)->boundEditor().canUndo(); }
+    bool canRedo() const { return const_cast<CADCanvas *>(this)->boundEditor().canRedo(); }
     bool hasPendingDrawing() const { return m_editor.hasPendingOperation() || !m_draftPoints.isEmpty(); }
     // The running dimension, bound to the active layer's current record.
     const DimensionTool &dimensionTool() const;
@@ -734,7 +732,7 @@ private:
     QList<ElectricalAuditFinding> m_auditFindings;
     QList<QPointF> m_widthLabelPoints;
     QList<QPointF> m_widthLabelAnchors;
-    LayerCallback m_layerModifiedCallback;
+    LayerEditCallback m_layerModifiedCallback;
     LayerCallback m_calibrationChangedCallback;
     CalibrationConfirmCallback m_calibrationConfirmCallback;
     ToolHintCallback m_toolHintCallback;
@@ -770,15 +768,7 @@ private:
     std::unique_ptr<UserPrompts> m_ownPrompts;
     int m_lastTraceItemCount = 0;
     bool m_paintCulling = true;
-    bool m_notifyingViaPlacement = false;
-    bool m_notifyingPadPlacement = false;
-    bool m_notifyingAreaPlacement = false;
-    int m_placedViaIndex = -1;
-    bool m_notifyingObjectMove = false;
-    bool m_notifyingDelete = false;
-    ObjectKind m_deletedObjectKind = 0;
-    bool m_notifyingComponentPlacement = false;
-    bool m_notifyingLayerSwitch = false;
+    EditCause m_reportCause = EditCause::Edit;
 
     // Context menus, placed components and placement gestures.
     bool startPlacement(const ComponentLibrary::DefinitionSnapshot &snapshot, const QString &reference, bool footprint,

@@ -80,8 +80,7 @@ bool CADCanvas::commitDelete() {
     const ObjectKind kind = m_selectedObjectKind;
     CADLayerEditor &editor = boundEditor();
     if (editor.deleteObject(kind, m_selectedObjectIndex)) {
-        const ScopedValue deleting(m_notifyingDelete, true);
-        const ScopedValue deleted(m_deletedObjectKind, kind);
+        const ScopedValue deleting(m_reportCause, EditCause::Delete);
         editNotifications();
         return true;
     }
@@ -126,7 +125,7 @@ bool CADCanvas::finishDrawing() {
     } else if (tool == PCBDrawingToolPolygonCopperArea) {
         if (editor.commitCopperArea()) {
             PerfTrace trace("cad.area.place.commit", 0.0);
-            reportPlacedObject(m_notifyingAreaPlacement, 4);
+            reportPlacedObject(EditCause::AreaPlacement, 4);
             notifyChanged();
             update();
             return true;

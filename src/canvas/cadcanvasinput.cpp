@@ -207,7 +207,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
     } else if (isPadTool(tool)) {
         if (editor.placeSmdPad(p)) {
             PerfTrace trace("pad.place.commit", 0.0);
-            reportPlacedObject(m_notifyingPadPlacement, 2);
+            reportPlacedObject(EditCause::PadPlacement, 2);
             notifyChanged();
         }
     } else if (tool == PCBDrawingToolVia) {
@@ -220,7 +220,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
         if (draft.size() > 2 && QLineF(QPointF(p), QPointF(draft.first())).length() <= screenTolerance(10.0)) {
             if (editor.commitCopperArea()) {
                 PerfTrace trace("cad.area.place.commit", 0.0);
-                const ScopedValue placing(m_notifyingAreaPlacement, true);
+                const ScopedValue placing(m_reportCause, EditCause::AreaPlacement);
                 const ProjectImage *layer = activeLayer();
                 m_selectedObjectKind = 4;
                 m_selectedObjectIndex = layer ? int(layer->copperAreas().size()) - 1 : -1;
@@ -320,8 +320,7 @@ void CADCanvas::placeViaAt(const QPointF &layerPoint) {
         notifySelectionChanged();
         return;
     }
-    const ScopedValue placing(m_notifyingViaPlacement, true);
-    const ScopedValue placed(m_placedViaIndex, index);
+    const ScopedValue placing(m_reportCause, EditCause::ViaPlacement);
     if (m_masterViaCallback)
         m_masterViaCallback(activeLayer(), index);
     clearSelection();
@@ -448,7 +447,7 @@ bool CADCanvas::drawingToolRelease(QMouseEvent *event) {
         {
             PerfTrace trace("cad.move.commit", 0.0);
             if (editor.finishObjectMove()) {
-                const ScopedValue moving(m_notifyingObjectMove, true);
+                const ScopedValue moving(m_reportCause, EditCause::ObjectMove);
                 notifyLayerModified();
             } else if (!editor.lastError().isEmpty()) {
                 prompts().information(this, kThroughViaTitle, editor.lastError());
@@ -462,7 +461,7 @@ bool CADCanvas::drawingToolRelease(QMouseEvent *event) {
         const QPoint p = clampedInto(mapToScene(event->position().toPoint()), layerImageRect().toAlignedRect());
         if (editor.commitRectangleArea(p)) {
             PerfTrace trace("cad.area.place.commit", 0.0);
-            reportPlacedObject(m_notifyingAreaPlacement, 4);
+            reportPlacedObject(EditCause::AreaPlacement, 4);
         }
         notifyChanged();
         update();
@@ -532,8 +531,7 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
         return true;
     }
     if (event->matches(QKeySequence::Cut) && m_objectSelection.hasSelection()) {
-        const ScopedValue deleting(m_notifyingDelete, true);
-        const ScopedValue deleted(m_deletedObjectKind, deletedKindOf(m_objectSelection));
+        const ScopedValue deleting(m_reportCause, EditCause::Delete);
         if (cutSelection(m_objectSelection, boundEditor()))
             multiSelectionEdited();
         return true;
@@ -547,8 +545,7 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
         return true;
     }
     if (deleteKey && m_objectSelection.hasSelection()) {
-        const ScopedValue deleting(m_notifyingDelete, true);
-        const ScopedValue deleted(m_deletedObjectKind, deletedKindOf(m_objectSelection));
+        const ScopedValue deleting(m_reportCause, EditCause::Delete);
         if (deleteSelectionObjects(m_objectSelection, boundEditor()))
             multiSelectionEdited();
         return true;

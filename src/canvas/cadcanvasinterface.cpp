@@ -4,6 +4,8 @@
 
 #include "cadcanvas.h"
 
+#include "scopedvalue.h"
+
 #include "copperislandcache.h"
 #include "cursorloupe.h"
 #include "projectimage.h"
@@ -22,8 +24,11 @@ template <typename Preview> void resetPreview(Preview &preview) {
 
 void CADCanvas::setActiveLayer(ProjectImage *layer) {
     m_draftPoints.clear();
-    const bool previousLayerSwitch = m_notifyingLayerSwitch;
-    m_notifyingLayerSwitch = !m_editor.hasPendingOperation() && !m_placement.isActive();
+    // A switch while nothing is pending changes nothing; one that ends a draft or a placement is reported as an
+    // edit.
+    const ScopedValue reporting(m_reportCause, !m_editor.hasPendingOperation() && !m_placement.isActive()
+                                                   ? EditCause::LayerSwitch
+                                                   : EditCause::Edit);
     PatternTools::resetLinearViaPatternPreview(m_linearPatternPreview);
     resetPreview(m_rectangularPatternPreview);
     resetPreview(m_circularPatternPreview);
@@ -56,8 +61,10 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
     }
     ProjectImage *bound = m_layerRef.findForWriting();
     ProjectImage *editable = bound && bound->layerKind() == QLatin1String("CAD") ? bound : nullptr;
-    const bool editorKeepsLayer = editable && editable == m_editor.activeLayer();
-    m_editor.setActiveLayer(editable);
+    // The same layer at another address (its list was detached meanwhile, by a copy that a background job holds)
+    // keeps its history too.
+    const bool editorKeepsLayer = editable && editable->id() == m_editor.historyLayerId();
+    m_editor.rebindActiveLayer(editable);
     // The editor keeps the history of a layer shown again; its drafts and tool still end here.
     if (editorKeepsLayer) {
         m_editor.cancelPendingOperations();
@@ -75,7 +82,6 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
         m_stateChangedCallback();
     updateBlinkTimer();
     notifyLayerModified();
-    m_notifyingLayerSwitch = previousLayerSwitch;
 }
 
 void CADCanvas::setShowingOriginal(bool showing) {

@@ -3,6 +3,8 @@
 
 #include "cadcanvas.h"
 
+#include "scopedvalue.h"
+
 #include "canvasscale.h"
 #include "objectidentity.h"
 #include "projectimage.h"
@@ -114,10 +116,8 @@ bool CADCanvas::commitComponentPlacement(QString *error) {
     clearPlacementDrag();
     unsetCursor();
     notifyPlacementChanged();
-    const bool previous = m_notifyingComponentPlacement;
-    m_notifyingComponentPlacement = footprint;
+    const ScopedValue reporting(m_reportCause, footprint ? EditCause::FootprintPlacement : EditCause::Edit);
     notifyLayerModified();
-    m_notifyingComponentPlacement = previous;
     update();
     return true;
 }

@@ -3,6 +3,8 @@
 
 #include "cadcanvas.h"
 
+#include "scopedvalue.h"
+
 #include "canvasmenuentries.h"
 #include "measurementedits.h"
 #include "phrasepairs.h"
@@ -100,22 +102,16 @@ std::unique_ptr<QMenu> CADCanvas::selectionContextMenu(const QPointF &widgetPoin
     menu->setObjectName(QStringLiteral("selectionContextMenu"));
     menu->addAction(QStringLiteral("Выбрано объектов: %1").arg(m_objectSelection.count()))->setEnabled(false);
     menu->addSeparator();
-    // A cut or delete is reported as a deletion of the kind it removed (a VIA first, so that the VIA links are
-    // brought up to date); the pasted group stays selected.
-    auto edited = [this](int deletedKind) {
+    // A cut or delete is reported as a deletion; the pasted group stays selected.
+    auto edited = [this](bool deleted) {
         clearSelection();
         m_placement.setSelectedIndex(-1);
         notifySelectionChanged();
         if (m_stateChangedCallback)
             m_stateChangedCallback();
         updateBlinkTimer();
-        const bool deleting = m_notifyingDelete;
-        const ObjectKind kind = m_deletedObjectKind;
-        m_notifyingDelete = deletedKind != 0;
-        m_deletedObjectKind = deletedKind;
+        const ScopedValue reporting(m_reportCause, deleted ? EditCause::Delete : EditCause::Edit);
         notifyLayerModified();
-        m_notifyingDelete = deleting;
-        m_deletedObjectKind = kind;
     };
     addMenuEntry(menu.get(), QStringLiteral("Копировать"), [this] {
         if (!copySelection(m_objectSelection))
@@ -124,18 +120,16 @@ std::unique_ptr<QMenu> CADCanvas::selectionContextMenu(const QPointF &widgetPoin
                 QStringLiteral("Копирование сквозных VIA пока недоступно. Исключите их из выделения."));
     });
     addMenuEntry(menu.get(), QStringLiteral("Вырезать"), [this, edited] {
-        const int kind = deletedKindOf(m_objectSelection);
         if (cutSelection(m_objectSelection, boundEditor()))
-            edited(kind);
+            edited(true);
     });
     addMenuEntry(menu.get(), QStringLiteral("Вставить"), [this, edited, p] {
         if (pasteCanvasObjects(m_objectSelection, boundEditor(), p))
-            edited(0);
+            edited(false);
     })->setEnabled(m_objectSelection.clipboard().hasObjects());
     addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, edited] {
-        const int kind = deletedKindOf(m_objectSelection);
         if (deleteSelectionObjects(m_objectSelection, boundEditor()))
-            edited(kind);
+            edited(true);
     });
     return menu;
 }

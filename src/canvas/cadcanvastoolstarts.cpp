@@ -323,7 +323,7 @@ void CADCanvas::startViaField() {
     };
     if (!ViaCommands::openViaField(this, editor, picture, transform, seam))
         return;
-    const ScopedValue placing(m_notifyingViaPlacement, true);
+    const ScopedValue placing(m_reportCause, EditCause::ViaPlacement);
     clearSelection();
     notifySelectionChanged();
     notifyLayerModified();

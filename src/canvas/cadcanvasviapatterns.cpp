@@ -4,6 +4,8 @@
 
 #include "cadcanvas.h"
 
+#include "scopedvalue.h"
+
 #include "perftrace.h"
 #include "phrasepairs.h"
 #include "projectimage.h"
@@ -78,8 +80,7 @@ template <typename Kind> bool CADCanvas::runViaPatternCommand(Kind kind) {
 
 void CADCanvas::reportPlacedVias(int firstIndex, int count) {
     PerfTrace trace("cad.via.pattern.report", 0.0);
-    const bool previous = m_notifyingViaPlacement;
-    m_notifyingViaPlacement = true;
+    const ScopedValue reporting(m_reportCause, EditCause::ViaPlacement);
     if (m_masterViaCallback) {
         // The handler may replace the project's layer list: the layer is looked up again for every VIA.
         for (int i = 0; i < count; ++i)
@@ -92,7 +93,6 @@ void CADCanvas::reportPlacedVias(int firstIndex, int count) {
     notifyLayerModified();
     notifyChanged();
     update();
-    m_notifyingViaPlacement = previous;
 }
 
 bool CADCanvas::startLinearViaPattern() {

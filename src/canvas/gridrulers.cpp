@@ -4,6 +4,8 @@
 #include "projectimage.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr double kMinimumLineSpacing = 4.0; // widget pixels between grid lines
+// Rows of a fill that Qt's raster engine does on the calling thread (it splits larger ones over its thread pool).
+constexpr int kRowsPerFill = 64;
 constexpr double kMinimumTickSpacing = 2.0; // widget pixels between ruler ticks
 // Whole millimetres a ruler counts up to; a calibration beyond it labels nothing.
 constexpr double kLargestTickValue = 1e15;
@@ -65,6 +69,69 @@ QList<RulerTick> rulerTicks(double pixelsPerMillimeter, double origin, double fr
         ticks.append(RulerTick{position, value, value % majorEvery == 0});
     }
     return ticks;
+}
+
+// Upright lines drawn with their rows inside repeated from a band of rows: every row a line crosses away from its
+// ends is the same, and each upright line of many rows is a fill that Qt splits over its thread pool and waits
+// for, hundreds of such waits for a grid at a window's size (a frame and more on a busy machine). The band, a few
+// rows high, is drawn by the same pen at the same places and copied down the picture; the few rows at the ends
+// are drawn as lines. False, having drawn nothing, when the grid is not upright on an unscaled
+// raster device.
+bool drawUprightLines(QPainter &painter, const GridLines &grid, const QList<QLineF> &lines) {
+    const QPaintDevice *device = painter.device();
+    if (lines.isEmpty() || !device || device->devicePixelRatioF() != 1.0 || !painter.worldTransform().isIdentity() ||
+        !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        grid.transform.m12() != 0.0 || grid.transform.m21() != 0.0 || !grid.transform.isAffine())
+        return false;
+    double top = -HUGE_VAL;
+    double bottom = HUGE_VAL;
+    for (const QLineF &line : lines) {
+        if (line.x1() != line.x2())
+            return false;
+        top = std::max(top, std::min(line.y1(), line.y2()));
+        bottom = std::min(bottom, std::max(line.y1(), line.y2()));
+    }
+    // Whole rows that every line crosses with two rows to spare at either end, within the clip and the device.
+    constexpr int kEndRows = 2;
+    const QRect inside = grid.clip.toAlignedRect().intersected(QRect(0, 0, device->width(), device->height()));
+    const int first = std::max(int(std::ceil(top)) + kEndRows, inside.top());
+    const int last = std::min(int(std::floor(bottom)) - kEndRows, inside.bottom());
+    if (!std::isfinite(top) || !std::isfinite(bottom) || last - first < 4 * kEndRows || inside.isEmpty())
+        return false;
+    const QRect rows(inside.left(), first, inside.width(), last - first + 1);
+    // A band of those rows, drawn as it is (a scaled image would be sampled pixel by pixel) down the picture.
+    const int bandHeight = std::min(kRowsPerFill, rows.height());
+    QImage band(rows.width(), bandHeight, QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull())
+        return false;
+    band.fill(Qt::transparent);
+    {
+        QPainter bandPainter(&band);
+        bandPainter.setRenderHints(painter.renderHints());
+        bandPainter.setPen(painter.pen());
+        bandPainter.translate(-rows.left(), -rows.top());
+        QList<QLineF> through;
+        through.reserve(lines.size());
+        for (const QLineF &line : lines)
+            through.append(QLineF(line.x1(), rows.top() - double(kEndRows), line.x2(),
+                                  rows.top() + double(bandHeight + kEndRows)));
+        bandPainter.drawLines(through);
+    }
+    // The lines above and below those rows, then the rows.
+    for (const QRect &end :
+         {QRect(QPoint(inside.left(), inside.top() - 1), QPoint(inside.right(), rows.top() - 1)),
+          QRect(QPoint(inside.left(), rows.bottom() + 1), QPoint(inside.right(), inside.bottom() + 1))}) {
+        if (end.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(end, Qt::IntersectClip);
+        painter.drawLines(lines);
+        painter.restore();
+    }
+    for (int y = rows.top(); y <= rows.bottom(); y += bandHeight)
+        painter.drawImage(QPoint(rows.left(), y), band,
+                          QRect(0, 0, band.width(), std::min(bandHeight, rows.bottom() + 1 - y)));
+    return true;
 }
 
 } // namespace
@@ -133,10 +200,14 @@ void drawGridLines(QPainter &painter, const GridLines &grid) {
     for (double x = firstX; x <= visible.right(); x += grid.step)
         segments.append(
             QLineF(grid.transform.map(QPointF(x, visible.top())), grid.transform.map(QPointF(x, visible.bottom()))));
+    const qsizetype verticals = segments.size();
     for (double y = firstY; y <= visible.bottom(); y += grid.step)
         segments.append(
             QLineF(grid.transform.map(QPointF(visible.left(), y)), grid.transform.map(QPointF(visible.right(), y))));
-    painter.drawLines(segments);
+    if (drawUprightLines(painter, grid, segments.mid(0, verticals)))
+        painter.drawLines(segments.mid(verticals));
+    else
+        painter.drawLines(segments);
     painter.restore();
 }
 
@@ -169,7 +240,10 @@ void drawRulers(QPainter &painter, const RulerTicks &rulers) {
     painter.save();
     const QColor fill(30, 35, 40, 235);
     painter.fillRect(QRect(0, 0, rulers.width, band), fill);
-    painter.fillRect(QRect(0, 0, band, rulers.height), fill);
+    // The upright band in pieces of a few rows: Qt splits a fill of many rows over its global thread pool and waits
+    // for the pieces, which on a busy machine can take a frame; the pieces are filled where they are asked for.
+    for (int y = 0; y < rulers.height; y += kRowsPerFill)
+        painter.fillRect(QRect(0, y, band, std::min(kRowsPerFill, rulers.height - y)), fill);
     painter.setPen(QPen(QColor(170, 180, 190), 1.0, Qt::SolidLine));
     painter.drawLine(QPointF(band, band - 1), QPointF(rulers.width, band - 1));
     painter.drawLine(QPointF(band - 1, band), QPointF(band - 1, rulers.height));

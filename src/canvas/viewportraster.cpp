@@ -1,11 +1,11 @@
 #include "viewportraster.h"
 
 #include "workerguard.h"
-#include "workerpool.h"
 
 #include <QFutureWatcher>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -124,14 +124,17 @@ struct ViewportRaster::Background {
     Rendered doneRaster;
     quint64 generation = 0;
 
-    // Runs the job on the pool; the painter and its data go with the task.
+    // Runs the job on Qt's own pool, not the program's: a painter on a thread of Qt's pool fills on that thread,
+    // where on any other thread Qt splits each large fill over its pool and waits for the pieces, a wait per fill
+    // that the GUI thread's fills then queue behind. A raster holder runs one render at a time, so the renders take
+    // only a few of that pool's threads. The painter and its data go with the task.
     void start(Job job) {
         Painter paint = std::move(job.paint);
         runningJob = std::move(job);
         runningGeneration = generation;
         running = true;
         watcher.setFuture(QtConcurrent::run(
-            workerPool(), [area = runningJob.area, ratio = runningJob.ratio, paint = std::move(paint)] {
+            QThreadPool::globalInstance(), [area = runningJob.area, ratio = runningJob.ratio, paint = std::move(paint)] {
                 return WorkerGuard::run([&] { return renderRaster(area, ratio, paint); }, QString(),
                                         [](const QString &) { return Rendered(); });
             }));

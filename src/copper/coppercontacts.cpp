@@ -24,9 +24,9 @@ QPainterPath circlePath(const QPointF &center, double radius) {
 }
 
 // VIA id -> inter-layer link id of one layer, for the VIAs that carry a link id.
-QHash<QString, QString> linkIdsByVia(const ProjectImage &layer) {
+QHash<QString, QString> linkIdsByVia(const QList<CADVia> &vias) {
     QHash<QString, QString> ids;
-    for (const CADVia &via : layer.vias()) {
+    for (const CADVia &via : vias) {
         if (!via.inter_layer_link_id.isEmpty() && !ids.contains(via.id))
             ids.insert(via.id, via.inter_layer_link_id);
     }
@@ -34,6 +34,45 @@ QHash<QString, QString> linkIdsByVia(const ProjectImage &layer) {
 }
 
 } // namespace
+
+QHash<QString, int> layerIndexById(const QList<ProjectImage> &layers) {
+    QHash<QString, int> index;
+    for (int i = 0; i < layers.size(); ++i) {
+        if (!index.contains(layers.at(i).id()))
+            index.insert(layers.at(i).id(), i);
+    }
+    return index;
+}
+
+QSet<QString> viasLinkedToLayer(const ProjectImage &layer, const QList<ProjectImage> &layers,
+                                const QHash<QString, int> &layerIndex, const QList<ViaLinking::Link> &viaLinks) {
+    const QString layerId = layer.id();
+    const QString group = layer.synchronizationGroupId();
+    const QHash<QString, QString> ownLinkIds = linkIdsByVia(layer.vias());
+    QHash<int, QHash<QString, QString>> otherLinkIds;
+    QSet<QString> covered;
+    for (const ViaLinking::Link &link : viaLinks) {
+        if (link.id.isEmpty() || link.through_stack || link.synchronization_group_id != group)
+            continue;
+        const bool onThisLayer = std::any_of(link.members.begin(), link.members.end(), [&](const auto &m) {
+            return m.layer_id == layerId && ownLinkIds.value(m.via_id) == link.id;
+        });
+        if (!onThisLayer)
+            continue;
+        for (const ViaLinking::Member &member : link.members) {
+            if (member.layer_id == layerId || !layerIndex.contains(member.layer_id))
+                continue;
+            const int index = layerIndex.value(member.layer_id);
+            auto ids = otherLinkIds.find(index);
+            if (ids == otherLinkIds.end())
+                ids = otherLinkIds.insert(index, linkIdsByVia(layers.at(index).vias()));
+            auto it = ids->constFind(member.via_id);
+            if (it != ids->cend() && *it == link.id)
+                covered.insert(member.layer_id + kUnitSeparator + member.via_id);
+        }
+    }
+    return covered;
+}
 
 QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
     const QPolygonF points = tracePolygon(trace);
@@ -79,30 +118,110 @@ void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &cop
     contacts.append(contact);
 }
 
+const ThroughViaStackLayer *layerRecipe(const ViaLinking::Link &link, const QString &layerId) {
+    if (!link.through_stack)
+        return nullptr;
+    for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
+        if (entry.layer_id == layerId)
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::optional<CopperContact> physicalViaContact(const ProjectImage &layer, const ViaLinking::Link &link,
+                                                const ThroughViaStackLayer &recipe, const ProjectImage &masterLayer,
+                                                const CADVia &master, QString *error) {
+    bool inverseInvertible = false;
+    const QTransform inverseSync = layer.synchronizationTransform().inverted(&inverseInvertible);
+    if (!inverseInvertible) {
+        *error = QStringLiteral("Missing physical VIA or alignment: ") + link.id;
+        return std::nullopt;
+    }
+    const QPointF masterFrame = masterLayer.synchronizationTransform().map(viaPixelCenter(master));
+    const QPointF center = layer.pixelToMillimeterTransform().map(inverseSync.map(masterFrame));
+    const bool passage = recipe.mode == ThroughViaStackLayer::Passage;
+    const double radius = passage ? link.finished_drill_diameter_mm / 2.0 : recipe.copper_diameter_mm / 2.0;
+    if (!std::isfinite(radius) || !(radius > 0.0)) {
+        *error = QStringLiteral("Invalid physical VIA: ") + link.id;
+        return std::nullopt;
+    }
+    const ThroughViaStack &stack = *link.through_stack;
+    QList<CopperContact> one;
+    appendCopperContact(one, circlePath(center, radius), QStringLiteral("via"), link.id,
+                        QStringLiteral("VIA ") + link.id, stack.confirmed_net, recipe.isolate_from_planes, passage,
+                        center, radius, stack.passage_clearance_mm);
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
+}
+
+std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via) {
+    if (!std::isfinite(via.radius_px))
+        return std::nullopt; // an unusable radius draws no copper
+    const QTransform pixelToMm = layer.pixelToMillimeterTransform();
+    const QPointF pixelCenter = viaPixelCenter(via);
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
+    const QPainterPath copper = (inverseCalibrationWithOffset(layer, pixelCenter) * pixelToMm).map(circle);
+    QList<CopperContact> one;
+    appendCopperContact(one, copper, QStringLiteral("via"), via.id, QStringLiteral("VIA ") + via.id, QString(), false,
+                        false, pixelToMm.map(pixelCenter), via.radius_px * layer.millimetersPerPixel(), 0.0);
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
+}
+
+std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace) {
+    if (trace.unfinished)
+        return std::nullopt;
+    QList<CopperContact> one;
+    appendCopperContact(one, layer.pixelToMillimeterTransform().map(traceStrokePath(layer, trace)),
+                        QStringLiteral("trace"), trace.id, QStringLiteral("Трасса / Trace ") + trace.id, QString(),
+                        false, false, QPointF(), 0.0, 0.0);
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
+}
+
+std::optional<CopperContact> padContact(const ProjectImage &layer, const CADPad &pad) {
+    QList<CopperContact> one;
+    appendCopperContact(one, layer.pixelToMillimeterTransform().map(smdPadOutlinePath(layer, pad)),
+                        QStringLiteral("pad"), pad.id,
+                        QStringLiteral("Площадка / Pad ") + pad.pin_number + QLatin1Char(' ') + pad.id, QString(),
+                        false, false, QPointF(), 0.0, 0.0);
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
+}
+
+QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance) {
+    QList<CopperContact> contacts;
+    for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+        appendCopperContact(contacts, footprintPadCopperPath(instance, pad), QStringLiteral("footprint"),
+                            makeComponentPadId(instance.id, pad.id),
+                            instance.reference_designator + QStringLiteral(" — площадка / pad ") + pad.pin_number,
+                            QString(), false, false, QPointF(), 0.0, 0.0);
+    }
+    return contacts;
+}
+
+QString drilledFootprintPadText(const ComponentLibrary::ComponentInstance &instance) {
+    for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+        if (pad.drill_diameter_mm > 0.0)
+            return QStringLiteral("Through-hole footprint padstack requires review: ") + instance.id;
+    }
+    return QString();
+}
+
 QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImage> &layers,
                               const QList<ViaLinking::Link> &viaLinks,
                               const QList<ComponentLibrary::ComponentInstance> *componentInstances,
                               QList<CopperContact> &contacts) {
     const QString layerId = layer.id();
     const QString group = layer.synchronizationGroupId();
-    const QTransform pixelToMm = layer.pixelToMillimeterTransform();
-    const double mmPerPixel = layer.millimetersPerPixel();
 
-    // 1. Layers by id (the first of repeated ids), and this layer's VIA -> link ids.
-    QHash<QString, int> layerIndex;
-    for (int i = 0; i < layers.size(); ++i) {
-        if (!layerIndex.contains(layers.at(i).id()))
-            layerIndex.insert(layers.at(i).id(), i);
-    }
-    const QHash<QString, QString> ownLinkIds = linkIdsByVia(layer);
-    QHash<QString, QHash<QString, QString>> otherLinkIds;
-    auto linkIdsOf = [&](int index) -> const QHash<QString, QString> & {
-        const QString &id = layers.at(index).id();
-        auto it = otherLinkIds.find(id);
-        if (it == otherLinkIds.end())
-            it = otherLinkIds.insert(id, linkIdsByVia(layers.at(index)));
-        return *it;
-    };
+    // 1. Layers by id (the first of repeated ids).
+    const QHash<QString, int> layerIndex = layerIndexById(layers);
 
     // VIA id -> position in its layer's list (the first of repeated ids), built for the MASTER layers asked.
     QHash<QString, QHash<QString, int>> viaPositions;
@@ -122,40 +241,14 @@ QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImag
     };
 
     // 2. VIAs of other layers that are linked to a VIA of this layer without a through stack.
-    QSet<QString> covered;
-    for (const ViaLinking::Link &link : viaLinks) {
-        if (link.id.isEmpty() || link.through_stack || link.synchronization_group_id != group)
-            continue;
-        const bool onThisLayer = std::any_of(link.members.begin(), link.members.end(), [&](const auto &m) {
-            return m.layer_id == layerId && ownLinkIds.value(m.via_id) == link.id;
-        });
-        if (!onThisLayer)
-            continue;
-        for (const ViaLinking::Member &member : link.members) {
-            if (member.layer_id == layerId || !layerIndex.contains(member.layer_id))
-                continue;
-            const QHash<QString, QString> &ids = linkIdsOf(layerIndex.value(member.layer_id));
-            auto it = ids.constFind(member.via_id);
-            if (it != ids.cend() && *it == link.id)
-                covered.insert(member.layer_id + kUnitSeparator + member.via_id);
-        }
-    }
+    const QSet<QString> covered = viasLinkedToLayer(layer, layers, layerIndex, viaLinks);
 
     // 3. Physical VIAs of this board.
     QSet<QString> physical;
-    bool inverseInvertible = false;
-    const QTransform inverseSync = layer.synchronizationTransform().inverted(&inverseInvertible);
     for (const ViaLinking::Link &link : viaLinks) {
         if (!link.through_stack || link.synchronization_group_id != group)
             continue;
-        const ThroughViaStack &stack = *link.through_stack;
-        const ThroughViaStackLayer *recipe = nullptr;
-        for (const ThroughViaStackLayer &entry : stack.layers) {
-            if (entry.layer_id == layerId) {
-                recipe = &entry;
-                break;
-            }
-        }
+        const ThroughViaStackLayer *recipe = layerRecipe(link, layerId);
         if (!recipe)
             return QStringLiteral("Physical VIA is missing a layer recipe: ") + link.id;
         const CADVia *master = nullptr;
@@ -165,32 +258,23 @@ QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImag
             if (viaIndex >= 0)
                 master = &layers.at(masterIndex).vias().at(viaIndex);
         }
-        if (!master || !inverseInvertible)
+        if (!master)
             return QStringLiteral("Missing physical VIA or alignment: ") + link.id;
         physical.insert(link.id);
-        const QPointF masterFrame = layers.at(masterIndex).synchronizationTransform().map(viaPixelCenter(*master));
-        const QPointF center = pixelToMm.map(inverseSync.map(masterFrame));
-        const bool passage = recipe->mode == ThroughViaStackLayer::Passage;
-        const double radius = passage ? link.finished_drill_diameter_mm / 2.0 : recipe->copper_diameter_mm / 2.0;
-        if (!std::isfinite(radius) || !(radius > 0.0))
-            return QStringLiteral("Invalid physical VIA: ") + link.id;
-        appendCopperContact(contacts, circlePath(center, radius), QStringLiteral("via"), link.id,
-                            QStringLiteral("VIA ") + link.id, stack.confirmed_net, recipe->isolate_from_planes, passage,
-                            center, radius, stack.passage_clearance_mm);
+        QString error;
+        if (const std::optional<CopperContact> contact =
+                physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master, &error))
+            contacts.append(*contact);
+        else if (!error.isEmpty())
+            return error;
     }
 
     // 4. Plain VIAs of this layer.
     for (const CADVia &via : layer.vias()) {
         if (physical.contains(via.inter_layer_link_id))
             continue;
-        if (!std::isfinite(via.radius_px))
-            continue; // an unusable radius draws no copper
-        const QPointF pixelCenter = viaPixelCenter(via);
-        QPainterPath circle;
-        circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
-        const QPainterPath copper = (inverseCalibrationWithOffset(layer, pixelCenter) * pixelToMm).map(circle);
-        appendCopperContact(contacts, copper, QStringLiteral("via"), via.id, QStringLiteral("VIA ") + via.id, QString(),
-                            false, false, pixelToMm.map(pixelCenter), via.radius_px * mmPerPixel, 0.0);
+        if (const std::optional<CopperContact> contact = plainViaContact(layer, via))
+            contacts.append(*contact);
     }
 
     // 5. Every VIA of another copper layer of this board must belong to a physical VIA or be linked here.
@@ -209,36 +293,23 @@ QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImag
 
     // 6. Finished traces.
     for (const CADTrace &trace : layer.traces()) {
-        if (trace.unfinished)
-            continue;
-        appendCopperContact(contacts, pixelToMm.map(traceStrokePath(layer, trace)), QStringLiteral("trace"), trace.id,
-                            QStringLiteral("Трасса / Trace ") + trace.id, QString(), false, false, QPointF(), 0.0, 0.0);
+        if (const std::optional<CopperContact> contact = traceContact(layer, trace))
+            contacts.append(*contact);
     }
 
     // 7. Standalone pads.
     for (const CADPad &pad : layer.pads()) {
-        appendCopperContact(contacts, pixelToMm.map(smdPadOutlinePath(layer, pad)), QStringLiteral("pad"), pad.id,
-                            QStringLiteral("Площадка / Pad ") + pad.pin_number + QLatin1Char(' ') + pad.id, QString(),
-                            false, false, QPointF(), 0.0, 0.0);
+        if (const std::optional<CopperContact> contact = padContact(layer, pad))
+            contacts.append(*contact);
     }
 
     // 8. Pads of placed components; a drilled pad anywhere is not modelled.
     if (componentInstances) {
         for (const ComponentLibrary::ComponentInstance &instance : *componentInstances) {
-            const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
-            for (const ComponentLibrary::FootprintPad &pad : pads) {
-                if (pad.drill_diameter_mm > 0.0)
-                    return QStringLiteral("Through-hole footprint padstack requires review: ") + instance.id;
-            }
-            if (instance.layer_id != layerId)
-                continue;
-            for (const ComponentLibrary::FootprintPad &pad : pads) {
-                appendCopperContact(contacts, footprintPadCopperPath(instance, pad), QStringLiteral("footprint"),
-                                    makeComponentPadId(instance.id, pad.id),
-                                    instance.reference_designator + QStringLiteral(" — площадка / pad ") +
-                                        pad.pin_number,
-                                    QString(), false, false, QPointF(), 0.0, 0.0);
-            }
+            if (const QString drilled = drilledFootprintPadText(instance); !drilled.isEmpty())
+                return drilled;
+            if (instance.layer_id == layerId)
+                contacts += footprintPadContacts(instance);
         }
     }
     return QString();

@@ -5,11 +5,15 @@
 #include "projectimage.h"
 #include "vialink.h"
 
+#include <QHash>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 // One copper object of a CAD copper layer that a copper area can touch, in the layer's millimetre frame.
 struct CopperContact {
@@ -33,6 +37,27 @@ QString collectCopperContacts(const ProjectImage &layer, const QList<ProjectImag
                               const QList<ViaLinking::Link> &viaLinks,
                               const QList<ComponentLibrary::ComponentInstance> *componentInstances,
                               QList<CopperContact> &contacts);
+
+// Layers by id (the first of repeated ids) -> position.
+QHash<QString, int> layerIndexById(const QList<ProjectImage> &layers);
+// The VIAs of other layers of the board linked to a VIA of this layer without a through stack, as layer id,
+// U+001F, VIA id: collectCopperContacts counts them as covered.
+QSet<QString> viasLinkedToLayer(const ProjectImage &layer, const QList<ProjectImage> &layers,
+                                const QHash<QString, int> &layerIndex, const QList<ViaLinking::Link> &viaLinks);
+
+// The contacts of single objects, as collectCopperContacts makes them (none for an object that pours no copper
+// there). A physical VIA's contact on the layer from its recipe there and its MASTER VIA; on a broken one the error
+// text is set.
+const ThroughViaStackLayer *layerRecipe(const ViaLinking::Link &link, const QString &layerId);
+std::optional<CopperContact> physicalViaContact(const ProjectImage &layer, const ViaLinking::Link &link,
+                                                const ThroughViaStackLayer &recipe, const ProjectImage &masterLayer,
+                                                const CADVia &master, QString *error);
+std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via);
+std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace);
+std::optional<CopperContact> padContact(const ProjectImage &layer, const CADPad &pad);
+QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance);
+// The refusal of a component with a drilled pad (which is not modelled), or an empty text.
+QString drilledFootprintPadText(const ComponentLibrary::ComponentInstance &instance);
 
 // Appends a contact with key kind + ":" + id and bounds from the path; nothing for an empty path.
 void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &copperPath, const QString &kind,

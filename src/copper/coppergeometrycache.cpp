@@ -30,6 +30,63 @@ int unionFindRoot(QList<int> &parents, int i) {
     return i;
 }
 
+TouchingContacts joinTouchingContacts(const QList<const CopperContact *> &contacts,
+                                      const QList<const CopperGeometry::Region *> &copper) {
+    const int n = int(contacts.size());
+    QList<QRectF> boxes;
+    boxes.reserve(n);
+    for (const CopperContact *contact : contacts)
+        boxes.append(contact->bounds);
+    QList<int> parents(n);
+    QList<QString> nets(n);
+    QList<bool> conflict(n, false);
+    for (int i = 0; i < n; ++i) {
+        parents[i] = i;
+        nets[i] = contacts.at(i)->net;
+    }
+    TouchingContacts joined;
+    // The grid hands back every earlier contact whose box may meet this one, in ascending order, so the pairs
+    // are met exactly as the plain loop over k = 0 .. i - 1 meets the pairs that touch.
+    const UniformGrid grid(boxes);
+    for (int i = 0; i < n; ++i) {
+        if (contacts.at(i)->passage)
+            continue;
+        for (int k : grid.candidates(boxes.at(i))) {
+            if (k >= i)
+                break;
+            if (contacts.at(k)->passage || !boxes.at(i).intersects(boxes.at(k)))
+                continue;
+            if (!CopperGeometry::regionsIntersect(*copper.at(i), *copper.at(k)))
+                continue;
+            const int p = unionFindRoot(parents, i);
+            const int q = unionFindRoot(parents, k);
+            if (p == q)
+                continue;
+            if (!nets.at(p).isEmpty() && !nets.at(q).isEmpty() && nets.at(p) != nets.at(q)) {
+                joined.conflicts.append({p, QStringLiteral("Conflicting confirmed copper nets: ") + nets.at(p) +
+                                                QStringLiteral(" / ") + nets.at(q)});
+                conflict[p] = true;
+            }
+            conflict[p] = conflict.at(p) || conflict.at(q);
+            parents[q] = p;
+            if (nets.at(p).isEmpty())
+                nets[p] = nets.at(q);
+        }
+    }
+    joined.root.resize(n);
+    joined.rootNet.resize(n);
+    joined.rootConflict.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const int r = unionFindRoot(parents, i);
+        joined.root[i] = r;
+        joined.rootNet[i] = nets.at(r);
+        joined.rootConflict[i] = conflict.at(r);
+    }
+    for (LayerContactAnalysis::Conflict &c : joined.conflicts)
+        c.root = unionFindRoot(parents, c.root);
+    return joined;
+}
+
 LayerContactAnalysis analyseLayerContacts(const ProjectImage &layer, const QList<ProjectImage> &layers,
                                           const QList<ViaLinking::Link> &viaLinks,
                                           const QList<ComponentLibrary::ComponentInstance> *componentInstances) {
@@ -39,62 +96,21 @@ LayerContactAnalysis analyseLayerContacts(const ProjectImage &layer, const QList
         analysis.contacts.clear();
         return analysis;
     }
-    const QList<CopperContact> &contacts = analysis.contacts;
-    const int n = int(contacts.size());
-    QList<QRectF> boxes;
-    boxes.reserve(n);
-    analysis.copper.reserve(n);
-    for (const CopperContact &contact : contacts) {
-        boxes.append(contact.bounds);
+    QList<const CopperContact *> contacts;
+    contacts.reserve(analysis.contacts.size());
+    analysis.copper.reserve(analysis.contacts.size());
+    for (const CopperContact &contact : std::as_const(analysis.contacts)) {
+        contacts.append(&contact);
         analysis.copper.append(CopperGeometry::regionFromPath(contact.copperPath, kFillFlatnessMillimeters));
     }
-
-    QList<int> parents(n);
-    QList<QString> nets(n);
-    QList<bool> conflict(n, false);
-    for (int i = 0; i < n; ++i) {
-        parents[i] = i;
-        nets[i] = contacts.at(i).net;
-    }
-    // The grid hands back every earlier contact whose box may meet this one, in ascending order, so the pairs
-    // are met exactly as the plain loop over k = 0 .. i - 1 meets the pairs that touch.
-    const UniformGrid grid(boxes);
-    for (int i = 0; i < n; ++i) {
-        if (contacts.at(i).passage)
-            continue;
-        for (int k : grid.candidates(boxes.at(i))) {
-            if (k >= i)
-                break;
-            if (contacts.at(k).passage || !boxes.at(i).intersects(boxes.at(k)))
-                continue;
-            if (!CopperGeometry::regionsIntersect(analysis.copper.at(i), analysis.copper.at(k)))
-                continue;
-            const int p = unionFindRoot(parents, i);
-            const int q = unionFindRoot(parents, k);
-            if (p == q)
-                continue;
-            if (!nets.at(p).isEmpty() && !nets.at(q).isEmpty() && nets.at(p) != nets.at(q)) {
-                analysis.conflicts.append({p, QStringLiteral("Conflicting confirmed copper nets: ") + nets.at(p) +
-                                                  QStringLiteral(" / ") + nets.at(q)});
-                conflict[p] = true;
-            }
-            conflict[p] = conflict.at(p) || conflict.at(q);
-            parents[q] = p;
-            if (nets.at(p).isEmpty())
-                nets[p] = nets.at(q);
-        }
-    }
-    analysis.root.resize(n);
-    analysis.rootNet.resize(n);
-    analysis.rootConflict.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const int r = unionFindRoot(parents, i);
-        analysis.root[i] = r;
-        analysis.rootNet[i] = nets.at(r);
-        analysis.rootConflict[i] = conflict.at(r);
-    }
-    for (LayerContactAnalysis::Conflict &c : analysis.conflicts)
-        c.root = unionFindRoot(parents, c.root);
+    QList<const CopperGeometry::Region *> copper;
+    for (const CopperGeometry::Region &region : std::as_const(analysis.copper))
+        copper.append(&region);
+    TouchingContacts joined = joinTouchingContacts(contacts, copper);
+    analysis.root = std::move(joined.root);
+    analysis.rootNet = std::move(joined.rootNet);
+    analysis.rootConflict = std::move(joined.rootConflict);
+    analysis.conflicts = std::move(joined.conflicts);
     return analysis;
 }
 

@@ -49,7 +49,6 @@ struct LayerContactAnalysis {
 struct CopperGeometryCache {
     QTransform transform; // the layer's pixel-to-millimetre transform
     QMap<QString, CopperOutlineEntry> outlines;
-    std::shared_ptr<const LayerContactAnalysis> contactAnalysis;
     std::shared_ptr<const QByteArray> legacyViaFailure; // first VIA of the project without a through stack
     std::shared_ptr<const QList<NpthHole>> npthHoles;   // the NPTH holes of the layer's board
 };
@@ -61,6 +60,17 @@ const QList<NpthHole> &cachedNpthHoles(CopperGeometryCache &cache, const Project
 CopperOutlineEntry &cachedAreaOutlinePath(CopperGeometryCache &cache, const CopperArea &area);
 // The outline grown by the clearance plus 0.002 mm with round corners; computed once per clearance value.
 const CopperGeometry::Region &cachedStrokedPath(CopperOutlineEntry &entry, double clearance);
+
+// The union-find of touching contacts (neither a passage, their boxes and copper meeting), pairs met in the order
+// of the plain loop over i and k < i: per contact the root, its net and conflict, and the conflicts as they arose.
+struct TouchingContacts {
+    QList<int> root;
+    QList<QString> rootNet;
+    QList<bool> rootConflict;
+    QList<LayerContactAnalysis::Conflict> conflicts;
+};
+TouchingContacts joinTouchingContacts(const QList<const CopperContact *> &contacts,
+                                      const QList<const CopperGeometry::Region *> &copper);
 
 // Collects the layer's contacts and joins those whose copper touches, pairs taken through a spatial index in
 // the order of the plain pairwise loop.

@@ -1,5 +1,4 @@
 #include "copperrefill.h"
-
 #include "coppercrowding.h"
 
 #include "areacontacts.h"
@@ -8,6 +7,8 @@
 #include "coppersignatures.h"
 #include "coppervoids.h"
 #include "groundplanefill.h"
+#include "layercontacts.h"
+#include "rulesfillstate.h"
 #include "workerpool.h"
 
 #include <QHash>
@@ -175,13 +176,6 @@ QByteArray layerDigest(const QByteArray &shared, const QList<ProjectImage> &laye
     return digest.digest();
 }
 
-// A fill that ran to its end: a success, or a failure that a refill would repeat. A stale area is neither.
-bool isSettled(const CopperArea &area) {
-    if (area.refill_required)
-        return false;
-    return area.fill_valid ? area.fill_error.isEmpty() : !area.fill_error.isEmpty();
-}
-
 QString problemOf(const CopperArea &area, const QString &layerId) {
     // Legacy plane errors already name the layer ("GND [layer / area]: ...").
     if (area.fill_error.startsWith(QLatin1String("GND [")))
@@ -253,6 +247,185 @@ bool checkAreaContacts(QList<CopperArea> &areas) {
     return false;
 }
 
+// The planes filled by their copper rules: each layer's contacts are collected once, from the contacts its areas
+// read last, and each plane is filled from them at the cost of what changed since its last fill (fill_cache).
+void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                     const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                     const QList<int> &planeLayers, QList<QList<CopperArea>> &updated, QList<bool> &changed) {
+    QList<int> rulesLayers;
+    for (const int l : planeLayers) {
+        const QList<CopperArea> &areas = updated.at(l);
+        if (std::any_of(areas.cbegin(), areas.cend(),
+                        [](const CopperArea &a) { return isPlane(a) && a.explicit_copper_rules; }))
+            rulesLayers.append(l);
+    }
+    if (rulesLayers.isEmpty())
+        return;
+    std::vector<std::shared_ptr<const LayerContacts>> contacts(size_t(layers.size()));
+    std::vector<QList<NpthHole>> holes(size_t(layers.size()));
+    QtConcurrent::blockingMap(workerPool(), rulesLayers, [&](int l) {
+        const ProjectImage &layer = layers.at(l);
+        std::shared_ptr<const LayerContacts> previous;
+        for (const CopperArea &area : updated.at(l)) {
+            if (area.fill_cache && area.fill_cache->layerId == layer.id() && area.fill_cache->contacts) {
+                previous = area.fill_cache->contacts;
+                break;
+            }
+        }
+        contacts[size_t(l)] = LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
+        holes[size_t(l)] = npthHolesOnLayer(layer, layers);
+    });
+    struct Job {
+        int layer = -1;
+        qsizetype area = -1;
+        CopperArea result;
+        bool changed = false;
+    };
+    std::vector<Job> jobs;
+    for (const int l : std::as_const(rulesLayers)) {
+        for (qsizetype i = 0; i < updated.at(l).size(); ++i) {
+            const CopperArea &area = updated.at(l).at(i);
+            if (isPlane(area) && area.explicit_copper_rules)
+                jobs.push_back({l, i, area, false});
+        }
+    }
+    const auto run = [&](Job &job) {
+        CopperArea &area = job.result;
+        const std::shared_ptr<const LayerContacts> &layerContacts = contacts[size_t(job.layer)];
+        const std::shared_ptr<const CopperFillCache> cacheBefore = area.fill_cache;
+        try {
+            const bool staleIfChanged = area.has_copper_contact_rules && !area.auto_refill && !force;
+            const RulesFillOutcome outcome = fillWithCopperRules(layers.at(job.layer), area, layerContacts,
+                                                                 holes[size_t(job.layer)], staleIfChanged);
+            if (outcome.stale) {
+                markStale(area);
+                job.changed = true;
+                return;
+            }
+            if (!outcome.current)
+                area.fill_error = outcome.error;
+            if (area.fill_cache) {
+                SignatureStream identity;
+                identity.stream() << layerContacts->serial();
+                area.fill_signature = identity.digest() + area.fill_cache->key;
+            }
+            job.changed = !outcome.current || area.fill_cache != cacheBefore;
+        } catch (const std::exception &error) {
+            failFill(area, error);
+            job.changed = true;
+        }
+    };
+    if (jobs.size() == 1)
+        run(jobs.front());
+    else
+        QtConcurrent::blockingMap(workerPool(), jobs, run);
+    for (const Job &job : jobs) {
+        if (!job.changed)
+            continue;
+        updated[job.layer][job.area] = job.result;
+        changed[job.layer] = true;
+    }
+}
+
+// The legacy GND planes (no copper rules): each is refilled whole when its fill key changed.
+void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                      const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                      const QList<int> &planeLayers, QList<QList<CopperArea>> &updated, QList<bool> &changed) {
+    const auto isLegacy = [](const CopperArea &area) { return isPlane(area) && !area.explicit_copper_rules; };
+    QList<int> legacyLayers;
+    for (const int l : planeLayers) {
+        const QList<CopperArea> &areas = updated.at(l);
+        if (std::any_of(areas.cbegin(), areas.cend(), isLegacy))
+            legacyLayers.append(l);
+    }
+    if (legacyLayers.isEmpty())
+        return;
+    // First every plane is checked in order (cheap: signatures and fill keys); the fills that must run are
+    // independent of one another and run side by side; the results go back in order.
+    const QByteArray shared = sharedInputDigests().of(layers, viaLinks, componentInstances);
+    std::vector<QByteArray> digests(size_t(layers.size()));
+    QtConcurrent::blockingMap(workerPool(), legacyLayers,
+                              [&](int l) { digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l)); });
+    struct Candidate {
+        int layer = -1;
+        qsizetype area = -1;
+        GroundPlaneFillPlan plan;
+        QByteArray key;
+        CopperGeometryCache cache;
+        QString failure; // what an exception said
+        bool failed = false;
+    };
+    std::vector<Candidate> candidates;
+    for (const int l : std::as_const(legacyLayers)) {
+        const QByteArray &digest = digests[size_t(l)];
+        for (qsizetype i = 0; i < updated.at(l).size(); ++i) {
+            const CopperArea &area = updated.at(l).at(i);
+            if (!isLegacy(area))
+                continue;
+            const QByteArray &stored = area.fill_signature;
+            if (stored.size() == 2 * kDigestSize && stored.left(kDigestSize) == digest && isSettledFill(area))
+                continue;
+            changed[l] = true;
+            Candidate candidate;
+            candidate.layer = l;
+            candidate.area = i;
+            candidate.cache.transform = layers.at(l).pixelToMillimeterTransform();
+            candidates.push_back(std::move(candidate));
+        }
+    }
+    QtConcurrent::blockingMap(workerPool(), candidates, [&](Candidate &candidate) {
+        const ProjectImage &layer = layers.at(candidate.layer);
+        const CopperArea &area = updated.at(candidate.layer).at(candidate.area);
+        try {
+            candidate.plan = planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, candidate.cache);
+            candidate.key = groundPlaneFillKey(candidate.plan);
+        } catch (const std::exception &error) {
+            candidate.failed = true;
+            candidate.failure = QString::fromLocal8Bit(error.what());
+        }
+    });
+    struct Job {
+        int layer = -1;
+        qsizetype area = -1;
+        CopperArea result;
+        GroundPlaneFillPlan plan;
+    };
+    QList<Job> jobs;
+    for (Candidate &candidate : candidates) {
+        CopperArea &area = updated[candidate.layer][candidate.area];
+        if (candidate.failed) {
+            failFill(area, candidate.failure);
+            continue;
+        }
+        const QByteArray &digest = digests[size_t(candidate.layer)];
+        const QByteArray stored = area.fill_signature;
+        if (stored.size() == 2 * kDigestSize && stored.mid(kDigestSize) == candidate.key && isSettledFill(area)) {
+            area.fill_signature = digest + candidate.key;
+            continue;
+        }
+        if (area.has_copper_contact_rules && !area.auto_refill && !force) {
+            markStale(area);
+            continue;
+        }
+        clearFill(area);
+        area.fill_signature = digest + candidate.key;
+        jobs.append({candidate.layer, candidate.area, area, std::move(candidate.plan)});
+    }
+    candidates.clear();
+    const auto run = [&layers](Job &job) {
+        try {
+            fillFromGroundPlanePlan(job.plan, layers.at(job.layer), job.result);
+        } catch (const std::exception &error) {
+            failFill(job.result, error);
+        }
+    };
+    if (jobs.size() == 1)
+        run(jobs.first());
+    else if (jobs.size() > 1)
+        QtConcurrent::blockingMap(workerPool(), jobs, run);
+    for (const Job &job : std::as_const(jobs))
+        updated[job.layer][job.area] = job.result;
+}
 } // namespace
 
 QString copperRefillRequiredText() {
@@ -268,139 +441,17 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
     if (std::none_of(layers.cbegin(), layers.cend(), hasPlane))
         return QString();
 
-    // First every plane is checked in order (cheap: signatures and fill keys); the fills that must run are
-    // independent of one another and run side by side; the results go back in order.
-    struct Job {
-        int layer = -1;
-        qsizetype area = -1;
-        CopperArea result;
-        CopperRulesFillInputs explicitInputs;
-        GroundPlaneFillPlan legacyPlan;
-        CopperGeometryCache cache;
-    };
-    QList<Job> jobs;
-    const QByteArray shared = sharedInputDigests().of(layers, viaLinks, componentInstances);
-    // The digests of the layers with planes side by side.
     QList<int> planeLayers;
     for (int l = 0; l < layers.size(); ++l) {
         if (hasPlane(layers.at(l)))
             planeLayers.append(l);
     }
-    std::vector<QByteArray> digests(size_t(layers.size()));
-    QtConcurrent::blockingMap(workerPool(), planeLayers,
-                              [&](int l) { digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l)); });
     QList<QList<CopperArea>> updated(layers.size());
     QList<bool> changed(layers.size(), false);
-    // The planes whose fill is not settled by its layer's digest; their fill inputs and keys are gathered side by
-    // side, each with a copy of its layer's cache made after the layer's contacts were analysed once.
-    struct Candidate {
-        int layer = -1;
-        qsizetype area = -1;
-        CopperRulesFillInputs explicitInputs;
-        GroundPlaneFillPlan legacyPlan;
-        QByteArray key;
-        CopperGeometryCache cache;
-        QString failure; // what an exception said
-        bool failed = false;
-    };
-    std::vector<Candidate> candidates;
-    std::vector<CopperGeometryCache> layerCaches(size_t(layers.size()));
-    QList<int> analysedLayers;
-    for (const int l : std::as_const(planeLayers)) {
-        const ProjectImage &layer = layers.at(l);
-        const QByteArray &digest = digests[size_t(l)];
-        layerCaches[size_t(l)].transform = layer.pixelToMillimeterTransform();
-        updated[l] = layer.copperAreas();
-        bool explicitRules = false;
-        for (qsizetype i = 0; i < updated.at(l).size(); ++i) {
-            const CopperArea &area = updated.at(l).at(i);
-            if (!isPlane(area))
-                continue;
-            const QByteArray &stored = area.fill_signature;
-            if (stored.size() == 2 * kDigestSize && stored.left(kDigestSize) == digest && isSettled(area))
-                continue;
-            changed[l] = true;
-            explicitRules = explicitRules || area.explicit_copper_rules;
-            Candidate candidate;
-            candidate.layer = l;
-            candidate.area = i;
-            candidates.push_back(std::move(candidate));
-        }
-        if (explicitRules)
-            analysedLayers.append(l);
-    }
-    QtConcurrent::blockingMap(workerPool(), analysedLayers, [&](int l) {
-        try {
-            cachedContactAnalysis(layerCaches[size_t(l)], layers.at(l), layers, viaLinks, componentInstances);
-        } catch (const std::exception &) {
-            // Left to each area's own gathering, which reports it on the area.
-            layerCaches[size_t(l)].contactAnalysis.reset();
-        }
-    });
-    QtConcurrent::blockingMap(workerPool(), candidates, [&](Candidate &candidate) {
-        const ProjectImage &layer = layers.at(candidate.layer);
-        const CopperArea &area = updated.at(candidate.layer).at(candidate.area);
-        candidate.cache = layerCaches[size_t(candidate.layer)];
-        try {
-            if (area.explicit_copper_rules) {
-                candidate.explicitInputs =
-                    gatherCopperRulesFillInputs(layer, area, layers, viaLinks, componentInstances, candidate.cache);
-                candidate.key = copperRulesFillKey(candidate.explicitInputs);
-            } else {
-                candidate.legacyPlan =
-                    planGroundPlaneFill(layer, area, layers, viaLinks, componentInstances, candidate.cache);
-                candidate.key = groundPlaneFillKey(candidate.legacyPlan);
-            }
-        } catch (const std::exception &error) {
-            candidate.failed = true;
-            candidate.failure = QString::fromLocal8Bit(error.what());
-        }
-    });
-    for (Candidate &candidate : candidates) {
-        CopperArea &area = updated[candidate.layer][candidate.area];
-        if (candidate.failed) {
-            failFill(area, candidate.failure);
-            continue;
-        }
-        const QByteArray &digest = digests[size_t(candidate.layer)];
-        const QByteArray stored = area.fill_signature;
-        if (stored.size() == 2 * kDigestSize && stored.mid(kDigestSize) == candidate.key && isSettled(area)) {
-            area.fill_signature = digest + candidate.key;
-            continue;
-        }
-        if (area.has_copper_contact_rules && !area.auto_refill && !force) {
-            markStale(area);
-            continue;
-        }
-        clearFill(area);
-        area.fill_signature = digest + candidate.key;
-        Job job;
-        job.layer = candidate.layer;
-        job.area = candidate.area;
-        job.result = area;
-        job.explicitInputs = std::move(candidate.explicitInputs);
-        job.legacyPlan = std::move(candidate.legacyPlan);
-        job.cache = std::move(candidate.cache);
-        jobs.append(std::move(job));
-    }
-    candidates.clear();
-
-    const auto run = [&layers](Job &job) {
-        try {
-            if (job.result.explicit_copper_rules)
-                job.result.fill_error = fillFromCopperRulesInputs(job.explicitInputs, job.result, job.cache);
-            else
-                fillFromGroundPlanePlan(job.legacyPlan, layers.at(job.layer), job.result);
-        } catch (const std::exception &error) {
-            failFill(job.result, error);
-        }
-    };
-    if (jobs.size() == 1)
-        run(jobs.first());
-    else if (jobs.size() > 1)
-        QtConcurrent::blockingMap(workerPool(), jobs, run);
-    for (const Job &job : std::as_const(jobs))
-        updated[job.layer][job.area] = job.result;
+    for (const int l : std::as_const(planeLayers))
+        updated[l] = layers.at(l).copperAreas();
+    fillRulesPlanes(layers, viaLinks, componentInstances, force, planeLayers, updated, changed);
+    fillLegacyPlanes(layers, viaLinks, componentInstances, force, planeLayers, updated, changed);
 
     QStringList problems;
     for (int l = 0; l < layers.size(); ++l) {
@@ -423,8 +474,9 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
     if (voidErrors)
         voidErrors->clear();
     // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is.
-    const QString crowded = CopperCrowding::problem(
-        layers, componentInstances ? *componentInstances : QList<ComponentLibrary::ComponentInstance>());
+    const QString crowded =
+        CopperCrowding::problem(layers, componentInstances ? *componentInstances
+                                                           : QList<ComponentLibrary::ComponentInstance>());
     if (!crowded.isEmpty())
         return crowded;
     QStringList problems;

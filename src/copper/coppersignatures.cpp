@@ -16,20 +16,6 @@ double viaCopperDiameter(const CADVia &via, double mmPerPixel) {
     return 2.0 * via.radius_px * mmPerPixel;
 }
 
-void writeTraces(QDataStream &s, const QList<CADTrace> &traces) {
-    s << qint64(traces.size());
-    for (const CADTrace &trace : traces)
-        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
-          << trace.width_mm;
-}
-
-void writePads(QDataStream &s, const QList<CADPad> &pads) {
-    s << qint64(pads.size());
-    for (const CADPad &pad : pads)
-        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
-          << pad.corner_radius_mm << pad.rotation_degrees;
-}
-
 void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
     s << qint64(areas.size());
     for (const CopperArea &area : areas)
@@ -44,12 +30,26 @@ void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
 }
 
 void writeLayerObjects(QDataStream &s, const ProjectImage &layer) {
-    writeTraces(s, layer.traces());
-    writePads(s, layer.pads());
+    writeTracesForSignature(s, layer.traces());
+    writePadsForSignature(s, layer.pads());
     writeAreas(s, layer.copperAreas());
 }
 
 } // namespace
+
+void writeTracesForSignature(QDataStream &s, const QList<CADTrace> &traces) {
+    s << qint64(traces.size());
+    for (const CADTrace &trace : traces)
+        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
+          << trace.width_mm;
+}
+
+void writePadsForSignature(QDataStream &s, const QList<CADPad> &pads) {
+    s << qint64(pads.size());
+    for (const CADPad &pad : pads)
+        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
+          << pad.corner_radius_mm << pad.rotation_degrees;
+}
 
 SignatureStream::SignatureStream() : m_stream(&m_bytes, QIODevice::WriteOnly) {
     m_stream.setVersion(QDataStream::Qt_6_0);
@@ -182,20 +182,19 @@ QByteArray copperLayerObjectsDigest(const ProjectImage &layer) {
 
 namespace {
 
-template <typename T> QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
-    SignatureStream signature;
-    write(signature.stream(), list);
-    return signature.digest();
+template <typename T>
+QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
+    return SignatureStream::digestOf([&](QDataStream &s) { write(s, list); });
 }
 
 } // namespace
 
 QByteArray copperTracesDigest(const QList<CADTrace> &traces) {
-    return listDigest(traces, writeTraces);
+    return listDigest(traces, writeTracesForSignature);
 }
 
 QByteArray copperPadsDigest(const QList<CADPad> &pads) {
-    return listDigest(pads, writePads);
+    return listDigest(pads, writePadsForSignature);
 }
 
 QByteArray copperAreasDigest(const QList<CopperArea> &areas) {

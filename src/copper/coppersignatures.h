@@ -45,7 +45,19 @@ public:
     QDataStream &stream() { return m_stream; }
     QByteArray digest() const;
 
+    // The digest of what write(QDataStream &) puts into a fresh stream.
+    template <typename Write> static QByteArray digestOf(Write &&write) {
+        SignatureStream signature;
+        write(signature.stream());
+        return signature.digest();
+    }
+
 private:
     QByteArray m_bytes;
     QDataStream m_stream;
 };
+
+// What every signature writes of a list of traces or pads: the copper fill's and the electrical inputs' agree on it,
+// so that an edit the one sees the other sees too.
+void writeTracesForSignature(QDataStream &s, const QList<CADTrace> &traces);
+void writePadsForSignature(QDataStream &s, const QList<CADPad> &pads);

@@ -123,11 +123,18 @@ Region execute(ClipperLib::ClipType type, const Region &subject, const Region &c
 
 } // namespace
 
+double booleanScale(double largest) {
+    return scaleFor(largest);
+}
+
 Region unite(const QList<Region> &regions) {
     double largest = 0.0;
     for (const Region &region : regions)
         largest = largestCoordinate(region, largest);
-    const double scale = scaleFor(largest);
+    return unite(regions, scaleFor(largest));
+}
+
+Region unite(const QList<Region> &regions, double scale) {
     ClipperLib::Clipper clipper;
     for (const Region &region : regions) {
         if (!region.isEmpty())
@@ -142,6 +149,35 @@ Region subtract(const Region &subject, const Region &clip) {
     if (subject.isEmpty())
         return Region();
     return execute(ClipperLib::ctDifference, subject, clip);
+}
+
+std::pair<Region, Region> subtractAndIntersectAll(const Region &subject, const QList<Region> &clips, double scale) {
+    if (subject.isEmpty())
+        return {};
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(toPaths(subject, scale), ClipperLib::ptSubject, true);
+    for (const Region &clip : clips) {
+        if (!clip.isEmpty())
+            clipper.AddPaths(toPaths(clip, scale), ClipperLib::ptClip, true);
+    }
+    Paths difference, intersection;
+    clipper.Execute(ClipperLib::ctDifference, difference, fillType(subject.fillRule), ClipperLib::pftNonZero);
+    clipper.Execute(ClipperLib::ctIntersection, intersection, fillType(subject.fillRule), ClipperLib::pftNonZero);
+    return {fromPaths(difference, scale), fromPaths(intersection, scale)};
+}
+
+Region subtractAll(const Region &subject, const QList<Region> &clips, double scale) {
+    if (subject.isEmpty())
+        return Region();
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(toPaths(subject, scale), ClipperLib::ptSubject, true);
+    for (const Region &clip : clips) {
+        if (!clip.isEmpty())
+            clipper.AddPaths(toPaths(clip, scale), ClipperLib::ptClip, true);
+    }
+    Paths solution;
+    clipper.Execute(ClipperLib::ctDifference, solution, fillType(subject.fillRule), ClipperLib::pftNonZero);
+    return fromPaths(solution, scale);
 }
 
 Region intersect(const Region &a, const Region &b) {

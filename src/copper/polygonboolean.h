@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <utility>
+
 // The boolean operations of the copper fill, one function per operation, so that the polygon backend can
 // change in one place. The backend is Clipper 6.4 (integer coordinates): every operation scales its operands
 // by a power of two chosen from their extent, so that coordinates keep about 30 bits (a board of 300 mm in
@@ -14,6 +16,18 @@ namespace CopperGeometry {
 // Each operand is read under its own fill rule.
 Region unite(const QList<Region> &regions);
 Region subtract(const Region &subject, const Region &clip);
+
+// The scale that keeps coordinates up to `largest` (in the operands' units) within about 30 bits.
+double booleanScale(double largest);
+// The same operations at a scale given by the caller (a power of two), so that operations on parts of one plane
+// round every coordinate the same way: united and subtracted at one scale, a piece gives the same rings whatever
+// else the operands hold.
+Region unite(const QList<Region> &regions, double scale);
+// The subject less every clip region; the clips are results of unite at the same scale (clean rings, outer rings
+// turning one way and holes the other), read together as one.
+Region subtractAll(const Region &subject, const QList<Region> &clips, double scale);
+// The same difference and the intersection of the subject with the clips, from one setting up of the operands.
+std::pair<Region, Region> subtractAndIntersectAll(const Region &subject, const QList<Region> &clips, double scale);
 Region intersect(const Region &a, const Region &b);
 // What `inner` leaves free of `outline`, as pieces (regionPieces), for an inner region that lies within the
 // outline and whose rings do not cross (a boolean result); `nesting` is classifyRings of its rings. Only the

@@ -83,6 +83,7 @@ void CADLayerEditor::setProjectData(QList<ProjectImage> *layers, QList<ViaLinkin
     m_projectLayers = layers;
     m_projectViaLinks = viaLinks;
     clearHistory();
+    restartEditRecord();
 }
 
 void CADLayerEditor::setPatterns(QList<PatternTools::Pattern> *patterns) {
@@ -91,10 +92,26 @@ void CADLayerEditor::setPatterns(QList<PatternTools::Pattern> *patterns) {
     cancelPendingOperations();
     m_projectPatterns = patterns;
     clearHistory();
+    restartEditRecord();
 }
 
 void CADLayerEditor::setComponentInstances(QList<ComponentLibrary::ComponentInstance> *instances) {
+    if (instances == m_componentInstances)
+        return;
     m_componentInstances = instances;
+    restartEditRecord();
+}
+
+EditRecorder::Sources CADLayerEditor::editSources() const {
+    return {m_projectLayers, m_projectViaLinks, m_componentInstances, m_projectPatterns};
+}
+
+EditRecord CADLayerEditor::takeEditRecord(EditCause cause, const QString &layerId) {
+    return m_editRecorder.take(editSources(), layerId, cause);
+}
+
+void CADLayerEditor::restartEditRecord() {
+    m_editRecorder.reset(editSources());
 }
 
 void CADLayerEditor::setTool(int tool) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadproject.h"
+#include "editrecorder.h"
 #include "hittesting.h"
 #include "layersnapshot.h"
 #include "layerspatialindex.h"
@@ -103,6 +104,8 @@ public:
 
     // State for painting and input routing.
     ProjectImage *activeLayer() const { return m_activeLayer; }
+    // The id of the layer the undo history (and the drags' start snapshots) belong to; empty without one.
+    const QString &historyLayerId() const { return m_historyLayerId; }
     bool isEditableLayerActive() const;
     bool canUndo() const;
     bool canRedo() const;
@@ -132,6 +135,14 @@ public:
     // The spatial index of the active layer's objects, shared with the canvas's picks; it follows every change
     // of the layer by itself.
     LayerSpatialIndex &spatialIndex() const { return m_spatialIndex; }
+
+    // What the commits since the last record changed (on the active layer, on the other layers an edit of a
+    // through VIA carries along, in the VIA links, placed components and patterns), as the record of one edit
+    // on the layer (the active one; the canvas takes it when it reports the commit). Changes made to the project
+    // by others in between are in it too, so that whoever follows the records misses nothing.
+    EditRecord takeEditRecord(EditCause cause, const QString &layerId);
+    // The project as it is now is where the next record starts (a project opened or replaced).
+    void restartEditRecord();
 
     // Undo.
     LayerSnapshot captureSnapshot() const;
@@ -268,6 +279,7 @@ private:
     bool joinsUndoRun() const;
     void joinLastUndoStep(const LayerSnapshot &snapshot);
     bool refuseTransaction(QString *error, const QString &text);
+    EditRecorder::Sources editSources() const;
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
     bool isValidObjectIndex(int kind, int index) const;
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
@@ -315,4 +327,5 @@ private:
     QString m_undoRunKey;
     QString m_lastStepRunKey;
     mutable LayerSpatialIndex m_spatialIndex;
+    EditRecorder m_editRecorder;
 };

@@ -16,10 +16,19 @@ constexpr int kDebounceMs = 25;
 
 using Electrical::releaseOnPool;
 
-AsyncConnectivityRebuild::StoppableWorker stoppable(AsyncConnectivityRebuild::Worker worker) {
+AsyncConnectivityRebuild::FollowingWorker stoppable(AsyncConnectivityRebuild::Worker worker) {
     return [worker = std::move(worker)](CADProject &project, const std::atomic_bool &) {
         if (worker)
             worker(project);
+        return false;
+    };
+}
+
+AsyncConnectivityRebuild::FollowingWorker rebuilding(AsyncConnectivityRebuild::StoppableWorker worker) {
+    return [worker = std::move(worker)](CADProject &project, const std::atomic_bool &stop) {
+        if (worker)
+            worker(project, stop);
+        return false;
     };
 }
 
@@ -29,6 +38,9 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, Worker worke
     : AsyncConnectivityRebuild(parent, stoppable(std::move(worker))) {}
 
 AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, StoppableWorker worker)
+    : AsyncConnectivityRebuild(parent, rebuilding(std::move(worker))) {}
+
+AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWorker worker)
     : QObject(parent), m_worker(std::move(worker)) {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
@@ -56,10 +68,26 @@ void AsyncConnectivityRebuild::stopRunningTask() {
 
 // The GUI thread only copies the project (its lists stay shared): whether the state is the one already queued is
 // told by the lists themselves, not by serialising the board.
+void AsyncConnectivityRebuild::enqueueFollow(const CADProject &project) {
+    // A rebuild already asked for stays one.
+    const bool follow = !m_commitOutstanding || m_followOnly;
+    enqueueCommit(project);
+    m_followOnly = follow;
+    if (follow) {
+        m_debounce.stop();
+        m_debounce.setInterval(0);
+        m_debounce.start();
+    }
+}
+
 void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
     PerfTrace scope("electrical.commit.enqueue", 0.0);
-    if (m_commitOutstanding && m_pendingInputs && Electrical::sameElectricalInputs(project, *m_pendingInputs))
+    m_debounce.setInterval(kDebounceMs);
+    if (m_commitOutstanding && m_pendingInputs && Electrical::sameElectricalInputs(project, *m_pendingInputs)) {
+        m_followOnly = false;
         return;
+    }
+    m_followOnly = false;
     ++m_generation;
     stopRunningTask();
     releaseOnPool(m_heldResult);
@@ -92,6 +120,7 @@ void AsyncConnectivityRebuild::cancel() {
     releaseOnPool(m_pendingInputs);
     releaseOnPool(m_heldResult);
     m_commitOutstanding = false;
+    m_followOnly = false;
     m_lastError.clear();
 }
 
@@ -116,8 +145,8 @@ void AsyncConnectivityRebuild::start() {
                     QList<QList<CopperArea>> areas;
                     for (const ProjectImage &layer : job.project.layers())
                         areas.append(layer.copperAreas());
-                    worker(job.project, *stop);
-                    if (!*stop)
+                    job.followed = worker(job.project, *stop);
+                    if (!*stop || job.followed)
                         job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
                 },
                 QStringLiteral("Connectivity rebuild failed"), [&job](const QString &reason) { job.error = reason; });
@@ -177,6 +206,8 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
     }
     releaseOnPool(m_pendingInputs);
     m_commitOutstanding = false;
+    m_followOnly = false;
+    m_lastFollowed = result.followed;
     m_lastError = result.error;
     scope.reset();
     if (m_completion)

@@ -27,6 +27,8 @@ public:
     // The rebuild run on the copy. The second form is told when its result is no longer wanted.
     using Worker = std::function<void(CADProject &)>;
     using StoppableWorker = std::function<void(CADProject &, const std::atomic_bool &stop)>;
+    // One that tells whether it followed the edits at their cost (true) or rebuilt the copy whole.
+    using FollowingWorker = std::function<bool(CADProject &, const std::atomic_bool &stop)>;
 
     // What the copy was made from is kept beside it (the pending inputs), not as a fingerprint.
     struct Result {
@@ -35,10 +37,12 @@ public:
         QString error;
         // Per layer: the rebuild changed the fill state of one of its copper areas (told on the worker).
         QList<bool> fillsChanged;
+        bool followed = false; // the worker followed the edits rather than rebuilding
     };
 
     AsyncConnectivityRebuild(QObject *parent, Worker worker);
     AsyncConnectivityRebuild(QObject *parent, StoppableWorker worker);
+    AsyncConnectivityRebuild(QObject *parent, FollowingWorker worker);
     ~AsyncConnectivityRebuild() override;
 
     AsyncConnectivityRebuild(const AsyncConnectivityRebuild &) = delete;
@@ -56,11 +60,21 @@ public:
 
     // Queues a rebuild of the project's current state.
     void enqueueCommit(const CADProject &project);
+    // The same for an edit the worker is expected to follow at its cost: it starts at once (no debounce), and it
+    // counts as outstanding only for the views that wait for a rebuild (rebuildOutstanding stays false), since
+    // the result lands within the moment.
+    void enqueueFollow(const CADProject &project);
     // Forgets all queued and finished work.
     void cancel();
 
     // A queued commit has neither been published, nor failed, nor been cancelled.
     bool commitOutstanding() const { return m_commitOutstanding; }
+    // An outstanding commit that is a rebuild (not a follow expected to land at once).
+    bool rebuildOutstanding() const { return m_commitOutstanding && !m_followOnly; }
+    // A task is in flight (also one whose result will be dropped): whatever it reads must not be touched.
+    bool taskRunning() const { return m_running; }
+    // The last published result was a follow.
+    bool lastFollowed() const { return m_lastFollowed; }
     // The error of the last applied result; empty on success and after a new commit or a cancel.
     QString lastError() const { return m_lastError; }
     qint64 generation() const { return m_generation; }
@@ -76,7 +90,7 @@ private:
     // The open project still has the electrical inputs of the last queued commit.
     bool holdsPendingInputs(const CADProject &open);
 
-    StoppableWorker m_worker;
+    FollowingWorker m_worker;
     std::function<CADProject *()> m_projectProvider;
     std::function<bool()> m_applyPermission;
     std::function<void(bool)> m_completion;
@@ -91,6 +105,8 @@ private:
     qint64 m_generation = 0;
     bool m_running = false;
     bool m_commitOutstanding = false;
+    bool m_followOnly = false;
+    bool m_lastFollowed = false;
     QString m_lastError;
     std::shared_ptr<std::atomic_bool> m_runningStop;
     Electrical::InputSignatureCache m_signatures;

@@ -5,18 +5,26 @@
 #include "contactgeometry.h"
 #include "contactplane.h"
 #include "copperlayerhelpers.h"
+#include "copperrefill.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
+#include "listchange.h"
 #include "networks.h"
+#include "objectidentity.h"
 #include "perftrace.h"
+#include "planegeometry.h"
 #include "poolrelease.h"
+#include "rulesfillstate.h"
+#include "separatedpaths.h"
 #include "smdpadtool.h"
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
 #include "workerguard.h"
 #include "workerpool.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -107,78 +115,6 @@ bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
                        [](const CopperArea &area) { return area.ground_plane || area.copper_void; });
 }
 
-// The objects one list changed: the old forms of those removed or changed, the new forms of those added or
-// changed. Lists are walked from both ends so that an edit in place, an append and a delete cost one pass
-// without hashing; `ok` is false when an id is empty or repeated, or when too many objects changed.
-template <typename T> struct ListChange {
-    QList<T> removed;
-    QList<T> added;
-    bool ok = true;
-    qsizetype head = 0;         // objects before the changed span, the same in both lists
-    qsizetype tail = 0;         // objects after it
-    QList<qsizetype> changedAt; // objects of the new list changed in place within the head or the tail
-};
-
-template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
-    ListChange<T> change;
-    const qsizetype n0 = before.size();
-    const qsizetype n1 = after.size();
-    qsizetype head = 0;
-    for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {
-        if (!(before.at(head) == after.at(head))) {
-            change.removed.append(before.at(head));
-            change.added.append(after.at(head));
-            change.changedAt.append(head);
-            if (change.added.size() > limit) {
-                change.ok = false;
-                return change;
-            }
-        }
-    }
-    qsizetype tail = 0;
-    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id; ++tail) {
-        if (!(before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))) {
-            change.removed.append(before.at(n0 - 1 - tail));
-            change.added.append(after.at(n1 - 1 - tail));
-            change.changedAt.append(n1 - 1 - tail);
-        }
-    }
-    change.head = head;
-    change.tail = tail;
-    if ((n0 - head - tail) + (n1 - head - tail) + change.added.size() > 2 * qsizetype(limit)) {
-        change.ok = false;
-        return change;
-    }
-    for (qsizetype i = head; i < n0 - tail; ++i)
-        change.removed.append(before.at(i));
-    for (qsizetype i = head; i < n1 - tail; ++i)
-        change.added.append(after.at(i));
-
-    // A new id (not one of the removed ones) must not repeat one already in the list.
-    QSet<QString> removedIds;
-    for (const T &object : std::as_const(change.removed)) {
-        if (object.id.isEmpty())
-            change.ok = false;
-        removedIds.insert(object.id);
-    }
-    QSet<QString> addedIds;
-    for (const T &object : std::as_const(change.added)) {
-        if (object.id.isEmpty() || addedIds.contains(object.id))
-            change.ok = false;
-        addedIds.insert(object.id);
-    }
-    if (!change.ok)
-        return change;
-    QSet<QString> fresh = addedIds - removedIds;
-    if (!fresh.isEmpty()) {
-        int seen = 0;
-        for (const T &object : after)
-            seen += fresh.contains(object.id) ? 1 : 0;
-        change.ok = seen == fresh.size();
-    }
-    return change;
-}
-
 template <typename T> bool idsUnique(const QList<T> &list) {
     QSet<QString> ids;
     for (const T &object : list) {
@@ -260,11 +196,62 @@ QList<QRectF> changedNearBoxes(const ProjectImage &layer, const QList<QRectF> &b
     return boxes;
 }
 
+// Where the copper an area pours may differ between two fills of it, in millimetres: the boxes of the groups of
+// cut-outs its plane geometry changed, none when neither fill pours copper, or a single invalid box when the two
+// cannot be compared piece by piece (no geometry, another outline, copper less copper voids, one of them failed).
+QList<QRectF> changedCopperBoxes(const CopperArea &before, const CopperArea &after) {
+    const QList<QRectF> whole{QRectF()};
+    if (before.has_precise_outline || after.has_precise_outline || !before.ground_plane || !after.ground_plane)
+        return whole;
+    if (!before.fill_valid && !after.fill_valid)
+        return {};
+    if (!before.fill_valid || !after.fill_valid || !before.fill_cache || !after.fill_cache)
+        return whole;
+    const CopperGeometry::PlaneGeometry *was = before.fill_cache->geometry.get();
+    const CopperGeometry::PlaneGeometry *now = after.fill_cache->geometry.get();
+    if (!was || !now || was->scale() != now->scale() || was->outline().rings != now->outline().rings ||
+        before.fill_cache->toMillimeters != after.fill_cache->toMillimeters)
+        return whole;
+    return now->changedRingBoxes(*was);
+}
+
+// Copies of the areas whose painter paths are their own (those of `before` where an area is the same), so that
+// reading them never touches what another holder reads on another thread.
+QList<CopperArea> ownAreaCopies(const QList<CopperArea> &areas, const QList<CopperArea> *before) {
+    QList<CopperArea> own;
+    own.reserve(areas.size());
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        const CopperArea &area = areas.at(i);
+        if (before && i < before->size() && before->at(i).id == area.id &&
+            before->at(i).fill_cache == area.fill_cache && before->at(i) == area) {
+            own.append(before->at(i));
+            continue;
+        }
+        own.append(area);
+        own.last().fill_path = separatedPath(area.fill_path);
+        own.last().precise_outline_path = separatedPath(area.precise_outline_path);
+    }
+    return own;
+}
+
+// The islands split for the area of the list the islands were split from, by its id; null for none.
+const LayerIslands::Area *islandsOfArea(const LayerIslands *islands, const QList<CopperArea> &,
+                                        const CopperArea &area) {
+    if (!islands)
+        return nullptr;
+    for (qsizetype i = islands->areas.size() - 1; i >= 0; --i) {
+        if (islands->areas.at(i).id == area.id)
+            return &islands->byArea[size_t(i)];
+    }
+    return nullptr;
+}
+
 } // namespace
 
 IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
                                                                           const LayerState *sameFootprints,
-                                                                          NearBoxes *near) const {
+                                                                          NearBoxes *near,
+                                                                          const QList<CopperArea> *ownAreas) const {
     LayerState state;
     state.id = layer.id();
     state.kind = connectivityKind(layer);
@@ -275,7 +262,10 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
     state.traces = layer.traces();
     state.pads = layer.pads();
     state.vias = layer.vias();
-    state.areas = layer.copperAreas();
+    state.areasRead = layer.copperAreas();
+    state.areas = ownAreas ? *ownAreas : ownAreaCopies(state.areasRead, nullptr);
+    for (const CopperArea &area : std::as_const(state.areas))
+        state.fillsReadFrom.append(area.fill_cache);
     state.holes = layer.mechanicalHoles();
     state.planeOrVoid = hasPlaneOrVoid(state.areas);
     if (state.kind == QLatin1String("CAD")) {
@@ -429,6 +419,7 @@ void IncrementalConnectivity::invalidate() {
     m_links.clear();
     m_instances.clear();
     m_list.clear();
+    m_listBefore.clear();
     m_islands.clear();
     m_componentCount = 0;
     m_connections = {};
@@ -495,6 +486,9 @@ void IncrementalConnectivity::prepareSpareList(bool here) {
         return;
     }
     m_spare.request = std::make_shared<int>(0);
+    // On a worker (a follow on a copy) the copy is begun by the GUI thread once the result is in.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
     QTimer::singleShot(0, [this, request = std::weak_ptr<int>(m_spare.request)] {
         // A newer request, an invalidation or the engine's end has dropped this one.
         if (!request.expired())
@@ -640,12 +634,34 @@ bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
         state.traces = layer.traces();
         state.pads = layer.pads();
         state.vias = layer.vias();
-        state.areas = layer.copperAreas();
+        state.areasRead = layer.copperAreas();
     }
     m_links = project.viaLinks();
     m_instances = project.componentInstances();
     m_islands.clear();
     return true;
+}
+
+void IncrementalConnectivity::takePublishedLists(const CADProject &project) {
+    if (!m_valid || project.layers().size() != m_layers.size())
+        return;
+    for (int i = 0; i < project.layers().size(); ++i) {
+        const ProjectImage &layer = project.layers().at(i);
+        LayerState &state = m_layers[i];
+        const QList<CopperArea> &areas = layer.copperAreas();
+        if (layer.id() != state.id || areas.isSharedWith(state.areasRead) || areas.size() != state.areas.size())
+            continue;
+        bool same = true;
+        for (qsizetype j = 0; j < areas.size() && same; ++j) {
+            const CopperArea &mine = state.areas.at(j);
+            const CopperArea &theirs = areas.at(j);
+            same = mine.id == theirs.id && mine.fill_cache == theirs.fill_cache &&
+                   mine.fill_valid == theirs.fill_valid && mine.fill_signature == theirs.fill_signature &&
+                   mine.outline == theirs.outline;
+        }
+        if (same)
+            state.areasRead = areas;
+    }
 }
 
 void IncrementalConnectivity::fillStats(RebuildStats &stats) const {
@@ -757,6 +773,74 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet
     m_componentCount += made - int(touched.size());
 }
 
+bool IncrementalConnectivity::planeWorkPending(const CADProject &project) const {
+    if (!m_valid)
+        return false;
+    const QList<ProjectImage> &layers = project.layers();
+    QSet<QString> planeGroups;
+    bool anyPlane = false;
+    for (int i = 0; i < layers.size() && i < m_layers.size(); ++i) {
+        const LayerState &state = m_layers.at(i);
+        if (state.kind != QLatin1String("CAD"))
+            continue;
+        const bool plane = layers.at(i).copperAreas().isSharedWith(state.areasRead)
+                               ? state.planeOrVoid
+                               : state.planeOrVoid || hasPlaneOrVoid(layers.at(i).copperAreas());
+        if (plane) {
+            anyPlane = true;
+            planeGroups.insert(state.group);
+        }
+    }
+    if (!anyPlane)
+        return false;
+    // A VIA link is read by every plane of its group (a through VIA's recipe).
+    if (!project.viaLinks().isSharedWith(m_links))
+        return true;
+    for (int i = 0; i < layers.size() && i < m_layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        const LayerState &state = m_layers.at(i);
+        const bool same = layer.traces().isSharedWith(state.traces) && layer.pads().isSharedWith(state.pads) &&
+                          layer.vias().isSharedWith(state.vias) && layer.copperAreas().isSharedWith(state.areasRead);
+        if (same || state.kind != QLatin1String("CAD"))
+            continue;
+        if (state.planeOrVoid || hasPlaneOrVoid(layer.copperAreas()))
+            return true;
+        // A VIA is read by every plane of its synchronization group.
+        if (!layer.vias().isSharedWith(state.vias) && planeGroups.contains(state.group))
+            return true;
+    }
+    return false;
+}
+
+void IncrementalConnectivity::refillFromReference(CADProject &project) const {
+    if (!planeWorkPending(project))
+        return;
+    QList<ProjectImage> &layers = project.layers();
+    for (int i = 0; i < layers.size() && i < m_layers.size(); ++i) {
+        const LayerState &state = m_layers.at(i);
+        const QList<CopperArea> &areas = std::as_const(layers.at(i)).copperAreas();
+        if (areas.isSharedWith(state.areasRead))
+            continue;
+        QList<CopperArea> taken;
+        for (qsizetype j = 0; j < areas.size(); ++j) {
+            const CopperArea &area = areas.at(j);
+            if (j < state.areas.size() && j < state.fillsReadFrom.size() && state.areas.at(j).id == area.id &&
+                area.fill_cache == state.fillsReadFrom.at(j) && state.areas.at(j).fill_cache != area.fill_cache &&
+                area.sameStoredFields(state.areas.at(j))) {
+                if (taken.isEmpty())
+                    taken = areas;
+                // Its own paths: the reference's copies stay its own.
+                taken[j].copyFillStateFrom(state.areas.at(j));
+                taken[j].fill_path = separatedPath(taken[j].fill_path);
+                taken[j].precise_outline_path = separatedPath(taken[j].precise_outline_path);
+            }
+        }
+        if (!taken.isEmpty())
+            layers[i].setCopperAreas(taken);
+    }
+    refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
+}
+
 IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats,
                                                                  double budgetMs) {
     PerfTrace scope("electrical.incremental.update", 0.0);
@@ -769,16 +853,45 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     };
     if (!m_valid && !adoptPrepared(project))
         return Outcome::NeedsFullRebuild;
+    // The project holds the reference's records, or those of the update before when that update's copy was not
+    // published (its results stand here: this update starts from them).
+    if (project.electricalConnections().isSharedWith(m_list))
+        m_listBefore = {};
+    else if (!project.electricalConnections().isSharedWith(m_listBefore))
+        return needsFull();
+    if (!project.componentInstances().isSharedWith(m_instances) && project.componentInstances() != m_instances)
+        return needsFull();
+    if (project.layers().size() != m_layers.size())
+        return needsFull();
+    // The planes of the board keep their clearance around the holes: a moved hole is left to a full rebuild.
+    bool anyPlane = false;
+    for (int i = 0; i < project.layers().size() && !anyPlane; ++i) {
+        const QList<CopperArea> &areas = project.layers().at(i).copperAreas();
+        anyPlane = areas.isSharedWith(m_layers.at(i).areasRead) ? m_layers.at(i).planeOrVoid : hasPlaneOrVoid(areas);
+    }
+    for (int i = 0; i < project.layers().size() && anyPlane; ++i) {
+        const QList<MechanicalHole> &holes = project.layers().at(i).mechanicalHoles();
+        if (!holes.isSharedWith(m_layers.at(i).holes) && holes != m_layers.at(i).holes)
+            return needsFull();
+    }
+    // The planes' refill is more than a frame's work: within a budget it is left to the caller's worker, and the
+    // reference stays as it was.
+    if (budgetMs >= 0.0 && planeWorkPending(project))
+        return Outcome::Deferred;
+    // The fills the project's areas have before the refill, for the next update to tell whether the project took
+    // this one's.
+    QList<QList<std::shared_ptr<const CopperFillCache>>> readFrom;
+    for (const ProjectImage &layer : std::as_const(project).layers()) {
+        readFrom.append(QList<std::shared_ptr<const CopperFillCache>>());
+        for (const CopperArea &area : layer.copperAreas())
+            readFrom.last().append(area.fill_cache);
+    }
+    {
+        PerfTrace refill("electrical.incremental.refill", 0.0);
+        refillFromReference(project);
+    }
     const CADProject &current = project;
-    if (!current.electricalConnections().isSharedWith(m_list))
-        return needsFull();
-    if (!current.viaLinks().isSharedWith(m_links) && current.viaLinks() != m_links)
-        return needsFull();
-    if (!current.componentInstances().isSharedWith(m_instances) && current.componentInstances() != m_instances)
-        return needsFull();
     const QList<ProjectImage> &layers = current.layers();
-    if (layers.size() != m_layers.size())
-        return needsFull();
 
     std::optional<PerfTrace> phase;
     phase.emplace("electrical.incremental.compare", 0.0);
@@ -789,17 +902,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         ListChange<CADPad> pads;
         ListChange<CADVia> vias;
         ListChange<CopperArea> areas;
+        QList<CopperArea> ownAreas; // the layer's areas as the reference will read them
         NearBoxes near;
     };
     QList<LayerEdit> edits;
     int touched = 0;
-    // A VIA is an input of every plane fill of its synchronization group (a through hole, or a fill failure
-    // without one): with planes or voids on the board a VIA edit needs the refill of a full rebuild.
-    bool anyPlane = false;
-    for (int i = 0; i < layers.size() && !anyPlane; ++i) {
-        const QList<CopperArea> &areas = layers.at(i).copperAreas();
-        anyPlane = areas.isSharedWith(m_layers.at(i).areas) ? m_layers.at(i).planeOrVoid : hasPlaneOrVoid(areas);
-    }
     for (int i = 0; i < layers.size(); ++i) {
         const ProjectImage &layer = layers.at(i);
         const LayerState &state = m_layers.at(i);
@@ -808,30 +915,29 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             layer.directionalCalibrationTransform() != state.calibration ||
             layer.hasSynchronizationGroup() != state.synchronized || layer.synchronizationGroupId() != state.group)
             return needsFull();
-        // The planes of the board keep their clearance around the holes: a moved hole needs their refill.
-        if (anyPlane && !layer.mechanicalHoles().isSharedWith(state.holes) && layer.mechanicalHoles() != state.holes)
-            return needsFull();
         const bool same = layer.traces().isSharedWith(state.traces) && layer.pads().isSharedWith(state.pads) &&
-                          layer.vias().isSharedWith(state.vias) && layer.copperAreas().isSharedWith(state.areas);
+                          layer.vias().isSharedWith(state.vias) && layer.copperAreas().isSharedWith(state.areasRead);
         if (same)
             continue;
         if (state.kind != QLatin1String("CAD")) {
             m_layers[i] = captureLayer(layer);
             continue;
         }
-        if (state.planeOrVoid || hasPlaneOrVoid(layer.copperAreas()) || usesCalibratedPlane(layer))
+        if (usesCalibratedPlane(layer))
             return needsFull();
         LayerEdit edit;
         edit.index = i;
-        // A VIA edit that the planes' refill needs is told before the longer lists are compared.
         edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
-        if (!edit.vias.ok || (anyPlane && (!edit.vias.added.isEmpty() || !edit.vias.removed.isEmpty())))
+        if (!edit.vias.ok)
             return needsFull();
         edit.traces = compareLists(state.traces, layer.traces(), kMaximumTouchedObjects);
         edit.pads = compareLists(state.pads, layer.pads(), kMaximumTouchedObjects);
         edit.areas = compareLists(state.areas, layer.copperAreas(), kMaximumTouchedObjects);
         if (!edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
             return needsFull();
+        edit.ownAreas = layer.copperAreas().isSharedWith(state.areasRead)
+                            ? state.areas
+                            : ownAreaCopies(layer.copperAreas(), &state.areas);
         edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
         edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
         edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
@@ -846,6 +952,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
     // A VIA whose link becomes or stops being common to several layers renames its contacts on every layer;
     // a link carried twice on one layer names one node from two places. Both are left to a full rebuild.
+    const QSet<QString> &commonBefore = m_commonKeys;
+    QSet<QString> commonKeys = m_commonKeys;
     QHash<QString, QHash<QString, int>> linkDelta; // VIA link key -> layer id -> VIAs added less removed
     for (const LayerEdit &edit : std::as_const(edits)) {
         const ProjectImage &layer = layers.at(edit.index);
@@ -870,19 +978,26 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             else
                 after.insert(d.key(), n);
         }
-        if ((before.size() >= 2) != (after.size() >= 2))
-            return needsFull();
         for (const QHash<QString, int> *counts : {&before, static_cast<const QHash<QString, int> *>(&after)}) {
             for (const int n : *counts) {
                 if (n > 1)
                     return needsFull();
             }
         }
+        if ((before.size() >= 2) == (after.size() >= 2))
+            continue;
+        // A link that comes on two or more layers at once (a through VIA placed) or leaves them all at once (one
+        // deleted) names only VIAs the edit touched; a VIA that stays would be named anew on every layer.
+        if (!before.isEmpty() && !after.isEmpty())
+            return needsFull();
+        if (after.size() >= 2)
+            commonKeys.insert(it.key());
+        else
+            commonKeys.remove(it.key());
     }
-    const QSet<QString> &commonKeys = m_commonKeys;
 
     if (overBudget())
-        return needsFull();
+        return Outcome::Deferred;
     phase.emplace("electrical.incremental.search", 0.0);
     // What every layer's edit takes away and brings.
     QSet<int> removedEdges;
@@ -893,7 +1008,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     inputs.commonViaKeys = commonKeys;
     for (const LayerEdit &edit : std::as_const(edits)) {
         if (overBudget())
-            return needsFull();
+            return Outcome::Deferred;
         const ProjectImage &layer = layers.at(edit.index);
         const QString &layerId = layer.id();
         const double tol = defaultContactTolerance(layer);
@@ -917,20 +1032,143 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 near.append(padBox(pad));
             }
         }
-        for (const auto *list : {&edit.vias.removed, &edit.vias.added}) {
+        // A removed VIA was named as the list before named it, an added one as the list after does.
+        for (const auto &[list, keys] :
+             {std::pair{&edit.vias.removed, &commonBefore}, std::pair{&edit.vias.added, &std::as_const(commonKeys)}}) {
             for (const CADVia &via : *list) {
-                const ViaEnd end = viaEndOf(layer, via, commonKeys);
+                const ViaEnd end = viaEndOf(layer, via, *keys);
                 (end.layerId.isEmpty() ? linkIds : viaIds).insert(end.objectId);
                 viaIds.insert(via.id);
                 near.append(viaBox(via));
             }
         }
+
+        // Areas whose record changed are touched whole; an area whose fill alone changed (the refill followed the
+        // edit) has its contacts found again only where its copper changed, or whole where its islands did.
+        QHash<QString, const CopperArea *> removedAreas;
+        for (const CopperArea &area : edit.areas.removed)
+            removedAreas.insert(area.id, &area);
+        QHash<QString, std::pair<const CopperArea *, const CopperArea *>> refilled; // id -> before, after
+        for (const CopperArea &area : edit.areas.added) {
+            const CopperArea *before = removedAreas.value(area.id, nullptr);
+            if (before && before->sameStoredFields(area))
+                refilled.insert(area.id, {before, &area});
+        }
         for (const auto *list : {&edit.areas.removed, &edit.areas.added}) {
             for (const CopperArea &area : *list) {
+                if (refilled.contains(area.id))
+                    continue;
                 areaIds.insert(area.id);
                 near.append(areaBox(area));
             }
         }
+        const std::shared_ptr<const LayerIslands> islandsBefore = m_islands.held(layerId);
+        const std::shared_ptr<const LayerIslands> islands = m_islands.islandsOf(layerId, edit.ownAreas);
+        struct Refill {
+            QList<QRectF> dirty;        // layer pixels, grown by the contact reach
+            QSet<QString> wholeIslands; // islands whose key or box changed: all their contacts are found again
+        };
+        QHash<QString, Refill> refills;     // by area id
+        QHash<QString, QRectF> islandBoxes; // island key -> box, before and after
+        for (auto it = refilled.cbegin(); it != refilled.cend(); ++it) {
+            const CopperArea &before = *it.value().first;
+            const CopperArea &after = *it.value().second;
+            const QList<QRectF> changedMm = changedCopperBoxes(before, after);
+            const LayerIslands::Area *was = islandsOfArea(islandsBefore.get(), m_layers.at(edit.index).areas, before);
+            const LayerIslands::Area *now = islandsOfArea(islands.get(), layer.copperAreas(), after);
+            if (changedMm.size() == 1 && !changedMm.first().isValid()) {
+                // The copper cannot be compared piece by piece: the area is touched whole.
+                areaIds.insert(after.id);
+                near.append(areaBox(before));
+                near.append(areaBox(after));
+                continue;
+            }
+            Refill refill;
+            const QTransform toPixels = layer.pixelToMillimeterTransform().inverted();
+            for (const QRectF &box : changedMm) {
+                refill.dirty.append(grown(toPixels.mapRect(box), tol));
+                near.append(refill.dirty.last());
+            }
+            QHash<QString, QRectF> boxesBefore;
+            if (was) {
+                for (qsizetype k = 0; k < was->islands.size(); ++k) {
+                    boxesBefore.insert(was->islands.at(k).key, was->boxes.at(k));
+                    islandBoxes.insert(was->islands.at(k).key, was->boxes.at(k));
+                }
+            }
+            QSet<QString> keysAfter;
+            if (now) {
+                for (qsizetype k = 0; k < now->islands.size(); ++k) {
+                    const QString &key = now->islands.at(k).key;
+                    keysAfter.insert(key);
+                    const auto old = boxesBefore.constFind(key);
+                    if (old == boxesBefore.cend() || *old != now->boxes.at(k)) {
+                        refill.wholeIslands.insert(key);
+                        near.append(grown(now->boxes.at(k), tol));
+                    }
+                    islandBoxes.insert(key, now->boxes.at(k));
+                }
+            }
+            for (auto old = boxesBefore.cbegin(); old != boxesBefore.cend(); ++old) {
+                if (!keysAfter.contains(old.key())) {
+                    refill.wholeIslands.insert(old.key());
+                    near.append(grown(old.value(), tol));
+                }
+            }
+            refills.insert(after.id, refill);
+        }
+        // The objects near where a refilled area's copper changed, by the key that names them in a record.
+        QHash<QString, QSet<QString>> nearRefill; // area id -> object keys
+        if (!refills.isEmpty()) {
+            const auto meets = [](const QRectF &box, const QList<QRectF> &boxes) {
+                return std::any_of(boxes.cbegin(), boxes.cend(), [&box](const QRectF &d) {
+                    return !isFiniteBox(box) || !isFiniteBox(d) ||
+                           (box.left() <= d.right() && d.left() <= box.right() && box.top() <= d.bottom() &&
+                            d.top() <= box.bottom());
+                });
+            };
+            for (auto it = refills.cbegin(); it != refills.cend(); ++it) {
+                QSet<QString> &keys = nearRefill[it.key()];
+                const QList<QRectF> &dirty = it.value().dirty;
+                if (dirty.isEmpty())
+                    continue;
+                for (qsizetype i = 0; i < layer.traces().size(); ++i) {
+                    if (meets(edit.near.traces.at(i), dirty))
+                        keys.insert(objectKey(kObjectTrace, layerId, layer.traces().at(i).id));
+                }
+                for (qsizetype i = 0; i < layer.pads().size(); ++i) {
+                    if (meets(edit.near.pads.at(i), dirty))
+                        keys.insert(objectKey(kObjectPad, layerId, layer.pads().at(i).id));
+                }
+                for (qsizetype i = 0; i < layer.vias().size(); ++i) {
+                    if (!meets(edit.near.vias.at(i), dirty))
+                        continue;
+                    const ViaEnd end = viaEndOf(layer, layer.vias().at(i), commonKeys);
+                    keys.insert(objectKey(kObjectVia, end.layerId, end.objectId));
+                }
+                for (const FootprintPadBox &pad : m_layers.at(edit.index).footprintPadBoxes) {
+                    if (!meets(pad.box, dirty))
+                        continue;
+                    const ComponentLibrary::ComponentInstance &instance = m_instances.at(pad.instance);
+                    keys.insert(objectKey(
+                        kObjectComponentPad, layerId,
+                        makeComponentPadId(instance.id, instance.definition_snapshot.footprint.pads.at(pad.pad).id)));
+                }
+                for (auto island = islandBoxes.cbegin(); island != islandBoxes.cend(); ++island) {
+                    if (meets(grown(island.value(), tol), dirty))
+                        keys.insert(objectKey(kObjectCopperArea, layerId, island.key()));
+                }
+            }
+        }
+        // A record between an island of a refilled area and another object is the refill's when the island is one
+        // of those found again whole, or the other object lies near where the copper changed.
+        const auto refillsPair = [&](const QString &islandKey, const QString &otherKey) {
+            const QString area = areaIdOfIslandKey(islandKey);
+            const auto refill = refills.constFind(area.isEmpty() ? islandKey : area);
+            if (refill == refills.cend())
+                return false;
+            return refill->wholeIslands.contains(islandKey) || nearRefill.value(refill.key()).contains(otherKey);
+        };
         const auto dirtyEnd = [&](const QString &type, const QString &endLayer, const QString &objectId) {
             if (endLayer.isEmpty())
                 return type == kObjectVia && linkIds.contains(objectId);
@@ -971,6 +1209,17 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 // Records of kinds no detector owns stay as they are.
                 if (edge.detector >= 0 && (!link || m_nodes[size_t(other)].layerId == layerId))
                     removedEdges.insert(e);
+            }
+        }
+        for (auto refill = refills.cbegin(); refill != refills.cend(); ++refill) {
+            for (const int n : m_islandNodes.value(layerId + kKeySeparator + refill.key())) {
+                const QString islandKey = m_nodes[size_t(n)].key.section(kKeySeparator, 2);
+                for (const int e : m_nodes[size_t(n)].edges) {
+                    const Edge &edge = m_edges[size_t(e)];
+                    const int other = edge.a == n ? edge.b : edge.a;
+                    if (edge.detector >= 0 && refillsPair(islandKey, m_nodes[size_t(other)].key))
+                        removedEdges.insert(e);
+                }
             }
         }
 
@@ -1023,13 +1272,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
         }
         inputs.instances = &instances;
-        inputs.areaPairWanted = [&areaIds](const QString &a, const QString &b) {
-            return areaIds.contains(a) || areaIds.contains(b);
+        inputs.areaPairWanted = [&areaIds, &refills](const QString &a, const QString &b) {
+            return areaIds.contains(a) || areaIds.contains(b) || refills.contains(a) || refills.contains(b);
         };
 
         // The detectors' own scans over the touched objects and their neighbours; only contacts of a touched
-        // object are taken.
-        const std::shared_ptr<const LayerIslands> islands = m_islands.islandsOf(layer);
+        // object, or the refill's, are taken.
         const std::unique_ptr<LayerScan> scans[] = {
             traceViaScan(mini, inputs),
             tracePadScan(mini, inputs),
@@ -1047,15 +1295,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             for (const ElectricalConnection &record : std::as_const(records.records)) {
                 if (!isCompleteConnection(record) || found.contains(record.id))
                     continue;
+                const QString firstKey =
+                    objectKey(record.first_object_type, record.first_layer_id, record.first_object_id);
+                const QString secondKey =
+                    objectKey(record.second_object_type, record.second_layer_id, record.second_object_id);
                 if (dirtyEnd(record.first_object_type, record.first_layer_id, record.first_object_id) ||
-                    dirtyEnd(record.second_object_type, record.second_layer_id, record.second_object_id))
+                    dirtyEnd(record.second_object_type, record.second_layer_id, record.second_object_id) ||
+                    (record.first_object_type == kObjectCopperArea && record.first_layer_id == layerId &&
+                     refillsPair(record.first_object_id, secondKey)) ||
+                    (record.second_object_type == kObjectCopperArea && record.second_layer_id == layerId &&
+                     refillsPair(record.second_object_id, firstKey)))
                     found.insert(record.id, record);
             }
         }
     }
 
     if (overBudget())
-        return needsFull();
+        return Outcome::Deferred;
     phase.emplace("electrical.incremental.networks", 0.0);
     // Contacts found again as they were stay; the rest are the change.
     QList<int> removed;
@@ -1194,7 +1450,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     phase.emplace("electrical.incremental.list", 0.0);
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
-        QList<ElectricalConnection> list = current.electricalConnections();
+        QList<ElectricalConnection> list = m_list;
+        m_listBefore = m_list;
         // The list is then held here alone (or replaced by the spare copy) and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
@@ -1218,15 +1475,21 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         project.setElectricalConnections(list);
         m_list = list;
         prepareSpareList(false);
+    } else if (!project.electricalConnections().isSharedWith(m_list)) {
+        project.setElectricalConnections(m_list);
     }
 
     // The lists before the edit are often held here alone: freeing them is left to the pool.
     auto replaced = std::make_shared<std::vector<LayerState>>();
     for (LayerEdit &edit : edits) {
-        LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near);
+        LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
+        next.fillsReadFrom = readFrom.at(edit.index);
         replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
     }
     workerPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    m_commonKeys = commonKeys;
+    m_commonVias = qint32(m_commonKeys.size());
+    m_links = current.viaLinks();
     for (auto it = linkDelta.cbegin(); it != linkDelta.cend(); ++it) {
         QHash<QString, int> &counts = m_linkLayers[it.key()];
         for (auto d = it.value().cbegin(); d != it.value().cend(); ++d) {

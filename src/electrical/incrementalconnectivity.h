@@ -40,6 +40,8 @@ public:
     enum class Outcome {
         Updated,          // the project's connections follow the edit; `stats` says what a full rebuild says
         NeedsFullRebuild, // nothing was changed; the edit needs a full rebuild (after which adopt() is called)
+        Deferred,         // nothing was changed and the reference stands: the edit needs more than the budget
+                          // (the planes' refill); an update without a budget, on a copy on a worker, follows it
     };
 
     // The most objects one update takes; beyond that a full rebuild on the thread pool is the faster way.
@@ -55,6 +57,10 @@ public:
     // the open project's connection list.
     std::function<void(const CADProject &rebuiltCopy)> preparer() const;
     bool adoptPrepared(const CADProject &project);
+    // After an update of a copy (on the worker) whose results were published into the open project: the project's
+    // area lists, which now hold the copy's fills, are those the reference reads from, so that an untouched list is
+    // recognised as such. Layers whose areas do not hold the same fills keep what they were.
+    void takePublishedLists(const CADProject &project);
 
     // Forgets the reference; the next update asks for a full rebuild.
     void invalidate();
@@ -64,10 +70,17 @@ public:
     void markLayerDirty(const QString &layerId) { m_dirtyLayers.insert(layerId); }
     const QSet<QString> &dirtyLayers() const { return m_dirtyLayers; }
 
-    // Brings the project's connections up to date with everything that changed since the reference. With a
-    // budget (milliseconds, >= 0) an update whose search and network naming take longer gives up before it
-    // changes the project and asks for a full rebuild, which the GUI thread leaves to the worker.
+    // Brings the project's connections, and the copper fills of its planes, up to date with everything that
+    // changed since the reference: the planes are refilled at the cost of the edit (fillCopperAreas from their
+    // last fills), then contacts are found again for the touched objects and where a plane's copper changed.
+    // With a budget (milliseconds, >= 0) an edit that needs the refill is deferred at once, and an update whose
+    // search takes longer gives up before it changes anything (Deferred), or, once it has begun to change the
+    // graph, asks for a full rebuild.
     Outcome update(CADProject &project, RebuildStats *stats = nullptr, double budgetMs = -1.0);
+
+    // Whether the project holds an edit since the reference that the planes' refill must follow (an edit on a
+    // layer with a plane or a copper void, a VIA on a board with planes, a VIA link). Cheap.
+    bool planeWorkPending(const CADProject &project) const;
 
     // The statistics of the reference, as the last full rebuild or update gave them.
     const RebuildStats &stats() const { return m_stats; }
@@ -97,7 +110,15 @@ private:
         QList<CADTrace> traces;
         QList<CADPad> pads;
         QList<CADVia> vias;
+        // The areas as the reference reads them: its own copies, whose painter paths no other holder shares (the
+        // reference is read on the worker while the window paints the project's), taken over from the copies
+        // before where an area is the same.
         QList<CopperArea> areas;
+        // The list they were copied from, only to tell by its identity that the project still holds it.
+        QList<CopperArea> areasRead;
+        // The fills the project's areas had when this state was taken (before the refill of the update that took
+        // it): a project whose area still has that one has not taken the reference's fill since.
+        QList<std::shared_ptr<const CopperFillCache>> fillsReadFrom;
         QList<MechanicalHole> holes; // every plane of the board keeps its clearance around them
         bool planeOrVoid = false;
         qint32 usableTraces = 0;
@@ -127,8 +148,9 @@ private:
 
     // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints` and the
     // objects' boxes from `near` when given.
+    // objects' boxes from `near` when given, the own copies of its areas from `ownAreas` (else made anew).
     LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr,
-                            NearBoxes *near = nullptr) const;
+                            NearBoxes *near = nullptr, const QList<CopperArea> *ownAreas = nullptr) const;
     int nodeOf(const QString &type, const QString &layerId, const QString &objectId);
     int findNode(const QString &type, const QString &layerId, const QString &objectId) const;
     int addEdge(const ElectricalConnection &record);
@@ -146,6 +168,9 @@ private:
     // the list they hold alone.
     void prepareSpareList(bool here);
     void adoptReference(const CADProject &project);
+    // Gives the project's areas the reference's fills where the project has not taken them (a follow whose result
+    // was not published), then refills the planes; only when planeWorkPending.
+    void refillFromReference(CADProject &project) const;
     // The spare copy when it is made from the list's data and ready; else the list itself.
     QList<ElectricalConnection> takeList(QList<ElectricalConnection> list);
 
@@ -161,6 +186,9 @@ private:
     QList<ViaLinking::Link> m_links;
     QList<ComponentLibrary::ComponentInstance> m_instances;
     QList<ElectricalConnection> m_list;
+    // The records before the last update that changed them: a project that still holds them has not taken that
+    // update's result.
+    QList<ElectricalConnection> m_listBefore;
     RebuildStats m_stats;
     struct SpareList {
         QList<ElectricalConnection> source; // shares the data the copy was made from

@@ -9,34 +9,10 @@ namespace Electrical {
 
 namespace {
 
-template <typename Write> QByteArray digestOf(Write &&write) {
-    SignatureStream stream;
-    write(stream.stream());
-    return stream.digest();
-}
-
-QPointF viaCentreOf(const CADVia &via) {
-    return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
-}
-
-void writeTraces(QDataStream &s, const QList<CADTrace> &traces) {
-    s << qint64(traces.size());
-    for (const CADTrace &trace : traces)
-        s << trace.id << trace.points << trace.precise_points << trace.placement_offset_px << trace.unfinished
-          << trace.width_mm;
-}
-
-void writePads(QDataStream &s, const QList<CADPad> &pads) {
-    s << qint64(pads.size());
-    for (const CADPad &pad : pads)
-        s << pad.id << pad.rect << pad.placement_offset_px << pad.shape << pad.width_mm << pad.height_mm
-          << pad.corner_radius_mm << pad.rotation_degrees;
-}
-
 void writeVias(QDataStream &s, const QList<CADVia> &vias) {
     s << qint64(vias.size());
     for (const CADVia &via : vias)
-        s << via.id << via.inter_layer_link_id << viaCentreOf(via);
+        s << via.id << via.inter_layer_link_id << viaPixelCenter(via);
 }
 
 void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
@@ -101,7 +77,7 @@ template <typename Write>
 const QByteArray &InputSignatureCache::ListDigest<T>::of(const QList<T> &list, Write &&write) {
     if (!holds(list)) {
         m_list = list;
-        m_digest = digestOf([&](QDataStream &s) { write(s, list); });
+        m_digest = SignatureStream::digestOf([&](QDataStream &s) { write(s, list); });
         m_filled = true;
     }
     return m_digest;
@@ -144,8 +120,8 @@ QByteArray InputSignatureCache::copperInputs(const CADProject &project) {
         LayerParts &parts = partsOf(i);
         if (!parts.copperObjectsFilled || !parts.traces.holds(layer.traces()) || !parts.pads.holds(layer.pads()) ||
             !parts.areas.holds(layer.copperAreas())) {
-            parts.traces.of(layer.traces(), writeTraces);
-            parts.pads.of(layer.pads(), writePads);
+            parts.traces.of(layer.traces(), writeTracesForSignature);
+            parts.pads.of(layer.pads(), writePadsForSignature);
             parts.areas.of(layer.copperAreas(), writeAreas);
             parts.copperObjects = copperLayerObjectsDigest(layer);
             parts.copperObjectsFilled = true;
@@ -160,8 +136,8 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
     if (m_layers.size() > size_t(layers.size()))
         m_layers.resize(size_t(layers.size()));
 
-    QByteArray result = digestOf([&](QDataStream &s) { s << copperInputs(project); });
-    result += digestOf([&](QDataStream &s) {
+    QByteArray result = SignatureStream::digestOf([&](QDataStream &s) { s << copperInputs(project); });
+    result += SignatureStream::digestOf([&](QDataStream &s) {
         s << qint64(layers.size());
         for (qsizetype i = 0; i < layers.size(); ++i) {
             const ProjectImage &layer = layers.at(i);
@@ -170,8 +146,9 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
             if (!isCopperCadLayer(layer))
                 continue;
             LayerParts &parts = partsOf(i);
-            s << parts.traces.of(layer.traces(), writeTraces) << parts.pads.of(layer.pads(), writePads)
-              << parts.vias.of(layer.vias(), writeVias) << parts.areas.of(layer.copperAreas(), writeAreas);
+            s << parts.traces.of(layer.traces(), writeTracesForSignature)
+              << parts.pads.of(layer.pads(), writePadsForSignature) << parts.vias.of(layer.vias(), writeVias)
+              << parts.areas.of(layer.copperAreas(), writeAreas);
         }
     });
     result += m_instances.of(project.componentInstances(), writeInstances);
@@ -182,7 +159,7 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
 QByteArray InputSignatureCache::fingerprint(const CADProject &project) {
     QByteArray result = signature(project);
     const QList<ProjectImage> &layers = project.layers();
-    result += digestOf([&](QDataStream &s) {
+    result += SignatureStream::digestOf([&](QDataStream &s) {
         s << qint64(layers.size());
         for (qsizetype i = 0; i < layers.size(); ++i) {
             const ProjectImage &layer = layers.at(i);

@@ -18,9 +18,15 @@ bool isContactArea(const CopperArea &area);
 
 class CopperIslandCache {
 public:
-    // The islands of the layer's areas; split again when the layer's area list is no longer the one they were
-    // split from.
-    std::shared_ptr<const LayerIslands> islandsOf(const ProjectImage &layer, bool parallel = false);
+    // The islands of the layer's areas; when the layer's area list is no longer the one they were split from, the
+    // areas that are not the same (their copper included) are split again, the others keep their islands.
+    std::shared_ptr<const LayerIslands> islandsOf(const ProjectImage &layer, bool parallel = false) {
+        return islandsOf(layer.id(), layer.copperAreas(), parallel);
+    }
+    std::shared_ptr<const LayerIslands> islandsOf(const QString &layerId, const QList<CopperArea> &areas,
+                                                  bool parallel = false);
+    // The islands last split for the layer, whatever its areas are now; null when there are none.
+    std::shared_ptr<const LayerIslands> held(const QString &layerId) const { return m_layers.value(layerId); }
     void clear() { m_layers.clear(); }
 
 private:

@@ -292,10 +292,10 @@ std::span<const PhrasePair> phrasePairs() {
 
 std::span<const PhraseTable> subsystemPhraseTables() {
     static constexpr PhraseTable tables[] = {
-        appPhrasePairs,        modelPhrasePairs,         canvasPhrasePairs,  imagesPhrasePairs,
-        alignmentPhrasePairs,  editingPhrasePairs,       copperPhrasePairs,  viasPhrasePairs,
-        electricalPhrasePairs, manufacturingPhrasePairs, outlinePhrasePairs, silkscreenPhrasePairs,
-        boardviewPhrasePairs,  libraryPhrasePairs,       helpPhrasePairs,
+        appPhrasePairs,        modelPhrasePairs,      canvasPhrasePairs,        imagesPhrasePairs,
+        alignmentPhrasePairs,  layerRolePhrasePairs,  editingPhrasePairs,       copperPhrasePairs,
+        viasPhrasePairs,       electricalPhrasePairs, manufacturingPhrasePairs, outlinePhrasePairs,
+        silkscreenPhrasePairs, boardviewPhrasePairs,  libraryPhrasePairs,       helpPhrasePairs,
     };
     return tables;
 }

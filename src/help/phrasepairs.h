@@ -24,6 +24,8 @@ std::span<const PhrasePair> modelPhrasePairs();
 std::span<const PhrasePair> canvasPhrasePairs();
 std::span<const PhrasePair> imagesPhrasePairs();
 std::span<const PhrasePair> alignmentPhrasePairs();
+// The names of the layer stack roles, from the table of manufacturing layers.
+std::span<const PhrasePair> layerRolePhrasePairs();
 std::span<const PhrasePair> editingPhrasePairs();
 std::span<const PhrasePair> copperPhrasePairs();
 std::span<const PhrasePair> viasPhrasePairs();

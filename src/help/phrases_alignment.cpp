@@ -1,5 +1,9 @@
 #include "phrasepairs.h"
 
+#include "manufacturinglayers.h"
+
+#include <vector>
+
 namespace Localization {
 
 // Texts shown by the alignment subsystem, English first. Add a pair for every text a user sees that is neither in the
@@ -187,17 +191,6 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
          "На этом слое нет CAD VIA. Сначала установите VIA на нужном отверстии."},
         {"Select the text with the mouse or Ctrl+A; Ctrl+C copies it",
          "Выделите текст мышью или Ctrl+A; Ctrl+C — копировать"},
-        // Layer stack roles.
-        {"Top Copper", "Верхняя медь"},
-        {"Bottom Copper", "Нижняя медь"},
-        {"Inner Copper %1", "Внутренняя медь %1"},
-        {"Top Solder Mask", "Верхняя паяльная маска"},
-        {"Bottom Solder Mask", "Нижняя паяльная маска"},
-        {"Top Silkscreen", "Верхняя шелкография"},
-        {"Bottom Silkscreen", "Нижняя шелкография"},
-        {"Top Paste", "Верхняя паста"},
-        {"Bottom Paste", "Нижняя паста"},
-        {"Board Outline", "Контур платы"},
         // Synchronization groups.
         {"No layer was selected.", "Слой не выбран."},
         {"The selected layer is not synchronized.", "Выбранный слой не синхронизирован."},
@@ -347,6 +340,16 @@ std::span<const PhrasePair> alignmentPhrasePairs() {
         {"Centre and four guides hidden. CAD geometry unchanged.",
          "Центр и четыре ориентира скрыты. CAD-геометрия не изменена."},
     };
+    return pairs;
+}
+
+std::span<const PhrasePair> layerRolePhrasePairs() {
+    static const std::vector<PhrasePair> pairs = [] {
+        std::vector<PhrasePair> made;
+        for (const ManufacturingLayers::RoleRow &role : ManufacturingLayers::roles())
+            made.push_back({role.name, role.russianName});
+        return made;
+    }();
     return pairs;
 }
 

@@ -1,5 +1,7 @@
 #include "derivedlayers.h"
 
+#include "gerbergeometry.h"
+#include "manufacturinglayers.h"
 #include "maskopeninggeometry.h"
 #include "workerpool.h"
 
@@ -30,8 +32,9 @@ bool fail(QString *error, const QString &message) {
 }
 
 bool isOuterCopper(const Layer &layer) {
-    return layer.fileFunction.startsWith(QLatin1String("Copper,")) &&
-           (layer.side == QLatin1String("TOP") || layer.side == QLatin1String("BOTTOM"));
+    using ManufacturingLayers::Side;
+    return isCopperLayer(layer) && (layer.side == ManufacturingLayers::text(Side::Top) ||
+                                    layer.side == ManufacturingLayers::text(Side::Bottom));
 }
 
 QList<Layer> outerCopperLayers(const Document &document) {
@@ -220,9 +223,7 @@ Layer &createGeneratedLayer(Document &document, const QString &fileFunction, con
     layer.copperLayerNumber = 0;
     layer.sourceRevision = document.sourceRevision;
     layer.attributes.insert(QStringLiteral("GeneratedLayer"), QStringLiteral("true"));
-    layer.attributes.insert(QStringLiteral("FilePolarity"), fileFunction.startsWith(QLatin1String("Soldermask,"))
-                                                                ? QStringLiteral("Negative")
-                                                                : QStringLiteral("Positive"));
+    layer.attributes.insert(QStringLiteral("FilePolarity"), ManufacturingLayers::filePolarity(fileFunction));
     document.layers.append(layer);
     return document.layers.last();
 }
@@ -307,32 +308,33 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
         QString side;
         bool mask = true; // else the paste layer
         Layer *target = nullptr;
+        QString targetFunction;
         QString legendFunction;
         QStringList notes;
         QString error;
         bool ok = true;
     };
     QList<Work> works;
-    for (const QString &side : {QStringLiteral("TOP"), QStringLiteral("BOTTOM")}) {
-        const QString suffix = side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
-        createGeneratedLayer(document, QStringLiteral("Soldermask,") + suffix, side);
-        createGeneratedLayer(document, QStringLiteral("Paste,") + suffix, side);
-        createGeneratedLayer(document, QStringLiteral("Legend,") + suffix, side);
+    using ManufacturingLayers::Type;
+    const auto functionOf = [](Type type, ManufacturingLayers::Side side) {
+        return ManufacturingLayers::fileFunction(*ManufacturingLayers::roleFor(type, side), 0);
+    };
+    for (const ManufacturingLayers::Side side : {ManufacturingLayers::Side::Top, ManufacturingLayers::Side::Bottom}) {
+        const QString &sideText = ManufacturingLayers::text(side);
+        for (const Type type : {Type::SolderMask, Type::SolderPaste, Type::Silkscreen})
+            createGeneratedLayer(document, functionOf(type, side), sideText);
         for (const bool mask : {true, false}) {
             Work work;
-            work.side = side;
+            work.side = sideText;
             work.mask = mask;
-            work.legendFunction = QStringLiteral("Legend,") + suffix;
+            work.legendFunction = functionOf(Type::Silkscreen, side);
+            work.targetFunction = functionOf(mask ? Type::SolderMask : Type::SolderPaste, side);
             works.append(work);
         }
     }
     // No layer is added to the document from here on, so these stay valid.
-    for (Work &work : works) {
-        const QString suffix = work.side == QLatin1String("TOP") ? QStringLiteral("Top") : QStringLiteral("Bot");
-        work.target =
-            findLayerByFileFunction(document, (work.mask ? QStringLiteral("Soldermask,") : QStringLiteral("Paste,")) +
-                                                  suffix);
-    }
+    for (Work &work : works)
+        work.target = findLayerByFileFunction(document, work.targetFunction);
     const std::function<void(Work &)> fill = [&](Work &work) {
         const QString &side = work.side;
         Layer &target = *work.target;

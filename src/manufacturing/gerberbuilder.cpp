@@ -5,6 +5,7 @@
 #include "electricalrebuild.h"
 #include "exportnets.h"
 #include "gerberprimitives.h"
+#include "manufacturinglayers.h"
 #include "perftrace.h"
 #include "poolrelease.h"
 #include "taskjoin.h"
@@ -150,54 +151,50 @@ int copperLayerCount(const CADProject &project) {
 
 bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,
                             Layer &gerberLayer, QString *error) {
+    using namespace ManufacturingLayers;
     const QString type = layerType(cadLayer);
     const QString side = cadLayer.gerberLayerSide().trimmed().toUpper();
+    const std::optional<Type> knownType = typeFromText(type);
+    const std::optional<Side> knownSide = sideFromText(side);
     gerberLayer.id = QStringLiteral("gerber_layer_") + cadLayer.id();
     gerberLayer.side = side;
     gerberLayer.sourceRevision = sourceRevision;
     gerberLayer.attributes.insert(QStringLiteral("SourceLayerId"), cadLayer.id());
     gerberLayer.attributes.insert(QStringLiteral("SourceLayerName"), cadLayer.name());
-    gerberLayer.attributes.insert(QStringLiteral("FilePolarity"), type == QLatin1String("SOLDER_MASK")
-                                                                      ? QStringLiteral("Negative")
-                                                                      : QStringLiteral("Positive"));
+    gerberLayer.attributes.insert(QStringLiteral("FilePolarity"),
+                                  knownType ? polarityText(*knownType) : polarityText(Polarity::Positive));
 
-    const QString sideWord = side == QLatin1String("TOP")      ? QStringLiteral("Top")
-                             : side == QLatin1String("BOTTOM") ? QStringLiteral("Bot")
-                                                               : QString();
-    if (type == QLatin1String("COPPER")) {
-        int number = 0;
-        QString word;
-        if (side == QLatin1String("TOP")) {
-            number = 1;
-            word = QStringLiteral("Top");
-        } else if (side == QLatin1String("BOTTOM")) {
-            number = copperLayerCount;
-            word = QStringLiteral("Bot");
-        } else if (side == QLatin1String("INNER")) {
-            number = std::max(cadLayer.gerberLayerIndex(), 1) + 1;
-            word = QStringLiteral("Inr");
-        } else {
+    // The board outline is one layer of the board whatever side the CAD layer names.
+    const RoleRow *role = !knownType ? nullptr : onlyRoleOf(*knownType);
+    if (knownType && !role && knownSide)
+        role = roleFor(*knownType, *knownSide);
+    if (!role) {
+        if (knownType == Type::Copper)
             return fail(error, QStringLiteral("Copper CAD layer '") + cadLayer.id() +
                                    QStringLiteral("' has an unsupported side: ") + side);
-        }
-        gerberLayer.copperLayerNumber = number;
-        gerberLayer.fileFunction = QStringLiteral("Copper,L%1,%2").arg(number).arg(word);
-        return true;
-    }
-    if (type == QLatin1String("BOARD_OUTLINE")) {
-        gerberLayer.fileFunction = QStringLiteral("Profile,NP");
-        gerberLayer.side = QStringLiteral("BOARD");
-        return true;
-    }
-    const QString prefix = type == QLatin1String("SOLDER_MASK")    ? QStringLiteral("Soldermask,")
-                           : type == QLatin1String("SILKSCREEN")   ? QStringLiteral("Legend,")
-                           : type == QLatin1String("SOLDER_PASTE") ? QStringLiteral("Paste,")
-                                                                   : QString();
-    if (prefix.isEmpty() || sideWord.isEmpty())
         return fail(error, QStringLiteral("CAD layer '") + cadLayer.id() +
                                QStringLiteral("' has unsupported Gerber metadata: type='") + type +
                                QStringLiteral("', side='") + side + QStringLiteral("'."));
-    gerberLayer.fileFunction = prefix + sideWord;
+    }
+    int number = 0;
+    if (role->type == Type::Copper) {
+        switch (role->side) {
+        case Side::Top:
+            number = 1;
+            break;
+        case Side::Bottom:
+            number = copperLayerCount;
+            break;
+        case Side::Inner:
+            number = std::max(cadLayer.gerberLayerIndex(), 1) + 1;
+            break;
+        case Side::Board:
+            break;
+        }
+        gerberLayer.copperLayerNumber = number;
+    }
+    gerberLayer.side = text(role->side);
+    gerberLayer.fileFunction = fileFunction(*role, number);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "gerbergeometry.h"
 
+#include "gerberlayerchecks.h"
+#include "manufacturinglayers.h"
 #include "safefilename.h"
 
 #include <QPainterPathStroker>
@@ -96,56 +98,64 @@ QPainterPath primitivePath(const Layer &layer, const Primitive &primitive) {
     return drawStrokePath(primitive, *aperture);
 }
 
+namespace {
+
+bool hasType(const Layer &layer, ManufacturingLayers::Type type) {
+    return ManufacturingLayers::typeOfFileFunction(layer.fileFunction) == type;
+}
+
+} // namespace
+
 bool isCopperLayer(const Layer &layer) {
-    return layer.fileFunction.startsWith(QLatin1String("Copper,"));
+    return hasType(layer, ManufacturingLayers::Type::Copper);
+}
+
+bool isSolderMaskLayer(const Layer &layer) {
+    return hasType(layer, ManufacturingLayers::Type::SolderMask);
 }
 
 bool isLegendLayer(const Layer &layer) {
-    return layer.fileFunction.startsWith(QLatin1String("Legend,"));
+    return hasType(layer, ManufacturingLayers::Type::Silkscreen);
 }
 
 bool isPasteLayer(const Layer &layer) {
-    return layer.fileFunction.startsWith(QLatin1String("Paste,"));
+    return hasType(layer, ManufacturingLayers::Type::SolderPaste);
+}
+
+bool isProfileLayer(const Layer &layer) {
+    return hasType(layer, ManufacturingLayers::Type::BoardOutline);
 }
 
 QString fileFunctionSide(const QString &fileFunction) {
-    const QStringList parts = fileFunction.split(QLatin1Char(','));
-    if (parts.size() >= 2) {
-        if (parts.at(1) == QLatin1String("Top"))
-            return QStringLiteral("TOP");
-        if (parts.at(1) == QLatin1String("Bot"))
-            return QStringLiteral("BOTTOM");
-    }
-    return {};
+    const std::optional<ManufacturingLayers::Side> side =
+        ManufacturingLayers::technologicalSideOfFileFunction(fileFunction);
+    return side ? ManufacturingLayers::text(*side) : QString();
 }
 
 QString gerberFileName(const Layer &layer) {
+    using ManufacturingLayers::Type;
     const QString &function = layer.fileFunction;
-    if (function == QLatin1String("Profile,NP") || function == QLatin1String("Profile,P"))
-        return QStringLiteral("Board_Outline.gbr");
-
-    QString sideWord;
-    if (layer.side == QLatin1String("TOP"))
-        sideWord = QStringLiteral("Top");
-    else if (layer.side == QLatin1String("BOTTOM"))
-        sideWord = QStringLiteral("Bottom");
-
-    const QStringList fields = function.split(QLatin1Char(','));
-    const QString suffix = fields.size() >= 3 ? QStringLiteral("_") + fields.at(2) : QString();
-
-    if (function.startsWith(QLatin1String("Soldermask,")))
-        return sideWord + QStringLiteral("_Solder_Mask") + suffix + QStringLiteral(".gbr");
-    if (function.startsWith(QLatin1String("Legend,")))
-        return sideWord + QStringLiteral("_Silkscreen") + suffix + QStringLiteral(".gbr");
-    if (function.startsWith(QLatin1String("Paste,")))
-        return sideWord + QStringLiteral("_Paste.gbr");
-
-    if (layer.side == QLatin1String("TOP"))
-        return QStringLiteral("Top_Copper.gbr");
-    if (layer.side == QLatin1String("BOTTOM"))
-        return QStringLiteral("Bottom_Copper.gbr");
-    if (layer.side == QLatin1String("INNER"))
-        return QStringLiteral("Inner_Copper_L%1.gbr").arg(layer.copperLayerNumber);
+    const std::optional<ManufacturingLayers::Side> side = ManufacturingLayers::sideFromText(layer.side);
+    if (const std::optional<Type> type = ManufacturingLayers::typeOfFileFunction(function)) {
+        const QStringList fields = function.split(QLatin1Char(','));
+        const QString suffix = fields.size() >= 3 ? QStringLiteral("_") + fields.at(2) : QString();
+        switch (*type) {
+        case Type::BoardOutline:
+            // One outline file, whatever side it names; a function the writer does not know is named as others are.
+            if (isValidFileFunction(function))
+                return ManufacturingLayers::fileName(*type, ManufacturingLayers::onlyRoleOf(*type)->side, 0, QString());
+            break;
+        case Type::SolderMask:
+        case Type::Silkscreen:
+        case Type::SolderPaste:
+            return ManufacturingLayers::fileName(*type, side, 0, suffix);
+        case Type::Copper:
+            break;
+        }
+    }
+    // Copper, and a function of no known type, is named by its side alone.
+    if (side && ManufacturingLayers::roleFor(Type::Copper, *side))
+        return ManufacturingLayers::fileName(Type::Copper, side, layer.copperLayerNumber, QString());
     // A layer id is the user's text: it becomes one file name that stays in the package folder and fits the disk.
     const QString extension = QStringLiteral(".gbr");
     return fitFileName(safeFileNameComponent(layer.id + extension).chopped(extension.size()), extension);

@@ -1,6 +1,7 @@
 #include "gerberlayerchecks.h"
 
 #include "gerbergeometry.h"
+#include "manufacturinglayers.h"
 #include "taskjoin.h"
 #include "uniformrectgrid.h"
 #include "workerpool.h"
@@ -36,27 +37,19 @@ bool fail(QString *error, const QString &message) {
 // Compiled once on first use (function-local statics are initialised thread-safely) and only read afterwards.
 const QList<QRegularExpression> &fileFunctionPatterns() {
     static const QList<QRegularExpression> patterns = [] {
-        QList<QRegularExpression> list{
-            QRegularExpression(QStringLiteral("^Copper,L[1-9][0-9]*,(Top|Inr|Bot)(,[A-Za-z]+)?$")),
-            QRegularExpression(QStringLiteral("^Profile,(P|NP)$")),
-            QRegularExpression(QStringLiteral("^Soldermask,(Top|Bot)(,[1-9][0-9]*)?$")),
-            QRegularExpression(QStringLiteral("^Legend,(Top|Bot)(,[1-9][0-9]*)?$")),
-            QRegularExpression(QStringLiteral("^Paste,(Top|Bot)$")),
-        };
-        for (QRegularExpression &pattern : list)
-            pattern.optimize();
+        QList<QRegularExpression> list;
+        for (const ManufacturingLayers::TypeRow &type : ManufacturingLayers::types()) {
+            list.append(QRegularExpression(QString::fromLatin1(type.fileFunctionPattern)));
+            list.last().optimize();
+        }
         return list;
     }();
     return patterns;
 }
 
+// The copper pattern captures the layer number and the side word.
 const QRegularExpression &copperPattern() {
-    static const QRegularExpression pattern = [] {
-        QRegularExpression re(QStringLiteral("^Copper,L([1-9][0-9]*),(Top|Inr|Bot)(,[A-Za-z]+)?$"));
-        re.optimize();
-        return re;
-    }();
-    return pattern;
+    return fileFunctionPatterns().at(int(ManufacturingLayers::Type::Copper));
 }
 
 const QRegularExpression &definitionPattern() {
@@ -75,14 +68,6 @@ const QRegularExpression &selectionPattern() {
         return re;
     }();
     return pattern;
-}
-
-bool isProfile(const Layer &layer) {
-    return layer.fileFunction.startsWith(QLatin1String("Profile,"));
-}
-
-bool isSolderMask(const Layer &layer) {
-    return layer.fileFunction.startsWith(QLatin1String("Soldermask,"));
 }
 
 bool closesWithin(const QPointF &a, const QPointF &b) {
@@ -105,12 +90,14 @@ bool checkLayerMetadata(const Layer &layer, QString *error) {
         bool numberOk = false;
         const int number = copper.captured(1).toInt(&numberOk);
         const QString word = copper.captured(2);
-        const QString expectedSide = word == QLatin1String("Top")   ? QStringLiteral("TOP")
-                                     : word == QLatin1String("Bot") ? QStringLiteral("BOTTOM")
-                                                                    : QStringLiteral("INNER");
+        QString expectedSide;
+        for (const ManufacturingLayers::SideRow &side : ManufacturingLayers::sides()) {
+            if (word == QLatin1String(side.fileFunctionWord))
+                expectedSide = ManufacturingLayers::text(side.side);
+        }
         if (!numberOk || number != layer.copperLayerNumber || layer.side != expectedSide)
             return fail(error, QStringLiteral("Gerber layer '%1' has inconsistent copper metadata.").arg(layer.id));
-    } else if (isSolderMask(layer) || isLegendLayer(layer) || isPasteLayer(layer)) {
+    } else if (isSolderMaskLayer(layer) || isLegendLayer(layer) || isPasteLayer(layer)) {
         if (layer.side != fileFunctionSide(layer.fileFunction))
             return fail(
                 error,
@@ -133,9 +120,9 @@ bool checkLayerMetadata(const Layer &layer, QString *error) {
                                                        function == QLatin1String("Profile")});
     }
 
-    const bool profile = isProfile(layer);
+    const bool profile = isProfileLayer(layer);
     const bool copperLayer = isCopperLayer(layer);
-    const bool mask = isSolderMask(layer);
+    const bool mask = isSolderMaskLayer(layer);
     const bool paste = isPasteLayer(layer);
     // Runs of primitives share an aperture: the last id is not looked up again.
     const QString *lastId = nullptr;
@@ -177,7 +164,7 @@ bool checkLayerMetadata(const Layer &layer, QString *error) {
 }
 
 bool checkBoardOutlineClosed(const Layer &layer, QString *error) {
-    if (!isProfile(layer))
+    if (!isProfileLayer(layer))
         return true;
     if (layer.primitives.isEmpty())
         return fail(error, QStringLiteral("Board Outline layer is empty."));
@@ -208,7 +195,7 @@ bool checkLegendMaskOverlap(const Document &document, QString *error) {
             continue;
 
         for (const Layer &mask : document.layers) {
-            if (!isSolderMask(mask) || mask.side != legend.side)
+            if (!isSolderMaskLayer(mask) || mask.side != legend.side)
                 continue;
             QList<QPainterPath> maskPaths;
             QList<QRectF> maskBounds;
@@ -279,7 +266,7 @@ bool validateManufacturingSet(const Document &document, QString *error) {
         fileNames.insert(fileName);
         if (!metadataProblems.at(index).isEmpty())
             return fail(error, metadataProblems.at(index));
-        if (isProfile(layer)) {
+        if (isProfileLayer(layer)) {
             ++outlineCount;
             if (!checkBoardOutlineClosed(layer, error))
                 return false;

@@ -2,6 +2,7 @@
 
 #include "gerberidentity.h"
 #include "inversecalibrationwithoffset.h"
+#include "manufacturinglayers.h"
 #include "objectidentity.h"
 
 #include <QLineF>
@@ -44,8 +45,13 @@ QString layerType(const ProjectImage &layer) {
 enum class ObjectKind { Trace, Pad, Via };
 
 // The "AperFunction" of a drawn object by the type of the CAD layer it lies on; empty for none.
-QString apertureFunction(const QString &type, ObjectKind kind) {
-    if (type == QLatin1String("COPPER")) {
+QString apertureFunction(const QString &typeText, ObjectKind kind) {
+    using ManufacturingLayers::Type;
+    const std::optional<Type> type = ManufacturingLayers::typeFromText(typeText);
+    if (!type)
+        return QString();
+    switch (*type) {
+    case Type::Copper:
         switch (kind) {
         case ObjectKind::Trace:
             return QStringLiteral("Conductor");
@@ -54,7 +60,8 @@ QString apertureFunction(const QString &type, ObjectKind kind) {
         case ObjectKind::Via:
             return QStringLiteral("ViaPad");
         }
-    } else if (type == QLatin1String("SOLDER_MASK")) {
+        break;
+    case Type::SolderMask:
         switch (kind) {
         case ObjectKind::Trace:
             return QString();
@@ -63,7 +70,8 @@ QString apertureFunction(const QString &type, ObjectKind kind) {
         case ObjectKind::Via:
             return QStringLiteral("ViaPad");
         }
-    } else if (type == QLatin1String("SOLDER_PASTE")) {
+        break;
+    case Type::SolderPaste:
         switch (kind) {
         case ObjectKind::Trace:
             return QString();
@@ -72,9 +80,10 @@ QString apertureFunction(const QString &type, ObjectKind kind) {
         case ObjectKind::Via:
             return QStringLiteral("OtherPad,PasteOpening");
         }
-    } else if (type == QLatin1String("SILKSCREEN")) {
+        break;
+    case Type::Silkscreen:
         return kind == ObjectKind::Trace ? QString() : QStringLiteral("Other,Legend");
-    } else if (type == QLatin1String("BOARD_OUTLINE")) {
+    case Type::BoardOutline:
         switch (kind) {
         case ObjectKind::Trace:
             return QStringLiteral("Profile");
@@ -83,6 +92,7 @@ QString apertureFunction(const QString &type, ObjectKind kind) {
         case ObjectKind::Via:
             return QStringLiteral("Other,Legend");
         }
+        break;
     }
     return QString();
 }
@@ -201,9 +211,10 @@ bool addTraceDraws(const ProjectImage &cadLayer, const CADTrace &trace, const Bo
 
     const QString type = layerType(cadLayer);
     AttributeMap attributes;
-    attributes.insert(QStringLiteral("ObjectType"), type == QLatin1String("BOARD_OUTLINE")
-                                                        ? QStringLiteral("BOARD_OUTLINE")
-                                                        : QStringLiteral("TRACE"));
+    attributes.insert(QStringLiteral("ObjectType"),
+                      ManufacturingLayers::typeFromText(type) == ManufacturingLayers::Type::BoardOutline
+                          ? QStringLiteral("BOARD_OUTLINE")
+                          : QStringLiteral("TRACE"));
     attributes.insert(QStringLiteral("Status"), trace.status);
     const QString apertureId =
         ensureAperture(gerberLayer, ApertureShape::Circle, QSizeF(trace.width_mm, trace.width_mm), 0.0,

@@ -3,6 +3,7 @@
 #include "gerbergeometry.h"
 #include "gerberlayerchecks.h"
 #include "gerbertext.h"
+#include "manufacturinglayers.h"
 #include "workerpool.h"
 
 #include <QHash>
@@ -196,10 +197,20 @@ DCodeTable dCodeTable(const DCodeMap &dCodes) {
 
 // What a region writes as its aperture function: it follows the layer's file function alone.
 QByteArrayView regionFunction(const Layer &layer) {
-    if (layer.fileFunction.startsWith(QLatin1String("Profile,")))
+    using ManufacturingLayers::Type;
+    const std::optional<Type> type = ManufacturingLayers::typeOfFileFunction(layer.fileFunction);
+    if (!type)
+        return {};
+    switch (*type) {
+    case Type::BoardOutline:
         return "Profile";
-    if (layer.fileFunction.startsWith(QLatin1String("Copper,")))
+    case Type::Copper:
         return "Conductor";
+    case Type::SolderMask:
+    case Type::Silkscreen:
+    case Type::SolderPaste:
+        break;
+    }
     return {};
 }
 
@@ -475,10 +486,9 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     head.appendLiteral("%TF.FileFunction,");
     head.append(layer.fileFunction.toUtf8());
     head.appendLiteral("*%\n");
-    if (layer.fileFunction.startsWith(QLatin1String("Soldermask,")))
-        head.appendLiteral("%TF.FilePolarity,Negative*%\n");
-    else
-        head.appendLiteral("%TF.FilePolarity,Positive*%\n");
+    head.appendLiteral("%TF.FilePolarity,");
+    head.append(ManufacturingLayers::filePolarity(layer.fileFunction).toUtf8());
+    head.appendLiteral("*%\n");
     head.appendLiteral("%TF.SameCoordinates*%\n");
     if (!options.projectGuid.trimmed().isEmpty()) {
         const QUuid guid = QUuid::fromString(options.projectGuid);

@@ -3,10 +3,12 @@
 #include "drillvalidation.h"
 #include "excellonwriter.h"
 #include "filedigest.h"
+#include "gerbergeometry.h"
 #include "gerberjob.h"
 #include "gerberlayerchecks.h"
 #include "gerberwriter.h"
 #include "manufacturingexportname.h"
+#include "manufacturinglayers.h"
 #include "manufacturingreport.h"
 #include "perftrace.h"
 #include "taskjoin.h"
@@ -47,7 +49,7 @@ std::optional<QRectF> profileExtent(const Document &document) {
     double maxY = -minX;
     bool seen = false;
     for (const Layer &layer : document.layers) {
-        if (!layer.fileFunction.startsWith(QLatin1String("Profile,")))
+        if (!isProfileLayer(layer))
             continue;
         for (const Primitive &primitive : layer.primitives) {
             for (const QPointF &point : primitive.points) {
@@ -64,41 +66,60 @@ std::optional<QRectF> profileExtent(const Document &document) {
     return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
 }
 
+// A solder mask made from the copper pads: whether it opens anything and keeps its webs.
+QStringList generatedMaskWarnings(const Layer &layer, const QString &fileName) {
+    QStringList warnings;
+    bool numeric = false;
+    const double expansion = layer.attributes.value(QStringLiteral("MaskExpansionMillimeters")).toDouble(&numeric);
+    const QString mode = layer.attributes.value(QStringLiteral("ViaOpeningMode"), QStringLiteral("TENT_ALL"));
+    QString vias = QStringLiteral("VIA закрыты маской");
+    if (mode == QLatin1String("OPEN_ALL"))
+        vias = QStringLiteral("окна открыты для всех VIA");
+    else if (mode == QLatin1String("OPEN_SELECTED"))
+        vias = QStringLiteral("окна открыты только для выбранных VIA");
+    if (!numeric || !(std::abs(expansion) >= 5e-7))
+        warnings.append(QStringLiteral("%1: маска построена по контактным площадкам с нулевым расширением; %2. "
+                                       "Проверьте перед заказом.")
+                            .arg(fileName, vias));
+    const int violations = layer.attributes.value(QStringLiteral("MinimumMaskWebViolationCount")).toInt();
+    if (violations > 0)
+        warnings.append(QStringLiteral("%1: %2 пар окон не выдерживают заданную минимальную перемычку маски %3 мм.")
+                            .arg(fileName)
+                            .arg(violations)
+                            .arg(layer.attributes.value(QStringLiteral("MinimumMaskWebMillimeters"))));
+    return warnings;
+}
+
 QStringList layerWarnings(const Layer &layer, const QString &fileName) {
-    const QString &function = layer.fileFunction;
+    using ManufacturingLayers::Type;
+    const std::optional<Type> type = ManufacturingLayers::typeOfFileFunction(layer.fileFunction);
+    if (!type)
+        return {};
     const bool empty = layer.primitives.isEmpty();
-    if (function.startsWith(QLatin1String("Copper,")) && empty)
-        return {
-            QStringLiteral("%1: медный слой без геометрии. Проверьте, что это соответствует проекту.").arg(fileName)};
-    if (function.startsWith(QLatin1String("Soldermask,")) &&
-        layer.attributes.value(QStringLiteral("GeneratedFromCopper")) == QLatin1String("true")) {
-        QStringList warnings;
-        bool numeric = false;
-        const double expansion = layer.attributes.value(QStringLiteral("MaskExpansionMillimeters")).toDouble(&numeric);
-        const QString mode = layer.attributes.value(QStringLiteral("ViaOpeningMode"), QStringLiteral("TENT_ALL"));
-        QString vias = QStringLiteral("VIA закрыты маской");
-        if (mode == QLatin1String("OPEN_ALL"))
-            vias = QStringLiteral("окна открыты для всех VIA");
-        else if (mode == QLatin1String("OPEN_SELECTED"))
-            vias = QStringLiteral("окна открыты только для выбранных VIA");
-        if (!numeric || !(std::abs(expansion) >= 5e-7))
-            warnings.append(QStringLiteral("%1: маска построена по контактным площадкам с нулевым расширением; %2. "
-                                           "Проверьте перед заказом.")
-                                .arg(fileName, vias));
-        const int violations = layer.attributes.value(QStringLiteral("MinimumMaskWebViolationCount")).toInt();
-        if (violations > 0)
-            warnings.append(QStringLiteral("%1: %2 пар окон не выдерживают заданную минимальную перемычку маски %3 мм.")
-                                .arg(fileName)
-                                .arg(violations)
-                                .arg(layer.attributes.value(QStringLiteral("MinimumMaskWebMillimeters"))));
-        return warnings;
+    switch (*type) {
+    case Type::Copper:
+        if (empty)
+            return {QStringLiteral("%1: медный слой без геометрии. Проверьте, что это соответствует проекту.")
+                        .arg(fileName)};
+        break;
+    case Type::SolderMask:
+        if (layer.attributes.value(QStringLiteral("GeneratedFromCopper")) == QLatin1String("true"))
+            return generatedMaskWarnings(layer, fileName);
+        break;
+    case Type::Silkscreen:
+        if (empty)
+            return {QStringLiteral("%1: шелкография пустая. Добавьте надписи и контуры компонентов, если они нужны на "
+                                   "готовой плате.")
+                        .arg(fileName)};
+        break;
+    case Type::SolderPaste:
+        if (empty)
+            return {
+                QStringLiteral("%1: слой пасты пустой; трафарет для этой стороны не содержит апертур.").arg(fileName)};
+        break;
+    case Type::BoardOutline:
+        break;
     }
-    if (function.startsWith(QLatin1String("Legend,")) && empty)
-        return {QStringLiteral("%1: шелкография пустая. Добавьте надписи и контуры компонентов, если они нужны на "
-                               "готовой плате.")
-                    .arg(fileName)};
-    if (function.startsWith(QLatin1String("Paste,")) && empty)
-        return {QStringLiteral("%1: слой пасты пустой; трафарет для этой стороны не содержит апертур.").arg(fileName)};
     return {};
 }
 
@@ -161,7 +182,7 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
         return fail<PackageFiles>(error, QStringLiteral("Gerber and drill data belong to different source revisions."));
     int copperLayers = 0;
     for (const Layer &layer : document.layers)
-        copperLayers += layer.fileFunction.startsWith(QLatin1String("Copper,")) ? 1 : 0;
+        copperLayers += isCopperLayer(layer) ? 1 : 0;
     if (copperLayers != drill.copperLayerCount)
         return fail<PackageFiles>(error, QStringLiteral("Gerber and drill data use different copper-layer counts."));
     const std::optional<QRectF> extent = profileExtent(document);
@@ -207,9 +228,7 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
             files.append({encoded.fileName, encoded.content});
             digests.append(encodings.at(index).digest);
             jobFiles.append({encoded.fileName, layer.fileFunction,
-                             layer.fileFunction.startsWith(QLatin1String("Soldermask,")) ? QStringLiteral("Negative")
-                                                                                         : QStringLiteral("Positive"),
-                             QStringLiteral("Gerber")});
+                             ManufacturingLayers::filePolarity(layer.fileFunction), QStringLiteral("Gerber")});
             ++gerberCount;
             int draws = 0;
             int flashes = 0;

@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "gerbergeometry.h"
 #include "npthcopper.h"
 #include "uniformrectgrid.h"
 
@@ -129,7 +130,7 @@ QStringList platedHoleWarnings(const Document &document, const DrillDocument &dr
         if (found == outer.end()) {
             LayerCopper copper;
             for (const Layer &layer : document.layers) {
-                if (layer.copperLayerNumber == number && layer.fileFunction.startsWith(QLatin1String("Copper,"))) {
+                if (layer.copperLayerNumber == number && isCopperLayer(layer)) {
                     copper = indexCopper(layer);
                     break;
                 }

@@ -208,12 +208,19 @@ void CopperArea::copyFillStateFrom(const CopperArea &source) {
     has_precise_outline = source.has_precise_outline;
     precise_outline_path = source.precise_outline_path;
     void_signature = source.void_signature;
+    fill_cache = source.fill_cache;
+}
+
+bool CopperArea::sameStoredFields(const CopperArea &other) const {
+    CopperArea mine = *this;
+    mine.copyFillStateFrom(other);
+    return mine == other;
 }
 
 bool CopperArea::sameFillState(const CopperArea &other) const {
     return refill_required == other.refill_required && fill_warnings == other.fill_warnings &&
-           fill_error == other.fill_error && fill_valid == other.fill_valid &&
-           fill_signature == other.fill_signature && has_precise_outline == other.has_precise_outline &&
-           void_signature == other.void_signature && fill_polygons == other.fill_polygons &&
-           fill_path == other.fill_path && precise_outline_path == other.precise_outline_path;
+           fill_error == other.fill_error && fill_valid == other.fill_valid && fill_signature == other.fill_signature &&
+           has_precise_outline == other.has_precise_outline && void_signature == other.void_signature &&
+           fill_polygons == other.fill_polygons && fill_path == other.fill_path &&
+           precise_outline_path == other.precise_outline_path;
 }

@@ -11,6 +11,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+// What the copper fill engine keeps of an area's last fill to make the next one at the cost of what changed
+// (defined by the engine).
+struct CopperFillCache;
+
 // Mode of a per-object copper contact override; stored in the project file as an integer.
 enum class ContactMode : qint32 {
     Auto = 0,    // "Авто": contact decided by the confirmed net
@@ -49,12 +55,16 @@ struct CopperArea {
     bool has_precise_outline = false;
     QPainterPath precise_outline_path;
     QByteArray void_signature;
+    // Written by the copper fill engine with the fill results above and copied with them; never stored.
+    std::shared_ptr<const CopperFillCache> fill_cache;
 
     bool operator==(const CopperArea &) const = default;
 
     // The fill result, written by the copper fill engine: taken over from another copy of the area, compared.
     void copyFillStateFrom(const CopperArea &source);
     bool sameFillState(const CopperArea &other) const;
+    // Every field but the fill results is the same: the area as stored and edited.
+    bool sameStoredFields(const CopperArea &other) const;
 
     // The outline (or, for a copper void, the void outline) plus the finite placement offset, in layer
     // pixels; not closed explicitly.

@@ -1,5 +1,7 @@
 #include "projectimage.h"
 
+#include "manufacturinglayers.h"
+
 #include <QLineF>
 
 #include <cmath>
@@ -56,7 +58,8 @@ void ProjectImage::setOpacity(double opacity) {
 QString ProjectImage::gerberLayerType() const {
     if (!m_gerberLayerType.isEmpty())
         return m_gerberLayerType;
-    return m_layerKind == QLatin1String("CAD") ? QStringLiteral("COPPER") : QString();
+    return m_layerKind == QLatin1String("CAD") ? ManufacturingLayers::text(ManufacturingLayers::Type::Copper)
+                                               : QString();
 }
 
 QString ProjectImage::gerberLayerSide() const {
@@ -64,22 +67,26 @@ QString ProjectImage::gerberLayerSide() const {
         return m_gerberLayerSide;
     if (m_layerKind != QLatin1String("CAD"))
         return QString();
+    using ManufacturingLayers::Side;
     const QString s = m_slot.trimmed().toUpper();
     if (s == QLatin1String("TOP"))
-        return QStringLiteral("TOP");
+        return ManufacturingLayers::text(Side::Top);
     if (s == QLatin1String("BOTTOM"))
-        return QStringLiteral("BOTTOM");
+        return ManufacturingLayers::text(Side::Bottom);
     if (s.startsWith(QLatin1String("MIDDLE")))
-        return QStringLiteral("INNER");
-    if (gerberLayerType() == QLatin1String("BOARD_OUTLINE"))
-        return QStringLiteral("BOARD");
+        return ManufacturingLayers::text(Side::Inner);
+    // A type that lies on one side only (the board outline) is on that side.
+    if (const std::optional<ManufacturingLayers::Type> type = ManufacturingLayers::typeFromText(gerberLayerType())) {
+        if (const ManufacturingLayers::RoleRow *role = ManufacturingLayers::onlyRoleOf(*type))
+            return ManufacturingLayers::text(role->side);
+    }
     return QString();
 }
 
 int ProjectImage::gerberLayerIndex() const {
     if (m_gerberLayerIndex >= 1)
         return m_gerberLayerIndex;
-    if (gerberLayerSide() != QLatin1String("INNER"))
+    if (gerberLayerSide() != ManufacturingLayers::text(ManufacturingLayers::Side::Inner))
         return 0;
     QString s = m_slot.trimmed().toUpper();
     s.remove(QStringLiteral("MIDDLE"));
@@ -90,18 +97,13 @@ int ProjectImage::gerberLayerIndex() const {
 }
 
 void ProjectImage::setGerberLayerType(const QString &type) {
-    static const QStringList kTypes = {QStringLiteral("COPPER"), QStringLiteral("SOLDER_MASK"),
-                                       QStringLiteral("SILKSCREEN"), QStringLiteral("SOLDER_PASTE"),
-                                       QStringLiteral("BOARD_OUTLINE")};
     const QString normalized = type.trimmed().toUpper();
-    m_gerberLayerType = kTypes.contains(normalized) ? normalized : QString();
+    m_gerberLayerType = ManufacturingLayers::typeFromText(normalized) ? normalized : QString();
 }
 
 void ProjectImage::setGerberLayerSide(const QString &side) {
-    static const QStringList kSides = {QStringLiteral("TOP"), QStringLiteral("BOTTOM"), QStringLiteral("INNER"),
-                                       QStringLiteral("BOARD")};
     const QString normalized = side.trimmed().toUpper();
-    m_gerberLayerSide = kSides.contains(normalized) ? normalized : QString();
+    m_gerberLayerSide = ManufacturingLayers::sideFromText(normalized) ? normalized : QString();
 }
 
 void ProjectImage::setGerberLayerIndex(int index) {

@@ -1,6 +1,8 @@
 #include "boardoutlineproposal.h"
 
 #include "groupsynchronization.h"
+#include "layerstack.h"
+#include "manufacturinglayers.h"
 
 #include <QPainter>
 #include <QPen>
@@ -136,17 +138,19 @@ QString createBoardOutlineLayer(CADProject &project, const ProjectImage &source,
     }
 
     // Everything is taken from the source before the layer list changes: the source may be one of its records.
+    const LayerStackEntry role = layerStackEntryFor(ManufacturingLayers::text(ManufacturingLayers::Type::BoardOutline),
+                                                    ManufacturingLayers::text(ManufacturingLayers::Side::Board), 0);
     ProjectImage layer;
     layer.setId(id);
-    layer.setName(QStringLiteral("Board Outline"));
+    layer.setName(role.name);
     layer.setLayerKind(QStringLiteral("CAD"));
     layer.setVisible(true);
     layer.setLocked(false);
     layer.setOpacity(1.0);
-    layer.setGerberLayerType(QStringLiteral("BOARD_OUTLINE"));
-    layer.setGerberLayerSide(QStringLiteral("BOARD"));
-    layer.setColor(QStringLiteral("#ffff00"));
-    layer.setSlot(QStringLiteral("BOARD"));
+    layer.setGerberLayerType(role.manufacturingType);
+    layer.setGerberLayerSide(role.side);
+    layer.setColor(role.color);
+    layer.setSlot(role.slot);
     layer.setContent(QStringLiteral("CAD_DRAWING"));
     layer.setSourceImageId(source.sourceImageId());
     layer.setProcessingSourceLayerId(source.layerKind() == QLatin1String("CAD") ? source.processingSourceLayerId()

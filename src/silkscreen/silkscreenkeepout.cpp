@@ -205,7 +205,7 @@ QList<QPainterPath> collectMaskOpenings(const CADProject &project, const Project
     const QString side = silkscreenLayer.gerberLayerSide();
     QList<QPainterPath> openings;
     for (const Gerber::Layer &layer : mapped->document.layers) {
-        if (layer.side != side || !layer.fileFunction.startsWith(QLatin1String("Soldermask,")))
+        if (layer.side != side || !Gerber::isSolderMaskLayer(layer))
             continue;
         const auto apertureOf = [&](const QString &id) -> const Gerber::Aperture * {
             for (const Gerber::Aperture &aperture : layer.apertures)

@@ -2,7 +2,10 @@
 
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
+#include "editfollowing.h"
+#include "electricalrebuild.h"
 #include "electricalviewstate.h"
+#include "incrementalconnectivity.h"
 #include "networks.h"
 #include "propertiespanel.h"
 
@@ -15,24 +18,26 @@
 
 using namespace WiringFixtures;
 
-Q_DECLARE_METATYPE(QList<LayerEditRebuild>)
+Q_DECLARE_METATYPE(QList<EditFollowing>)
 
-// How the canvas's edits bring the connectivity up to date, on the real canvas of the real main window: in the
-// background behind the preview label, at once, or not at all.
+// How the canvas's edits are followed, on the real canvas of the real main window: the record of each commit goes
+// to the followers, which bring the connectivity up to date at the cost of the edit, in the background behind the
+// preview label when the edit is beyond that, or not at all.
 class TestAppLayerEdits : public QObject {
     Q_OBJECT
 
 private slots:
-    void deleteAlwaysGoesToTheBackground_data();
-    void deleteAlwaysGoesToTheBackground();
-    void traceRebuildsAtOnceWithoutPlanes();
-    void traceGoesToTheBackgroundWithAPlane();
-    void viaToolEditRebuildsAtOnce();
-    void nothingIsRebuiltDuringASwitchAMoveOrADraft();
+    void editsAreFollowedInPlace_data();
+    void editsAreFollowedInPlace();
+    void editsBeyondTheEngineGoToTheBackground_data();
+    void editsBeyondTheEngineGoToTheBackground();
+    void planeEditsAreFollowedOnTheWorker_data();
+    void planeEditsAreFollowedOnTheWorker();
+    void nothingIsFollowedDuringASwitchAMoveOrADraft();
     void editsCountAsProjectChanges();
+    void placedViaNetworkIsHighlighted_data();
+    void placedViaNetworkIsHighlighted();
     void removedMasterViaEndsTheAlignment();
-    void routesEachReport_data();
-    void routesEachReport();
     void removedTargetViaIsDropped();
     void multiDeleteOfViasKeepsTheLinks();
 
@@ -57,110 +62,194 @@ private:
         project.findLayer(QStringLiteral("cad_bottom"))->setVias({bottomVia});
         return project;
     }
-    static bool rebuilt(const MainWindowContext &context) {
-        return !context.project->electricalConnections().isEmpty();
+    // The board opened as a file opens: rebuilt once, which gives the followers their reference.
+    static MainWindowContext &openRebuilt(MainWindowFixture &fixture, CADProject project) {
+        Electrical::rebuildAll(project);
+        MainWindowContext &context = openBoard(fixture, project);
+        context.session->incrementalConnectivity->adopt(*context.project);
+        return context;
     }
     static bool labelShown(const MainWindowContext &context) { return !context.interactiveRebuildLabel->isHidden(); }
     static bool queued(const MainWindowContext &context) {
         return context.connectivityRebuild->commitOutstanding() && labelShown(context);
     }
+    // The connections a full rebuild of the project as it is now finds.
+    static QList<ElectricalConnection> rebuiltConnections(const MainWindowContext &context) {
+        CADProject full = *context.project;
+        Electrical::rebuildAll(full);
+        return full.electricalConnections();
+    }
+    // One edit of the kind through the canvas.
+    static void edit(MainWindowContext &context, const QString &kind) {
+        CADCanvas *canvas = context.canvas;
+        if (kind == QLatin1String("trace drawn")) {
+            canvas->startTrace();
+            QVERIFY(canvas->layerEditor().addTracePoint(QPointF(20, 20), 1.0));
+            QVERIFY(canvas->layerEditor().addTracePoint(QPointF(20, 90), 1.0));
+            QVERIFY(canvas->finishDrawing());
+        } else if (kind == QLatin1String("VIA placed")) {
+            // At the trace's corner, so that the placed VIA has a net.
+            canvas->startViaPlacement();
+            clickAt(canvas, QPointF(80, 80));
+        } else if (kind == QLatin1String("pad deleted")) {
+            canvas->setSelectedObject(2, 0);
+            QVERIFY(canvas->commitDelete());
+        } else if (kind == QLatin1String("trace deleted")) {
+            canvas->setSelectedObject(1, 0);
+            QVERIFY(canvas->commitDelete());
+        } else if (kind == QLatin1String("VIA deleted")) {
+            canvas->setSelectedObject(3, 0);
+            QVERIFY(canvas->commitDelete());
+        } else if (kind == QLatin1String("trace widened")) {
+            canvas->setSelectedObject(1, 0);
+            for (int i = 0; i < 3; ++i)
+                context.properties.size->stepUp();
+            QVERIFY(propertiesPanelRebuildPending(context));
+            flushPropertiesPanelRebuild(context);
+        } else {
+            QFAIL(qPrintable(kind));
+        }
+    }
 };
 
-void TestAppLayerEdits::deleteAlwaysGoesToTheBackground_data() {
+void TestAppLayerEdits::editsAreFollowedInPlace_data() {
     QTest::addColumn<bool>("groundPlane");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("label");
-    const QString english = QStringLiteral("Recalculating fill and connections… preview");
-    QTest::newRow("trace, no plane") << false << 1 << "en" << english;
-    QTest::newRow("pad, no plane") << false << 2 << "en" << english;
-    QTest::newRow("VIA, no plane") << false << 3 << "en" << english;
-    QTest::newRow("trace, GND plane") << true << 1 << "en" << english;
-    QTest::newRow("pad, no plane, Russian") << false << 2 << "ru"
-                                            << "Пересчёт заливки и связей… предварительный вид";
+    QTest::addColumn<QString>("kinds");
+    QTest::newRow("trace drawn") << false << "trace drawn";
+    QTest::newRow("VIA placed") << false << "VIA placed";
+    QTest::newRow("pad deleted") << false << "pad deleted";
+    QTest::newRow("trace deleted, then a VIA placed") << false << "trace deleted, VIA placed";
+    QTest::newRow("VIA deleted") << false << "VIA deleted";
+    QTest::newRow("a run of size steps in the panel") << false << "trace widened";
+    QTest::newRow("trace drawn beside a GND plane") << true << "trace drawn";
 }
 
-void TestAppLayerEdits::deleteAlwaysGoesToTheBackground() {
+void TestAppLayerEdits::editsAreFollowedInPlace() {
     QFETCH(bool, groundPlane);
-    QFETCH(int, kind);
+    QFETCH(QString, kinds);
+    MainWindowFixture fixture;
+    MainWindowContext &context = openRebuilt(fixture, groundPlane ? boardWithGroundPlane() : board());
+    QList<EditFollowing> seen;
+    context.editFollowed = [&seen](EditFollowing following) { seen.append(following); };
+    const QStringList steps = kinds.split(QStringLiteral(", "));
+    for (const QString &step : steps) {
+        edit(context, step);
+        // Current before the call returns: nothing queued, no label, and what a full rebuild finds.
+        QVERIFY(!context.connectivityRebuild->commitOutstanding());
+        QVERIFY(!labelShown(context));
+        QCOMPARE(context.project->electricalConnections(), rebuiltConnections(context));
+    }
+    QCOMPARE(seen, QList<EditFollowing>(steps.size(), EditFollowing::InPlace));
+    QVERIFY(!propertiesPanelRebuildPending(context));
+}
+
+void TestAppLayerEdits::editsBeyondTheEngineGoToTheBackground_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("English") << "en"
+                             << "Recalculating fill and connections… preview";
+    QTest::newRow("Russian") << "ru"
+                             << "Пересчёт заливки и связей… предварительный вид";
+}
+
+void TestAppLayerEdits::editsBeyondTheEngineGoToTheBackground() {
     QFETCH(QString, language);
     QFETCH(QString, label);
     MainWindowFixture fixture;
     fixture.setSetting(QStringLiteral("ui/language"), language);
-    MainWindowContext &context = openBoard(fixture, groundPlane ? boardWithGroundPlane() : board());
-    CADCanvas *canvas = context.canvas;
-    canvas->setSelectedObject(kind, 0);
-    QVERIFY(canvas->commitDelete());
+    MainWindowContext &context = openRebuilt(fixture, board());
+    QList<EditFollowing> seen;
+    context.editFollowed = [&seen](EditFollowing following) { seen.append(following); };
+    // A layer calibrated anew reads every object on it anew: the whole project is rebuilt on the worker.
+    context.project->findLayer(QStringLiteral("cad_top"))->setCalibrationPixels(37.0);
+    context.project->findLayer(QStringLiteral("cad_top"))->setCalibrationMillimeters(2.0);
+    context.canvas->notifyLayerModified();
+    QCOMPARE(seen, QList<EditFollowing>{EditFollowing::Background});
     QVERIFY(queued(context));
     QCOMPARE(context.interactiveRebuildLabel->text(), label);
-    QVERIFY(!rebuilt(context));
-    // The worker publishes after its 25 ms debounce; the label goes once the result is in.
+    // The worker publishes after its 25 ms debounce; the label goes once the result is in, which is what a full
+    // rebuild gives, and the next edit is followed in place again.
     QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
     QTRY_VERIFY(!labelShown(context));
+    QCOMPARE(context.project->electricalConnections(), rebuiltConnections(context));
+    edit(context, QStringLiteral("pad deleted"));
+    QCOMPARE(seen.last(), EditFollowing::InPlace);
+    QCOMPARE(context.project->electricalConnections(), rebuiltConnections(context));
 }
 
-void TestAppLayerEdits::traceRebuildsAtOnceWithoutPlanes() {
+void TestAppLayerEdits::planeEditsAreFollowedOnTheWorker_data() {
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("trace drawn on the plane's layer") << "cad_bottom"
+                                                      << "trace drawn";
+    // Every plane of the group takes the VIA in.
+    QTest::newRow("VIA placed in the plane's group") << "cad_top"
+                                                     << "VIA placed";
+}
+
+void TestAppLayerEdits::planeEditsAreFollowedOnTheWorker() {
+    // The plane's refill is more than a frame: the edit is followed at its cost on the worker, without the label of a
+    // rebuild, and the result is what a full rebuild gives, fills included.
+    QFETCH(QString, layer);
+    QFETCH(QString, kind);
+    CADProject project = groupedBoard();
+    project.findLayer(QStringLiteral("cad_bottom"))
+        ->setCopperAreas(boardWithGroundPlane().findLayer(QStringLiteral("cad_bottom"))->copperAreas());
     MainWindowFixture fixture;
-    MainWindowContext &context = openBoard(fixture, board());
-    CADCanvas *canvas = context.canvas;
-    canvas->startTrace();
-    QCOMPARE(int(canvas->drawingTool()), 1);
-    CADLayerEditor &editor = canvas->layerEditor();
-    QVERIFY(editor.addTracePoint(QPointF(20, 20), 1.0));
-    QVERIFY(editor.addTracePoint(QPointF(20, 90), 1.0));
-    QVERIFY(canvas->finishDrawing());
-    // Both traces start on the VIA: the rebuild ran before the call returned, with no label.
-    QVERIFY(rebuilt(context));
-    QVERIFY(!context.connectivityRebuild->commitOutstanding());
+    MainWindowContext &context = openRebuilt(fixture, project);
+    QVERIFY(switchActiveLayerById(context, layer, true));
+    QList<EditFollowing> seen;
+    context.editFollowed = [&seen](EditFollowing following) { seen.append(following); };
+    edit(context, kind);
+    QCOMPARE(seen, QList<EditFollowing>{EditFollowing::Worker});
+    QVERIFY(context.connectivityRebuild->commitOutstanding());
+    QVERIFY(!context.connectivityRebuild->rebuildOutstanding());
     QVERIFY(!labelShown(context));
+    QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
+    QVERIFY(context.connectivityRebuild->lastFollowed());
+    QVERIFY(!labelShown(context));
+
+    CADProject full = *context.project;
+    Electrical::rebuildAll(full);
+    QCOMPARE(context.project->electricalConnections(), full.electricalConnections());
+    const CopperArea &plane = context.project->findLayer(QStringLiteral("cad_bottom"))->copperAreas().first();
+    const CopperArea &rebuiltPlane = full.findLayer(QStringLiteral("cad_bottom"))->copperAreas().first();
+    QCOMPARE(plane.fill_path, rebuiltPlane.fill_path);
+    QVERIFY(plane.sameFillState(rebuiltPlane));
+    if (kind == QLatin1String("VIA placed")) {
+        const CADVia &placed = context.project->findLayer(QStringLiteral("cad_top"))->vias().last();
+        // Placed in a group, it is a through VIA: its contacts name its link.
+        QVERIFY(!placed.inter_layer_link_id.isEmpty());
+        const QStringList networks = Electrical::networksOfObject(*context.project, QStringLiteral("VIA"), QString(),
+                                                                  placed.inter_layer_link_id);
+        QCOMPARE(networks.size(), 1);
+        QTRY_COMPARE(context.session->electricalViews.highlightedNetwork, networks.first());
+    }
+
+    // The worker's follow is the reference of the next edit, which touches no plane and is followed in place.
+    QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_top"), true));
+    edit(context, QStringLiteral("pad deleted"));
+    QCOMPARE(seen.last(), EditFollowing::InPlace);
+    QCOMPARE(context.project->electricalConnections(), rebuiltConnections(context));
 }
 
-void TestAppLayerEdits::traceGoesToTheBackgroundWithAPlane() {
-    MainWindowFixture fixture;
-    MainWindowContext &context = openBoard(fixture, boardWithGroundPlane());
-    CADCanvas *canvas = context.canvas;
-    canvas->startTrace();
-    CADLayerEditor &editor = canvas->layerEditor();
-    QVERIFY(editor.addTracePoint(QPointF(20, 20), 1.0));
-    QVERIFY(editor.addTracePoint(QPointF(20, 90), 1.0));
-    QVERIFY(canvas->finishDrawing());
-    QVERIFY(queued(context));
-    QVERIFY(!rebuilt(context));
-    QTRY_VERIFY(rebuilt(context));
-}
-
-void TestAppLayerEdits::viaToolEditRebuildsAtOnce() {
-    MainWindowFixture fixture;
-    MainWindowContext &context = openBoard(fixture, board());
-    CADCanvas *canvas = context.canvas;
-    QList<LayerEditRebuild> runs;
-    context.layerEditRebuildRun = [&runs](LayerEditRebuild run) { runs.append(run); };
-    canvas->startViaPlacement();
-    QCOMPARE(int(canvas->drawingTool()), 6);
-    // A VIA placed at the end of the trace and reported.
-    QVERIFY(canvas->layerEditor().placeVia(QPointF(80, 80), 1.0));
-    canvas->notifyLayerModified();
-    QVERIFY(!context.connectivityRebuild->commitOutstanding());
-    QVERIFY(rebuilt(context));
-    // One whole-project rebuild for the report; a layer switch afterwards asks for none.
-    QCOMPARE(runs, QList<LayerEditRebuild>{LayerEditRebuild::All});
-    runs.clear();
-    QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
-    QVERIFY(!runs.isEmpty());
-    QVERIFY(
-        std::all_of(runs.cbegin(), runs.cend(), [](LayerEditRebuild run) { return run == LayerEditRebuild::None; }));
-}
-
-void TestAppLayerEdits::nothingIsRebuiltDuringASwitchAMoveOrADraft() {
+void TestAppLayerEdits::nothingIsFollowedDuringASwitchAMoveOrADraft() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, board());
     CADCanvas *canvas = context.canvas;
+    QList<EditFollowing> seen;
+    context.editFollowed = [&seen](EditFollowing following) { seen.append(following); };
+    const auto nothingRan = [&] {
+        return context.project->electricalConnections().isEmpty() &&
+               !context.connectivityRebuild->commitOutstanding() &&
+               std::all_of(seen.cbegin(), seen.cend(), [](EditFollowing f) { return f == EditFollowing::Nothing; });
+    };
 
-    // A layer switch reports the new layer: nothing is rebuilt.
+    // A layer switch reports the new layer: nothing is followed.
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_top"), true));
-    QVERIFY(!rebuilt(context));
-    QVERIFY(!context.connectivityRebuild->commitOutstanding());
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(nothingRan());
 
     // A move being dragged.
     canvas->setSelectedObject(1, 0);
@@ -168,8 +257,7 @@ void TestAppLayerEdits::nothingIsRebuiltDuringASwitchAMoveOrADraft() {
     QVERIFY(canvas->layerEditor().beginObjectMove(1, 0, QPointF(50, 20)));
     QVERIFY(canvas->layerEditor().dragObject(QPointF(55, 25)));
     canvas->notifyLayerModified();
-    QVERIFY(!rebuilt(context));
-    QVERIFY(!context.connectivityRebuild->commitOutstanding());
+    QVERIFY(nothingRan());
     canvas->cancelCurrentOperation();
 
     // A trace being drawn that is neither finished nor connected.
@@ -177,8 +265,7 @@ void TestAppLayerEdits::nothingIsRebuiltDuringASwitchAMoveOrADraft() {
     QVERIFY(canvas->layerEditor().addTracePoint(QPointF(200, 150), 1.0));
     QVERIFY(canvas->hasPendingDrawing());
     canvas->notifyLayerModified();
-    QVERIFY(!rebuilt(context));
-    QVERIFY(!context.connectivityRebuild->commitOutstanding());
+    QVERIFY(nothingRan());
     QVERIFY(!labelShown(context));
 }
 
@@ -194,6 +281,35 @@ void TestAppLayerEdits::editsCountAsProjectChanges() {
     QVERIFY(context.session->changeCount > before);
 }
 
+void TestAppLayerEdits::placedViaNetworkIsHighlighted_data() {
+    QTest::addColumn<bool>("reference");
+    QTest::newRow("followed in place") << true;
+    QTest::newRow("the first edit, rebuilt in the background") << false;
+}
+
+void TestAppLayerEdits::placedViaNetworkIsHighlighted() {
+    QFETCH(bool, reference);
+    MainWindowFixture fixture;
+    MainWindowContext &context = reference ? openRebuilt(fixture, board()) : openBoard(fixture, board());
+    edit(context, QStringLiteral("VIA placed"));
+    const ProjectImage &top = *context.project->findLayer(QStringLiteral("cad_top"));
+    const CADVia &placed = top.vias().last();
+    QCOMPARE(placed.center, QPoint(80, 80));
+    const ElectricalViewState &views = context.session->electricalViews;
+    if (!reference) {
+        // The placed VIA waits for the rebuild: its net is highlighted once the result is in.
+        QVERIFY(queued(context));
+        QCOMPARE(views.highlightedNetwork, QString());
+        QCOMPARE(views.pendingViaLayerId, QStringLiteral("cad_top"));
+        QCOMPARE(views.pendingViaId, placed.id);
+        QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
+    }
+    const QStringList networks =
+        Electrical::networksOfObject(*context.project, QStringLiteral("VIA"), QStringLiteral("cad_top"), placed.id);
+    QCOMPARE(networks.size(), 1);
+    QTRY_COMPARE(views.highlightedNetwork, networks.first());
+}
+
 void TestAppLayerEdits::removedMasterViaEndsTheAlignment() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, groupedBoard());
@@ -207,84 +323,6 @@ void TestAppLayerEdits::removedMasterViaEndsTheAlignment() {
     QVERIFY(!session.isActive());
     QCOMPARE(context.window->statusBar()->currentMessage(),
              QStringLiteral("MASTER VIA deleted — the unfinished operation was closed automatically."));
-}
-
-void TestAppLayerEdits::routesEachReport_data() {
-    QTest::addColumn<bool>("groundPlane");
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QList<LayerEditRebuild>>("runs");
-    using R = LayerEditRebuild;
-    QTest::newRow("VIA placed, no plane: only the VIAs") << false << "via" << QList<R>{R::Vias};
-    QTest::newRow("VIA placed, GND plane: background") << true << "via" << QList<R>{R::Background};
-    QTest::newRow("pad deleted, no plane: background") << false << "delete" << QList<R>{R::Background};
-    QTest::newRow("VIA placed behind a queued delete: the whole project")
-        << false << "delete, via" << QList<R>{R::Background, R::All};
-    QTest::newRow("layer switch: nothing") << false << "switch" << QList<R>{R::None};
-    QTest::newRow("a Crop reported: no rebuild asked") << false << "crop" << QList<R>{};
-    QTest::newRow("size run in the panel, then a trace: one whole rebuild")
-        << false << "size, trace" << QList<R>{R::All};
-}
-
-void TestAppLayerEdits::routesEachReport() {
-    QFETCH(bool, groundPlane);
-    QFETCH(QString, edit);
-    QFETCH(QList<LayerEditRebuild>, runs);
-    MainWindowFixture fixture;
-    MainWindowContext &context = openBoard(fixture, groundPlane ? boardWithGroundPlane() : board());
-    CADCanvas *canvas = context.canvas;
-    QList<LayerEditRebuild> seen;
-    context.layerEditRebuildRun = [&seen](LayerEditRebuild run) { seen.append(run); };
-    const QStringList steps = edit.split(QStringLiteral(", "));
-    for (const QString &step : steps) {
-        if (step == QLatin1String("via")) {
-            // At the trace's corner, so that the placed VIA has a net once rebuilt.
-            canvas->startViaPlacement();
-            clickAt(canvas, QPointF(80, 80));
-        } else if (step == QLatin1String("delete")) {
-            canvas->setSelectedObject(2, 0);
-            QVERIFY(canvas->commitDelete());
-        } else if (step == QLatin1String("switch")) {
-            QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
-        } else if (step == QLatin1String("crop")) {
-            QVERIFY(switchActiveLayerById(context, QStringLiteral("crop_top"), true));
-            canvas->notifyLayerModified();
-        } else if (step == QLatin1String("size")) {
-            canvas->setSelectedObject(1, 0);
-            for (int i = 0; i < 3; ++i)
-                context.properties.size->stepUp();
-            QVERIFY(propertiesPanelRebuildPending(context));
-        } else if (step == QLatin1String("trace")) {
-            canvas->startTrace();
-            QVERIFY(canvas->layerEditor().addTracePoint(QPointF(200, 150), 1.0));
-            QVERIFY(canvas->layerEditor().addTracePoint(QPointF(250, 150), 1.0));
-            QVERIFY(canvas->finishDrawing());
-        }
-    }
-    QCOMPARE(seen, runs);
-    // The whole rebuild took the panel's waiting one in.
-    QVERIFY(!propertiesPanelRebuildPending(context));
-
-    if (!steps.contains(QStringLiteral("via")))
-        return;
-    const ProjectImage &top = *context.project->findLayer(QStringLiteral("cad_top"));
-    const CADVia &placed = top.vias().last();
-    QCOMPARE(placed.center, QPoint(80, 80));
-    const ElectricalViewState &views = context.session->electricalViews;
-    if (runs.last() == LayerEditRebuild::Background) {
-        // The placed VIA waits for the rebuild: its net is highlighted once the result is in.
-        QVERIFY(queued(context));
-        QCOMPARE(views.highlightedNetwork, QString());
-        QCOMPARE(views.pendingViaLayerId, QStringLiteral("cad_top"));
-        QCOMPARE(views.pendingViaId, placed.id);
-        QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
-    } else {
-        QVERIFY(!context.connectivityRebuild->commitOutstanding());
-        QVERIFY(!labelShown(context));
-    }
-    const QStringList networks =
-        Electrical::networksOfObject(*context.project, QStringLiteral("VIA"), QStringLiteral("cad_top"), placed.id);
-    QCOMPARE(networks.size(), 1);
-    QTRY_COMPARE(views.highlightedNetwork, networks.first());
 }
 
 void TestAppLayerEdits::removedTargetViaIsDropped() {

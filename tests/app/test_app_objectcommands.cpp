@@ -2,7 +2,8 @@
 
 #include "asyncconnectivityrebuild.h"
 #include "coppervoideditordialog.h"
-#include "layereditrouting.h"
+#include "editfollowing.h"
+#include "electricalrebuild.h"
 #include "objectcommands.h"
 #include "smdpadtool.h"
 #include "smdpadtooldialog.h"
@@ -97,8 +98,8 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, board());
     CADProject &project = *context.project;
-    QList<LayerEditRebuild> runs;
-    context.layerEditRebuildRun = [&runs](LayerEditRebuild run) { runs.append(run); };
+    QList<EditFollowing> runs;
+    context.editFollowed = [&runs](EditFollowing run) { runs.append(run); };
     const quint64 changes = context.session->changeCount;
     // Queued background work must not later overwrite what the move rebuilt.
     context.connectivityRebuild->enqueueCommit(project);
@@ -114,8 +115,12 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     QCOMPARE(project.findLayer(QStringLiteral("cad_bottom"))->pads().first().rect, QRect(150, 100, 20, 10));
     QCOMPARE(status(context), QStringLiteral("SMD PAD moved to CAD BOTTOM"));
     QVERIFY(context.session->changeCount > changes);
-    QCOMPARE(runs, QList<LayerEditRebuild>{LayerEditRebuild::All});
-    QVERIFY(!context.connectivityRebuild->commitOutstanding());
+    // Without a reference yet the move is rebuilt in the background, which takes in what was queued before it.
+    QCOMPARE(runs, QList<EditFollowing>{EditFollowing::Background});
+    QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
+    CADProject rebuilt = project;
+    Electrical::rebuildAll(rebuilt);
+    QCOMPARE(project.electricalConnections(), rebuilt.electricalConnections());
     QCOMPARE(context.canvas->selectedObjectKind(), 0);
 
     // Undo puts the pad back where it was and nowhere else; redo moves it again.

@@ -1,16 +1,23 @@
 #include "mainwindowfixture.h"
 
 #include "activelayerswitch.h"
+#include "asyncconnectivityrebuild.h"
 #include "boardcanvas.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "componentrecognitioncommands.h"
 #include "cropprocessingcommands.h"
+#include "electricalviews.h"
+#include "layeredithandler.h"
 #include "layeroverlays.h"
 #include "newprojectdialog.h"
+#include "objectidentity.h"
 #include "pcbboardviewpanel.h"
+#include "projectcommands.h"
 #include "projectsession.h"
 #include "synchronizationcommands.h"
 #include "synchronizationguidecommands.h"
+#include "synchronizedoverlay.h"
 #include "vialinkhandlers.h"
 #include "viaprojectionmarkers.h"
 
@@ -37,6 +44,7 @@ namespace {
 
 const QString kReference = QStringLiteral("cad_layer_3"); // Top Copper, MASTER of the board's group
 const QString kBottom = QStringLiteral("cad_layer_6");
+const QString kOutline = QStringLiteral("cad_board_outline_1"); // light to lay over another layer
 const QString kCrop = QStringLiteral("layer_2");      // the Crop the CAD layers are drawn over
 const QString kNewCrop = QStringLiteral("layer_new"); // a new photo Crop, to be aligned by points
 const QString kLeftOverVia = QStringLiteral("left_over_marker");
@@ -91,6 +99,7 @@ private slots:
     void cleanup();
     void nothingOfTheProjectIsLeftBehind_data();
     void nothingOfTheProjectIsLeftBehind();
+    void leavingGivesVIAsMovedByAnAlignmentBack();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -112,6 +121,13 @@ private:
         for (QToolButton *button : layerButtons())
             lit += button->isChecked() ? 1 : 0;
         return lit;
+    }
+    bool anyNetworkHighlighted() {
+        for (const QSet<QString> &ids : canvas()->networkHighlight()) {
+            if (!ids.isEmpty())
+                return true;
+        }
+        return false;
     }
     bool open(const QString &path) {
         m_prompts.addAnswer(path);
@@ -156,11 +172,13 @@ private:
     LeavingPrompts m_prompts;
     QString m_board;
     QString m_selectedTraceId;
+    bool m_overlayComposed = false;
 };
 
 void TestAppProjectSession::init() {
     m_prompts = LeavingPrompts();
     m_selectedTraceId.clear();
+    m_overlayComposed = false;
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->setSetting(QStringLiteral("projects/folder"), m_fixture->projectsFolder());
     MainWindowOptions options;
@@ -183,7 +201,8 @@ void TestAppProjectSession::cleanup() {
 }
 
 // On the MASTER copper layer: a synchronization by points run to its preview, a temporary guide, the bottom layer
-// laid over the top one, a pinned VIA marker and a selected trace with its network highlighted in Properties.
+// laid over the top one, a pinned VIA marker, a selected trace with its network highlighted in Properties, the
+// electrical markers, a component frame and the clean view.
 void TestAppProjectSession::startCadLayerWork() {
     QVERIFY(switchActiveLayerById(context(), kReference, true));
     startSynchronizationGuidePlacement(context(), 0, 5.0, 5.0);
@@ -212,7 +231,7 @@ void TestAppProjectSession::startCadLayerWork() {
     refreshViaProjections(context());
     QVERIFY(!canvas()->viaProjections().isEmpty());
 
-    const ProjectImage *top = context().project->findLayer(kReference);
+    ProjectImage *top = context().project->findLayer(kReference);
     QVERIFY(!top->traces().isEmpty());
     canvas()->setSelectedObject(1, 0);
     m_selectedTraceId = top->traces().first().id;
@@ -221,10 +240,41 @@ void TestAppProjectSession::startCadLayerWork() {
     QVERIFY(canvas()->hasNetworkHighlight());
     QVERIFY(!context().session->electricalViews.highlightedNetwork.isEmpty());
     QVERIFY(litLayerButtons() == 1);
+
+    // The electrical markers on, a component frame in the TOP Components dock and the clean view built.
+    QVERIFY(context().actions.showElectricalState->isEnabled());
+    context().actions.showElectricalState->setChecked(true);
+    QVERIFY(canvas()->electricalMarkersEnabled());
+    DetectedComponent frame;
+    frame.reference_designator = QStringLiteral("U99");
+    frame.rect = QRect(600, 600, 80, 40);
+    QList<DetectedComponent> frames = top->detectedComponents();
+    frames.append(frame);
+    top->setDetectedComponents(frames);
+    fillComponentFrameTable(context(), top);
+    QVERIFY(context().componentFrameTable->rowCount() > 0);
+    context().mainTabs->setCurrentWidget(context().cleanPcbPanel);
+    QTRY_VERIFY_WITH_TIMEOUT(context().cleanPcbPanel->canvas()->snapshot().has_value(), 30000);
+    QVERIFY(!context().cleanPcbPanel->issues().isEmpty());
+    context().mainTabs->setCurrentIndex(0);
+    QVERIFY(context().photoUnderlayControls.choosePhoto->isEnabled());
+    QVERIFY(!canvas()->isShowingOriginal());
 }
 
-// On the board's Crop: its processing previewed and a crop rectangle waiting on its bar.
+// A trace's size edit and a background rebuild waiting; then on the board's Crop: its processing previewed and a crop
+// rectangle waiting on its bar.
 void TestAppProjectSession::startCropLayerWork() {
+    // A size step of a trace in Properties waits for its rebuild (held back here, so that it still waits when the
+    // project is left), and an edit's background rebuild is queued with its label shown.
+    QVERIFY(switchActiveLayerById(context(), kReference, true));
+    canvas()->setSelectedObject(1, 0);
+    context().properties.rebuildTimer->setInterval(600000);
+    context().properties.size->setValue(context().properties.size->value() + context().properties.size->singleStep());
+    QVERIFY(context().properties.rebuildTimer->isActive());
+    enqueueBackgroundRebuild(context());
+    QVERIFY(context().connectivityRebuild->commitOutstanding());
+    QVERIFY(context().interactiveRebuildLabel->isVisible());
+
     QVERIFY(switchActiveLayerById(context(), kCrop, true));
     processCropImage(context(), 1, 60);
     QVERIFY(bar("imageProcessingPreviewBar")->isVisible());
@@ -235,14 +285,30 @@ void TestAppProjectSession::startCropLayerWork() {
     QVERIFY(bar("cropPreviewBar")->isVisible());
     QVERIFY(!context().session->cropSelection.rect.isNull());
     QVERIFY(bar("imageProcessingPreviewBar")->isVisible());
+    QVERIFY(context().properties.rebuildTimer->isActive());
+    QVERIFY(context().connectivityRebuild->commitOutstanding());
 }
 
-// A synchronization by points waiting for its first points on the reference layer.
+// A synchronization by points waiting for its first points on the reference layer, with the Board Outline laid over it
+// and a footprint pin's net shown.
 void TestAppProjectSession::startPointPick() {
     addNewCrop();
     answerSynchronizationDialog();
     synchronizeLayersByPoints(context());
     QCOMPARE(context().activeImageId(), kReference);
+    toggleLayerOverlay(context(), kOutline, true, kReference);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas()->synchronizedOverlay().isNull(), 30000);
+    m_overlayComposed = true;
+    // A footprint pin picked on the layer: its net is named on the canvas.
+    const auto instances = context().project->componentInstances();
+    const auto withPads = std::find_if(instances.cbegin(), instances.cend(), [](const auto &instance) {
+        return instance.layer_id == kReference && !instance.definition_snapshot.footprint.pads.isEmpty();
+    });
+    QVERIFY(withPads != instances.cend());
+    const ComponentLibrary::FootprintPad &pad = withPads->definition_snapshot.footprint.pads.first();
+    showFootprintPinNet(context(), context().project->findLayer(kReference), makeComponentPadId(withPads->id, pad.id),
+                        pad.pin_number, withPads->id);
+    QVERIFY(!canvas()->highlightedNetwork().at(1).isEmpty());
     click(kPoints.first());
     QVERIFY(context().session->pendingSynchronization.pending);
 }
@@ -256,8 +322,18 @@ void TestAppProjectSession::verifyNothingOfTheBoard() {
     QCOMPARE(context().componentFrameTable->rowCount(), 0);
     QVERIFY(canvas()->synchronizationGuides().isEmpty());
     QVERIFY(!canvas()->hasNetworkHighlight());
-    QVERIFY(!canvas()->electricalMarkersEnabled());
+    QVERIFY(!anyNetworkHighlighted());
+    QVERIFY(canvas()->highlightedNetwork().at(1).isEmpty());
+    // The composition the point pick asked for, or one still running when the project was left, must not land on
+    // the canvas afterwards.
+    if (m_overlayComposed && context().synchronization.composer) {
+        context().synchronization.composer->waitForIdle();
+        QCoreApplication::processEvents();
+    }
     QVERIFY(canvas()->synchronizedOverlay().isNull());
+    QVERIFY(!context().connectivityRebuild->commitOutstanding());
+    QVERIFY(!context().interactiveRebuildLabel->isVisible());
+    QVERIFY(!context().properties.rebuildTimer->isActive());
     for (const ViaProjectionGuide &guide : canvas()->viaProjections())
         QVERIFY(guide.sourceViaId != kLeftOverVia);
     if (context().session) {
@@ -276,11 +352,19 @@ void TestAppProjectSession::verifyNothingOfTheBoard() {
     QCOMPARE(context().layerInfoTable->item(0, 1)->text(), QStringLiteral("None"));
     QVERIFY(m_selectedTraceId.isEmpty() || context().properties.id->text() != m_selectedTraceId);
     QVERIFY(!canvas()->activeLayer());
+    QVERIFY(canvas()->isShowingOriginal());
+    // Here only: the markers' switch is the window's, so a project opened next shows them again.
+    QVERIFY(!canvas()->electricalMarkersEnabled());
+    QVERIFY(!context().actions.showElectricalState->isEnabled());
+    QVERIFY(!context().photoUnderlayControls.choosePhoto->isEnabled());
     QVERIFY(canvas()->viaProjections().isEmpty());
     QVERIFY(canvas()->layerPixmap().isNull());
     QVERIFY(!context().cleanPcbPanel->canvas()->snapshot());
     QVERIFY(context().cleanPcbPanel->issues().isEmpty());
     QCOMPARE(context().projectTree->topLevelItemCount(), 1);
+    QCOMPARE(context().projectTree->topLevelItem(0)->text(0), QStringLiteral("(no project open)"));
+    QVERIFY(context().projectTree->topLevelItem(0)->isDisabled());
+    QVERIFY(canvas()->activeLayerId().isEmpty());
 }
 
 // The board opened again shows its own content only: no guide, overlay, highlight, pinned marker or second lit
@@ -353,6 +437,35 @@ void TestAppProjectSession::nothingOfTheProjectIsLeftBehind() {
         verifyNothingOfTheBoard();
         QVERIFY(layerButtons().isEmpty());
     }
+}
+
+// The alignment's VIA moves are undone before the project is left, so that the document the window lets go of is the
+// one the user had before the alignment started.
+void TestAppProjectSession::leavingGivesVIAsMovedByAnAlignmentBack() {
+    CADProject &project = *context().project;
+    const auto addVia = [&project](const QString &layerId, const QString &viaId, const QPoint &center) {
+        ProjectImage *layer = project.findLayer(layerId);
+        CADVia via;
+        via.id = viaId;
+        via.center = center;
+        QList<CADVia> vias = layer->vias();
+        vias.append(via);
+        layer->setVias(vias);
+    };
+    addVia(kReference, QStringLiteral("alignment_master"), QPoint(700, 700));
+    addVia(kBottom, QStringLiteral("alignment_target"), QPoint(712, 695));
+    const QList<ViaLinking::Link> links = project.viaLinks();
+    ViaAlignmentSession &alignment = context().session->electricalViews.viaAlignment;
+    QString error;
+    QVERIFY2(alignment.start(project, kReference, QStringLiteral("alignment_master"), &error), qPrintable(error));
+    QVERIFY2(alignment.selectTarget(project, kBottom, QStringLiteral("alignment_target"), &error), qPrintable(error));
+    QVERIFY2(alignment.snap(project, nullptr, &error), qPrintable(error));
+    QVERIFY(project.findLayer(kBottom)->vias().constLast().center != QPoint(712, 695));
+
+    resetWorkspaceToNoProject(context());
+    QVERIFY(!context().session);
+    QCOMPARE(project.findLayer(kBottom)->vias().constLast().center, QPoint(712, 695));
+    QCOMPARE(project.viaLinks(), links);
 }
 
 QTEST_MAIN(TestAppProjectSession)

@@ -3,10 +3,10 @@
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
 #include "componentrecognitioncommands.h"
+#include "editfollowing.h"
 #include "electricalrebuild.h"
-#include "incrementalconnectivity.h"
 #include "electricalviewstate.h"
-#include "layereditrouting.h"
+#include "incrementalconnectivity.h"
 #include "mainwindowcontext.h"
 #include "networks.h"
 #include "phrasepairs.h"
@@ -96,7 +96,7 @@ private:
     }
 
     std::unique_ptr<MainWindowFixture> m_fixture;
-    QList<LayerEditRebuild> m_runs;
+    QList<EditFollowing> m_runs;
 };
 
 void TestAppProperties::deleteIsFollowedInPlace() {
@@ -124,7 +124,7 @@ void TestAppProperties::init() {
     QVERIFY(switchActiveLayerById(ctx, QStringLiteral("cad_top"), true));
     m_fixture->prompts.clearPrompts();
     m_runs.clear();
-    ctx.layerEditRebuildRun = [this](LayerEditRebuild run) { m_runs.append(run); };
+    ctx.editFollowed = [this](EditFollowing run) { m_runs.append(run); };
 }
 
 void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
@@ -187,7 +187,8 @@ void TestAppProperties::showsTheSelection_data() {
                                             << "1.000 mm" << true << "AI";
     QTest::newRow("copper area") << 4 << "area_1"
                                  << "Copper Area — Rectangle"
-                                 << "6.100 x 4.100 mm, 4 vertices" << "" << false << "Manual";
+                                 << "6.100 x 4.100 mm, 4 vertices"
+                                 << "" << false << "Manual";
 }
 
 void TestAppProperties::showsTheSelection() {
@@ -300,7 +301,7 @@ void TestAppProperties::aRunOfSizeStepsIsOneUndoStepAndOneRebuild() {
     QCOMPARE(panel().network->text(), QStringLiteral("Recalculating / not checked"));
     // One rebuild once the run has ended, on the background worker.
     flushPropertiesPanelRebuild(context());
-    QCOMPARE(m_runs, QList<LayerEditRebuild>{LayerEditRebuild::Background});
+    QCOMPARE(m_runs, QList<EditFollowing>{EditFollowing::InPlace});
     flushPropertiesPanelRebuild(context());
     QCOMPARE(m_runs.size(), 1);
     QVERIFY(settled());
@@ -317,7 +318,7 @@ void TestAppProperties::aRunOfSizeStepsIsOneUndoStepAndOneRebuild() {
     QCOMPARE(editor.undoStepCount(), 3);
     // The waiting rebuild runs by itself once the steps stop.
     m_runs.clear();
-    QTRY_COMPARE(m_runs, QList<LayerEditRebuild>{LayerEditRebuild::Background});
+    QTRY_COMPARE(m_runs, QList<EditFollowing>{EditFollowing::InPlace});
     QVERIFY(editor.undo());
     QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 1.0);
     QVERIFY(editor.undo());

@@ -232,11 +232,12 @@ void AppViewCachesTest::viaViewsFollowEdits() {
     MainWindowContext &context = fixture.build();
     CADProject project = board(0.02, true, true);
     for (const char *layer : {"top", "inner", "bottom"})
-        addVia(project, QString::fromLatin1(layer), via(QStringLiteral("l1_") + QString::fromLatin1(layer),
-                                                        QPointF(200, 200), QStringLiteral("L1")));
+        addVia(project, QString::fromLatin1(layer),
+               via(QStringLiteral("l1_") + QString::fromLatin1(layer), QPointF(200, 200), QStringLiteral("L1")));
     // A through VIA that passes the inner layer, and a MASTER VIA that waits for its VIAs on the other layers.
     addVia(project, QStringLiteral("top"), via(QStringLiteral("through"), QPointF(400, 300), QStringLiteral("T1")));
-    addVia(project, QStringLiteral("bottom"), via(QStringLiteral("through_b"), QPointF(400, 300), QStringLiteral("T1")));
+    addVia(project, QStringLiteral("bottom"),
+           via(QStringLiteral("through_b"), QPointF(400, 300), QStringLiteral("T1")));
     addVia(project, QStringLiteral("top"), via(QStringLiteral("waiting"), QPointF(600, 300), QStringLiteral("W1")));
     QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), {});
     ViaLinking::Link through;
@@ -265,7 +266,7 @@ void AppViewCachesTest::viaViewsFollowEdits() {
         removeOrphanAutomaticBottomVias(expected);
         const QSet<QString> waiting = prunePendingMasterVias(expected, context.session->waitingMasterVias);
         expected.setViaLinks(rebuildViaLinkIndex(expected.layers(), expected.viaLinks()));
-        onCadLayerModified(context, context.project->findLayer(QStringLiteral("inner")));
+        onCadLayerModified(context, context.project->findLayer(QStringLiteral("inner")), EditRecord());
         const CADProject &now = *context.project;
         QVERIFY2(now.viaLinks() == expected.viaLinks(), step);
         QVERIFY2(context.session->waitingMasterVias == waiting, step);
@@ -306,7 +307,8 @@ void AppViewCachesTest::viaViewsFollowEdits() {
     addVia(*context.project, QStringLiteral("inner"), via(QStringLiteral("lone"), QPointF(100, 700)));
     check("a VIA without link placed");
     // VIAs of a link that no link record names yet: the upkeep makes the link.
-    addVia(*context.project, QStringLiteral("top"), via(QStringLiteral("n_top"), QPointF(800, 500), QStringLiteral("N1")));
+    addVia(*context.project, QStringLiteral("top"),
+           via(QStringLiteral("n_top"), QPointF(800, 500), QStringLiteral("N1")));
     check("a VIA of a new link placed");
     addVia(*context.project, QStringLiteral("bottom"),
            via(QStringLiteral("n_bottom"), QPointF(800, 500), QStringLiteral("N1")));
@@ -316,9 +318,9 @@ void AppViewCachesTest::viaViewsFollowEdits() {
     {
         ProjectImage &layer = *context.project->findLayer(QStringLiteral("inner"));
         QList<CADVia> vias = layer.vias();
-        vias.erase(std::remove_if(vias.begin(), vias.end(),
-                                  [](const CADVia &v) { return v.id == QLatin1String("l1_inner"); }),
-                   vias.end());
+        vias.erase(
+            std::remove_if(vias.begin(), vias.end(), [](const CADVia &v) { return v.id == QLatin1String("l1_inner"); }),
+            vias.end());
         layer.setVias(vias);
     }
     check("a member of a link deleted");

@@ -16,13 +16,10 @@
 
 namespace testing {
 
+// One report of the layer-modified callback: what the canvas said it was reporting, and the record it handed over.
 struct LayerModifiedCall {
-    bool viaPlacement = false;
-    bool padPlacement = false;
-    bool areaPlacement = false;
-    bool objectMove = false;
-    bool deleting = false;
-    int placedViaIndex = -1;
+    EditCause causeDuring = EditCause::Edit; // reportCause() while the callback ran
+    EditRecord record;
 };
 
 struct CanvasInputScene {
@@ -48,10 +45,8 @@ struct CanvasInputScene {
         canvas.setShowingOriginal(false);
         canvas.loadLayerPixmap(project.layers()[0].imageData());
         canvas.setZoomAt(2.0, QPointF(100, 50));
-        canvas.setLayerModifiedCallback([this](ProjectImage *) {
-            layerModified.append({canvas.notifyingViaPlacement(), canvas.notifyingPadPlacement(),
-                                  canvas.notifyingAreaPlacement(), canvas.notifyingObjectMove(),
-                                  canvas.notifyingDelete(), canvas.placedViaIndex()});
+        canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &record) {
+            layerModified.append({canvas.reportCause(), record});
         });
         canvas.setSelectionChangedCallback([this](ProjectImage *, int, int) { ++selectionChanges; });
         canvas.setStateChangedCallback([this] { ++stateChanges; });
@@ -59,7 +54,9 @@ struct CanvasInputScene {
     }
 
     ProjectImage &layer() { return project.layers()[0]; }
+    // Reports are counted, and records of what changed taken, from here on.
     void resetCounts() {
+        canvas.layerEditor().restartEditRecord();
         layerModified.clear();
         selectionChanges = 0;
         stateChanges = 0;

@@ -44,9 +44,9 @@ struct PlacementCanvas {
         canvas.setActiveLayer(&layers[0]);
         canvas.setShowingOriginal(false);
         canvas.loadLayerPixmap(layers[0].imageData());
-        canvas.setLayerModifiedCallback([this](ProjectImage *) {
+        canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &record) {
             ++layerModified;
-            footprintPlacementNotices.append(canvas.notifyingComponentPlacement());
+            footprintPlacementNotices.append(record.cause == EditCause::FootprintPlacement);
         });
     }
 

@@ -122,8 +122,8 @@ void CADCanvasTest::callbacksReportAtOnceAndReplace() {
 
     int first = 0;
     int second = 0;
-    canvas.setLayerModifiedCallback([&first](ProjectImage *) { ++first; });
-    canvas.setLayerModifiedCallback([&second](ProjectImage *) { ++second; });
+    canvas.setLayerModifiedCallback([&first](ProjectImage *, const EditRecord &) { ++first; });
+    canvas.setLayerModifiedCallback([&second](ProjectImage *, const EditRecord &) { ++second; });
     canvas.notifyLayerModified();
     QCOMPARE(first, 0);
     QCOMPARE(second, 1);
@@ -150,19 +150,23 @@ void CADCanvasTest::copperAreasAloneDoNotBlink() {
 void CADCanvasTest::layerSwitchContextOnlyDuringTheCallback() {
     CADCanvas canvas;
     ProjectImage layer = photoLayer(40, 20);
-    bool seenDuring = false;
+    EditCause seenDuring = EditCause::Edit;
+    EditCause reported = EditCause::Edit;
     ProjectImage *seenLayer = nullptr;
-    canvas.setLayerModifiedCallback([&](ProjectImage *modified) {
-        seenDuring = canvas.notifyingLayerSwitch();
+    canvas.setLayerModifiedCallback([&](ProjectImage *modified, const EditRecord &record) {
+        seenDuring = canvas.reportCause();
+        reported = record.cause;
         seenLayer = modified;
     });
-    QVERIFY(!canvas.notifyingLayerSwitch());
+    QCOMPARE(canvas.reportCause(), EditCause::Edit);
     canvas.setActiveLayer(&layer);
-    QVERIFY(seenDuring);
+    QCOMPARE(seenDuring, EditCause::LayerSwitch);
+    QCOMPARE(reported, EditCause::LayerSwitch);
     QCOMPARE(seenLayer, &layer);
-    QVERIFY(!canvas.notifyingLayerSwitch());
+    QCOMPARE(canvas.reportCause(), EditCause::Edit);
     canvas.notifyLayerModified();
-    QVERIFY(!seenDuring);
+    QCOMPARE(seenDuring, EditCause::Edit);
+    QCOMPARE(reported, EditCause::Edit);
 }
 
 void CADCanvasTest::loadedPictureIsFittedAndShown() {
@@ -258,7 +262,7 @@ void CADCanvasTest::quarterTurns() {
     canvas.setActiveLayer(&layer);
     QVERIFY(canvas.loadLayerPixmap(&layer));
     int modified = 0;
-    canvas.setLayerModifiedCallback([&modified](ProjectImage *) { ++modified; });
+    canvas.setLayerModifiedCallback([&modified](ProjectImage *, const EditRecord &) { ++modified; });
 
     canvas.setShowingOriginal(true);
     canvas.rotateView90();

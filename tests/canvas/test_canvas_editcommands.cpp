@@ -22,7 +22,7 @@ struct Reports {
     void attach(CADCanvas &canvas) {
         canvas.setSelectionChangedCallback([this](ProjectImage *, int, int) { ++selections; });
         canvas.setStateChangedCallback([this] { ++states; });
-        canvas.setLayerModifiedCallback([this](ProjectImage *) { ++layerModified; });
+        canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &) { ++layerModified; });
         canvas.setCalibrationChangedCallback([this](ProjectImage *) { ++calibrations; });
         *this = Reports();
     }
@@ -158,17 +158,19 @@ void CanvasEditCommandsTest::deleteContextDuringTheCallbacks() {
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setActiveLayer(&project.layers()[0]);
     canvas.setSelectedObject(1, 0);
-    bool seenDeleting = false;
-    int seenKind = -1;
-    canvas.setLayerModifiedCallback([&](ProjectImage *) {
-        seenDeleting = canvas.notifyingDelete();
-        seenKind = canvas.deletedObjectKind();
+    EditCause seenDuring = EditCause::Edit;
+    EditRecord seen;
+    canvas.setLayerModifiedCallback([&](ProjectImage *, const EditRecord &record) {
+        seenDuring = canvas.reportCause();
+        seen = record;
     });
+    const QString traceId = project.layers()[0].traces().first().id;
     QVERIFY(canvas.commitDelete());
-    QVERIFY(seenDeleting);
-    QCOMPARE(seenKind, 1);
-    QVERIFY(!canvas.notifyingDelete());
-    QCOMPARE(canvas.deletedObjectKind(), 0);
+    QCOMPARE(seenDuring, EditCause::Delete);
+    QCOMPARE(seen.cause, EditCause::Delete);
+    QCOMPARE(seen.removed, (QList<ObjectRef>{{ObjectKind::Trace, project.layers()[0].id(), traceId}}));
+    QVERIFY(seen.added.isEmpty() && seen.changed.isEmpty());
+    QCOMPARE(canvas.reportCause(), EditCause::Edit);
     QVERIFY(project.layers()[0].traces().isEmpty());
     QCOMPARE(canvas.selectedObjectKind(), 0);
     QVERIFY(canvas.undo());

@@ -59,6 +59,8 @@ private slots:
     void gridLines_data();
     void gridLines();
     void gridDrawsOnlyWhatIsOnScreen();
+    void gridPixelsAsItsLines_data();
+    void gridPixelsAsItsLines();
     void rulerTicks();
     void rulersOnlyWithAUsableScale_data();
     void rulersOnlyWithAUsableScale();
@@ -150,6 +152,57 @@ void CanvasGridRulersTest::gridDrawsOnlyWhatIsOnScreen() {
         const double along = line.p1().x() == line.p2().x() ? line.p1().x() : line.p1().y();
         QVERIFY(std::abs(std::remainder(along, 10.0)) < 1e-6);
     }
+}
+
+void CanvasGridRulersTest::gridPixelsAsItsLines_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("pan");
+    QTest::addColumn<bool>("antialiased");
+    QTest::newRow("whole pixels") << 4.0 << QPointF(-200.0, -100.0) << false;
+    QTest::newRow("fractional, aliased") << 3.37 << QPointF(-151.3, -77.6) << false;
+    QTest::newRow("fractional, antialiased") << 3.37 << QPointF(-151.3, -77.6) << true;
+    QTest::newRow("picture inside the widget") << 1.73 << QPointF(31.4, 17.9) << true;
+}
+
+// However the grid draws its lines, the pixels are those of drawing the lines it holds with its pen and clip.
+void CanvasGridRulersTest::gridPixelsAsItsLines() {
+    QFETCH(double, zoom);
+    QFETCH(QPointF, pan);
+    QFETCH(bool, antialiased);
+    const ProjectImage layer = layerOf(0.0, 400, 300);
+    CanvasGridSettings settings;
+    settings.unit = 1;
+    settings.spacing = 3.0;
+    GridInput input = gridInput(&layer, settings, zoom, QSizeF(400, 300));
+    input.view = QTransform::fromScale(zoom, zoom) * QTransform::fromTranslate(pan.x(), pan.y());
+    input.layerWidgetRect = input.view.mapRect(input.layerImageRect);
+    const std::optional<GridLines> grid = buildGridLines(input);
+    QVERIFY(grid);
+    GridLines clipped = *grid;
+    clipped.clip = clipped.clip.intersected(QRectF(0, 0, 640, 480));
+
+    RecordingDevice recorder(640, 480);
+    {
+        QPainter painter(&recorder);
+        drawGridLines(painter, clipped);
+    }
+    QImage expected(640, 480, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(20, 40, 60));
+    QImage shown = expected;
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        painter.setClipRect(clipped.clip);
+        painter.setPen(QPen(clipped.colour, 1.0, Qt::SolidLine));
+        painter.drawLines(recorder.engine.lines);
+    }
+    {
+        QPainter painter(&shown);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        drawGridLines(painter, clipped);
+    }
+    QVERIFY(recorder.engine.lines.size() > 50);
+    QCOMPARE(shown, expected);
 }
 
 void CanvasGridRulersTest::rulerTicks() {

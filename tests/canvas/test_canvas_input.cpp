@@ -103,21 +103,32 @@ void startTool(CanvasInputScene &scene, Start start) {
     }
 }
 
-bool sawContext(const QList<LayerModifiedCall> &calls, Context context) {
-    for (const LayerModifiedCall &call : calls) {
-        if ((context == Context::Via && call.viaPlacement) || (context == Context::Pad && call.padPlacement) ||
-            (context == Context::Area && call.areaPlacement) || (context == Context::Move && call.objectMove))
-            return true;
+EditCause causeOf(Context context) {
+    switch (context) {
+    case Context::Via:
+        return EditCause::ViaPlacement;
+    case Context::Pad:
+        return EditCause::PadPlacement;
+    case Context::Area:
+        return EditCause::AreaPlacement;
+    case Context::Move:
+        return EditCause::ObjectMove;
+    default:
+        return EditCause::Edit;
     }
-    return false;
+}
+
+// A report of the cause, which the canvas also said while the callback ran.
+bool sawContext(const QList<LayerModifiedCall> &calls, Context context) {
+    const EditCause cause = causeOf(context);
+    return std::any_of(calls.cbegin(), calls.cend(), [cause](const LayerModifiedCall &call) {
+        return call.record.cause == cause && call.causeDuring == cause;
+    });
 }
 
 bool sawAnyContext(const QList<LayerModifiedCall> &calls) {
-    for (const LayerModifiedCall &call : calls) {
-        if (call.viaPlacement || call.padPlacement || call.areaPlacement || call.objectMove)
-            return true;
-    }
-    return false;
+    return std::any_of(calls.cbegin(), calls.cend(),
+                       [](const LayerModifiedCall &call) { return call.record.cause != EditCause::Edit; });
 }
 
 } // namespace
@@ -240,12 +251,13 @@ void CanvasInputTest::everyToolThroughTheMouse() {
         QVERIFY(!sawAnyContext(scene.layerModified));
     else
         QVERIFY(sawContext(scene.layerModified, context));
+    // The record names what the gesture placed.
     if (context == Context::Via)
-        QCOMPARE(scene.layerModified.last().placedViaIndex, 0);
-    // The context holds only while the callbacks run.
-    QVERIFY(!scene.canvas.notifyingViaPlacement() && !scene.canvas.notifyingPadPlacement() &&
-            !scene.canvas.notifyingAreaPlacement() && !scene.canvas.notifyingObjectMove());
-    QCOMPARE(scene.canvas.placedViaIndex(), -1);
+        QCOMPARE(scene.layerModified.last().record.onlyAdded(ObjectKind::Via), layer.vias().first().id);
+    if (context == Context::Pad)
+        QCOMPARE(scene.layerModified.last().record.onlyAdded(ObjectKind::Pad), layer.pads().last().id);
+    // The cause holds only while the callbacks run.
+    QCOMPARE(scene.canvas.reportCause(), EditCause::Edit);
     switch (moved) {
     case Moved::Nothing:
         break;
@@ -571,7 +583,8 @@ void CanvasInputTest::selectionKeys() {
     scene.key(Qt::Key_Delete);
     QCOMPARE(scene.layer().traces().size(), 1);
     QCOMPARE(scene.layerModified.size(), 1);
-    QVERIFY(scene.layerModified.first().deleting);
+    QCOMPARE(scene.layerModified.first().record.cause, EditCause::Delete);
+    QCOMPARE(scene.layerModified.first().record.removed.size(), 2);
 
     // Delete of a single selected object.
     scene.canvas.setSelectedObject(2, 0);

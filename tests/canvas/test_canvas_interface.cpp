@@ -53,8 +53,8 @@ void CanvasInterfaceTest::sameLayerAgainClearsStateButKeepsIslands() {
 
     QList<bool> switches;
     ProjectImage *reported = nullptr;
-    canvas.setLayerModifiedCallback([&](ProjectImage *modified) {
-        switches.append(canvas.notifyingLayerSwitch());
+    canvas.setLayerModifiedCallback([&](ProjectImage *modified, const EditRecord &record) {
+        switches.append(record.cause == EditCause::LayerSwitch);
         reported = modified;
     });
     canvas.setActiveLayer(&project.layers()[0]);

@@ -205,7 +205,7 @@ void CanvasPlacementTest::acceptStoresOneInstance() {
         QVERIFY(!f.canvas.placement().isActive());
         // The owner hears of the layer once, told whether a new bare footprint was placed.
         QCOMPARE(f.footprintPlacementNotices, QList<bool>{footprint});
-        QVERIFY(!f.canvas.notifyingComponentPlacement());
+        QCOMPARE(f.canvas.reportCause(), EditCause::Edit);
         QVERIFY(f.prompts.prompts().isEmpty());
     }
 }

@@ -45,6 +45,7 @@ struct CanvasWithVias {
     ScriptedUserPrompts prompts;
     QList<int> reported;
     QList<QString> events;
+    QList<EditRecord> records;
 
     explicit CanvasWithVias(int viaCount) {
         ProjectImage layer = CanvasFixture::cadLayer(QStringLiteral("cad_1"), 1000, 800, 0.1);
@@ -61,13 +62,16 @@ struct CanvasWithVias {
         canvas.setPatterns(&project.patterns());
         canvas.setActiveLayer(&project.layers()[0]);
         canvas.setMasterViaCallback([this](ProjectImage *, int index) {
-            QVERIFY(canvas.notifyingViaPlacement());
+            QCOMPARE(canvas.reportCause(), EditCause::ViaPlacement);
             reported.append(index);
             events.append(QStringLiteral("via"));
         });
         canvas.setSelectionChangedCallback(
             [this](ProjectImage *, int, int) { events.append(QStringLiteral("select")); });
-        canvas.setLayerModifiedCallback([this](ProjectImage *) { events.append(QStringLiteral("modified")); });
+        canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &record) {
+            events.append(QStringLiteral("modified"));
+            records.append(record);
+        });
         canvas.setStateChangedCallback([this] { events.append(QStringLiteral("state")); });
         events.clear();
     }
@@ -167,7 +171,14 @@ void CanvasViaPatternTest::acceptLinearArrayReportsEveryVia() {
     QCOMPARE(f.canvas.selectedObjectKind(), 3);
     QCOMPARE(f.canvas.selectedObjectIndex(), 13);
     QCOMPARE(f.canvas.selectedTraceIndex(), -1);
-    QVERIFY(!f.canvas.notifyingViaPlacement());
+    QCOMPARE(f.canvas.reportCause(), EditCause::Edit);
+    // One report names the four VIAs the array placed.
+    QCOMPARE(f.records.size(), 1);
+    QCOMPARE(f.records.first().cause, EditCause::ViaPlacement);
+    const QList<ObjectRef> &added = f.records.first().added;
+    QCOMPARE(std::count_if(added.cbegin(), added.cend(), [](const ObjectRef &ref) { return ref.kind == ObjectKind::Via; }),
+             4);
+    QVERIFY(f.records.first().touches(ObjectKind::Pattern));
     // The VIAs are reported first, then selection, layer modified and state changed.
     QCOMPARE(f.events.mid(0, 4), (QList<QString>(4, QStringLiteral("via"))));
     QCOMPARE(f.events.mid(4, 3),

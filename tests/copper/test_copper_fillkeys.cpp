@@ -39,6 +39,8 @@ void clearFills(QList<ProjectImage> &layers) {
             a.has_precise_outline = false;
             a.precise_outline_path = QPainterPath();
             a.void_signature.clear();
+            // Nothing of an earlier fill is left to take over: the refill computes everything.
+            a.fill_cache.reset();
         }
         layer.setCopperAreas(areas);
     }
@@ -54,6 +56,12 @@ void compareFills(const QList<ProjectImage> &actual, const QList<ProjectImage> &
         for (qsizetype i = 0; i < a.size(); ++i) {
             const QString where = step + " / " + a.at(i).id;
             QVERIFY2(a.at(i).fill_error == e.at(i).fill_error, qPrintable(where + ": " + a.at(i).fill_error));
+            if (a.at(i).fill_warnings != e.at(i).fill_warnings) {
+                for (const QString &w : a.at(i).fill_warnings)
+                    qInfo("A %s", qPrintable(w));
+                for (const QString &w : e.at(i).fill_warnings)
+                    qInfo("E %s", qPrintable(w));
+            }
             QVERIFY2(a.at(i).fill_warnings == e.at(i).fill_warnings, qPrintable(where));
             QVERIFY2(a.at(i).fill_valid == e.at(i).fill_valid, qPrintable(where));
             QVERIFY2(a.at(i).refill_required == e.at(i).refill_required, qPrintable(where));

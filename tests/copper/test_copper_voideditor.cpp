@@ -556,7 +556,7 @@ void TestCopperVoidEditor::acceptedSetCommitsAsOneCanvasUndoStep() {
     canvas.layerEditor().setComponentInstances(&project.componentInstances());
     canvas.setActiveLayer(&project.layers()[0]);
     int modified = 0;
-    canvas.setLayerModifiedCallback([&](ProjectImage *) { ++modified; });
+    canvas.setLayerModifiedCallback([&](ProjectImage *, const EditRecord &) { ++modified; });
     const QList<CopperArea> before = project.layers().first().copperAreas();
 
     Editor e(project.layers().first(), CopperVoid::SeparationStroke, false, project.componentInstances());

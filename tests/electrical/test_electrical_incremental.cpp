@@ -11,6 +11,32 @@
 using namespace Electrical;
 
 // The incremental update against a full rebuild of the same edited project, edit after edit, on the real board.
+namespace {
+
+// Every copper area's fill of every layer, to compare the refill of an update with that of a full rebuild.
+QList<QPair<QString, QString>> fillsOf(const CADProject &project) {
+    QList<QPair<QString, QString>> fills;
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            QString text;
+            for (const QPointF &p : area.fill_path.toFillPolygon())
+                text += QStringLiteral("%1,%2;").arg(p.x(), 0, 'g', 12).arg(p.y(), 0, 'g', 12);
+            for (const QPolygonF &piece : area.fill_polygons)
+                text += QStringLiteral("|%1").arg(piece.size());
+            fills.append({layer.id() + QLatin1Char('/') + area.id, text});
+        }
+    }
+    return fills;
+}
+
+bool hasPlaneOrVoid(const ProjectImage &layer) {
+    const QList<CopperArea> &areas = layer.copperAreas();
+    return std::any_of(areas.cbegin(), areas.cend(),
+                       [](const CopperArea &area) { return area.ground_plane || area.copper_void; });
+}
+
+} // namespace
+
 class IncrementalTest : public QObject {
     Q_OBJECT
 
@@ -18,13 +44,15 @@ private slots:
     void initTestCase();
     void randomEditsMatchFullRebuilds_data();
     void randomEditsMatchFullRebuilds();
-    void editsThatChangeFillsAskForAFullRebuild();
+    void planeEditsWaitForAnUpdateWithoutBudget();
     void updatePastItsBudgetChangesNothing();
 
 private:
     QTemporaryDir m_dir;
     CADProject m_project;
-    QList<int> m_editableLayers; // copper CAD layers without GND planes or copper voids
+    QList<int> m_copperLayers; // copper CAD layers with traces
+    int m_planeLayer = -1;     // one of them with a plane
+    int m_plainLayer = -1;     // one without planes or copper voids
     RandomEdits m_edits{54};
 };
 
@@ -40,19 +68,17 @@ void IncrementalTest::initTestCase() {
         if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER") ||
             layer.traces().isEmpty())
             continue;
-        const QList<CopperArea> &areas = layer.copperAreas();
-        if (std::none_of(areas.cbegin(), areas.cend(),
-                         [](const CopperArea &area) { return area.ground_plane || area.copper_void; }))
-            m_editableLayers.append(i);
+        m_copperLayers.append(i);
+        (hasPlaneOrVoid(layer) ? m_planeLayer : m_plainLayer) = i;
     }
-    QVERIFY(m_editableLayers.size() >= 2);
+    QVERIFY(m_planeLayer >= 0 && m_plainLayer >= 0);
 }
 
 void IncrementalTest::randomEditsMatchFullRebuilds_data() {
     QTest::addColumn<bool>("withPlanes");
     QTest::addColumn<int>("edits");
+    // Edits on the planes' layers and VIAs every plane of the group takes in are refilled and followed too.
     QTest::newRow("the board as drawn") << true << 200;
-    // Without planes a VIA edit needs no refill either, and is followed incrementally too.
     QTest::newRow("the board without its planes") << false << 39;
 }
 
@@ -68,86 +94,110 @@ void IncrementalTest::randomEditsMatchFullRebuilds() {
     IncrementalConnectivity engine;
     engine.adopt(project);
     QVERIFY(engine.hasReference());
-    int updated = 0;
     int applied = 0;
+    int onPlanes = 0;
     QList<int> perKind(RandomEdits::kKinds, 0);
     QList<int> appliedPerKind(RandomEdits::kKinds, 0);
     for (int serial = 0; serial < edits; ++serial) {
-        const int layer = m_editableLayers.at(m_edits.random().bounded(int(m_editableLayers.size())));
+        const int layer = m_copperLayers.at(m_edits.random().bounded(int(m_copperLayers.size())));
         const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
         if (!m_edits.apply(project, layer, kind, serial))
             continue;
         ++applied;
         ++appliedPerKind[int(kind)];
+        onPlanes += hasPlaneOrVoid(project.layers().at(layer)) ? 1 : 0;
         engine.markLayerDirty(project.layers().at(layer).id());
         CADProject expected = project;
         RebuildStats stats;
         const IncrementalConnectivity::Outcome outcome = engine.update(project, &stats);
         const RebuildStats full = rebuildAll(expected);
+        const QByteArray where = QStringLiteral("edit %1 of kind %2").arg(serial).arg(int(kind)).toUtf8();
+        QVERIFY2(outcome != IncrementalConnectivity::Outcome::Deferred, where.constData());
         if (outcome == IncrementalConnectivity::Outcome::NeedsFullRebuild) {
             project = expected;
             engine.adopt(project);
         } else {
-            ++updated;
             ++perKind[int(kind)];
             QCOMPARE(counters(stats), counters(full));
+            QVERIFY2(fillsOf(project) == fillsOf(expected), where.constData());
         }
-        const QByteArray where = QStringLiteral("edit %1 of kind %2").arg(serial).arg(int(kind)).toUtf8();
         QVERIFY2(project.electricalConnections() == expected.electricalConnections(), where.constData());
     }
-    // Every kind of edit on a layer without fills went the incremental way, but a VIA edit on a board with planes
-    // (every plane fill of the group takes the VIAs in).
-    for (int k = 0; k < RandomEdits::kKinds; ++k) {
-        const RandomEdits::Kind kind = RandomEdits::Kind(k);
-        const bool via = kind == RandomEdits::Kind::ViaAdded || kind == RandomEdits::Kind::ViaMoved ||
-                         kind == RandomEdits::Kind::ViaDeleted;
-        if (withPlanes && via)
-            QCOMPARE(perKind.at(k), 0);
-        else
-            QCOMPARE(perKind.at(k), appliedPerKind.at(k));
-    }
+    // Every kind of edit went the incremental way.
+    QCOMPARE(perKind, appliedPerKind);
     QVERIFY(applied >= edits * 8 / 10);
-    QVERIFY(updated > applied / 2);
+    if (withPlanes)
+        QVERIFY(onPlanes > applied / 5);
+    // The fills followed edit by edit are those filled anew.
+    if (withPlanes) {
+        CADProject fresh = project;
+        for (ProjectImage &layer : fresh.layers()) {
+            QList<CopperArea> areas = layer.copperAreas();
+            for (CopperArea &area : areas) {
+                area.fill_cache.reset();
+                area.fill_signature.clear();
+                area.fill_valid = false;
+                area.fill_path = QPainterPath();
+                area.fill_polygons.clear();
+            }
+            layer.setCopperAreas(areas);
+        }
+        rebuildAll(fresh);
+        QCOMPARE(fillsOf(fresh), fillsOf(project));
+        QCOMPARE(fresh.electricalConnections(), project.electricalConnections());
+    }
 }
 
-void IncrementalTest::editsThatChangeFillsAskForAFullRebuild() {
+void IncrementalTest::planeEditsWaitForAnUpdateWithoutBudget() {
+    // A VIA moved on a plane's layer needs the plane refilled: an update within a frame's budget changes nothing and
+    // keeps its reference; one without a budget (a worker's) refills and follows it as a full rebuild would.
     CADProject project = m_project;
     IncrementalConnectivity engine;
     engine.adopt(project);
-    int planeLayer = -1;
-    for (int i = 0; i < project.layers().size() && planeLayer < 0; ++i) {
-        for (const CopperArea &area : project.layers().at(i).copperAreas())
-            planeLayer = area.ground_plane ? i : planeLayer;
-    }
-    QVERIFY(planeLayer >= 0);
-    QVERIFY(m_edits.apply(project, planeLayer, RandomEdits::Kind::ViaMoved, 1000));
+    QVERIFY(m_edits.apply(project, m_planeLayer, RandomEdits::Kind::ViaMoved, 1000));
     const QList<ElectricalConnection> before = project.electricalConnections();
-    QCOMPARE(engine.update(project), IncrementalConnectivity::Outcome::NeedsFullRebuild);
-    QCOMPARE(project.electricalConnections(), before);
-    QVERIFY(!engine.hasReference());
-    // A connection list changed behind its back is not taken either.
+    const QList<CopperArea> areasBefore = project.layers().at(m_planeLayer).copperAreas();
+    QVERIFY(engine.planeWorkPending(project));
+    QCOMPARE(engine.update(project, nullptr, 10.0), IncrementalConnectivity::Outcome::Deferred);
+    QVERIFY(project.electricalConnections().isSharedWith(before));
+    QVERIFY(project.layers().at(m_planeLayer).copperAreas().isSharedWith(areasBefore));
+    QVERIFY(engine.hasReference());
+
+    CADProject expected = project;
+    const RebuildStats full = rebuildAll(expected);
+    RebuildStats stats;
+    QCOMPARE(engine.update(project, &stats), IncrementalConnectivity::Outcome::Updated);
+    QCOMPARE(counters(stats), counters(full));
+    QCOMPARE(fillsOf(project), fillsOf(expected));
+    QCOMPARE(project.electricalConnections(), expected.electricalConnections());
+    QVERIFY(!engine.planeWorkPending(project));
+
+    // A connection list changed behind its back is not taken.
     engine.adopt(project);
     QList<ElectricalConnection> changed = project.electricalConnections();
     changed.removeLast();
     project.setElectricalConnections(changed);
     QCOMPARE(engine.update(project), IncrementalConnectivity::Outcome::NeedsFullRebuild);
+    QVERIFY(!engine.hasReference());
 }
 
 void IncrementalTest::updatePastItsBudgetChangesNothing() {
     // A trace drawn onto another one changes the records; an update without time for it leaves them as they were
-    // and asks for the full rebuild, which does change them.
+    // and keeps its reference, and the next update follows the edit.
     CADProject project = m_project;
     IncrementalConnectivity engine;
     engine.adopt(project);
-    QVERIFY(m_edits.apply(project, m_editableLayers.first(), RandomEdits::Kind::TraceDrawn, 2000));
+    QVERIFY(m_edits.apply(project, m_plainLayer, RandomEdits::Kind::TraceDrawn, 2000));
     const QList<ElectricalConnection> before = project.electricalConnections();
-    engine.markLayerDirty(project.layers().at(m_editableLayers.first()).id());
-    QCOMPARE(engine.update(project, nullptr, 0.0), IncrementalConnectivity::Outcome::NeedsFullRebuild);
+    engine.markLayerDirty(project.layers().at(m_plainLayer).id());
+    QCOMPARE(engine.update(project, nullptr, 0.0), IncrementalConnectivity::Outcome::Deferred);
     QVERIFY(project.electricalConnections().isSharedWith(before));
-    QVERIFY(!engine.hasReference());
+    QVERIFY(engine.hasReference());
     CADProject expected = project;
     rebuildAll(expected);
     QVERIFY(expected.electricalConnections() != before);
+    QCOMPARE(engine.update(project), IncrementalConnectivity::Outcome::Updated);
+    QCOMPARE(project.electricalConnections(), expected.electricalConnections());
 }
 
 QTEST_GUILESS_MAIN(IncrementalTest)

@@ -161,8 +161,9 @@ void TestPackageRealBoard::packageDigests_data() {
     QTest::addColumn<QString>("board");
     QTest::addColumn<QStringList>("digests"); // "file name sha256", in package order
     // The inner layers' copper clearance is cut into other contours since it is worked area by area and opened
-    // through balanced cuts (the region they cover is the same: test_manufacturing_copperclearance); every other
-    // file is as it was.
+    // through balanced cuts (the region they cover is the same: test_manufacturing_copperclearance), and their
+    // planes' rings come in one order, each from its lowest vertex, since the fill is put together from groups of
+    // cut-outs; every other file is as it was.
 
     QTest::newRow("video")
         << QStringLiteral("video.vlm.xz")
@@ -173,8 +174,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
-               QStringLiteral("Inner_Copper_L2.gbr 96be7e07fb0c9d2e735de46ec832d52787eb47e95c4f09232ffabb61c55fd285"),
-               QStringLiteral("Inner_Copper_L3.gbr ffb63ec0c244e2a69f920371fad8fd3fc037674c3a0a50cb4d5cc173ef717d77"),
+               QStringLiteral("Inner_Copper_L2.gbr 67688ba1903aa57fd707f0f412cc2af45f173554e8c9aaaa51eb948102bd49f0"),
+               QStringLiteral("Inner_Copper_L3.gbr 21e069f4492d7b6e8843a93076955b9720ab2cc5642227356af0209883a84d5a"),
                QStringLiteral("KiCad_demo.gbrjob f2f12e50d9e49dec8007f25f95bf95b8d09fd89e08d7188b92732601ef29af2c"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
                QStringLiteral("Top_Copper.gbr 1ce477cd3c2cca0cf90dc5f68c22e89d11c1873c9af0bfe02c3805e1be5e691b"),
@@ -182,7 +183,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr b4a4f3d5ed0964c179cf4f7051d1cc892bf5e7eb6f98cfc518028886079ce643"),
                QStringLiteral(
-                   "manufacturing_report.json 8e8e6127d1ac05cfaafbd770b71d8f034d65358dc8d99a0c137db31c22dde642"),
+                   "manufacturing_report.json 829a30767d12c270daf4df9fb2928d9a49e83cb0dbf8810a340b37f582a94cea"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
@@ -193,8 +194,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr 1810fea04ea09039d38ec09ed8bfa2480a05424382f782de5208806e91f8983b"),
-               QStringLiteral("Inner_Copper_L2.gbr 5a80537275e41023e12e0edcfb4d6430f8c169d985c7bab5eac4b20052cec427"),
-               QStringLiteral("Inner_Copper_L3.gbr 4c28a38b39729965e9173674d7340dbdd8f66d3f5a81ead575d0bdae1adcbd77"),
+               QStringLiteral("Inner_Copper_L2.gbr 10b1d898244bb2a163344f3d20cb65f82b4ded3de8f72022436dd7e7cbf1deca"),
+               QStringLiteral("Inner_Copper_L3.gbr 1d0711f04864f8d0f5c3fd14a21af3cb833f920752b41f982cca4618a6d86837"),
                QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
                QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
                QStringLiteral("Top_Copper.gbr 434cfc2caf820669bb88efd538a6f8e004f682ec436e2d0f981be55c448bb405"),
@@ -202,7 +203,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr 1a9ddccf1e8ea8855ba539f9dcc23edba1b52cb381d8950a1a2d798936ed1385"),
                QStringLiteral(
-                   "manufacturing_report.json 30017dc06aca961806c96ee56f47d39e6717b6c2b1b6cbbde5646e299527228f"),
+                   "manufacturing_report.json 416ac7a339d946e1514159bc8721fa7f0c94d7b3b054ae0c45de90c372f113c5"),
            };
 }
 

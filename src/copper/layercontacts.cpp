@@ -1,0 +1,434 @@
+#include "layercontacts.h"
+
+#include "coppergeometrycache.h"
+#include "copperlayerhelpers.h"
+#include "listchange.h"
+#include "perftrace.h"
+#include "uniformgrid.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+const QChar kUnitSeparator(0x001F);
+
+quint64 nextSerial() {
+    static std::atomic<quint64> serial{0};
+    return ++serial;
+}
+
+std::shared_ptr<const LayerContacts::Entry> entryOf(CopperContact contact) {
+    auto entry = std::make_shared<LayerContacts::Entry>();
+    entry->copper = CopperGeometry::regionFromPath(contact.copperPath, kFillFlatnessMillimeters);
+    contact.copperPath = QPainterPath();
+    entry->contact = std::move(contact);
+    entry->serial = nextSerial();
+    return entry;
+}
+
+std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperContact> &contact) {
+    return contact ? entryOf(*contact) : nullptr;
+}
+
+// For every record of `after`, its position in `before` when it is the same record there, else -1.
+template <typename T> QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &after) {
+    QList<qsizetype> from(after.size(), -1);
+    if (before.constData() == after.constData() && before.size() == after.size()) {
+        std::iota(from.begin(), from.end(), qsizetype(0));
+        return from;
+    }
+    const ListChange<T> change = compareLists(before, after, -1);
+    if (!change.ok)
+        return from;
+    for (qsizetype i = 0; i < change.head; ++i)
+        from[i] = i;
+    for (qsizetype k = 0; k < change.tail; ++k)
+        from[after.size() - 1 - k] = before.size() - 1 - k;
+    for (const qsizetype i : change.changedAt)
+        from[i] = -1;
+    return from;
+}
+
+// The ids of the VIAs that differ between the two lists (gone, new or changed).
+QSet<QString> changedViaIds(const QList<CADVia> &before, const QList<CADVia> &after) {
+    QSet<QString> ids;
+    if (before.constData() == after.constData() && before.size() == after.size())
+        return ids;
+    const ListChange<CADVia> change = compareLists(before, after, -1);
+    for (const CADVia &via : change.removed)
+        ids.insert(via.id);
+    for (const CADVia &via : change.added)
+        ids.insert(via.id);
+    if (!change.ok) {
+        // Ids that cannot be followed: every VIA of either list counts as changed.
+        for (const CADVia &via : before)
+            ids.insert(via.id);
+        for (const CADVia &via : after)
+            ids.insert(via.id);
+    }
+    return ids;
+}
+
+} // namespace
+
+bool LayerContacts::readsTheSame(const ProjectImage &layer, const QList<ProjectImage> &layers,
+                                 const QList<ViaLinking::Link> &viaLinks,
+                                 const QList<ComponentLibrary::ComponentInstance> *instances) const {
+    if (layer.id() != m_layerId || layer.layerKind() != m_kind || layer.gerberLayerType() != m_manufacturingType ||
+        layer.synchronizationGroupId() != m_group || layer.millimetersPerPixel() != m_millimetersPerPixel ||
+        layer.pixelToMillimeterTransform() != m_toMillimeters ||
+        layer.directionalCalibrationTransform() != m_calibration ||
+        layer.synchronizationTransform() != m_synchronization)
+        return false;
+    if (!layer.traces().isSharedWith(m_traces) || !layer.pads().isSharedWith(m_pads) ||
+        !layer.vias().isSharedWith(m_vias) || !viaLinks.isSharedWith(m_links))
+        return false;
+    if ((instances != nullptr) != m_hasInstances || (instances && !instances->isSharedWith(m_instances)))
+        return false;
+    if (layers.size() != m_others.size())
+        return false;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const ProjectImage &other = layers.at(i);
+        const OtherLayer &held = m_others.at(i);
+        if (other.id() != held.id || isCopperCadLayer(other) != held.copper ||
+            other.synchronizationGroupId() != held.group || other.synchronizationTransform() != held.synchronization ||
+            !other.vias().isSharedWith(held.vias))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &layer,
+                                                            const QList<ProjectImage> &layers,
+                                                            const QList<ViaLinking::Link> &viaLinks,
+                                                            const QList<ComponentLibrary::ComponentInstance> *instances,
+                                                            const std::shared_ptr<const LayerContacts> &previous) {
+    if (previous && previous->readsTheSame(layer, layers, viaLinks, instances))
+        return previous;
+    PerfTrace trace("copper.rules.contacts", 0.0);
+    auto made = std::shared_ptr<LayerContacts>(new LayerContacts);
+    LayerContacts &c = *made;
+    c.m_serial = nextSerial();
+    c.m_layerId = layer.id();
+    c.m_kind = layer.layerKind();
+    c.m_manufacturingType = layer.gerberLayerType();
+    c.m_group = layer.synchronizationGroupId();
+    c.m_millimetersPerPixel = layer.millimetersPerPixel();
+    c.m_toMillimeters = layer.pixelToMillimeterTransform();
+    c.m_calibration = layer.directionalCalibrationTransform();
+    c.m_synchronization = layer.synchronizationTransform();
+    c.m_traces = layer.traces();
+    c.m_pads = layer.pads();
+    c.m_vias = layer.vias();
+    c.m_links = viaLinks;
+    c.m_hasInstances = instances != nullptr;
+    if (instances)
+        c.m_instances = *instances;
+    for (const ProjectImage &other : layers)
+        c.m_others.append({other.id(), isCopperCadLayer(other), other.synchronizationGroupId(),
+                           other.synchronizationTransform(), other.vias()});
+
+    // What the collection before this one made (the last one that had no problem), when it read the same layer
+    // in the same frame: its entries are taken over for the objects that are the same.
+    const LayerContacts *base =
+        previous ? (previous->m_error.isEmpty() ? previous.get() : previous->m_base.get()) : nullptr;
+    if (base && (base->m_layerId != c.m_layerId || base->m_group != c.m_group ||
+                 base->m_millimetersPerPixel != c.m_millimetersPerPixel || base->m_toMillimeters != c.m_toMillimeters ||
+                 base->m_calibration != c.m_calibration || base->m_synchronization != c.m_synchronization))
+        base = nullptr;
+    const QString &layerId = c.m_layerId;
+    const QString &group = c.m_group;
+
+    // 1. Layers by id; 2. the VIAs of other layers linked to one of this layer without a through stack.
+    const QHash<QString, int> layerIndex = layerIndexById(layers);
+    c.m_covered = viasLinkedToLayer(layer, layers, layerIndex, viaLinks);
+
+    // 3. Physical VIAs: a link's contact stands while the link, its MASTER VIA and the MASTER layer's frame do.
+    const QList<qsizetype> linkFrom =
+        base ? unchangedPositions(base->m_links, viaLinks) : QList<qsizetype>(viaLinks.size(), -1);
+    QHash<int, QSet<QString>> changedMasters; // MASTER layer -> VIAs changed since the base
+    QHash<int, bool> masterFrameKept;
+    const auto masterViaKept = [&](int masterIndex, const QString &viaId) {
+        const OtherLayer &now = c.m_others.at(masterIndex);
+        if (!base || masterIndex >= base->m_others.size() || base->m_others.at(masterIndex).id != now.id)
+            return false;
+        auto frame = masterFrameKept.find(masterIndex);
+        if (frame == masterFrameKept.end())
+            frame = masterFrameKept.insert(masterIndex,
+                                           base->m_others.at(masterIndex).synchronization == now.synchronization);
+        if (!*frame)
+            return false;
+        auto changed = changedMasters.find(masterIndex);
+        if (changed == changedMasters.end())
+            changed = changedMasters.insert(masterIndex, changedViaIds(base->m_others.at(masterIndex).vias, now.vias));
+        return !changed->contains(viaId);
+    };
+    QHash<int, QHash<QString, int>> viaPositions;
+    const auto masterVia = [&](int masterIndex, const QString &viaId) -> const CADVia * {
+        auto it = viaPositions.find(masterIndex);
+        if (it == viaPositions.end()) {
+            QHash<QString, int> positions;
+            const QList<CADVia> &vias = layers.at(masterIndex).vias();
+            for (int v = 0; v < vias.size(); ++v) {
+                if (!positions.contains(vias.at(v).id))
+                    positions.insert(vias.at(v).id, v);
+            }
+            it = viaPositions.insert(masterIndex, positions);
+        }
+        const int at = it->value(viaId, -1);
+        return at >= 0 ? &layers.at(masterIndex).vias().at(at) : nullptr;
+    };
+    c.m_linkEntries.resize(viaLinks.size());
+    for (qsizetype l = 0; l < viaLinks.size(); ++l) {
+        const ViaLinking::Link &link = viaLinks.at(l);
+        if (!link.through_stack || link.synchronization_group_id != group)
+            continue;
+        const ThroughViaStackLayer *recipe = layerRecipe(link, layerId);
+        if (!recipe) {
+            c.m_error = QStringLiteral("Physical VIA is missing a layer recipe: ") + link.id;
+            break;
+        }
+        const int masterIndex = layerIndex.value(link.master_layer_id, -1);
+        c.m_physical.insert(link.id);
+        if (linkFrom.at(l) >= 0 && masterIndex >= 0 && masterViaKept(masterIndex, link.master_via_id)) {
+            c.m_linkEntries[l] = base->m_linkEntries.at(linkFrom.at(l));
+            continue;
+        }
+        const CADVia *master = masterIndex >= 0 ? masterVia(masterIndex, link.master_via_id) : nullptr;
+        if (!master) {
+            c.m_error = QStringLiteral("Missing physical VIA or alignment: ") + link.id;
+            break;
+        }
+        QString error;
+        c.m_linkEntries[l] = entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master, &error));
+        if (!error.isEmpty()) {
+            c.m_error = error;
+            break;
+        }
+    }
+
+    if (c.m_error.isEmpty()) {
+        // 4. Plain VIAs of this layer.
+        const QList<qsizetype> viaFrom =
+            base ? unchangedPositions(base->m_vias, c.m_vias) : QList<qsizetype>(c.m_vias.size(), -1);
+        c.m_viaEntries.resize(c.m_vias.size());
+        c.m_viaPhysical.resize(c.m_vias.size());
+        for (qsizetype v = 0; v < c.m_vias.size(); ++v) {
+            const CADVia &via = c.m_vias.at(v);
+            const bool physical = c.m_physical.contains(via.inter_layer_link_id);
+            c.m_viaPhysical[v] = physical;
+            if (physical)
+                continue;
+            if (viaFrom.at(v) >= 0 && !base->m_viaPhysical.at(viaFrom.at(v)))
+                c.m_viaEntries[v] = base->m_viaEntries.at(viaFrom.at(v));
+            else
+                c.m_viaEntries[v] = entryOf(plainViaContact(layer, via));
+        }
+
+        // 5. Every VIA of another copper layer of this board must belong to a physical VIA or be linked here. Where
+        // the physical and linked VIAs are those of the base, which had no such VIA, only the changed VIAs can be.
+        const bool sameCoverage = base && base->m_physical == c.m_physical && base->m_covered == c.m_covered &&
+                                  base->m_others.size() == c.m_others.size();
+        for (int i = 0; i < layers.size() && c.m_error.isEmpty(); ++i) {
+            const OtherLayer &other = c.m_others.at(i);
+            if (other.id == layerId || !other.copper || other.group != group)
+                continue;
+            const auto uncovered = [&](const CADVia &via) {
+                return !c.m_physical.contains(via.inter_layer_link_id) &&
+                       !c.m_covered.contains(other.id + kUnitSeparator + via.id);
+            };
+            if (sameCoverage && base->m_others.at(i).id == other.id) {
+                const QSet<QString> changed = changedViaIds(base->m_others.at(i).vias, other.vias);
+                if (changed.isEmpty())
+                    continue;
+                bool any = false;
+                for (const CADVia &via : other.vias) {
+                    if (changed.contains(via.id) && uncovered(via)) {
+                        any = true;
+                        break;
+                    }
+                }
+                if (!any)
+                    continue;
+            }
+            for (const CADVia &via : other.vias) {
+                if (uncovered(via)) {
+                    c.m_error = QStringLiteral("VIA on another layer requires a physical layer recipe: ") + via.id;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (c.m_error.isEmpty()) {
+        // 6. Finished traces; 7. standalone pads.
+        const QList<qsizetype> traceFrom =
+            base ? unchangedPositions(base->m_traces, c.m_traces) : QList<qsizetype>(c.m_traces.size(), -1);
+        c.m_traceEntries.resize(c.m_traces.size());
+        for (qsizetype t = 0; t < c.m_traces.size(); ++t)
+            c.m_traceEntries[t] = traceFrom.at(t) >= 0 ? base->m_traceEntries.at(traceFrom.at(t))
+                                                       : entryOf(traceContact(layer, c.m_traces.at(t)));
+        const QList<qsizetype> padFrom =
+            base ? unchangedPositions(base->m_pads, c.m_pads) : QList<qsizetype>(c.m_pads.size(), -1);
+        c.m_padEntries.resize(c.m_pads.size());
+        for (qsizetype p = 0; p < c.m_pads.size(); ++p)
+            c.m_padEntries[p] =
+                padFrom.at(p) >= 0 ? base->m_padEntries.at(padFrom.at(p)) : entryOf(padContact(layer, c.m_pads.at(p)));
+
+        // 8. Pads of placed components; a drilled pad anywhere is not modelled.
+        if (instances) {
+            const bool sameInstances = base && base->m_hasInstances && base->m_instances.isSharedWith(*instances);
+            const QList<qsizetype> instanceFrom = base && base->m_hasInstances
+                                                      ? unchangedPositions(base->m_instances, *instances)
+                                                      : QList<qsizetype>(instances->size(), -1);
+            c.m_instanceEntries.resize(instances->size());
+            for (qsizetype k = 0; k < instances->size(); ++k) {
+                const ComponentLibrary::ComponentInstance &instance = instances->at(k);
+                // The base had no drilled pad: only a changed component can have one.
+                if (!sameInstances && instanceFrom.at(k) < 0) {
+                    c.m_error = drilledFootprintPadText(instance);
+                    if (!c.m_error.isEmpty())
+                        break;
+                }
+                if (instance.layer_id != layerId)
+                    continue;
+                if (instanceFrom.at(k) >= 0) {
+                    c.m_instanceEntries[k] = base->m_instanceEntries.at(instanceFrom.at(k));
+                } else {
+                    for (const CopperContact &contact : footprintPadContacts(instance))
+                        c.m_instanceEntries[k].append(entryOf(contact));
+                }
+            }
+            // A drilled pad of an earlier component is the one named.
+            if (!c.m_error.isEmpty()) {
+                for (const ComponentLibrary::ComponentInstance &instance : *instances) {
+                    const QString text = drilledFootprintPadText(instance);
+                    if (!text.isEmpty()) {
+                        c.m_error = text;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    if (!c.m_error.isEmpty()) {
+        // Nothing of a collection with a problem is read; the next one starts from the last one without.
+        c.m_linkEntries.clear();
+        c.m_viaEntries.clear();
+        c.m_viaPhysical.clear();
+        c.m_traceEntries.clear();
+        c.m_padEntries.clear();
+        c.m_instanceEntries.clear();
+        c.m_base = previous ? (previous->m_error.isEmpty() ? previous : previous->m_base) : nullptr;
+        return made;
+    }
+
+    for (const QList<std::shared_ptr<const Entry>> *segment :
+         {&c.m_linkEntries, &c.m_viaEntries, &c.m_traceEntries, &c.m_padEntries}) {
+        for (const std::shared_ptr<const Entry> &entry : *segment) {
+            if (entry)
+                c.m_entries.append(entry);
+        }
+    }
+    for (const QList<std::shared_ptr<const Entry>> &pads : std::as_const(c.m_instanceEntries))
+        c.m_entries += pads;
+    if (base) {
+        // Entries made here have serials after this collection's own; the base's entries not taken over are gone.
+        c.m_madeFrom = base->m_serial;
+        std::vector<quint64> kept;
+        kept.reserve(size_t(c.m_entries.size()));
+        for (const std::shared_ptr<const Entry> &entry : std::as_const(c.m_entries)) {
+            if (entry->serial > c.m_serial) {
+                c.m_changedBounds.append(entry->contact.bounds);
+                c.m_changedKeys.append(entry->contact.key);
+            } else {
+                kept.push_back(entry->serial);
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        for (const std::shared_ptr<const Entry> &entry : std::as_const(base->m_entries)) {
+            if (!std::binary_search(kept.cbegin(), kept.cend(), entry->serial)) {
+                c.m_changedBounds.append(entry->contact.bounds);
+                c.m_changedKeys.append(entry->contact.key);
+            }
+        }
+    }
+    c.index();
+    c.analyse();
+    return made;
+}
+
+void LayerContacts::index() {
+    QList<QRectF> boxes;
+    boxes.reserve(m_entries.size());
+    for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries)) {
+        const CopperContact &contact = entry->contact;
+        boxes.append(contact.bounds);
+        m_carriesNets = m_carriesNets || !contact.net.isEmpty();
+        m_largestReach = std::max({m_largestReach, contact.radius, contact.passageClearance});
+    }
+    m_grid = std::make_shared<const UniformGrid>(boxes);
+}
+
+QList<int> LayerContacts::near(const QRectF &box) const {
+    if (!m_grid)
+        return {};
+    UniformGrid::Scratch scratch;
+    QList<int> found;
+    for (const int i : m_grid->candidates(box, scratch)) {
+        const QRectF &bounds = m_entries.at(i)->contact.bounds;
+        if (bounds.left() <= box.right() && box.left() <= bounds.right() && bounds.top() <= box.bottom() &&
+            box.top() <= bounds.bottom())
+            found.append(i);
+    }
+    return found;
+}
+
+QList<int> LayerContacts::indicesOfKey(const QString &key) const {
+    std::call_once(m_keysMade, [this] {
+        m_keys.reserve(m_entries.size());
+        for (int i = 0; i < m_entries.size(); ++i)
+            m_keys[m_entries.at(i)->contact.key].append(i);
+    });
+    return m_keys.value(key);
+}
+
+const QString &LayerContacts::rootNet(int i) const {
+    static const QString none;
+    return m_rootNet.isEmpty() ? none : m_rootNet.at(i);
+}
+
+bool LayerContacts::rootConflict(int i) const {
+    return !m_rootConflict.isEmpty() && m_rootConflict.at(i);
+}
+
+int LayerContacts::root(int i) const {
+    return m_root.isEmpty() ? i : m_root.at(i);
+}
+
+void LayerContacts::analyse() {
+    // Without a confirmed net no root carries one and no two roots conflict: the union-find would change nothing
+    // that the fills read.
+    if (!m_carriesNets)
+        return;
+    QList<const CopperContact *> contacts;
+    QList<const CopperGeometry::Region *> copper;
+    contacts.reserve(m_entries.size());
+    copper.reserve(m_entries.size());
+    for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries)) {
+        contacts.append(&entry->contact);
+        copper.append(&entry->copper);
+    }
+    TouchingContacts joined = joinTouchingContacts(contacts, copper);
+    m_root = std::move(joined.root);
+    m_rootNet = std::move(joined.rootNet);
+    m_rootConflict = std::move(joined.rootConflict);
+    for (const LayerContactAnalysis::Conflict &conflict : std::as_const(joined.conflicts))
+        m_conflicts.append({conflict.root, conflict.message});
+}

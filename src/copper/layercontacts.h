@@ -1,0 +1,133 @@
+#pragma once
+
+#include "coppercontacts.h"
+#include "polygonregion.h"
+
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QTransform>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class UniformGrid;
+
+// The contacts of one CAD copper layer as the copper rules fills of its areas read them: exactly those of
+// collectCopperContacts, in its order and with its first problem, each with its copper flattened, and how the
+// touching ones carry their confirmed nets (the union-find of analyseLayerContacts). Collected again after an
+// edit from the collection before, only the contacts whose objects (or MASTER VIAs, or links) changed are made
+// anew; the others are the very entries they were. Immutable once made; the fills of the layer's areas and every
+// copy of them share it, from any thread.
+class LayerContacts {
+public:
+    struct Entry {
+        CopperContact contact; // its copper path left out: `copper` is its flattened form
+        CopperGeometry::Region copper;
+        quint64 serial = 0; // unique for the run: an entry made anew has a new one
+    };
+
+    static std::shared_ptr<const LayerContacts> collect(const ProjectImage &layer, const QList<ProjectImage> &layers,
+                                                        const QList<ViaLinking::Link> &viaLinks,
+                                                        const QList<ComponentLibrary::ComponentInstance> *instances,
+                                                        const std::shared_ptr<const LayerContacts> &previous);
+
+    // Whether a collection from these inputs would read exactly what this one read (the same lists, frames and
+    // layers): then this one is it.
+    bool readsTheSame(const ProjectImage &layer, const QList<ProjectImage> &layers,
+                      const QList<ViaLinking::Link> &viaLinks,
+                      const QList<ComponentLibrary::ComponentInstance> *instances) const;
+
+    const QString &error() const { return m_error; }
+    const QList<std::shared_ptr<const Entry>> &entries() const { return m_entries; }
+    quint64 serial() const { return m_serial; }
+
+    // Positions (ascending) of the contacts whose bounds meet the box.
+    QList<int> near(const QRectF &box) const;
+    // The positions (ascending) of the contacts with the key.
+    QList<int> indicesOfKey(const QString &key) const;
+    // Whether some contact carries a confirmed net (else no two touching contacts carry one between them).
+    bool carriesNets() const { return m_carriesNets; }
+    // The largest radius and passage clearance of the contacts (how far a contact's cut-out reaches past its box).
+    double largestReach() const { return m_largestReach; }
+
+    // The collection this one was made from (its serial; 0 when made from nothing) and what differs from it: the
+    // bounds and keys of the contacts that came, went or were made anew.
+    quint64 madeFrom() const { return m_madeFrom; }
+    const QList<QRectF> &changedBounds() const { return m_changedBounds; }
+    const QStringList &changedKeys() const { return m_changedKeys; }
+
+    // Of the union-find of touching contacts: per contact the net and conflict of its root and its root, and the
+    // conflicts in the order the plain pairwise loop meets them. Empty nets and no conflicts when no contact carries
+    // a net.
+    const QString &rootNet(int i) const;
+    bool rootConflict(int i) const;
+    int root(int i) const;
+    struct Conflict {
+        int root = -1;
+        QString message;
+    };
+    const QList<Conflict> &conflicts() const { return m_conflicts; }
+
+private:
+    struct OtherLayer {
+        QString id;
+        bool copper = false;
+        QString group;
+        QTransform synchronization;
+        QList<CADVia> vias;
+    };
+
+    void analyse();
+    void index();
+
+    QString m_error;
+    quint64 m_serial = 0;
+    quint64 m_madeFrom = 0;
+    QList<QRectF> m_changedBounds;
+    QStringList m_changedKeys;
+    // The last collection without a problem, from which the next one is made (this one when it had none).
+    std::shared_ptr<const LayerContacts> m_base;
+
+    // What it read.
+    QString m_layerId;
+    QString m_kind;
+    QString m_manufacturingType;
+    QString m_group;
+    double m_millimetersPerPixel = 0.0;
+    QTransform m_toMillimeters;
+    QTransform m_calibration;
+    QTransform m_synchronization;
+    QList<CADTrace> m_traces;
+    QList<CADPad> m_pads;
+    QList<CADVia> m_vias;
+    QList<ViaLinking::Link> m_links;
+    bool m_hasInstances = false;
+    QList<ComponentLibrary::ComponentInstance> m_instances;
+    QList<OtherLayer> m_others; // every layer of the list, in order
+    QSet<QString> m_physical;   // the physical VIAs of the board
+    QSet<QString> m_covered;    // layer id U+001F VIA id of the VIAs linked here without a through stack
+
+    // Per source object, its contacts (null where it has none).
+    QList<std::shared_ptr<const Entry>> m_linkEntries;            // per link
+    QList<std::shared_ptr<const Entry>> m_viaEntries;             // per VIA of the layer
+    QList<bool> m_viaPhysical;                                    // the VIA belongs to a physical VIA
+    QList<std::shared_ptr<const Entry>> m_traceEntries;           // per trace
+    QList<std::shared_ptr<const Entry>> m_padEntries;             // per pad
+    QList<QList<std::shared_ptr<const Entry>>> m_instanceEntries; // per placed component
+
+    QList<std::shared_ptr<const Entry>> m_entries; // in collectCopperContacts order
+    bool m_carriesNets = false;
+    double m_largestReach = 0.0;
+    std::shared_ptr<const UniformGrid> m_grid;
+    mutable std::once_flag m_keysMade;
+    mutable QHash<QString, QList<int>> m_keys;
+
+    QList<QString> m_rootNet;
+    QList<bool> m_rootConflict;
+    QList<int> m_root;
+    QList<Conflict> m_conflicts;
+};

@@ -1,0 +1,430 @@
+#include "planegeometry.h"
+
+#include "polygonboolean.h"
+#include "uniformgrid.h"
+#include "workerpool.h"
+
+#include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace CopperGeometry {
+
+namespace {
+
+// Groups this large or more are united on the pool side by side.
+constexpr qsizetype kParallelGroups = 8;
+
+bool boxesMeet(const QRectF &a, const QRectF &b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+QRectF grownBy(const QRectF &box, double d) {
+    return box.adjusted(-d, -d, d, d);
+}
+
+bool segmentMeetsBox(const QPointF &a, const QPointF &b, const QRectF &box) {
+    return std::min(a.x(), b.x()) <= box.right() && std::max(a.x(), b.x()) >= box.left() &&
+           std::min(a.y(), b.y()) <= box.bottom() && std::max(a.y(), b.y()) >= box.top();
+}
+
+QRectF ringBox(const QPolygonF &ring) {
+    return ring.boundingRect();
+}
+
+// Two cut-outs closer than this may share a point once their coordinates are rounded to the scale's steps.
+double reachOf(double scale) {
+    return 2.0 / scale;
+}
+
+bool vertexPrecedes(const QPointF &a, const QPointF &b) {
+    if (a.y() != b.y())
+        return a.y() < b.y();
+    return a.x() < b.x();
+}
+
+Region canonicalRegion(Region region) {
+    for (QPolygonF &ring : region.rings)
+        ring = canonicalRing(ring);
+    std::sort(region.rings.begin(), region.rings.end(), ringPrecedes);
+    return region;
+}
+
+bool piecePrecedes(const Region &a, const Region &b) {
+    return ringPrecedes(a.rings.first(), b.rings.first());
+}
+
+QPolygonF reversedRing(const QPolygonF &ring) {
+    QPolygonF reversed(ring.crbegin(), ring.crend());
+    return canonicalRing(reversed);
+}
+
+} // namespace
+
+QPolygonF canonicalRing(const QPolygonF &ring) {
+    if (ring.size() < 2)
+        return ring;
+    const auto lowest = std::min_element(ring.cbegin(), ring.cend(), vertexPrecedes);
+    if (lowest == ring.cbegin())
+        return ring;
+    QPolygonF rotated;
+    rotated.reserve(ring.size());
+    rotated.append(QPolygonF(lowest, ring.cend()));
+    rotated.append(QPolygonF(ring.cbegin(), lowest));
+    return rotated;
+}
+
+bool ringPrecedes(const QPolygonF &a, const QPolygonF &b) {
+    if (a.isEmpty() || b.isEmpty())
+        return a.size() < b.size();
+    if (a.first() != b.first())
+        return vertexPrecedes(a.first(), b.first());
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    for (qsizetype i = 1; i < a.size(); ++i) {
+        if (a.at(i) != b.at(i))
+            return vertexPrecedes(a.at(i), b.at(i));
+    }
+    return false;
+}
+
+struct PlaneGeometry::Group {
+    enum class Place { Interior, Boundary, Outside };
+    QList<int> cuts; // positions in the cut list it was made from, by key order
+    QStringList keys;
+    QRectF box;   // of its cuts
+    QRectF reach; // the box grown by the rounding reach
+    Place place = Place::Outside;
+    Region united; // the cuts united, rings in the one form
+    // Inside the outline: its rings as rings of the copper (turned the other way), and what it takes out.
+    QList<QPolygonF> copperRings;
+    QList<Region> pieces;
+};
+
+struct PlaneGeometry::Outer {
+    std::vector<std::shared_ptr<const Group>> boundary; // the groups it was made from
+    Region region;                                      // the outline less those groups, rings in the one form
+    std::shared_ptr<const RegionIndex> index;
+    int topLevel = 0;
+    QList<Region> pieces; // what the groups take out of the outline
+};
+
+namespace {
+
+using Group = PlaneGeometry::Group;
+using Outer = PlaneGeometry::Outer;
+
+std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> members, double scale,
+                                       const RegionIndex &outline) {
+    auto group = std::make_shared<Group>();
+    std::sort(members.begin(), members.end(), [&cuts](int a, int b) { return cuts.at(a).key < cuts.at(b).key; });
+    group->cuts = members;
+    QList<Region> regions;
+    regions.reserve(members.size());
+    bool first = true;
+    for (const int c : std::as_const(members)) {
+        const PlaneCut &cut = cuts.at(c);
+        group->keys.append(cut.key);
+        regions.append(cut.region);
+        group->box = first ? cut.box : group->box.united(cut.box);
+        first = false;
+    }
+    group->reach = grownBy(group->box, reachOf(scale));
+    group->united = canonicalRegion(unite(regions, scale));
+
+    // Clear of every edge of the outline, the group lies wholly inside it or wholly outside.
+    std::vector<std::pair<QPointF, QPointF>> edges;
+    outline.edgesNear(group->reach, edges);
+    const bool touchesEdge = std::any_of(edges.cbegin(), edges.cend(), [&group](const auto &edge) {
+        return segmentMeetsBox(edge.first, edge.second, group->reach);
+    });
+    if (touchesEdge)
+        group->place = Group::Place::Boundary;
+    else if (outline.containsPoint(group->box.center()))
+        group->place = Group::Place::Interior;
+    else
+        group->place = Group::Place::Outside;
+
+    if (group->place == Group::Place::Interior && !group->united.isEmpty()) {
+        for (const QPolygonF &ring : std::as_const(group->united.rings))
+            group->copperRings.append(reversedRing(ring));
+        group->pieces = regionPieces(group->united);
+        std::sort(group->pieces.begin(), group->pieces.end(), piecePrecedes);
+    }
+    return group;
+}
+
+std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
+                                       std::vector<std::shared_ptr<const Group>> boundary) {
+    auto outer = std::make_shared<Outer>();
+    QList<Region> clips;
+    for (const std::shared_ptr<const Group> &group : boundary)
+        clips.append(group->united);
+    outer->boundary = std::move(boundary);
+    if (clips.isEmpty()) {
+        outer->region = canonicalRegion(outline);
+    } else {
+        // The copper the groups leave and what they take out of the outline, from one boolean.
+        auto [copper, taken] = subtractAndIntersectAll(outline, clips, scale);
+        outer->region = canonicalRegion(std::move(copper));
+        outer->pieces = regionPieces(taken);
+        std::sort(outer->pieces.begin(), outer->pieces.end(), piecePrecedes);
+    }
+    outer->index = std::make_shared<const RegionIndex>(outer->region);
+    outer->topLevel = classifyRings(outer->region.rings).topLevelCount();
+    return outer;
+}
+
+// The connected parts of the cuts (by their reach boxes meeting), each as positions in the cut list.
+QList<QList<int>> connectedCuts(const QList<PlaneCut> &cuts, const QList<int> &which, double scale) {
+    QList<QRectF> boxes;
+    boxes.reserve(which.size());
+    for (const int c : which)
+        boxes.append(grownBy(cuts.at(c).box, reachOf(scale)));
+    const UniformGrid grid(boxes);
+    QList<int> parent(which.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto find = [&parent](int i) {
+        while (parent[i] != i) {
+            parent[i] = parent[parent[i]];
+            i = parent[i];
+        }
+        return i;
+    };
+    UniformGrid::Scratch scratch;
+    for (int i = 0; i < which.size(); ++i) {
+        for (const int k : grid.candidates(boxes.at(i), scratch)) {
+            if (k != i && boxesMeet(boxes.at(i), boxes.at(k)))
+                parent[find(i)] = find(k);
+        }
+    }
+    QHash<int, int> partOfRoot;
+    QList<QList<int>> parts;
+    for (int i = 0; i < which.size(); ++i) {
+        const int root = find(i);
+        auto it = partOfRoot.find(root);
+        if (it == partOfRoot.end()) {
+            it = partOfRoot.insert(root, int(parts.size()));
+            parts.append(QList<int>());
+        }
+        parts[it.value()].append(which.at(i));
+    }
+    return parts;
+}
+
+} // namespace
+
+std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, double scale,
+                                                         const QList<PlaneCut> &cuts, const PlaneGeometry *previous) {
+    std::shared_ptr<PlaneGeometry> plane(new PlaneGeometry);
+    plane->m_outline = outline;
+    plane->m_scale = scale;
+    const bool fromPrevious = previous && previous->m_scale == scale && previous->m_outline.rings == outline.rings;
+    plane->m_outlineIndex = fromPrevious ? previous->m_outlineIndex : std::make_shared<const RegionIndex>(outline);
+    plane->m_cuts = cuts;
+    plane->m_cutIndex.reserve(cuts.size());
+    for (int i = 0; i < cuts.size(); ++i)
+        plane->m_cutIndex.insert(cuts.at(i).key, i);
+
+    // The groups that no changed cut reaches stay as they were; the cuts of the others and the changed cuts are
+    // grouped again.
+    QList<int> regroup;
+    std::vector<std::shared_ptr<const Group>> kept;
+    if (fromPrevious) {
+        QSet<int> affected;
+        QList<int> fresh; // new or changed cuts
+        for (int i = 0; i < cuts.size(); ++i) {
+            const PlaneCut &cut = cuts.at(i);
+            const int was = previous->m_cutIndex.value(cut.key, -1);
+            if (was >= 0) {
+                const PlaneCut &old = previous->m_cuts.at(was);
+                if (old.region.rings.constData() == cut.region.rings.constData() &&
+                    old.region.rings.size() == cut.region.rings.size() && old.box == cut.box)
+                    continue;
+                affected.insert(previous->m_groupOfCut.value(cut.key));
+            }
+            fresh.append(i);
+        }
+        for (const PlaneCut &old : previous->m_cuts) {
+            if (!plane->m_cutIndex.contains(old.key))
+                affected.insert(previous->m_groupOfCut.value(old.key));
+        }
+        if (previous->m_groupGrid) {
+            UniformGrid::Scratch scratch;
+            for (const int i : std::as_const(fresh)) {
+                const QRectF reach = grownBy(cuts.at(i).box, reachOf(scale));
+                for (const int g : previous->m_groupGrid->candidates(reach, scratch)) {
+                    if (boxesMeet(previous->m_groups[size_t(g)]->reach, reach))
+                        affected.insert(g);
+                }
+            }
+        }
+        QSet<int> taken;
+        for (const int g : std::as_const(affected)) {
+            for (const QString &key : previous->m_groups[size_t(g)]->keys) {
+                const int now = plane->m_cutIndex.value(key, -1);
+                if (now >= 0 && !taken.contains(now)) {
+                    taken.insert(now);
+                    regroup.append(now);
+                }
+            }
+        }
+        for (const int i : std::as_const(fresh)) {
+            if (!taken.contains(i)) {
+                taken.insert(i);
+                regroup.append(i);
+            }
+        }
+        for (size_t g = 0; g < previous->m_groups.size(); ++g) {
+            if (!affected.contains(int(g)))
+                kept.push_back(previous->m_groups[g]);
+        }
+    } else {
+        regroup.resize(cuts.size());
+        std::iota(regroup.begin(), regroup.end(), 0);
+    }
+
+    const QList<QList<int>> parts = connectedCuts(cuts, regroup, scale);
+    std::vector<std::shared_ptr<const Group>> made(size_t(parts.size()));
+    const RegionIndex &outlineIndex = *plane->m_outlineIndex;
+    const auto build = [&](int p) { made[size_t(p)] = makeGroup(cuts, parts.at(p), scale, outlineIndex); };
+    std::vector<int> order(size_t(parts.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (parts.size() >= kParallelGroups)
+        QtConcurrent::blockingMap(workerPool(), order, build);
+    else
+        std::for_each(order.begin(), order.end(), build);
+
+    // Groups in the order of their first cut's key, so that the geometry does not depend on how it was reached.
+    plane->m_groups = std::move(kept);
+    plane->m_groups.insert(plane->m_groups.end(), made.begin(), made.end());
+    std::sort(plane->m_groups.begin(), plane->m_groups.end(),
+              [](const auto &a, const auto &b) { return a->keys.first() < b->keys.first(); });
+    QList<QRectF> reaches;
+    reaches.reserve(qsizetype(plane->m_groups.size()));
+    for (int g = 0; g < int(plane->m_groups.size()); ++g) {
+        const Group &group = *plane->m_groups[size_t(g)];
+        reaches.append(group.reach);
+        for (const QString &key : group.keys)
+            plane->m_groupOfCut.insert(key, g);
+    }
+    plane->m_groupGrid = std::make_shared<const UniformGrid>(reaches);
+
+    std::vector<std::shared_ptr<const Group>> boundary;
+    for (const std::shared_ptr<const Group> &group : plane->m_groups) {
+        if (group->place == Group::Place::Boundary)
+            boundary.push_back(group);
+    }
+    if (fromPrevious && previous->m_outer && previous->m_outer->boundary == boundary)
+        plane->m_outer = previous->m_outer;
+    else
+        plane->m_outer = makeOuter(outline, scale, std::move(boundary));
+    plane->assemble();
+    return plane;
+}
+
+void PlaneGeometry::assemble() {
+    m_rings = m_outer->region.rings;
+    m_interior.clear();
+    QList<QRectF> boxes;
+    for (int g = 0; g < int(m_groups.size()); ++g) {
+        const Group &group = *m_groups[size_t(g)];
+        if (group.place != Group::Place::Interior || group.copperRings.isEmpty())
+            continue;
+        m_interior.push_back(g);
+        boxes.append(group.box);
+        m_rings += group.copperRings;
+    }
+    m_interiorGrid = std::make_shared<const UniformGrid>(boxes);
+    std::sort(m_rings.begin(), m_rings.end(), ringPrecedes);
+    m_topLevel = m_outer->topLevel;
+}
+
+QList<Region> PlaneGeometry::cutPieces() const {
+    QList<Region> holes;
+    for (const int g : m_interior)
+        holes += m_groups[size_t(g)]->pieces;
+    std::sort(holes.begin(), holes.end(), piecePrecedes);
+    return m_outer->pieces + holes;
+}
+
+bool PlaneGeometry::containsPoint(const QPointF &point) const {
+    bool inside = m_outer->index->containsPoint(point);
+    for (const int k : m_interiorGrid->candidates(QRectF(point, point))) {
+        const Group &group = *m_groups[size_t(m_interior.at(k))];
+        if (group.box.contains(point) && regionContainsPoint(group.united, point))
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool PlaneGeometry::intersects(const Region &other) const {
+    if (m_rings.isEmpty() || other.isEmpty())
+        return false;
+    const QRectF otherBounds = other.bounds();
+    // An edge of one touching an edge of the other.
+    QList<int> near;
+    for (const int k : m_interiorGrid->candidates(otherBounds))
+        near.append(m_interior.at(k));
+    for (const QPolygonF &ring : other.rings) {
+        const qsizetype n = ring.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF &a = ring.at(i), &b = ring.at((i + 1) % n);
+            if (m_outer->index->touchesSegment(a, b))
+                return true;
+            const QRectF edgeBox = QRectF(a, b).normalized();
+            for (const int g : std::as_const(near)) {
+                const Group &group = *m_groups[size_t(g)];
+                if (!boxesMeet(group.box, edgeBox))
+                    continue;
+                for (const QPolygonF &own : group.copperRings) {
+                    const qsizetype m = own.size();
+                    for (qsizetype j = 0; j < m; ++j) {
+                        const QPointF &c = own.at(j), &d = own.at((j + 1) % m);
+                        if (segmentMeetsBox(c, d, edgeBox) && segmentsIntersect(c, d, a, b))
+                            return true;
+                    }
+                }
+            }
+        }
+    }
+    // No edges touch: each ring lies wholly inside or outside the other region.
+    for (const QPolygonF &ring : other.rings) {
+        if (containsPoint(ring.first()))
+            return true;
+    }
+    for (const QPolygonF &ring : m_outer->region.rings) {
+        if (boxesMeet(ringBox(ring), otherBounds) && regionContainsPoint(other, ring.first()))
+            return true;
+    }
+    for (const int g : std::as_const(near)) {
+        for (const QPolygonF &ring : m_groups[size_t(g)]->copperRings) {
+            if (boxesMeet(ringBox(ring), otherBounds) && regionContainsPoint(other, ring.first()))
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
+    QSet<const Group *> mine, theirs;
+    for (const std::shared_ptr<const Group> &group : m_groups)
+        mine.insert(group.get());
+    for (const std::shared_ptr<const Group> &group : other.m_groups)
+        theirs.insert(group.get());
+    QList<QRectF> boxes;
+    for (const std::shared_ptr<const Group> &group : m_groups) {
+        if (!theirs.contains(group.get()) && group->place != Group::Place::Outside)
+            boxes.append(group->reach);
+    }
+    for (const std::shared_ptr<const Group> &group : other.m_groups) {
+        if (!mine.contains(group.get()) && group->place != Group::Place::Outside)
+            boxes.append(group->reach);
+    }
+    return boxes;
+}
+
+} // namespace CopperGeometry

@@ -1,0 +1,588 @@
+#include "rulesfillstate.h"
+
+#include "copperfillstreams.h"
+#include "coppergeometrycache.h"
+#include "copperlayerhelpers.h"
+#include "copperrulesfill.h"
+#include "coppersignatures.h"
+#include "perftrace.h"
+#include "polygonboolean.h"
+#include "uniformgrid.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using CopperGeometry::Region;
+using Input = CopperFillCache::Input;
+using Neighbour = CopperFillCache::Neighbour;
+
+// Contacts further than their clearance plus this from the outline cannot touch what the fill computes.
+constexpr double kReachSlackMillimeters = 1e-6;
+// The plane's boolean scale is set by its outline grown by this, so that every cut-out that can matter fits.
+constexpr double kScaleMarginMillimeters = 20.0;
+
+bool boxesMeet(const QRectF &a, const QRectF &b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+QRectF grown(const QRectF &box, double by) {
+    return box.adjusted(-by, -by, by, by);
+}
+
+bool isValidNetName(const QString &net) {
+    return net == net.trimmed() && net.size() <= 80 && !net.contains(QLatin1Char('\n')) &&
+           !net.contains(QLatin1Char('\r'));
+}
+
+bool isPlaneWithRules(const CopperArea &area) {
+    return area.ground_plane && area.explicit_copper_rules && !area.copper_void;
+}
+
+ContactMode modeIn(const QMap<QString, ContactMode> &overrides, const QString &key) {
+    return overrides.value(key, ContactMode::Auto);
+}
+
+double passageCutRadius(const CopperContact &contact, double clearance) {
+    return std::max(contact.passageClearance, clearance) + contact.radius + 0.002;
+}
+
+// The cut-out around an NPTH hole: the 64-gon of the hole grown by the area's clearance.
+double holeCutRadius(const NpthHole &hole, double clearance) {
+    return hole.radiusMillimeters + clearance + 0.002;
+}
+
+bool sameHole(const NpthHole &a, const NpthHole &b) {
+    return a.layerId == b.layerId && a.id == b.id && a.centerPixels == b.centerPixels &&
+           a.centerMillimeters == b.centerMillimeters && a.radiusMillimeters == b.radiusMillimeters;
+}
+
+bool sameHoles(const QList<NpthHole> &a, const QList<NpthHole> &b) {
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), sameHole);
+}
+
+// The box that holds everything the fill could cut around the contact.
+QRectF reachBox(const CopperContact &contact, double clearance) {
+    if (contact.passage)
+        return grown(QRectF(contact.center, contact.center), passageCutRadius(contact, clearance))
+            .united(grown(contact.bounds, std::max(contact.passageClearance, clearance) + 0.002))
+            .adjusted(-kReachSlackMillimeters, -kReachSlackMillimeters, kReachSlackMillimeters, kReachSlackMillimeters);
+    QRectF box = grown(contact.bounds, clearance + 0.002);
+    if (contact.radius > 0.0)
+        box = box.united(grown(QRectF(contact.center, contact.center), contact.radius + clearance + 0.002));
+    return grown(box, kReachSlackMillimeters);
+}
+
+// The area without its fill results: what a cache keeps of the areas it read (an area's results hold the cache of
+// its own last fill, which would keep every earlier cache alive).
+CopperArea storedFieldsOf(const CopperArea &area) {
+    CopperArea stored = area;
+    stored.copyFillStateFrom(CopperArea());
+    return stored;
+}
+
+QList<CopperArea> storedFieldsOf(const QList<CopperArea> &areas) {
+    QList<CopperArea> stored;
+    stored.reserve(areas.size());
+    for (const CopperArea &area : areas)
+        stored.append(storedFieldsOf(area));
+    return stored;
+}
+
+bool sameStoredAreas(const QList<CopperArea> &a, const QList<CopperArea> &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a.at(i).sameStoredFields(b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+double largestCoordinate(const QRectF &box) {
+    return std::max({std::abs(box.left()), std::abs(box.right()), std::abs(box.top()), std::abs(box.bottom())});
+}
+
+// The grown outline of a neighbouring area, exactly as the fill's geometry cache makes it.
+Region neighbourCut(const CopperArea &other, const QTransform &toMillimeters, double clearance) {
+    const QPainterPath path = toMillimeters.map(CopperArea::outlinePath(other));
+    const Region region = CopperGeometry::regionFromPath(path, kFillFlatnessMillimeters);
+    return CopperGeometry::grow(region, clearance + 0.002, kFillFlatnessMillimeters);
+}
+
+// What the fill read, as its key: the area and its group, the contacts it took in (by their entries) with what
+// decides them, its neighbours and the NPTH holes it keeps clear of.
+QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const AreaContactGroup &group,
+                   const QList<QString> &missing, const QList<QString> &conflicts) {
+    SignatureStream signature;
+    QDataStream &s = signature.stream();
+    s << QStringLiteral("explicit") << cache.layerId << cache.toMillimeters;
+    streamAreaInputs(s, area);
+    s << group.error << group.net << group.clearance << qint64(group.areas.size());
+    for (const CopperArea &member : group.areas)
+        s << member.id;
+    streamOverrides(s, group.overrides);
+    s << cache.outline << QStringList(missing) << QStringList(conflicts) << qint64(cache.inputs.size());
+    for (const Input &input : cache.inputs)
+        s << input.serial << input.inReach << input.rootNet << input.rootConflict;
+    s << qint64(cache.neighbours.size());
+    for (const Neighbour &n : cache.neighbours) {
+        streamAreaInputs(s, n.area);
+        s << n.clearance;
+    }
+    s << qint64(cache.holes.size());
+    for (const CopperFillCache::Hole &h : cache.holes)
+        s << h.hole.layerId << h.hole.id << h.hole.centerMillimeters << h.hole.radiusMillimeters;
+    return signature.digest();
+}
+
+} // namespace
+
+RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area,
+                                     const std::shared_ptr<const LayerContacts> &contacts, const QList<NpthHole> &holes,
+                                     bool staleIfChanged) {
+    PerfTrace trace("copper.rules.fill", 0.0);
+    RulesFillOutcome outcome;
+    // The last fill of this area on this layer: its contacts, decisions, cut-outs and copper are taken over where
+    // they are the same.
+    std::shared_ptr<const CopperFillCache> previous = area.fill_cache;
+    if (previous && (previous->layerId != layer.id() || previous->areaId != area.id))
+        previous = nullptr;
+    const CopperFillCache *base = previous ? (previous->geometry ? previous.get() : previous->base.get()) : nullptr;
+
+    // What it reads now is what it read: nothing to do.
+    if (previous && previous->contacts == contacts && isSettledFill(area) &&
+        sameStoredAreas(previous->layerAreas, layer.copperAreas()) && sameHoles(previous->layerHoles, holes) &&
+        previous->toMillimeters == layer.pixelToMillimeterTransform()) {
+        outcome.current = true;
+        return outcome;
+    }
+
+    // Nothing the area reads changed: no contact that came, went or changed reaches it or is one it connects, and
+    // its layer's areas are as they were. The fill stands; the cache now names the contacts it was read from.
+    if (previous && previous->read && previous->contacts && contacts->madeFrom() == previous->contacts->serial() &&
+        contacts->error().isEmpty() && !contacts->carriesNets() && !previous->contacts->carriesNets() &&
+        isSettledFill(area) && previous->toMillimeters == layer.pixelToMillimeterTransform() &&
+        sameStoredAreas(previous->layerAreas, layer.copperAreas()) && sameHoles(previous->layerHoles, holes)) {
+        const double reach = previous->clearance + contacts->largestReach() + 0.01;
+        bool reached = false;
+        for (const QRectF &bounds : contacts->changedBounds()) {
+            if (boxesMeet(grown(bounds, reach), previous->box)) {
+                reached = true;
+                break;
+            }
+        }
+        for (const QString &key : contacts->changedKeys()) {
+            if (reached || previous->listedKeys.contains(key)) {
+                reached = true;
+                break;
+            }
+        }
+        if (!reached) {
+            auto same = std::make_shared<CopperFillCache>(*previous);
+            same->contacts = contacts;
+            same->layerAreas = storedFieldsOf(layer.copperAreas());
+            area.fill_cache = same;
+            outcome.current = true;
+            return outcome;
+        }
+    }
+
+    auto cache = std::make_shared<CopperFillCache>();
+    cache->layerId = layer.id();
+    cache->areaId = area.id;
+    cache->contacts = contacts;
+    cache->layerAreas = storedFieldsOf(layer.copperAreas());
+    cache->layerHoles = holes;
+    cache->toMillimeters = layer.pixelToMillimeterTransform();
+    cache->base = base ? (base == previous.get() ? previous : previous->base) : nullptr;
+
+    // The early refusals, in the plain fill's order; the cache keeps the last fill that computed copper.
+    const auto refuse = [&](const QString &error) {
+        area.fill_valid = false;
+        area.refill_required = false;
+        area.fill_path = QPainterPath();
+        area.fill_polygons.clear();
+        cache->key = SignatureStream().digest();
+        area.fill_cache = cache;
+        outcome.error = error;
+        return outcome;
+    };
+    const auto finishWarnings = [&](QStringList warnings) { area.fill_warnings = std::move(warnings); };
+    const double mmPerPixel = layer.millimetersPerPixel();
+    const bool calibrated = isCopperCadLayer(layer) && std::isfinite(mmPerPixel) && mmPerPixel > 0.0;
+    bool invertible = false;
+    (void)cache->toMillimeters.inverted(&invertible);
+    if (!calibrated) {
+        finishWarnings({});
+        return refuse(QStringLiteral("Copper rules require a calibrated copper layer."));
+    }
+    if (!isValidNetName(area.copper_net)) {
+        finishWarnings({});
+        return refuse(QStringLiteral("Invalid copper net name."));
+    }
+    const AreaContactGroup group = checkAreaContactRules(layer, area);
+    if (!group.error.isEmpty()) {
+        finishWarnings({});
+        return refuse(group.error);
+    }
+    const double u = group.clearance;
+    if (!std::isfinite(u) || u < 0.05 || u > 10.0) {
+        finishWarnings({});
+        return refuse(QStringLiteral("Invalid copper clearance."));
+    }
+    if (!invertible) {
+        finishWarnings({});
+        return refuse(QStringLiteral("Invalid copper calibration."));
+    }
+    const QPolygonF outlinePixels = CopperArea::outlinePolygon(area);
+    if (outlinePixels.size() > kMaximumAreaOutlineVertices) {
+        finishWarnings({});
+        return refuse(outlineTooLargeMessage(area.id));
+    }
+    if (!contacts->error().isEmpty()) {
+        finishWarnings({});
+        return refuse(contacts->error());
+    }
+
+    cache->outline = cache->toMillimeters.map(outlinePixels);
+    cache->clearance = u;
+    cache->groupNet = group.net;
+    cache->hasRules = area.has_copper_contact_rules;
+    const bool sameOutline = base && base->outline == cache->outline;
+    cache->outlineIndex =
+        sameOutline
+            ? base->outlineIndex
+            : std::make_shared<const CopperGeometry::RegionIndex>(CopperGeometry::regionFromPolygon(cache->outline));
+    const CopperGeometry::RegionIndex &outlineIndex = *cache->outlineIndex;
+    const Region &outline = outlineIndex.region();
+    const QRectF box = outlineIndex.bounds();
+
+    // Override keys of the area that name nothing on the layer.
+    QStringList missing;
+    {
+        QSet<QString> areaKeys;
+        for (const CopperArea &other : layer.copperAreas()) {
+            if (other.id != area.id && !other.copper_void)
+                areaKeys.insert(makeContactOverrideKey(QStringLiteral("area"), other.id));
+        }
+        for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it) {
+            if (contacts->indicesOfKey(it.key()).isEmpty() && !areaKeys.contains(it.key()))
+                missing.append(QStringLiteral("Объект контакта отсутствует / Missing contact: ") + it.key());
+        }
+    }
+
+    // The contacts that reach the outline within their clearance, and those the overrides connect, in the layer's
+    // contact order.
+    cache->read = true;
+    cache->box = box;
+    const QList<std::shared_ptr<const LayerContacts::Entry>> &entries = contacts->entries();
+    QList<int> candidates = contacts->near(grown(box, u + contacts->largestReach() + 0.01));
+    for (const QMap<QString, ContactMode> *overrides :
+         {&group.overrides, static_cast<const QMap<QString, ContactMode> *>(&area.overrides)}) {
+        for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
+            // Any key the area names may change what it reads (a missing contact, a connected one).
+            cache->listedKeys.insert(it.key());
+            if (it.value() == ContactMode::Connect)
+                candidates += contacts->indicesOfKey(it.key());
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+    // The decisions of the last fill, by entry.
+    QHash<quint64, const Input *> before;
+    if (base) {
+        before.reserve(base->inputs.size());
+        for (const Input &input : base->inputs)
+            before.insert(input.serial, &input);
+    }
+    QSet<int> roots;
+    for (const int i : std::as_const(candidates)) {
+        const LayerContacts::Entry &entry = *entries.at(i);
+        const CopperContact &contact = entry.contact;
+        Input input;
+        input.entry = entries.at(i);
+        input.serial = entry.serial;
+        input.mode = modeIn(group.overrides, contact.key);
+        input.ownConnect = modeIn(area.overrides, contact.key) == ContactMode::Connect;
+        input.rootNet = contacts->rootNet(i);
+        input.rootConflict = contacts->rootConflict(i);
+        const Input *was = before.value(entry.serial, nullptr);
+        if (was && sameOutline && base->clearance == u) {
+            input.inReach = was->inReach;
+        } else {
+            const QRectF reach = reachBox(contact, u);
+            input.inReach = boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach));
+        }
+        const bool listed = input.mode == ContactMode::Connect || input.ownConnect;
+        if (!input.inReach && !listed)
+            continue;
+        cache->inputs.append(input);
+        roots.insert(contacts->root(i));
+    }
+    QStringList conflicts;
+    for (const LayerContacts::Conflict &conflict : contacts->conflicts()) {
+        if (roots.contains(conflict.root))
+            conflicts.append(conflict.message);
+    }
+
+    // Other areas whose outline, grown by the larger clearance, reaches this area's box.
+    QHash<QString, const Neighbour *> neighboursBefore;
+    if (base) {
+        for (const Neighbour &n : base->neighbours)
+            neighboursBefore.insert(n.area.id, &n);
+    }
+    for (const CopperArea &other : layer.copperAreas()) {
+        if (other.id == area.id || other.copper_void)
+            continue;
+        const QRectF bounds = cache->toMillimeters.map(CopperArea::outlinePath(other)).boundingRect();
+        const double m = std::max(other.ground_clearance_mm, u);
+        if (!box.intersects(grown(bounds, m + 0.002)))
+            continue;
+        Neighbour n;
+        n.area = storedFieldsOf(other);
+        n.clearance = m;
+        cache->neighbours.append(n);
+    }
+    // The board's NPTH holes whose clearance circle reaches the outline.
+    for (const NpthHole &hole : holes) {
+        const QRectF reach = grown(QRectF(hole.centerMillimeters, hole.centerMillimeters),
+                                   holeCutRadius(hole, u) + kReachSlackMillimeters);
+        if (boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach)))
+            cache->holes.append({hole, Region()});
+    }
+    cache->key = fillKey(*cache, area, group, missing, conflicts);
+    const bool settled = isSettledFill(area);
+    if (previous && previous->key == cache->key && settled) {
+        // The same inputs: the fill stands; the cache now names the contacts and areas it was read from.
+        cache->inputs = previous->inputs;
+        cache->neighbours = previous->neighbours;
+        cache->holes = previous->holes;
+        cache->geometry = previous->geometry;
+        cache->contactsAsked = previous->contactsAsked;
+        cache->base = previous->base;
+        area.fill_cache = cache;
+        outcome.current = true;
+        return outcome;
+    }
+    if (staleIfChanged) {
+        outcome.stale = true;
+        return outcome;
+    }
+
+    area.fill_valid = false;
+    area.refill_required = false;
+    area.fill_path = QPainterPath();
+    area.fill_polygons.clear();
+    QStringList warnings = missing;
+    const bool hasRules = cache->hasRules;
+    if (!conflicts.isEmpty()) {
+        if (!hasRules) {
+            finishWarnings(warnings);
+            return refuse(conflicts.first());
+        }
+        warnings += conflicts;
+    }
+
+    // Modes, connections and cut-outs, contact by contact.
+    const QString &groupNet = group.net;
+    QList<QRectF> reachBoxes;
+    bool anyPassage = false;
+    for (const Input &input : std::as_const(cache->inputs)) {
+        const CopperContact &contact = input.entry->contact;
+        reachBoxes.append(input.inReach && !contact.passage ? contact.bounds : QRectF());
+        anyPassage = anyPassage || contact.passage;
+    }
+    std::optional<UniformGrid> contactGrid;
+    if (anyPassage && hasRules)
+        contactGrid.emplace(reachBoxes);
+    for (Input &input : cache->inputs) {
+        const LayerContacts::Entry &entry = *input.entry;
+        const CopperContact &contact = entry.contact;
+        const Input *was = before.value(entry.serial, nullptr);
+        if (contact.passage) {
+            input.cutKind = input.inReach ? 1 : 0;
+            input.cutSize = passageCutRadius(contact, u);
+            if (input.mode == ContactMode::Connect)
+                input.notes.append(QStringLiteral("Проходная VIA остаётся изолированной / Passage isolation: ") +
+                                   contact.label);
+            const QPainterPath circle = circlePolygonPath(contact.center, input.cutSize);
+            const QRectF circleBox = circle.boundingRect();
+            if (hasRules && box.intersects(circleBox)) {
+                const Region circleRegion = CopperGeometry::regionFromPath(circle, kFillFlatnessMillimeters);
+                for (const int r : contactGrid->candidates(circleBox)) {
+                    const Input &other = cache->inputs.at(r);
+                    const LayerContacts::Entry &otherEntry = *other.entry;
+                    if (!otherEntry.contact.bounds.intersects(circleBox) || !otherEntry.contact.bounds.intersects(box))
+                        continue;
+                    if (!CopperGeometry::regionsIntersect(otherEntry.copper, circleRegion))
+                        continue;
+                    if (outlineIndex.intersects(CopperGeometry::intersect(circleRegion, otherEntry.copper)))
+                        input.notes.append(
+                            QStringLiteral("Медь пересекает зазор проходной VIA / Copper crosses passage: ") +
+                            otherEntry.contact.label + QStringLiteral(" / ") + contact.label);
+                }
+            }
+        } else {
+            bool joined = false;
+            if (contact.isolatedFromPlanes) {
+                if (input.mode == ContactMode::Connect)
+                    input.notes.append(
+                        QStringLiteral("Изоляция VIA имеет приоритет / VIA isolation overrides Connect: ") +
+                        contact.label);
+            } else if (input.mode == ContactMode::Connect) {
+                joined = true;
+            } else if (input.mode == ContactMode::Auto) {
+                joined = !input.rootConflict && !groupNet.isEmpty() && input.rootNet == groupNet;
+            }
+            input.connected = joined;
+            if (!joined) {
+                if (input.inReach && grown(box, u).intersects(contact.bounds)) {
+                    input.cutKind = contact.radius > 0.0 ? 1 : 2;
+                    input.cutSize = contact.radius > 0.0 ? contact.radius + u + 0.002 : u + 0.002;
+                }
+            } else if (!input.rootNet.isEmpty() && !groupNet.isEmpty() && input.rootNet != groupNet) {
+                input.notes.append(QStringLiteral("Ручной контакт с другой цепью / Manual net conflict: ") +
+                                   contact.label);
+            }
+        }
+        // The cut-out of the same contact with the same measures is the very region it was.
+        if (input.cutKind != 0) {
+            if (was && was->cutKind == input.cutKind && was->cutSize == input.cutSize)
+                input.cut = was->cut;
+            else if (input.cutKind == 1)
+                input.cut = CopperGeometry::regionFromPath(circlePolygonPath(contact.center, input.cutSize),
+                                                           kFillFlatnessMillimeters);
+            else
+                input.cut = CopperGeometry::grow(entry.copper, input.cutSize, kFillFlatnessMillimeters);
+        }
+    }
+
+    // Neighbouring areas keep their clearance unless they are this area's own copper.
+    for (Neighbour &n : cache->neighbours) {
+        const CopperArea &other = n.area;
+        const bool bothExplicitPlanes = isPlaneWithRules(area) && isPlaneWithRules(other);
+        if (bothExplicitPlanes && areaContactMode(area, other) != ContactMode::Isolate &&
+            areaContactMode(other, area) != ContactMode::Isolate) {
+            const bool inGroup = std::any_of(group.areas.cbegin(), group.areas.cend(),
+                                             [&](const CopperArea &m) { return m.id == other.id; });
+            if (inGroup || (!area.copper_net.isEmpty() && other.copper_net == area.copper_net))
+                continue;
+        }
+        const Neighbour *was = neighboursBefore.value(other.id, nullptr);
+        const bool sameNeighbour = was && was->clearance == n.clearance && was->area.sameStoredFields(other) &&
+                                   base->toMillimeters == cache->toMillimeters;
+        const QRectF bounds = cache->toMillimeters.map(CopperArea::outlinePath(other)).boundingRect();
+        if (bothExplicitPlanes && (area.has_copper_contact_rules || other.has_copper_contact_rules) &&
+            bounds.left() < box.left() && bounds.top() < box.top() && bounds.right() > box.right() &&
+            bounds.bottom() > box.bottom()) {
+            const Region otherOutline = CopperGeometry::regionFromPath(
+                cache->toMillimeters.map(CopperArea::outlinePath(other)), kFillFlatnessMillimeters);
+            if (CopperGeometry::RegionIndex(otherOutline).containsRegion(outline))
+                continue;
+        }
+        n.cuts = true;
+        n.cut = sameNeighbour && was->cuts ? was->cut : neighbourCut(other, cache->toMillimeters, n.clearance);
+    }
+
+    // The drill of an NPTH hole goes through whatever copper lies there: the plane keeps its clearance around it.
+    for (CopperFillCache::Hole &h : cache->holes) {
+        const CopperFillCache::Hole *was = nullptr;
+        if (base && base->clearance == u) {
+            for (const CopperFillCache::Hole &b : base->holes)
+                was = !was && sameHole(b.hole, h.hole) ? &b : was;
+        }
+        h.cut =
+            was ? was->cut
+                : CopperGeometry::regionFromPath(circlePolygonPath(h.hole.centerMillimeters, holeCutRadius(h.hole, u)),
+                                                 kFillFlatnessMillimeters);
+    }
+
+    // The copper: the outline less every cut-out, at one scale for the plane.
+    QList<CopperGeometry::PlaneCut> cuts;
+    cuts.reserve(cache->inputs.size() + cache->neighbours.size() + cache->holes.size());
+    for (const Input &input : std::as_const(cache->inputs)) {
+        if (input.cutKind != 0 && !input.cut.isEmpty())
+            cuts.append({QString::number(input.serial), input.cut, input.cut.bounds()});
+    }
+    QSet<QString> neighbourKeys;
+    for (const Neighbour &n : std::as_const(cache->neighbours)) {
+        if (!n.cuts || n.cut.isEmpty())
+            continue;
+        QString key = QStringLiteral("area:") + n.area.id;
+        while (neighbourKeys.contains(key))
+            key += QLatin1Char('#');
+        neighbourKeys.insert(key);
+        cuts.append({key, n.cut, n.cut.bounds()});
+    }
+    for (const CopperFillCache::Hole &h : std::as_const(cache->holes)) {
+        if (h.cut.isEmpty())
+            continue;
+        QString key = QStringLiteral("hole:") + h.hole.layerId + QLatin1Char('/') + h.hole.id;
+        while (neighbourKeys.contains(key))
+            key += QLatin1Char('#');
+        neighbourKeys.insert(key);
+        cuts.append({key, h.cut, h.cut.bounds()});
+    }
+    const double scale = CopperGeometry::booleanScale(largestCoordinate(box) + kScaleMarginMillimeters);
+    const CopperGeometry::PlaneGeometry *previousGeometry =
+        base && base->geometry && base->geometry->scale() == scale ? base->geometry.get() : nullptr;
+    {
+        PerfTrace trace("copper.rules.geometry", 0.0);
+        cache->geometry = CopperGeometry::PlaneGeometry::make(outline, scale, cuts, previousGeometry);
+    }
+    cache->base = nullptr;
+    const CopperGeometry::PlaneGeometry &plane = *cache->geometry;
+    area.fill_cache = cache;
+
+    for (const Input &input : std::as_const(cache->inputs))
+        warnings += input.notes;
+    if (plane.isEmpty()) {
+        finishWarnings(warnings);
+        outcome.error = QStringLiteral("Copper clearances erase the area: ") + area.id;
+        return outcome;
+    }
+    if (plane.topLevelCount() != 1) {
+        finishWarnings(warnings);
+        outcome.error = QStringLiteral("Copper area is split into disconnected islands: ") + area.id;
+        return outcome;
+    }
+
+    // A contact the area's own overrides connect but whose copper the fill does not reach; where the copper did not
+    // change around an unchanged contact, the answer of the last fill stands.
+    QList<QRectF> changed;
+    if (previousGeometry)
+        changed = plane.changedRingBoxes(*previousGeometry);
+    const UniformGrid changedGrid(changed);
+    for (Input &input : cache->inputs) {
+        if (!input.connected || !input.ownConnect)
+            continue;
+        const LayerContacts::Entry &entry = *input.entry;
+        const Input *was = before.value(entry.serial, nullptr);
+        const bool unchangedAround = previousGeometry && base->contactsAsked && was && was->connected &&
+                                     was->ownConnect &&
+                                     changedGrid.candidates(grown(entry.contact.bounds, 1e-6)).isEmpty();
+        input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper);
+        if (input.noGeometricContact)
+            warnings.append(QStringLiteral("Нет контакта с заливкой / No geometric contact: ") + entry.contact.label);
+    }
+    cache->contactsAsked = true;
+    warnings.removeDuplicates();
+    finishWarnings(warnings);
+
+    PerfTrace pathTrace("copper.rules.paths", 0.0);
+    const QTransform toPixels = cache->toMillimeters.inverted();
+    Region copper;
+    copper.fillRule = Qt::OddEvenFill;
+    copper.rings = plane.rings();
+    area.fill_path = CopperGeometry::pathFromRegion(CopperGeometry::mappedRegion(copper, toPixels));
+    for (const QPolygonF &polygon : CopperGeometry::fillPolygons(plane.cutPieces()))
+        area.fill_polygons.append(toPixels.map(polygon));
+    area.fill_valid = true;
+    return outcome;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <utility>
+
+// What changed between two versions of a list of records with ids (traces, pads, VIAs, copper areas, links): the
+// old forms of the records removed or changed and the new forms of those added or changed. The lists are walked
+// from both ends, so that an edit in place, an append and a delete cost one pass without hashing; records copied
+// from one another compare equal without being read (their texts and lists share storage).
+template <typename T> struct ListChange {
+    QList<T> removed;
+    QList<T> added;
+    bool ok = true;             // false when an id is empty or repeated, or when more records changed than allowed
+    qsizetype head = 0;         // records before the changed span, the same in both lists
+    qsizetype tail = 0;         // records after it
+    QList<qsizetype> changedAt; // records of the new list changed in place within the head or the tail
+
+    bool isEmpty() const { return removed.isEmpty() && added.isEmpty(); }
+};
+
+// `limit` bounds the records an answer may hold (a negative limit bounds nothing); past it `ok` is false and the
+// answer is incomplete.
+template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
+    ListChange<T> change;
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    if (before.constData() == after.constData() && n0 == n1)
+        return change;
+    const auto over = [limit](qsizetype count) { return limit >= 0 && count > limit; };
+    qsizetype head = 0;
+    for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {
+        if (!(before.at(head) == after.at(head))) {
+            change.removed.append(before.at(head));
+            change.added.append(after.at(head));
+            change.changedAt.append(head);
+            if (over(change.added.size())) {
+                change.ok = false;
+                return change;
+            }
+        }
+    }
+    qsizetype tail = 0;
+    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id; ++tail) {
+        if (!(before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))) {
+            change.removed.append(before.at(n0 - 1 - tail));
+            change.added.append(after.at(n1 - 1 - tail));
+            change.changedAt.append(n1 - 1 - tail);
+        }
+    }
+    change.head = head;
+    change.tail = tail;
+    if (limit >= 0 && (n0 - head - tail) + (n1 - head - tail) + change.added.size() > 2 * qsizetype(limit)) {
+        change.ok = false;
+        return change;
+    }
+    for (qsizetype i = head; i < n0 - tail; ++i)
+        change.removed.append(before.at(i));
+    for (qsizetype i = head; i < n1 - tail; ++i)
+        change.added.append(after.at(i));
+
+    // A new id (not one of the removed ones) must not repeat one already in the list.
+    QSet<QString> removedIds;
+    for (const T &object : std::as_const(change.removed)) {
+        if (object.id.isEmpty())
+            change.ok = false;
+        removedIds.insert(object.id);
+    }
+    QSet<QString> addedIds;
+    for (const T &object : std::as_const(change.added)) {
+        if (object.id.isEmpty() || addedIds.contains(object.id))
+            change.ok = false;
+        addedIds.insert(object.id);
+    }
+    if (!change.ok)
+        return change;
+    QSet<QString> fresh = addedIds - removedIds;
+    if (!fresh.isEmpty()) {
+        qsizetype seen = 0;
+        for (const T &object : after)
+            seen += fresh.contains(object.id) ? 1 : 0;
+        change.ok = seen == fresh.size();
+    }
+    return change;
+}
