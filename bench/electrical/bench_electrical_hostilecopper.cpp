@@ -128,7 +128,7 @@ void addStackedVias(ProjectImage &layer, int count) {
     layer.setVias(vias);
 }
 
-// Piles of short traces, each pile on a spot of its own, as many traces to a pile as the copper check takes.
+// Piles of short traces, each pile on a spot of its own, 248 traces to a pile (30,628 contacts each).
 constexpr int kPile = 248;
 
 void addPiledTraces(ProjectImage &layer, int count) {
