@@ -1,15 +1,19 @@
 // Copper a project file from someone else may hold, on the real board (KiCad's "video" demo as a project,
 // ../shared/boards): traces and VIAs as large as the limits let them be, a long trace, objects stacked on one spot,
-// long thin traces laid over all the others. For each case the file is saved as the program saves it and then
-// opened as the program opens it: read (which refuses copper no board has, naming the object), then the whole
-// connectivity rebuild, then saved again; each step timed, with the connections found, the size of the saved file
-// and the peak memory. The unchanged board comes first, with the time of the copper check alone.
+// long thin traces laid over all the others, planes over the whole layer; and copper users draw: a GND pour drawn
+// as two overlapping rectangles, a second area over an inner plane, a VIA fence along a ground trace, thermal VIA
+// fields in a pad and in an area, BGA-like pad arrays with fan-out VIAs. For each case the file is saved as the
+// program saves it and then opened as the program opens it: read, then the whole connectivity rebuild (which names
+// copper too crowded to rebuild instead of rebuilding it), then saved again; each step timed, with the connections
+// found, the size of the saved file and the peak memory. The unchanged board comes first, with the time of the
+// copper check alone. With --unchecked, the rebuild of each drawing as drawn (before it is saved) comes first.
 //
 // Run by hand: bench_electrical_hostilecopper [--board video.vlm.xz] [--wide 200,5000] [--vias 1720]
 //                                             [--points 10000,999999] [--stacked 2000] [--piled 248,2480,24800]
-//                                             [--planes 16,255]
-//                                             [--crossing 5000] [--runs N]
-// Each case runs in a child process of its own, so that each peak is its own.
+//                                             [--planes 16,255] [--crossing 5000] [--pour 1] [--innerplane 1]
+//                                             [--fence 300] [--thermalpad 1000] [--thermalarea 1000] [--bga 4]
+//                                             [--unchecked] [--runs N]
+// A count of 0 leaves a case out. Each case runs in a child process of its own, so that each peak is its own.
 
 #include "benchsupport.h"
 #include "boardlimits.h"
@@ -124,8 +128,8 @@ void addStackedVias(ProjectImage &layer, int count) {
     layer.setVias(vias);
 }
 
-// Piles of short traces, each pile on a spot of its own, as many traces to a pile as the copper check takes.
-constexpr int kPile = CopperCrowding::kMaximumTouchedObjects - 8;
+// Piles of short traces, each pile on a spot of its own, 248 traces to a pile (30,628 contacts each).
+constexpr int kPile = 248;
 
 void addPiledTraces(ProjectImage &layer, int count) {
     QList<CADTrace> traces = layer.traces();
@@ -154,6 +158,150 @@ void addPlanes(ProjectImage &layer, int count) {
     layer.setCopperAreas(areas);
 }
 
+ProjectImage *copperLayer(CADProject &project, const QString &side, int index = 0) {
+    for (ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerType() == QLatin1String("COPPER") &&
+            layer.gerberLayerSide() == side && (index == 0 || layer.gerberLayerIndex() == index))
+            return &layer;
+    }
+    return nullptr;
+}
+
+// A copper area filled by its own rules on net GND, as the area tools and the copper dialog make it.
+CopperArea gndArea(const QString &id, const QPoint &from, const QPoint &to) {
+    CopperArea area = makeRectangleCopperArea(id, from, to);
+    area.ground_plane = true;
+    area.explicit_copper_rules = true;
+    area.copper_net = QStringLiteral("GND");
+    area.ground_clearance_mm = 0.3;
+    return area;
+}
+
+void appendArea(ProjectImage &layer, const CopperArea &area) {
+    QList<CopperArea> areas = layer.copperAreas();
+    areas.append(area);
+    layer.setCopperAreas(areas);
+}
+
+// A GND pour over most of the TOP layer drawn as two overlapping rectangles (left 60 % and right 60 %).
+void addTwoRectanglePour(CADProject &project) {
+    ProjectImage &layer = *copperLayer(project, QStringLiteral("TOP"));
+    const int w = layer.imageWidth();
+    const int h = layer.imageHeight();
+    appendArea(layer,
+               gndArea(QStringLiteral("drawn_pour_left"), QPoint(w / 50, h / 50), QPoint(w * 6 / 10, h * 49 / 50)));
+    appendArea(layer, gndArea(QStringLiteral("drawn_pour_right"), QPoint(w * 4 / 10, h / 50),
+                              QPoint(w * 49 / 50, h * 49 / 50)));
+}
+
+// A second GND area over the middle third of the first inner layer, whose plane covers the whole layer.
+void addAreaOverInnerPlane(CADProject &project) {
+    ProjectImage &layer = *copperLayer(project, QStringLiteral("INNER"), 1);
+    const int w = layer.imageWidth();
+    const int h = layer.imageHeight();
+    appendArea(layer,
+               gndArea(QStringLiteral("drawn_inner_patch"), QPoint(w / 3, h / 10), QPoint(w * 2 / 3, h * 9 / 10)));
+}
+
+// VIAs of one physical VIA on every copper layer: a legacy link of VIAs sharing one link id.
+void addThroughVia(CADProject &project, const QString &id, const QPointF &millimeters, double copper, double drill) {
+    for (ProjectImage &layer : project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER"))
+            continue;
+        const double perMillimeter = objectPixelsPerMillimeter(layer);
+        CADVia via;
+        via.id = id + QLatin1Char('_') + layer.id();
+        via.inter_layer_link_id = id;
+        via.center = (millimeters * perMillimeter).toPoint();
+        via.copper_diameter_mm = copper;
+        via.drill_diameter_mm = drill;
+        via.radius_px = copper / 2.0 * perMillimeter;
+        QList<CADVia> vias = layer.vias();
+        vias.append(via);
+        layer.setVias(vias);
+    }
+}
+
+// A 0.5 mm GND trace along the TOP layer's lower edge, fenced by `count` VIAs (0.6 mm, drill 0.3) 1 mm apart.
+void addViaFence(CADProject &project, int count) {
+    ProjectImage &layer = *copperLayer(project, QStringLiteral("TOP"));
+    const double perMillimeter = objectPixelsPerMillimeter(layer);
+    const double y = layer.imageHeight() / perMillimeter - 1.5;
+    CADTrace trace;
+    trace.id = QStringLiteral("drawn_fence_trace");
+    trace.width_mm = 0.5;
+    trace.points = {(QPointF(2.0, y) * perMillimeter).toPoint(), (QPointF(2.0 + count, y) * perMillimeter).toPoint()};
+    QList<CADTrace> traces = layer.traces();
+    traces.append(trace);
+    layer.setTraces(traces);
+    for (int i = 0; i < count; ++i)
+        addThroughVia(project, QStringLiteral("drawn_fence_via_%1").arg(i), QPointF(2.5 + i, y), 0.6, 0.3);
+}
+
+// `count` thermal VIAs (0.45 mm, drill 0.25, 0.6 mm pitch) in a square SMD pad on TOP, as the VIA field makes them
+// with the pad's contacts permitted; with `inArea`, in a GND area of that size instead.
+void addThermalField(CADProject &project, int count, bool inArea) {
+    ProjectImage &layer = *copperLayer(project, QStringLiteral("TOP"));
+    const double perMillimeter = objectPixelsPerMillimeter(layer);
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    const double pitch = 0.6;
+    const QPointF origin(150.0, 50.0);
+    const double size = side * pitch + 0.6;
+    const QPoint from = (origin * perMillimeter).toPoint();
+    const QPoint to = ((origin + QPointF(size, size)) * perMillimeter).toPoint();
+    if (inArea) {
+        appendArea(layer, gndArea(QStringLiteral("drawn_thermal_area"), from, to));
+    } else {
+        CADPad pad;
+        pad.id = QStringLiteral("drawn_thermal_pad");
+        pad.rect = QRect(from, to);
+        pad.width_mm = size;
+        pad.height_mm = size;
+        pad.status = QStringLiteral("Manual");
+        QList<CADPad> pads = layer.pads();
+        pads.append(pad);
+        layer.setPads(pads);
+    }
+    for (int i = 0; i < count; ++i)
+        addThroughVia(project, QStringLiteral("drawn_thermal_via_%1").arg(i),
+                      origin + QPointF(0.6 + (i % side) * pitch, 0.6 + (i / side) * pitch), 0.45, 0.25);
+}
+
+// `count` BGA-like arrays on TOP: 35 x 35 pads of 0.4 mm at 0.8 mm pitch, each pad with a short dog-bone trace to
+// a fan-out VIA (0.45 mm, drill 0.2) between the balls.
+void addBgaArrays(CADProject &project, int count) {
+    ProjectImage &layer = *copperLayer(project, QStringLiteral("TOP"));
+    const double perMillimeter = objectPixelsPerMillimeter(layer);
+    QList<CADPad> pads = layer.pads();
+    QList<CADTrace> traces = layer.traces();
+    const int balls = 35;
+    const double pitch = 0.8;
+    for (int b = 0; b < count; ++b) {
+        const QPointF origin(20.0 + 35.0 * (b % 8), 20.0 + 35.0 * (b / 8));
+        for (int i = 0; i < balls * balls; ++i) {
+            const QPointF at = origin + QPointF((i % balls) * pitch, (i / balls) * pitch);
+            const QString id = QStringLiteral("drawn_bga_%1_%2").arg(b).arg(i);
+            CADPad pad;
+            pad.id = id;
+            pad.rect = QRectF((at - QPointF(0.2, 0.2)) * perMillimeter, QSizeF(0.4, 0.4) * perMillimeter).toRect();
+            pad.width_mm = 0.4;
+            pad.height_mm = 0.4;
+            pad.shape = QStringLiteral("ROUND");
+            pads.append(pad);
+            const QPointF via = at + QPointF(pitch / 2, pitch / 2);
+            CADTrace trace;
+            trace.id = id + QStringLiteral("_fanout");
+            trace.width_mm = 0.15;
+            trace.points = {(at * perMillimeter).toPoint(), (via * perMillimeter).toPoint()};
+            traces.append(trace);
+            addThroughVia(project, id + QStringLiteral("_via"), via, 0.45, 0.2);
+        }
+    }
+    ProjectImage &top = *copperLayer(project, QStringLiteral("TOP"));
+    top.setPads(pads);
+    top.setTraces(traces);
+}
+
 // `count` thin traces across the picture, side by side: each one's box lies over nearly all the others.
 void addCrossingTraces(ProjectImage &layer, int count) {
     QList<CADTrace> traces = layer.traces();
@@ -173,7 +321,7 @@ double fileMegabytes(const QString &path) {
 }
 
 // In the child: reads the board, adds the copper, saves it, then opens it as the program does and saves it again.
-int runCase(const QString &board, const QString &kind, int count, int runs, const QString &folder) {
+int runCase(const QString &board, const QString &kind, int count, int runs, const QString &folder, bool unchecked) {
     CADProject project;
     QString error;
     if (!readProjectFile(board, &project, &error)) {
@@ -204,6 +352,24 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
     } else if (kind == QLatin1String("stacked")) {
         addStackedVias(*layer, count);
         label = QStringLiteral("%1 VIAs on one spot").arg(count).toUtf8();
+    } else if (kind == QLatin1String("pour")) {
+        addTwoRectanglePour(project);
+        label = "a GND pour on TOP drawn as two overlapping rectangles";
+    } else if (kind == QLatin1String("innerplane")) {
+        addAreaOverInnerPlane(project);
+        label = "a second GND area over a third of the inner plane";
+    } else if (kind == QLatin1String("fence")) {
+        addViaFence(project, count);
+        label = QStringLiteral("a GND trace fenced by %1 VIAs").arg(count).toUtf8();
+    } else if (kind == QLatin1String("thermalpad")) {
+        addThermalField(project, count, false);
+        label = QStringLiteral("a field of %1 thermal VIAs in one pad").arg(count).toUtf8();
+    } else if (kind == QLatin1String("thermalarea")) {
+        addThermalField(project, count, true);
+        label = QStringLiteral("a field of %1 thermal VIAs in one GND area").arg(count).toUtf8();
+    } else if (kind == QLatin1String("bga")) {
+        addBgaArrays(project, count);
+        label = QStringLiteral("%1 BGA arrays of 35 x 35 balls with fan-out VIAs").arg(count).toUtf8();
     } else {
         addCrossingTraces(*layer, count);
         label = QStringLiteral("%1 thin traces across the layer").arg(count).toUtf8();
@@ -213,8 +379,21 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
         std::printf("%s: the save refuses it: %s\n", label.constData(), qPrintable(error));
         return 0;
     }
-    project = CADProject();
     std::printf("%s (file %.1f MB)\n", label.constData(), fileMegabytes(path));
+    // What the rebuild of the copper as drawn takes, before and whatever the reader says of it.
+    if (unchecked) {
+        Electrical::RebuildStats drawnStats;
+        CADProject drawn;
+        const BenchTiming rebuild = timeRuns(
+            runs, [&] { drawn = project; }, [&] { drawnStats = Electrical::rebuildAll(drawn); });
+        printTiming("  rebuild as drawn (no read)", rebuild);
+        std::printf("  %d connections, %d networks\n", drawnStats.connectionCount, drawnStats.networkCount);
+        if (!drawnStats.crowding.isEmpty())
+            std::printf("  not rebuilt: %s\n", qPrintable(drawnStats.crowding));
+        printMemory("  after the rebuild as drawn");
+        drawn = CADProject();
+    }
+    project = CADProject();
 
     CADProject read;
     bool opened = true;
@@ -229,7 +408,7 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
         return 0;
     }
     if (kind == QLatin1String("board")) {
-        const BenchTiming check = timeRuns(runs, [&] { CopperCrowding::problem(read, QFileInfo(path).size()); });
+        const BenchTiming check = timeRuns(runs, [&] { CopperCrowding::problem(read); });
         printTiming("  of which the copper check", check);
     }
     Electrical::RebuildStats stats;
@@ -237,6 +416,8 @@ int runCase(const QString &board, const QString &kind, int count, int runs, cons
     const BenchTiming rebuild = timeRuns(
         runs, [&] { copy = read; }, [&] { stats = Electrical::rebuildAll(copy); });
     printTiming("  rebuild", rebuild);
+    if (!stats.crowding.isEmpty())
+        std::printf("  not rebuilt: %s\n", qPrintable(stats.crowding));
     const QString saved = QDir(folder).filePath(QStringLiteral("saved.vlm"));
     const BenchTiming saving = timeRuns(runs, [&] { writeProjectFile(saved, copy, &error); });
     printTiming("  save", saving);
@@ -253,7 +434,8 @@ int main(int argc, char **argv) {
     const QStringList args = application.arguments();
     const int runs = std::max(1, argument(args, QStringLiteral("--runs"), QStringLiteral("1")).toInt());
     if (args.size() >= 6 && args.at(1) == QLatin1String("--one"))
-        return runCase(args.at(2), args.at(3), args.at(4).toInt(), runs, args.at(5));
+        return runCase(args.at(2), args.at(3), args.at(4).toInt(), runs, args.at(5),
+                       args.contains(QStringLiteral("--unchecked")));
 
     QTemporaryDir folder;
     const QString board =
@@ -261,9 +443,19 @@ int main(int argc, char **argv) {
     if (board.isEmpty())
         return 1;
     QList<QPair<QString, int>> cases = {{QStringLiteral("board"), 0}};
-    const std::pair<const char *, const char *> kinds[] = {
-        {"wide", "200,5000"},        {"vias", "1720"},     {"points", "10000,999999"}, {"stacked", "2000"},
-        {"piled", "248,2480,24800"}, {"planes", "16,255"}, {"crossing", "5000"}};
+    const std::pair<const char *, const char *> kinds[] = {{"wide", "200,5000"},
+                                                           {"vias", "1720"},
+                                                           {"points", "10000,999999"},
+                                                           {"stacked", "2000"},
+                                                           {"piled", "248,2480,24800"},
+                                                           {"planes", "16,255"},
+                                                           {"crossing", "5000"},
+                                                           {"pour", "1"},
+                                                           {"innerplane", "1"},
+                                                           {"fence", "300"},
+                                                           {"thermalpad", "1000"},
+                                                           {"thermalarea", "1000"},
+                                                           {"bga", "4"}};
     for (const auto &[name, fallback] : kinds) {
         const QString kind =
             QLatin1String(name) == QLatin1String("points") ? QStringLiteral("long") : QString::fromLatin1(name);
@@ -277,7 +469,8 @@ int main(int argc, char **argv) {
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--one"), board, kind, QString::number(count), folder.path(),
-                     QStringLiteral("--runs"), QString::number(runs)});
+                     QStringLiteral("--runs"), QString::number(runs),
+                     args.contains(QStringLiteral("--unchecked")) ? QStringLiteral("--unchecked") : QString()});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             return 1;
     }

@@ -16,8 +16,8 @@
 #include <malloc.h>
 #endif
 
-void rebuildProjectConnectivity(CADProject &project) {
-    Electrical::rebuildAll(project);
+QString rebuildProjectConnectivity(CADProject &project) {
+    return Electrical::rebuildAll(project).crowding;
 }
 
 namespace {
@@ -94,9 +94,10 @@ Result runWithAnimation(QWidget *parent, const QString &path, bool russian,
 
     Steps steps = programSteps();
     if (afterRebuild) {
+        // Copper too crowded to rebuild leaves no reference for the first edits to follow.
         steps.rebuild = [afterRebuild](CADProject &project) {
-            rebuildProjectConnectivity(project);
-            afterRebuild(project);
+            if (rebuildProjectConnectivity(project).isEmpty())
+                afterRebuild(project);
         };
     }
     return runBehindDialog<Result>(dialog, [path, phase, steps] { return runTask(path, phase, steps); });

@@ -44,8 +44,9 @@ Result runWithAnimation(QWidget *parent, const QString &path, bool russian,
 Steps programSteps();
 } // namespace ProjectLoad
 
-// The connectivity rebuild of a whole project, as saving, opening and the recovery snapshot run it.
-void rebuildProjectConnectivity(CADProject &project);
+// The connectivity rebuild of a whole project, as saving, opening and the recovery snapshot run it. Returns why
+// nothing was rebuilt (copper too crowded, naming the object), or an empty text.
+QString rebuildProjectConnectivity(CADProject &project);
 
 // Tests look at the copy of the project that a background task of the window works on: with a probe set, the
 // save, the comparison with the saved file, the recovery snapshot and the silkscreen's mask openings call it on

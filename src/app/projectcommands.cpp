@@ -191,10 +191,15 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
                           QStringLiteral("Восстановительная копия открыта. Сохраните проект, чтобы подтвердить "
                                          "изменения."),
                           12000);
-    } else {
+    } else if (result.warningText.isEmpty()) {
         context.prompts->information(context.window.get(), kOpenTitle,
                                      QStringLiteral("Project opened:\n") + context.project->name());
     }
+    if (!result.warningText.isEmpty())
+        context.prompts->warning(context.window.get(), kOpenTitle,
+                                 QStringLiteral("Project opened:\n%1\n\nIts connections were not computed: %2 "
+                                                "Thin out the copper there and rebuild the connections.")
+                                     .arg(context.project->name(), result.warningText));
     return true;
 }
 
@@ -235,8 +240,14 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     rebuildRecentProjectsMenu(context);
     setProjectActionsEnabled(context, true);
     updateWindowTitle(context);
-    context.prompts->information(context.window.get(), title,
-                                 QStringLiteral("Project saved:\n") + context.projectPath());
+    if (result.warningText.isEmpty())
+        context.prompts->information(context.window.get(), title,
+                                     QStringLiteral("Project saved:\n") + context.projectPath());
+    else
+        context.prompts->warning(context.window.get(), title,
+                                 QStringLiteral("Project saved:\n%1\n\nIts connections were not computed: %2 "
+                                                "Thin out the copper there and rebuild the connections.")
+                                     .arg(context.projectPath(), result.warningText));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "copperrefill.h"
+#include "coppercrowding.h"
 
 #include "areacontacts.h"
 #include "copperlayerhelpers.h"
@@ -474,6 +475,12 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
                           QHash<QString, QString> *voidErrors) {
     if (voidErrors)
         voidErrors->clear();
+    // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is.
+    const QString crowded =
+        CopperCrowding::problem(layers, componentInstances ? *componentInstances
+                                                           : QList<ComponentLibrary::ComponentInstance>());
+    if (!crowded.isEmpty())
+        return crowded;
     QStringList problems;
     const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
     if (!fillProblems.isEmpty())

@@ -127,7 +127,8 @@ public:
                 continue;
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(i)];
             for (qsizetype k = 0; k < entry.islands.size(); ++k) {
-                m_allIslands.append({areas.at(i).id, &entry.islands.at(k)});
+                m_allIslands.append(
+                    {areas.at(i).id, &entry.islands.at(k), entry.targets[size_t(k)].get(), entry.boxes.at(k)});
                 islandBoxes.append(entry.boxes.at(k));
             }
         }
@@ -159,8 +160,8 @@ public:
                 const double margin = 1e-9 + gridSearchSlack(box);
                 for (const int k : m_islandGrid->candidates(box.adjusted(-margin, -margin, margin, margin), scratch))
                     m_probes.append({island, k, -1});
-                m_islands.push_back({a.id, aIndex, ai, m_grid->candidates(near.adjusted(-slack, -slack, slack, slack),
-                                                                          scratch)});
+                m_islands.push_back(
+                    {a.id, aIndex, ai, m_grid->candidates(near.adjusted(-slack, -slack, slack, slack), scratch)});
                 const int candidates = int(m_islands.back().objects.size());
                 for (int first = 0; first < candidates; first += kObjectsPerProbe)
                     m_probes.append({island, first, std::min(candidates, first + kObjectsPerProbe)});
@@ -180,6 +181,8 @@ public:
                 // Each pair of areas once, from the area with the smaller id; never an area with itself.
                 const IslandRef &other = m_allIslands.at(probe.first);
                 if (other.areaId > at.areaId && (!m_areaPairWanted || m_areaPairWanted(at.areaId, other.areaId)) &&
+                    islandsMeet(island, *entry.targets[size_t(at.islandIndex)], entry.boxes.at(at.islandIndex),
+                                other) &&
                     areaPathsShareCopper(island.path, other.island->path))
                     found.records.append(makeAreaConnection(m_layerId, island, kKindCopperAreaArea, kObjectCopperArea,
                                                             m_layerId, other.island->key));
@@ -190,8 +193,8 @@ public:
             for (int c = probe.first; c < probe.last; ++c) {
                 const ContactObject &object = m_objects.at(at.objects.at(c));
                 if (shape.touchesObject(object.outline, object.box, m_reach))
-                    found.records.append(makeAreaConnection(m_layerId, island, object.kind, object.type,
-                                                            object.layerId, object.objectId, object.terminal));
+                    found.records.append(makeAreaConnection(m_layerId, island, object.kind, object.type, object.layerId,
+                                                            object.objectId, object.terminal));
             }
         }
     }
@@ -201,7 +204,21 @@ private:
     struct IslandRef {
         QString areaId;
         const KeyedPath *island;
+        ShapeContactTarget *target;
+        QRectF box;
     };
+
+    // Whether two islands come within reach of each other at all, asked of the larger one's shape: the test of
+    // shared copper converts both paths whole, and the boxes of one plane's large island meet those of all the
+    // other plane's small islands, most of which lie apart from it (two planes over a board: hundreds of such
+    // pairs, each converting the large island again).
+    bool islandsMeet(const KeyedPath &island, ShapeContactTarget &target, const QRectF &box,
+                     const IslandRef &other) const {
+        const bool larger = island.path.elementCount() >= other.island->path.elementCount();
+        ShapeContactTarget &shape = larger ? target : *other.target;
+        return larger ? shape.touchesObject(other.island->path, other.box, m_reach + 1.0)
+                      : shape.touchesObject(island.path, box, m_reach + 1.0);
+    }
     // One island and the objects near it, in the grid's order.
     struct IslandProbe {
         QString areaId;

@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "commonvias.h"
 #include "connectionmodel.h"
+#include "coppercrowding.h"
 #include "copperlayerhelpers.h"
 #include "copperrefill.h"
 #include "detectorscans.h"
@@ -13,8 +14,8 @@
 #include "workerpool.h"
 
 #include <QElapsedTimer>
-#include <QThreadPool>
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <QHash>
@@ -45,6 +46,26 @@ void finishTotals(RebuildStats &stats, const QList<ElectricalConnection> &after,
     }
     stats.networkCount = int(networks.size());
     stats.changed = after != before;
+}
+
+// Copper too crowded to rebuild in reasonable time and memory: nothing is filled or searched, and the records the
+// detectors own go (a save writes no contact it could not find); the rest keep their networks.
+bool refusedAsCrowded(CADProject &project, RebuildStats &stats) {
+    stats.crowding = CopperCrowding::problem(project);
+    if (stats.crowding.isEmpty())
+        return false;
+    PerfTrace trace("electrical.rebuild.crowded", 0.0);
+    const QList<ElectricalConnection> before = project.electricalConnections();
+    const QStringList kinds = connectionKinds();
+    QList<ElectricalConnection> kept;
+    for (const ElectricalConnection &connection : before) {
+        if (!kinds.contains(connection.kind))
+            kept.append(connection);
+    }
+    assignNetworks(kept);
+    project.setElectricalConnections(kept);
+    finishTotals(stats, kept, before);
+    return true;
 }
 
 bool stopped(const std::atomic_bool *stop) {
@@ -403,9 +424,11 @@ bool hasPlaneOrVoid(const CADProject &project) {
 
 RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
     PerfTrace scope("electrical.rebuild.full", 0.0);
+    RebuildStats stats;
+    if (refusedAsCrowded(project, stats))
+        return stats;
     refill(project);
     const QList<ElectricalConnection> before = project.electricalConnections();
-    RebuildStats stats;
     RebuildPass pass(before);
     DetectorFindings findings;
     {
@@ -435,9 +458,11 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
 
 RebuildStats rebuildVias(CADProject &project) {
     PerfTrace scope("electrical.rebuild.via", 0.0);
+    RebuildStats stats;
+    if (refusedAsCrowded(project, stats))
+        return stats;
     refill(project);
     const QList<ElectricalConnection> before = project.electricalConnections();
-    RebuildStats stats;
     RebuildPass pass(before);
     if (hasPlaneOrVoid(project))
         stats.traceCopperArea = detectTraceCopperArea(project, kDefaultTolerance, &pass);
@@ -463,6 +488,9 @@ RebuildStats rebuildTraceLayer(CADProject &project, const QString &layerId) {
     if (!isCadLayer)
         return rebuildAll(project);
 
+    RebuildStats stats;
+    if (refusedAsCrowded(project, stats))
+        return stats;
     refill(project);
     const QList<ElectricalConnection> before = project.electricalConnections();
 
@@ -476,7 +504,6 @@ RebuildStats rebuildTraceLayer(CADProject &project, const QString &layerId) {
         layer.setPads({});
         layer.setCopperAreas({});
     }
-    RebuildStats stats;
     RebuildPass pass(copy.electricalConnections());
     runDetectors(copy, pass, stats, false, nullptr);
     copy.setElectricalConnections(pass.connections.finish());

@@ -29,6 +29,9 @@ struct RebuildStats {
     int connectionCount = 0;
     int networkCount = 0; // distinct non-empty network ids
     bool changed = false; // the final list differs from the list before the rebuild
+    // Why nothing was filled or searched: copper too crowded to rebuild (CopperCrowding::problem, naming the
+    // object); the records the detectors own are gone then. Empty after a rebuild.
+    QString crowding;
 };
 
 // What the seven detectors find on the project as it is, with the statistics that do not depend on the
@@ -46,7 +49,8 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
 // detector replaces the records of its own kinds and reassigns the networks; records of kinds no detector owns
 // stay as they are. Reports no error of its own. The detectors run side by side on the global thread pool, with
 // the result of one thread. When `stop` is given and becomes true, the rebuild returns at the next step with the
-// connection list as it was (for a background copy whose result is no longer wanted).
+// connection list as it was (for a background copy whose result is no longer wanted). Copper too crowded to
+// rebuild is reported in the statistics instead (the same for the two rebuilds below).
 RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop = nullptr);
 
 // Only what VIAs take part in: trace-to-area contacts (when a GND plane or copper void exists), trace-to-VIA,

@@ -18,6 +18,8 @@ QStringList connectionSummaryLines(const RebuildStats &stats) {
         QStringLiteral("VIA ↔ copper area connections: %1.").arg(stats.areaContacts.viaContacts),
         QStringLiteral("Electrical networks in total: %1.").arg(stats.networkCount),
     };
+    if (!stats.crowding.isEmpty())
+        lines.prepend(QStringLiteral("Connections were not computed: %1").arg(stats.crowding));
     const int ambiguous = stats.traceVia.ambiguousTerminals + stats.tracePad.ambiguousTerminals +
                           stats.traceCopperArea.ambiguousTerminals + stats.traceComponentPad.ambiguousTerminals;
     if (ambiguous > 0) {

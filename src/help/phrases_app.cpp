@@ -181,6 +181,12 @@ std::span<const PhrasePair> appPhrasePairs() {
         {"Close Project", "Закрыть проект"},
         {"Velmora Project (*.vlm)", "Проект Velmora (*.vlm)"},
         {"Project opened:\n%1", "Проект открыт:\n%1"},
+        {"Project opened:\n%1\n\nIts connections were not computed: %2 Thin out the copper there and rebuild the "
+         "connections.",
+         "Проект открыт:\n%1\n\nСвязи не вычислены: %2 Разредите медь в этом месте и перестройте связи."},
+        {"Project saved:\n%1\n\nIts connections were not computed: %2 Thin out the copper there and rebuild the "
+         "connections.",
+         "Проект сохранён:\n%1\n\nСвязи не вычислены: %2 Разредите медь в этом месте и перестройте связи."},
         {"Project closed", "Проект закрыт"},
         {"A project file with this name already exists:\n%1\n\nReplace it?",
          "Файл проекта с таким именем уже существует:\n%1\n\nЗаменить его?"},

@@ -20,7 +20,7 @@ std::span<const PhrasePair> electricalPhrasePairs() {
         {"Connectivity rebuild failed", "Не удалось пересчитать связи"},
         {"Electrical audit failed", "Не удалось проверить электрические цепи"},
         {"Background connection check failed: %1", "Фоновая проверка соединений не удалась: %1"},
-                // Pass-through resistors and the commutation of a footprint.
+        // Pass-through resistors and the commutation of a footprint.
         {"Resistor · DC", "Резистор · DC"},
         {"Capacitor — in development", "Конденсатор — в разработке"},
         {"Diode — in development", "Диод — в разработке"},
@@ -47,6 +47,7 @@ std::span<const PhrasePair> electricalPhrasePairs() {
         {"PAD ↔ copper area connections: %1.", "Соединений PAD ↔ область меди: %1."},
         {"VIA ↔ copper area connections: %1.", "Соединений VIA ↔ область меди: %1."},
         {"Electrical networks in total: %1.", "Всего электрических сетей: %1."},
+        {"Connections were not computed: %1", "Связи не вычислены: %1"},
         {"Attention: %1 trace parts touch several copper objects. Check these overlaps visually.",
          "Внимание: %1 участков дорожек касаются нескольких медных объектов. Проверьте эти перекрытия визуально."},
         {"Finished traces: %1.", "Завершённых дорожек: %1."},
@@ -66,7 +67,7 @@ std::span<const PhrasePair> electricalPhrasePairs() {
         {"Crossings are a warning: check them visually and join the traces explicitly where needed.",
          "Пересечения являются предупреждением: проверьте их визуально и соедините дорожки явно при необходимости."},
         // The net of a footprint pin.
-                {"No net set", "Цепь не установлена"},
+        {"No net set", "Цепь не установлена"},
         {"Ambiguous: ", "Неоднозначно: "},
         {" | through %1: %2", " | через %1: %2"},
         // Pin net and commutation assignment.

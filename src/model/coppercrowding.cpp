@@ -4,13 +4,9 @@
 #include "copperarea.h"
 #include "layerextent.h"
 #include "objectidentity.h"
-#include "projectfilegrowth.h"
 #include "sidebyside.h"
 #include "uniformgrid.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineF>
 
 #include <algorithm>
@@ -23,8 +19,6 @@ namespace {
 
 // The widest contact tolerance of a layer (0.05 mm); one pixel more for rounding.
 constexpr double kReachMillimeters = 0.05;
-
-const QString kDamaged = QStringLiteral("The file is damaged or was not written by this program.");
 
 enum class Kind { Segment, Pad, Via, FootprintPad, Area };
 
@@ -207,47 +201,41 @@ QString itemName(const ProjectImage &layer, const QList<ComponentLibrary::Compon
 
 struct LayerVerdict {
     QString problem;
-    qint64 contacts = 0; // pairs of objects in contact (an object in an area's box counts as one)
+    qint64 contacts = 0; // pairs of objects that touch
+    qint64 covers = 0;   // objects within the box of an area, counted once for each area
     int mostTouches = 0;
     QString mostTouching; // the name of the object with mostTouches
+    qint64 mostCovered = 0;
+    QString mostCovering; // the area with the most objects in its box
 };
 
-double boxArea(const QRectF &box) {
-    return box.width() * box.height();
-}
-
-// The object a refusal names: of those over a limit, the largest (the wide trace rather than the small ones it lies
-// over).
-struct Offender {
-    int item = -1;
-    bool areas = false; // over the limit of covering areas rather than of touched objects
+// What the whole project may hold, from the number of its copper objects.
+struct Budget {
+    qint64 contacts = 0;
+    qint64 covers = 0;
 };
 
-LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances) {
+LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
+                     const LayerItems &found) {
     LayerVerdict verdict;
-    const LayerItems found = collect(layer, instances);
     if (found.items.empty())
         return verdict;
     const UniformGrid grid(found.boxes);
     UniformGrid::Scratch scratch;
-    const qint64 budget = kCandidateAllowance + kCandidatesPerObject * qint64(found.items.size());
+    const qint64 candidateBudget = kCandidateAllowance + kCandidatesPerObject * qint64(found.items.size());
     qint64 candidates = 0;
     qint64 doubleCounted = 0; // pairs met from both of their sides
     int mostCandidates = 0;
     int busiest = 0;
-    Offender offender;
-    std::vector<char> over(found.items.size(), 0);
     std::vector<qint64> objectsInArea(found.items.size(), 0); // for an area: the objects within its outline's box
-    std::vector<std::pair<int, int>> areaPairs;               // areas that meet, each pair once
     const auto name = [&](int i) { return itemName(layer, instances, found.items[size_t(i)]); };
-    const auto area = [&](int i) { return boxArea(found.boxes.at(i)); };
     for (int i = 0; i < int(found.items.size()); ++i) {
         const Item &item = found.items[size_t(i)];
         const bool isArea = item.kind == Kind::Area;
         int touches = 0;
         int coveringAreas = 0;
         int met = 0;
-        const bool complete = grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
+        grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
             const Item &other = found.items[size_t(j)];
             if (j == i || other.owner == item.owner)
                 return true;
@@ -261,19 +249,20 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
                 }
                 return coveringAreas <= kMaximumCoveringAreas;
             }
-            if (touch(item, other, found.reach)) {
+            if (touch(item, other, found.reach))
                 ++touches;
-                if (isArea && i < j)
-                    areaPairs.emplace_back(i, j);
-            }
-            return touches <= kMaximumTouchedObjects;
+            return true;
         });
-        over[size_t(i)] = !complete;
-        if (!complete && (offender.item < 0 || area(i) > area(offender.item)))
-            offender = Offender{i, coveringAreas > kMaximumCoveringAreas};
+        if (coveringAreas > kMaximumCoveringAreas) {
+            verdict.problem = QStringLiteral("%1 on layer '%2' lies in the outline of more than %3 copper areas: "
+                                             "their fills could not be worked out in reasonable time.")
+                                  .arg(name(i), layer.id())
+                                  .arg(kMaximumCoveringAreas);
+            return verdict;
+        }
         candidates += met;
         doubleCounted += touches;
-        verdict.contacts += coveringAreas;
+        verdict.covers += coveringAreas;
         if (met > mostCandidates) {
             mostCandidates = met;
             busiest = i;
@@ -282,132 +271,85 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
             verdict.mostTouches = touches;
             verdict.mostTouching = name(i);
         }
-        if (candidates > budget) {
-            verdict.problem = QStringLiteral("The copper objects of layer '%1' lie over each other more than %2 "
-                                             "times (%3 alone over %4 others): no board has copper laid like that, "
-                                             "and its contacts could not be found in reasonable time. ")
-                                  .arg(layer.id())
-                                  .arg(budget)
-                                  .arg(name(busiest))
-                                  .arg(mostCandidates) +
-                              kDamaged;
-            return verdict;
+        if (candidates > candidateBudget)
+            break;
+    }
+    if (candidates > candidateBudget) {
+        verdict.problem = QStringLiteral("The copper objects of layer '%1' lie over each other more than %2 times (%3 "
+                                         "alone over %4 others): their contacts could not be found in reasonable "
+                                         "time.")
+                              .arg(layer.id())
+                              .arg(candidateBudget)
+                              .arg(name(busiest))
+                              .arg(mostCandidates);
+        return verdict;
+    }
+    verdict.contacts = doubleCounted / 2;
+    for (int i = 0; i < int(found.items.size()); ++i) {
+        if (objectsInArea[size_t(i)] > verdict.mostCovered) {
+            verdict.mostCovered = objectsInArea[size_t(i)];
+            verdict.mostCovering = name(i);
         }
     }
-    if (offender.item >= 0) {
-        // Of what it touches, the largest object that is over the limit too: often the one that crowds it.
-        const Item &named = found.items[size_t(offender.item)];
-        int crowding = -1;
-        grid.visitCandidates(found.boxes.at(offender.item), scratch, [&](int j) {
-            const Item &other = found.items[size_t(j)];
-            if (j != offender.item && other.owner != named.owner && over[size_t(j)] &&
-                (other.kind == Kind::Area) == (named.kind == Kind::Area) && touch(named, other, found.reach) &&
-                (crowding < 0 || area(j) > area(crowding)))
-                crowding = j;
-            return true;
-        });
-        const QString among = crowding >= 0 && name(crowding) != name(offender.item)
-                                  ? QStringLiteral(" (among them %1)").arg(name(crowding))
-                                  : QString();
-        verdict.problem = offender.areas ? QStringLiteral("%1 on layer '%2' lies in the outline of more than %3 copper "
-                                                          "areas: no board has copper stacked like that. ")
-                                               .arg(name(offender.item), layer.id())
-                                               .arg(kMaximumCoveringAreas)
-                                         : QStringLiteral("%1 on layer '%2' touches more than %3 other copper "
-                                                          "objects%4: no board has copper so crowded, and its "
-                                                          "contacts could not be found in reasonable time. ")
-                                               .arg(name(offender.item), layer.id())
-                                               .arg(kMaximumTouchedObjects)
-                                               .arg(among);
-        verdict.problem += kDamaged;
-        return verdict;
-    }
-    // Where two areas meet, their contact is worked out on their fills, each cut around the objects within it: the
-    // work grows with the objects of the one times those of the other.
-    for (const auto &[a, b] : areaPairs) {
-        const qint64 work = objectsInArea[size_t(a)] * objectsInArea[size_t(b)];
-        if (work <= kMaximumMeetingAreaWork)
-            continue;
-        QString other = name(b);
-        other[0] = other[0].toLower();
-        verdict.problem = QStringLiteral("%1 on layer '%2' lies over %3, each over %4 and %5 copper objects: no board "
-                                         "has copper areas laid over each other like that, and their contacts could "
-                                         "not be found in reasonable time. ")
-                              .arg(name(a), layer.id(), other)
-                              .arg(objectsInArea[size_t(a)])
-                              .arg(objectsInArea[size_t(b)]) +
-                          kDamaged;
-        return verdict;
-    }
-    verdict.contacts += doubleCounted / 2;
     return verdict;
-}
-
-// What one more connection record adds to a saved file, measured once with the JSON writer: a record of the ids
-// the program makes (layer ids of a dozen characters, object and record ids of a UUID's length).
-qint64 connectionRecordBytes() {
-    static const qint64 bytes = [] {
-        const QString uuid(36, QLatin1Char('0'));
-        const QString layer(12, QLatin1Char('0'));
-        const std::pair<const char *, QString> fields[] = {{"id", uuid},
-                                                           {"network_id", QString(20, QLatin1Char('0'))},
-                                                           {"kind", QStringLiteral("TRACE_VIA")},
-                                                           {"first_object_type", QStringLiteral("TRACE")},
-                                                           {"first_layer_id", layer},
-                                                           {"first_object_id", uuid},
-                                                           {"first_terminal", QStringLiteral("START")},
-                                                           {"second_object_type", QStringLiteral("VIA")},
-                                                           {"second_layer_id", layer},
-                                                           {"second_object_id", uuid},
-                                                           {"second_terminal", QStringLiteral("BODY")}};
-        QJsonObject record;
-        for (const auto &[key, value] : fields)
-            record.insert(QLatin1String(key), value);
-        const auto size = [&record](int count) {
-            QJsonArray list;
-            for (int i = 0; i < count; ++i)
-                list.append(record);
-            return QJsonDocument(QJsonObject{{QStringLiteral("electrical_connections"), list}})
-                .toJson(QJsonDocument::Indented)
-                .size();
-        };
-        return qint64(size(2) - size(1));
-    }();
-    return bytes;
 }
 
 } // namespace
 
-QString problem(const CADProject &project, qint64 fileBytes) {
-    const QList<ProjectImage> &layers = project.layers();
+QString problem(const CADProject &project) {
+    return problem(project.layers(), project.componentInstances());
+}
+
+QString problem(const QList<ProjectImage> &layers, const QList<ComponentLibrary::ComponentInstance> &instances) {
     std::vector<qsizetype> copper;
     for (qsizetype i = 0; i < layers.size(); ++i) {
         if (isCopperCadLayer(layers.at(i)))
             copper.push_back(i);
     }
+    std::vector<LayerItems> found(copper.size());
+    SideBySide::forEach(qsizetype(copper.size()),
+                        [&](qsizetype k) { found[size_t(k)] = collect(layers.at(copper[size_t(k)]), instances); });
+    qint64 objects = 0;
+    for (const LayerItems &items : found)
+        objects += qint64(items.items.size());
+    const Budget budget{kContactAllowance + kContactsPerObject * objects,
+                        kAreaCoverAllowance + kAreaCoversPerObject * objects};
     std::vector<LayerVerdict> verdicts(copper.size());
     SideBySide::forEach(qsizetype(copper.size()), [&](qsizetype k) {
-        verdicts[size_t(k)] = examine(layers.at(copper[size_t(k)]), project.componentInstances());
+        verdicts[size_t(k)] = examine(layers.at(copper[size_t(k)]), instances, found[size_t(k)]);
     });
     qint64 contacts = 0;
-    const LayerVerdict *most = nullptr;
+    qint64 covers = 0;
+    const LayerVerdict *touching = nullptr;
+    const LayerVerdict *covering = nullptr;
     for (const LayerVerdict &verdict : verdicts) {
         if (!verdict.problem.isEmpty())
             return verdict.problem;
         contacts += verdict.contacts;
-        if (!most || verdict.mostTouches > most->mostTouches)
-            most = &verdict;
+        covers += verdict.covers;
+        if (!touching || verdict.mostTouches > touching->mostTouches)
+            touching = &verdict;
+        if (!covering || verdict.mostCovered > covering->mostCovered)
+            covering = &verdict;
     }
-    const qint64 written = contacts * kRecordsPerContact * connectionRecordBytes();
-    if (written > kContactGrowthFactor * fileBytes + kProjectGrowthAllowanceBytes && most)
-        return QStringLiteral("The copper of the project makes %1 contacts (%2 alone touches %3 objects): saved, they "
-                              "would take %4 bytes, more than a file of %5 bytes can describe. ")
-                   .arg(contacts)
-                   .arg(most->mostTouching)
-                   .arg(most->mostTouches)
-                   .arg(written)
-                   .arg(fileBytes) +
-               kDamaged;
+    if (contacts > budget.contacts && touching)
+        return QStringLiteral("The copper of the project makes %1 contacts, more than the %2 its %3 copper objects may "
+                              "make (%4 alone touches %5 others): their connections could not be kept in reasonable "
+                              "time and memory.")
+            .arg(contacts)
+            .arg(budget.contacts)
+            .arg(objects)
+            .arg(touching->mostTouching)
+            .arg(touching->mostTouches);
+    if (covers > budget.covers && covering)
+        return QStringLiteral("The copper areas of the project lie over copper objects %1 times, more than the %2 its "
+                              "%3 copper objects allow (%4 alone over %5): their fills could not be worked out in "
+                              "reasonable time.")
+            .arg(covers)
+            .arg(budget.covers)
+            .arg(objects)
+            .arg(covering->mostCovering)
+            .arg(covering->mostCovered);
     return QString();
 }
 

@@ -1,6 +1,5 @@
 #include "projectfile.h"
 
-#include "coppercrowding.h"
 #include "indentedjson.h"
 #include "projectdocument.h"
 #include "projectfilegrowth.h"
@@ -138,10 +137,6 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     CADProject result;
     if (!readProjectDocument(root, &result, error))
         return false;
-    // Copper that no board has would take the connectivity rebuild time and memory that grow with its square.
-    const QString crowded = CopperCrowding::problem(result, fileBytes);
-    if (!crowded.isEmpty())
-        return fail(error, crowded);
     if (project)
         *project = result;
     return true;

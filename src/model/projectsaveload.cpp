@@ -1,5 +1,6 @@
 #include "projectsaveload.h"
 
+#include "coppercrowding.h"
 #include "perftrace.h"
 #include "projectfile.h"
 #include "workerguard.h"
@@ -28,8 +29,10 @@ Result runTask(const QString &path, CADProject project, const ProjectTaskPhase &
                 const PerfTrace trace("project.save.write", 0.0);
                 result.ok = writeProjectFile(path, project, &result.errorText);
             }
-            if (result.ok)
+            if (result.ok) {
                 result.electricalConnections = project.electricalConnections();
+                result.warningText = CopperCrowding::problem(project);
+            }
             return result;
         },
         QStringLiteral("Unexpected error while saving the project."), WorkerGuard::failedWith(&Result::errorText));
@@ -97,6 +100,7 @@ Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &
             setPhase(phase, 2);
             if (steps.rebuild)
                 steps.rebuild(project);
+            result.warningText = CopperCrowding::problem(project);
             result.project = std::move(project);
             result.ok = true;
             return result;

@@ -26,6 +26,9 @@ struct Result {
     bool ok = false;
     QString errorText;
     QList<ElectricalConnection> electricalConnections; // of the saved copy after its rebuild; only when ok
+    // Saved, but the copper is too crowded for its connections to be computed (the object named): the file holds
+    // none of the contacts the rebuild finds, and opens again.
+    QString warningText;
 };
 
 // Phase 0 while the copy is rebuilt, 1 while the file is written.
@@ -39,6 +42,8 @@ struct Result {
     bool ok = false;
     CADProject project;
     QString errorText;
+    // Opened, but the copper is too crowded for its connections to be computed (the object named).
+    QString warningText;
 };
 
 struct Steps {

@@ -1061,8 +1061,11 @@ void TestGerberBuilder::buildFailures_data() {
     // A long layer's objects are mapped in parts side by side; the fault reported is the first in drawing order.
     QTest::newRow("a fault in a later part of a long layer") << Edit([](CADProject &p, CoordinateContext &) {
         QList<CADTrace> traces;
-        for (int i = 0; i < 1500; ++i)
-            traces.append(fixtures::trace(QStringLiteral("t%1").arg(i), {QPointF(1, 1), QPointF(9, 9)}, 0.2));
+        // Side by side, 12 pixels apart: 1,500 traces on one spot would be copper too crowded to export.
+        for (int i = 0; i < 1500; ++i) {
+            const QPointF at(1 + 12 * (i % 50), 1 + 12 * (i / 50));
+            traces.append(fixtures::trace(QStringLiteral("t%1").arg(i), {at, at + QPointF(8, 8)}, 0.2));
+        }
         traces[600].points.resize(1);
         traces[1100].points.resize(1);
         layerOf(p, QStringLiteral("top")).setTraces(traces);

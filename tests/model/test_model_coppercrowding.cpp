@@ -6,12 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Copper that no board has, refused before the connectivity rebuild pairs every object with every other: objects
-// stacked on one spot, boxes laid over each other far more often than copper can touch, contacts beyond what the
-// file's size can describe, and objects under a stack of copper areas.
+// Copper too crowded to rebuild, named before the connectivity rebuild pairs every object with every other: objects
+// stacked on one spot, boxes laid over each other far more often than copper can touch, areas over the same objects
+// many times, objects under a stack of copper areas; and what users draw, which passes.
 namespace {
-
-constexpr qint64 kLargeFile = qint64(1) << 30;
 
 ProjectImage copperLayer() {
     ProjectImage layer = ProjectFixtures::cadLayer(QStringLiteral("cad_top"), QStringLiteral("TOP"), 0);
@@ -38,46 +36,80 @@ QList<CADVia> viaGrid(int count, int spacing, const QString &prefix = QStringLit
     return vias;
 }
 
+CADPad padAt(const QString &id, const QRect &rect) {
+    CADPad pad;
+    pad.id = id;
+    pad.rect = rect;
+    return pad;
+}
+
 } // namespace
 
 class TestModelCopperCrowding : public QObject {
     Q_OBJECT
 
 private slots:
-    void boardLikeCopperPasses();
+    void drawnCopperPasses_data();
+    void drawnCopperPasses();
     void refusals_data();
     void refusals();
-    void readerRefusesTheFile();
+    void readerTakesCrowdedCopper();
 };
 
-void TestModelCopperCrowding::boardLikeCopperPasses() {
-    // A thousand VIAs in a grid, traces joining neighbours, a plane under all: each object touches a few others.
-    ProjectImage layer = copperLayer();
-    layer.setVias(viaGrid(1000, 40));
+// What users draw: each object touches a few others, or one object many (a fence, a VIA field), or two areas lie
+// over the same objects (a pour drawn as two rectangles).
+void TestModelCopperCrowding::drawnCopperPasses_data() {
+    QTest::addColumn<CADProject>("project");
+
+    // A thousand VIAs in a grid, traces joining neighbours, a plane under all.
+    ProjectImage grid = copperLayer();
+    grid.setVias(viaGrid(1000, 40));
     QList<CADTrace> traces;
     for (int i = 0; i < 900; ++i)
         traces.append(
             ProjectFixtures::trace(QStringLiteral("t%1").arg(i), {QPoint(100 + (i % 30) * 40, 100 + (i / 30) * 40),
                                                                   QPoint(140 + (i % 30) * 40, 100 + (i / 30) * 40)}));
-    layer.setTraces(traces);
-    layer.setCopperAreas({makeRectangleCopperArea(QStringLiteral("plane"), QPoint(0, 0), QPoint(2000, 2000))});
-    QCOMPARE(CopperCrowding::problem(projectWith(layer), kLargeFile), QString());
+    grid.setTraces(traces);
+    grid.setCopperAreas({makeRectangleCopperArea(QStringLiteral("plane"), QPoint(0, 0), QPoint(2000, 2000))});
+    QTest::newRow("VIAs and traces over a plane") << projectWith(grid);
+
+    // 400 VIAs along one long trace, 1,000 VIAs in one pad.
+    ProjectImage fence = copperLayer();
+    QList<CADVia> vias;
+    for (int i = 0; i < 400; ++i) {
+        vias.append(ProjectFixtures::via(QStringLiteral("f%1").arg(i), QString(), QPoint(100 + 40 * i, 100)));
+        vias.last().radius_px = 6.0;
+    }
+    vias += viaGrid(1000, 8, QStringLiteral("thermal_"));
+    fence.setVias(vias);
+    fence.setTraces({ProjectFixtures::trace(QStringLiteral("fenced"), {QPoint(100, 100), QPoint(16100, 100)})});
+    fence.setPads({padAt(QStringLiteral("thermal_pad"), QRect(90, 90, 270, 270))});
+    QTest::newRow("a VIA fence and a VIA field in a pad") << projectWith(fence);
+
+    // Two areas over the same 1,500 VIAs.
+    ProjectImage overlapping = copperLayer();
+    overlapping.setVias(viaGrid(1500, 40));
+    overlapping.setCopperAreas({makeRectangleCopperArea(QStringLiteral("pour_a"), QPoint(0, 0), QPoint(2000, 2000)),
+                                makeRectangleCopperArea(QStringLiteral("pour_b"), QPoint(10, 10), QPoint(2010, 2010))});
+    QTest::newRow("two areas over the same objects") << projectWith(overlapping);
+}
+
+void TestModelCopperCrowding::drawnCopperPasses() {
+    QFETCH(CADProject, project);
+    QCOMPARE(CopperCrowding::problem(project), QString());
 }
 
 void TestModelCopperCrowding::refusals_data() {
     QTest::addColumn<CADProject>("project");
-    QTest::addColumn<qint64>("fileBytes");
     QTest::addColumn<QString>("refusal");
-    const QString damaged = QStringLiteral(" The file is damaged or was not written by this program.");
 
+    // 500 VIAs on one spot: 124,750 contacts, more than 100,000 + 8 per object.
     ProjectImage stacked = copperLayer();
-    stacked.setVias(viaGrid(CopperCrowding::kMaximumTouchedObjects + 2, 0));
+    stacked.setVias(viaGrid(500, 0));
     QTest::newRow("VIAs stacked on one spot")
-        << projectWith(stacked) << kLargeFile
-        << QStringLiteral("VIA 'v0' on layer 'cad_top' touches more than 256 other copper objects (among them VIA "
-                          "'v1'): no board has copper so crowded, and its contacts could not be found in reasonable "
-                          "time.") +
-               damaged;
+        << projectWith(stacked)
+        << QStringLiteral("The copper of the project makes 124750 contacts, more than the 104000 its 500 copper "
+                          "objects may make (VIA 'v0' alone touches 499 others)");
 
     // Long diagonal traces side by side: no two touch, but every box lies over every other one.
     ProjectImage diagonals = copperLayer();
@@ -86,33 +118,23 @@ void TestModelCopperCrowding::refusals_data() {
         traces.append(
             ProjectFixtures::trace(QStringLiteral("d%1").arg(i), {QPoint(4 * i, 0), QPoint(4 * i + 19000, 19000)}));
     diagonals.setTraces(traces);
-    const QString busiest = QStringLiteral("The copper objects of layer 'cad_top' lie over each other more than "
-                                           "20294400 times (Trace 'd");
-    QTest::newRow("boxes over each other") << projectWith(diagonals) << kLargeFile << busiest;
+    QTest::newRow("boxes over each other")
+        << projectWith(diagonals)
+        << QStringLiteral("The copper objects of layer 'cad_top' lie over each other more than 20294400 times "
+                          "(Trace 'd");
 
-    // Twenty VIAs in each of sixty clusters: 11,400 contacts, more than a file of 1,000 bytes can describe.
-    ProjectImage clusters = copperLayer();
-    QList<CADVia> vias;
-    for (int c = 0; c < 60; ++c)
-        vias += viaGrid(20, 0, QStringLiteral("c%1_").arg(c));
-    for (int i = 0; i < vias.size(); ++i)
-        vias[i].center += QPoint((i / 20) * 100, 0);
-    clusters.setVias(vias);
-    QTest::newRow("contacts beyond what the file can describe")
-        << projectWith(clusters) << qint64(1000) << QStringLiteral("The copper of the project makes 11400 contacts");
-    QTest::newRow("the same copper in a file that can describe it")
-        << projectWith(clusters) << qint64(10000000) << QString();
-
-    // Two areas over the same 1,500 VIAs: their contact would be worked out on fills cut around all of them.
-    ProjectImage overlapping = copperLayer();
-    overlapping.setVias(viaGrid(1500, 40));
-    overlapping.setCopperAreas(
-        {makeRectangleCopperArea(QStringLiteral("plane_a"), QPoint(0, 0), QPoint(2000, 2000)),
-         makeRectangleCopperArea(QStringLiteral("plane_b"), QPoint(10, 10), QPoint(2010, 2010))});
-    QTest::newRow("two areas over the same objects")
-        << projectWith(overlapping) << kLargeFile
-        << QStringLiteral("Copper area 'plane_a' on layer 'cad_top' lies over copper area 'plane_b', each over 1500 "
-                          "and 1500 copper objects");
+    // A hundred areas over the same thousand VIAs: each fill is cut around all of them.
+    ProjectImage covered = copperLayer();
+    covered.setVias(viaGrid(1000, 40));
+    QList<CopperArea> pours;
+    for (int i = 0; i < 100; ++i)
+        pours.append(makeRectangleCopperArea(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')), QPoint(i, i),
+                                             QPoint(2000 + i, 2000 + i)));
+    covered.setCopperAreas(pours);
+    QTest::newRow("areas over the same objects many times")
+        << projectWith(covered)
+        << QStringLiteral("The copper areas of the project lie over copper objects 100000 times, more than the 6100 "
+                          "its 1100 copper objects allow (Copper area 'a000' alone over 1000)");
 
     ProjectImage planes = copperLayer();
     planes.setVias(viaGrid(1, 0));
@@ -122,35 +144,31 @@ void TestModelCopperCrowding::refusals_data() {
             makeRectangleCopperArea(QStringLiteral("a%1").arg(i), QPoint(i % 50, i % 50), QPoint(2000 + i, 2000 + i)));
     planes.setCopperAreas(areas);
     QTest::newRow("a VIA under a stack of areas")
-        << projectWith(planes) << kLargeFile
-        << QStringLiteral("VIA 'v0' on layer 'cad_top' lies in the outline of more than 256 copper areas: no board "
-                          "has copper stacked like that.") +
-               damaged;
+        << projectWith(planes)
+        << QStringLiteral("VIA 'v0' on layer 'cad_top' lies in the outline of more than 256 copper areas: their fills "
+                          "could not be worked out in reasonable time.");
 }
 
 void TestModelCopperCrowding::refusals() {
     QFETCH(CADProject, project);
-    QFETCH(qint64, fileBytes);
     QFETCH(QString, refusal);
-    const QString problem = CopperCrowding::problem(project, fileBytes);
-    if (refusal.isEmpty())
-        QCOMPARE(problem, QString());
-    else
-        QVERIFY2(problem.startsWith(refusal), qPrintable(problem));
+    const QString problem = CopperCrowding::problem(project);
+    QVERIFY2(problem.startsWith(refusal), qPrintable(problem));
 }
 
-void TestModelCopperCrowding::readerRefusesTheFile() {
-    // The writer saves whatever the user drew; the reader refuses copper it could not rebuild, naming it.
+void TestModelCopperCrowding::readerTakesCrowdedCopper() {
+    // However crowded, what the program saves opens again whole: the rebuild, not the reader, refuses to pair it.
     ProjectImage layer = copperLayer();
-    layer.setVias(viaGrid(CopperCrowding::kMaximumTouchedObjects + 2, 0));
+    layer.setVias(viaGrid(500, 0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stacked.vlm"));
     QString error;
     QVERIFY2(writeProjectFile(path, projectWith(layer), &error), qPrintable(error));
-    CADProject project = ProjectFixtures::stackProject();
-    QVERIFY(!readProjectFile(path, &project, &error));
-    QVERIFY2(error.startsWith(QStringLiteral("VIA 'v0' on layer 'cad_top' touches more than 256")), qPrintable(error));
-    QCOMPARE(project.layers().size(), ProjectFixtures::stackProject().layers().size());
+    CADProject project;
+    QVERIFY2(readProjectFile(path, &project, &error), qPrintable(error));
+    QCOMPARE(project.layers().size(), 1);
+    QCOMPARE(project.layers().first().vias().size(), 500);
+    QVERIFY(!CopperCrowding::problem(project).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestModelCopperCrowding)
