@@ -15,7 +15,8 @@ board. The project holds the board the way the real boards beside the repository
   and a Connect rule for every trace, VIA and pad of its net near it;
 - each island that KiCad's fill removed (an island of the zone's copper that reaches no item of its net) a copper
   void over it, grown by the zone's clearance, so that the program's fill leaves it out as well; and each text on a
-  copper layer with a zone a copper void where KiCad's fill knocks it out (its box grown by the zone's clearance);
+  copper layer with a zone a copper void where KiCad's fill knocks it out (its box grown by the zone's clearance),
+  and so around each VIA or pad that passes the zone's layer without copper (its pad grown by the clearance);
 - the Edge.Cuts segments and arcs chained into closed outline traces; non-plated pad holes as NPTH holes. A slotted
   hole becomes a round hole of the slot's width at its middle (the program drills round holes only).
 Copper text, keep-outs, silkscreen and mask artwork are not converted. Ids are stable: converting a board twice
@@ -220,6 +221,8 @@ class Converter:
         self.contacts = {}
         # Project object id -> the KiCad item behind it (the map).
         self.objects = {}
+        # (layer, key, position, copper diameter in mm) of every VIA or pad that passes a layer without copper.
+        self.passages = []
         # Where a via or through-hole pad passes a layer without copper, its hole keeps the default net class's
         # clearance from other copper (the export checks it against tracks too; KiCad's zones keep their own, larger,
         # clearance there).
@@ -298,6 +301,8 @@ class Converter:
         layer where KiCad flashes it, a passage without copper elsewhere."""
         inner = self.copper[1:-1]
         passages = {layer for layer in inner if not item.FlashLayer(layer)}
+        for layer in sorted(passages):
+            self.passages.append((layer, key, position, max(copper_mm, drill_mm)))
         link_id = stable("via_physical", key)
         self.mapped(link_id, kicad, net, "VIA")
         centre = self.px(position)
@@ -483,6 +488,13 @@ class Converter:
                         tolerance *= 2
                     for piece, outline in enumerate(pixel_outlines(points)):
                         self.zone_area(areas[layer], zone, zone_index, layer, island, piece, outline)
+        for layer, key, points in self.passage_knockouts(zones):
+            areas[layer].append({
+                "annotation_function": "", "comment": "KiCad zone clearance around a passage", "confidence": 1,
+                "copper_void": True, "id": stable("copper_void", "passage", layer, key), "shape": "POLYGON",
+                "status": "KiCad", "outline": [{"x": int(round(x)), "y": int(round(y))} for x, y in points],
+                "void_points": [{"x": round(x, 4), "y": round(y, 4)} for x, y in points],
+            })
         for layer, points in self.text_knockouts(zones):
             void_id = stable("copper_void", "text", layer, *points)
             areas[layer].append({
@@ -501,6 +513,25 @@ class Converter:
                     "void_points": [{"x": x, "y": y} for x, y in points],
                 })
         return areas
+
+    def passage_knockouts(self, zones):
+        """(layer, key, 32 pixel points) around every VIA or pad that passes a layer with a zone without copper: KiCad's
+        fill keeps the zone's clearance from the pad it would have there, not from the hole; the program's passage
+        keeps one clearance from the hole for planes and tracks alike (the net class's, see add_through_via)."""
+        clearance = {}
+        for _, zone in zones:
+            for layer in zone.GetLayerSet().Seq():
+                clearance[layer] = max(clearance.get(layer, 0), zone.GetLocalClearance() / 1e6)
+        knockouts = []
+        for layer, key, position, copper_mm in self.passages:
+            if layer not in clearance:
+                continue
+            # The polygon's edges stay outside the circle: its corners lie on a circle larger by 1 / cos(pi / 32).
+            radius = (copper_mm / 2.0 + clearance[layer]) / math.cos(math.pi / 32) / MM_PER_PX
+            cx, cy = self.px(position)
+            knockouts.append((layer, key, [(cx + radius * math.cos(2 * math.pi * k / 32),
+                                            cy + radius * math.sin(2 * math.pi * k / 32)) for k in range(32)]))
+        return knockouts
 
     def text_knockouts(self, zones):
         """(layer, four pixel corners) of every visible text on a copper layer that holds a zone: the text's box grown
