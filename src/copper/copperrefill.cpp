@@ -9,11 +9,10 @@
 #include "groundplanefill.h"
 #include "layercontacts.h"
 #include "rulesfillstate.h"
-#include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <exception>
 #include <mutex>
@@ -263,7 +262,7 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
         return;
     std::vector<std::shared_ptr<const LayerContacts>> contacts(size_t(layers.size()));
     std::vector<QList<NpthHole>> holes(size_t(layers.size()));
-    QtConcurrent::blockingMap(workerPool(), rulesLayers, [&](int l) {
+    Workers::blockingMap(rulesLayers, [&](int l) {
         const ProjectImage &layer = layers.at(l);
         std::shared_ptr<const LayerContacts> previous;
         for (const CopperArea &area : updated.at(l)) {
@@ -320,7 +319,7 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
     if (jobs.size() == 1)
         run(jobs.front());
     else
-        QtConcurrent::blockingMap(workerPool(), jobs, run);
+        Workers::blockingMap(jobs, run);
     for (const Job &job : jobs) {
         if (!job.changed)
             continue;
@@ -346,7 +345,7 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
     // independent of one another and run side by side; the results go back in order.
     const QByteArray shared = sharedInputDigests().of(layers, viaLinks, componentInstances);
     std::vector<QByteArray> digests(size_t(layers.size()));
-    QtConcurrent::blockingMap(workerPool(), legacyLayers,
+    Workers::blockingMap(legacyLayers,
                               [&](int l) { digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l)); });
     struct Candidate {
         int layer = -1;
@@ -375,7 +374,7 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
             candidates.push_back(std::move(candidate));
         }
     }
-    QtConcurrent::blockingMap(workerPool(), candidates, [&](Candidate &candidate) {
+    Workers::blockingMap(candidates, [&](Candidate &candidate) {
         const ProjectImage &layer = layers.at(candidate.layer);
         const CopperArea &area = updated.at(candidate.layer).at(candidate.area);
         try {
@@ -424,7 +423,7 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
     if (jobs.size() == 1)
         run(jobs.first());
     else if (jobs.size() > 1)
-        QtConcurrent::blockingMap(workerPool(), jobs, run);
+        Workers::blockingMap(jobs, run);
     for (const Job &job : std::as_const(jobs))
         updated[job.layer][job.area] = job.result;
 }

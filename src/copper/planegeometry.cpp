@@ -2,10 +2,9 @@
 
 #include "polygonboolean.h"
 #include "uniformgrid.h"
-#include "workerpool.h"
+#include "workerwait.h"
 
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -295,7 +294,7 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     std::vector<int> order(size_t(parts.size()));
     std::iota(order.begin(), order.end(), 0);
     if (parallel && parts.size() >= kParallelGroups)
-        QtConcurrent::blockingMap(workerPool(), order, build);
+        Workers::blockingMap(order, build);
     else
         std::for_each(order.begin(), order.end(), build);
 

@@ -2,10 +2,9 @@
 
 #include "connectionmodel.h"
 #include "layerislands.h"
-#include "workerpool.h"
+#include "workerwait.h"
 
 #include <QHash>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <numeric>
 
@@ -61,7 +60,7 @@ std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &a
     std::iota(order.begin(), order.end(), 0);
     const auto split = [&result](int index) { splitAreaIslands(*result, index); };
     if (parallel && areas.size() > 1)
-        QtConcurrent::blockingMap(workerPool(), order, split);
+        Workers::blockingMap(order, split);
     else
         std::for_each(order.begin(), order.end(), split);
     return result;

@@ -12,6 +12,7 @@
 #include "perftrace.h"
 #include "rebuildpass.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -189,11 +190,14 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     std::vector<Unit *> plain, ofIslands;
     for (Unit &unit : units)
         (takesIslands(unit.detector) ? ofIslands : plain).push_back(&unit);
-    QtConcurrent::blockingMap(workerPool(), plain, [&prepare](Unit *unit) { prepare(*unit); });
-    splitting.waitForFinished();
+    Workers::blockingMap(plain, [&prepare](Unit *unit) { prepare(*unit); });
+    {
+        const WorkerPoolWait waiting;
+        splitting.waitForFinished();
+    }
     if (stopped(stop))
         return findings;
-    QtConcurrent::blockingMap(workerPool(), ofIslands, [&prepare](Unit *unit) { prepare(*unit); });
+    Workers::blockingMap(ofIslands, [&prepare](Unit *unit) { prepare(*unit); });
     if (stopped(stop))
         return findings;
 
@@ -228,7 +232,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         if (!takesIslands(part.unit->detector))
             running.push_back(&part);
     }
-    QtConcurrent::blockingMap(workerPool(), running, [stop](Part *part) {
+    Workers::blockingMap(running, [stop](Part *part) {
         if (stopped(stop))
             return;
         QElapsedTimer timer;
@@ -255,7 +259,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
     std::array<int, kDetectorCount> detectors{};
     std::iota(detectors.begin(), detectors.end(), 0);
-    QtConcurrent::blockingMap(workerPool(), detectors, [&](int d) {
+    Workers::blockingMap(detectors, [&](int d) {
         ConnectionCollector &collector = findings.found[size_t(d)];
         for (Part *part : partsOf[size_t(d)]) {
             switch (Detector(d)) {
@@ -356,7 +360,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
     std::vector<int> parts(static_cast<size_t>(partCount));
     std::iota(parts.begin(), parts.end(), 0);
     std::atomic_bool same = true;
-    QtConcurrent::blockingMap(workerPool(), parts, [&](int part) {
+    Workers::blockingMap(parts, [&](int part) {
         std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
         counts.fill(0);
         const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
@@ -385,7 +389,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
         if (next[size_t(d)] != findings.found[size_t(d)].size())
             return false;
     }
-    QtConcurrent::blockingMap(workerPool(), parts, [&](int part) {
+    Workers::blockingMap(parts, [&](int part) {
         std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
         const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
         for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {

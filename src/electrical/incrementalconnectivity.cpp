@@ -21,6 +21,7 @@
 #include "uniformgrid.h"
 #include "workerguard.h"
 #include "workerpool.h"
+#include "workerwait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -462,7 +463,7 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
             target[i] = source.at(i);
     };
     if (parts.size() > 1)
-        QtConcurrent::blockingMap(workerPool(), parts, copyPart);
+        Workers::blockingMap(parts, copyPart);
     else
         std::for_each(parts.cbegin(), parts.cend(), copyPart);
     return copy;

@@ -1,12 +1,11 @@
 #include "networks.h"
 
 #include "connectionmodel.h"
-#include "workerpool.h"
+#include "workerwait.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <array>
@@ -294,7 +293,7 @@ std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections
     std::vector<qsizetype> hashParts;
     for (qsizetype begin = 0; begin < qsizetype(ends.size()); begin += kHashPart)
         hashParts.push_back(begin);
-    QtConcurrent::blockingMap(workerPool(), hashParts, [&ends, &hashes](qsizetype begin) {
+    Workers::blockingMap(hashParts, [&ends, &hashes](qsizetype begin) {
         const size_t end = std::min(ends.size(), size_t(begin + kHashPart));
         for (size_t e = size_t(begin); e < end; ++e) {
             if (ends[e].object)
@@ -349,7 +348,7 @@ std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections
         networkOfBucket[size_t(b)] = QStringLiteral("net_") + QString::fromLatin1(digest.result().toHex().left(20));
     };
     if (count > 4096)
-        QtConcurrent::blockingMap(workerPool(), order, name);
+        Workers::blockingMap(order, name);
     else
         std::for_each(order.begin(), order.end(), name);
 
