@@ -7,7 +7,8 @@
 // - edit: what following one edit of every kind on every copper layer costs: the incremental update with the
 //   planes refilled, or, where it cannot follow, the full rebuild after it;
 // - growth: cold and warm on video4 over the same on video, for both.
-// Medians of the runs; on a shared machine only the ratios carry.
+// Cold and warm run interleaved with KiCad's, the one that goes first alternating from one repeat to the next;
+// min and median of each. On a shared machine only the ratios carry.
 //
 // Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER]
 
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -31,44 +31,69 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
+
+// KiCad's fill and connectivity on the board, run by the system python3 and asked for one run at a time, so that
+// its runs interleave with ours.
+class KiCadPeer {
+public:
+    explicit KiCadPeer(const QString &board) {
+        if (!QFileInfo::exists(board) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3"))) {
+            why_ = QStringLiteral("not installed (Debian packages kicad and kicad-demos)");
+            return;
+        }
+        python_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_KICAD_SCRIPT), board});
+        if (!python_.waitForStarted())
+            why_ = QStringLiteral("the system python3 did not start");
+    }
+    ~KiCadPeer() {
+        if (python_.state() != QProcess::NotRunning) {
+            python_.closeWriteChannel();
+            if (!python_.waitForFinished(10000))
+                python_.kill();
+        }
+    }
+    KiCadPeer(const KiCadPeer &) = delete;
+    KiCadPeer &operator=(const KiCadPeer &) = delete;
+
+    // Milliseconds of one run ("cold" or "warm"), or a negative number once KiCad has failed (why() says why).
+    double run(const char *what) {
+        if (!why_.isEmpty())
+            return -1.0;
+        python_.write(QByteArray(what) + '\n');
+        const QByteArray expected = QByteArray("kicad_") + what + "_ms ";
+        while (!python_.canReadLine()) {
+            if (!python_.waitForReadyRead(1800000)) {
+                why_ = QString::fromUtf8(python_.readAllStandardError().trimmed());
+                if (why_.isEmpty())
+                    why_ = QStringLiteral("KiCad's python module did not run");
+                return -1.0;
+            }
+        }
+        const QByteArray line = python_.readLine().trimmed();
+        bool ok = false;
+        const double ms = line.startsWith(expected) ? line.mid(expected.size()).toDouble(&ok) : 0.0;
+        if (!ok) {
+            why_ = QStringLiteral("unexpected answer from KiCad's script: ") + QString::fromUtf8(line);
+            return -1.0;
+        }
+        return ms;
+    }
+    const QString &why() const { return why_; }
+
+private:
+    QProcess python_;
+    QString why_;
+};
 
 struct KiCadTimes {
     BenchTiming cold;
     BenchTiming warm;
     QString why; // why there are none
 };
-
-// KiCad's fill and connectivity on the board, run by the system python3.
-KiCadTimes timeKiCad(const QString &board, int runs) {
-    KiCadTimes result;
-    if (!QFileInfo::exists(board) || !QFileInfo::exists(QStringLiteral("/usr/bin/python3"))) {
-        result.why = QStringLiteral("not installed (Debian packages kicad and kicad-demos)");
-        return result;
-    }
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VELMORA_KICAD_SCRIPT), board, QString::number(runs)});
-    if (!python.waitForFinished(1800000) || python.exitCode() != 0) {
-        result.why = QString::fromUtf8(python.readAllStandardError().trimmed());
-        if (result.why.isEmpty())
-            result.why = QStringLiteral("KiCad's python module did not run");
-        return result;
-    }
-    std::map<QString, std::vector<double>> times;
-    static const QRegularExpression line(QStringLiteral("^kicad_(cold|warm)_ms ([0-9.]+)$"),
-                                         QRegularExpression::MultilineOption);
-    auto it = line.globalMatch(QString::fromUtf8(python.readAllStandardOutput()));
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        times[match.captured(1)].push_back(match.captured(2).toDouble());
-    }
-    result.cold = summarizeTimes(times[QStringLiteral("cold")]);
-    result.warm = summarizeTimes(times[QStringLiteral("warm")]);
-    return result;
-}
 
 struct BoardFigures {
     QString name;
@@ -106,17 +131,57 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
     std::printf("%s: %d traces, %d VIA records, %d copper areas, %d footprint pads; %d runs\n",
                 qPrintable(figures.name), traces, vias, areas, footprintPads, runs);
 
+    // Ours and KiCad's runs interleaved, the one that goes first alternating from one repeat to the next.
     using namespace Electrical;
+    std::unique_ptr<KiCadPeer> peer = kicad ? std::make_unique<KiCadPeer>(kicadBoard) : nullptr;
+    std::vector<double> coldTimes, warmTimes, kicadCold, kicadWarm;
     CADProject work;
-    figures.cold = timeRuns(
-        runs, [&] { work = Electrical::workerSnapshot(loaded); }, [&] { rebuildAll(work); });
-    printTiming("  cold: rebuildAll, refill included", figures.cold);
-    const CADProject rebuilt = work;
+    CADProject rebuilt;
     RebuildStats stats;
-    figures.warm = timeRuns(
-        runs, [&] { work = rebuilt; }, [&] { stats = rebuildAll(work); });
+    const auto ours = [&] {
+        work = Electrical::workerSnapshot(loaded);
+        coldTimes.push_back(measureMilliseconds([&] { rebuildAll(work); }));
+        if (coldTimes.size() == 1)
+            rebuilt = work;
+        work = rebuilt;
+        warmTimes.push_back(measureMilliseconds([&] { stats = rebuildAll(work); }));
+    };
+    const auto theirs = [&] {
+        if (!peer)
+            return;
+        const double cold = peer->run("cold");
+        const double warm = cold >= 0.0 ? peer->run("warm") : -1.0;
+        if (cold >= 0.0 && warm >= 0.0) {
+            kicadCold.push_back(cold);
+            kicadWarm.push_back(warm);
+        }
+    };
+    for (int repeat = 0; repeat < runs; ++repeat) {
+        if (repeat % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
+    }
+    figures.cold = summarizeTimes(coldTimes);
+    figures.warm = summarizeTimes(warmTimes);
+    printTiming("  cold: rebuildAll, refill included", figures.cold);
     printTiming("  warm: rebuildAll, fills current", figures.warm);
     std::printf("  %d connections, %d networks\n", stats.connectionCount, stats.networkCount);
+    if (peer) {
+        if (peer->why().isEmpty()) {
+            figures.kicad.cold = summarizeTimes(kicadCold);
+            figures.kicad.warm = summarizeTimes(kicadWarm);
+            printTiming("  KiCad cold: Fill + BuildConnectivity", figures.kicad.cold);
+            printTiming("  KiCad warm: BuildConnectivity", figures.kicad.warm);
+        } else {
+            figures.kicad.why = peer->why();
+            std::printf("  KiCad: %s\n", qPrintable(figures.kicad.why));
+        }
+        peer.reset();
+    }
 
     // The same on one thread gives the same records and statistics.
     QThreadPool &pool = *workerPool();
@@ -185,15 +250,6 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
         "max %.2f ms\n",
         figures.editsIncremental, figures.editsTotal, figures.editMedian, figures.editMax);
 
-    if (kicad) {
-        figures.kicad = timeKiCad(kicadBoard, runs);
-        if (figures.kicad.why.isEmpty()) {
-            printTiming("  KiCad cold: Fill + BuildConnectivity", figures.kicad.cold);
-            printTiming("  KiCad warm: BuildConnectivity", figures.kicad.warm);
-        } else {
-            std::printf("  KiCad: %s\n", qPrintable(figures.kicad.why));
-        }
-    }
     return figures;
 }
 
@@ -227,14 +283,18 @@ int main(int argc, char **argv) {
     const BoardFigures four =
         measureBoard(QDir(boards).filePath(QStringLiteral("video4.vlm.xz")), video4Board, runs, edits, kicad);
 
-    std::printf("\n| board | ours cold | KiCad Fill + BuildConnectivity | ratio | ours warm | KiCad "
-                "BuildConnectivity | ratio | one edit, median / max |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf("\n| board | ours cold min / median | KiCad Fill + BuildConnectivity min / median | ratio of medians | "
+                "ours warm min / median | KiCad BuildConnectivity min / median | ratio of medians | one edit, median / "
+                "max |\n|---|---|---|---|---|---|---|---|\n");
+    const auto pair = [](const BenchTiming &t) {
+        return QStringLiteral("%1 / %2 ms").arg(t.best, 0, 'f', 0).arg(t.median, 0, 'f', 0);
+    };
     for (const BoardFigures *f : {&one, &four}) {
         const bool k = kicad && f->kicad.why.isEmpty();
-        std::printf("| %s | %.0f ms | %s | %s | %.0f ms | %s | %s | %.1f / %.1f ms |\n", qPrintable(f->name),
-                    f->cold.median, k ? qPrintable(QString::number(f->kicad.cold.median, 'f', 0) + " ms") : "-",
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %.1f / %.1f ms |\n", qPrintable(f->name),
+                    qPrintable(pair(f->cold)), k ? qPrintable(pair(f->kicad.cold)) : "-",
                     k ? qPrintable(QString::number(f->cold.median / f->kicad.cold.median, 'f', 2) + "x") : "-",
-                    f->warm.median, k ? qPrintable(QString::number(f->kicad.warm.median, 'f', 0) + " ms") : "-",
+                    qPrintable(pair(f->warm)), k ? qPrintable(pair(f->kicad.warm)) : "-",
                     k ? qPrintable(QString::number(f->warm.median / f->kicad.warm.median, 'f', 2) + "x") : "-",
                     f->editMedian, f->editMax);
     }

@@ -1,12 +1,13 @@
 """Times KiCad's connectivity on a board, for comparison with the connectivity benchmark, like with like.
 
+Reads one request a line on its standard input and answers each with one line, so that the benchmark can run
+KiCad's runs between its own:
 cold: a freshly loaded board (LoadBoard outside the time), then ZONE_FILLER.Fill of every zone and
-      BuildConnectivity, timed together;
-warm: BuildConnectivity alone on a board whose fills are current (loaded and filled once, outside the time).
+      BuildConnectivity, timed together; answers "kicad_cold_ms <milliseconds>";
+warm: BuildConnectivity alone on a board whose fills are current (loaded and filled once, at the first warm
+      request, outside the time); answers "kicad_warm_ms <milliseconds>".
 
-Usage: /usr/bin/python3 kicad_connectivity.py BOARD.kicad_pcb [RUNS]
-Prints "kicad_cold_ms <milliseconds>" and "kicad_warm_ms <milliseconds>", one line per run, and nothing else on
-success.
+Usage: /usr/bin/python3 kicad_connectivity.py BOARD.kicad_pcb < requests
 """
 import sys
 import time
@@ -14,27 +15,34 @@ import time
 import pcbnew
 
 
+def cold(path):
+    board = pcbnew.LoadBoard(path)
+    zones = board.Zones()
+    filler = pcbnew.ZONE_FILLER(board)
+    start = time.perf_counter()
+    filler.Fill(zones)
+    board.BuildConnectivity()
+    return (time.perf_counter() - start) * 1000.0
+
+
 def main():
     path = sys.argv[1]
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    for _ in range(runs):
-        board = pcbnew.LoadBoard(path)
-        zones = board.Zones()
-        filler = pcbnew.ZONE_FILLER(board)
-        start = time.perf_counter()
-        filler.Fill(zones)
-        board.BuildConnectivity()
-        elapsed = (time.perf_counter() - start) * 1000.0
-        print("kicad_cold_ms %.1f" % elapsed, flush=True)
-
-    board = pcbnew.LoadBoard(path)
-    pcbnew.ZONE_FILLER(board).Fill(board.Zones())
-    board.BuildConnectivity()
-    for _ in range(runs):
-        start = time.perf_counter()
-        board.BuildConnectivity()
-        elapsed = (time.perf_counter() - start) * 1000.0
-        print("kicad_warm_ms %.1f" % elapsed, flush=True)
+    warm_board = None
+    for line in sys.stdin:
+        request = line.strip()
+        if request == "cold":
+            print("kicad_cold_ms %.1f" % cold(path), flush=True)
+        elif request == "warm":
+            if warm_board is None:
+                warm_board = pcbnew.LoadBoard(path)
+                pcbnew.ZONE_FILLER(warm_board).Fill(warm_board.Zones())
+                warm_board.BuildConnectivity()
+            start = time.perf_counter()
+            warm_board.BuildConnectivity()
+            print("kicad_warm_ms %.1f" % ((time.perf_counter() - start) * 1000.0), flush=True)
+        elif request:
+            print("unknown request %s" % request, file=sys.stderr, flush=True)
+            sys.exit(2)
 
 
 if __name__ == "__main__":

@@ -860,8 +860,13 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         m_listBefore = {};
     else if (!project.electricalConnections().isSharedWith(m_listBefore))
         return needsFull();
-    if (!project.componentInstances().isSharedWith(m_instances) && project.componentInstances() != m_instances)
-        return needsFull();
+    if (!project.componentInstances().isSharedWith(m_instances)) {
+        if (project.componentInstances() != m_instances)
+            return needsFull();
+        // Equal lists that came apart (a copy detached on one side) are shared again, so that the next edit
+        // tells them the same at once instead of comparing every placed component anew.
+        m_instances = project.componentInstances();
+    }
     if (project.layers().size() != m_layers.size())
         return needsFull();
     // The planes of the board keep their clearance around the holes: a moved hole is left to a full rebuild.
