@@ -480,6 +480,14 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
                                                            : QList<ComponentLibrary::ComponentInstance>());
     if (!crowded.isEmpty())
         return crowded;
+    return refillUncrowdedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors);
+}
+
+QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                                   QHash<QString, QString> *voidErrors) {
+    if (voidErrors)
+        voidErrors->clear();
     QStringList problems;
     const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
     if (!fillProblems.isEmpty())

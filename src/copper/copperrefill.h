@@ -22,6 +22,11 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
                           const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
                           QHash<QString, QString> *voidErrors = nullptr);
 
+// refillCopperAreas for a caller that has just found the copper not too crowded (CopperCrowding::problem).
+QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                                   QHash<QString, QString> *voidErrors = nullptr);
+
 // The plane step of refillCopperAreas alone.
 QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                         const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force);

@@ -33,8 +33,9 @@ namespace {
 // The rebuilds pass -1: each layer's default contact tolerance.
 constexpr double kDefaultTolerance = -1.0;
 
+// Called right after refusedAsCrowded let the project through, so the copper is not checked twice.
 void refill(CADProject &project) {
-    refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), false);
+    refillUncrowdedCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), false);
 }
 
 void finishTotals(RebuildStats &stats, const QList<ElectricalConnection> &after,
