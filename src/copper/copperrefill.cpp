@@ -346,7 +346,7 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
     const QByteArray shared = sharedInputDigests().of(layers, viaLinks, componentInstances);
     std::vector<QByteArray> digests(size_t(layers.size()));
     Workers::blockingMap(legacyLayers,
-                              [&](int l) { digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l)); });
+                         [&](int l) { digests[size_t(l)] = layerDigest(shared, layers, viaLinks, layers.at(l)); });
     struct Candidate {
         int layer = -1;
         qsizetype area = -1;

@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QHash>
 
-
 #include <algorithm>
 #include <array>
 #include <functional>
