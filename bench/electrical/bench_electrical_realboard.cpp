@@ -156,15 +156,8 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
             kicadWarm.push_back(warm);
         }
     };
-    for (int repeat = 0; repeat < runs; ++repeat) {
-        if (repeat % 2 == 0) {
-            ours();
-            theirs();
-        } else {
-            theirs();
-            ours();
-        }
-    }
+    for (int repeat = 0; repeat < runs; ++repeat)
+        runInTurn(repeat % 2 == 0, ours, theirs);
     figures.cold = summarizeTimes(coldTimes);
     figures.warm = summarizeTimes(warmTimes);
     printTiming("  cold: rebuildAll, refill included", figures.cold);

@@ -261,13 +261,7 @@ int main(int argc, char **argv) {
                 QDir(out).removeRecursively();
             };
             // Who goes first changes from run to run and from board to board.
-            if ((round + int(b)) % 2 == 0) {
-                runOurs();
-                runKiCad();
-            } else {
-                runKiCad();
-                runOurs();
-            }
+            runInTurn((round + int(b)) % 2 == 0, runOurs, runKiCad);
         }
     }
     std::printf("load after: %s\n", qPrintable(machineLoad()));

@@ -191,13 +191,7 @@ int main(int argc, char **argv) {
                 append(kicad[b], samples);
             };
             // Who goes first changes from run to run and from board to board.
-            if ((round + int(b)) % 2 == 0) {
-                runOurs();
-                runKiCad();
-            } else {
-                runKiCad();
-                runOurs();
-            }
+            runInTurn((round + int(b)) % 2 == 0, runOurs, runKiCad);
         }
     }
     std::printf("load after: %s\n", qPrintable(machineLoad()));

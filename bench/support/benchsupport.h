@@ -57,6 +57,18 @@ inline BenchTiming timeRuns(int runs, const std::function<void()> &run) {
 }
 
 // One line "what   best ... ms   median ... ms", the name padded to `width`.
+// One repeat of a comparison with KiCad: both runs, ours first when `oursFirst`, KiCad's first otherwise, so that
+// neither side always meets the machine's caches and load first.
+inline void runInTurn(bool oursFirst, const std::function<void()> &ours, const std::function<void()> &kicad) {
+    if (oursFirst) {
+        ours();
+        kicad();
+    } else {
+        kicad();
+        ours();
+    }
+}
+
 inline void printTiming(const char *what, const BenchTiming &timing, int width = 44) {
     std::printf("%-*s best %9.1f ms   median %9.1f ms\n", width, what, timing.best, timing.median);
 }
