@@ -439,8 +439,18 @@ void IncrementalConnectivity::invalidate() {
 // rest of the reference, rather than by that update.
 void IncrementalConnectivity::adopt(const CADProject &project) {
     adoptReference(project);
-    if (m_valid)
+    if (m_valid) {
         prepareSpareList(true);
+        splitReferenceIslands();
+    }
+}
+
+void IncrementalConnectivity::splitReferenceIslands() {
+    PerfTrace scope("electrical.incremental.islands.reference", 0.0);
+    for (const LayerState &state : std::as_const(m_layers)) {
+        if (state.kind == QLatin1String("CAD") && state.contactAreas > 0)
+            m_islands.islandsOf(state.id, state.areas, true);
+    }
 }
 
 namespace {
@@ -602,6 +612,7 @@ std::function<void(const CADProject &)> IncrementalConnectivity::preparer() cons
         if (!engine->m_valid)
             return;
         engine->prepareSpareList(true);
+        engine->splitReferenceIslands();
         std::unique_ptr<IncrementalConnectivity> replaced;
         const QMutexLocker locker(&prepared->lock);
         replaced = std::move(prepared->engine);
@@ -639,7 +650,6 @@ bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
     }
     m_links = project.viaLinks();
     m_instances = project.componentInstances();
-    m_islands.clear();
     return true;
 }
 
@@ -1069,7 +1079,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
         }
         const std::shared_ptr<const LayerIslands> islandsBefore = m_islands.held(layerId);
-        const std::shared_ptr<const LayerIslands> islands = m_islands.islandsOf(layerId, edit.ownAreas);
+        std::shared_ptr<const LayerIslands> islands;
+        {
+            PerfTrace islandTrace("electrical.incremental.islands", 0.0);
+            islands = m_islands.islandsOf(layerId, edit.ownAreas);
+        }
         struct Refill {
             QList<QRectF> dirty;        // layer pixels, grown by the contact reach
             QSet<QString> wholeIslands; // islands whose key or box changed: all their contacts are found again

@@ -9,8 +9,12 @@
 
 #include <QLineF>
 
+#include <QTransform>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace CopperCrowding {
@@ -294,6 +298,88 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
     return verdict;
 }
 
+// A layer's verdict stays what it was while the layer holds the very lists it was made from (a list shared with
+// the one read holds what was read) in the same frame: an edit re-examines only the layers it changed. A few
+// versions of every layer of a few projects; safe from several threads.
+class LayerVerdicts {
+public:
+    struct Found {
+        LayerVerdict verdict;
+        qint64 objects = 0;
+    };
+
+    std::optional<Found> find(const ProjectImage &layer,
+                              const QList<ComponentLibrary::ComponentInstance> &instances) const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Entry &entry : m_entries) {
+            if (entry.reads(layer, instances))
+                return entry.found;
+        }
+        return std::nullopt;
+    }
+
+    void keep(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
+              const Found &found) {
+        Entry entry{layer.id(),
+                    layer.millimetersPerPixel(),
+                    layer.pixelToMillimeterTransform(),
+                    layer.traces(),
+                    layer.pads(),
+                    layer.vias(),
+                    withoutFills(layer.copperAreas()),
+                    instances,
+                    found};
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.prepend(std::move(entry));
+        if (m_entries.size() > kCapacity)
+            m_entries.removeLast();
+    }
+
+private:
+    static constexpr qsizetype kCapacity = 24;
+    // What is examined of the areas: their stored fields (their fills would keep every earlier fill alive here).
+    static QList<CopperArea> withoutFills(QList<CopperArea> areas) {
+        for (CopperArea &area : areas)
+            area.copyFillStateFrom(CopperArea());
+        return areas;
+    }
+    // What is examined of two area lists is the same (a refill replaces the list and leaves this).
+    static bool sameOutlines(const QList<CopperArea> &a, const QList<CopperArea> &b) {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const CopperArea &x, const CopperArea &y) {
+            return x.id == y.id && x.copper_void == y.copper_void && x.outline == y.outline &&
+                   x.void_points == y.void_points && x.placement_offset_px == y.placement_offset_px;
+        });
+    }
+    struct Entry {
+        QString id;
+        double millimetersPerPixel = 0.0;
+        QTransform toMillimeters;
+        QList<CADTrace> traces;
+        QList<CADPad> pads;
+        QList<CADVia> vias;
+        QList<CopperArea> areas;
+        QList<ComponentLibrary::ComponentInstance> instances;
+        Found found;
+
+        bool reads(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
+            const double mmPerPixel = layer.millimetersPerPixel();
+            const bool sameScale =
+                mmPerPixel == millimetersPerPixel || (std::isnan(mmPerPixel) && std::isnan(millimetersPerPixel));
+            return id == layer.id() && sameScale && traces.isSharedWith(layer.traces()) &&
+                   pads.isSharedWith(layer.pads()) && vias.isSharedWith(layer.vias()) &&
+                   sameOutlines(areas, layer.copperAreas()) && instances.isSharedWith(others) &&
+                   toMillimeters == layer.pixelToMillimeterTransform();
+        }
+    };
+    mutable std::mutex m_mutex;
+    QList<Entry> m_entries;
+};
+
+LayerVerdicts &layerVerdicts() {
+    static LayerVerdicts verdicts;
+    return verdicts;
+}
+
 } // namespace
 
 QString problem(const CADProject &project) {
@@ -306,18 +392,25 @@ QString problem(const QList<ProjectImage> &layers, const QList<ComponentLibrary:
         if (isCopperCadLayer(layers.at(i)))
             copper.push_back(i);
     }
-    std::vector<LayerItems> found(copper.size());
-    SideBySide::forEach(qsizetype(copper.size()),
-                        [&](qsizetype k) { found[size_t(k)] = collect(layers.at(copper[size_t(k)]), instances); });
+    std::vector<LayerVerdict> verdicts(copper.size());
+    std::vector<qint64> objectsOf(copper.size(), 0);
+    SideBySide::forEach(qsizetype(copper.size()), [&](qsizetype k) {
+        const ProjectImage &layer = layers.at(copper[size_t(k)]);
+        LayerVerdicts &memo = layerVerdicts();
+        std::optional<LayerVerdicts::Found> known = memo.find(layer, instances);
+        if (!known) {
+            const LayerItems items = collect(layer, instances);
+            known = LayerVerdicts::Found{examine(layer, instances, items), qint64(items.items.size())};
+            memo.keep(layer, instances, *known);
+        }
+        verdicts[size_t(k)] = std::move(known->verdict);
+        objectsOf[size_t(k)] = known->objects;
+    });
     qint64 objects = 0;
-    for (const LayerItems &items : found)
-        objects += qint64(items.items.size());
+    for (const qint64 n : objectsOf)
+        objects += n;
     const Budget budget{kContactAllowance + kContactsPerObject * objects,
                         kAreaCoverAllowance + kAreaCoversPerObject * objects};
-    std::vector<LayerVerdict> verdicts(copper.size());
-    SideBySide::forEach(qsizetype(copper.size()), [&](qsizetype k) {
-        verdicts[size_t(k)] = examine(layers.at(copper[size_t(k)]), instances, found[size_t(k)]);
-    });
     qint64 contacts = 0;
     qint64 covers = 0;
     const LayerVerdict *touching = nullptr;
