@@ -1135,7 +1135,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                     near.append(grown(old.value(), tol));
                 }
             }
-            refills.insert(after.id, refill);
+            // A refill that changed no copper (its cache or signature renewed) changes no contact.
+            if (!refill.dirty.isEmpty() || !refill.wholeIslands.isEmpty())
+                refills.insert(after.id, refill);
+        }
+        // The islands of the layer's other areas, which a refilled area's copper may reach, and every area's island
+        // keys as records name them.
+        QHash<QString, QStringList> islandKeysOfArea; // area id -> object keys of its islands
+        if (!refills.isEmpty() && islands) {
+            for (qsizetype a = 0; a < islands->areas.size(); ++a) {
+                const LayerIslands::Area &entry = islands->byArea[size_t(a)];
+                QStringList &keys = islandKeysOfArea[islands->areas.at(a).id];
+                for (qsizetype k = 0; k < entry.islands.size(); ++k) {
+                    if (!islandBoxes.contains(entry.islands.at(k).key))
+                        islandBoxes.insert(entry.islands.at(k).key, entry.boxes.at(k));
+                    keys.append(objectKey(kObjectCopperArea, layerId, entry.islands.at(k).key));
+                }
+            }
         }
         // The objects near where a refilled area's copper changed, by the key that names them in a record.
         QHash<QString, QSet<QString>> nearRefill; // area id -> object keys
@@ -1292,8 +1308,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
         }
         inputs.instances = &instances;
-        inputs.areaPairWanted = [&areaIds, &refills](const QString &a, const QString &b) {
-            return areaIds.contains(a) || areaIds.contains(b) || refills.contains(a) || refills.contains(b);
+        // A pair of areas is searched again when one is touched whole, or one's refill changed its copper near the
+        // other's islands (or changed its islands).
+        const auto refillReaches = [&](const QString &area, const QString &other) {
+            const auto refill = refills.constFind(area);
+            if (refill == refills.cend())
+                return false;
+            if (!refill->wholeIslands.isEmpty())
+                return true;
+            const auto keys = nearRefill.constFind(area);
+            if (keys == nearRefill.cend())
+                return false;
+            const QStringList otherKeys = islandKeysOfArea.value(other);
+            return std::any_of(otherKeys.cbegin(), otherKeys.cend(),
+                               [&](const QString &key) { return keys->contains(key); });
+        };
+        inputs.areaPairWanted = [&areaIds, &refillReaches](const QString &a, const QString &b) {
+            return areaIds.contains(a) || areaIds.contains(b) || refillReaches(a, b) || refillReaches(b, a);
         };
 
         // The detectors' own scans over the touched objects and their neighbours; only contacts of a touched

@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -219,60 +220,78 @@ struct Budget {
     qint64 covers = 0;
 };
 
-LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
-                     const LayerItems &found) {
+// One object's pairs: the objects of other owners its box meets, those it touches, and the areas whose box holds
+// it (counted from the object's side, each such area's count of objects going up by one). The visit ends once more
+// than kMaximumCoveringAreas areas hold the object, or once `spent` (the candidates met, shared by the threads of a
+// block) passes `stopAt`.
+struct Pairs {
+    int met = 0;
+    int touches = 0;
+    int covering = 0;
+};
+
+Pairs pairsOf(const LayerItems &found, const UniformGrid &grid, UniformGrid::Scratch &scratch, int i,
+              std::vector<std::atomic<qint64>> &objectsInArea, std::atomic<qint64> *spent, qint64 stopAt) {
+    const Item &item = found.items[size_t(i)];
+    const bool isArea = item.kind == Kind::Area;
+    Pairs pairs;
+    grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
+        const Item &other = found.items[size_t(j)];
+        if (j == i || other.owner == item.owner)
+            return true;
+        ++pairs.met;
+        if (spent && spent->fetch_add(1, std::memory_order_relaxed) >= stopAt)
+            return false;
+        const bool otherArea = other.kind == Kind::Area;
+        if (isArea != otherArea) {
+            if (!isArea) {
+                ++pairs.covering;
+                objectsInArea[size_t(j)].fetch_add(1, std::memory_order_relaxed);
+            }
+            return pairs.covering <= kMaximumCoveringAreas;
+        }
+        if (touch(item, other, found.reach))
+            ++pairs.touches;
+        return true;
+    });
+    return pairs;
+}
+
+// The verdict from every object's pairs in order, as the objects are met one after another: the first object too
+// many areas hold, or the layer's candidates past their budget (what came before that point), else the counts.
+// `pairsAt(i, candidates so far)` gives the pairs of object i, or nothing when they were not worked out (then so is
+// the verdict).
+template <typename PairsAt>
+std::optional<LayerVerdict> tally(const ProjectImage &layer,
+                                  const QList<ComponentLibrary::ComponentInstance> &instances, const LayerItems &found,
+                                  const std::vector<std::atomic<qint64>> &objectsInArea, PairsAt &&pairsAt) {
     LayerVerdict verdict;
-    if (found.items.empty())
-        return verdict;
-    const UniformGrid grid(found.boxes);
-    UniformGrid::Scratch scratch;
     const qint64 candidateBudget = kCandidateAllowance + kCandidatesPerObject * qint64(found.items.size());
     qint64 candidates = 0;
     qint64 doubleCounted = 0; // pairs met from both of their sides
     int mostCandidates = 0;
     int busiest = 0;
-    std::vector<qint64> objectsInArea(found.items.size(), 0); // for an area: the objects within its outline's box
     const auto name = [&](int i) { return itemName(layer, instances, found.items[size_t(i)]); };
     for (int i = 0; i < int(found.items.size()); ++i) {
-        const Item &item = found.items[size_t(i)];
-        const bool isArea = item.kind == Kind::Area;
-        int touches = 0;
-        int coveringAreas = 0;
-        int met = 0;
-        grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
-            const Item &other = found.items[size_t(j)];
-            if (j == i || other.owner == item.owner)
-                return true;
-            ++met;
-            const bool otherArea = other.kind == Kind::Area;
-            if (isArea != otherArea) {
-                // Counted from the object's side only.
-                if (!isArea) {
-                    ++coveringAreas;
-                    ++objectsInArea[size_t(j)];
-                }
-                return coveringAreas <= kMaximumCoveringAreas;
-            }
-            if (touch(item, other, found.reach))
-                ++touches;
-            return true;
-        });
-        if (coveringAreas > kMaximumCoveringAreas) {
+        const std::optional<Pairs> pairs = pairsAt(i, candidates);
+        if (!pairs)
+            return std::nullopt;
+        if (pairs->covering > kMaximumCoveringAreas) {
             verdict.problem = QStringLiteral("%1 on layer '%2' lies in the outline of more than %3 copper areas: "
                                              "their fills could not be worked out in reasonable time.")
                                   .arg(name(i), layer.id())
                                   .arg(kMaximumCoveringAreas);
             return verdict;
         }
-        candidates += met;
-        doubleCounted += touches;
-        verdict.covers += coveringAreas;
-        if (met > mostCandidates) {
-            mostCandidates = met;
+        candidates += pairs->met;
+        doubleCounted += pairs->touches;
+        verdict.covers += pairs->covering;
+        if (pairs->met > mostCandidates) {
+            mostCandidates = pairs->met;
             busiest = i;
         }
-        if (touches > verdict.mostTouches) {
-            verdict.mostTouches = touches;
+        if (pairs->touches > verdict.mostTouches) {
+            verdict.mostTouches = pairs->touches;
             verdict.mostTouching = name(i);
         }
         if (candidates > candidateBudget)
@@ -290,12 +309,56 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
     }
     verdict.contacts = doubleCounted / 2;
     for (int i = 0; i < int(found.items.size()); ++i) {
-        if (objectsInArea[size_t(i)] > verdict.mostCovered) {
-            verdict.mostCovered = objectsInArea[size_t(i)];
+        const qint64 objects = objectsInArea[size_t(i)].load(std::memory_order_relaxed);
+        if (objects > verdict.mostCovered) {
+            verdict.mostCovered = objects;
             verdict.mostCovering = name(i);
         }
     }
     return verdict;
+}
+
+// The objects' pairs are worked out side by side, a block of objects at a time; a block whose candidates would pass
+// the layer's budget stops, and the layer is then examined one object after another, which ends where the budget
+// runs out (the work stays bounded on copper piled up on purpose).
+LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
+                     const LayerItems &found) {
+    if (found.items.empty())
+        return LayerVerdict();
+    constexpr int kBlock = 8192;
+    constexpr int kRun = 256;
+    const int count = int(found.items.size());
+    const qint64 candidateBudget = kCandidateAllowance + kCandidatesPerObject * qint64(count);
+    const UniformGrid grid(found.boxes);
+    std::vector<std::atomic<qint64>> objectsInArea(found.items.size());
+    std::vector<Pairs> pairs(found.items.size());
+    int ready = 0;
+    const auto sideBySide = [&](int i, qint64 candidates) -> std::optional<Pairs> {
+        if (i >= ready) {
+            const int end = std::min(count, ready + kBlock);
+            std::atomic<qint64> spent{candidates};
+            const int begin = ready;
+            SideBySide::forEach((end - begin + kRun - 1) / kRun, [&](qsizetype run) {
+                UniformGrid::Scratch scratch;
+                const int last = std::min(end, begin + int(run + 1) * kRun);
+                for (int k = begin + int(run) * kRun; k < last; ++k)
+                    pairs[size_t(k)] = pairsOf(found, grid, scratch, k, objectsInArea, &spent, candidateBudget);
+            });
+            if (spent.load() > candidateBudget)
+                return std::nullopt;
+            ready = end;
+        }
+        return pairs[size_t(i)];
+    };
+    if (std::optional<LayerVerdict> verdict = tally(layer, instances, found, objectsInArea, sideBySide))
+        return std::move(*verdict);
+    for (std::atomic<qint64> &objects : objectsInArea)
+        objects.store(0);
+    UniformGrid::Scratch scratch;
+    const auto inOrder = [&](int i, qint64) -> std::optional<Pairs> {
+        return pairsOf(found, grid, scratch, i, objectsInArea, nullptr, 0);
+    };
+    return *tally(layer, instances, found, objectsInArea, inOrder);
 }
 
 // A layer's verdict stays what it was while the layer holds the very lists it was made from (a list shared with
