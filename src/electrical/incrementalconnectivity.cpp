@@ -247,6 +247,12 @@ const LayerIslands::Area *islandsOfArea(const LayerIslands *islands, const QList
     return nullptr;
 }
 
+// Empties the list; a board's records held there alone are freed on the pool.
+void releaseRecords(QList<ElectricalConnection> &list) {
+    if (!list.isEmpty())
+        releaseOnPool(std::exchange(list, {}));
+}
+
 } // namespace
 
 IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
@@ -420,7 +426,7 @@ void IncrementalConnectivity::invalidate() {
     m_links.clear();
     m_instances.clear();
     m_list.clear();
-    m_listBefore.clear();
+    releaseRecords(m_listBefore);
     m_islands.clear();
     m_componentCount = 0;
     m_connections = {};
@@ -867,7 +873,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // The project holds the reference's records, or those of the update before when that update's copy was not
     // published (its results stand here: this update starts from them).
     if (project.electricalConnections().isSharedWith(m_list))
-        m_listBefore = {};
+        releaseRecords(m_listBefore);
     else if (!project.electricalConnections().isSharedWith(m_listBefore))
         return needsFull();
     if (!project.componentInstances().isSharedWith(m_instances)) {
@@ -1502,6 +1508,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
         QList<ElectricalConnection> list = m_list;
+        releaseRecords(m_listBefore);
         m_listBefore = m_list;
         // The list is then held here alone (or replaced by the spare copy) and changes in place.
         project.setElectricalConnections({});
