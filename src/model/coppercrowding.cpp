@@ -222,8 +222,7 @@ struct Budget {
 
 // One object's pairs: the objects of other owners its box meets, those it touches, and the areas whose box holds
 // it (counted from the object's side, each such area's count of objects going up by one). The visit ends once more
-// than kMaximumCoveringAreas areas hold the object, or once `spent` (the candidates met, shared by the threads of a
-// block) passes `stopAt`.
+// than kMaximumCoveringAreas areas hold the object.
 struct Pairs {
     int met = 0;
     int touches = 0;
@@ -231,7 +230,7 @@ struct Pairs {
 };
 
 Pairs pairsOf(const LayerItems &found, const UniformGrid &grid, UniformGrid::Scratch &scratch, int i,
-              std::vector<std::atomic<qint64>> &objectsInArea, std::atomic<qint64> *spent, qint64 stopAt) {
+              std::vector<std::atomic<qint64>> &objectsInArea) {
     const Item &item = found.items[size_t(i)];
     const bool isArea = item.kind == Kind::Area;
     Pairs pairs;
@@ -240,8 +239,6 @@ Pairs pairsOf(const LayerItems &found, const UniformGrid &grid, UniformGrid::Scr
         if (j == i || other.owner == item.owner)
             return true;
         ++pairs.met;
-        if (spent && spent->fetch_add(1, std::memory_order_relaxed) >= stopAt)
-            return false;
         const bool otherArea = other.kind == Kind::Area;
         if (isArea != otherArea) {
             if (!isArea) {
@@ -336,13 +333,18 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
     const auto sideBySide = [&](int i, qint64 candidates) -> std::optional<Pairs> {
         if (i >= ready) {
             const int end = std::min(count, ready + kBlock);
+            // The candidates met in the block so far, by all its threads: past the budget, the block stops.
             std::atomic<qint64> spent{candidates};
             const int begin = ready;
             SideBySide::forEach((end - begin + kRun - 1) / kRun, [&](qsizetype run) {
                 UniformGrid::Scratch scratch;
                 const int last = std::min(end, begin + int(run + 1) * kRun);
-                for (int k = begin + int(run) * kRun; k < last; ++k)
-                    pairs[size_t(k)] = pairsOf(found, grid, scratch, k, objectsInArea, &spent, candidateBudget);
+                for (int k = begin + int(run) * kRun; k < last; ++k) {
+                    if (spent.load(std::memory_order_relaxed) > candidateBudget)
+                        return;
+                    pairs[size_t(k)] = pairsOf(found, grid, scratch, k, objectsInArea);
+                    spent.fetch_add(pairs[size_t(k)].met, std::memory_order_relaxed);
+                }
             });
             if (spent.load() > candidateBudget)
                 return std::nullopt;
@@ -356,7 +358,7 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
         objects.store(0);
     UniformGrid::Scratch scratch;
     const auto inOrder = [&](int i, qint64) -> std::optional<Pairs> {
-        return pairsOf(found, grid, scratch, i, objectsInArea, nullptr, 0);
+        return pairsOf(found, grid, scratch, i, objectsInArea);
     };
     return *tally(layer, instances, found, objectsInArea, inOrder);
 }
