@@ -420,7 +420,7 @@ int main(int argc, char **argv) {
                                        .arg(f.warmCpu.median, 0, 'f', 1)
                                        .arg(f.kicad.warmCpu.median, 0, 'f', 1)
                                        .arg(ratio(f.warmCpu.median, f.kicad.warmCpu.median)))
-                      : "-");
+                      : qPrintable(QStringLiteral("%1 ms / -").arg(f.warmCpu.median, 0, 'f', 1)));
     }
     if (!warmOnly) {
         std::printf(

@@ -32,8 +32,7 @@ struct ContactObject {
     QString layerId;
     QString objectId;
     QString terminal;
-    QPainterPath outline;
-    QRectF box;
+    ContactOutline outline;
 };
 
 QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QString> &commonKeys,
@@ -43,16 +42,15 @@ QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QStrin
         if (pad.id.isEmpty())
             continue;
         const QPainterPath outline = smdPadOutlinePath(layer, pad);
-        objects.append(
-            {kKindCopperAreaPad, kObjectPad, layer.id(), pad.id, kTerminalBody, outline, outline.boundingRect()});
+        objects.append({kKindCopperAreaPad, kObjectPad, layer.id(), pad.id, kTerminalBody, ContactOutline(outline)});
     }
     for (const CADVia &via : layer.vias()) {
         if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
             continue;
         const ViaEnd end = viaEndOf(layer, via, commonKeys);
         const QPainterPath outline = viaContactOutline(layer, via);
-        objects.append({kKindCopperAreaVia, kObjectVia, end.layerId, end.objectId, kTerminalBody, outline,
-                        outline.boundingRect()});
+        objects.append(
+            {kKindCopperAreaVia, kObjectVia, end.layerId, end.objectId, kTerminalBody, ContactOutline(outline)});
     }
     if (!(layer.millimetersPerPixel() > 0.0))
         return objects;
@@ -65,7 +63,7 @@ QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QStrin
                 continue;
             const QString padId = makeComponentPadId(instance.id, pad.id);
             objects.append({kKindCopperAreaComponentPad, kObjectComponentPad, layer.id(), padId,
-                            pad.pin_number.isEmpty() ? padId : pad.pin_number, outline, outline.boundingRect()});
+                            pad.pin_number.isEmpty() ? padId : pad.pin_number, ContactOutline(outline)});
         }
     }
     return objects;
@@ -137,11 +135,8 @@ public:
         m_objects = contactObjects(layer, inputs.commonViaKeys, inputs.instances ? *inputs.instances : m_noInstances);
         QList<QRectF> boxes;
         boxes.reserve(m_objects.size());
-        for (const ContactObject &object : std::as_const(m_objects)) {
-            // Warm the outline's cached bounds now: threads share the outline afterwards.
-            object.outline.controlPointRect();
-            boxes.append(object.box);
-        }
+        for (const ContactObject &object : std::as_const(m_objects))
+            boxes.append(object.outline.box());
         m_grid.emplace(boxes);
 
         // An island's work is split into probes, so that one large plane does not keep a single thread busy: one
@@ -192,7 +187,7 @@ public:
             ShapeContactTarget &shape = *entry.targets[size_t(at.islandIndex)];
             for (int c = probe.first; c < probe.last; ++c) {
                 const ContactObject &object = m_objects.at(at.objects.at(c));
-                if (shape.touchesObject(object.outline, object.box, m_reach))
+                if (shape.touchesObject(object.outline, m_reach))
                     found.records.append(makeAreaConnection(m_layerId, island, object.kind, object.type, object.layerId,
                                                             object.objectId, object.terminal));
             }

@@ -217,8 +217,9 @@ public:
                 const PadEntry &entry = m_entries[size_t(k)];
                 if (!shareArea(box, entry.box))
                     continue;
-                if (!(outline.intersects(entry.outline) || outline.contains(entry.box.center()) ||
-                      entry.outline.contains(centre)))
+                // The two point tests first: they are cheap, and a VIA through its pad's centre needs no other.
+                if (!(entry.outline.contains(centre) || outline.contains(entry.box.center()) ||
+                      outline.intersects(entry.outline)))
                     continue;
                 found.records.append(
                     makeViaComponentPadConnection(end.layerId, end.objectId, m_layerId, entry.padId, entry.pinNumber));

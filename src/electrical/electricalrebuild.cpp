@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <numeric>
@@ -73,6 +74,20 @@ bool refusedAsCrowded(CADProject &project, RebuildStats &stats) {
 bool stopped(const std::atomic_bool *stop) {
     return stop && stop->load(std::memory_order_relaxed);
 }
+
+// A map over the pool where its work pays for waking the pool's threads; a single item, or work the caller counts
+// as small, runs on the calling thread.
+template <typename Sequence, typename Map> void mapByWork(Sequence &sequence, Map &&map, bool small) {
+    if (small || sequence.size() < 2)
+        std::for_each(sequence.begin(), sequence.end(), map);
+    else
+        Workers::blockingMap(sequence, std::forward<Map>(map));
+}
+
+// Below this many objects a layer's scans are prepared on the calling thread, and below this many records the
+// detectors' findings are put together there: waking the pool costs more than the work.
+constexpr qsizetype kSmallLayerObjects = 400;
+constexpr qsizetype kSmallFindings = 4000;
 
 // The seven detectors in the order of a full rebuild, each under its scope when `scoped`, carrying the list in
 // the pass; the caller stores the pass's final list.
@@ -188,17 +203,29 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             break;
         }
     };
+    // The scans of small layers are prepared here, the others side by side.
+    const auto small = [&layers](const Unit &unit) {
+        const ProjectImage &layer = layers.at(unit.layer);
+        return layer.traces().size() + layer.vias().size() + layer.pads().size() + layer.copperAreas().size() <
+               kSmallLayerObjects;
+    };
     std::vector<Unit *> plain, ofIslands;
-    for (Unit &unit : units)
-        (takesIslands(unit.detector) ? ofIslands : plain).push_back(&unit);
-    Workers::blockingMap(plain, [&prepare](Unit *unit) { prepare(*unit); });
+    for (Unit &unit : units) {
+        if (!takesIslands(unit.detector) && small(unit))
+            prepare(unit);
+        else
+            (takesIslands(unit.detector) ? ofIslands : plain).push_back(&unit);
+    }
+    mapByWork(
+        plain, [&prepare](Unit *unit) { prepare(*unit); }, false);
     {
         const WorkerPoolWait waiting;
         splitting.waitForFinished();
     }
     if (stopped(stop))
         return findings;
-    Workers::blockingMap(ofIslands, [&prepare](Unit *unit) { prepare(*unit); });
+    mapByWork(
+        ofIslands, [&prepare](Unit *unit) { prepare(*unit); }, false);
     if (stopped(stop))
         return findings;
 
@@ -233,14 +260,17 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         if (!takesIslands(part.unit->detector))
             running.push_back(&part);
     }
-    Workers::blockingMap(running, [stop](Part *part) {
-        if (stopped(stop))
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        part->unit->scan->run(part->begin, part->end, part->found);
-        part->milliseconds = double(timer.nsecsElapsed()) / 1e6;
-    });
+    mapByWork(
+        running,
+        [stop](Part *part) {
+            if (stopped(stop))
+                return;
+            QElapsedTimer timer;
+            timer.start();
+            part->unit->scan->run(part->begin, part->end, part->found);
+            part->milliseconds = double(timer.nsecsElapsed()) / 1e6;
+        },
+        false);
     if (stopped(stop))
         return findings;
     // Each detector's scope reports the time its parts took, added up over the threads.
@@ -260,41 +290,47 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
     std::array<int, kDetectorCount> detectors{};
     std::iota(detectors.begin(), detectors.end(), 0);
-    Workers::blockingMap(detectors, [&](int d) {
-        ConnectionCollector &collector = findings.found[size_t(d)];
-        for (Part *part : partsOf[size_t(d)]) {
-            switch (Detector(d)) {
-            case Detector::TraceVia:
-                collectFound(part->found, collector, &stats.traceVia.ambiguousTerminals);
-                break;
-            case Detector::TracePad:
-                collectFound(part->found, collector, &stats.tracePad.ambiguousTerminals);
-                break;
-            case Detector::TraceTrace:
-                collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
-                    if (isSegmentToSegmentRecord(record))
-                        ++stats.traceTrace.segmentContacts;
-                });
-                break;
-            case Detector::TraceArea:
-                collectFound(part->found, collector, &stats.traceCopperArea.ambiguousTerminals);
-                break;
-            case Detector::AreaContacts:
-                collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
-                    countAreaContact(record, stats.areaContacts);
-                });
-                break;
-            case Detector::TraceComponentPad:
-                collectFound(part->found, collector, &stats.traceComponentPad.ambiguousTerminals);
-                break;
-            case Detector::ViaComponentPad:
-                collectFound(part->found, collector, nullptr);
-                break;
+    qsizetype records = 0;
+    for (const Part &part : parts)
+        records += part.found.records.size();
+    mapByWork(
+        detectors,
+        [&](int d) {
+            ConnectionCollector &collector = findings.found[size_t(d)];
+            for (Part *part : partsOf[size_t(d)]) {
+                switch (Detector(d)) {
+                case Detector::TraceVia:
+                    collectFound(part->found, collector, &stats.traceVia.ambiguousTerminals);
+                    break;
+                case Detector::TracePad:
+                    collectFound(part->found, collector, &stats.tracePad.ambiguousTerminals);
+                    break;
+                case Detector::TraceTrace:
+                    collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
+                        if (isSegmentToSegmentRecord(record))
+                            ++stats.traceTrace.segmentContacts;
+                    });
+                    break;
+                case Detector::TraceArea:
+                    collectFound(part->found, collector, &stats.traceCopperArea.ambiguousTerminals);
+                    break;
+                case Detector::AreaContacts:
+                    collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
+                        countAreaContact(record, stats.areaContacts);
+                    });
+                    break;
+                case Detector::TraceComponentPad:
+                    collectFound(part->found, collector, &stats.traceComponentPad.ambiguousTerminals);
+                    break;
+                case Detector::ViaComponentPad:
+                    collectFound(part->found, collector, nullptr);
+                    break;
+                }
+                part->found = FoundRecords();
             }
-            part->found = FoundRecords();
-        }
-        collector.sortById();
-    });
+            collector.sortById();
+        },
+        records < kSmallFindings);
     // Nothing waits for the scans' memory: they are let go on the pool.
     auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
     workerPool()->start([scans = std::move(scans)]() mutable { scans.reset(); });
@@ -361,21 +397,24 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
     std::vector<int> parts(static_cast<size_t>(partCount));
     std::iota(parts.begin(), parts.end(), 0);
     std::atomic_bool same = true;
-    Workers::blockingMap(parts, [&](int part) {
-        std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
-        counts.fill(0);
-        const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
-        for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
-            const ElectricalConnection &record = stored.at(i);
-            const int d = detectorOf.value(record.kind, -1);
-            if (d < 0 || (i > 0 && !(stored.at(i - 1).id < record.id))) {
-                same = false;
-                return;
+    mapByWork(
+        parts,
+        [&](int part) {
+            std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
+            counts.fill(0);
+            const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
+            for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
+                const ElectricalConnection &record = stored.at(i);
+                const int d = detectorOf.value(record.kind, -1);
+                if (d < 0 || (i > 0 && !(stored.at(i - 1).id < record.id))) {
+                    same = false;
+                    return;
+                }
+                detectors[size_t(i)] = qint8(d);
+                ++counts[size_t(d)];
             }
-            detectors[size_t(i)] = qint8(d);
-            ++counts[size_t(d)];
-        }
-    });
+        },
+        false);
     if (!same)
         return false;
     std::array<qsizetype, kDetectorCount> next{};
@@ -390,17 +429,20 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
         if (next[size_t(d)] != findings.found[size_t(d)].size())
             return false;
     }
-    Workers::blockingMap(parts, [&](int part) {
-        std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
-        const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
-        for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
-            const int d = detectors[size_t(i)];
-            if (!sameRecordFields(findings.found[size_t(d)].records().at(at[size_t(d)]++), stored.at(i))) {
-                same = false;
-                return;
+    mapByWork(
+        parts,
+        [&](int part) {
+            std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
+            const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
+            for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
+                const int d = detectors[size_t(i)];
+                if (!sameRecordFields(findings.found[size_t(d)].records().at(at[size_t(d)]++), stored.at(i))) {
+                    same = false;
+                    return;
+                }
             }
-        }
-    });
+        },
+        false);
     return same;
 }
 

@@ -292,13 +292,18 @@ std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections
     std::vector<qsizetype> hashParts;
     for (qsizetype begin = 0; begin < qsizetype(ends.size()); begin += kHashPart)
         hashParts.push_back(begin);
-    Workers::blockingMap(hashParts, [&ends, &hashes](qsizetype begin) {
+    const auto hashPart = [&ends, &hashes](qsizetype begin) {
         const size_t end = std::min(ends.size(), size_t(begin + kHashPart));
         for (size_t e = size_t(begin); e < end; ++e) {
             if (ends[e].object)
                 hashes[e] = NodeSets::hashOfKey(ends[e]);
         }
-    });
+    };
+    // One part is hashed here: waking the pool for it costs more than it brings.
+    if (hashParts.size() > 1)
+        Workers::blockingMap(hashParts, hashPart);
+    else
+        std::for_each(hashParts.begin(), hashParts.end(), hashPart);
     std::vector<int> firstIndex(static_cast<size_t>(connections.size()), -1);
     for (qsizetype i = 0; i < connections.size(); ++i) {
         const size_t e = size_t(2 * i);
