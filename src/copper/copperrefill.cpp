@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -501,16 +502,36 @@ QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaL
     if (!fillProblems.isEmpty())
         problems.append(fillProblems);
     PerfTrace after("copper.refill.voids_and_contacts", 0.0);
-    for (ProjectImage &layer : layers) {
-        const QString voidError = refillCopperVoids(layer);
-        if (!voidError.isEmpty()) {
-            problems.append(layer.id() + QStringLiteral(": ") + voidError);
-            if (voidErrors)
-                voidErrors->insert(layer.id(), voidError);
+    // Each layer's voids and area contacts read that layer alone: the layers are worked side by side, their problems
+    // told in layer order.
+    struct LayerWork {
+        QString voidError;
+        std::exception_ptr failure;
+    };
+    std::vector<LayerWork> work(size_t(layers.size()));
+    QList<int> indexes(layers.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    ProjectImage *const layerData = layers.data(); // detached here, not on the pool
+    Workers::blockingMap(indexes, [layerData, &work](int l) {
+        try {
+            ProjectImage &layer = layerData[l];
+            work[size_t(l)].voidError = refillCopperVoids(layer);
+            QList<CopperArea> areas = layer.copperAreas();
+            if (checkAreaContacts(areas))
+                layer.setCopperAreas(areas);
+        } catch (...) {
+            work[size_t(l)].failure = std::current_exception();
         }
-        QList<CopperArea> areas = layer.copperAreas();
-        if (checkAreaContacts(areas))
-            layer.setCopperAreas(areas);
+    });
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        if (work[size_t(l)].failure)
+            std::rethrow_exception(work[size_t(l)].failure);
+        const QString &voidError = work[size_t(l)].voidError;
+        if (!voidError.isEmpty()) {
+            problems.append(layers.at(l).id() + QStringLiteral(": ") + voidError);
+            if (voidErrors)
+                voidErrors->insert(layers.at(l).id(), voidError);
+        }
     }
     return problems.join(QLatin1Char('\n'));
 }
