@@ -172,6 +172,7 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     ProjectSession &session =
         beginProjectSession(context, QFileInfo(path).absoluteFilePath(), std::move(result.project));
     session.incrementalConnectivity = std::move(incremental);
+    session.connectivityReference = connectivityReference(*context.project);
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(session.incrementalConnectivity->preparer(),
                                           connectivityFollower(session.incrementalConnectivity));
@@ -216,8 +217,9 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     if (rebuild)
         rebuild->cancel();
 
-    const ProjectSave::Result result =
-        ProjectSave::runWithProgress(context.window.get(), path, *context.project, interfaceIsRussian(context));
+    const bool connectionsCurrent = connectionsStillCurrent(*context.project, context.session->connectivityReference);
+    const ProjectSave::Result result = ProjectSave::runWithProgress(context.window.get(), path, *context.project,
+                                                                    interfaceIsRussian(context), connectionsCurrent);
     if (!result.ok) {
         if (commitWaiting)
             rebuild->enqueueCommit(*context.project);
@@ -227,6 +229,8 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     }
 
     context.project->setElectricalConnections(result.electricalConnections);
+    // Rebuilt for the project's inputs, or current already.
+    context.session->connectivityReference = connectivityReference(*context.project);
     if (commitWaiting)
         rebuild->enqueueCommit(*context.project);
     context.session->path = QFileInfo(path).absoluteFilePath();

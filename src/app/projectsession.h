@@ -99,6 +99,9 @@ struct ProjectSession {
     const std::unique_ptr<CADProject> document;
     // Raised by every save, so that a recovery snapshot started before it is recognised as outdated.
     int saveGeneration = 0;
+    // The project as it was when its connection list was last known to be its rebuild's (connectivityReference):
+    // a save of a project that still has its inputs and connections need not rebuild them.
+    std::shared_ptr<const CADProject> connectivityReference;
 
     // Changes of the contents since the project was opened; recovery writes a snapshot only when something changed
     // since the project was last written (its file when opened, created or saved, or a snapshot), and what was
