@@ -136,6 +136,23 @@ bool standInForRefusedPicture(CADCanvas &canvas, const QList<ProjectImage> &laye
     return true;
 }
 
+// Shows the layer as the layer switch does; a layer the switch refuses for its picture (see above) is shown from
+// its stand-in the way the switch shows any other.
+void showLayer(MainWindowContext &context, const QString &id) {
+    switchActiveLayerById(context, id, true);
+    CADCanvas &canvas = *context.canvas;
+    if (canvas.activeLayer() && canvas.activeLayer()->id() == id)
+        return;
+    ProjectImage *layer = context.project->findLayer(id);
+    if (!layer || !canvas.loadLayerPixmap(activeLayerPicture(context.project->layers(), *layer, true).bytes))
+        return;
+    context.session->activeImageId = id;
+    context.session->activeImageIsLayer = true;
+    canvas.setActiveLayer(layer);
+    canvas.setDisplayMode(context.session->cadLayerDisplayMode);
+    canvas.setShowingOriginal(layer->isLocked());
+}
+
 // One edit of the kind on the active layer, made with the canvas's mouse and keys at a place of the drawn copper
 // (the view is zoomed to it first); false when the layer holds nothing to make it on.
 bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
@@ -316,7 +333,7 @@ int main(int argc, char *argv[]) {
         std::printf("window %d x %d:\n", context->window->width(), context->window->height());
         const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
         auto name = [&](const char *view) { return (QString::fromLatin1(view) + suffix).toLatin1(); };
-        switchActiveLayerById(*context, QStringLiteral("cad_layer_3"), true);
+        showLayer(*context, QStringLiteral("cad_layer_3"));
         canvas.fitToWindow();
         show(name("top_fit").constData(), "top copper at fit");
         canvas.setZoomAt(1.0, QPointF(15000, 5000));
@@ -324,12 +341,12 @@ int main(int argc, char *argv[]) {
         printMemory("zoomed to 1:1, full-resolution part shown");
         canvas.setZoomAt(0.25, QPointF(9000, 5000));
         show(name("top_zoom025").constData(), "top copper at zoom 0.25");
-        switchActiveLayerById(*context, QStringLiteral("cad_layer_5"), true);
+        showLayer(*context, QStringLiteral("cad_layer_5"));
         canvas.fitToWindow();
         show(name("inner2_fit").constData(), "inner copper 2 (a plane) at fit");
         canvas.setZoomAt(0.5, QPointF(6000, 6000));
         show(name("inner2_zoom05").constData(), "inner copper 2 at zoom 0.5");
-        switchActiveLayerById(*context, QStringLiteral("cad_layer_3"), true);
+        showLayer(*context, QStringLiteral("cad_layer_3"));
         canvas.fitToWindow();
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
@@ -349,7 +366,7 @@ int main(int argc, char *argv[]) {
     for (int serial = 0; serial < edits && !copper.isEmpty(); ++serial) {
         const EditKind kind = EditKind(serial % kEditKinds);
         if (serial % kEditKinds == 0 || kind == EditKind::PadPlaced || kind == EditKind::AreaPlaced) {
-            switchActiveLayerById(*context, copper.at((serial / 3) % copper.size()), true);
+            showLayer(*context, copper.at((serial / 3) % copper.size()));
             waitForWindow(*context);
         }
         QElapsedTimer timer;
