@@ -311,9 +311,10 @@ int main(int argc, char *argv[]) {
             if (!selecting)
                 return;
             const ProjectImage *marked = std::as_const(project).findLayer(markedLayer);
-            const int kind = serial % 2 == 0 ? 1 : 3;
-            const qsizetype count = kind == 1 ? marked->traces().size() : marked->vias().size();
-            context->canvas->setSelectedObject(count > 0 ? kind : 0, count > 0 ? picks.bounded(int(count)) : -1);
+            const ObjectKind kind = serial % 2 == 0 ? ObjectKind::Trace : ObjectKind::Via;
+            const qsizetype count = kind == ObjectKind::Trace ? marked->traces().size() : marked->vias().size();
+            context->canvas->setSelectedObject(count > 0 ? std::optional(kind) : std::nullopt,
+                                               count > 0 ? picks.bounded(int(count)) : -1);
         };
         select(0);
         random.apply(project, plainLayer, RandomEdits::Kind::TraceWidened, 0);

@@ -330,7 +330,7 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(false);
     showNoLayerInfo(context);
-    updatePropertiesPanel(context, nullptr, 0, -1);
+    updatePropertiesPanel(context, nullptr, std::nullopt, -1);
     fillComponentFrameTable(context, nullptr);
     updatePhotoUnderlayControls(context);
     refreshLayerOverlayRow(context);

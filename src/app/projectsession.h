@@ -8,6 +8,7 @@
 #include "imagelayerstate.h"
 #include "jobrunner.h"
 #include "networkqueryindex.h"
+#include "objectkind.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
 #include "vialinkupkeep.h"
@@ -55,7 +56,7 @@ struct CropProcessingJob {
 // The CAD object the Properties dock shows: its layer (by id, looked up at every use), kind and index.
 struct SelectedObject {
     QString layerId;
-    int kind = 0;
+    std::optional<ObjectKind> kind;
     int index = -1;
     // Size edits: the rebuild waits until a run of steps has ended, and the steps of one run of one object are
     // one undo step (the run number changes with the object and when the spin box's editing ends).

@@ -250,7 +250,7 @@ void AppElectricalViewsTest::rebuildFinishedHighlightsPendingVia() {
         {connection(QStringLiteral("net_lonely"), Electrical::kObjectTrace, QStringLiteral("cad"), QStringLiteral("t1"),
                     Electrical::kObjectVia, QStringLiteral("cad"), QStringLiteral("lonely"))});
     open(std::move(project));
-    canvas()->setSelectedObject(0, -1);
+    canvas()->setSelectedObject(std::nullopt, -1);
     context().session->electricalViews.pendingViaLayerId = QStringLiteral("cad");
     context().session->electricalViews.pendingViaId = QStringLiteral("lonely");
     onConnectivityRebuildFinished(context(), true);
