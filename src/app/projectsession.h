@@ -35,6 +35,8 @@ class SynchronizedOverlayComposer;
 struct CropPreviewPicture;
 struct CropPreviewRequest;
 struct MainWindowContext;
+struct RecoverySnapshotJob;
+struct RecoverySnapshotOutcome;
 struct ReplacementPhotoDecode;
 namespace Electrical {
 class IncrementalConnectivity;
@@ -99,6 +101,8 @@ struct ProjectSession {
     const std::unique_ptr<CADProject> document;
     // Raised by every save, so that a recovery snapshot started before it is recognised as outdated.
     int saveGeneration = 0;
+    // The recovery snapshot job (made at the first snapshot): its result reaches only this session.
+    std::unique_ptr<JobRunner<RecoverySnapshotJob, RecoverySnapshotOutcome>> recoverySnapshot;
 
     // Changes of the contents since the project was opened; recovery writes a snapshot only when something changed
     // since the project was last written (its file when opened, created or saved, or a snapshot), and what was
