@@ -107,7 +107,6 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.recoverySettings = ProjectRecovery::loadSettings(ctx.recoverySettingsPath);
     ctx.recoveryTimer = new QTimer(ctx.window.get());
     ctx.recoveryTimer->setSingleShot(true);
-    ctx.snapshotWatcher = new QFutureWatcher<ProjectRecovery::SnapshotResult>(ctx.window.get());
 
     // A rebuild whose result a newer commit has made stale stops at its next detector.
     // The rebuild also prepares the reference that the edits after it are followed from.

@@ -14,6 +14,7 @@
 #include "photounderlaytoolbar.h"
 #include "projectrecovery.h"
 #include "projectsession.h"
+#include "recoverytimer.h"
 #include "smdfootprintpresets.h"
 #include "synchronizationcommands.h"
 #include "userprompts.h"
@@ -138,18 +139,16 @@ struct MainWindowContext {
     // The session with this id is still the open one.
     bool isCurrentSession(quint64 sessionId) const;
 
-    // Recovery: the settings, the snapshot timer (started only while a project is open), the running snapshot
-    // job with the project path, session and save generation it was started for, the paths whose finished
-    // snapshot is to be deleted, and the open prompt that offers to save.
+    // Recovery: the settings, the snapshot timer (started only while a project is open), what a snapshot runs
+    // (empty: runRecoverySnapshotTask), the snapshot files still being written (a session's snapshot job is the
+    // session's, but its file may be written after the session is gone, and a save may have to discard it), and the
+    // open prompt that offers to save.
     QString recoverySettingsPath;
     QString recoveryFolder;
     ProjectRecovery::Settings recoverySettings;
     QTimer *recoveryTimer = nullptr;
-    QFutureWatcher<ProjectRecovery::SnapshotResult> *snapshotWatcher = nullptr;
-    QString snapshotProjectPath;
-    quint64 snapshotSessionId = 0;
-    int snapshotSaveGeneration = 0;
-    QSet<QString> discardedSnapshotPaths;
+    RecoverySnapshotTask recoverySnapshotTask;
+    QList<std::weak_ptr<RecoverySnapshotFile>> recoverySnapshotFiles;
     QPointer<QMessageBox> recoveryPrompt;
 
     std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;

@@ -178,7 +178,7 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
                                           connectivityFollower(session.incrementalConnectivity));
     session.incrementalConnectivity->adoptPrepared(*context.project);
     session.waitingMasterVias = findWaitingMasterVias(*context.project);
-    noteProjectWritten(context);
+    noteProjectWritten(session);
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
     setProjectActionsEnabled(context, true);
@@ -235,7 +235,7 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
         rebuild->enqueueCommit(*context.project);
     context.session->path = QFileInfo(path).absoluteFilePath();
     ++context.session->saveGeneration;
-    noteProjectWritten(context);
+    noteProjectWritten(*context.session);
     discardRecoverySnapshot(context, oldPath);
     discardRecoverySnapshot(context, context.projectPath());
     closeRecoveryPrompt(context);

@@ -10,6 +10,7 @@
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "photounderlaycommands.h"
+#include "recoverytimer.h"
 #include "synchronizedoverlay.h"
 
 #include <QMutexLocker>

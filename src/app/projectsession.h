@@ -36,6 +36,8 @@ class SynchronizedOverlayComposer;
 struct CropPreviewPicture;
 struct CropPreviewRequest;
 struct MainWindowContext;
+struct RecoverySnapshotJob;
+struct RecoverySnapshotOutcome;
 struct ReplacementPhotoDecode;
 namespace Electrical {
 class IncrementalConnectivity;
@@ -103,6 +105,8 @@ struct ProjectSession {
     // The project as it was when its connection list was last known to be its rebuild's (connectivityReference):
     // a save of a project that still has its inputs and connections need not rebuild them.
     std::shared_ptr<const CADProject> connectivityReference;
+    // The recovery snapshot job (made at the first snapshot): its result reaches only this session.
+    std::unique_ptr<JobRunner<RecoverySnapshotJob, RecoverySnapshotOutcome>> recoverySnapshot;
 
     // Changes of the contents since the project was opened; recovery writes a snapshot only when something changed
     // since the project was last written (its file when opened, created or saved, or a snapshot), and what was
