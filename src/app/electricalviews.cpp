@@ -86,7 +86,7 @@ void showElectricalStatus(MainWindowContext &context, const QString &text, int m
 
 void highlightNetwork(MainWindowContext &context) {
     CADCanvas *canvas = context.canvas;
-    if (!canvas || !context.project)
+    if (!canvas)
         return;
     canvas->setHighlightedNetwork(QString(), QString(), QString());
     if (!context.session || !connectivityTrusted(context)) {
@@ -124,7 +124,7 @@ void highlightNetwork(MainWindowContext &context) {
 void updateElectricalMarkers(MainWindowContext &context) {
     PerfTrace trace("electrical.markers.update", 0.0);
     CADCanvas *canvas = context.canvas;
-    if (!canvas || !context.project)
+    if (!canvas)
         return;
     QAction *markers = context.actions.showElectricalState;
     const ProjectImage *layer = workingCadLayer(context);

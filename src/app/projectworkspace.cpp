@@ -142,7 +142,7 @@ void setCanvasDisplayMode(MainWindowContext &context, int mode) {
 
 void refreshProjectTree(MainWindowContext &context) {
     QTreeWidget *tree = context.projectTree;
-    if (!tree || !context.project)
+    if (!tree)
         return;
     if (!context.session) {
         showNoProjectTree(context);

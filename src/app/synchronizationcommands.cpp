@@ -537,7 +537,7 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
 }
 
 void composeSynchronizedOverlay(MainWindowContext &context) {
-    if (!context.canvas || !context.project)
+    if (!context.canvas)
         return;
     // Without a project nothing is laid over the canvas; a composition still running ended with its session.
     if (!context.session) {

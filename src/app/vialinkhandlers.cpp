@@ -321,8 +321,7 @@ void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, 
 void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, std::optional<ObjectKind> kind,
                               int index) {
     finishViaRegistration(context);
-    if (!context.project)
-        return;
+    // With no project open (no session) only the views are brought to the no-project state below.
     ElectricalViewState *state = context.session ? &context.session->electricalViews : nullptr;
     if (state && state->viaAlignment.isActive() && kind == ObjectKind::Via && validVia(layer, index)) {
         ViaAlignmentSession &session = state->viaAlignment;
@@ -358,7 +357,7 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, s
     }
     refreshViaProjections(context);
     // The layer is looked up again: the handlers above may have replaced the project's layer list.
-    ProjectImage *current = layer ? context.project->findLayer(layer->id()) : nullptr;
+    ProjectImage *current = layer && context.project ? context.project->findLayer(layer->id()) : nullptr;
     updatePropertiesPanel(context, current, kind, index);
     if (context.activeLayerViews.composeSynchronizedOverlay)
         context.activeLayerViews.composeSynchronizedOverlay();

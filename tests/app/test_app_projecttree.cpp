@@ -223,11 +223,23 @@ class TestAppProjectTree : public QObject {
 
 private slots:
     void emptyProjectInBothLanguages();
+    void noProjectShowsThePlaceholder();
     void fullProject();
     void fullProjectInRussian();
     void rebuildDoesNotReachTheCheckHandler();
     void uncheckingTheActiveCadLayerCancelsItsOperation();
 };
+
+// Refreshed with no project open (no session, no document), the tree shows the no-project placeholder.
+void TestAppProjectTree::noProjectShowsThePlaceholder() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    QVERIFY(!context.session);
+    ProjectWorkspace::refreshProjectTree(context);
+    QCOMPARE(context.projectTree->topLevelItemCount(), 1);
+    QCOMPARE(context.projectTree->topLevelItem(0)->text(0), QStringLiteral("(no project open)"));
+    QVERIFY(context.projectTree->topLevelItem(0)->isDisabled());
+}
 
 void TestAppProjectTree::emptyProjectInBothLanguages() {
     MainWindowFixture fixture;
