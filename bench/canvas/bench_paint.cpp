@@ -7,8 +7,9 @@
 // raw QPainter::drawLines with the same pens, at fit and on wheel steps.
 //
 // Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... [--pictures FOLDER]
-// [--layer ID] [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz and video4.vlm.xz beside the
-// repository; without --size at 1500 x 900 and 1920 x 1080.
+// [--layer ID] [--planes opened|filled] [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz and
+// video4.vlm.xz beside the repository; without --size at 1500 x 900 and 1920 x 1080; without --planes the planes
+// as the board opens and after a refill.
 
 #include "activelayerpicture.h"
 #include "benchsupport.h"
@@ -530,6 +531,7 @@ int main(int argc, char *argv[]) {
     QString only;
     bool layers = true;
     bool tracesToo = true;
+    QString planes;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--board") && i + 1 < args.size())
@@ -544,13 +546,16 @@ int main(int argc, char *argv[]) {
                 sizes.append(QSize(wh.at(0).toInt(), wh.at(1).toInt()));
         } else if (arg == QLatin1String("--layer") && i + 1 < args.size())
             only = args.at(++i);
+        else if (arg == QLatin1String("--planes") && i + 1 < args.size())
+            planes = args.at(++i);
         else if (arg == QLatin1String("--no-layers"))
             layers = false;
         else if (arg == QLatin1String("--no-traces"))
             tracesToo = false;
         else {
             std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... "
-                                 "[--pictures FOLDER] [--layer ID] [--no-layers] [--no-traces]\n");
+                                 "[--pictures FOLDER] [--layer ID] [--planes opened|filled] [--no-layers] "
+                                 "[--no-traces]\n");
             return 2;
         }
     }
@@ -562,6 +567,12 @@ int main(int argc, char *argv[]) {
     }
 
     std::printf("load before: %s\n", qPrintable(machineLoad()));
+    // The window has drawn text long before a layer is shown: the fonts are ready, as they are here.
+    {
+        QImage warm(64, 32, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&warm);
+        painter.drawText(QPointF(2.0, 20.0), QStringLiteral("0 mm 10 20"));
+    }
     QList<LayerTimes> all;
     for (const QString &packed : std::as_const(boards)) {
         QTemporaryDir folder;
@@ -579,7 +590,10 @@ int main(int argc, char *argv[]) {
             timeTraces(project, board);
         if (!layers)
             continue;
-        timeBoardLayers(project, board, QStringLiteral("opened"), sizes, repeats, pictures, only, all);
+        if (planes != QLatin1String("filled"))
+            timeBoardLayers(project, board, QStringLiteral("opened"), sizes, repeats, pictures, only, all);
+        if (planes == QLatin1String("opened"))
+            continue;
         QElapsedTimer refill;
         refill.start();
         const QString problems =

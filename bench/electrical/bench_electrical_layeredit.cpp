@@ -8,14 +8,16 @@
 // the new state), of the whole handler call, and of the handler's parts: connectivity, the properties panel with the
 // network highlight, the electrical markers, the VIA projections, keeping the VIA links in step and the rest (with
 // --each, per edit too). Then per kind of edit and per way it was followed (in place, on the worker at its cost, or
-// rebuilt in the background): the handler call on the GUI thread, the GUI thread's part in publishing a worker's
-// result, and the time from the edit until its connectivity and fills were published. Where KiCad's Python module and
+// rebuilt in the background): the handler call on the GUI thread, the longest of the GUI thread's other events for
+// the edit (the worker's copy made when the delay ends, publishing its result), and the time from the edit until its
+// connectivity and fills were published. Where KiCad's Python module and
 // the board in KiCad are there (video: Debian's kicad-demos; videoN: videoN.kicad_pcb.xz beside videoN.vlm.xz), KiCad's
 // warm BuildConnectivity of the same board is timed before and after the edits of each board (KiCad first, then ours,
 // then KiCad again), min and median of all its runs.
 //
-// --pause MS lets the event loop run that long between two edits (by default it runs once, as fast as a script
-// edits); a key held down repeats about every 30 ms.
+// --pause MS lets the event loop run that long between two edits, as a user's pace does (by default it runs once, as
+// fast as a script edits); a key held down repeats about every 30 ms. A result published within the pause is timed
+// when it lands.
 //
 // Run by hand: bench_electrical_layeredit [--edits N] [--pause MS] [--no-markers] [--no-selection] [--each]
 //              [--no-kicad] [path of video.vlm.xz, video4.vlm.xz or video8.vlm.xz ...]
@@ -309,9 +311,10 @@ int main(int argc, char *argv[]) {
             if (!selecting)
                 return;
             const ProjectImage *marked = std::as_const(project).findLayer(markedLayer);
-            const int kind = serial % 2 == 0 ? 1 : 3;
-            const qsizetype count = kind == 1 ? marked->traces().size() : marked->vias().size();
-            context->canvas->setSelectedObject(count > 0 ? kind : 0, count > 0 ? picks.bounded(int(count)) : -1);
+            const ObjectKind kind = serial % 2 == 0 ? ObjectKind::Trace : ObjectKind::Via;
+            const qsizetype count = kind == ObjectKind::Trace ? marked->traces().size() : marked->vias().size();
+            context->canvas->setSelectedObject(count > 0 ? std::optional(kind) : std::nullopt,
+                                               count > 0 ? picks.bounded(int(count)) : -1);
         };
         select(0);
         random.apply(project, plainLayer, RandomEdits::Kind::TraceWidened, 0);
@@ -324,7 +327,7 @@ int main(int argc, char *argv[]) {
         std::vector<double> handler, connectivity, queued, landed, audit, copies;
         std::vector<double> partConnectivity, partViaLinks, partProperties, partMarkers, partProjections, partRest;
         int background = 0;
-        // Per kind of edit and way it was followed: the handler call, the GUI thread's part in publishing, the time
+        // Per kind of edit and way it was followed: the handler call, the GUI thread's other events for it, the time
         // until published.
         struct Waits {
             std::vector<double> handler, publishing, published;
@@ -372,34 +375,46 @@ int main(int argc, char *argv[]) {
                 }
                 std::printf("\n");
             }
-            // The event loop runs between two edits of a user.
+            // The event loop runs between two edits of a user; a result that lands meanwhile is published then.
+            const bool sent = context->connectivityRebuild->commitOutstanding();
+            double publishedAt = -1.0;
+            const auto notePublished = [&] {
+                if (sent && publishedAt < 0.0 && !context->connectivityRebuild->commitOutstanding())
+                    publishedAt = double(sinceEdit.nsecsElapsed()) / 1e6;
+            };
             QApplication::processEvents();
+            notePublished();
             if (pauseMs > 0) {
                 QElapsedTimer paused;
                 paused.start();
-                while (paused.elapsed() < pauseMs)
+                while (paused.elapsed() < pauseMs) {
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents, int(pauseMs - paused.elapsed()));
+                    notePublished();
+                }
             }
             const QList<QPair<QByteArray, double>> scopes = inCall + newScopes(log, &read);
             audited(scopes);
-            const double spent = lastOf(scopes, "electrical.incremental.update");
-            if (context->connectivityRebuild->commitOutstanding()) {
+            // The update on the GUI thread, within the call (a follow on the worker writes the same scope).
+            const double spent = lastOf(inCall, "electrical.incremental.update");
+            if (sent) {
                 ++background;
-                queued.push_back(spent + lastOf(scopes, "electrical.commit.enqueue"));
+                queued.push_back(spent + lastOf(inCall, "electrical.commit.enqueue"));
                 waitForBackground(*context);
+                notePublished();
                 // A follow on the worker that the engine could not take rebuilt the copy whole instead.
                 const int way = following == EditFollowing::Worker && !context->connectivityRebuild->lastFollowed()
                                     ? kWorkerRebuilt
                                     : int(following);
                 Waits &waits = perKind[{int(kind), way}];
                 waits.handler.push_back(whole);
-                waits.published.push_back(double(sinceEdit.nsecsElapsed()) / 1e6);
+                waits.published.push_back(publishedAt);
                 const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
-                // Publishing, and taking the reference the rebuild prepared beside it.
+                // The GUI thread's other work for the edit, each an event of its own: the worker's copy made when
+                // the delay ends, publishing, and taking the reference the rebuild prepared beside it.
                 const double publishing =
                     lastOf(after, "electrical.commit.apply") + lastOf(after, "electrical.incremental.adopt_prepared");
                 landed.push_back(publishing);
-                waits.publishing.push_back(publishing);
+                waits.publishing.push_back(std::max(publishing, lastOf(after, "electrical.commit.snapshot")));
                 audited(after);
             } else {
                 connectivity.push_back(spent);
@@ -440,7 +455,7 @@ int main(int argc, char *argv[]) {
             const double longest = *std::max_element(times.cbegin(), times.cend());
             return QStringLiteral("%1 %2").arg(summarizeTimes(times).median, 7, 'f', 1).arg(longest, 9, 'f', 1);
         };
-        std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   GUI publish med/max   "
+        std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   GUI other med/max     "
                     "published med/max\n",
                     "followed");
         for (const auto &[key, waits] : perKind) {

@@ -22,11 +22,17 @@
 // With VELMORA_BENCH_FREEZES set, a child prints every freeze over 20 ms with the UTC time it ended, to be matched
 // with the scopes of its perf log.
 //
-// Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad] [--only NAME]...
+// The board is opened as the window opens it before the click: the file read and the connectivity rebuild with its
+// copper refill, so that the export finds the fills the window holds (what the user waits for from the click); the
+// peaks are those of the export with the opened board in memory. With --fresh-read the click comes right after the
+// file read instead, and the export fills every plane itself.
+//
+// Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad] [--fresh-read] [--only NAME]...
 
 #include "benchsupport.h"
 #include "cadproject.h"
 #include "componentinstances.h"
+#include "electricalrebuild.h"
 #include "manufacturingcommands.h"
 #include "manufacturingsession.h"
 #include "projectfile.h"
@@ -48,6 +54,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -77,8 +84,17 @@ double longestFreeze(const std::function<void()> &work) {
     return longest;
 }
 
-// The child: reads the project and exports it once as the export command does, from the click.
-int exportChild(const QString &path, const QString &out) {
+// A new high-water mark of the resident size from here on.
+void resetPeak() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+// The child: opens the project as the window does (the file read, then the connectivity rebuild with the copper
+// refill, which the window runs before the user can act on the board), then exports it once as the export command
+// does, from the click. With `fresh`, the click comes right after the file read, before any fill was made.
+int exportChild(const QString &path, const QString &out, bool fresh) {
     if (qEnvironmentVariableIsSet("BIGPOOL"))
         QThreadPool::globalInstance()->setMaxThreadCount(200);
     const double baseline = statusMegabytes("VmRSS:");
@@ -87,6 +103,16 @@ int exportChild(const QString &path, const QString &out) {
     if (!readProjectFile(path, &project, &error)) {
         std::printf("cannot read %s: %s\n", qPrintable(path), qPrintable(error));
         return 1;
+    }
+    if (!fresh) {
+        const QString crowded = Electrical::rebuildAll(project).crowding;
+        if (!crowded.isEmpty()) {
+            std::printf("cannot rebuild %s: %s\n", qPrintable(path), qPrintable(crowded));
+            return 1;
+        }
+        // The export's peak from here on: the opened board is inside it, the transient peak of its open is not.
+        malloc_trim(0);
+        resetPeak();
     }
     QWidget window;
     window.resize(1500, 900);
@@ -183,7 +209,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
-        return exportChild(args.at(2), args.at(3));
+        return exportChild(args.at(2), args.at(3), qEnvironmentVariableIsSet("VELMORA_BENCH_FRESH_READ"));
 
     const KiCadComparisonOptions options =
         kicadComparisonOptions(args, QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath());
@@ -192,6 +218,7 @@ int main(int argc, char **argv) {
         if (args.at(i) == QLatin1String("--only"))
             only.append(args.at(i + 1));
     }
+    const bool freshRead = args.contains(QStringLiteral("--fresh-read"));
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -227,6 +254,8 @@ int main(int argc, char **argv) {
         boards.push_back({name, project, kicad});
     }
 
+    std::printf("%s\n", freshRead ? "the click right after the file read (every plane filled by the export)"
+                                  : "the click on the opened board (its planes filled by the open, as in the window)");
     std::printf("load before: %s\n", qPrintable(machineLoad()));
     std::vector<Samples> samples(boards.size());
     for (int round = 0; round < options.runs; ++round) {
@@ -236,6 +265,8 @@ int main(int argc, char **argv) {
                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
                 environment.insert(QStringLiteral("VELMORA_PERF_LOG"),
                                    dir.filePath(board.name + QStringLiteral(".perf")));
+                if (freshRead)
+                    environment.insert(QStringLiteral("VELMORA_BENCH_FRESH_READ"), QStringLiteral("1"));
                 const QString out = dir.filePath(QStringLiteral("%1_out_%2").arg(board.name).arg(round));
                 QDir().mkpath(out);
                 QString why;

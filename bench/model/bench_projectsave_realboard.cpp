@@ -64,6 +64,8 @@ int saveChild(const QString &path) {
     CADProject project = std::move(opened.project);
     opened = ProjectLoad::Result();
     incremental.adoptPrepared(project);
+    // What the window keeps of the open for the save: the project whose connections are its rebuild's.
+    const std::shared_ptr<const CADProject> reference = connectivityReference(project);
     releaseFreedMemory();
     const double openPeak = statusMegabytes("VmHWM:");
     const double loaded = statusMegabytes("VmRSS:");
@@ -72,8 +74,10 @@ int saveChild(const QString &path) {
     const QString log = qEnvironmentVariable("VELMORA_PERF_LOG");
     qint64 logOffset = QFileInfo(log).size();
     ProjectSave::Result result;
-    const double saveMs =
-        measureMilliseconds([&] { result = ProjectSave::runWithProgress(&window, saved, project, false); });
+    const double saveMs = measureMilliseconds([&] {
+        result =
+            ProjectSave::runWithProgress(&window, saved, project, false, connectionsStillCurrent(project, reference));
+    });
     if (!result.ok) {
         std::printf("save failed: %s\n", qPrintable(result.errorText));
         return 1;
@@ -92,9 +96,11 @@ int saveChild(const QString &path) {
     // The file opened holds no connections; the one saved holds those of the rebuild. Saved again, the project
     // gives the same bytes: nothing of the save depends on the run.
     const QByteArray first = digest(saved);
+    // Not told that its connections are current, the second save rebuilds its copy: the first, which took the
+    // open's connections as they were, wrote what the rebuild gives.
     result = ProjectSave::runWithProgress(&window, saved, project, false);
     if (!result.ok || digest(saved) != first) {
-        std::printf("a second save of the project gives other bytes\n");
+        std::printf("a second save of the project, rebuilt, gives other bytes\n");
         return 1;
     }
     QFile::remove(saved);

@@ -160,9 +160,9 @@ void refreshActiveLayerActions(MainWindowContext &context, bool editing) {
     state.hasLayer = layer != nullptr;
     state.cancelText = context.language ? context.language->text(85) : QString();
     if (context.canvas) {
-        const int kind = context.canvas->selectedObjectKind();
-        state.anySelected = kind != 0;
-        state.traceSelected = kind == 1;
+        const std::optional<ObjectKind> kind = context.canvas->selectedObjectKind();
+        state.anySelected = kind != std::nullopt;
+        state.traceSelected = kind == ObjectKind::Trace;
         state.noTool = context.canvas->drawingTool() == PCBDrawingToolNone;
         state.canUndo = context.canvas->canUndo();
         state.canRedo = context.canvas->canRedo();

@@ -134,7 +134,7 @@ bool followsConnectivity(const MainWindowContext &context, const EditRecord &rec
         return true;
     const ProjectImage *layer = std::as_const(*context.project).findLayer(record.layerId);
     const int index = canvas.selectedObjectIndex();
-    if (!layer || canvas.selectedObjectKind() != TraceObjectTrace || index < 0 || index >= layer->traces().size())
+    if (!layer || canvas.selectedObjectKind() != ObjectKind::Trace || index < 0 || index >= layer->traces().size())
         return false;
     const CADTrace &selected = layer->traces().at(index);
     return !selected.unfinished || traceIsConnected(*context.project, layer->id(), selected.id);

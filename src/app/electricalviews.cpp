@@ -188,7 +188,8 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
 
     ElectricalViewState &state = context.session->electricalViews;
     layer = activeDerivedLayer(context);
-    if (ok && layer && canvas && layer->id() == state.pendingViaLayerId && canvas->selectedObjectKind() == 0) {
+    if (ok && layer && canvas && layer->id() == state.pendingViaLayerId &&
+        canvas->selectedObjectKind() == std::nullopt) {
         const QList<CADVia> &vias = layer->vias();
         const auto via =
             std::find_if(vias.cbegin(), vias.cend(), [&state](const CADVia &v) { return v.id == state.pendingViaId; });
@@ -317,7 +318,7 @@ void showSelectedPinNet(MainWindowContext &context) {
         showFootprintPinNet(context, layer, pin.componentPadId, pin.label, pin.componentId);
         return;
     }
-    if (layer && context.canvas && context.canvas->selectedObjectKind() != 0) {
+    if (layer && context.canvas && context.canvas->selectedObjectKind() != std::nullopt) {
         updatePropertiesPanel(context, layer, context.canvas->selectedObjectKind(),
                               context.canvas->selectedObjectIndex());
         return;
@@ -327,7 +328,8 @@ void showSelectedPinNet(MainWindowContext &context) {
                              7000);
 }
 
-void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
+void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage *layer, std::optional<ObjectKind> kind,
+                                 int index) {
     if (!context.session) {
         highlightNetwork(context);
         return;
@@ -338,13 +340,13 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
     QString objectId;
     if (layer && layer->layerKind() == QLatin1String("CAD") && index >= 0) {
         layerId = layer->id();
-        if (kind == 1 && index < layer->traces().size()) {
+        if (kind == ObjectKind::Trace && index < layer->traces().size()) {
             type = Electrical::kObjectTrace;
             objectId = layer->traces().at(index).id;
-        } else if (kind == 2 && index < layer->pads().size()) {
+        } else if (kind == ObjectKind::Pad && index < layer->pads().size()) {
             type = Electrical::kObjectPad;
             objectId = layer->pads().at(index).id;
-        } else if (kind == 3 && index < layer->vias().size()) {
+        } else if (kind == ObjectKind::Via && index < layer->vias().size()) {
             type = Electrical::kObjectVia;
             const CADVia &via = layer->vias().at(index);
             objectId = via.id;
@@ -353,7 +355,7 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
                 layerId.clear();
                 objectId = via.inter_layer_link_id;
             }
-        } else if (kind == 4 && index < layer->copperAreas().size()) {
+        } else if (kind == ObjectKind::CopperArea && index < layer->copperAreas().size()) {
             type = Electrical::kObjectCopperArea;
             objectId = layer->copperAreas().at(index).id;
         }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "objectkind.h"
 #include "phrasepairs.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct MainWindowContext;
 class ProjectImage;
@@ -48,9 +51,10 @@ void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const 
 // The resistor action was switched: the selected pin's net again, else the selected object's properties.
 void showSelectedPinNet(MainWindowContext &context);
 
-// The network of the selected object (layer, kind 0 none .. 4 copper area, index) becomes the highlighted one (none
+// The network of the selected object (layer, kind, index) becomes the highlighted one (none
 // while connectivity is being rebuilt); a selection clears the selected footprint pin; the highlight is applied.
-void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage *layer, int kind, int index);
+void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage *layer, std::optional<ObjectKind> kind,
+                                 int index);
 
 // A fixed text of these views in the interface language (names are filled in afterwards).
 inline QString uiText(const QString &text) {

@@ -124,7 +124,8 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
         context.session->incrementalConnectivity->beginSpareList();
 }
 
-void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, int kind, int index) {
+void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, std::optional<ObjectKind> kind,
+                              int index) {
     selectViaAlignmentTarget(context, layer, kind, index);
 }
 

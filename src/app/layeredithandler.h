@@ -1,8 +1,11 @@
 #pragma once
 
 #include "editrecord.h"
+#include "objectkind.h"
 
 #include <QString>
+
+#include <optional>
 
 class ProjectImage;
 struct MainWindowContext;
@@ -18,7 +21,8 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
 
 // After a selection change of the canvas: the exact VIA alignment's handler, which picks a VIA as its target and
 // lets the properties, projections and overlay follow the selection.
-void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, int kind, int index);
+void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, std::optional<ObjectKind> kind,
+                              int index);
 
 // After a state change of the canvas: the layer actions are refreshed, the action of the canvas's drawing tool is
 // checked ("Select CAD object" for a tool without one), and the settings of a running pad tool are kept.

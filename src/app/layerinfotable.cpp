@@ -1,9 +1,12 @@
 #include "layerinfotable.h"
 
+#include "applicationmenutranslator.h"
 #include "layerinfo.h"
 #include "mainwindowcontext.h"
+#include "perftrace.h"
 #include "phrasepairs.h"
 
+#include <QHash>
 #include <QTableWidget>
 
 namespace {
@@ -21,16 +24,41 @@ QList<LayerInfoRow> noLayerRows() {
     return rows;
 }
 
+// A text of the table in the interface language. The catalogue is searched text by text (and by pattern where no
+// text matches), which the table, refilled after every edit, looks up once per language.
+QString tableText(const QString &text) {
+    static int shownIn = -1;
+    static QHash<QString, QString> known;
+    const int language = Localization::installedTranslator() ? Localization::currentLanguage() : -2;
+    if (language != shownIn || known.size() > 1024) {
+        known.clear();
+        shownIn = language;
+    }
+    auto it = known.constFind(text);
+    if (it == known.cend())
+        it = known.insert(text, Localization::interfaceText(text));
+    return it.value();
+}
+
+// The table is refilled after every edit: cells that already show their text are left alone, so that an edit
+// costs the cells it changed (a count) and not a new table.
 void fillTable(QTableWidget *table, const QList<LayerInfoRow> &rows) {
-    table->setRowCount(int(rows.size()));
+    if (table->rowCount() != rows.size())
+        table->setRowCount(int(rows.size()));
     for (int row = 0; row < rows.size(); ++row) {
         const LayerInfoRow &info = rows.at(row);
-        const QString value = info.valueIsData ? info.value : Localization::interfaceText(info.value);
+        const QString value = info.valueIsData ? info.value : tableText(info.value);
         int column = 0;
-        for (const QString &text : {Localization::interfaceText(info.property), value}) {
-            auto *item = new QTableWidgetItem(text);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            table->setItem(row, column++, item);
+        for (const QString &text : {tableText(info.property), value}) {
+            QTableWidgetItem *item = table->item(row, column);
+            if (!item) {
+                item = new QTableWidgetItem(text);
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                table->setItem(row, column, item);
+            } else if (item->text() != text) {
+                item->setText(text);
+            }
+            ++column;
         }
     }
 }
@@ -38,6 +66,7 @@ void fillTable(QTableWidget *table, const QList<LayerInfoRow> &rows) {
 } // namespace
 
 void showLayerInfo(MainWindowContext &context, const ProjectImage *record) {
+    PerfTrace trace("layer.info.show", 0.0);
     if (record && context.layerInfoTable)
         fillTable(context.layerInfoTable, layerInfoRows(*record));
 }

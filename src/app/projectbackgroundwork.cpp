@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "electricalrebuild.h"
 #include "imagedecoding.h"
+#include "inputsignature.h"
 #include "projectprogressdialogs.h"
 #include "separatedpaths.h"
 #include "technologicallayers.h"
@@ -44,9 +45,28 @@ void releaseFreedMemory() {
 #endif
 }
 
+std::shared_ptr<const CADProject> connectivityReference(const CADProject &project) {
+    auto reference = std::make_shared<CADProject>(project);
+    reference->images().clear();
+    // Nothing the comparison does not read is kept from going when the project lets go of it.
+    for (ProjectImage &layer : reference->layers()) {
+        layer.setImageData(QByteArray());
+        layer.setBlueAnnotationMask(QByteArray());
+        layer.setYellowAnnotationMask(QByteArray());
+        layer.setRedViaMask(QByteArray());
+        layer.setDetectedComponents({});
+    }
+    return reference;
+}
+
+bool connectionsStillCurrent(const CADProject &project, const std::shared_ptr<const CADProject> &reference) {
+    return reference && Electrical::sameElectricalInputs(project, *reference);
+}
+
 namespace ProjectSave {
 
-Result runWithProgress(QWidget *parent, const QString &path, const CADProject &project, bool russian) {
+Result runWithProgress(QWidget *parent, const QString &path, const CADProject &project, bool russian,
+                       bool connectionsCurrent) {
     SaveProgress dialog(parent);
     prepareSaveProgress(dialog, russian);
 
@@ -60,9 +80,11 @@ Result runWithProgress(QWidget *parent, const QString &path, const CADProject &p
     poll.start();
 
     CADProject copy = workerSnapshot(project);
-    return runBehindDialog<Result>(dialog, [path, copy = std::move(copy), phase]() mutable {
+    // A rebuild of connections that are current gives them again.
+    const ProjectRebuild rebuild = connectionsCurrent ? ProjectRebuild() : ProjectRebuild(rebuildProjectConnectivity);
+    return runBehindDialog<Result>(dialog, [path, copy = std::move(copy), phase, rebuild]() mutable {
         probeWorkerCopy(copy);
-        return runTask(path, std::move(copy), phase, rebuildProjectConnectivity);
+        return runTask(path, std::move(copy), phase, rebuild);
     });
 }
 

@@ -4,12 +4,14 @@
 #include "unsavedchanges.h"
 #include "workerpool.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <memory>
 
 class CADProject;
 class QWidget;
@@ -30,8 +32,11 @@ template <typename T> T runBehindDialog(QDialog &dialog, std::function<T()> task
 // no error itself. The Russian flag picks the dialog texts.
 
 namespace ProjectSave {
-// Saves a copy of the project: edits made later to the open project do not reach the file.
-Result runWithProgress(QWidget *parent, const QString &path, const CADProject &project, bool russian);
+// Saves a copy of the project: edits made later to the open project do not reach the file. With
+// `connectionsCurrent` the project's connection list is the one its rebuild gives (connectionsStillCurrent), and the
+// copy is written without rebuilding it again.
+Result runWithProgress(QWidget *parent, const QString &path, const CADProject &project, bool russian,
+                       bool connectionsCurrent = false);
 } // namespace ProjectSave
 
 namespace ProjectLoad {
@@ -43,6 +48,14 @@ Result runWithAnimation(QWidget *parent, const QString &path, bool russian,
 // every group's calibration made consistent, and the connectivity rebuild.
 Steps programSteps();
 } // namespace ProjectLoad
+
+// What a project is compared with to tell that its connection list is still the one its rebuild gives: taken from a
+// project right after its connections were made so (opened, saved, or a rebuild published into it), it shares the
+// project's lists and holds neither its photos nor any image bytes.
+std::shared_ptr<const CADProject> connectivityReference(const CADProject &project);
+// The project has the electrical inputs and the connections of the reference (Electrical::sameElectricalInputs):
+// a rebuild would give its connections again. Cheap while the project still shares the reference's lists.
+bool connectionsStillCurrent(const CADProject &project, const std::shared_ptr<const CADProject> &reference);
 
 // The connectivity rebuild of a whole project, as saving, opening and the recovery snapshot run it. Returns why
 // nothing was rebuilt (copper too crowded, naming the object), or an empty text.

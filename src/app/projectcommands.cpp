@@ -169,15 +169,16 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
 
     ProjectWorkspace::storeInProject(context);
     resetWorkspaceToNoProject(context);
-    *context.project = std::move(result.project);
-    ProjectSession &session = beginProjectSession(context, QFileInfo(path).absoluteFilePath());
+    ProjectSession &session =
+        beginProjectSession(context, QFileInfo(path).absoluteFilePath(), std::move(result.project));
     session.incrementalConnectivity = std::move(incremental);
+    session.connectivityReference = connectivityReference(*context.project);
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(session.incrementalConnectivity->preparer(),
                                           connectivityFollower(session.incrementalConnectivity));
     session.incrementalConnectivity->adoptPrepared(*context.project);
     session.waitingMasterVias = findWaitingMasterVias(*context.project);
-    noteProjectWritten(context);
+    noteProjectWritten(session);
     closeRecoveryPrompt(context);
     restartRecoveryTimer(context);
     setProjectActionsEnabled(context, true);
@@ -216,8 +217,9 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     if (rebuild)
         rebuild->cancel();
 
-    const ProjectSave::Result result =
-        ProjectSave::runWithProgress(context.window.get(), path, *context.project, interfaceIsRussian(context));
+    const bool connectionsCurrent = connectionsStillCurrent(*context.project, context.session->connectivityReference);
+    const ProjectSave::Result result = ProjectSave::runWithProgress(context.window.get(), path, *context.project,
+                                                                    interfaceIsRussian(context), connectionsCurrent);
     if (!result.ok) {
         if (commitWaiting)
             rebuild->enqueueCommit(*context.project);
@@ -227,11 +229,13 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     }
 
     context.project->setElectricalConnections(result.electricalConnections);
+    // Rebuilt for the project's inputs, or current already.
+    context.session->connectivityReference = connectivityReference(*context.project);
     if (commitWaiting)
         rebuild->enqueueCommit(*context.project);
     context.session->path = QFileInfo(path).absoluteFilePath();
     ++context.session->saveGeneration;
-    noteProjectWritten(context);
+    noteProjectWritten(*context.session);
     discardRecoverySnapshot(context, oldPath);
     discardRecoverySnapshot(context, context.projectPath());
     closeRecoveryPrompt(context);
@@ -279,7 +283,6 @@ void closeProject(MainWindowContext &context) {
     if (!confirmProjectMayBeReplaced(context, kCloseTitle))
         return;
     resetWorkspaceToNoProject(context);
-    *context.project = CADProject();
     if (context.recoveryTimer)
         context.recoveryTimer->stop();
     closeRecoveryPrompt(context);
@@ -295,18 +298,18 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
         context.interactiveRebuildLabel->hide();
 
     // What runs over the workspace ends with it: the synchronization by points with its picking and preview, the
-    // Crop processing preview and the crop corner selection.
+    // Crop processing preview and the crop corner selection. (VIAs an unfinished alignment moved need no putting
+    // back: the document goes with the session.)
     if (context.session) {
         cancelPendingSynchronization(context);
         resetSynchronizationPick(context);
         resetCropProcessingPreview(context);
         resetCropSelection(context);
-        // VIAs moved by an unfinished alignment go back to where they were before the project is left.
-        context.session->electricalViews.viaAlignment.restoreMovedVias(*context.project);
     }
-    // Everything else the project held besides its document goes with its session: the active image, the
-    // selection, waiting MASTER VIAs, the highlighted network, guides, overlaid layers and remembered views.
-    endProjectSession(context);
+    // Everything else the project held goes with its session: the active image, the selection, waiting MASTER VIAs,
+    // the highlighted network, guides, overlaid layers, remembered views and the jobs. Its document lasts until the
+    // views below no longer show it.
+    std::unique_ptr<ProjectSession> ended = detachProjectSession(context);
     if (context.properties.rebuildTimer)
         context.properties.rebuildTimer->stop();
     resetLayerOverlays(context);
@@ -327,12 +330,13 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     if (context.refreshActiveLayerActions)
         context.refreshActiveLayerActions(false);
     showNoLayerInfo(context);
-    updatePropertiesPanel(context, nullptr, 0, -1);
+    updatePropertiesPanel(context, nullptr, std::nullopt, -1);
     fillComponentFrameTable(context, nullptr);
     updatePhotoUnderlayControls(context);
     refreshLayerOverlayRow(context);
     composeSynchronizedOverlay(context);
     ProjectWorkspace::showNoProjectTree(context);
+    destroyProjectSession(context, std::move(ended));
 }
 
 bool removeLostComponentInstances(MainWindowContext &context) {

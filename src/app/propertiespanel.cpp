@@ -60,21 +60,28 @@ QLabel *valueLabel(QWidget *parent, const QString &text) {
     return label;
 }
 
-bool isValidSelection(const ProjectImage *layer, int kind, int index) {
-    if (!layer || layer->layerKind() != QLatin1String("CAD") || index < 0)
+bool isValidSelection(const ProjectImage *layer, std::optional<ObjectKind> kind, int index) {
+    if (!layer || !kind || layer->layerKind() != QLatin1String("CAD") || index < 0)
         return false;
-    switch (kind) {
-    case 1:
+    switch (*kind) {
+    case ObjectKind::Trace:
         return index < layer->traces().size();
-    case 2:
+    case ObjectKind::Pad:
         return index < layer->pads().size();
-    case 3:
+    case ObjectKind::Via:
         return index < layer->vias().size();
-    case 4:
+    case ObjectKind::CopperArea:
         return index < layer->copperAreas().size();
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return false;
     }
+    return false;
 }
 
 // The key under which the connection list names the object.
@@ -84,24 +91,33 @@ struct ObjectKey {
     QString objectId;
 };
 
-ObjectKey objectKey(const ProjectImage &layer, int kind, int index) {
+ObjectKey objectKey(const ProjectImage &layer, ObjectKind kind, int index) {
     switch (kind) {
-    case 1:
+    case ObjectKind::Trace:
         return {QStringLiteral("TRACE"), layer.id(), layer.traces().at(index).id};
-    case 2:
+    case ObjectKind::Pad:
         return {QStringLiteral("PAD"), layer.id(), layer.pads().at(index).id};
-    case 3: {
+    case ObjectKind::Via: {
         const CADVia &via = layer.vias().at(index);
         if (via.inter_layer_link_id.isEmpty())
             return {QStringLiteral("VIA"), layer.id(), via.id};
         return {QStringLiteral("VIA"), QString(), via.inter_layer_link_id};
     }
-    default:
+    case ObjectKind::CopperArea:
         return {QStringLiteral("COPPER_AREA"), layer.id(), layer.copperAreas().at(index).id};
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
+        return {};
     }
+    return {};
 }
 
-void showConnections(MainWindowContext &context, const ProjectImage &layer, int kind, int index) {
+void showConnections(MainWindowContext &context, const ProjectImage &layer, ObjectKind kind, int index) {
     PropertiesPanelState &panel = context.properties;
     if (!connectivityTrusted(context)) {
         panel.network->setText(Localization::interfaceText(QStringLiteral("Пересчёт / не проверено")));
@@ -173,12 +189,12 @@ void clearEditors(PropertiesPanelState &panel) {
 }
 
 // A pad's rotation is shown square to the board: the stored one plus the turn that levels the board.
-void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int kind, int index,
+void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, ObjectKind kind, int index,
                   double boardTurnDegrees) {
     const double mm = layer.millimetersPerPixel();
     const bool calibrated = mm > 0.0;
     switch (kind) {
-    case 1: {
+    case ObjectKind::Trace: {
         const CADTrace &trace = layer.traces().at(index);
         panel.id->setText(trace.id);
         panel.type->setText(Localization::pick("Trace", "Trace"));
@@ -193,7 +209,7 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         setSize(panel, std::max(kLeastSize, trace.width_mm));
         break;
     }
-    case 2: {
+    case ObjectKind::Pad: {
         const CADPad &pad = layer.pads().at(index);
         panel.id->setText(pad.id);
         panel.type->setText(QStringLiteral("SMD PAD ") + padShapeName(parsePadShape(pad.shape)));
@@ -219,7 +235,7 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         }
         break;
     }
-    case 3: {
+    case ObjectKind::Via: {
         const CADVia &via = layer.vias().at(index);
         panel.id->setText(via.id);
         panel.type->setText(QStringLiteral("Via"));
@@ -234,7 +250,7 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         }
         break;
     }
-    default: {
+    case ObjectKind::CopperArea: {
         const CopperArea &area = layer.copperAreas().at(index);
         panel.id->setText(area.id);
         panel.type->setText(area.shape.trimmed().toUpper() == QLatin1String("RECTANGLE")
@@ -254,33 +270,59 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, int ki
         showNoSize(panel);
         break;
     }
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
+        break;
     }
 }
 
-QString statusOf(const ProjectImage &layer, int kind, int index) {
+QString statusOf(const ProjectImage &layer, ObjectKind kind, int index) {
     switch (kind) {
-    case 1:
+    case ObjectKind::Trace:
         return layer.traces().at(index).status;
-    case 2:
+    case ObjectKind::Pad:
         return layer.pads().at(index).status;
-    case 3:
+    case ObjectKind::Via:
         return layer.vias().at(index).status;
-    default:
+    case ObjectKind::CopperArea:
         return layer.copperAreas().at(index).status;
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
+        return QString();
     }
+    return QString();
 }
 
-QString commentOf(const ProjectImage &layer, int kind, int index) {
+QString commentOf(const ProjectImage &layer, ObjectKind kind, int index) {
     switch (kind) {
-    case 1:
+    case ObjectKind::Trace:
         return layer.traces().at(index).comment;
-    case 2:
+    case ObjectKind::Pad:
         return layer.pads().at(index).comment;
-    case 3:
+    case ObjectKind::Via:
         return layer.vias().at(index).comment;
-    default:
+    case ObjectKind::CopperArea:
         return layer.copperAreas().at(index).comment;
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
+        return QString();
     }
+    return QString();
 }
 
 void showNothingSelected(PropertiesPanelState &panel) {
@@ -320,17 +362,26 @@ ProjectImage *editableSelection(MainWindowContext &context) {
     return layer;
 }
 
-QString objectId(const ProjectImage &layer, int kind, int index) {
+QString objectId(const ProjectImage &layer, ObjectKind kind, int index) {
     switch (kind) {
-    case 1:
+    case ObjectKind::Trace:
         return layer.traces().at(index).id;
-    case 2:
+    case ObjectKind::Pad:
         return layer.pads().at(index).id;
-    case 3:
+    case ObjectKind::Via:
         return layer.vias().at(index).id;
-    default:
+    case ObjectKind::CopperArea:
         return layer.copperAreas().at(index).id;
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
+        return QString();
     }
+    return QString();
 }
 
 void objectEdited(MainWindowContext &context) {
@@ -414,20 +465,21 @@ void connectPropertiesPanel(MainWindowContext &context) {
     });
 }
 
-void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer, int kind, int index) {
+void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer,
+                           std::optional<ObjectKind> selectedKind, int index) {
     PerfTrace trace("properties.panel.update", 0.0);
-    highlightNetworkOfSelection(context, layer, kind, index);
+    highlightNetworkOfSelection(context, layer, selectedKind, index);
     PropertiesPanelState &panel = context.properties;
     if (!panel.group)
         return;
     panel.updating = true;
-    const bool valid = context.session && isValidSelection(layer, kind, index);
+    const bool valid = context.session && isValidSelection(layer, selectedKind, index);
     if (context.session) {
         SelectedObject &selected = context.session->selection;
-        if (!valid || layer->id() != selected.layerId || kind != selected.kind || index != selected.index)
+        if (!valid || layer->id() != selected.layerId || selectedKind != selected.kind || index != selected.index)
             ++selected.sizeRun;
         selected.layerId = valid ? layer->id() : QString();
-        selected.kind = valid ? kind : 0;
+        selected.kind = valid ? selectedKind : std::nullopt;
         selected.index = valid ? index : -1;
     }
     if (!valid) {
@@ -435,6 +487,7 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
         panel.updating = false;
         return;
     }
+    const ObjectKind kind = *selectedKind;
     panel.group->setEnabled(true);
     panel.layer->setText(layer->name().isEmpty() ? layer->id() : Localization::layerNameText(layer->name()));
     showGeometry(panel, *layer, kind, index, layerLevellingDegrees(context.project->layers(), *layer));
@@ -470,7 +523,7 @@ void showFootprintPinProperties(MainWindowContext &context, const FootprintPinPr
     if (!selected.layerId.isEmpty())
         ++selected.sizeRun;
     selected.layerId.clear();
-    selected.kind = 0;
+    selected.kind = std::nullopt;
     selected.index = -1;
     panel.group->setEnabled(true);
     panel.id->setText(properties.id);
@@ -488,7 +541,7 @@ void showFootprintPinProperties(MainWindowContext &context, const FootprintPinPr
 void refreshPropertiesPanel(MainWindowContext &context) {
     CADCanvas *canvas = context.canvas;
     if (!canvas) {
-        updatePropertiesPanel(context, nullptr, 0, -1);
+        updatePropertiesPanel(context, nullptr, std::nullopt, -1);
         return;
     }
     updatePropertiesPanel(context, canvas->activeLayer(), canvas->selectedObjectKind(), canvas->selectedObjectIndex());
@@ -500,7 +553,7 @@ void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
         return;
     const SelectedObject &selected = context.session->selection;
     const QString layerId = selected.layerId;
-    const int kind = selected.kind;
+    const ObjectKind kind = *selected.kind;
     const int index = selected.index;
     CADLayerEditor &editor = context.canvas->layerEditor();
     // Every step of one run of this object's size is one undo step.
@@ -508,12 +561,12 @@ void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
     editor.setUndoRunKey(QStringLiteral("properties size %1 %2 %3 %4")
                              .arg(selected.sizeRun)
                              .arg(layerId)
-                             .arg(kind)
+                             .arg(static_cast<int>(kind))
                              .arg(objectId(*layer, kind, index)));
     bool changed = false;
-    if (kind == 1) {
+    if (kind == ObjectKind::Trace) {
         changed = editor.editTraceWidth(index, millimeters);
-    } else if (kind == 3 && layer->millimetersPerPixel() > 0.0) {
+    } else if (kind == ObjectKind::Via && layer->millimetersPerPixel() > 0.0) {
         // The diameter is the VIA's copper; an uncalibrated layer cannot tell its size in millimetres. A linked
         // VIA is checked against its link on the other layers.
         QString error;
@@ -573,7 +626,7 @@ void setSelectedObjectStatus(MainWindowContext &context, const QString &status) 
     if (!editableSelection(context))
         return;
     const SelectedObject &selected = context.session->selection;
-    if (context.canvas->layerEditor().setObjectStatus(selected.kind, selected.index, status))
+    if (context.canvas->layerEditor().setObjectStatus(*selected.kind, selected.index, status))
         objectEdited(context);
 }
 
@@ -581,7 +634,7 @@ void setSelectedObjectComment(MainWindowContext &context) {
     if (!editableSelection(context))
         return;
     const SelectedObject &selected = context.session->selection;
-    if (context.canvas->layerEditor().setObjectComment(selected.kind, selected.index,
+    if (context.canvas->layerEditor().setObjectComment(*selected.kind, selected.index,
                                                        context.properties.comment->toPlainText()))
         objectEdited(context);
 }

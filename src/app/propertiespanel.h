@@ -1,6 +1,10 @@
 #pragma once
 
+#include "objectkind.h"
+
 #include <QString>
+
+#include <optional>
 
 class ProjectImage;
 class QWidget;
@@ -15,9 +19,10 @@ QWidget *buildPropertiesPanel(MainWindowContext &context, QWidget *parent);
 // Connects the editors to the edit handlers and the delete button to the canvas.
 void connectPropertiesPanel(MainWindowContext &context);
 
-// Fills the editors for the object of the kind (0 none, 1 trace, 2 pad, 3 VIA, 4 copper area) at the index of its
+// Fills the editors for the object of the kind (none, a trace, pad, VIA or copper area) at the index of its
 // layer's list; the edit handlers ignore what the filling changes.
-void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer, int kind, int index);
+void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer, std::optional<ObjectKind> kind,
+                           int index);
 // The same for the canvas's active layer and selection.
 void refreshPropertiesPanel(MainWindowContext &context);
 // A picked footprint pin: its id, type, layer, pin label, net and connections, read only (the editors are disabled

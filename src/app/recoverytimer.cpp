@@ -16,27 +16,35 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
 constexpr int kRetryMs = 60000;
 const QString kSaveButtonText = QStringLiteral("Сохранить");
 
-bool snapshotRunning(const MainWindowContext &context) {
-    return context.snapshotWatcher && context.snapshotWatcher->isRunning();
+// The snapshot files still being written; forgets those that are done with.
+QList<std::shared_ptr<RecoverySnapshotFile>> filesBeingWritten(MainWindowContext &context) {
+    QList<std::shared_ptr<RecoverySnapshotFile>> files;
+    context.recoverySnapshotFiles.removeIf([&files](const std::weak_ptr<RecoverySnapshotFile> &entry) {
+        const std::shared_ptr<RecoverySnapshotFile> file = entry.lock();
+        if (!file || file->isFinished())
+            return true;
+        files.append(file);
+        return false;
+    });
+    return files;
 }
 
 bool busyForSnapshot(const MainWindowContext &context) {
-    return snapshotRunning(context) ||
+    return recoverySnapshotRunning(context) ||
            (context.connectivityRebuild && context.connectivityRebuild->commitOutstanding()) ||
            QApplication::activeModalWidget() != nullptr || (context.canvas && context.canvas->hasPendingDrawing());
 }
@@ -75,12 +83,53 @@ void showRecoveryPrompt(MainWindowContext &context) {
 
 } // namespace
 
+RecoverySnapshotFile::RecoverySnapshotFile(const QString &projectPath, const QString &folder)
+    : m_projectPath(projectPath), m_folder(folder) {}
+
+void RecoverySnapshotFile::finish() {
+    const QMutexLocker locker(&m_lock);
+    m_finished = true;
+    if (m_discarded)
+        ProjectRecovery::removeSnapshot(m_projectPath, m_folder);
+    m_finishedCondition.wakeAll();
+}
+
+void RecoverySnapshotFile::discard() {
+    const QMutexLocker locker(&m_lock);
+    m_discarded = true;
+}
+
+bool RecoverySnapshotFile::isFinished() const {
+    const QMutexLocker locker(&m_lock);
+    return m_finished;
+}
+
+bool RecoverySnapshotFile::isDiscarded() const {
+    const QMutexLocker locker(&m_lock);
+    return m_discarded;
+}
+
+void RecoverySnapshotFile::waitForFinished() {
+    QMutexLocker locker(&m_lock);
+    while (!m_finished)
+        m_finishedCondition.wait(&m_lock);
+}
+
 void connectRecoveryTimer(MainWindowContext &context) {
     MainWindowContext *ctx = &context;
     QObject::connect(context.recoveryTimer, &QTimer::timeout, context.window.get(),
                      [ctx] { startRecoverySnapshot(*ctx); });
-    QObject::connect(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished,
-                     context.window.get(), [ctx] { onRecoverySnapshotFinished(*ctx); });
+}
+
+bool recoverySnapshotRunning(const MainWindowContext &context) {
+    if (context.session && context.session->recoverySnapshot && context.session->recoverySnapshot->isRunning())
+        return true;
+    for (const std::weak_ptr<RecoverySnapshotFile> &entry : context.recoverySnapshotFiles) {
+        const std::shared_ptr<RecoverySnapshotFile> file = entry.lock();
+        if (file && !file->isFinished())
+            return true;
+    }
+    return false;
 }
 
 void restartRecoveryTimer(MainWindowContext &context) {
@@ -101,21 +150,36 @@ void startRecoverySnapshot(MainWindowContext &context) {
     ProjectWorkspace::storeInProject(context);
     // Nothing changed since the file or the last snapshot was written: the snapshot would only be written to be
     // deleted again (or to repeat the one on disk).
-    if (!projectChangedSinceWritten(context)) {
+    ProjectSession &session = *context.session;
+    if (!projectChangedSinceWritten(session)) {
         restartRecoveryTimer(context);
         return;
     }
-    noteProjectWritten(context);
-    CADProject copy = workerSnapshot(*context.project);
-    context.snapshotProjectPath = context.projectPath();
-    context.snapshotSessionId = context.session->id;
-    context.snapshotSaveGeneration = context.session->saveGeneration;
-    const QString path = context.projectPath();
-    const QString folder = context.recoveryFolder;
-    context.snapshotWatcher->setFuture(
-        QtConcurrent::run(workerPool(), [copy = std::move(copy), path, folder]() mutable {
-            return runRecoverySnapshotTask(std::move(copy), path, folder);
-        }));
+    noteProjectWritten(session);
+    if (!session.recoverySnapshot) {
+        MainWindowContext *ctx = &context;
+        session.recoverySnapshot = std::make_unique<RecoverySnapshotRunner>(
+            [](const RecoverySnapshotJob &job, const JobStopToken &) {
+                // The file is done with however the task ends.
+                const auto finished = qScopeGuard([&job] { job.file->finish(); });
+                RecoverySnapshotOutcome outcome;
+                outcome.saveGeneration = job.saveGeneration;
+                outcome.file = job.file;
+                outcome.result = job.task(std::move(*job.project), job.projectPath, job.folder);
+                return outcome;
+            },
+            [ctx](JobResult<RecoverySnapshotOutcome> job) { onRecoverySnapshotFinished(*ctx, job); });
+    }
+    RecoverySnapshotJob job;
+    job.project = std::make_shared<CADProject>(workerSnapshot(*context.project));
+    job.task =
+        context.recoverySnapshotTask ? context.recoverySnapshotTask : RecoverySnapshotTask(runRecoverySnapshotTask);
+    job.projectPath = context.projectPath();
+    job.folder = context.recoveryFolder;
+    job.saveGeneration = session.saveGeneration;
+    job.file = std::make_shared<RecoverySnapshotFile>(job.projectPath, job.folder);
+    context.recoverySnapshotFiles.append(job.file);
+    session.recoverySnapshot->start(std::move(job));
     restartRecoveryTimer(context);
 }
 
@@ -125,21 +189,21 @@ ProjectRecovery::SnapshotResult runRecoverySnapshotTask(CADProject project, cons
     return ProjectRecovery::runSnapshotTask(projectPath, std::move(project), rebuildProjectConnectivity, folder);
 }
 
-void onRecoverySnapshotFinished(MainWindowContext &context) {
-    const QFuture<ProjectRecovery::SnapshotResult> future = context.snapshotWatcher->future();
-    if (future.isCanceled() || future.resultCount() < 1)
+void onRecoverySnapshotFinished(MainWindowContext &context, const JobResult<RecoverySnapshotOutcome> &job) {
+    // The runner hands over only the open session's own job; a closed or replaced project's is dropped.
+    if (!context.session)
         return;
-    const ProjectRecovery::SnapshotResult result = future.result();
-    if (context.discardedSnapshotPaths.contains(result.projectFilePath)) {
-        context.discardedSnapshotPaths.remove(result.projectFilePath);
-        ProjectRecovery::removeSnapshot(result.projectFilePath, context.recoveryFolder);
-        return;
+    ProjectRecovery::SnapshotResult result;
+    if (job.ok()) {
+        const RecoverySnapshotOutcome &outcome = *job.value;
+        // A discarded snapshot (its file is gone), or one of a project saved since, is not a copy of unsaved work.
+        if (outcome.file->isDiscarded() || context.session->saveGeneration != outcome.saveGeneration ||
+            context.projectPath() != outcome.result.projectFilePath)
+            return;
+        result = outcome.result;
+    } else {
+        result.error = job.failureText(QStringLiteral("Unexpected error while writing the recovery snapshot."));
     }
-    // A snapshot of a project that was closed, replaced or saved since is not a copy of unsaved work.
-    if (!context.isCurrentSession(context.snapshotSessionId) ||
-        context.session->saveGeneration != context.snapshotSaveGeneration ||
-        context.projectPath() != result.projectFilePath)
-        return;
     if (!result.error.isEmpty()) {
         // Nothing was written: the next interval tries again.
         context.session->writtenChangeCount.reset();
@@ -151,35 +215,29 @@ void onRecoverySnapshotFinished(MainWindowContext &context) {
         showRecoveryPrompt(context);
 }
 
-void noteProjectWritten(MainWindowContext &context) {
-    if (!context.project || !context.session)
-        return;
-    context.session->writtenChangeCount = context.session->changeCount;
-    context.session->writtenWorkspace = workspaceKey(*context.project);
+void noteProjectWritten(ProjectSession &session) {
+    session.writtenChangeCount = session.changeCount;
+    session.writtenWorkspace = workspaceKey(*session.document);
 }
 
-bool projectChangedSinceWritten(const MainWindowContext &context) {
-    return !context.project || !context.session ||
-           context.session->writtenChangeCount != context.session->changeCount ||
-           context.session->writtenWorkspace != workspaceKey(*context.project);
+bool projectChangedSinceWritten(const ProjectSession &session) {
+    return session.writtenChangeCount != session.changeCount ||
+           session.writtenWorkspace != workspaceKey(*session.document);
 }
 
 void discardRecoverySnapshot(MainWindowContext &context, const QString &projectPath) {
-    if (snapshotRunning(context) && context.snapshotProjectPath == projectPath)
-        context.discardedSnapshotPaths.insert(context.snapshotProjectPath);
+    for (const std::shared_ptr<RecoverySnapshotFile> &file : filesBeingWritten(context)) {
+        if (file->projectPath() == projectPath)
+            file->discard();
+    }
     ProjectRecovery::removeSnapshot(projectPath, context.recoveryFolder);
 }
 
 void settleRecoverySnapshotOnExit(MainWindowContext &context) {
-    if (!context.snapshotWatcher || context.discardedSnapshotPaths.isEmpty())
-        return;
-    QFuture<ProjectRecovery::SnapshotResult> future = context.snapshotWatcher->future();
-    future.waitForFinished();
-    if (future.isCanceled() || future.resultCount() < 1)
-        return;
-    const QString path = future.result().projectFilePath;
-    if (context.discardedSnapshotPaths.remove(path))
-        ProjectRecovery::removeSnapshot(path, context.recoveryFolder);
+    for (const std::shared_ptr<RecoverySnapshotFile> &file : filesBeingWritten(context)) {
+        if (file->isDiscarded())
+            file->waitForFinished();
+    }
 }
 
 void onRecoveryPromptSave(MainWindowContext &context, QAbstractButton *clicked, const QString &promptProjectPath) {

@@ -25,7 +25,7 @@ const ProjectImage *findCadLayer(const CADProject &project, const QString &id) {
 QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const PcbBoardView::Selection &selection) {
     const QString &id = selection.objectId;
     switch (selection.kind) {
-    case int(PcbBoardView::SelectionKind::Trace):
+    case ObjectKind::Trace:
         for (const CADTrace &trace : layer.traces()) {
             if (trace.id != id)
                 continue;
@@ -33,19 +33,19 @@ QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const 
             return points.isEmpty() ? QPointF() : points.first();
         }
         break;
-    case int(PcbBoardView::SelectionKind::Pad):
+    case ObjectKind::Pad:
         for (const CADPad &pad : layer.pads()) {
             if (pad.id == id)
                 return QRectF(pad.rect).center() + finiteOffsetOrZero(pad.placement_offset_px);
         }
         break;
-    case int(PcbBoardView::SelectionKind::Via):
+    case ObjectKind::Via:
         for (const CADVia &via : layer.vias()) {
             if (via.id == id)
                 return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
         }
         break;
-    case int(PcbBoardView::SelectionKind::CopperArea):
+    case ObjectKind::CopperArea:
         for (const CopperArea &area : layer.copperAreas()) {
             if (area.id == id) {
                 const QPolygonF outline =
@@ -54,7 +54,7 @@ QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const 
             }
         }
         break;
-    case int(PcbBoardView::SelectionKind::Component):
+    case ObjectKind::ComponentInstance:
         for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
             if (instance.id == id) {
                 const double mm = layer.millimetersPerPixel();
@@ -63,13 +63,18 @@ QPointF objectPoint(const CADProject &project, const ProjectImage &layer, const 
             }
         }
         break;
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         break;
     }
     return QPointF();
 }
 
-// The canvas's selection kind and the object's index in its layer list; -1 when it is not there.
+// The object's index in its layer list; -1 when it is not there.
 int objectIndex(const ProjectImage &layer, const PcbBoardView::Selection &selection) {
     auto find = [&selection](const auto &list) -> int {
         for (int i = 0; i < list.size(); ++i) {
@@ -79,17 +84,24 @@ int objectIndex(const ProjectImage &layer, const PcbBoardView::Selection &select
         return -1;
     };
     switch (selection.kind) {
-    case int(PcbBoardView::SelectionKind::Trace):
+    case ObjectKind::Trace:
         return find(layer.traces());
-    case int(PcbBoardView::SelectionKind::Pad):
+    case ObjectKind::Pad:
         return find(layer.pads());
-    case int(PcbBoardView::SelectionKind::Via):
+    case ObjectKind::Via:
         return find(layer.vias());
-    case int(PcbBoardView::SelectionKind::CopperArea):
+    case ObjectKind::CopperArea:
         return find(layer.copperAreas());
-    default:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return -1;
     }
+    return -1;
 }
 
 } // namespace
@@ -111,13 +123,13 @@ void showCadObject(MainWindowContext &context, const PcbBoardView::Selection &se
     CADCanvas *canvas = context.canvas;
     if (!layer || !canvas)
         return;
-    const bool component = selection.is(PcbBoardView::SelectionKind::Component);
+    const bool component = selection.is(ObjectKind::ComponentInstance);
     if (component && !(layer->millimetersPerPixel() > 0.0))
         return;
     const int index = objectIndex(*layer, selection);
     if (component)
         canvas->selectComponentInstance(selection.objectId);
     else if (index >= 0)
-        canvas->setSelectedObject(selection.kind + 1, index);
+        canvas->setSelectedObject(selection.kind, index);
     canvas->setZoomAt(canvas->zoom(), objectPoint(*context.project, *layer, selection));
 }

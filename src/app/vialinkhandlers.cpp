@@ -318,12 +318,13 @@ void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, 
         7000);
 }
 
-void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, int kind, int index) {
+void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, std::optional<ObjectKind> kind,
+                              int index) {
     finishViaRegistration(context);
     if (!context.project)
         return;
     ElectricalViewState *state = context.session ? &context.session->electricalViews : nullptr;
-    if (state && state->viaAlignment.isActive() && kind == 3 && validVia(layer, index)) {
+    if (state && state->viaAlignment.isActive() && kind == ObjectKind::Via && validVia(layer, index)) {
         ViaAlignmentSession &session = state->viaAlignment;
         if (state->automaticViaLinkInProgress) {
             completeViaAlignment(context, layer, index);

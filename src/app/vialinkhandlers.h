@@ -1,6 +1,10 @@
 #pragma once
 
+#include "objectkind.h"
+
 #include <QString>
+
+#include <optional>
 
 struct MainWindowContext;
 class ProjectImage;
@@ -26,7 +30,8 @@ void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, 
 
 // The canvas's selection callback: picks the target of a running VIA alignment and refreshes the views that
 // follow the selection.
-void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, int kind, int index);
+void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, std::optional<ObjectKind> kind,
+                              int index);
 
 // The projected VIA markers of the active CAD layer.
 void refreshViaProjections(MainWindowContext &context);

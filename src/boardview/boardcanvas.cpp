@@ -229,7 +229,7 @@ void BoardCanvas::resetView() {
 }
 
 void BoardCanvas::focusIssue(const BoardIssue &issue) {
-    m_selection = Selection{issue.layerId, issue.objectId, SelectionKind::CopperArea, QString()};
+    m_selection = Selection{issue.layerId, issue.objectId, ObjectKind::CopperArea, QString()};
     if (!issue.polygon.isEmpty() && m_snapshot) {
         const QRectF box = pointBounds(issue.polygon);
         const double larger = std::max(box.width(), box.height());
@@ -379,37 +379,42 @@ void BoardCanvas::paintSelection(QPainter &painter) const {
         if (layer.id != selected.layerId)
             continue;
         switch (selected.kind) {
-        case int(SelectionKind::Trace):
+        case ObjectKind::Trace:
             for (const BoardTrace &trace : layer.traces) {
                 if (trace.id == selected.objectId)
                     painter.drawPolyline(trace.points.constData(), int(trace.points.size()));
             }
             break;
-        case int(SelectionKind::Pad):
+        case ObjectKind::Pad:
             for (const BoardShape &pad : layer.pads) {
                 if (pad.id == selected.objectId)
                     painter.drawPath(closedPath(pad.polygon));
             }
             break;
-        case int(SelectionKind::Via):
+        case ObjectKind::Via:
             for (const BoardVia &via : layer.vias) {
                 if (via.id == selected.objectId)
                     drawCircle(painter, via.center, via.diameterMm + 0.3);
             }
             break;
-        case int(SelectionKind::CopperArea):
+        case ObjectKind::CopperArea:
             for (const BoardShape &area : layer.copperAreas) {
                 if (area.id == selected.objectId)
                     painter.drawPath(closedPath(area.polygon));
             }
             break;
-        case int(SelectionKind::Component):
+        case ObjectKind::ComponentInstance:
             for (const BoardComponent &component : layer.components) {
                 if (component.id == selected.objectId)
                     painter.drawPath(closedPath(component.body));
             }
             break;
-        default:
+        case ObjectKind::MechanicalHole:
+        case ObjectKind::DetectedComponent:
+        case ObjectKind::Measurement:
+        case ObjectKind::ComponentPad:
+        case ObjectKind::ViaLink:
+        case ObjectKind::Pattern:
             break;
         }
     }

@@ -15,33 +15,33 @@ std::optional<Selection> pickInLayer(const BoardLayer &layer, const QPointF &p, 
         const BoardComponent &component = layer.components.at(c);
         for (const BoardShape &pad : component.pads) {
             if (polygonContains(pad.polygon, p))
-                return Selection{layer.id, component.id, SelectionKind::Component, pad.id};
+                return Selection{layer.id, component.id, ObjectKind::ComponentInstance, pad.id};
         }
     }
     for (const BoardVia &via : layer.vias) {
         if (QLineF(p, via.center).length() <= via.diameterMm / 2.0 + tolerance)
-            return Selection{layer.id, via.id, SelectionKind::Via, QString()};
+            return Selection{layer.id, via.id, ObjectKind::Via, QString()};
     }
     for (const BoardShape &pad : layer.pads) {
         if (polygonContains(pad.polygon, p))
-            return Selection{layer.id, pad.id, SelectionKind::Pad, QString()};
+            return Selection{layer.id, pad.id, ObjectKind::Pad, QString()};
     }
     for (const BoardTrace &trace : layer.traces) {
         const double reach = trace.widthMm / 2.0 + tolerance;
         for (qsizetype i = 0; i + 1 < trace.points.size(); ++i) {
             if (distanceToSegment(p, trace.points.at(i), trace.points.at(i + 1)) <= reach)
-                return Selection{layer.id, trace.id, SelectionKind::Trace, QString()};
+                return Selection{layer.id, trace.id, ObjectKind::Trace, QString()};
         }
     }
     for (qsizetype c = layer.components.size() - 1; c >= 0; --c) {
         const BoardComponent &component = layer.components.at(c);
         if (polygonContains(component.body, p))
-            return Selection{layer.id, component.id, SelectionKind::Component, QString()};
+            return Selection{layer.id, component.id, ObjectKind::ComponentInstance, QString()};
     }
     for (const BoardShape &area : layer.copperAreas) {
         const bool onCopper = !area.fillPath.isEmpty() && area.fillPath.contains(p);
         if (onCopper || (area.unfilled && polygonContains(area.polygon, p)))
-            return Selection{layer.id, area.id, SelectionKind::CopperArea, QString()};
+            return Selection{layer.id, area.id, ObjectKind::CopperArea, QString()};
     }
     return std::nullopt;
 }

@@ -1,23 +1,23 @@
 #pragma once
 
+#include "objectkind.h"
+
 #include <QString>
 
 namespace PcbBoardView {
 
-// What a picked object of the clean view is; stored in a selection as its number.
-enum class SelectionKind : int { Trace = 0, Pad = 1, Via = 2, CopperArea = 3, Component = 4 };
-
-// An object picked in the clean view, handed back to the CAD canvas.
+// An object picked in the clean view, handed back to the CAD canvas: a trace, pad, VIA or copper area of a layer,
+// or a placed component (ObjectKind::ComponentInstance) seen on it.
 struct Selection {
     Selection() = default;
-    Selection(const QString &layer, const QString &object, SelectionKind selectionKind, const QString &pad = QString())
-        : layerId(layer), objectId(object), kind(int(selectionKind)), padId(pad) {}
+    Selection(const QString &layer, const QString &object, ObjectKind objectKind, const QString &pad = QString())
+        : layerId(layer), objectId(object), kind(objectKind), padId(pad) {}
 
-    bool is(SelectionKind other) const { return kind == int(other); }
+    bool is(ObjectKind other) const { return kind == other; }
 
     QString layerId;
     QString objectId; // the trace, pad, VIA or copper area, or the placed component
-    int kind = int(SelectionKind::Trace);
+    ObjectKind kind = ObjectKind::Trace;
     QString padId; // for a placed component: the pad that was picked; empty for its body and other kinds
 
     bool operator==(const Selection &) const = default;

@@ -54,19 +54,25 @@ QString plainToolTip(const QString &value) {
 
 QString objectType(const Selection &selection) {
     switch (selection.kind) {
-    case int(SelectionKind::Trace):
+    case ObjectKind::Trace:
         return QStringLiteral("TRACE");
-    case int(SelectionKind::Pad):
+    case ObjectKind::Pad:
         return QStringLiteral("PAD");
-    case int(SelectionKind::Via):
+    case ObjectKind::Via:
         return QStringLiteral("VIA");
-    case int(SelectionKind::CopperArea):
+    case ObjectKind::CopperArea:
         return QStringLiteral("COPPER_AREA");
-    case int(SelectionKind::Component):
+    case ObjectKind::ComponentInstance:
         return QStringLiteral("COMPONENT_PAD");
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return QString();
     }
+    return QString();
 }
 
 void unite(Electrical::NetworkObjects &into, const Electrical::NetworkObjects &objects) {
@@ -226,7 +232,7 @@ int Panel::backgroundMode() const {
 
 QString Panel::selectedComponentId() const {
     const std::optional<Selection> &selection = m_canvas->selection();
-    return selection && selection->is(SelectionKind::Component) ? selection->objectId : QString();
+    return selection && selection->is(ObjectKind::ComponentInstance) ? selection->objectId : QString();
 }
 
 bool Panel::isBuilding() const {
@@ -457,7 +463,7 @@ void Panel::openCurrentIssueInCad() {
     if (index < 0 || !m_openInCad)
         return;
     const BoardIssue &issue = m_issues.at(index);
-    m_openInCad(Selection{issue.layerId, issue.objectId, SelectionKind::CopperArea, QString()});
+    m_openInCad(Selection{issue.layerId, issue.objectId, ObjectKind::CopperArea, QString()});
 }
 
 void Panel::openSelectionInCad() {
@@ -475,12 +481,12 @@ void Panel::showSelectionDetails(const std::optional<Selection> &selection) {
     }
     const CADProject &project = *m_project;
     const QString type = objectType(*selection);
-    if (selection->is(SelectionKind::Component) && selection->padId.isEmpty()) {
+    if (selection->is(ObjectKind::ComponentInstance) && selection->padId.isEmpty()) {
         m_netLabel->setText(text("Футпринт выбран. Нажмите на отдельную ножку для показа цепи."));
         m_canvas->setElectricalPath({});
         return;
     }
-    const QString id = selection->is(SelectionKind::Component) ? selection->padId : selection->objectId;
+    const QString id = selection->is(ObjectKind::ComponentInstance) ? selection->padId : selection->objectId;
     const QStringList nets = Electrical::networksOfObject(project, type, selection->layerId, id);
 
     QString label;
@@ -524,7 +530,7 @@ void Panel::showSelectionDetails(const std::optional<Selection> &selection) {
     } else {
         label = nets.isEmpty() ? text("Контакт %1: цепь не установлена.").arg(id)
                                : text("Контакт %1: неоднозначно — %2.").arg(id, nets.join(QStringLiteral(", ")));
-        if (selection->is(SelectionKind::Component)) {
+        if (selection->is(ObjectKind::ComponentInstance)) {
             const QString padLabel = Electrical::padNetLabel(project, selection->layerId, id);
             if (!padLabel.isEmpty())
                 label = padLabel + QStringLiteral(" · ") + label;

@@ -7,6 +7,32 @@ QSize backgroundLayerSize(const BackgroundScene &scene) {
     return scene.layerPictureSize.isEmpty() ? scene.layerPicture.size() : scene.layerPictureSize;
 }
 
+namespace {
+
+// Whether an opaque detail hides every pixel the reduced layer picture would paint: the detail covers the whole
+// part of the layer on screen (a pixel of margin inside the layer), and the edges the two share are drawn
+// without antialiasing, so that each such edge pixel is either the detail's or untouched by both.
+bool detailHidesThePicture(const QPainter &painter, const BackgroundScene &scene, const QSize &layerSize) {
+    if (scene.layerDetail.isNull() || scene.layerDetailRect.isEmpty() || scene.layerDetail.hasAlphaChannel() ||
+        painter.testRenderHint(QPainter::Antialiasing) || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform view = scene.viewTransform;
+    if (!view.isAffine() || (view.type() > QTransform::TxScale && !(view.m11() == 0.0 && view.m22() == 0.0)))
+        return false;
+    bool invertible = false;
+    const QTransform inverse = view.inverted(&invertible);
+    if (!invertible)
+        return false;
+    // The part of the layer that can reach a pixel of the frame, a pixel wider on every side.
+    const QRectF shown = inverse.mapRect(QRectF(scene.rectangle).adjusted(-1.0, -1.0, 1.0, 1.0));
+    const QRectF layer(QPointF(0.0, 0.0), QSizeF(layerSize));
+    const QRectF needed = shown.intersected(layer);
+    return needed.isEmpty() || scene.layerDetailRect.contains(needed);
+}
+
+} // namespace
+
 void paintBackgroundScene(QPainter &painter, const BackgroundScene &scene) {
     if (scene.backgroundMode == 1) {
         painter.fillRect(scene.rectangle, Qt::black);
@@ -34,8 +60,10 @@ void paintBackgroundScene(QPainter &painter, const BackgroundScene &scene) {
             if (size == scene.layerPicture.size()) {
                 painter.drawPixmap(QPointF(0.0, 0.0), scene.layerPicture);
             } else {
-                painter.drawPixmap(QRectF(QPointF(0.0, 0.0), size), scene.layerPicture,
-                                   QRectF(scene.layerPicture.rect()));
+                // Zoomed in, the sharper detail usually covers the whole view: what lies under it is not drawn.
+                if (!detailHidesThePicture(painter, scene, size))
+                    painter.drawPixmap(QRectF(QPointF(0.0, 0.0), size), scene.layerPicture,
+                                       QRectF(scene.layerPicture.rect()));
                 if (!scene.layerDetail.isNull() && !scene.layerDetailRect.isEmpty())
                     painter.drawPixmap(scene.layerDetailRect, scene.layerDetail, QRectF(scene.layerDetail.rect()));
             }

@@ -216,12 +216,12 @@ void CADCanvas::notifySelectionChanged() {
     updateBlinkTimer();
 }
 
-void CADCanvas::reportPlacedObject(EditCause cause, int kind) {
+void CADCanvas::reportPlacedObject(EditCause cause, ObjectKind kind) {
     const ScopedValue reporting(m_reportCause, cause);
     const ProjectImage *layer = activeLayer();
     qsizetype count = 0;
     if (layer)
-        count = kind == 2 ? layer->pads().size() : layer->copperAreas().size();
+        count = kind == ObjectKind::Pad ? layer->pads().size() : layer->copperAreas().size();
     m_selectedObjectKind = kind;
     m_selectedObjectIndex = layer ? int(count) - 1 : -1;
     m_selectedTraceIndex = -1;

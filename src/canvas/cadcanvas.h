@@ -67,16 +67,13 @@ struct CopperIslandCache;
 // the project's own record, detaching a list still shared with a copy such as a recovery snapshot.
 class CADCanvas : public QWidget {
 public:
-    // 0 none, 1 trace, 2 pad, 3 VIA, 4 copper area.
-    using ObjectKind = int;
-
     using FocusObjectCallback = std::function<bool(const QString &, const QString &)>;
     using PlacementRotationCallback = std::function<void(double)>;
     using LayerCallback = std::function<void(ProjectImage *)>;
     using LayerEditCallback = std::function<void(ProjectImage *, const EditRecord &)>;
     using AiFrameCallback = std::function<void(ProjectImage *, const QRect &)>;
     using CropRectangleCallback = std::function<void(const QRect &)>;
-    using SelectionChangedCallback = std::function<void(ProjectImage *, ObjectKind, int)>;
+    using SelectionChangedCallback = std::function<void(ProjectImage *, std::optional<ObjectKind>, int)>;
     using FootprintPinNetCallback =
         std::function<void(ProjectImage *, const QString &, const QString &, const QString &)>;
     using ComponentAssignmentCallback = std::function<void(const QString &, const QString &, bool)>;
@@ -174,9 +171,9 @@ public:
     void notifyLayerModified();
     void notifyChanged();
     void notifySelectionChanged();
-    // Selects the pad (kind 2) or copper area (kind 4) just placed, the last of its kind on the active layer, and
+    // Selects the pad or copper area just placed, the last of its kind on the active layer, and
     // reports the selection and the edit under the cause.
-    void reportPlacedObject(EditCause cause, int kind);
+    void reportPlacedObject(EditCause cause, ObjectKind kind);
     void notifyComponentFramesChanged();
     void notifyPlacementChanged();
     void updateBlinkTimer();
@@ -334,7 +331,7 @@ public:
     InputToolState &inputToolState() { return m_input; }
 
     // Selection.
-    void setSelectedObject(ObjectKind kind, int index);
+    void setSelectedObject(std::optional<ObjectKind> kind, int index);
     void setHoveredDetectedComponent(int index);
     int hoveredDetectedComponent() const { return m_hoveredDetectedComponent; }
     bool selectComponentInstance(const QString &instanceId);
@@ -425,7 +422,7 @@ public:
 
     // State queries of the main window.
     PCBDrawingTool drawingTool() const { return static_cast<PCBDrawingTool>(m_editor.tool()); }
-    ObjectKind selectedObjectKind() const { return m_selectedObjectKind; }
+    std::optional<ObjectKind> selectedObjectKind() const { return m_selectedObjectKind; }
     int selectedObjectIndex() const { return m_selectedObjectIndex; }
     int selectedTraceIndex() const { return m_selectedTraceIndex; }
     // Asked of the layer record the next edit writes: the layer may have moved since (its list detached because a
@@ -702,7 +699,7 @@ private:
     int m_hoveredDetectedComponent = -1;
     int m_inspectedDetectedComponent = -1;
     int m_selectedTraceIndex = -1;
-    ObjectKind m_selectedObjectKind = 0;
+    std::optional<ObjectKind> m_selectedObjectKind;
     int m_selectedObjectIndex = -1;
     QList<ViaProjectionGuide> m_viaProjections;
     bool m_loupeVisible = false;
@@ -779,11 +776,12 @@ private:
     QRegion placementDraftRegion() const;
     void clearPlacementDrag();
     void refreshAfterObjectEdit();
-    void addObjectKindEntries(QMenu *menu, int kind, int index, const QPointF &layerPoint, const QPoint &globalPoint);
+    void addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, const QPointF &layerPoint,
+                              const QPoint &globalPoint);
     void addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint);
     void addLibraryEntries(QMenu *menu);
     void openLibraryFor(bool footprint);
-    void editObjectAnnotation(int kind, int index);
+    void editObjectAnnotation(ObjectKind kind, int index);
     void editPadProperties(int index);
     void editCopperAreaContacts(int index);
     void askPlacedComponentRotation(int index);

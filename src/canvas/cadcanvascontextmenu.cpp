@@ -24,19 +24,26 @@
 namespace {
 
 // Object kind names of the menu entries.
-QString kindName(int kind) {
+QString kindName(ObjectKind kind) {
     switch (kind) {
-    case 1:
+    case ObjectKind::Trace:
         return QStringLiteral("Trace");
-    case 2:
+    case ObjectKind::Pad:
         return QStringLiteral("Pad");
-    case 3:
+    case ObjectKind::Via:
         return QStringLiteral("Via");
-    case 4:
+    case ObjectKind::CopperArea:
         return QStringLiteral("Copper Area");
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return QString();
     }
+    return QString();
 }
 
 const QString kCadSizeTitle = QStringLiteral("CAD size");
@@ -106,7 +113,7 @@ void CADCanvas::addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint) {
     addMenuEntry(menu, QStringLiteral("Redo"), [this] { redo(); })->setEnabled(boundEditor().canRedo());
 }
 
-void CADCanvas::editObjectAnnotation(int kind, int index) {
+void CADCanvas::editObjectAnnotation(ObjectKind kind, int index) {
     const ProjectImage *layer = activeLayer();
     if (!layer || index < 0)
         return;
@@ -119,8 +126,10 @@ void CADCanvas::editObjectAnnotation(int kind, int index) {
         comment = list.at(index).comment;
         return true;
     };
-    const bool found = (kind == 1 && read(layer->traces())) || (kind == 2 && read(layer->pads())) ||
-                       (kind == 3 && read(layer->vias())) || (kind == 4 && read(layer->copperAreas()));
+    const bool found = (kind == ObjectKind::Trace && read(layer->traces())) ||
+                       (kind == ObjectKind::Pad && read(layer->pads())) ||
+                       (kind == ObjectKind::Via && read(layer->vias())) ||
+                       (kind == ObjectKind::CopperArea && read(layer->copperAreas()));
     if (!found)
         return;
     ObjectAnnotations::Dialog dialog(function, comment, this);
@@ -187,14 +196,14 @@ void CADCanvas::editCopperAreaContacts(int index) {
         m_copperRulesReport(message, true);
 }
 
-void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPointF &layerPoint,
+void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, const QPointF &layerPoint,
                                      const QPoint &globalPoint) {
     ProjectImage *layer = activeLayer();
     CADLayerEditor &editor = boundEditor();
     const bool editable = editor.isEditableLayerActive();
     const QString name = kindName(kind);
     bool waiting = false;
-    if (kind == 3 && m_pendingMasterViaCallback)
+    if (kind == ObjectKind::Via && m_pendingMasterViaCallback)
         waiting = m_pendingMasterViaCallback(layer, index);
 
     menu->addAction(name + QStringLiteral(" properties on right"))->setEnabled(false);
@@ -202,7 +211,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
     addMenuEntry(properties, QStringLiteral("Функция / комментарий…"), [this, kind, index] {
         editObjectAnnotation(kind, index);
     })->setEnabled(editable);
-    if (kind == 3 && editable) {
+    if (kind == ObjectKind::Via && editable) {
         addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, index, globalPoint] {
             CADLayerEditor &viaEditor = boundEditor();
             if (canvasMillimetersPerPixel(activeLayer()) <= 0.0) {
@@ -238,7 +247,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
         menu->addSeparator();
     }
     if (editable && !waiting) {
-        if (kind == 1) {
+        if (kind == ObjectKind::Trace) {
             addMenuEntry(menu, QStringLiteral("Continue trace from last point"), [this] { continueSelectedTrace(); });
             addMenuEntry(menu, QStringLiteral("Move trace node"), [this] { editSelectedTraceNodes(); });
             addMenuEntry(menu, QStringLiteral("Edit all Trace corners..."),
@@ -259,7 +268,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 }
                 refreshAfterObjectEdit();
             });
-        } else if (kind == 2) {
+        } else if (kind == ObjectKind::Pad) {
             addMenuEntry(menu, QStringLiteral("Edit SMD PAD properties..."),
                          [this, index] { editPadProperties(index); });
             addMenuEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, index] {
@@ -283,7 +292,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 const int copy = boundEditor().duplicatePad(index);
                 if (copy < 0)
                     return;
-                m_selectedObjectKind = 2;
+                m_selectedObjectKind = ObjectKind::Pad;
                 m_selectedObjectIndex = copy;
                 m_selectedTraceIndex = -1;
                 refreshAfterObjectEdit();
@@ -292,17 +301,17 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, int kind, int index, const QPo
                 if (m_movePadToLayerCallback)
                     m_movePadToLayerCallback(activeLayer(), index);
             });
-        } else if (kind == 4) {
+        } else if (kind == ObjectKind::CopperArea) {
             addMenuEntry(menu, QStringLiteral("Edit Copper Area corners"), [this] { editSelectedCopperAreaCorners(); });
             addMenuEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."),
                          [this, index] { editCopperAreaContacts(index); });
         }
-        const bool linkedVia = kind == 3 && editor.isLinkedVia(index);
+        const bool linkedVia = kind == ObjectKind::Via && editor.isLinkedVia(index);
         addMenuEntry(menu,
                      linkedVia ? QStringLiteral("Переместить сквозную VIA (все контакты)")
                                : QStringLiteral("Move ") + name,
                      [this] { startMoveSelection(); });
-        if (kind == 3 && !linkedVia) {
+        if (kind == ObjectKind::Via && !linkedVia) {
             addMenuEntry(menu, QStringLiteral("Link Via to layers..."), [this, index] {
                 if (m_linkViaCallback)
                     m_linkViaCallback(activeLayer(), index);
@@ -338,11 +347,11 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
     m_placement.setSelectedIndex(-1);
     CADLayerEditor &editor = boundEditor();
     const ObjectPick pick = pickObjectAt(*layer, p, pickTolerance(), editor.spatialIndex());
-    const bool picked = pick.kind >= 1 && pick.kind <= 4 && pick.index >= 0;
+    const bool picked = pick.kind && pick.index >= 0;
     if (picked) {
         m_selectedObjectKind = pick.kind;
         m_selectedObjectIndex = pick.index;
-        m_selectedTraceIndex = pick.kind == 1 ? pick.index : -1;
+        m_selectedTraceIndex = pick.kind == ObjectKind::Trace ? pick.index : -1;
     } else {
         clearSelection();
     }
@@ -363,7 +372,7 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
         menu->addSeparator();
     }
     if (picked) {
-        addObjectKindEntries(menu.get(), pick.kind, pick.index, p, globalPoint);
+        addObjectKindEntries(menu.get(), *pick.kind, pick.index, p, globalPoint);
     } else if (editable) {
         auto tool = [this](PCBDrawingTool chosen) {
             return [this, chosen] {

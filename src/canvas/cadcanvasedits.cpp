@@ -77,7 +77,9 @@ bool CADCanvas::commitSilkscreen(const QList<CADTrace> &traces) {
 
 bool CADCanvas::commitDelete() {
     PerfTrace trace("cad.delete.commit", 0.0);
-    const ObjectKind kind = m_selectedObjectKind;
+    if (!m_selectedObjectKind)
+        return false;
+    const ObjectKind kind = *m_selectedObjectKind;
     CADLayerEditor &editor = boundEditor();
     if (editor.deleteObject(kind, m_selectedObjectIndex)) {
         const ScopedValue deleting(m_reportCause, EditCause::Delete);
@@ -85,19 +87,19 @@ bool CADCanvas::commitDelete() {
         return true;
     }
     // A through VIA is refused with a reason the user must see; the selection stays.
-    if (kind == 3 && !editor.lastError().isEmpty())
+    if (kind == ObjectKind::Via && !editor.lastError().isEmpty())
         prompts().information(this, kThroughViaTitle, editor.lastError());
     return false;
 }
 
 bool CADCanvas::continueSelectedTrace() {
-    if (!boundEditor().isEditableLayerActive() || m_selectedObjectKind != 1 || m_selectedTraceIndex < 0)
+    if (!boundEditor().isEditableLayerActive() || m_selectedObjectKind != ObjectKind::Trace || m_selectedTraceIndex < 0)
         return false;
     const int index = m_selectedTraceIndex;
     cancelActiveTool();
     if (!boundEditor().continueTrace(index))
         return false;
-    m_selectedObjectKind = 1;
+    m_selectedObjectKind = ObjectKind::Trace;
     m_selectedObjectIndex = index;
     m_selectedTraceIndex = index;
     applyToolCursor(PCBDrawingToolTrace);
@@ -113,7 +115,7 @@ bool CADCanvas::finishDrawing() {
         // The editor forgets which trace it drew once it is finished.
         const int index = editor.selectedTraceIndex();
         if (editor.finishTraceDraft()) {
-            m_selectedObjectKind = index >= 0 ? 1 : 0;
+            m_selectedObjectKind = index >= 0 ? std::optional(ObjectKind::Trace) : std::nullopt;
             m_selectedObjectIndex = index;
             m_selectedTraceIndex = index;
             notifyLayerModified();
@@ -125,7 +127,7 @@ bool CADCanvas::finishDrawing() {
     } else if (tool == PCBDrawingToolPolygonCopperArea) {
         if (editor.commitCopperArea()) {
             PerfTrace trace("cad.area.place.commit", 0.0);
-            reportPlacedObject(EditCause::AreaPlacement, 4);
+            reportPlacedObject(EditCause::AreaPlacement, ObjectKind::CopperArea);
             notifyChanged();
             update();
             return true;

@@ -168,7 +168,7 @@ void CADCanvas::mousePressEvent(QMouseEvent *event) {
     }
     if (m_showingOriginal) {
         if (left && cad && tool == PCBDrawingToolNone && !selectPlacedComponentAt(position) &&
-            !selectObjectAt(position) && (m_selectedObjectKind != 0 || m_placement.selectedIndex() >= 0)) {
+            !selectObjectAt(position) && (m_selectedObjectKind != std::nullopt || m_placement.selectedIndex() >= 0)) {
             m_placement.setSelectedIndex(-1);
             clearSelection();
             notifySelectionChanged();
@@ -199,7 +199,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
             const int index = editor.selectedTraceIndex();
             m_selectedTraceIndex = index;
             m_selectedObjectIndex = index;
-            m_selectedObjectKind = index >= 0 ? 1 : 0;
+            m_selectedObjectKind = index >= 0 ? std::optional(ObjectKind::Trace) : std::nullopt;
             notifyLayerModified();
             notifySelectionChanged();
         }
@@ -207,7 +207,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
     } else if (isPadTool(tool)) {
         if (editor.placeSmdPad(p)) {
             PerfTrace trace("pad.place.commit", 0.0);
-            reportPlacedObject(EditCause::PadPlacement, 2);
+            reportPlacedObject(EditCause::PadPlacement, ObjectKind::Pad);
             notifyChanged();
         }
     } else if (tool == PCBDrawingToolVia) {
@@ -222,7 +222,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
                 PerfTrace trace("cad.area.place.commit", 0.0);
                 const ScopedValue placing(m_reportCause, EditCause::AreaPlacement);
                 const ProjectImage *layer = activeLayer();
-                m_selectedObjectKind = 4;
+                m_selectedObjectKind = ObjectKind::CopperArea;
                 m_selectedObjectIndex = layer ? int(layer->copperAreas().size()) - 1 : -1;
                 m_selectedTraceIndex = -1;
                 notifySelectionChanged();
@@ -238,18 +238,18 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
         m_draftCursor = f;
         notifyChanged();
     } else if (tool == PCBDrawingToolCopperAreaVertexEdit) {
-        const int preferred = m_selectedObjectKind == 4 ? m_selectedObjectIndex : -1;
+        const int preferred = m_selectedObjectKind == ObjectKind::CopperArea ? m_selectedObjectIndex : -1;
         if (editor.beginAreaVertexDrag(p, screenTolerance(8.0), preferred)) {
-            m_selectedObjectKind = 4;
+            m_selectedObjectKind = ObjectKind::CopperArea;
             m_selectedObjectIndex = editor.areaVertexDragTarget().objectIndex;
             m_selectedTraceIndex = -1;
             notifySelectionChanged();
             setCursor(Qt::ClosedHandCursor);
         } else if (const ProjectImage *layer = activeLayer()) {
             const ObjectPick pick = pickObjectAt(*layer, QPointF(p), screenTolerance(8.0), editor.spatialIndex());
-            if (pick.kind == 4) {
+            if (pick.kind == ObjectKind::CopperArea) {
                 m_placement.setSelectedIndex(-1);
-                m_selectedObjectKind = 4;
+                m_selectedObjectKind = ObjectKind::CopperArea;
                 m_selectedObjectIndex = pick.index;
                 m_selectedTraceIndex = -1;
                 notifySelectionChanged();
@@ -257,23 +257,24 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
         }
         notifyChanged();
     } else if (tool == PCBDrawingToolMoveObject) {
-        if (m_selectedObjectKind == 0 || m_selectedObjectIndex < 0)
+        if (m_selectedObjectKind == std::nullopt || m_selectedObjectIndex < 0)
             selectObjectAt(position);
-        boundEditor().beginObjectMove(m_selectedObjectKind, m_selectedObjectIndex, f);
+        if (m_selectedObjectKind)
+            boundEditor().beginObjectMove(*m_selectedObjectKind, m_selectedObjectIndex, f);
         notifyChanged();
     } else if (tool == PCBDrawingToolTraceVertexEdit) {
         if (editor.beginTraceVertexDrag(p, screenTolerance(8.0))) {
             const int index = editor.traceVertexDragTarget().objectIndex;
-            m_selectedObjectKind = 1;
+            m_selectedObjectKind = ObjectKind::Trace;
             m_selectedObjectIndex = index;
             m_selectedTraceIndex = index;
             notifySelectionChanged();
             setCursor(Qt::ClosedHandCursor);
         } else if (const ProjectImage *layer = activeLayer()) {
             const ObjectPick pick = pickTraceAt(*layer, QPointF(p), screenTolerance(8.0), editor.spatialIndex());
-            if (pick.kind == 1) {
+            if (pick.kind == ObjectKind::Trace) {
                 m_placement.setSelectedIndex(-1);
-                m_selectedObjectKind = 1;
+                m_selectedObjectKind = ObjectKind::Trace;
                 m_selectedObjectIndex = pick.index;
                 m_selectedTraceIndex = pick.index;
                 notifySelectionChanged();
@@ -311,7 +312,7 @@ void CADCanvas::placeViaAt(const QPointF &layerPoint) {
         if (index < 0)
             index = int(vias.size()) - 1;
     }
-    m_selectedObjectKind = 3;
+    m_selectedObjectKind = ObjectKind::Via;
     m_selectedObjectIndex = index;
     m_selectedTraceIndex = -1;
     if (editor.lastViaPickedExisting()) {
@@ -461,7 +462,7 @@ bool CADCanvas::drawingToolRelease(QMouseEvent *event) {
         const QPoint p = clampedInto(mapToScene(event->position().toPoint()), layerImageRect().toAlignedRect());
         if (editor.commitRectangleArea(p)) {
             PerfTrace trace("cad.area.place.commit", 0.0);
-            reportPlacedObject(EditCause::AreaPlacement, 4);
+            reportPlacedObject(EditCause::AreaPlacement, ObjectKind::CopperArea);
         }
         notifyChanged();
         update();
@@ -583,11 +584,11 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
         finishDrawing();
         return true;
     }
-    if (deleteKey && m_placement.selectedIndex() >= 0 && m_selectedObjectKind == 0) {
+    if (deleteKey && m_placement.selectedIndex() >= 0 && m_selectedObjectKind == std::nullopt) {
         removeSelectedPlacedComponent();
         return true;
     }
-    if (deleteKey && m_selectedObjectKind != 0 && m_selectedObjectIndex >= 0) {
+    if (deleteKey && m_selectedObjectKind != std::nullopt && m_selectedObjectIndex >= 0) {
         commitDelete();
         return true;
     }

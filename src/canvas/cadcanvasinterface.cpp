@@ -330,30 +330,35 @@ void CADCanvas::clearCropCorners() {
 
 void CADCanvas::clearSelection() {
     m_selectedTraceIndex = -1;
-    m_selectedObjectKind = 0;
+    m_selectedObjectKind = std::nullopt;
     m_selectedObjectIndex = -1;
 }
 
-void CADCanvas::setSelectedObject(ObjectKind kind, int index) {
+void CADCanvas::setSelectedObject(std::optional<ObjectKind> kind, int index) {
     const ProjectImage *layer = activeLayer();
     bool valid = false;
-    if (layer && index >= 0) {
-        switch (kind) {
-        case 0:
-            break;
-        case 1:
+    if (layer && kind && index >= 0) {
+        switch (*kind) {
+        case ObjectKind::Trace:
             valid = index < layer->traces().size();
             break;
-        case 2:
+        case ObjectKind::Pad:
             valid = index < layer->pads().size();
             break;
-        case 3:
+        case ObjectKind::Via:
             valid = index < layer->vias().size();
             break;
-        case 4:
+        case ObjectKind::CopperArea:
             valid = index < layer->copperAreas().size();
             break;
-        default:
+        // Kinds the canvas holds no list of are taken as given.
+        case ObjectKind::MechanicalHole:
+        case ObjectKind::DetectedComponent:
+        case ObjectKind::Measurement:
+        case ObjectKind::ComponentInstance:
+        case ObjectKind::ComponentPad:
+        case ObjectKind::ViaLink:
+        case ObjectKind::Pattern:
             valid = true;
             break;
         }
@@ -362,7 +367,7 @@ void CADCanvas::setSelectedObject(ObjectKind kind, int index) {
     if (valid) {
         m_selectedObjectKind = kind;
         m_selectedObjectIndex = index;
-        m_selectedTraceIndex = kind == 1 ? index : -1;
+        m_selectedTraceIndex = kind == ObjectKind::Trace ? index : -1;
     } else {
         clearSelection();
     }

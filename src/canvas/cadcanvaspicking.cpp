@@ -24,12 +24,12 @@ bool CADCanvas::selectObjectAt(const QPointF &widgetPoint) {
     if (!invertible)
         return false;
     const ObjectPick pick = pickObjectAt(*layer, inverse.map(widgetPoint), pickTolerance(), m_editor.spatialIndex());
-    if (pick.kind == 0)
+    if (pick.kind == std::nullopt)
         return false;
     m_placement.setSelectedIndex(-1);
     m_selectedObjectKind = pick.kind;
     m_selectedObjectIndex = pick.index;
-    m_selectedTraceIndex = pick.kind == 1 ? pick.index : -1;
+    m_selectedTraceIndex = pick.kind == ObjectKind::Trace ? pick.index : -1;
     notifySelectionChanged();
     return true;
 }

@@ -132,11 +132,11 @@ void CADCanvas::editSelectedCopperAreaCorners() {
     const ProjectImage *layer = activeLayer();
     if (!boundEditor().isEditableLayerActive() || !layer || layer->copperAreas().isEmpty())
         return;
-    const int selected = m_selectedObjectKind == 4 ? m_selectedObjectIndex : -1;
+    const int selected = m_selectedObjectKind == ObjectKind::CopperArea ? m_selectedObjectIndex : -1;
     cancelActiveTool();
     layer = activeLayer();
     if (layer && selected >= 0 && selected < layer->copperAreas().size()) {
-        m_selectedObjectKind = 4;
+        m_selectedObjectKind = ObjectKind::CopperArea;
         m_selectedObjectIndex = selected;
         m_selectedTraceIndex = -1;
         notifySelectionChanged();
@@ -149,7 +149,7 @@ void CADCanvas::startMoveSelection() {
         startPlacedComponentMove();
         return;
     }
-    if (!boundEditor().isEditableLayerActive() || m_selectedObjectKind == 0 || m_selectedObjectIndex < 0)
+    if (!boundEditor().isEditableLayerActive() || m_selectedObjectKind == std::nullopt || m_selectedObjectIndex < 0)
         return;
     // The selection stays: it is what moves.
     applyToolCursor(PCBDrawingToolMoveObject);
@@ -158,11 +158,11 @@ void CADCanvas::startMoveSelection() {
 void CADCanvas::editSelectedTraceNodes() {
     if (!boundEditor().isEditableLayerActive())
         return;
-    const int selected = m_selectedObjectKind == 1 ? m_selectedTraceIndex : -1;
+    const int selected = m_selectedObjectKind == ObjectKind::Trace ? m_selectedTraceIndex : -1;
     cancelActiveTool();
     const ProjectImage *layer = activeLayer();
     if (layer && selected >= 0 && selected < layer->traces().size()) {
-        m_selectedObjectKind = 1;
+        m_selectedObjectKind = ObjectKind::Trace;
         m_selectedObjectIndex = selected;
         m_selectedTraceIndex = selected;
         notifySelectionChanged();
@@ -386,7 +386,7 @@ void CADCanvas::startAlignmentPointPick() {
 }
 
 bool CADCanvas::editSelectedTraceCorners() {
-    if (m_selectedObjectKind != 1 || m_selectedTraceIndex < 0)
+    if (m_selectedObjectKind != ObjectKind::Trace || m_selectedTraceIndex < 0)
         return false;
     return editTraceCorners(m_selectedTraceIndex, -1);
 }

@@ -35,8 +35,8 @@ template <typename Dialog, typename Preview, typename Settings> struct ViaPatter
 template <typename Kind> bool CADCanvas::runViaPatternCommand(Kind kind) {
     const ProjectImage *layer = activeLayer();
     CADLayerEditor &editor = boundEditor();
-    if (!layer || !editor.isEditableLayerActive() || m_selectedObjectKind != 3 || m_selectedObjectIndex < 0 ||
-        m_selectedObjectIndex >= layer->vias().size()) {
+    if (!layer || !editor.isEditableLayerActive() || m_selectedObjectKind != ObjectKind::Via ||
+        m_selectedObjectIndex < 0 || m_selectedObjectIndex >= layer->vias().size()) {
         prompts().information(this, kind.title, kNoSourceVia);
         return false;
     }
@@ -87,7 +87,7 @@ void CADCanvas::reportPlacedVias(int firstIndex, int count) {
             m_masterViaCallback(activeLayer(), firstIndex + i);
     }
     m_selectedTraceIndex = -1;
-    m_selectedObjectKind = 3;
+    m_selectedObjectKind = ObjectKind::Via;
     m_selectedObjectIndex = firstIndex + count - 1;
     notifySelectionChanged();
     notifyLayerModified();

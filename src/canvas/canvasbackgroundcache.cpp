@@ -71,13 +71,13 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
     }
 
     const QPainter::RenderHints hints = painter.renderHints();
-    // While the view changes paint after paint (wheel steps, a pan), a cached picture would be drawn once and
-    // replaced: the scene is painted directly then, and cached again once the view rests.
-    const bool viewChanged = m_painted && scene.viewTransform != m_lastView;
-    const bool moving = viewChanged && m_viewChangedBefore;
+    // A paint for a new view (a wheel step, a pan) paints the scene directly: a cached picture would cost a
+    // second pass and most often be replaced by the next step. It is cached once a paint comes for the same view
+    // again (the view rests, the cursor moves).
+    const bool moving = m_painted && scene.viewTransform != m_lastView;
     m_painted = true;
     m_lastView = scene.viewTransform;
-    m_viewChangedBefore = viewChanged;
+    m_viewChangedBefore = moving;
     if (moving && (m_pixmap.isNull() || !matches(scene, ratio, hints))) {
         m_pixmap = QPixmap();
         BackgroundScene painted = scene;

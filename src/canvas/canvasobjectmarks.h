@@ -1,9 +1,12 @@
 #pragma once
 
+#include "objectkind.h"
+
 #include <QSet>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The id sets of one highlighted network on the active layer, in the order the connectivity hands them over.
 enum NetworkHighlightSet : int {
@@ -33,7 +36,7 @@ using ElectricalMarkerSets = std::array<QSet<QString>, 9>;
 // How the canvas marks the objects of the active layer: the selection, the highlighted network with its blink
 // phase, and the electrical markers. The sets are shared with the canvas, not copied.
 struct CanvasObjectMarks {
-    int selectedObjectKind = 0; // 0 none, 1 trace, 2 pad, 3 VIA, 4 copper area
+    std::optional<ObjectKind> selectedObjectKind;
     int selectedObjectIndex = -1;
     // The canvas holds a network highlight that blinks: a CAD layer with highlighted traces, pads, VIAs or
     // footprint pads.
@@ -43,5 +46,7 @@ struct CanvasObjectMarks {
     bool electricalMarkersEnabled = false;
     ElectricalMarkerSets electricalMarkerSets;
 
-    bool isSelected(int kind, int index) const { return selectedObjectKind == kind && selectedObjectIndex == index; }
+    bool isSelected(ObjectKind kind, int index) const {
+        return selectedObjectKind == kind && selectedObjectIndex == index;
+    }
 };

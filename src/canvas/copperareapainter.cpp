@@ -167,7 +167,7 @@ CopperPaintScene buildCopperPaintScene(const ProjectImage &layer, const CanvasPa
     scene.items.reserve(areas.size());
     for (int i = 0; i < int(areas.size()); ++i) {
         const CopperArea &area = areas.at(i);
-        const bool selected = marks.isSelected(4, i);
+        const bool selected = marks.isSelected(ObjectKind::CopperArea, i);
         if (area.copper_void && !selected)
             continue;
         const AreaMarks mark = marksOf(marks, area.id);

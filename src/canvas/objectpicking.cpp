@@ -90,7 +90,7 @@ ObjectPick pickTraceAt(const ProjectImage &layer, const QPointF &point, double t
     const TraceSearch search = searchTraces(layer, point, tolerance, index, calibration, smallestStretch(calibration));
     if (!search.found)
         return ObjectPick();
-    return ObjectPick{1, search.index, search.best};
+    return ObjectPick{ObjectKind::Trace, search.index, search.best};
 }
 
 ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double tolerance, LayerSpatialIndex &index) {
@@ -100,7 +100,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
     ObjectPick result;
     bool found = traces.found;
     if (found)
-        result = ObjectPick{1, traces.index, traces.best};
+        result = ObjectPick{ObjectKind::Trace, traces.index, traces.best};
 
     const QPointF mapped = calibration.map(point);
     const QList<CADVia> &vias = layer.vias();
@@ -116,7 +116,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
         const double distance = std::max(0.0, d - via.radius_px);
         if (!found || distance < result.distance) {
             found = true;
-            result = ObjectPick{3, i, distance};
+            result = ObjectPick{ObjectKind::Via, i, distance};
         }
     }
 
@@ -125,7 +125,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
     std::sort(padCandidates.begin(), padCandidates.end(), std::greater<int>());
     for (int i : padCandidates) {
         if (padContainsPoint(layer, pads.at(i), point, tolerance))
-            return ObjectPick{2, i, 0.0};
+            return ObjectPick{ObjectKind::Pad, i, 0.0};
     }
     if (found)
         return result;
@@ -133,7 +133,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
     const QList<CopperArea> &areas = layer.copperAreas();
     for (int i = int(areas.size()) - 1; i >= 0; --i) {
         if (areas.at(i).hitTest(point, tolerance))
-            return ObjectPick{4, i, 0.0};
+            return ObjectPick{ObjectKind::CopperArea, i, 0.0};
     }
     return ObjectPick();
 }

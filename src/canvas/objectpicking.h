@@ -1,6 +1,10 @@
 #pragma once
 
+#include "objectkind.h"
+
 #include <QPointF>
+
+#include <optional>
 
 class LayerSpatialIndex;
 class ProjectImage;
@@ -9,7 +13,7 @@ class ProjectImage;
 // calibration; the tolerance is in layer pixels. The searches go through the layer's spatial index and give
 // exactly the result of looking at every object in list order.
 struct ObjectPick {
-    int kind = 0; // 0 none, 1 trace, 2 pad, 3 VIA, 4 copper area
+    std::optional<ObjectKind> kind; // none, or a trace, pad, VIA or copper area
     int index = -1;
     double distance = 0.0;
 

@@ -62,7 +62,7 @@ struct ObjectMark {
     QColor markerColor;
 };
 
-ObjectMark markOf(const CanvasObjectMarks &marks, int kind, int index, const QString &id, int highlightSet,
+ObjectMark markOf(const CanvasObjectMarks &marks, ObjectKind kind, int index, const QString &id, int highlightSet,
                   int connectedSet, int unconnectedSet) {
     ObjectMark result;
     // With a blinking network highlight the object counts as highlighted only in the visible phase.
@@ -119,7 +119,8 @@ void drawCross(QPainter &painter, const QPointF &centre, double half) {
 
 PadRenderItem padItem(const ProjectImage &layer, const CADPad &pad, int index, const CanvasPaintFrame &frame,
                       const CanvasObjectMarks &marks, const Palette &palette) {
-    const ObjectMark mark = markOf(marks, 2, index, pad.id, HighlightPads, ConnectedPads, UnconnectedPads);
+    const ObjectMark mark =
+        markOf(marks, ObjectKind::Pad, index, pad.id, HighlightPads, ConnectedPads, UnconnectedPads);
     PadRenderItem item;
     item.path = frame.view.map(smdPadOutlinePath(layer, pad));
     switch (mark.mark) {
@@ -149,7 +150,8 @@ PadRenderItem padItem(const ProjectImage &layer, const CADPad &pad, int index, c
 
 ViaRenderItem viaItem(const ProjectImage &layer, const CADVia &via, int index, double millimetersPerPixel,
                       const CanvasPaintFrame &frame, const CanvasObjectMarks &marks, const Palette &palette) {
-    const ObjectMark mark = markOf(marks, 3, index, via.id, HighlightVias, ConnectedVias, UnconnectedVias);
+    const ObjectMark mark =
+        markOf(marks, ObjectKind::Via, index, via.id, HighlightVias, ConnectedVias, UnconnectedVias);
     const QPointF centre = viaCentre(via);
     ViaRenderItem item;
     item.path = frame.view.map(calibratedCirclePath(layer, centre, via.radius_px));

@@ -19,7 +19,7 @@ PadViaRasterCache::Content PadViaRasterCache::contentOf(const ProjectImage &laye
     content.toMillimeters = layer.pixelToMillimeterTransform();
     content.gerberLayerType = layer.gerberLayerType();
     // Only what colours a pad or a VIA counts.
-    if (marks.selectedObjectKind == 2 || marks.selectedObjectKind == 3) {
+    if (marks.selectedObjectKind == ObjectKind::Pad || marks.selectedObjectKind == ObjectKind::Via) {
         content.selectedKind = marks.selectedObjectKind;
         content.selectedIndex = marks.selectedObjectIndex;
     }

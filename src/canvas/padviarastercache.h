@@ -2,6 +2,7 @@
 
 #include "cadobjects.h"
 #include "canvasobjectmarks.h"
+#include "objectkind.h"
 #include "viewportraster.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class LayerSpatialIndex;
 class ProjectImage;
@@ -59,7 +61,7 @@ private:
         QTransform calibration;
         QTransform toMillimeters;
         QString gerberLayerType;
-        int selectedKind = 0;
+        std::optional<ObjectKind> selectedKind;
         int selectedIndex = -1;
         bool highlightActive = false;
         bool blinkVisible = true;

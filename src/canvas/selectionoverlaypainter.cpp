@@ -93,13 +93,14 @@ void paintSelectionOverlay(QPainter &painter, const SelectionOverlay &overlay) {
     painter.restore();
 }
 
-QList<ObjectLabel> buildObjectLabels(const ProjectImage &layer, const ObjectSelection &selection, int selectedKind,
-                                     int selectedIndex, const QTransform &view) {
+QList<ObjectLabel> buildObjectLabels(const ProjectImage &layer, const ObjectSelection &selection,
+                                     std::optional<ObjectKind> selectedKind, int selectedIndex,
+                                     const QTransform &view) {
     QList<ObjectLabel> labels;
     const bool multi = selection.hasSelection();
     if (!multi && selectedIndex < 0)
         return labels;
-    auto takesPart = [&](int kind, int index, const QSet<QString> &ids, const QString &id) {
+    auto takesPart = [&](ObjectKind kind, int index, const QSet<QString> &ids, const QString &id) {
         return multi ? ids.contains(id) : (kind == selectedKind && index == selectedIndex);
     };
     auto add = [&](const QPointF &layerAnchor, const QString &function, const QString &comment) {
@@ -111,7 +112,8 @@ QList<ObjectLabel> buildObjectLabels(const ProjectImage &layer, const ObjectSele
     for (int i = 0; i < traces.size(); ++i) {
         const CADTrace &trace = traces.at(i);
         const int count = int(trace.points.size());
-        if (!takesPart(1, i, selection.traceIds(), trace.id) || trace.annotation_function.isEmpty() || count < 1)
+        if (!takesPart(ObjectKind::Trace, i, selection.traceIds(), trace.id) || trace.annotation_function.isEmpty() ||
+            count < 1)
             continue;
         const int d = (count - 1) / 2;
         const QPointF anchor = (tracePoint(trace, d) + tracePoint(trace, std::min(d + 1, count - 1))) / 2.0;
@@ -120,19 +122,19 @@ QList<ObjectLabel> buildObjectLabels(const ProjectImage &layer, const ObjectSele
     const QList<CADPad> &pads = layer.pads();
     for (int i = 0; i < pads.size(); ++i) {
         const CADPad &pad = pads.at(i);
-        if (takesPart(2, i, selection.padIds(), pad.id))
+        if (takesPart(ObjectKind::Pad, i, selection.padIds(), pad.id))
             add(shiftedPadRect(pad).center(), pad.annotation_function, pad.comment);
     }
     const QList<CADVia> &vias = layer.vias();
     for (int i = 0; i < vias.size(); ++i) {
         const CADVia &via = vias.at(i);
-        if (takesPart(3, i, selection.viaIds(), via.id))
+        if (takesPart(ObjectKind::Via, i, selection.viaIds(), via.id))
             add(viaCentre(via), via.annotation_function, via.comment);
     }
     const QList<CopperArea> &areas = layer.copperAreas();
     for (int i = 0; i < areas.size(); ++i) {
         const CopperArea &area = areas.at(i);
-        if (!takesPart(4, i, selection.areaIds(), area.id) || area.annotation_function.isEmpty())
+        if (!takesPart(ObjectKind::CopperArea, i, selection.areaIds(), area.id) || area.annotation_function.isEmpty())
             continue;
         const QRectF bounds = CopperArea::outlinePolygon(area).boundingRect().normalized();
         add(QPointF(bounds.center().x(), bounds.top()), area.annotation_function, area.comment);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "objectkind.h"
+
 #include <QLineF>
 #include <QList>
 #include <QPair>
@@ -9,6 +11,8 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+
+#include <optional>
 
 class ObjectSelection;
 class ProjectImage;
@@ -41,8 +45,8 @@ struct ObjectLabel {
 
 // The labels of the selected objects: the single selected object (kind 1 trace, 2 pad, 3 VIA, 4 copper area)
 // while the multi-selection is empty, else every object of the multi-selection; objects without a text give none.
-QList<ObjectLabel> buildObjectLabels(const ProjectImage &layer, const ObjectSelection &selection, int selectedKind,
-                                     int selectedIndex, const QTransform &view);
+QList<ObjectLabel> buildObjectLabels(const ProjectImage &layer, const ObjectSelection &selection,
+                                     std::optional<ObjectKind> selectedKind, int selectedIndex, const QTransform &view);
 // A small dark box with the text above the anchor; nothing when the anchor lies more than 20 px outside the
 // widget rectangle. Uses the painter's font.
 void paintObjectLabel(QPainter &painter, const ObjectLabel &label, const QRect &widgetRect);

@@ -8,6 +8,7 @@
 #include "coppervoids.h"
 #include "groundplanefill.h"
 #include "layercontacts.h"
+#include "perftrace.h"
 #include "rulesfillstate.h"
 #include "workerwait.h"
 
@@ -16,6 +17,8 @@
 
 #include <exception>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -260,6 +263,8 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
     }
     if (rulesLayers.isEmpty())
         return;
+    std::optional<PerfTrace> phase;
+    phase.emplace("copper.refill.collect", 0.0);
     std::vector<std::shared_ptr<const LayerContacts>> contacts(size_t(layers.size()));
     std::vector<QList<NpthHole>> holes(size_t(layers.size()));
     Workers::blockingMap(rulesLayers, [&](int l) {
@@ -274,6 +279,7 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
         contacts[size_t(l)] = LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
         holes[size_t(l)] = npthHolesOnLayer(layer, layers);
     });
+    phase.emplace("copper.refill.planes", 0.0);
     struct Job {
         int layer = -1;
         qsizetype area = -1;
@@ -475,9 +481,12 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
     if (voidErrors)
         voidErrors->clear();
     // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is.
-    const QString crowded =
-        CopperCrowding::problem(layers, componentInstances ? *componentInstances
-                                                           : QList<ComponentLibrary::ComponentInstance>());
+    QString crowded;
+    {
+        PerfTrace trace("copper.refill.crowding", 0.0);
+        crowded = CopperCrowding::problem(layers, componentInstances ? *componentInstances
+                                                                     : QList<ComponentLibrary::ComponentInstance>());
+    }
     if (!crowded.isEmpty())
         return crowded;
     return refillUncrowdedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors);
@@ -492,16 +501,37 @@ QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaL
     const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
     if (!fillProblems.isEmpty())
         problems.append(fillProblems);
-    for (ProjectImage &layer : layers) {
-        const QString voidError = refillCopperVoids(layer);
-        if (!voidError.isEmpty()) {
-            problems.append(layer.id() + QStringLiteral(": ") + voidError);
-            if (voidErrors)
-                voidErrors->insert(layer.id(), voidError);
+    PerfTrace after("copper.refill.voids_and_contacts", 0.0);
+    // Each layer's voids and area contacts read that layer alone: the layers are worked side by side, their problems
+    // told in layer order.
+    struct LayerWork {
+        QString voidError;
+        std::exception_ptr failure;
+    };
+    std::vector<LayerWork> work(size_t(layers.size()));
+    QList<int> indexes(layers.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    ProjectImage *const layerData = layers.data(); // detached here, not on the pool
+    Workers::blockingMap(indexes, [layerData, &work](int l) {
+        try {
+            ProjectImage &layer = layerData[l];
+            work[size_t(l)].voidError = refillCopperVoids(layer);
+            QList<CopperArea> areas = layer.copperAreas();
+            if (checkAreaContacts(areas))
+                layer.setCopperAreas(areas);
+        } catch (...) {
+            work[size_t(l)].failure = std::current_exception();
         }
-        QList<CopperArea> areas = layer.copperAreas();
-        if (checkAreaContacts(areas))
-            layer.setCopperAreas(areas);
+    });
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        if (work[size_t(l)].failure)
+            std::rethrow_exception(work[size_t(l)].failure);
+        const QString &voidError = work[size_t(l)].voidError;
+        if (!voidError.isEmpty()) {
+            problems.append(layers.at(l).id() + QStringLiteral(": ") + voidError);
+            if (voidErrors)
+                voidErrors->insert(layers.at(l).id(), voidError);
+        }
     }
     return problems.join(QLatin1Char('\n'));
 }

@@ -97,7 +97,8 @@ struct PlaneGeometry::Group {
     QRectF box;   // of its cuts
     QRectF reach; // the box grown by the rounding reach
     Place place = Place::Outside;
-    Region united; // the cuts united, rings in the one form
+    Region united;        // the cuts united, rings in the one form
+    int copperInside = 0; // inside the outline: its rings that bound copper again (the holes of its union)
     // Inside the outline: its rings as rings of the copper (turned the other way), and what it takes out.
     QList<QPolygonF> copperRings;
     QList<Region> pieces;
@@ -108,6 +109,7 @@ struct PlaneGeometry::Outer {
     Region region;                                      // the outline less those groups, rings in the one form
     std::shared_ptr<const RegionIndex> index;
     int topLevel = 0;
+    int outerRings = 0;   // its rings of even depth
     QList<Region> pieces; // what the groups take out of the outline
 };
 
@@ -150,7 +152,10 @@ std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> m
     if (group->place == Group::Place::Interior && !group->united.isEmpty()) {
         for (const QPolygonF &ring : std::as_const(group->united.rings))
             group->copperRings.append(reversedRing(ring));
-        group->pieces = regionPieces(group->united);
+        const RingNesting nesting = classifyRings(group->united.rings);
+        for (const int depth : nesting.depth)
+            group->copperInside += depth >= 0 && depth % 2 == 1 ? 1 : 0;
+        group->pieces = regionPieces(group->united, nesting);
         std::sort(group->pieces.begin(), group->pieces.end(), piecePrecedes);
     }
     return group;
@@ -173,7 +178,10 @@ std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
         std::sort(outer->pieces.begin(), outer->pieces.end(), piecePrecedes);
     }
     outer->index = std::make_shared<const RegionIndex>(outer->region);
-    outer->topLevel = classifyRings(outer->region.rings).topLevelCount();
+    const RingNesting nesting = classifyRings(outer->region.rings);
+    outer->topLevel = nesting.topLevelCount();
+    for (const int depth : nesting.depth)
+        outer->outerRings += depth >= 0 && depth % 2 == 0 ? 1 : 0;
     return outer;
 }
 
@@ -341,6 +349,9 @@ void PlaneGeometry::assemble() {
     m_interiorGrid = std::make_shared<const UniformGrid>(boxes);
     std::sort(m_rings.begin(), m_rings.end(), ringPrecedes);
     m_topLevel = m_outer->topLevel;
+    m_outerRings = m_outer->outerRings;
+    for (const int g : m_interior)
+        m_outerRings += m_groups[size_t(g)]->copperInside;
 }
 
 QList<Region> PlaneGeometry::cutPieces() const {

@@ -44,6 +44,8 @@ public:
     bool isEmpty() const { return m_rings.isEmpty(); }
     // Rings that no other ring holds: the separate pieces of copper that are not inside a hole.
     int topLevelCount() const { return m_topLevel; }
+    // Every ring that bounds copper from outside, inside holes included (the rings of even nesting depth).
+    int outerRingCount() const { return m_outerRings; }
     // Every ring of the copper (odd-even), in their one order.
     const QList<QPolygonF> &rings() const { return m_rings; }
     // What the cut-outs take out of the outline, as pieces (a ring and the rings inside it that are copper
@@ -78,6 +80,7 @@ private:
     std::shared_ptr<const UniformGrid> m_interiorGrid; // over their boxes, in m_interior order
     QList<QPolygonF> m_rings;
     int m_topLevel = 0;
+    int m_outerRings = 0;
 };
 
 // A ring in the one form: rotated so that its lowest vertex (smallest y, then smallest x) comes first.

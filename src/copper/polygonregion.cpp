@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace CopperGeometry {
 
@@ -34,9 +35,11 @@ void appendPoint(QPolygonF &ring, const QPointF &p) {
 void finishRing(QList<QPolygonF> &rings, QPolygonF &ring) {
     while (ring.size() > 1 && ring.last() == ring.first())
         ring.removeLast();
+    // The ring is handed over with its own storage and the next starts empty: a clear() of the shared list would
+    // give the next ring, and so every ring after the largest, that ring's whole capacity.
     if (ring.size() >= 3)
-        rings.append(ring);
-    ring.clear();
+        rings.append(std::move(ring));
+    ring = QPolygonF();
 }
 
 // Flattens the cubic from p0 through the control points p1, p2 to p3 into uniform steps: with n steps no point

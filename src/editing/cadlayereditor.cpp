@@ -3,6 +3,7 @@
 #include "boardlevelling.h"
 
 #include "linkedviadrills.h"
+#include "perftrace.h"
 #include "throughviamodel.h"
 
 #include <algorithm>
@@ -107,6 +108,7 @@ EditRecorder::Sources CADLayerEditor::editSources() const {
 }
 
 EditRecord CADLayerEditor::takeEditRecord(EditCause cause, const QString &layerId) {
+    PerfTrace trace("editing.record.take", 0.0);
     return m_editRecorder.take(editSources(), layerId, cause);
 }
 

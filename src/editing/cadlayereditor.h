@@ -5,11 +5,11 @@
 #include "hittesting.h"
 #include "layersnapshot.h"
 #include "layerspatialindex.h"
+#include "objectkind.h"
 #include "pcbdrawingtool.h"
 #include "smdpadtool.h"
 #include "snapshothistory.h"
 #include "tracecorners.h"
-#include "traceobjecttype.h"
 #include "tracerouting.h"
 #include "vertexpick.h"
 #include "viafieldplan.h"
@@ -22,6 +22,8 @@
 #include <QRect>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 // The editing controller of the one CAD layer that is active on the canvas. The canvas holds one editor for its
 // whole life and hands it every click, drag, key and command that edits the traces, pads, VIAs and copper areas
@@ -42,7 +44,7 @@ public:
     struct ObjectMoveSlot {
         bool active = false;
         bool moved = false;
-        int objectKind = 0; // 1 trace, 2 pad, 3 VIA, 4 copper area
+        std::optional<ObjectKind> objectKind; // a trace, pad, VIA or copper area while a move runs
         int objectIndex = -1;
         QPointF startPoint;
         LayerSnapshot start;
@@ -188,20 +190,20 @@ public:
     bool dragAreaVertex(const QPoint &point);
     bool finishAreaVertexDrag();
 
-    // Moving one object with tool 12 (kind as TraceObjectType: 1 trace, 2 pad, 3 VIA, 4 copper area). A VIA of a
+    // Moving one object with tool 12 (a trace, pad, VIA or copper area; other kinds are refused). A VIA of a
     // through VIA takes its contacts on every layer along. Every step starts again from the state at the press;
     // the release records one undo step when the object moved (false otherwise, or with the reason in lastError
     // when a through VIA's new place is refused, in which case the move is taken back on every layer).
-    bool beginObjectMove(int kind, int index, const QPointF &startPoint);
+    bool beginObjectMove(ObjectKind kind, int index, const QPointF &startPoint);
     bool dragObject(const QPointF &point);
     bool finishObjectMove();
-    int objectMoveKind() const { return m_objectMove.objectKind; }
+    std::optional<ObjectKind> objectMoveKind() const { return m_objectMove.objectKind; }
     int objectMoveIndex() const { return m_objectMove.objectIndex; }
 
     // Deleting, pasting and duplicating, each one undo step. A VIA of a through VIA is deleted with its contacts
     // on the other layers, or not at all (the reason in lastError); a selection holding such VIAs is deleted whole
     // or not at all. Deleted pads and VIAs leave the VIA patterns that name them.
-    bool deleteObject(int kind, int index);
+    bool deleteObject(ObjectKind kind, int index);
     bool deleteSelection(const QSet<QString> &traceIds, const QSet<QString> &padIds, const QSet<QString> &viaIds,
                          const QSet<QString> &areaIds);
     // Objects that already carry their new ids and positions; the whole paste is refused (nothing inserted) for
@@ -225,12 +227,12 @@ public:
     // Degrees wrapped into [0, 360); NaN and infinities are refused.
     bool setPadRotation(int padIndex, double degrees);
     // The trimmed function label and the comment as given; false, without a step, when both are unchanged.
-    bool setObjectAnnotation(int kind, int index, const QString &function, const QString &comment);
+    bool setObjectAnnotation(ObjectKind kind, int index, const QString &function, const QString &comment);
     // The status text as given; false, without a step, when unchanged.
-    bool setObjectStatus(int kind, int index, const QString &status);
+    bool setObjectStatus(ObjectKind kind, int index, const QString &status);
     // The comment as given; false when unchanged. Consecutive comment edits of one object with no other step in
     // between share one undo step, so that typing a comment is undone as a whole.
-    bool setObjectComment(int kind, int index, const QString &comment);
+    bool setObjectComment(ObjectKind kind, int index, const QString &comment);
     // Explicit copper rules of a copper area: the area and the areas its overrides name take part in the contact
     // rules, the layer's areas are refilled on a copy and stored as one undo step. message receives the area's fill
     // issues after the refill (preceded by the refill's own message).
@@ -281,13 +283,13 @@ private:
     bool refuseTransaction(QString *error, const QString &text);
     EditRecorder::Sources editSources() const;
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
-    bool isValidObjectIndex(int kind, int index) const;
+    bool isValidObjectIndex(ObjectKind kind, int index) const;
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
     bool collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
                                     std::optional<ViaStack::UndoState> *before,
                                     std::optional<ViaStack::UndoState> *after);
     void removeDeletedViasFromPatterns(const ViaStack::UndoState &before, const ViaStack::UndoState &after);
-    template <typename Edit> bool editObjectText(int kind, int index, Edit edit);
+    template <typename Edit> bool editObjectText(ObjectKind kind, int index, Edit edit);
 
     ProjectImage *m_activeLayer = nullptr;
     QList<ProjectImage> *m_projectLayers = nullptr;

@@ -109,13 +109,13 @@ bool CADLayerEditor::applyThroughViaDeletion(const ViaStack::ThroughViaChange &c
     return applied;
 }
 
-bool CADLayerEditor::deleteObject(int kind, int index) {
+bool CADLayerEditor::deleteObject(ObjectKind kind, int index) {
     m_lastError.clear();
     if (!isEditableLayerActive() || !isValidObjectIndex(kind, index))
         return false;
     const QString layerId = m_activeLayer->id();
     switch (kind) {
-    case TraceObjectTrace: {
+    case ObjectKind::Trace: {
         cancelPendingOperations();
         // Cancelling can take back a drag of this layer; the index is checked again.
         if (!isValidObjectIndex(kind, index))
@@ -126,7 +126,7 @@ bool CADLayerEditor::deleteObject(int kind, int index) {
         m_activeLayer->setTraces(traces);
         return true;
     }
-    case TraceObjectPad: {
+    case ObjectKind::Pad: {
         recordUndoStep();
         QList<CADPad> pads = m_activeLayer->pads();
         const QString padId = pads.at(index).id;
@@ -135,7 +135,7 @@ bool CADLayerEditor::deleteObject(int kind, int index) {
         m_activeLayer->setPads(pads);
         return true;
     }
-    case TraceObjectVia: {
+    case ObjectKind::Via: {
         const QString viaId = m_activeLayer->vias().at(index).id;
         if (isThroughViaMember(index) && m_projectLayers) {
             const ViaStack::ThroughViaChange change =
@@ -152,16 +152,23 @@ bool CADLayerEditor::deleteObject(int kind, int index) {
         m_activeLayer->setVias(vias);
         return true;
     }
-    case TraceObjectCopperArea: {
+    case ObjectKind::CopperArea: {
         recordUndoStep();
         QList<CopperArea> areas = m_activeLayer->copperAreas();
         areas.removeAt(index);
         m_activeLayer->setCopperAreas(areas);
         return true;
     }
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return false;
     }
+    return false;
 }
 
 bool CADLayerEditor::collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
@@ -396,7 +403,7 @@ bool CADLayerEditor::insertPastedObjects(const QList<CADTrace> &traces, const QL
 }
 
 int CADLayerEditor::duplicatePad(int padIndex) {
-    if (!isEditableLayerActive() || !isValidObjectIndex(TraceObjectPad, padIndex))
+    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Pad, padIndex))
         return -1;
     recordUndoStep();
     QList<CADPad> pads = m_activeLayer->pads();

@@ -10,29 +10,36 @@
 
 #include <cmath>
 
-bool CADLayerEditor::isValidObjectIndex(int kind, int index) const {
+bool CADLayerEditor::isValidObjectIndex(ObjectKind kind, int index) const {
     if (!activeLayerIsReachable() || index < 0)
         return false;
     switch (kind) {
-    case TraceObjectTrace:
+    case ObjectKind::Trace:
         return index < m_activeLayer->traces().size();
-    case TraceObjectPad:
+    case ObjectKind::Pad:
         return index < m_activeLayer->pads().size();
-    case TraceObjectVia:
+    case ObjectKind::Via:
         return index < m_activeLayer->vias().size();
-    case TraceObjectCopperArea:
+    case ObjectKind::CopperArea:
         return index < m_activeLayer->copperAreas().size();
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return false;
     }
+    return false;
 }
 
-bool CADLayerEditor::beginObjectMove(int kind, int index, const QPointF &startPoint) {
+bool CADLayerEditor::beginObjectMove(ObjectKind kind, int index, const QPointF &startPoint) {
     m_lastError.clear();
     if (!isEditableLayerActive() || m_tool != PCBDrawingToolMoveObject || !isValidObjectIndex(kind, index))
         return false;
     LayerSnapshot start = captureSnapshot();
-    if (kind == TraceObjectVia && isThroughViaMember(index)) {
+    if (kind == ObjectKind::Via && isThroughViaMember(index)) {
         if (!m_projectLayers)
             return false;
         const CADVia &via = m_activeLayer->vias().at(index);
@@ -62,20 +69,22 @@ bool CADLayerEditor::dragObject(const QPointF &point) {
     const QPointF d = point - m_objectMove.startPoint;
     m_objectMove.moved = std::abs(d.x()) > 1e-6 || std::abs(d.y()) > 1e-6;
     const int index = m_objectMove.objectIndex;
-    switch (m_objectMove.objectKind) {
-    case TraceObjectTrace: {
+    if (!m_objectMove.objectKind)
+        return true;
+    switch (*m_objectMove.objectKind) {
+    case ObjectKind::Trace: {
         QList<CADTrace> traces = m_activeLayer->traces();
         translateTrace(traces[index], d);
         m_activeLayer->setTraces(traces);
         return true;
     }
-    case TraceObjectPad: {
+    case ObjectKind::Pad: {
         QList<CADPad> pads = m_activeLayer->pads();
         translatePad(pads[index], d);
         m_activeLayer->setPads(pads);
         return true;
     }
-    case TraceObjectVia: {
+    case ObjectKind::Via: {
         const CADVia via = m_activeLayer->vias().at(index);
         if (m_objectMove.start.hasThroughViaState && m_projectLayers && m_projectViaLinks) {
             const ViaStack::ThroughViaChange change = ViaStack::moveThroughVia(
@@ -93,15 +102,22 @@ bool CADLayerEditor::dragObject(const QPointF &point) {
         m_activeLayer->setVias(vias);
         return true;
     }
-    case TraceObjectCopperArea: {
+    case ObjectKind::CopperArea: {
         QList<CopperArea> areas = m_activeLayer->copperAreas();
         translateCopperArea(areas[index], d);
         m_activeLayer->setCopperAreas(areas);
         return true;
     }
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return true;
     }
+    return true;
 }
 
 bool CADLayerEditor::finishObjectMove() {

@@ -22,49 +22,56 @@ template <typename Edit, typename T> bool editInList(const QList<T> &current, in
 
 } // namespace
 
-template <typename Edit> bool CADLayerEditor::editObjectText(int kind, int index, Edit edit) {
+template <typename Edit> bool CADLayerEditor::editObjectText(ObjectKind kind, int index, Edit edit) {
     // The edit returns whether it changes the object and records the undo step itself before changing it.
     if (!isEditableLayerActive() || !isValidObjectIndex(kind, index))
         return false;
     switch (kind) {
-    case TraceObjectTrace: {
+    case ObjectKind::Trace: {
         QList<CADTrace> list;
         if (!editInList(m_activeLayer->traces(), index, edit, &list))
             return false;
         m_activeLayer->setTraces(list);
         return true;
     }
-    case TraceObjectPad: {
+    case ObjectKind::Pad: {
         QList<CADPad> list;
         if (!editInList(m_activeLayer->pads(), index, edit, &list))
             return false;
         m_activeLayer->setPads(list);
         return true;
     }
-    case TraceObjectVia: {
+    case ObjectKind::Via: {
         QList<CADVia> list;
         if (!editInList(m_activeLayer->vias(), index, edit, &list))
             return false;
         m_activeLayer->setVias(list);
         return true;
     }
-    case TraceObjectCopperArea: {
+    case ObjectKind::CopperArea: {
         QList<CopperArea> list;
         if (!editInList(m_activeLayer->copperAreas(), index, edit, &list))
             return false;
         m_activeLayer->setCopperAreas(list);
         return true;
     }
-    default:
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
         return false;
     }
+    return false;
 }
 
 bool CADLayerEditor::editTraceWidth(int traceIndex, double millimeters) {
-    if (!isEditableLayerActive() || !isValidObjectIndex(TraceObjectTrace, traceIndex))
+    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Trace, traceIndex))
         return false;
     cancelPendingOperations();
-    if (!isValidObjectIndex(TraceObjectTrace, traceIndex))
+    if (!isValidObjectIndex(ObjectKind::Trace, traceIndex))
         return false;
     recordUndoStep();
     QList<CADTrace> traces = m_activeLayer->traces();
@@ -77,7 +84,7 @@ bool CADLayerEditor::editTraceWidth(int traceIndex, double millimeters) {
 }
 
 bool CADLayerEditor::setPadRotation(int padIndex, double degrees) {
-    if (!isEditableLayerActive() || !isValidObjectIndex(TraceObjectPad, padIndex) || !std::isfinite(degrees))
+    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Pad, padIndex) || !std::isfinite(degrees))
         return false;
     recordUndoStep();
     QList<CADPad> pads = m_activeLayer->pads();
@@ -90,7 +97,7 @@ bool CADLayerEditor::setPadRotation(int padIndex, double degrees) {
     return true;
 }
 
-bool CADLayerEditor::setObjectAnnotation(int kind, int index, const QString &function, const QString &comment) {
+bool CADLayerEditor::setObjectAnnotation(ObjectKind kind, int index, const QString &function, const QString &comment) {
     const QString label = function.trimmed();
     return editObjectText(kind, index, [this, &label, &comment](auto &object) {
         if (object.annotation_function == label && object.comment == comment)
@@ -102,7 +109,7 @@ bool CADLayerEditor::setObjectAnnotation(int kind, int index, const QString &fun
     });
 }
 
-bool CADLayerEditor::setObjectStatus(int kind, int index, const QString &status) {
+bool CADLayerEditor::setObjectStatus(ObjectKind kind, int index, const QString &status) {
     return editObjectText(kind, index, [this, &status](auto &object) {
         if (object.status == status)
             return false;
@@ -112,12 +119,12 @@ bool CADLayerEditor::setObjectStatus(int kind, int index, const QString &status)
     });
 }
 
-bool CADLayerEditor::setObjectComment(int kind, int index, const QString &comment) {
+bool CADLayerEditor::setObjectComment(ObjectKind kind, int index, const QString &comment) {
     return editObjectText(kind, index, [this, kind, &comment](auto &object) {
         if (object.comment == comment)
             return false;
         // Typing a comment changes it with every key: the keys of one object form one undo step.
-        const QString key = QString::number(kind) + QLatin1Char(':') + object.id;
+        const QString key = QString::number(static_cast<int>(kind)) + QLatin1Char(':') + object.id;
         if (key != m_commentStepObject || m_undo.isEmpty()) {
             recordUndoStep();
             m_commentStepObject = key;
@@ -141,7 +148,7 @@ bool CADLayerEditor::editVia(int viaIndex, double copperMillimeters, double dril
         const double drill = drillMillimeters > 0.0 ? drillMillimeters : link->finished_drill_diameter_mm;
         return editThroughViaStack(viaIndex, stack, drill, error);
     }
-    if (!isEditableLayerActive() || hasPendingOperation() || !isValidObjectIndex(TraceObjectVia, viaIndex))
+    if (!isEditableLayerActive() || hasPendingOperation() || !isValidObjectIndex(ObjectKind::Via, viaIndex))
         return refuseTransaction(error, QStringLiteral("Завершите текущую операцию перед изменением VIA."));
     const CADVia via = m_activeLayer->vias().at(viaIndex);
     const double drill = drillMillimeters > 0.0 ? drillMillimeters : via.drill_diameter_mm;
@@ -198,7 +205,7 @@ bool CADLayerEditor::applyCopperAreaRules(int areaIndex, double clearanceMillime
     if (message)
         message->clear();
     if (!isEditableLayerActive() || hasPendingOperation() || !m_projectLayers || !m_projectViaLinks ||
-        !isValidObjectIndex(TraceObjectCopperArea, areaIndex)) {
+        !isValidObjectIndex(ObjectKind::CopperArea, areaIndex)) {
         if (message)
             *message = QStringLiteral("Завершите рисование и выберите медную область.");
         return false;

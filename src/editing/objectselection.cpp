@@ -330,14 +330,14 @@ bool pasteCanvasObjects(ObjectSelection &selection, CADLayerEditor &editor, cons
     return true;
 }
 
-int deletedKindOf(const ObjectSelection &selection) {
+std::optional<ObjectKind> deletedKindOf(const ObjectSelection &selection) {
     if (!selection.viaIds().isEmpty())
-        return TraceObjectVia;
+        return ObjectKind::Via;
     if (!selection.traceIds().isEmpty())
-        return TraceObjectTrace;
+        return ObjectKind::Trace;
     if (!selection.padIds().isEmpty())
-        return TraceObjectPad;
+        return ObjectKind::Pad;
     if (!selection.areaIds().isEmpty())
-        return TraceObjectCopperArea;
-    return TraceObjectNone;
+        return ObjectKind::CopperArea;
+    return std::nullopt;
 }

@@ -2,12 +2,15 @@
 
 #include "cadobjects.h"
 #include "copperarea.h"
+#include "objectkind.h"
 
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 class CADLayerEditor;
 class ProjectImage;
@@ -95,6 +98,6 @@ bool deleteSelectionObjects(ObjectSelection &selection, CADLayerEditor &editor);
 // in the editor's last error when there is a reason to give.
 bool pasteCanvasObjects(ObjectSelection &selection, CADLayerEditor &editor, const QPointF &point);
 
-// The kind the canvas reports for a deleted selection: a VIA (3) when the selection holds one, so that the VIA
-// links are brought up to date after the deletion; else the kind of the first non-empty set; 0 when empty.
-int deletedKindOf(const ObjectSelection &selection);
+// The kind the canvas reports for a deleted selection: a VIA when the selection holds one, so that the VIA links
+// are brought up to date after the deletion; else the kind of the first non-empty set; none when empty.
+std::optional<ObjectKind> deletedKindOf(const ObjectSelection &selection);

@@ -72,7 +72,7 @@ bool CADLayerEditor::movePadToLayer(int padIndex, const QString &destinationLaye
         return false;
     };
     m_lastError.clear();
-    if (!isEditableLayerActive() || !isValidObjectIndex(TraceObjectPad, padIndex) || !m_projectLayers)
+    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Pad, padIndex) || !m_projectLayers)
         return refuse(QStringLiteral("Select an SMD pad on an editable CAD layer."));
     const ProjectImage *destination = ViaStack::findLayerById(std::as_const(*m_projectLayers), destinationLayerId);
     if (!destination || destination == m_activeLayer || destination->id() == m_activeLayer->id() ||

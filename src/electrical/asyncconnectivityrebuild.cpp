@@ -2,6 +2,7 @@
 
 #include "perftrace.h"
 #include "poolrelease.h"
+#include "separatedpaths.h"
 #include "workerguard.h"
 #include "workerpool.h"
 
@@ -129,29 +130,37 @@ void AsyncConnectivityRebuild::start() {
         return;
     Result job;
     job.generation = m_generation;
+    CopperAreaFillRules rules;
     {
+        // The copy shares the open project's lists; its copper areas' paths are copied apart on the worker (a
+        // board's planes take tens of milliseconds to copy).
         PerfTrace copy("electrical.commit.snapshot", 0.0);
-        job.project = Electrical::workerSnapshot(*m_pendingInputs);
+        job.project = *m_pendingInputs;
+        rules = copperAreaFillRules(std::as_const(job.project).layers());
     }
     m_snapshotWaiting = false;
     m_running = true;
     m_runningStop = std::make_shared<std::atomic_bool>(false);
-    m_watcher.setFuture(
-        QtConcurrent::run(workerPool(), [job = std::move(job), worker = m_worker, stop = m_runningStop]() mutable {
-            PerfTrace scope("electrical.commit.background", 0.0);
-            WorkerGuard::run(
-                [&] {
-                    // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
-                    QList<QList<CopperArea>> areas;
-                    for (const ProjectImage &layer : job.project.layers())
-                        areas.append(layer.copperAreas());
-                    job.followed = worker(job.project, *stop);
-                    if (!*stop || job.followed)
-                        job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
-                },
-                QStringLiteral("Connectivity rebuild failed"), [&job](const QString &reason) { job.error = reason; });
-            return std::move(job);
-        }));
+    m_watcher.setFuture(QtConcurrent::run(workerPool(), [job = std::move(job), rules = std::move(rules),
+                                                         worker = m_worker, stop = m_runningStop]() mutable {
+        PerfTrace scope("electrical.commit.background", 0.0);
+        WorkerGuard::run(
+            [&] {
+                {
+                    PerfTrace separate("electrical.commit.separate", 0.0);
+                    separateCopperAreaPaths(job.project.layers(), rules);
+                }
+                // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
+                QList<QList<CopperArea>> areas;
+                for (const ProjectImage &layer : job.project.layers())
+                    areas.append(layer.copperAreas());
+                job.followed = worker(job.project, *stop);
+                if (!*stop || job.followed)
+                    job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
+            },
+            QStringLiteral("Connectivity rebuild failed"), [&job](const QString &reason) { job.error = reason; });
+        return std::move(job);
+    }));
 }
 
 void AsyncConnectivityRebuild::onFinished() {

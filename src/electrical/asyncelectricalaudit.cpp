@@ -26,10 +26,12 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, AuditFunction audit)
                   result.error = QString::fromLatin1(kFailed);
                   return result;
               }
-              result.signature = Electrical::inputSignature(job.snapshot);
+              CADProject snapshot = job.snapshot;
+              separateCopperAreaPaths(snapshot.layers(), job.fillRules);
+              result.signature = Electrical::inputSignature(snapshot);
               result.sameAsReport = !job.reportSignature.isEmpty() && result.signature == job.reportSignature;
               if (!result.sameAsReport)
-                  result.report = audit(job.snapshot);
+                  result.report = audit(snapshot);
               return result;
           },
           [this](JobResult<Result> finished) { onFinished(std::move(finished)); }) {
@@ -78,14 +80,15 @@ void AsyncElectricalAudit::start() {
     if (m_running || !m_auditWaiting || !m_requested.inputs)
         return;
     std::optional<PerfTrace> copy(std::in_place, "electrical.audit.snapshot", 0.0);
-    CADProject snapshot = Electrical::workerSnapshot(*m_requested.inputs);
+    CADProject snapshot = *m_requested.inputs;
+    CopperAreaFillRules fillRules = copperAreaFillRules(std::as_const(snapshot).layers());
     copy.reset();
     m_auditWaiting = false;
     m_running = true;
     m_audited.number = m_requested.number;
     releaseOnPool(m_audited.inputs);
     m_audited.inputs = m_requested.inputs;
-    m_job.start(Job{std::move(snapshot), m_audited.number, m_reportSignature});
+    m_job.start(Job{std::move(snapshot), std::move(fillRules), m_audited.number, m_reportSignature});
 }
 
 void AsyncElectricalAudit::onFinished(JobResult<Result> finished) {

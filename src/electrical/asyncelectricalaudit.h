@@ -56,8 +56,11 @@ public:
 
 private:
     // What the running audit reads: a copy of the requested state, its number and the signature of the kept report.
+    // The copy shares the requested state's lists; its copper areas' paths are copied apart on the worker, with the
+    // fill rules read here.
     struct Job {
         CADProject snapshot;
+        CopperAreaFillRules fillRules;
         quint64 state = 0;
         QByteArray reportSignature;
     };

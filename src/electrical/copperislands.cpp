@@ -1,6 +1,7 @@
 #include "copperislands.h"
 
 #include "polygonregion.h"
+#include "rulesfillstate.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -129,6 +130,16 @@ struct Candidate {
     QPainterPath path;
 };
 
+// A plane filled by its copper rules whose fill is the copper of its plane geometry, when that copper is one piece
+// with no copper inside its holes: then the split below finds at most one outer boundary, and the area is one
+// island without reading its rings.
+bool isOnePieceRulesFill(const CopperArea &area) {
+    if (area.copper_void || area.has_precise_outline || !area.ground_plane || !area.explicit_copper_rules ||
+        !area.fill_valid || !area.fill_cache || area.fill_cache->areaId != area.id || !area.fill_cache->geometry)
+        return false;
+    return area.fill_cache->geometry->outerRingCount() == 1;
+}
+
 } // namespace
 
 QString areaIdOfIslandKey(const QString &key) {
@@ -150,6 +161,8 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
     const QPainterPath copper = copperAreaPath(area);
     if (copper.isEmpty())
         return {};
+    if (isOnePieceRulesFill(area))
+        return {KeyedPath{area.id, copper}};
     const QList<QPolygonF> polygons = copper.toSubpathPolygons();
     const std::optional<Nesting> oriented = orientedNesting(polygons);
     const Nesting nesting = oriented ? *oriented : depthNesting(polygons);

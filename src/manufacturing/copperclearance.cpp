@@ -1,6 +1,7 @@
 #include "copperclearance.h"
 
 #include "polygonboolean.h"
+#include "ringcrop.h"
 #include "workerpool.h"
 #include "workerwait.h"
 
@@ -21,16 +22,11 @@ using CopperGeometry::regionPieces;
 // How far past its outline an area's copper is taken to reach, in layer pixels.
 constexpr double kCopperReachPixels = 1.0;
 
-// The rings of the region that come near the box: within the box the region is what they make of it, under any
-// fill rule, since a ring whose bounds miss the box winds around no point of it.
+// The region where it comes near the box, its rings cut down to the box grown by a pixel (so that no cut edge runs
+// along the edge of what lies in the box): within the box it is the region, under any fill rule.
 Region ringsNear(const Region &region, const QRectF &box) {
-    Region near;
-    near.fillRule = region.fillRule;
-    for (const QPolygonF &ring : region.rings) {
-        if (ring.boundingRect().intersects(box))
-            near.rings.append(ring);
-    }
-    return near;
+    return regionWithin(region,
+                        box.adjusted(-kCopperReachPixels, -kCopperReachPixels, kCopperReachPixels, kCopperReachPixels));
 }
 
 // Every ring far thinner than a pixel: twice its area over its length, its mean width, below a thousandth.

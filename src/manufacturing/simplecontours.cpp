@@ -112,7 +112,7 @@ QList<Region> splitAt(const Region &piece, const Cut &cut) {
 // turn (large ones side by side), their contours following each other in the order of the halves. A cut opens the
 // hole it passes through unless the hole is a speck narrower than two steps of the boolean backend's grid across
 // its longer extent; such a speck is dropped. Each round opens or drops a hole, so the work ends.
-QList<QPolygonF> holeFreeContoursOfPiece(Region piece) {
+QList<QPolygonF> halvedContoursOfPiece(Region piece) {
     while (piece.rings.size() > 1) {
         const Cut cut = balancedCut(piece);
         QList<Region> halves = splitAt(piece, cut);
@@ -123,12 +123,12 @@ QList<QPolygonF> holeFreeContoursOfPiece(Region piece) {
         QList<QList<QPolygonF>> opened;
         if (pointCount(piece) >= kPointsOpenedSideBySide) {
             const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &half) {
-                return holeFreeContoursOfPiece(half);
+                return halvedContoursOfPiece(half);
             };
             opened = Workers::blockingMapped(halves, open);
         } else {
             for (const Region &half : std::as_const(halves))
-                opened.append(holeFreeContoursOfPiece(half));
+                opened.append(halvedContoursOfPiece(half));
         }
         QList<QPolygonF> contours;
         for (const QList<QPolygonF> &part : std::as_const(opened))
@@ -136,6 +136,50 @@ QList<QPolygonF> holeFreeContoursOfPiece(Region piece) {
         return contours;
     }
     return piece.rings.isEmpty() ? QList<QPolygonF>() : QList<QPolygonF>{piece.rings.first()};
+}
+
+// The contours of a piece with many holes: every hole is cut through at once, by upright lines through the middles
+// of the holes. The strips between the lines are taken in two booleans, every other strip in each, so that the
+// strips of one boolean lie apart and come out as pieces of their own; the strips of the first boolean come first,
+// each boolean's pieces in the order it gives them. A piece that keeps a hole (a speck, or a hole that its line
+// missed) is then opened by halves.
+QList<QPolygonF> stripContoursOfPiece(const Region &piece) {
+    const QRectF box = piece.bounds();
+    const double margin = std::max(box.width(), box.height()) * 0.01;
+    const QRectF frame = box.adjusted(-margin, -margin, margin, margin);
+    // Lines closer together than a millionth of the frame make one line.
+    const double closest = std::max(frame.width(), frame.height()) * 1e-6;
+    std::vector<double> lines;
+    lines.reserve(size_t(piece.rings.size()));
+    for (qsizetype k = 1; k < piece.rings.size(); ++k)
+        lines.push_back(piece.rings.at(k).boundingRect().center().x());
+    std::sort(lines.begin(), lines.end());
+    std::vector<double> edges{frame.left()};
+    for (const double x : lines) {
+        if (x - edges.back() > closest && frame.right() - x > closest)
+            edges.push_back(x);
+    }
+    edges.push_back(frame.right());
+    Region strips[2];
+    for (size_t k = 0; k + 1 < edges.size(); ++k) {
+        const QRectF strip(QPointF(edges[k], frame.top()), QPointF(edges[k + 1], frame.bottom()));
+        strips[k % 2].rings += CopperGeometry::regionFromRect(strip).rings;
+    }
+    QList<QPolygonF> contours;
+    for (const Region &alternate : strips) {
+        if (alternate.isEmpty())
+            continue;
+        for (const Region &part : regionPieces(CopperGeometry::intersect(piece, alternate)))
+            contours += halvedContoursOfPiece(part);
+    }
+    return contours;
+}
+
+// From this many holes on, a piece is opened in strips rather than by halves.
+constexpr qsizetype kHolesCutInStrips = 4;
+
+QList<QPolygonF> holeFreeContoursOfPiece(const Region &piece) {
+    return piece.rings.size() - 1 >= kHolesCutInStrips ? stripContoursOfPiece(piece) : halvedContoursOfPiece(piece);
 }
 
 } // namespace

@@ -164,18 +164,17 @@ void examineConnection(const QJsonValue &entry, qsizetype index, const Ends &end
 
 } // namespace
 
-bool validateElectricalConnections(const QJsonObject &root, Indexes *indexes, QString *error) {
+bool validateElectricalConnections(const ElementSource &entries, Indexes *indexes, QString *error) {
     const Ends ends(*indexes);
-    const QJsonArray entries = arrayOf(root, QStringLiteral("electrical_connections"));
 
     // Each record is read and fitted to the objects side by side; the ids, which must differ from each other,
     // are checked in order.
-    std::vector<ConnectionFindings> findings(static_cast<size_t>(entries.size()));
+    std::vector<ConnectionFindings> findings(static_cast<size_t>(entries.count));
     SideBySide::forEach(
-        entries.size(), [&](qsizetype i) { examineConnection(entries.at(i), i, ends, *indexes, &findings[size_t(i)]); },
+        entries.count, [&](qsizetype i) { examineConnection(entries.at(i), i, ends, *indexes, &findings[size_t(i)]); },
         kConnectionsPerRun);
 
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    for (qsizetype i = 0; i < entries.count; ++i) {
         const ConnectionFindings &found = findings[size_t(i)];
         if (!found.readError.isEmpty())
             return fail(error, found.readError);

@@ -348,18 +348,24 @@ struct Piece {
     qsizetype chunkEnd = 0;
     bool opensString = false;
     bool closesString = false;
+    bool splice = false; // the substitution writes the value itself, after the text
 };
 
 class Planner {
 public:
     explicit Planner(const QList<Substitution> &substitutions) : m_substitutions(substitutions) {}
 
-    std::vector<Piece> plan(const QJsonObject &root) {
+    // A value nested `indent` levels deep is cut into pieces as it would be within the whole document.
+    std::vector<Piece> plan(const QJsonObject &root, int indent) {
         std::vector<qsizetype> all(size_t(m_substitutions.size()));
         std::iota(all.begin(), all.end(), qsizetype(0));
+        m_depthOffset = indent;
         m_text.appendLiteral("{\n");
-        walkMembers(QCborMap::fromJsonObject(root), 1, all, 0);
-        m_text.appendLiteral("}\n");
+        walkMembers(QCborMap::fromJsonObject(root), indent + 1, all, 0);
+        m_text.appendSpaces(4 * indent);
+        m_text.append('}');
+        if (indent == 0)
+            m_text.append('\n');
         m_current.text = m_text.take();
         m_pieces.push_back(std::move(m_current));
         return std::move(m_pieces);
@@ -385,7 +391,8 @@ private:
     }
 
     // Whether the value at this depth is written in pieces of its own.
-    static bool walks(const QCborValue &value, int depth, bool onPath) {
+    bool walks(const QCborValue &value, int pathDepth, bool onPath) const {
+        const int depth = pathDepth + m_depthOffset;
         if (!value.isContainer())
             return false;
         if (onPath)
@@ -410,6 +417,14 @@ private:
     }
 
     void pushSubstitution(qsizetype substitution) {
+        if (m_substitutions.at(substitution).splice) {
+            m_current.text = m_text.take();
+            m_current.substitution = substitution;
+            m_current.splice = true;
+            m_pieces.push_back(std::move(m_current));
+            m_current = Piece();
+            return;
+        }
         const qsizetype size = m_substitutions.at(substitution).bytes.size();
         qsizetype at = 0;
         do {
@@ -520,6 +535,7 @@ private:
     }
 
     const QList<Substitution> &m_substitutions;
+    int m_depthOffset = 0;
     std::vector<Piece> m_pieces;
     Piece m_current;
     Buffer m_text;
@@ -550,9 +566,12 @@ struct Writer::Plan {
     std::vector<Piece> pieces;
 };
 
-Writer::Writer(const QJsonObject &root, const QList<Substitution> &substitutions) : m_plan(std::make_unique<Plan>()) {
+Writer::Writer(const QJsonObject &root, const QList<Substitution> &substitutions) : Writer(root, 0, substitutions) {}
+
+Writer::Writer(const QJsonObject &value, int indent, const QList<Substitution> &substitutions)
+    : m_plan(std::make_unique<Plan>()) {
     m_plan->substitutions = substitutions;
-    m_plan->pieces = Planner(m_plan->substitutions).plan(root);
+    m_plan->pieces = Planner(m_plan->substitutions).plan(value, std::max(indent, 0));
 }
 
 Writer::~Writer() = default;
@@ -577,11 +596,11 @@ bool Writer::write(const Sink &sink) {
         Piece &piece = pieces[size_t(i)];
         Buffer out;
         // A part of a Base64 text is sized at once; its size is known.
-        if (piece.substitution >= 0)
+        if (piece.substitution >= 0 && !piece.splice)
             out.room(piece.text.size() + (piece.chunkEnd - piece.chunkBegin + 2) / 3 * 4 + 2);
         out.append(piece.text);
         appendRun(out, piece);
-        if (piece.substitution >= 0) {
+        if (piece.substitution >= 0 && !piece.splice) {
             const QByteArray &bytes = substitutions.at(piece.substitution).bytes;
             if (piece.opensString)
                 out.append('"');
@@ -599,9 +618,58 @@ bool Writer::write(const Sink &sink) {
         return accepted;
     };
     const qsizetype ahead = kPiecesAheadPerThread * (SideBySide::helperCount() + 1);
-    const bool written = SideBySide::produceInOrder(qsizetype(pieces.size()), ahead, produce, consume);
+    // The pieces up to each splice are made side by side, and the splice writes on the calling thread once they
+    // are written; no helper waits meanwhile, so the splice has the pool to itself.
+    const qsizetype count = qsizetype(pieces.size());
+    bool written = true;
+    for (qsizetype begin = 0; written && begin < count;) {
+        qsizetype end = begin;
+        while (end < count && !pieces[size_t(end)].splice)
+            ++end;
+        const qsizetype splice = end < count ? pieces[size_t(end)].substitution : -1;
+        const qsizetype last = end < count ? end + 1 : count;
+        written = SideBySide::produceInOrder(
+            last - begin, ahead, [&](qsizetype i) { return produce(begin + i); },
+            [&](qsizetype i, QByteArray &bytes) { return consume(begin + i, bytes); });
+        if (written && splice >= 0)
+            written = substitutions.at(splice).splice(sink);
+        begin = last;
+    }
     pieces.clear();
     return written;
+}
+
+bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink) {
+    constexpr qsizetype kElementsPerRun = 1024;
+    if (!sink("[\n", 2))
+        return false;
+    const qsizetype runs = (count + kElementsPerRun - 1) / kElementsPerRun;
+    const auto produce = [&](qsizetype run) {
+        Buffer out;
+        const qsizetype end = std::min(count, (run + 1) * kElementsPerRun);
+        for (qsizetype i = run * kElementsPerRun; i < end; ++i) {
+            out.appendSpaces(4 * (indent + 1));
+            appendValue(out, QCborValue(QCborMap::fromJsonObject(element(i))), indent + 1);
+            if (i + 1 == count)
+                out.append('\n');
+            else
+                out.appendLiteral(",\n");
+        }
+        return out.take();
+    };
+    const auto consume = [&sink](qsizetype, QByteArray &bytes) {
+        const bool accepted = sink(bytes.constData(), bytes.size());
+        bytes = QByteArray();
+        return accepted;
+    };
+    if (!SideBySide::produceInOrder(runs, kPiecesAheadPerThread * (SideBySide::helperCount() + 1), produce, consume))
+        return false;
+    const QByteArray close = QByteArray(4 * indent, ' ') + ']';
+    return sink(close.constData(), close.size());
+}
+
+bool holdsNonFiniteNumber(const QJsonObject &object) {
+    return holdsNonFinite(QCborValue(QCborMap::fromJsonObject(object)));
 }
 
 QByteArray text(const QJsonObject &root) {

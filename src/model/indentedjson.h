@@ -19,19 +19,25 @@ struct PathStep {
     qsizetype index = -1;
 };
 
-struct Substitution {
-    QList<PathStep> path; // from the root; the value found there is not written
-    QByteArray bytes;     // but the Base64 string of these bytes
-};
-
 // Where the text goes, in order: false stops the writing.
 using Sink = std::function<bool(const char *data, qsizetype size)>;
+
+struct Substitution {
+    QList<PathStep> path; // from the root; the value found there is not written
+    QByteArray bytes;     // but the Base64 string of these bytes,
+    // or, when set, whatever this writes in its place (the text of a value at the depth of the path, for which
+    // writeValue serves); false stops the writing.
+    std::function<bool(const Sink &)> splice;
+};
 
 // The document cut into pieces. It holds references to the parts of the document (not copies), so the caller
 // may let go of its own.
 class Writer {
 public:
     explicit Writer(const QJsonObject &root, const QList<Substitution> &substitutions = {});
+    // The object as a value within a document, its members `indent` levels deep (1 for a member of the root, 2 for
+    // an element of an array there): from its opening brace to its closing one, without what follows.
+    Writer(const QJsonObject &value, int indent, const QList<Substitution> &substitutions);
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -50,5 +56,13 @@ private:
 
 // The whole text in memory, substitutions aside.
 QByteArray text(const QJsonObject &root);
+
+// The text of an array of objects `indent` levels deep, from its "[" to its "]", whose elements are made by
+// element(i) as they are written, side by side in runs, so that the array is never held whole. False when the
+// sink refused some bytes.
+bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink);
+
+// Whether the object holds a number that is not finite.
+bool holdsNonFiniteNumber(const QJsonObject &object);
 
 } // namespace IndentedJson

@@ -2,7 +2,6 @@
 #include "copperarea.h"
 #include "projectjsonfields.h"
 #include "projectvalidationstages.h"
-#include "sidebyside.h"
 
 #include <cmath>
 #include <limits>
@@ -218,19 +217,6 @@ int segmentCount(const QJsonObject &trace) {
     return points < 2 ? 0 : int(qMin<qsizetype>(points - 1, std::numeric_limits<int>::max()));
 }
 
-// What one layer adds to the indexes, found part by part; each part stops at its first problem.
-enum LayerPart { Holes, Traces, Pads, Vias, Sizes, Areas, kLayerPartCount };
-
-struct LayerFindings {
-    QHash<QString, int> traceSegments;
-    QSet<QString> padIds;
-    QHash<QString, QString> viaLinkIds;
-    QSet<QString> linkedViaIds;
-    QSet<QString> copperAreaIds; // voids excluded
-    bool ok[kLayerPartCount] = {true, true, true, true, true, true};
-    QString error[kLayerPartCount];
-};
-
 bool findTraces(const QJsonObject &layer, const QString &layerId, QHash<QString, int> *traces, QString *error) {
     for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
         const QJsonObject trace = element.toObject();
@@ -290,9 +276,12 @@ bool findCopperAreas(const QJsonObject &layer, const QString &layerId, const Ind
     return true;
 }
 
+} // namespace
+
 // The indexes are only read, for the format version.
-void examineLayerPart(const QJsonObject &layer, const QString &layerId, LayerPart part, const PictureExtents &pictures,
-                      const Indexes &indexes, LayerFindings *found) {
+void examineLayerPart(const QJsonObject &layer, LayerPart part, const PictureExtents &pictures, const Indexes &indexes,
+                      LayerFindings *found) {
+    const QString layerId = textOf(layer, QStringLiteral("id"));
     QString *error = &found->error[part];
     bool &ok = found->ok[part];
     switch (part) {
@@ -319,8 +308,6 @@ void examineLayerPart(const QJsonObject &layer, const QString &layerId, LayerPar
     }
 }
 
-} // namespace
-
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonArray layers = arrayOf(root, QStringLiteral("layers"));
     for (const QJsonValue &entry : layers) {
@@ -339,23 +326,13 @@ bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, Q
     return true;
 }
 
-bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *error) {
-    const PictureExtents pictures(root);
-    if (!pictures.validate(root, error))
+bool takeLayerContents(const QJsonObject &head, const PictureExtents &pictures, std::vector<LayerFindings> &findings,
+                       Indexes *indexes, QString *error) {
+    if (!pictures.validate(head, error))
         return false;
-    const QJsonArray layers = arrayOf(root, QStringLiteral("layers"));
-
-    // The parts of each layer are looked at side by side; their findings are then taken in layer order and,
-    // within a layer, in the order of the parts, so that the first problem reported is the one a look from
-    // front to back would meet first.
-    std::vector<LayerFindings> findings(static_cast<size_t>(layers.size()));
-    SideBySide::forEach(layers.size() * kLayerPartCount, [&](qsizetype task) {
-        const QJsonObject layer = layers.at(task / kLayerPartCount).toObject();
-        const QString layerId = textOf(layer, QStringLiteral("id"));
-        examineLayerPart(layer, layerId, LayerPart(task % kLayerPartCount), pictures, *indexes,
-                         &findings[size_t(task / kLayerPartCount)]);
-    });
-
+    const QJsonArray layers = arrayOf(head, QStringLiteral("layers"));
+    // The findings are taken in layer order and, within a layer, in the order of the parts, so that the first
+    // problem reported is the one a look from front to back would meet first.
     for (qsizetype i = 0; i < layers.size(); ++i) {
         LayerFindings &found = findings[size_t(i)];
         const QJsonObject layer = layers.at(i).toObject();

@@ -19,6 +19,10 @@ enum class ObjectKind : unsigned char {
     Pattern,           // a generated VIA array; belongs to no layer
 };
 
+// The number of kinds, which sizes what is indexed by a kind: the last kind plus one (a kind added at the end
+// takes Pattern's place here).
+inline constexpr int kObjectKindCount = static_cast<int>(ObjectKind::Pattern) + 1;
+
 inline size_t qHash(ObjectKind kind, size_t seed = 0) noexcept {
     return ::qHash(static_cast<unsigned>(kind), seed);
 }

@@ -6,6 +6,7 @@
 #include "measurementjson.h"
 #include "patternjson.h"
 #include "projectjsonfields.h"
+#include "projectvalidation.h"
 #include "sidebyside.h"
 #include "vialinks.h"
 
@@ -145,6 +146,21 @@ QStringList listEmbeddedData(const QList<ProjectImage> &images, const QString &r
     return placeholders;
 }
 
+// The record without its object lists, which are then left out of it.
+template <typename Writer> QJsonObject writeHead(const ProjectImage &image, Writer write, const QString &placeholder) {
+    ProjectImage head = image;
+    head.setDetectedComponents({});
+    head.setTraces({});
+    head.setPads({});
+    head.setVias({});
+    head.setMechanicalHoles({});
+    head.setCopperAreas({});
+    QJsonObject object = writeImageRecord(head, write, placeholder);
+    for (const QString &key : recordObjectListKeys())
+        object.remove(key);
+    return object;
+}
+
 bool hasAreaContact(const CopperArea &area) {
     const auto keys = area.overrides.keys();
     return std::any_of(keys.cbegin(), keys.cend(),
@@ -196,8 +212,18 @@ QString embeddedDataPlaceholderPrefix() {
     return QChar(0x0001) + QStringLiteral("velmora-embedded-data-");
 }
 
+QJsonObject writeProjectConnection(const ElectricalConnection &connection) {
+    return writeConnection(connection);
+}
+
+QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index, const QString &placeholder) {
+    if (layer)
+        return writeImageRecord(project.layers().at(index), writeProjectLayer, placeholder);
+    return writeImageRecord(project.images().at(index), writeProjectPhoto, placeholder);
+}
+
 bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
-                          QString *error) {
+                          QString *error, bool headsOnly) {
     if (error)
         error->clear();
     ProjectDocument result;
@@ -239,8 +265,9 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
             return;
         }
         const QList<ElectricalConnection> &connectionList = project.electricalConnections();
-        connections = ProjectJson::objectArray(connectionList.size(),
-                                               [&](qsizetype i) { return writeConnection(connectionList.at(i)); });
+        if (!headsOnly)
+            connections = ProjectJson::objectArray(connectionList.size(),
+                                                   [&](qsizetype i) { return writeConnection(connectionList.at(i)); });
         const QList<ComponentLibrary::ComponentInstance> &instanceList = project.componentInstances();
         instances = ProjectJson::objectArray(
             instanceList.size(),
@@ -253,10 +280,18 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
         // Each photo and layer on its own: a layer writes its long lists side by side as well.
         photoRecords = ProjectJson::objectArray(
             photos.size(),
-            [&](qsizetype i) { return writeImageRecord(photos.at(i), writeProjectPhoto, photoData.at(i)); }, 1);
+            [&](qsizetype i) {
+                return headsOnly ? writeHead(photos.at(i), writeProjectPhoto, photoData.at(i))
+                                 : writeImageRecord(photos.at(i), writeProjectPhoto, photoData.at(i));
+            },
+            1);
         layerRecords = ProjectJson::objectArray(
             layers.size(),
-            [&](qsizetype i) { return writeImageRecord(layers.at(i), writeProjectLayer, layerData.at(i)); }, 1);
+            [&](qsizetype i) {
+                return headsOnly ? writeHead(layers.at(i), writeProjectLayer, layerData.at(i))
+                                 : writeImageRecord(layers.at(i), writeProjectLayer, layerData.at(i));
+            },
+            1);
     });
     root.insert(QStringLiteral("electrical_connections"), connections);
     root.insert(QStringLiteral("component_instances"), instances);
@@ -264,8 +299,12 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
     root.insert(QStringLiteral("measurements"), measurements);
     root.insert(QStringLiteral("images"), photoRecords);
     root.insert(QStringLiteral("layers"), layerRecords);
-    root.insert(QStringLiteral("via_links"),
-                ProjectJson::objectArray(links.size(), [&](qsizetype i) { return writeViaLink(links.at(i)); }));
+    if (headsOnly)
+        root.insert(QStringLiteral("via_links"), QJsonArray());
+    else
+        root.insert(QStringLiteral("via_links"),
+                    ProjectJson::objectArray(links.size(), [&](qsizetype i) { return writeViaLink(links.at(i)); }));
+    result.viaLinks = links;
 
     root.insert(QStringLiteral("format_version"), projectFormatVersion(project, links));
     if (document)
@@ -273,7 +312,7 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
     return true;
 }
 
-bool readProjectDocument(const QJsonObject &root, CADProject *project, QString *error) {
+bool readProjectDocument(QJsonObject root, CADProject *project, QString *error) {
     if (error)
         error->clear();
     CADProject result;
@@ -293,14 +332,27 @@ bool readProjectDocument(const QJsonObject &root, CADProject *project, QString *
     setPassport(&result, root.value(QLatin1String("passport")).toObject());
     readWorkspace(root.value(QLatin1String("workspace")).toObject(), &result);
 
-    for (const QJsonValue &element : root.value(QLatin1String("images")).toArray()) {
+    // Taken out of the root, each element is the array's alone and is freed once read; false from read stops.
+    const auto readEach = [&root](const char *key, auto read) {
+        QJsonArray elements = root.take(QLatin1String(key)).toArray();
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            const QJsonValue element = elements.at(i);
+            elements.replace(i, QJsonValue());
+            if (!read(element))
+                return false;
+        }
+        return true;
+    };
+    readEach("images", [&result](const QJsonValue &element) {
         if (element.isObject())
             result.images().append(readProjectPhoto(element.toObject()));
-    }
-    for (const QJsonValue &element : root.value(QLatin1String("layers")).toArray()) {
+        return true;
+    });
+    readEach("layers", [&result](const QJsonValue &element) {
         if (element.isObject())
             result.layers().append(readProjectLayer(element.toObject()));
-    }
+        return true;
+    });
 
     QString recordError;
     QList<PatternTools::Pattern> patterns;
@@ -331,17 +383,22 @@ bool readProjectDocument(const QJsonObject &root, CADProject *project, QString *
     result.setViaLinks(rebuildViaLinkIndex(result.layers(), links));
 
     QList<ComponentLibrary::ComponentInstance> instances;
-    for (const QJsonValue &element : root.value(QLatin1String("component_instances")).toArray()) {
+    const bool instancesRead = readEach("component_instances", [&](const QJsonValue &element) {
         ComponentLibrary::ComponentInstance instance;
         if (!ComponentLibrary::readComponentInstance(element.toObject(), instance, &recordError))
-            return fail(error, QStringLiteral("Component instance failed after project validation: ") + recordError);
+            return false;
         instances.append(instance);
-    }
+        return true;
+    });
+    if (!instancesRead)
+        return fail(error, QStringLiteral("Component instance failed after project validation: ") + recordError);
     result.setComponentInstances(instances);
 
     QList<ElectricalConnection> connections;
-    for (const QJsonValue &element : root.value(QLatin1String("electrical_connections")).toArray())
+    readEach("electrical_connections", [&connections](const QJsonValue &element) {
         connections.append(readConnection(element.toObject()));
+        return true;
+    });
     result.setElectricalConnections(connections);
 
     if (project)

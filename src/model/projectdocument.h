@@ -27,6 +27,8 @@ struct ProjectDocument {
     };
     QJsonObject root;
     QList<EmbeddedData> embeddedData;
+    // The VIA links as written (re-indexed against the layers).
+    QList<ViaLinking::Link> viaLinks;
 };
 
 // Every placeholder is this text, the salt, "-", the record's number among the placeholders, and U+0001.
@@ -36,8 +38,19 @@ QString embeddedDataPlaceholderPrefix();
 // the first problem. The caller validates what it finally writes.
 // The salt (decimal digits) is part of every placeholder. The writer puts the bytes in by the place of their
 // record, so a text of the project that happens to equal a placeholder is written as it is.
+// With heads only, every photo and layer record lacks its object lists (recordObjectListKeys), and
+// "electrical_connections" and "via_links" are empty: projectRecord, writeProjectConnection and writeViaLink (of the
+// document's viaLinks) make their elements, one at a time.
 bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
-                          QString *error = nullptr);
+                          QString *error = nullptr, bool headsOnly = false);
 
-// Builds a project from a document that passed validateProjectDocument. *project changes only on success.
-bool readProjectDocument(const QJsonObject &root, CADProject *project, QString *error = nullptr);
+// Record `index` of "images" (layer false) or "layers" of the project, whole, as buildProjectDocument put it in the
+// document with that placeholder for its image bytes ("" for none).
+QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index, const QString &placeholder);
+
+// One element of "electrical_connections".
+QJsonObject writeProjectConnection(const ElectricalConnection &connection);
+
+// Builds a project from a document that passed validateProjectDocument. *project changes only on success. Each
+// record of the document is let go of once it is read: a document held nowhere else is freed as the project grows.
+bool readProjectDocument(QJsonObject root, CADProject *project, QString *error = nullptr);

@@ -6,8 +6,11 @@
 #include "projectvalidation.h"
 #include "regularfileread.h"
 #include "sidebyside.h"
+#include "vialinks.h"
 
 #include <QFile>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -30,19 +33,6 @@ bool isBlankPath(const QString &path, QString *error) {
         return false;
     fail(error, QStringLiteral("Project file path is empty."));
     return true;
-}
-
-// Each image's bytes go into the text where the document holds its placeholder, Base64-encoded piece by piece:
-// neither the encoded text nor a second copy of the bytes is ever held whole.
-QList<IndentedJson::Substitution> embeddedSubstitutions(const ProjectDocument &document) {
-    QList<IndentedJson::Substitution> substitutions;
-    substitutions.reserve(document.embeddedData.size());
-    for (const ProjectDocument::EmbeddedData &data : document.embeddedData) {
-        const QList<IndentedJson::PathStep> path = {
-            {data.recordList, -1}, {QString(), data.recordIndex}, {QStringLiteral("data"), -1}};
-        substitutions.append(IndentedJson::Substitution{path, data.bytes});
-    }
-    return substitutions;
 }
 
 void releaseFreedMemory() {
@@ -113,7 +103,7 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
                                .arg(containers)
                                .arg(fileBytes));
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     // The parsed tree holds everything now; the raw text would only double the memory.
     bytes = QByteArray();
     if (parseError.error != QJsonParseError::NoError)
@@ -123,7 +113,9 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     if (!document.isObject())
         return fail(error, QStringLiteral("Project root must be a JSON object."));
 
-    const QJsonObject root = document.object();
+    // The root alone holds the tree from here on, so that reading it can free it record by record.
+    QJsonObject root = document.object();
+    document = QJsonDocument();
     if (!validateProjectDocument(root, error))
         return false;
     // Checked before anything is built: such a file would take as much memory to read as it would to save.
@@ -135,7 +127,7 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
                                .arg(fileBytes)
                                .arg(writtenBytes));
     CADProject result;
-    if (!readProjectDocument(root, &result, error))
+    if (!readProjectDocument(std::move(root), &result, error))
         return false;
     if (project)
         *project = result;
@@ -148,37 +140,95 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
     if (isBlankPath(path, error))
         return false;
 
-    ProjectDocument document;
-    if (!buildProjectDocument(project, QStringLiteral("0"), &document, error))
+    // The document is held as its head (every photo and layer record without its object lists); the records are
+    // made whole one at a time, checked and written, and let go of before the next. The file is committed only
+    // once the whole document passed the check: a document the reader would refuse is never published.
+    ProjectDocument head;
+    if (!buildProjectDocument(project, QStringLiteral("0"), &head, error, true))
         return false;
-    IndentedJson::Writer writer(document.root, embeddedSubstitutions(document));
     // The JSON writer writes a number that is not finite as null: only then does the text differ from the
-    // document, and only then is the text read back to be validated as the reader will see it. The document is
-    // validated while it is searched for such numbers.
-    bool nonFinite = false;
-    bool valid = false;
-    QString problem;
-    SideBySide::forEach(2, [&](qsizetype part) {
-        if (part == 0)
-            nonFinite = writer.holdsNonFiniteNumber();
-        else
-            valid = validateProjectDocument(document.root, &problem);
-    });
-    if (nonFinite) {
-        if (!validateProjectDocument(QJsonDocument::fromJson(IndentedJson::text(document.root)).object(), error))
-            return false;
-    } else if (!valid) {
-        return fail(error, problem);
-    }
-    // The writer holds the parts it still has to write; each is freed once written.
-    document = ProjectDocument();
+    // document, and only then is the text read back to be checked as the reader will see it.
+    const auto asRead = [](const QJsonObject &object) {
+        if (!IndentedJson::holdsNonFiniteNumber(object))
+            return object;
+        return QJsonDocument::fromJson(IndentedJson::text(object)).object();
+    };
+    ProjectDocumentCheck check(asRead(head.root));
+    if (!check.readsRecords())
+        return check.finish(error);
+    // The connections and the VIA links are made again for the check, and once more for the text.
+    const QList<ElectricalConnection> &connections = project.electricalConnections();
+    const QList<ViaLinking::Link> links = head.viaLinks;
+    const auto connection = [&connections](qsizetype i) { return writeProjectConnection(connections.at(i)); };
+    const auto link = [&links](qsizetype i) { return writeViaLink(links.at(i)); };
+    const auto asReadValue = [&asRead](const QJsonObject &object) { return QJsonValue(asRead(object)); };
+    check.takeListFrom(QStringLiteral("electrical_connections"), connections.size(),
+                       [&](qsizetype i) { return asReadValue(connection(i)); });
+    check.takeListFrom(QStringLiteral("via_links"), links.size(), [&](qsizetype i) { return asReadValue(link(i)); });
 
+    // Failures of the file are reported only after the check, which comes first; the records are still made and
+    // checked when the file cannot take them.
     OutputFile file(path);
-    if (!file.open(error))
+    QString fileProblem;
+    bool fileFine = file.open(&fileProblem);
+    const IndentedJson::Sink sink = [&](const char *data, qsizetype size) {
+        if (fileFine)
+            fileFine = file.write(data, size, &fileProblem);
+        return true;
+    };
+
+    QHash<QString, QByteArray> placedBytes; // by placeholder
+    for (const ProjectDocument::EmbeddedData &data : std::as_const(head.embeddedData))
+        placedBytes.insert(data.placeholder, data.bytes);
+    QList<IndentedJson::Substitution> records;
+    for (const bool layer : {false, true}) {
+        const QString list = layer ? QStringLiteral("layers") : QStringLiteral("images");
+        const QJsonArray heads = head.root.value(list).toArray();
+        for (qsizetype i = 0; i < heads.size(); ++i) {
+            const QString placeholder = heads.at(i).toObject().value(QLatin1String("data")).toString();
+            const QByteArray bytes = placedBytes.value(placeholder);
+            IndentedJson::Substitution record;
+            record.path = {{list, -1}, {QString(), i}};
+            record.splice = [&, layer, i, placeholder = bytes.isEmpty() ? QString() : placeholder,
+                             bytes](const IndentedJson::Sink &out) {
+                const QJsonObject whole = projectRecord(project, layer, i, placeholder);
+                QList<IndentedJson::Substitution> data;
+                if (!bytes.isEmpty())
+                    data.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
+                IndentedJson::Writer writer(whole, 2, data);
+                SideBySide::forEach(2, [&](qsizetype part) {
+                    if (part == 0)
+                        check.examineRecord(layer, i, asRead(whole));
+                    else
+                        writer.write(out);
+                });
+                return true;
+            };
+            records.append(record);
+        }
+    }
+    const auto spliceList = [&records](const QString &key, qsizetype count,
+                                       const std::function<QJsonObject(qsizetype)> &element) {
+        IndentedJson::Substitution list;
+        list.path = {{key, -1}};
+        list.splice = [count, element](const IndentedJson::Sink &out) {
+            return IndentedJson::writeArray(count, element, 1, out);
+        };
+        records.append(list);
+    };
+    spliceList(QStringLiteral("electrical_connections"), connections.size(), connection);
+    spliceList(QStringLiteral("via_links"), links.size(), link);
+    // The head's bytes now live in the records' substitutions only.
+    head.embeddedData.clear();
+    placedBytes.clear();
+    IndentedJson::Writer writer(head.root, records);
+    head = ProjectDocument();
+    writer.write(sink);
+    if (!check.finish(error))
         return false;
-    if (!writer.write([&file, error](const char *data, qsizetype size) { return file.write(data, size, error); }))
-        return false;
-    // The pool threads that built and wrote the document freed it into their own memory arenas, where other
+    if (!fileFine)
+        return fail(error, fileProblem);
+    // The pool threads that built and wrote the records freed them into their own memory arenas, where other
     // threads would not use it again; it is handed back to the system while the file is committed.
     bool committed = false;
     SideBySide::forEach(2, [&](qsizetype part) {

@@ -37,6 +37,11 @@ QString textOf(const QJsonObject &object, const QString &key) {
     return object.value(key).toString();
 }
 
+ElementSource elementsOf(const QJsonObject &root, const QString &key) {
+    const QJsonArray elements = arrayOf(root, key);
+    return ElementSource{elements.size(), [elements](qsizetype i) { return elements.at(i); }};
+}
+
 bool atLeast(const Indexes &indexes, int minor) {
     return formatVersionAtLeast(indexes.formatVersion, minor);
 }
@@ -252,108 +257,229 @@ bool requireArrayField(const QJsonObject &object, const QString &key, QString *e
     return true;
 }
 
-bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey, QSet<QString> *recordIds,
-                              QList<ProjectRecordReference> *references, QString *error) {
-    if (error)
-        error->clear();
-    // The elements of each record's lists are looked at side by side; a record's problem there counts where the
-    // record's own checks end.
-    const bool layers = arrayKey == QLatin1String("layers");
-    std::vector<char> elementsFine(static_cast<size_t>(records.size()), 1);
-    std::vector<QString> elementProblems(static_cast<size_t>(records.size()));
-    SideBySide::forEach(records.size(), [&](qsizetype i) {
-        const QJsonValue entry = records.at(i);
-        if (entry.isObject())
-            elementsFine[size_t(i)] = validateRecordElements(
-                entry.toObject(), QStringLiteral("%1[%2]").arg(arrayKey).arg(i), layers, &elementProblems[size_t(i)]);
-    });
+namespace {
+
+// The checks of one photo or layer record that read it alone: those met before its id is compared with the ids of
+// the records before it (its calibration and its id), and those met after (its data, the types of its lists and
+// references, and the elements of its lists). Empty texts when it passes.
+struct RecordProblems {
+    QString beforeIdentity;
+    QString afterIdentity;
+};
+
+RecordProblems examineRecordAlone(const QJsonObject &record, const QString &label, bool layer) {
+    RecordProblems problems;
+    if (record.contains(QLatin1String("directional_calibration"))) {
+        const QJsonValue calibration = record.value(QLatin1String("directional_calibration"));
+        ProjectImage scratch;
+        if (!calibration.isObject() || !readDirectionalCalibration(&scratch, calibration.toObject())) {
+            problems.beforeIdentity = QStringLiteral("Invalid directional calibration in ") + label;
+            return problems;
+        }
+    }
+    const QJsonValue idValue = record.value(QLatin1String("id"));
+    if (!idValue.isString() || idValue.toString().trimmed().isEmpty()) {
+        problems.beforeIdentity = QStringLiteral("Project record '%1' has no valid ID.").arg(label);
+        return problems;
+    }
+
+    QString *after = &problems.afterIdentity;
+    if (record.contains(QLatin1String("data")) && !record.value(QLatin1String("data")).isString()) {
+        fail(after, QStringLiteral("Project field '%1.data' must be a string.").arg(label));
+        return problems;
+    }
+    for (const QString &key : recordArrayKeys()) {
+        if (record.contains(key) && !record.value(key).isArray()) {
+            fail(after, QStringLiteral("Project field '%1.%2' must be an array.").arg(label, key));
+            return problems;
+        }
+    }
+    for (const QString &key : recordReferenceKeys()) {
+        if (record.contains(key) && !record.value(key).isString()) {
+            fail(after, QStringLiteral("Project field '%1.%2' must be a string.").arg(label, key));
+            return problems;
+        }
+    }
+    validateRecordElements(record, label, layer, after);
+    return problems;
+}
+
+// The references of a record that name another one.
+void collectReferences(const QJsonObject &record, const QString &label, QList<ProjectRecordReference> *references) {
+    for (const QString &key : recordReferenceKeys()) {
+        const QJsonValue value = record.value(key);
+        if (value.isString() && !value.toString().isEmpty())
+            references->append(ProjectRecordReference{label + QLatin1Char('.') + key, value.toString()});
+    }
+}
+
+// The records of one array in order, with what each showed on its own: the first problem of all.
+bool takeRecords(const QJsonArray &records, const QString &arrayKey, const std::vector<RecordProblems> &problems,
+                 QSet<QString> *recordIds, QList<ProjectRecordReference> *references, QString *error) {
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString label = QStringLiteral("%1[%2]").arg(arrayKey).arg(i);
         const QJsonValue entry = records.at(i);
         if (!entry.isObject())
             return fail(error, QStringLiteral("Project record '%1' must be an object.").arg(label));
+        const RecordProblems &found = problems[size_t(i)];
+        if (!found.beforeIdentity.isEmpty())
+            return fail(error, found.beforeIdentity);
         const QJsonObject record = entry.toObject();
-
-        if (record.contains(QLatin1String("directional_calibration"))) {
-            const QJsonValue calibration = record.value(QLatin1String("directional_calibration"));
-            ProjectImage scratch;
-            if (!calibration.isObject() || !readDirectionalCalibration(&scratch, calibration.toObject()))
-                return fail(error, QStringLiteral("Invalid directional calibration in ") + label);
-        }
-
-        const QJsonValue idValue = record.value(QLatin1String("id"));
-        if (!idValue.isString() || idValue.toString().trimmed().isEmpty())
-            return fail(error, QStringLiteral("Project record '%1' has no valid ID.").arg(label));
-        const QString id = idValue.toString();
+        const QString id = record.value(QLatin1String("id")).toString();
         if (recordIds->contains(id))
             return fail(error, QStringLiteral("Project contains duplicate ID '%1'.").arg(id));
         recordIds->insert(id);
-
-        if (record.contains(QLatin1String("data")) && !record.value(QLatin1String("data")).isString())
-            return fail(error, QStringLiteral("Project field '%1.data' must be a string.").arg(label));
-        for (const QString &key : recordArrayKeys()) {
-            if (record.contains(key) && !record.value(key).isArray())
-                return fail(error, QStringLiteral("Project field '%1.%2' must be an array.").arg(label, key));
-        }
-        for (const QString &key : recordReferenceKeys()) {
-            if (!record.contains(key))
-                continue;
-            const QJsonValue value = record.value(key);
-            if (!value.isString())
-                return fail(error, QStringLiteral("Project field '%1.%2' must be a string.").arg(label, key));
-            if (!value.toString().isEmpty())
-                references->append(ProjectRecordReference{label + QLatin1Char('.') + key, value.toString()});
-        }
-        if (!elementsFine[size_t(i)])
-            return fail(error, elementProblems[size_t(i)]);
+        if (!found.afterIdentity.isEmpty())
+            return fail(error, found.afterIdentity);
+        collectReferences(record, label, references);
     }
     return true;
 }
 
-bool validateProjectDocument(const QJsonObject &root, QString *error) {
+} // namespace
+
+const QStringList &recordObjectListKeys() {
+    static const QStringList keys = {
+        QStringLiteral("copper_areas"),     QStringLiteral("detected_components"),
+        QStringLiteral("mechanical_holes"), QStringLiteral("pads"),
+        QStringLiteral("traces"),           QStringLiteral("vias"),
+    };
+    return keys;
+}
+
+bool validateImageRecordArray(const QJsonArray &records, const QString &arrayKey, QSet<QString> *recordIds,
+                              QList<ProjectRecordReference> *references, QString *error) {
     if (error)
         error->clear();
+    const bool layers = arrayKey == QLatin1String("layers");
+    std::vector<RecordProblems> problems(static_cast<size_t>(records.size()));
+    SideBySide::forEach(records.size(), [&](qsizetype i) {
+        const QJsonValue entry = records.at(i);
+        if (entry.isObject())
+            problems[size_t(i)] =
+                examineRecordAlone(entry.toObject(), QStringLiteral("%1[%2]").arg(arrayKey).arg(i), layers);
+    });
+    return takeRecords(records, arrayKey, problems, recordIds, references, error);
+}
+
+struct ProjectDocumentCheck::State {
+    QJsonObject head;
     Indexes indexes;
-    const ReleaseOnPool release(indexes);
+    bool headFine = false;
+    QString headProblem;
+    std::vector<RecordProblems> photoProblems;
+    std::vector<RecordProblems> layerProblems;
+    std::optional<PictureExtents> pictures;
+    std::vector<LayerFindings> layerContents;
+    QHash<QString, ElementSource> lists;
+    bool beforeContentsChecked = false;
+    bool beforeContentsFine = false;
+    QString beforeContentsProblem;
+    // Declared last, so that it hands the indexes over before anything else is freed.
+    ReleaseOnPool release{indexes};
+};
 
-    if (!validateFormatVersion(root, &indexes, error))
-        return false;
-
-    std::optional<ManufacturerRules> rules;
-    if (!readManufacturerRules(root, &rules, error))
-        return false;
-
-    if (!validateSolderMask(root, indexes, error))
-        return false;
-
-    if (!root.value(QLatin1String("passport")).isObject())
-        return fail(error, QStringLiteral("Project passport is missing or invalid."));
-    if (root.contains(QLatin1String("workspace")) && !root.value(QLatin1String("workspace")).isObject())
-        return fail(error, QStringLiteral("Project workspace state must be an object."));
-
-    if (!requireArrayField(root, QStringLiteral("images"), error))
-        return false;
-    if (!requireOptionalArray(root, indexes, QStringLiteral("layers"), error))
-        return false;
-    if (!validateImageRecordArray(arrayOf(root, QStringLiteral("images")), QStringLiteral("images"), &indexes.recordIds,
-                                  &indexes.references, error) ||
-        !validateImageRecordArray(arrayOf(root, QStringLiteral("layers")), QStringLiteral("layers"), &indexes.recordIds,
-                                  &indexes.references, error))
-        return false;
-
-    for (const ProjectRecordReference &reference : std::as_const(indexes.references)) {
-        if (!indexes.recordIds.contains(reference.targetId))
-            return fail(error, QStringLiteral("Project reference '%1' points to missing ID '%2'.")
-                                   .arg(reference.name, reference.targetId));
-    }
-
-    for (const char *key : {"component_instances", "via_links", "patterns", "measurements"}) {
-        if (!requireOptionalArray(root, indexes, QLatin1String(key), error))
+ProjectDocumentCheck::ProjectDocumentCheck(const QJsonObject &head) : m(std::make_unique<State>()) {
+    m->head = head;
+    Indexes &indexes = m->indexes;
+    QString *error = &m->headProblem;
+    m->headFine = [&] {
+        if (!validateFormatVersion(head, &indexes, error))
             return false;
-    }
+        std::optional<ManufacturerRules> rules;
+        if (!readManufacturerRules(head, &rules, error))
+            return false;
+        if (!validateSolderMask(head, indexes, error))
+            return false;
+        if (!head.value(QLatin1String("passport")).isObject())
+            return fail(error, QStringLiteral("Project passport is missing or invalid."));
+        if (head.contains(QLatin1String("workspace")) && !head.value(QLatin1String("workspace")).isObject())
+            return fail(error, QStringLiteral("Project workspace state must be an object."));
+        return requireArrayField(head, QStringLiteral("images"), error) &&
+               requireOptionalArray(head, indexes, QStringLiteral("layers"), error);
+    }();
+    if (!m->headFine)
+        return;
+    m->photoProblems.resize(size_t(arrayOf(head, QStringLiteral("images")).size()));
+    const qsizetype layers = arrayOf(head, QStringLiteral("layers")).size();
+    m->layerProblems.resize(size_t(layers));
+    m->layerContents.resize(size_t(layers));
+    m->pictures.emplace(head);
+}
 
-    if (!validateLayerKindsAndUnderlays(root, &indexes, error))
+ProjectDocumentCheck::~ProjectDocumentCheck() = default;
+
+void ProjectDocumentCheck::takeListFrom(const QString &key, qsizetype count,
+                                        const std::function<QJsonValue(qsizetype)> &element) {
+    m->lists.insert(key, ElementSource{count, element});
+}
+
+bool ProjectDocumentCheck::readsRecords() const {
+    return m->headFine;
+}
+
+int ProjectDocumentCheck::recordParts(bool layer) {
+    return layer ? 1 + kLayerPartCount : 1;
+}
+
+void ProjectDocumentCheck::examineRecordPart(bool layer, qsizetype index, int part, const QJsonObject &record) {
+    std::vector<RecordProblems> &problems = layer ? m->layerProblems : m->photoProblems;
+    if (!m->headFine || index < 0 || index >= qsizetype(problems.size()) || part < 0 || part >= recordParts(layer))
+        return;
+    if (part == 0) {
+        const QString label =
+            QStringLiteral("%1[%2]").arg(layer ? QStringLiteral("layers") : QStringLiteral("images")).arg(index);
+        problems[size_t(index)] = examineRecordAlone(record, label, layer);
+        return;
+    }
+    examineLayerPart(record, LayerPart(part - 1), *m->pictures, m->indexes, &m->layerContents[size_t(index)]);
+}
+
+void ProjectDocumentCheck::examineRecord(bool layer, qsizetype index, const QJsonObject &record) {
+    SideBySide::forEach(recordParts(layer),
+                        [&](qsizetype part) { examineRecordPart(layer, index, int(part), record); });
+}
+
+bool ProjectDocumentCheck::passesBeforeLayerContents(QString *error) {
+    if (!m->headFine)
+        return fail(error, m->headProblem);
+    if (!m->beforeContentsChecked) {
+        m->beforeContentsChecked = true;
+        const QJsonObject &root = m->head;
+        Indexes &indexes = m->indexes;
+        QString *problem = &m->beforeContentsProblem;
+        m->beforeContentsFine = [&] {
+            if (!takeRecords(arrayOf(root, QStringLiteral("images")), QStringLiteral("images"), m->photoProblems,
+                             &indexes.recordIds, &indexes.references, problem) ||
+                !takeRecords(arrayOf(root, QStringLiteral("layers")), QStringLiteral("layers"), m->layerProblems,
+                             &indexes.recordIds, &indexes.references, problem))
+                return false;
+            for (const ProjectRecordReference &reference : std::as_const(indexes.references)) {
+                if (!indexes.recordIds.contains(reference.targetId))
+                    return fail(problem, QStringLiteral("Project reference '%1' points to missing ID '%2'.")
+                                             .arg(reference.name, reference.targetId));
+            }
+            for (const char *key : {"component_instances", "via_links", "patterns", "measurements"}) {
+                if (!requireOptionalArray(root, indexes, QLatin1String(key), problem))
+                    return false;
+            }
+            return validateLayerKindsAndUnderlays(root, &indexes, problem);
+        }();
+    }
+    return m->beforeContentsFine || fail(error, m->beforeContentsProblem);
+}
+
+bool ProjectDocumentCheck::finish(QString *error) {
+    if (error)
+        error->clear();
+    if (!passesBeforeLayerContents(error))
         return false;
+    const QJsonObject &root = m->head;
+    Indexes &indexes = m->indexes;
+    const auto list = [&](const QString &key) {
+        const auto given = m->lists.constFind(key);
+        return given != m->lists.cend() ? given.value() : elementsOf(root, key);
+    };
 
     // The placed components and the layer contents write different indexes and read none of each other's, and
     // so do the patterns with the measurements, the VIA links and the connections after them.
@@ -366,7 +492,9 @@ bool validateProjectDocument(const QJsonObject &root, QString *error) {
                     return fail(problem, QStringLiteral("Project field 'electrical_connections' must be an array."));
                 return true;
             },
-            [&](QString *problem) { return validateLayerContents(root, &indexes, problem); },
+            [&](QString *problem) {
+                return takeLayerContents(root, *m->pictures, m->layerContents, &indexes, problem);
+            },
         },
         error);
     if (!first)
@@ -376,12 +504,40 @@ bool validateProjectDocument(const QJsonObject &root, QString *error) {
             [&](QString *problem) {
                 return validatePatterns(root, &indexes, problem) && validateMeasurements(root, &indexes, problem);
             },
-            [&](QString *problem) { return validateViaLinks(root, &indexes, problem); },
-            [&](QString *problem) { return validateElectricalConnections(root, &indexes, problem); },
+            [&](QString *problem) { return validateViaLinks(list(QStringLiteral("via_links")), &indexes, problem); },
+            [&](QString *problem) {
+                return validateElectricalConnections(list(QStringLiteral("electrical_connections")), &indexes, problem);
+            },
         },
         error);
     if (!second)
         return false;
 
     return validateWorkspace(root, indexes, error);
+}
+
+bool validateProjectDocument(const QJsonObject &root, QString *error) {
+    if (error)
+        error->clear();
+    ProjectDocumentCheck check(root);
+    if (check.readsRecords()) {
+        const QJsonArray photos = arrayOf(root, QStringLiteral("images"));
+        const QJsonArray layers = arrayOf(root, QStringLiteral("layers"));
+        // Each record on its own first, side by side; the contents of the layers only once every record and
+        // reference passed.
+        SideBySide::forEach(photos.size() + layers.size(), [&](qsizetype i) {
+            const bool layer = i >= photos.size();
+            const qsizetype index = layer ? i - photos.size() : i;
+            const QJsonValue entry = layer ? layers.at(index) : photos.at(index);
+            if (entry.isObject())
+                check.examineRecordPart(layer, index, 0, entry.toObject());
+        });
+        if (check.passesBeforeLayerContents(nullptr)) {
+            SideBySide::forEach(layers.size() * kLayerPartCount, [&](qsizetype task) {
+                check.examineRecordPart(true, task / kLayerPartCount, 1 + int(task % kLayerPartCount),
+                                        layers.at(task / kLayerPartCount).toObject());
+            });
+        }
+    }
+    return check.finish(error);
 }

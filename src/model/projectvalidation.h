@@ -6,6 +6,10 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 
 // Whether a parsed project document may be accepted. Every check reports only the first problem, as one
 // English sentence, into an optional error text that it clears first; nothing else is changed.
@@ -20,6 +24,43 @@ struct ProjectRecordReference {
 // The whole document: format version and version gates, the shape of every record array, identities and
 // every reference between records.
 bool validateProjectDocument(const QJsonObject &root, QString *error = nullptr);
+
+// The object lists of a photo or layer record that a document's head may leave out ("traces", "vias", ...).
+const QStringList &recordObjectListKeys();
+
+// validateProjectDocument for a document met record by record, so that a writer never holds all of its records
+// at once: the head is the document in which the records of "images" and "layers" may lack their object lists,
+// and each record is then examined whole. The verdict and the problem reported are those of
+// validateProjectDocument on the whole document.
+class ProjectDocumentCheck {
+public:
+    explicit ProjectDocumentCheck(const QJsonObject &head);
+    ~ProjectDocumentCheck();
+    ProjectDocumentCheck(const ProjectDocumentCheck &) = delete;
+    ProjectDocumentCheck &operator=(const ProjectDocumentCheck &) = delete;
+
+    // False when the document is refused before its records are looked at (finish says why).
+    bool readsRecords() const;
+    // The parts a record is examined in: each may be examined on its own thread, and so may other records.
+    static int recordParts(bool layer);
+    // One part of record `index` of "layers" (layer) or "images", given whole; every part of every object record of
+    // the head must be examined once before finish.
+    void examineRecordPart(bool layer, qsizetype index, int part, const QJsonObject &record);
+    // Every part of one record, side by side.
+    void examineRecord(bool layer, qsizetype index, const QJsonObject &record);
+    // The elements of "electrical_connections" or "via_links", which the head holds empty, made again one by one (from
+    // several threads at once) when they are checked.
+    void takeListFrom(const QString &key, qsizetype count, const std::function<QJsonValue(qsizetype)> &element);
+    // The first problem.
+    bool finish(QString *error = nullptr);
+
+private:
+    friend bool validateProjectDocument(const QJsonObject &root, QString *error);
+    // The checks up to the contents of the layers (which need only the records' own parts examined).
+    bool passesBeforeLayerContents(QString *error);
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // True when the key is absent or holds an array.
 bool requireArrayField(const QJsonObject &object, const QString &key, QString *error = nullptr);

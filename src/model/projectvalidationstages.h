@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 // The stages of validateProjectDocument that look inside records, with the indexes that one validation run
 // builds as it goes. Each stage stops at its first problem and returns false with that message.
 namespace ProjectValidation {
@@ -42,6 +45,14 @@ struct Indexes {
     QSet<QString> connectionIds;
 };
 
+// The elements of one list of the document: those of its array, or made one by one (from several threads at once)
+// where the head holds the list empty.
+struct ElementSource {
+    qsizetype count = 0;
+    std::function<QJsonValue(qsizetype)> at;
+};
+ElementSource elementsOf(const QJsonObject &root, const QString &key);
+
 bool fail(QString *error, const QString &message);
 // The array, object or text of a key, or an empty one when the key holds another type.
 QJsonArray arrayOf(const QJsonObject &object, const QString &key);
@@ -51,9 +62,6 @@ bool atLeast(const Indexes &indexes, int minor);
 
 // Layer kinds, then the photo underlays of the layers.
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error);
-// Mechanical holes, the object indexes of every layer (object ids unique within a layer), the sizes of the
-// objects, and copper areas.
-bool validateLayerContents(const QJsonObject &root, Indexes *indexes, QString *error);
 // The pictures the objects of each layer are measured against.
 class PictureExtents {
 public:
@@ -76,6 +84,26 @@ private:
     QHash<QString, Picture> m_pictures;
     double m_largestWithBytes = 0.0;
 };
+// What one layer adds to the indexes, found part by part from the layer record whole (with its object lists):
+// mechanical holes, the object ids of each kind (unique within the layer), the sizes of the objects and the
+// copper areas. Each part stops at its first problem; the parts of one layer may be looked at side by side.
+enum LayerPart { Holes, Traces, Pads, Vias, Sizes, Areas, kLayerPartCount };
+struct LayerFindings {
+    QHash<QString, int> traceSegments;
+    QSet<QString> padIds;
+    QHash<QString, QString> viaLinkIds;
+    QSet<QString> linkedViaIds;
+    QSet<QString> copperAreaIds; // voids excluded
+    bool ok[kLayerPartCount] = {true, true, true, true, true, true};
+    QString error[kLayerPartCount];
+};
+void examineLayerPart(const QJsonObject &layer, LayerPart part, const PictureExtents &pictures, const Indexes &indexes,
+                      LayerFindings *found);
+// The pictures' sizes, then the findings of every layer of the document (its heads suffice) in layer order, into the
+// indexes, up to the first problem.
+bool takeLayerContents(const QJsonObject &head, const PictureExtents &pictures, std::vector<LayerFindings> &findings,
+                       Indexes *indexes, QString *error);
+
 // The points of the layer's traces, and the widths, radii and sizes of its traces, pads and VIAs: each a finite
 // number and, in magnitude, neither more than a board can be nor beyond the diagonal of the layer's picture
 // (extentPixels; 0 for none).
@@ -83,7 +111,7 @@ bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, doubl
 bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *error);
-bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error);
-bool validateElectricalConnections(const QJsonObject &root, Indexes *indexes, QString *error);
+bool validateViaLinks(const ElementSource &entries, Indexes *indexes, QString *error);
+bool validateElectricalConnections(const ElementSource &entries, Indexes *indexes, QString *error);
 
 } // namespace ProjectValidation

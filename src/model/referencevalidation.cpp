@@ -243,9 +243,7 @@ bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *er
     return true;
 }
 
-bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error) {
-    const QJsonArray entries = arrayOf(root, QStringLiteral("via_links"));
-
+bool validateViaLinks(const ElementSource &entries, Indexes *indexes, QString *error) {
     // Each link is read, and its stack and members checked against the layers, side by side; what links share is
     // checked in order.
     const auto examine = [&](qsizetype i, LinkFindings &found) {
@@ -282,8 +280,8 @@ bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error)
         }
     };
     // A link joins at least two VIAs.
-    indexes->viaLinkRecordIds.reserve(entries.size());
-    indexes->viaViewKeys.reserve(2 * entries.size());
+    indexes->viaLinkRecordIds.reserve(entries.count);
+    indexes->viaViewKeys.reserve(2 * entries.count);
     const auto take = [&](const LinkFindings &found) {
         if (!found.read)
             return fail(error, found.error);
@@ -311,7 +309,7 @@ bool validateViaLinks(const QJsonObject &root, Indexes *indexes, QString *error)
         }
         return true;
     };
-    return inBlocks<LinkFindings>(entries.size(), examine, take);
+    return inBlocks<LinkFindings>(entries.count, examine, take);
 }
 
 } // namespace ProjectValidation

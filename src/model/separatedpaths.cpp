@@ -5,30 +5,53 @@
 #include "projectimage.h"
 
 QPainterPath separatedPath(const QPainterPath &path) {
+    return separatedPath(path, path.fillRule());
+}
+
+QPainterPath separatedPath(const QPainterPath &path, Qt::FillRule rule) {
     if (path.elementCount() == 0)
         return QPainterPath();
     if (path.isEmpty()) {
         // A lone start point, which addPath would drop.
         QPainterPath start(QPointF(path.elementAt(0).x, path.elementAt(0).y));
-        start.setFillRule(path.fillRule());
+        start.setFillRule(rule);
         return start;
     }
     QPainterPath copy;
-    copy.setFillRule(path.fillRule());
+    copy.setFillRule(rule);
     copy.addPath(path);
     return copy;
 }
 
 void separateCopperAreaPaths(QList<ProjectImage> &layers) {
-    for (ProjectImage &layer : layers) {
-        if (layer.copperAreas().isEmpty())
+    separateCopperAreaPaths(layers, copperAreaFillRules(layers));
+}
+
+CopperAreaFillRules copperAreaFillRules(const QList<ProjectImage> &layers) {
+    CopperAreaFillRules rules;
+    rules.reserve(layers.size());
+    for (const ProjectImage &layer : layers) {
+        rules.append(QList<std::pair<Qt::FillRule, Qt::FillRule>>());
+        for (const CopperArea &area : layer.copperAreas())
+            rules.last().append({area.fill_path.fillRule(), area.precise_outline_path.fillRule()});
+    }
+    return rules;
+}
+
+void separateCopperAreaPaths(QList<ProjectImage> &layers, const CopperAreaFillRules &rules) {
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        if (std::as_const(layers).at(i).copperAreas().isEmpty())
             continue;
-        QList<CopperArea> areas = layer.copperAreas();
-        for (CopperArea &area : areas) {
-            area.fill_path = separatedPath(area.fill_path);
-            area.precise_outline_path = separatedPath(area.precise_outline_path);
+        QList<CopperArea> areas = std::as_const(layers).at(i).copperAreas();
+        const QList<std::pair<Qt::FillRule, Qt::FillRule>> known = rules.value(i);
+        for (qsizetype j = 0; j < areas.size(); ++j) {
+            CopperArea &area = areas[j];
+            const bool ruled = j < known.size();
+            area.fill_path = separatedPath(area.fill_path, ruled ? known.at(j).first : area.fill_path.fillRule());
+            area.precise_outline_path = separatedPath(
+                area.precise_outline_path, ruled ? known.at(j).second : area.precise_outline_path.fillRule());
         }
-        layer.setCopperAreas(areas);
+        layers[i].setCopperAreas(areas);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPainterPath>
 
+#include <utility>
+
 class CADProject;
 class ProjectImage;
 
@@ -12,10 +14,22 @@ class ProjectImage;
 
 // The same elements and fill rule in data of its own.
 QPainterPath separatedPath(const QPainterPath &path);
+// The same elements with the given fill rule, in data of its own.
+QPainterPath separatedPath(const QPainterPath &path, Qt::FillRule rule);
 
 // Separates the fill and precise outline paths of every copper area of the layers. Only the layers that hold
 // copper areas are touched; everything else stays shared.
 void separateCopperAreaPaths(QList<ProjectImage> &layers);
+
+// The fill rules of every copper area's fill and precise outline paths, by layer and area. A fill rule is kept
+// beside what a path computes on first use, so it is read on the thread that uses the paths.
+using CopperAreaFillRules = QList<QList<std::pair<Qt::FillRule, Qt::FillRule>>>;
+CopperAreaFillRules copperAreaFillRules(const QList<ProjectImage> &layers);
+
+// Separates the paths as separateCopperAreaPaths does, but on the thread that is handed the copy: it only reads the
+// paths' elements, which nothing writes while they are shared, and takes the fill rules read beforehand on the
+// thread that uses them (for the layers and areas the rules name; any others are separated as they are).
+void separateCopperAreaPaths(QList<ProjectImage> &layers, const CopperAreaFillRules &rules);
 
 // The one way to hand a project to another thread: a copy whose lists stay implicitly shared (their counts are
 // atomic and every write detaches) and whose copper areas' painter paths are its own.

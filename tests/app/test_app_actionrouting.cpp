@@ -113,7 +113,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
                 prompts().addAnswer(value);
         };
     };
-    auto selectTrace = [this] { canvas().setSelectedObject(1, 0); };
+    auto selectTrace = [this] { canvas().setSelectedObject(ObjectKind::Trace, 0); };
     // The precise fit opens its dialog in the mode of the action (cancelled by the script).
     auto fitDialog = [this](const char *title) {
         return [this, title] {
@@ -224,7 +224,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         {a.linearArray, nullptr, answered()},
         {a.rectangularArray, nullptr, answered()},
         {a.circularArray, nullptr, answered()},
-        {a.moveObject, [this] { canvas().setSelectedObject(1, 0); }, tool(12)},
+        {a.moveObject, [this] { canvas().setSelectedObject(ObjectKind::Trace, 0); }, tool(12)},
         {a.moveTraceNode, nullptr, tool(13)},
         {a.traceCorners, selectTrace,
          [this] {
@@ -346,8 +346,7 @@ void TestAppActionRouting::placeViaOffersTheDrillInsideTheCopper() {
     options.recoveryFolder = fixture.recoveryFolder();
     std::unique_ptr<MainWindowContext> owned = buildMainWindow(*qApp, options);
     MainWindowContext &ctx = *owned;
-    *ctx.project = board();
-    beginProjectSession(ctx, QString());
+    beginProjectSession(ctx, QString(), board());
     QVERIFY(switchActiveLayerById(ctx, QStringLiteral("cad_top"), true));
 
     recording.addAnswer(copper);

@@ -147,8 +147,7 @@ private:
         return layer ? layer->distanceMillimeters(QPointF(from, 40), QPointF(to, 40)) : -1.0;
     }
     void show(const CADProject &contents, const QString &id, bool isLayer) {
-        *context().project = contents;
-        beginProjectSession(context(), QString());
+        beginProjectSession(context(), QString(), contents);
         ProjectWorkspace::refreshProjectTree(context());
         QVERIFY(switchActiveLayerById(context(), id, isLayer));
     }
@@ -561,6 +560,33 @@ void TestAppDerivedLayers::layerInfoTable() {
     QCOMPARE(table->item(17, 0)->text(), QStringLiteral("Fine rotation"));
     QCOMPARE(table->item(17, 1)->text(), QStringLiteral("+2.250 degrees"));
     QVERIFY(!(table->item(17, 1)->flags() & Qt::ItemIsEditable));
+
+    // Shown again after an edit: the count that changed is new, the rest stays as it was.
+    const auto rowOf = [table](const QString &property) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == property)
+                return row;
+        }
+        return -1;
+    };
+    const int traces = rowOf(QStringLiteral("Traces"));
+    QVERIFY(traces >= 0);
+    QCOMPARE(table->item(traces, 1)->text(), QStringLiteral("0"));
+    QTableWidgetItem *source = table->item(0, 1);
+    CADTrace trace;
+    trace.id = QStringLiteral("t1");
+    cad.setTraces({trace});
+    showLayerInfo(context(), &cad);
+    QCOMPARE(table->item(traces, 1)->text(), QStringLiteral("1"));
+    QCOMPARE(table->item(0, 1), source);
+    // A record with fewer rows leaves none of the longer one behind.
+    showNoLayerInfo(context());
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("None"));
+    showLayerInfo(context(), &cad);
+    QCOMPARE(table->rowCount(), 36);
+    QCOMPARE(table->item(traces, 1)->text(), QStringLiteral("1"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("<i>board</i>.jpg"));
 }
 
 void TestAppDerivedLayers::calibrationChangeReachesGroup() {

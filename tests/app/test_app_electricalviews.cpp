@@ -137,8 +137,7 @@ void AppElectricalViewsTest::cleanup() {
 }
 
 void AppElectricalViewsTest::open(CADProject project) {
-    *context().project = std::move(project);
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), std::move(project));
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad"), true));
 }
 
@@ -251,7 +250,7 @@ void AppElectricalViewsTest::rebuildFinishedHighlightsPendingVia() {
         {connection(QStringLiteral("net_lonely"), Electrical::kObjectTrace, QStringLiteral("cad"), QStringLiteral("t1"),
                     Electrical::kObjectVia, QStringLiteral("cad"), QStringLiteral("lonely"))});
     open(std::move(project));
-    canvas()->setSelectedObject(0, -1);
+    canvas()->setSelectedObject(std::nullopt, -1);
     context().session->electricalViews.pendingViaLayerId = QStringLiteral("cad");
     context().session->electricalViews.pendingViaId = QStringLiteral("lonely");
     onConnectivityRebuildFinished(context(), true);

@@ -92,16 +92,16 @@ private:
             canvas->startViaPlacement();
             clickAt(canvas, QPointF(80, 80));
         } else if (kind == QLatin1String("pad deleted")) {
-            canvas->setSelectedObject(2, 0);
+            canvas->setSelectedObject(ObjectKind::Pad, 0);
             QVERIFY(canvas->commitDelete());
         } else if (kind == QLatin1String("trace deleted")) {
-            canvas->setSelectedObject(1, 0);
+            canvas->setSelectedObject(ObjectKind::Trace, 0);
             QVERIFY(canvas->commitDelete());
         } else if (kind == QLatin1String("VIA deleted")) {
-            canvas->setSelectedObject(3, 0);
+            canvas->setSelectedObject(ObjectKind::Via, 0);
             QVERIFY(canvas->commitDelete());
         } else if (kind == QLatin1String("trace widened")) {
-            canvas->setSelectedObject(1, 0);
+            canvas->setSelectedObject(ObjectKind::Trace, 0);
             for (int i = 0; i < 3; ++i)
                 context.properties.size->stepUp();
             QVERIFY(propertiesPanelRebuildPending(context));
@@ -252,9 +252,9 @@ void TestAppLayerEdits::nothingIsFollowedDuringASwitchAMoveOrADraft() {
     QVERIFY(nothingRan());
 
     // A move being dragged.
-    canvas->setSelectedObject(1, 0);
+    canvas->setSelectedObject(ObjectKind::Trace, 0);
     canvas->startMoveSelection();
-    QVERIFY(canvas->layerEditor().beginObjectMove(1, 0, QPointF(50, 20)));
+    QVERIFY(canvas->layerEditor().beginObjectMove(ObjectKind::Trace, 0, QPointF(50, 20)));
     QVERIFY(canvas->layerEditor().dragObject(QPointF(55, 25)));
     canvas->notifyLayerModified();
     QVERIFY(nothingRan());
@@ -276,7 +276,7 @@ void TestAppLayerEdits::editsCountAsProjectChanges() {
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
     QCOMPARE(context.session->changeCount, before);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_top"), true));
-    context.canvas->setSelectedObject(2, 0);
+    context.canvas->setSelectedObject(ObjectKind::Pad, 0);
     QVERIFY(context.canvas->commitDelete());
     QVERIFY(context.session->changeCount > before);
 }
@@ -318,7 +318,7 @@ void TestAppLayerEdits::removedMasterViaEndsTheAlignment() {
     QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
              qPrintable(error));
 
-    context.canvas->setSelectedObject(3, 0);
+    context.canvas->setSelectedObject(ObjectKind::Via, 0);
     QVERIFY(context.canvas->commitDelete());
     QVERIFY(!session.isActive());
     QCOMPARE(context.window->statusBar()->currentMessage(),
@@ -329,7 +329,7 @@ void TestAppLayerEdits::removedTargetViaIsDropped() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, groupedBoard());
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
-    context.canvas->setSelectedObject(3, 0);
+    context.canvas->setSelectedObject(ObjectKind::Via, 0);
     ViaAlignmentSession &session = context.session->electricalViews.viaAlignment;
     QString error;
     QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),

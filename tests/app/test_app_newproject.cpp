@@ -19,7 +19,6 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 using namespace ProjectFileFixtures;
@@ -204,29 +203,26 @@ void TestAppNewProject::replacedProjectLeavesNoSnapshotToOffer() {
 
     // A snapshot of the open project is still being written when a new project replaces its file.
     context.project->setModel(QStringLiteral("old work"));
-    const CADProject copy = *context.project;
+    context.markProjectChanged();
     QSemaphore proceed;
-    QFuture<ProjectRecovery::SnapshotResult> job = QtConcurrent::run([&proceed, copy, file, folder] {
+    context.recoverySnapshotTask = [&proceed](CADProject project, const QString &projectPath,
+                                              const QString &snapshotFolder) {
         proceed.acquire();
-        return runRecoverySnapshotTask(copy, file, folder);
-    });
-    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
-    context.snapshotWatcher->setFuture(job);
-    context.snapshotProjectPath = file;
-    context.snapshotSessionId = context.session->id;
-    context.snapshotSaveGeneration = context.session->saveGeneration;
+        return runRecoverySnapshotTask(std::move(project), projectPath, snapshotFolder);
+    };
+    startRecoverySnapshot(context);
+    QVERIFY(recoverySnapshotRunning(context));
 
     NewProjectDialog dialog(context, context.window.get());
     dialog.findChild<QLineEdit *>(QStringLiteral("projectNameEdit"))->setText(QStringLiteral("Board"));
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     QVERIFY(dialog.createProject());
     proceed.release();
-    QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!recoverySnapshotRunning(context), 10000);
     QCoreApplication::processEvents();
     // The replaced project's work is not offered as newer work of the new one.
     QVERIFY(!ProjectRecovery::checkForNewerSnapshot(file, folder).available);
     QVERIFY(!QFileInfo::exists(ProjectRecovery::snapshotPath(file, folder)));
-    QVERIFY(context.discardedSnapshotPaths.isEmpty());
 }
 
 void TestAppNewProject::unwritableFolderKeepsTheDialogOpen() {

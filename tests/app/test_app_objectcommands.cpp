@@ -104,7 +104,7 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     // Queued background work must not later overwrite what the move rebuilt.
     context.connectivityRebuild->enqueueCommit(project);
     QVERIFY(context.connectivityRebuild->commitOutstanding());
-    context.canvas->setSelectedObject(2, 0);
+    context.canvas->setSelectedObject(ObjectKind::Pad, 0);
 
     fixture.prompts.addAnswer(QStringLiteral("CAD BOTTOM"));
     moveSmdPadToLayer(context, project.findLayer(QStringLiteral("cad_top")), 0);
@@ -121,7 +121,7 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     CADProject rebuilt = project;
     Electrical::rebuildAll(rebuilt);
     QCOMPARE(project.electricalConnections(), rebuilt.electricalConnections());
-    QCOMPARE(context.canvas->selectedObjectKind(), 0);
+    QCOMPARE(context.canvas->selectedObjectKind(), std::nullopt);
 
     // Undo puts the pad back where it was and nowhere else; redo moves it again.
     QVERIFY(context.actions.undo->isEnabled());

@@ -65,7 +65,7 @@ void TestAppPlainText::projectTextsStayPlain() {
     QVERIFY(context.window->statusBar()->currentMessage().contains(kMarkupName));
 
     // The Properties dock.
-    context.canvas->setSelectedObject(1, 0);
+    context.canvas->setSelectedObject(ObjectKind::Trace, 0);
     const PropertiesPanelState &panel = context.properties;
     QCOMPARE(panel.layer->text(), kMarkupName);
     QCOMPARE(panel.layer->textFormat(), Qt::PlainText);

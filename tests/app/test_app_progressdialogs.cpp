@@ -21,6 +21,7 @@ private slots:
     void userCannotClose();
     void backgroundRunsReturnTheirResults();
     void saveAndComparisonGetPathsOfTheirOwn();
+    void saveTakesConnectionsOfCurrentInputs();
 };
 
 void TestAppProgressDialogs::openingPhases_data() {
@@ -151,6 +152,56 @@ void TestAppProgressDialogs::saveAndComparisonGetPathsOfTheirOwn() {
     WorkerCopyWatch watch(QStringLiteral("cad_top"), QStringLiteral("probe"));
     compareWithSavedFileWithProgress(nullptr, path, project, false);
     QVERIFY(watch.sawPathsOfItsOwn(project.layers().at(0).copperAreas().first()));
+}
+
+// A save of a project whose inputs and connections are those of its reference writes its connections as they are;
+// any other project is rebuilt first.
+void TestAppProgressDialogs::saveTakesConnectionsOfCurrentInputs() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board.vlm"));
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    CADProject project = ProjectFileFixtures::board(QStringLiteral("Board"));
+    project.images()[0].setImageData(QByteArray("photo"));
+    QVERIFY(!connectionsStillCurrent(project, nullptr));
+    ProjectSave::Result saved = ProjectSave::runWithProgress(nullptr, path, project, false);
+    QVERIFY2(saved.ok, qPrintable(saved.errorText));
+    QCOMPARE(saved.electricalConnections.size(), 1);
+    project.setElectricalConnections(saved.electricalConnections);
+    const QByteArray rebuilt = bytes();
+    const std::shared_ptr<const CADProject> reference = connectivityReference(project);
+    QVERIFY(reference->images().isEmpty());
+    QVERIFY(connectionsStillCurrent(project, reference));
+    QVERIFY(connectionsStillCurrent(CADProject(project), reference));
+
+    // Still current: the same file, from the same connections.
+    QVERIFY(
+        ProjectSave::runWithProgress(nullptr, path, project, false, connectionsStillCurrent(project, reference)).ok);
+    QCOMPARE(bytes(), rebuilt);
+
+    // Connections that no rebuild gives are no longer those of the reference, and a moved trace neither.
+    CADProject edited = project;
+    QList<ElectricalConnection> connections = edited.electricalConnections();
+    connections[0].network_id = QStringLiteral("net_given");
+    edited.setElectricalConnections(connections);
+    QVERIFY(!connectionsStillCurrent(edited, reference));
+    saved = ProjectSave::runWithProgress(nullptr, path, edited, false, connectionsStillCurrent(edited, reference));
+    QVERIFY(saved.ok);
+    QCOMPARE(saved.electricalConnections, project.electricalConnections());
+    QCOMPARE(bytes(), rebuilt);
+    CADProject moved = project;
+    QList<CADTrace> traces = moved.layers().at(0).traces();
+    QVERIFY(!traces.isEmpty());
+    traces[0].points[0] += QPoint(1, 0);
+    moved.layers()[0].setTraces(traces);
+    QVERIFY(!connectionsStillCurrent(moved, reference));
+
+    // Given as current, they are written as they are.
+    saved = ProjectSave::runWithProgress(nullptr, path, edited, false, true);
+    QCOMPARE(saved.electricalConnections, connections);
+    QVERIFY(bytes().contains("net_given"));
 }
 
 QTEST_MAIN(TestAppProgressDialogs)

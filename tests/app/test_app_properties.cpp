@@ -104,13 +104,13 @@ void TestAppProperties::deleteIsFollowedInPlace() {
     // queued, and the connections are those a full rebuild finds.
     QVERIFY(settled());
     QVERIFY(context().session->incrementalConnectivity->hasReference());
-    context().canvas->setSelectedObject(2, 0);
+    context().canvas->setSelectedObject(ObjectKind::Pad, 0);
     QVERIFY(context().canvas->commitDelete());
     QVERIFY(!context().connectivityRebuild->commitOutstanding());
     CADProject full = *context().project;
     Electrical::rebuildAll(full);
     QCOMPARE(context().project->electricalConnections(), full.electricalConnections());
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     QCOMPARE(panel().connections->text(), QStringLiteral("1"));
 }
 
@@ -132,10 +132,10 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     // rebuild on the worker: until it is in, nothing is claimed about the trace's net.
     QVERIFY(settled());
     context().session->incrementalConnectivity->invalidate();
-    context().canvas->setSelectedObject(2, 0);
+    context().canvas->setSelectedObject(ObjectKind::Pad, 0);
     QVERIFY(context().canvas->commitDelete());
     QVERIFY(context().connectivityRebuild->commitOutstanding());
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     QCOMPARE(panel().network->text(), QStringLiteral("Recalculating / not checked"));
     QCOMPARE(panel().connections->text(), QStringLiteral("…"));
     QCOMPARE(context().session->electricalViews.highlightedNetwork, QString());
@@ -148,7 +148,7 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     QCOMPARE(panel().network->text(), networks.first());
 
     // In Russian the same state reads as the program's own words.
-    context().canvas->setSelectedObject(0, -1);
+    context().canvas->setSelectedObject(std::nullopt, -1);
     MainWindowFixture russian;
     russian.setSetting(QStringLiteral("ui/language"), QStringLiteral("ru"));
     MainWindowContext &ru = russian.build();
@@ -157,42 +157,42 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     QVERIFY(openProjectFromPath(ru, path));
     QVERIFY(switchActiveLayerById(ru, QStringLiteral("cad_top"), true));
     ru.session->incrementalConnectivity->invalidate();
-    ru.canvas->setSelectedObject(2, 0);
+    ru.canvas->setSelectedObject(ObjectKind::Pad, 0);
     QVERIFY(ru.canvas->commitDelete());
-    ru.canvas->setSelectedObject(1, 0);
+    ru.canvas->setSelectedObject(ObjectKind::Trace, 0);
     QCOMPARE(ru.properties.network->text(), QStringLiteral("Пересчёт / не проверено"));
 }
 
 void TestAppProperties::showsTheSelection_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<ObjectKind>("kind");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("geometry");
     QTest::addColumn<QString>("size");
     QTest::addColumn<bool>("sizeEnabled");
     QTest::addColumn<QString>("status");
-    QTest::newRow("trace") << 1 << "trace_1"
+    QTest::newRow("trace") << ObjectKind::Trace << "trace_1"
                            << "Trace"
                            << "3 points / Finished / SHARP"
                            << "0.250 mm" << true << "Manual";
     // A status outside the four built in ("AI", the pad's default) is added and shown. The pad shows its own
     // width, read only; an area has no size.
-    QTest::newRow("pad") << 2 << "pad_1"
+    QTest::newRow("pad") << ObjectKind::Pad << "pad_1"
                          << "SMD PAD RECT"
                          << "2.000 x 1.000 mm, 0.000 deg"
                          << "2.000 mm" << false << "AI";
-    QTest::newRow("VIA: its stored copper") << 3 << "via_1"
+    QTest::newRow("VIA: its stored copper") << ObjectKind::Via << "via_1"
                                             << "Via"
                                             << "X 20.000, Y 20.000"
                                             << "1.000 mm" << true << "AI";
-    QTest::newRow("copper area") << 4 << "area_1"
+    QTest::newRow("copper area") << ObjectKind::CopperArea << "area_1"
                                  << "Copper Area — Rectangle"
                                  << "6.100 x 4.100 mm, 4 vertices"
                                  << "" << false << "Manual";
 }
 
 void TestAppProperties::showsTheSelection() {
-    QFETCH(int, kind);
+    QFETCH(ObjectKind, kind);
     QFETCH(QString, id);
     QFETCH(QString, type);
     QFETCH(QString, geometry);
@@ -211,11 +211,11 @@ void TestAppProperties::showsTheSelection() {
     QCOMPARE(panel().size->text(), size);
     QCOMPARE(panel().size->isEnabled(), sizeEnabled);
     QCOMPARE(panel().status->currentText(), status);
-    if (kind == 2 || kind == 4) {
+    if (kind == ObjectKind::Pad || kind == ObjectKind::CopperArea) {
         QCOMPARE(panel().network->text(), QStringLiteral("Unconnected"));
         QCOMPARE(panel().connections->text(), QStringLiteral("0"));
     }
-    context().canvas->setSelectedObject(0, -1);
+    context().canvas->setSelectedObject(std::nullopt, -1);
     QVERIFY(!panel().group->isEnabled());
     QCOMPARE(panel().type->text(), QStringLiteral("-"));
     // Nothing selected: the editors are disabled in their own right and show nothing.
@@ -229,9 +229,9 @@ void TestAppProperties::showsTheSelection() {
     context().canvas->setSelectedObject(kind, 0);
     QCOMPARE(panel().size->text(), size);
     QCOMPARE(panel().status->currentText(), status);
-    context().canvas->setSelectedObject(0, -1);
+    context().canvas->setSelectedObject(std::nullopt, -1);
     // The added status item stays for later selections.
-    if (kind == 2)
+    if (kind == ObjectKind::Pad)
         QVERIFY(panel().status->findText(QStringLiteral("AI")) >= 0);
 }
 
@@ -241,7 +241,7 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
     const QStringList networks = Electrical::networksOfObject(*context().project, QStringLiteral("VIA"), QString(),
                                                               QStringLiteral("via_link_1"));
     QCOMPARE(networks.size(), 1);
-    context().canvas->setSelectedObject(3, 0);
+    context().canvas->setSelectedObject(ObjectKind::Via, 0);
     QCOMPARE(panel().connections->text(), QStringLiteral("2"));
     QCOMPARE(panel().network->text(), networks.first());
     QCOMPARE(context().session->electricalViews.highlightedNetwork, networks.first());
@@ -253,7 +253,7 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
     context().actions.resistorPath->setChecked(false);
     // The VIA of the same link on the other layer shows the same.
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_bottom"), true));
-    context().canvas->setSelectedObject(3, 0);
+    context().canvas->setSelectedObject(ObjectKind::Via, 0);
     QCOMPARE(panel().id->text(), QStringLiteral("via_b"));
     QCOMPARE(panel().connections->text(), QStringLiteral("2"));
 }
@@ -261,7 +261,7 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
 void TestAppProperties::editsWriteBackAsUndoSteps() {
     QVERIFY(settled());
     CADLayerEditor &editor = context().canvas->layerEditor();
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     panel().size->setValue(0.4);
     QCOMPARE(top().traces().first().width_mm, 0.4);
     panel().status->setCurrentText(QStringLiteral("Verified"));
@@ -272,7 +272,7 @@ void TestAppProperties::editsWriteBackAsUndoSteps() {
     QCOMPARE(editor.undoStepCount(), 3);
 
     // The VIA's size is its copper diameter, written through the VIA edit: radius and stored copper agree.
-    context().canvas->setSelectedObject(3, 0);
+    context().canvas->setSelectedObject(ObjectKind::Via, 0);
     panel().size->setValue(0.8);
     QCOMPARE(top().vias().first().radius_px, 4.0);
     QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 0.8);
@@ -290,7 +290,7 @@ void TestAppProperties::editsWriteBackAsUndoSteps() {
 void TestAppProperties::aRunOfSizeStepsIsOneUndoStepAndOneRebuild() {
     QVERIFY(settled());
     CADLayerEditor &editor = context().canvas->layerEditor();
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     for (int step = 0; step < 5; ++step)
         panel().size->stepUp();
     QCOMPARE(top().traces().first().width_mm, 5.25);
@@ -312,7 +312,7 @@ void TestAppProperties::aRunOfSizeStepsIsOneUndoStepAndOneRebuild() {
     panel().size->stepUp();
     QCOMPARE(editor.undoStepCount(), 2);
     // Another object starts a run of its own.
-    context().canvas->setSelectedObject(3, 0);
+    context().canvas->setSelectedObject(ObjectKind::Via, 0);
     panel().size->stepUp();
     panel().size->stepUp();
     QCOMPARE(editor.undoStepCount(), 3);
@@ -335,11 +335,11 @@ void TestAppProperties::editsAreIgnored_data() {
 
 void TestAppProperties::editsAreIgnored() {
     QFETCH(QString, situation);
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     if (situation == QLatin1String("locked"))
         editableTop().setLocked(true);
     if (situation == QLatin1String("nothing"))
-        context().canvas->setSelectedObject(0, -1);
+        context().canvas->setSelectedObject(std::nullopt, -1);
     if (situation == QLatin1String("filling"))
         panel().updating = true;
     setSelectedObjectSize(context(), 0.7);
@@ -358,7 +358,7 @@ void TestAppProperties::editsAreIgnored() {
 void TestAppProperties::refusedEditsSayWhy() {
     QVERIFY(settled());
     // A layer locked while the panel shows its object: the edit is refused, said, and the panel shows it again.
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     editableTop().setLocked(true);
     panel().size->setValue(0.6);
     QCOMPARE(top().traces().first().width_mm, 0.25);
@@ -368,7 +368,7 @@ void TestAppProperties::refusedEditsSayWhy() {
     editableTop().setLocked(false);
 
     // A copper diameter the VIA's drill does not fit in: the VIA edit's reason.
-    context().canvas->setSelectedObject(3, 0);
+    context().canvas->setSelectedObject(ObjectKind::Via, 0);
     panel().size->setValue(0.2);
     QCOMPARE(top().vias().first().radius_px, 5.0);
     QCOMPARE(statusMessage(), Localization::interfaceText(QStringLiteral(
@@ -385,7 +385,7 @@ void TestAppProperties::viaOnAnUncalibratedLayerKeepsItsRadius() {
     layer.setCalibrationMillimeters(0.0);
     layer.setSynchronizedMillimetersPerPixel(0.0);
     QCOMPARE(layer.millimetersPerPixel(), 0.0);
-    context().canvas->setSelectedObject(3, 0);
+    context().canvas->setSelectedObject(ObjectKind::Via, 0);
     QVERIFY(!panel().size->isEnabled());
     QCOMPARE(panel().size->text(), QString());
     QCOMPARE(panel().geometry->text(), QStringLiteral("X 20.000, Y 20.000"));
@@ -395,7 +395,7 @@ void TestAppProperties::viaOnAnUncalibratedLayerKeepsItsRadius() {
 }
 
 void TestAppProperties::selectionSurvivesTheLayerListMoving() {
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     // Appends past the list's capacity move every record of the project's layer list.
     const ProjectImage *before = &top();
     for (int i = 0; i < 64; ++i) {
@@ -410,7 +410,7 @@ void TestAppProperties::selectionSurvivesTheLayerListMoving() {
 }
 
 void TestAppProperties::footprintPinIsShownReadOnly() {
-    context().canvas->setSelectedObject(1, 0);
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
     FootprintPinProperties pin;
     pin.id = QStringLiteral("component_1<b>:pad_1");
     pin.type = QStringLiteral("Footprint PAD");
@@ -437,7 +437,7 @@ void TestAppProperties::footprintPinIsShownReadOnly() {
 }
 
 void TestAppProperties::deleteButtonDeletesTheSelection() {
-    context().canvas->setSelectedObject(2, 0);
+    context().canvas->setSelectedObject(ObjectKind::Pad, 0);
     panel().deleteButton->click();
     QVERIFY(top().pads().isEmpty());
     QVERIFY(!panel().group->isEnabled());

@@ -7,10 +7,10 @@
 #include "projectcommands.h"
 #include "projectrecovery.h"
 #include "recoverytimer.h"
+#include "workerpool.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,10 +19,25 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
+#include <thread>
+
 using namespace ProjectFileFixtures;
+
+namespace {
+
+// A snapshot of the project file is still being written, and a save has discarded it.
+bool discarded(const MainWindowContext &context, const QString &path) {
+    for (const std::weak_ptr<RecoverySnapshotFile> &entry : context.recoverySnapshotFiles) {
+        const std::shared_ptr<RecoverySnapshotFile> file = entry.lock();
+        if (file && file->projectPath() == path && file->isDiscarded() && !file->isFinished())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 // The recovery timer of the main window: when snapshots are taken, what their results do, the prompt that
 // offers to save and the settings dialog.
@@ -66,11 +81,9 @@ MainWindowContext &TestAppRecovery::openBoard(MainWindowFixture &fixture, const 
 }
 
 void TestAppRecovery::snapshot(MainWindowContext &context) {
-    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
     startRecoverySnapshot(context);
-    QVERIFY(context.snapshotWatcher->isRunning() || finished.count() > 0 || finished.wait(10000));
-    if (finished.count() == 0)
-        QVERIFY(finished.wait(10000));
+    QVERIFY(recoverySnapshotRunning(context));
+    QTRY_VERIFY_WITH_TIMEOUT(!recoverySnapshotRunning(context), 20000);
 }
 
 int TestAppRecovery::openPrompts(const MainWindowContext &context) {
@@ -94,7 +107,7 @@ void TestAppRecovery::timerFollowsTheSettings() {
     QVERIFY(!context.recoveryTimer->isActive());
     // A timeout that comes anyway does nothing.
     startRecoverySnapshot(context);
-    QVERIFY(!context.snapshotWatcher->isRunning());
+    QVERIFY(!recoverySnapshotRunning(context));
     QVERIFY(!context.recoveryTimer->isActive());
 
     context.recoverySettings.enabled = true;
@@ -171,7 +184,7 @@ void TestAppRecovery::busyProgramRetriesEveryMinute() {
         modal.show();
         QCOMPARE(QApplication::activeModalWidget(), &modal);
         startRecoverySnapshot(context);
-        QVERIFY(!context.snapshotWatcher->isRunning());
+        QVERIFY(!recoverySnapshotRunning(context));
         QVERIFY(context.recoveryTimer->isActive());
         QCOMPARE(context.recoveryTimer->interval(), 60000);
     }
@@ -246,14 +259,13 @@ void TestAppRecovery::saveDuringSnapshotDeletesIt() {
     MainWindowContext &context = openBoard(fixture);
     context.project->setModel(QStringLiteral("changed"));
     context.markProjectChanged();
-    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
     startRecoverySnapshot(context);
+    QVERIFY(recoverySnapshotRunning(context));
     context.actions.saveProject->trigger();
-    QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!recoverySnapshotRunning(context), 10000);
     QCoreApplication::processEvents();
     QVERIFY(!QFileInfo::exists(snapshotOf(fixture, context)));
     QCOMPARE(openPrompts(context), 0);
-    QVERIFY(context.discardedSnapshotPaths.isEmpty());
 }
 
 void TestAppRecovery::closeDuringSnapshotKeepsIt() {
@@ -262,13 +274,13 @@ void TestAppRecovery::closeDuringSnapshotKeepsIt() {
     const QString file = snapshotOf(fixture, context);
     context.project->setModel(QStringLiteral("changed"));
     context.markProjectChanged();
-    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
     startRecoverySnapshot(context);
+    QVERIFY(recoverySnapshotRunning(context));
     fixture.prompts.addAnswer(int(QMessageBox::Yes));
     fixture.prompts.addAnswer(int(QMessageBox::Discard));
     context.actions.closeProject->trigger();
     QVERIFY(context.projectPath().isEmpty());
-    QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!recoverySnapshotRunning(context), 10000);
     QCoreApplication::processEvents();
     // Offered again when the project is opened next.
     QVERIFY(QFileInfo::exists(file));
@@ -283,26 +295,27 @@ void TestAppRecovery::quitAfterSaveDuringSnapshotDeletesIt() {
     const QString folder = fixture.recoveryFolder();
     context.project->setModel(QStringLiteral("snapshot"));
     context.markProjectChanged();
-    const CADProject copy = *context.project;
     // A snapshot job that is still writing when the save ends, and ends itself only as the program quits.
     QSemaphore proceed;
-    QFuture<ProjectRecovery::SnapshotResult> job = QtConcurrent::run([&proceed, copy, path, folder] {
+    context.recoverySnapshotTask = [&proceed](CADProject project, const QString &projectPath,
+                                              const QString &snapshotFolder) {
         proceed.acquire();
-        return runRecoverySnapshotTask(copy, path, folder);
-    });
-    context.snapshotWatcher->setFuture(job);
-    context.snapshotProjectPath = path;
-    context.snapshotSessionId = context.session->id;
-    context.snapshotSaveGeneration = context.session->saveGeneration;
+        return runRecoverySnapshotTask(std::move(project), projectPath, snapshotFolder);
+    };
+    startRecoverySnapshot(context);
+    QVERIFY(recoverySnapshotRunning(context));
     context.project->setModel(QStringLiteral("saved"));
     context.markProjectChanged();
     context.actions.saveProject->trigger();
-    QVERIFY(context.discardedSnapshotPaths.contains(path));
-    proceed.release();
-    job.waitForFinished();
-    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(discarded(context, path));
 
+    std::thread release([&proceed] {
+        QThread::msleep(200);
+        proceed.release();
+    });
     fixture.context.reset();
+    release.join();
+    workerPool()->waitForDone();
     // The snapshot predates the save: it must not be offered as newer work at the next opening.
     QVERIFY(!QFileInfo::exists(file));
     QVERIFY(!ProjectRecovery::checkForNewerSnapshot(path, folder).available);
@@ -359,13 +372,12 @@ void TestAppRecovery::nothingChangedWritesNoSnapshot() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture);
     const QString file = snapshotOf(fixture, context);
-    QSignalSpy finished(context.snapshotWatcher, &QFutureWatcher<ProjectRecovery::SnapshotResult>::finished);
 
     // Opened and untouched: no job, no file, and the timer waits for the next interval.
     startRecoverySnapshot(context);
-    QVERIFY(!context.snapshotWatcher->isRunning());
+    QVERIFY(!recoverySnapshotRunning(context));
     QCoreApplication::processEvents();
-    QCOMPARE(finished.count(), 0);
+    QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(context.recoveryTimer->interval(), context.recoverySettings.intervalMinutes * 60000);
 
     // A change is written, and once written not again until the next change.
@@ -375,7 +387,7 @@ void TestAppRecovery::nothingChangedWritesNoSnapshot() {
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(QFile::remove(file));
     startRecoverySnapshot(context);
-    QVERIFY(!context.snapshotWatcher->isRunning());
+    QVERIFY(!recoverySnapshotRunning(context));
     QVERIFY(!QFileInfo::exists(file));
 
     // Another active image is a change of the saved workspace: the snapshot differs from the file.
@@ -387,7 +399,7 @@ void TestAppRecovery::nothingChangedWritesNoSnapshot() {
     // After a save nothing is left to write.
     context.actions.saveProject->trigger();
     startRecoverySnapshot(context);
-    QVERIFY(!context.snapshotWatcher->isRunning());
+    QVERIFY(!recoverySnapshotRunning(context));
 }
 
 void TestAppRecovery::leftoverEqualSnapshotGoesOnOpen() {

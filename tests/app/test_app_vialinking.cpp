@@ -76,8 +76,7 @@ void AppViaLinkingTest::cleanup() {
 }
 
 void AppViaLinkingTest::open(CADProject project, const QString &layerId) {
-    *context().project = std::move(project);
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), std::move(project));
     QVERIFY(switchActiveLayerById(context(), layerId, true));
     canvas()->layerEditor().setThroughViaPlacement(false);
 }
@@ -86,7 +85,7 @@ void AppViaLinkingTest::arrayOnMasterLayerIsOneUndoStep() {
     CADProject project = board(0.02, true, true);
     addVia(project, QStringLiteral("top"), via(QStringLiteral("source"), QPointF(100, 300)));
     open(std::move(project), QStringLiteral("top"));
-    canvas()->setSelectedObject(3, 0);
+    canvas()->setSelectedObject(ObjectKind::Via, 0);
     whenDialogShows([](QDialog *dialog) {
         dialog->findChildren<QSpinBox *>().first()->setValue(5);
         dialog->findChildren<QDoubleSpinBox *>().first()->setValue(1.0);
@@ -197,7 +196,7 @@ void AppViaLinkingTest::twentyArrayViasLinkWithoutRebuild() {
     for (int i = 1; i <= 20; ++i)
         context().session->waitingMasterVias.insert(key(QStringLiteral("top"), QStringLiteral("m%1").arg(i)));
 
-    canvas()->setSelectedObject(3, 0);
+    canvas()->setSelectedObject(ObjectKind::Via, 0);
     whenDialogShows([](QDialog *dialog) {
         dialog->findChildren<QSpinBox *>().first()->setValue(21);
         dialog->findChildren<QDoubleSpinBox *>().first()->setValue(0.6);

@@ -160,7 +160,7 @@ void TestBoardviewCanvas::hiddenLayersAreLeftOutButTheSelectionStays() {
     sendMouse(view.canvas, QEvent::MouseButtonPress, onTrace, Qt::LeftButton, Qt::LeftButton);
     sendMouse(view.canvas, QEvent::MouseButtonRelease, onTrace, Qt::LeftButton, Qt::NoButton);
     QVERIFY(reported);
-    QCOMPARE(*reported, (Selection{QStringLiteral("top"), QStringLiteral("trace"), SelectionKind::Trace, QString()}));
+    QCOMPARE(*reported, (Selection{QStringLiteral("top"), QStringLiteral("trace"), ObjectKind::Trace, QString()}));
     view.canvas.setVisibleLayerIds({QStringLiteral("bottom")});
 
     const QImage image = view.frame();
@@ -217,29 +217,29 @@ void TestBoardviewCanvas::pickingToleranceAtEveryZoom() {
     QVERIFY(!view.canvas.objectAt(QPointF(90.5 + 6.3 / s, 10.25)));
     const std::optional<Selection> via = view.canvas.objectAt(QPointF(20 + 0.4 + 5.9 / s, 25));
     QVERIFY(via);
-    QCOMPARE(via->kind, int(SelectionKind::Via));
+    QCOMPARE(via->kind, ObjectKind::Via);
     QVERIFY(!view.canvas.objectAt(QPointF(20 + 0.4 + 6.3 / s, 25)));
 }
 
 void TestBoardviewCanvas::pickingOrder_data() {
     QTest::addColumn<int>("removed");
     QTest::addColumn<QString>("objectId");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<ObjectKind>("kind");
     QTest::addColumn<QString>("padId");
-    QTest::newRow("component pad") << 0 << "part" << int(SelectionKind::Component) << "part_pad";
-    QTest::newRow("VIA") << 1 << "via" << int(SelectionKind::Via) << "";
-    QTest::newRow("pad") << 2 << "pad" << int(SelectionKind::Pad) << "";
-    QTest::newRow("trace") << 3 << "trace" << int(SelectionKind::Trace) << "";
-    QTest::newRow("component body") << 4 << "part" << int(SelectionKind::Component) << "";
-    QTest::newRow("copper area") << 5 << "area" << int(SelectionKind::CopperArea) << "";
-    QTest::newRow("lower layer") << 6 << "under" << int(SelectionKind::Trace) << "";
+    QTest::newRow("component pad") << 0 << "part" << ObjectKind::ComponentInstance << "part_pad";
+    QTest::newRow("VIA") << 1 << "via" << ObjectKind::Via << "";
+    QTest::newRow("pad") << 2 << "pad" << ObjectKind::Pad << "";
+    QTest::newRow("trace") << 3 << "trace" << ObjectKind::Trace << "";
+    QTest::newRow("component body") << 4 << "part" << ObjectKind::ComponentInstance << "";
+    QTest::newRow("copper area") << 5 << "area" << ObjectKind::CopperArea << "";
+    QTest::newRow("lower layer") << 6 << "under" << ObjectKind::Trace << "";
 }
 
 // Everything lies on one point of TOP (and a trace of BOTTOM under it); removing what wins reveals the next.
 void TestBoardviewCanvas::pickingOrder() {
     QFETCH(int, removed);
     QFETCH(QString, objectId);
-    QFETCH(int, kind);
+    QFETCH(ObjectKind, kind);
     QFETCH(QString, padId);
     const QPointF p(50, 25);
     BoardSnapshot snapshot = board();
@@ -289,7 +289,7 @@ void TestBoardviewCanvas::doubleClicks() {
 
     sendMouse(view.canvas, QEvent::MouseButtonDblClick, onPad, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first(), (Selection{QStringLiteral("top"), QStringLiteral("pad"), SelectionKind::Pad, QString()}));
+    QCOMPARE(opened.first(), (Selection{QStringLiteral("top"), QStringLiteral("pad"), ObjectKind::Pad, QString()}));
     QCOMPARE(view.canvas.zoom(), 2.0);
 
     // On empty board: only the empty selection is reported, the view stays.
@@ -338,7 +338,7 @@ void TestBoardviewCanvas::focusFramesTheIssue() {
     view.canvas.focusIssue(issue);
     QCOMPARE(reports, 0);
     QCOMPARE(*view.canvas.selection(),
-             (Selection{QStringLiteral("top"), QStringLiteral("area"), SelectionKind::CopperArea, QString()}));
+             (Selection{QStringLiteral("top"), QStringLiteral("area"), ObjectKind::CopperArea, QString()}));
     QVERIFY(std::abs(view.canvas.zoom() - 50.0 / 14.0) < 1e-9);
     const QPointF centre = view.widgetPoint(QPointF(30, 20));
     QVERIFY(std::abs(centre.x() - 324.0) < 1e-6 && std::abs(centre.y() - 224.0) < 1e-6);

@@ -189,11 +189,11 @@ void TestBoardviewPanel::issuesErrorsFirst() {
     QVERIFY(open->isEnabled() && f.child<QPushButton>("focusPcbIssue")->isEnabled());
     open->click();
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first(), Selection(QStringLiteral("top"), QStringLiteral("area_fails"), SelectionKind::CopperArea));
+    QCOMPARE(opened.first(), Selection(QStringLiteral("top"), QStringLiteral("area_fails"), ObjectKind::CopperArea));
     // A double click on a row opens that row's area.
     tree->setCurrentItem(tree->topLevelItem(1));
     emit tree->itemDoubleClicked(tree->topLevelItem(1), 0);
-    QCOMPARE(opened.last(), Selection(QStringLiteral("top"), QStringLiteral("area_warns"), SelectionKind::CopperArea));
+    QCOMPARE(opened.last(), Selection(QStringLiteral("top"), QStringLiteral("area_warns"), ObjectKind::CopperArea));
 
     // Showing an issue checks its layer's box and selects its area.
     f.box("top")->setChecked(false);

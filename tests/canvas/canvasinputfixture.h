@@ -48,7 +48,8 @@ struct CanvasInputScene {
         canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &record) {
             layerModified.append({canvas.reportCause(), record});
         });
-        canvas.setSelectionChangedCallback([this](ProjectImage *, int, int) { ++selectionChanges; });
+        canvas.setSelectionChangedCallback(
+            [this](ProjectImage *, std::optional<ObjectKind>, int) { ++selectionChanges; });
         canvas.setStateChangedCallback([this] { ++stateChanges; });
         resetCounts();
     }

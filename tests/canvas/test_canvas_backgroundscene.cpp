@@ -60,6 +60,8 @@ private slots:
     void pixelRatioChangeRebuildsTheCache();
     void ineligiblePaintersBypassTheCache();
     void cachedPathLeavesSmoothTransformationOn();
+    void sharperDetailOverTheReducedPicture_data();
+    void sharperDetailOverTheReducedPicture();
 };
 
 void BackgroundSceneTest::backgroundModes_data() {
@@ -202,6 +204,74 @@ void BackgroundSceneTest::cachedPathLeavesSmoothTransformationOn() {
     cache.paint(painter, scene);
     QVERIFY(painter.testRenderHint(QPainter::SmoothPixmapTransform));
     QVERIFY(!cache.cachedPixmap().isNull());
+}
+
+// A picture of stripes and squares, so that a pixel drawn from the wrong picture or place shows.
+QPixmap patterned(int width, int height, const QColor &a, const QColor &b, bool alpha = false) {
+    QImage image(width, height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, ((x / 3 + y / 5) % 2 == 0) ? a : b);
+    return QPixmap::fromImage(image);
+}
+
+void BackgroundSceneTest::sharperDetailOverTheReducedPicture_data() {
+    QTest::addColumn<QTransform>("view");
+    QTest::addColumn<QRect>("detail");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<bool>("antialiased");
+    // The layer is 400 x 400 pixels, held as a 100 x 100 picture; the frame is 100 x 100.
+    const QTransform zoomed = QTransform::fromScale(0.37, 0.37) * QTransform::fromTranslate(-31.3, -17.6);
+    QTest::newRow("detail covers the view") << zoomed << QRect(60, 30, 300, 320) << false << false;
+    QTest::newRow("detail short of the view") << zoomed << QRect(100, 60, 200, 200) << false << false;
+    QTest::newRow("layer edge on screen, detail to that edge")
+        << QTransform::fromScale(0.37, 0.37) * QTransform::fromTranslate(12.4, 7.9) << QRect(0, 0, 240, 250) << false
+        << false;
+    QTest::newRow("detail with alpha") << zoomed << QRect(60, 30, 300, 320) << true << false;
+    QTest::newRow("antialiased edges") << QTransform::fromScale(0.37, 0.37) * QTransform::fromTranslate(12.4, 7.9)
+                                       << QRect(0, 0, 240, 250) << false << true;
+    QTest::newRow("turned a quarter") << QTransform(0, 0.37, -0.37, 0, 130.2, -20.5) << QRect(40, 20, 360, 380) << false
+                                      << false;
+}
+
+// The detail is drawn over the reduced picture: wherever it hides that picture, leaving the picture out changes
+// no pixel.
+void BackgroundSceneTest::sharperDetailOverTheReducedPicture() {
+    QFETCH(QTransform, view);
+    QFETCH(QRect, detail);
+    QFETCH(bool, alpha);
+    QFETCH(bool, antialiased);
+    BackgroundScene scene;
+    scene.rectangle = QRect(0, 0, 100, 100);
+    scene.backgroundMode = 1;
+    scene.viewTransform = view;
+    scene.layerPicture = patterned(100, 100, Qt::red, Qt::darkRed);
+    scene.layerPictureSize = QSize(400, 400);
+    scene.layerDetail =
+        patterned(detail.width() / 2, detail.height() / 2, QColor(0, 0, 255, alpha ? 200 : 255), Qt::cyan, alpha);
+    scene.layerDetailRect = QRectF(detail);
+    scene.fitMode = false;
+
+    auto prepared = [&](QImage &image, QPainter &painter) {
+        image.fill(Qt::white);
+        painter.begin(&image);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    };
+    QImage painted(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter;
+    prepared(painted, painter);
+    paintBackgroundScene(painter, scene);
+    painter.end();
+
+    QImage expected(100, 100, QImage::Format_ARGB32_Premultiplied);
+    prepared(expected, painter);
+    painter.fillRect(scene.rectangle, Qt::black);
+    painter.setWorldTransform(view);
+    painter.drawPixmap(QRectF(0, 0, 400, 400), scene.layerPicture, QRectF(0, 0, 100, 100));
+    painter.drawPixmap(scene.layerDetailRect, scene.layerDetail, QRectF(scene.layerDetail.rect()));
+    painter.end();
+    QCOMPARE(painted, expected);
 }
 
 QTEST_MAIN(BackgroundSceneTest)

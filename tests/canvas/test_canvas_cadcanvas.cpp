@@ -93,9 +93,9 @@ void CADCanvasTest::callbacksReportAtOnceAndReplace() {
 
     int selections = 0;
     ProjectImage *reportedLayer = reinterpret_cast<ProjectImage *>(1);
-    int reportedKind = -5;
+    std::optional<ObjectKind> reportedKind = ObjectKind::Pattern;
     int reportedIndex = -5;
-    canvas.setSelectionChangedCallback([&](ProjectImage *layer, CADCanvas::ObjectKind kind, int index) {
+    canvas.setSelectionChangedCallback([&](ProjectImage *layer, std::optional<ObjectKind> kind, int index) {
         ++selections;
         reportedLayer = layer;
         reportedKind = kind;
@@ -103,7 +103,7 @@ void CADCanvasTest::callbacksReportAtOnceAndReplace() {
     });
     QCOMPARE(selections, 1);
     QCOMPARE(reportedLayer, nullptr);
-    QCOMPARE(reportedKind, 0);
+    QCOMPARE(reportedKind, std::nullopt);
     QCOMPARE(reportedIndex, -1);
 
     int states = 0;

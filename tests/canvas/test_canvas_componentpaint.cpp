@@ -347,18 +347,18 @@ void CanvasComponentPaintTest::objectLabels() {
     ObjectSelection selection;
     selection.bindLayer(&shown);
     // The single selection: the trace, labelled at the middle of its middle segment.
-    QList<ObjectLabel> labels = buildObjectLabels(shown, selection, 1, 0, QTransform());
+    QList<ObjectLabel> labels = buildObjectLabels(shown, selection, ObjectKind::Trace, 0, QTransform());
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first().text, QStringLiteral("CLK — to the MCU"));
     QCOMPARE(labels.first().anchor, QPointF(40, 20));
-    QVERIFY(buildObjectLabels(shown, selection, 1, 1, QTransform()).isEmpty());
-    QVERIFY(buildObjectLabels(shown, selection, 0, -1, QTransform()).isEmpty());
+    QVERIFY(buildObjectLabels(shown, selection, ObjectKind::Trace, 1, QTransform()).isEmpty());
+    QVERIFY(buildObjectLabels(shown, selection, std::nullopt, -1, QTransform()).isEmpty());
 
     // A multi-selection labels every selected object that has a text, in list order.
     selection.beginRubberBand(QPointF(-10, -10));
     selection.dragRubberBand(QPointF(190, 190));
     selection.finishRubberBand();
-    labels = buildObjectLabels(shown, selection, 1, 0, QTransform());
+    labels = buildObjectLabels(shown, selection, ObjectKind::Trace, 0, QTransform());
     QStringList texts;
     for (const ObjectLabel &label : labels)
         texts << label.text;

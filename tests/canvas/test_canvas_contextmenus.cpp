@@ -213,18 +213,19 @@ void CanvasContextMenusTest::objectMenuSelectsWhatItOpensFor() {
     PlacementCanvas f;
     addObjects(f.layer());
     int selections = 0;
-    f.canvas.setSelectionChangedCallback([&selections](ProjectImage *, int, int) { ++selections; });
+    f.canvas.setSelectionChangedCallback(
+        [&selections](ProjectImage *, std::optional<ObjectKind>, int) { ++selections; });
     selections = 0;
     f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("pad"))), QPoint());
-    QCOMPARE(f.canvas.selectedObjectKind(), 2);
+    QCOMPARE(f.canvas.selectedObjectKind(), ObjectKind::Pad);
     QCOMPARE(f.canvas.selectedObjectIndex(), 0);
     QCOMPARE(selections, 1);
     // Closing the menu without a choice keeps that selection; empty board selects nothing.
     f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("trace"))), QPoint());
-    QCOMPARE(f.canvas.selectedObjectKind(), 1);
+    QCOMPARE(f.canvas.selectedObjectKind(), ObjectKind::Trace);
     QCOMPARE(f.canvas.selectedTraceIndex(), 0);
     f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("empty"))), QPoint());
-    QCOMPARE(f.canvas.selectedObjectKind(), 0);
+    QCOMPARE(f.canvas.selectedObjectKind(), std::nullopt);
     QCOMPARE(f.canvas.selectedObjectIndex(), -1);
     QCOMPARE(selections, 3);
 }
@@ -279,7 +280,7 @@ void CanvasContextMenusTest::objectMenuEffects() {
     // Duplicate selects the copy; Delete removes the picked object; Undo brings it back.
     menuEntry(menu.get(), QStringLiteral("Duplicate PAD"))->trigger();
     QCOMPARE(f.layer().pads().size(), 2);
-    QCOMPARE(f.canvas.selectedObjectKind(), 2);
+    QCOMPARE(f.canvas.selectedObjectKind(), ObjectKind::Pad);
     QCOMPARE(f.canvas.selectedObjectIndex(), 1);
     menu = f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("area"))), {});
     menuEntry(menu.get(), QStringLiteral("Delete Copper Area"))->trigger();
@@ -398,7 +399,7 @@ void CanvasContextMenusTest::placedComponentMenu() {
     std::unique_ptr<QMenu> menu = f.canvas.placementContextMenu(f.widgetAt(QPointF(200, 150)));
     menuEntry(menu.get(), QStringLiteral("Fix position here"))->trigger();
     QVERIFY(f.canvas.commitComponentPlacement());
-    f.canvas.setSelectedObject(1, -1);
+    f.canvas.setSelectedObject(ObjectKind::Trace, -1);
 
     // Over its body's edge the object menu hands over to the component's own menu and selects it.
     const QPointF edge = f.widgetAtMillimeters(QPointF(10.0 + 1.45, 7.5));

@@ -167,7 +167,7 @@ void CopperPainterTest::colourRules() {
     CanvasObjectMarks marks;
     marks.electricalMarkersEnabled = true;
     if (state == 1) {
-        marks.selectedObjectKind = 4;
+        marks.selectedObjectKind = ObjectKind::CopperArea;
         marks.selectedObjectIndex = 0;
     } else if (state == 2) {
         marks.networkHighlight[HighlightCopperAreas].insert(area.id);
@@ -212,7 +212,7 @@ void CopperPainterTest::voidsAndFailedFillsOnScreen() {
     QVERIFY(image.pixelColor(120, 170).red() > 150 && image.pixelColor(120, 170).green() < 70);
     QCOMPARE(image.pixelColor(170, 170), QColor(Qt::black));
 
-    marks.selectedObjectKind = 4;
+    marks.selectedObjectKind = ObjectKind::CopperArea;
     marks.selectedObjectIndex = 0;
     image = paintScene(buildCopperPaintScene(fixture.layer(), frame, marks, fixture.editor, islands));
     QVERIFY(image.pixelColor(20, 21).blue() > 200); // its dashed outline starts at the corner

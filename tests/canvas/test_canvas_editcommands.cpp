@@ -20,7 +20,7 @@ struct Reports {
     int calibrations = 0;
 
     void attach(CADCanvas &canvas) {
-        canvas.setSelectionChangedCallback([this](ProjectImage *, int, int) { ++selections; });
+        canvas.setSelectionChangedCallback([this](ProjectImage *, std::optional<ObjectKind>, int) { ++selections; });
         canvas.setStateChangedCallback([this] { ++states; });
         canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &) { ++layerModified; });
         canvas.setCalibrationChangedCallback([this](ProjectImage *) { ++calibrations; });
@@ -94,12 +94,12 @@ void CanvasEditCommandsTest::undoAndRedoReportTheEdit() {
     canvas.setActiveLayer(&layer);
     canvas.applyToolCursor(PCBDrawingToolVia);
     QVERIFY(canvas.layerEditor().placeVia(QPointF(50, 50), 1.0));
-    canvas.setSelectedObject(3, 0);
+    canvas.setSelectedObject(ObjectKind::Via, 0);
     Reports reports;
     reports.attach(canvas);
     QVERIFY(canvas.undo());
     QVERIFY(layer.vias().isEmpty());
-    QCOMPARE(canvas.selectedObjectKind(), 0);
+    QCOMPARE(canvas.selectedObjectKind(), std::nullopt);
     QCOMPARE(reports.selections, 1);
     QCOMPARE(reports.layerModified, 1);
     QCOMPARE(reports.states, 1);
@@ -122,7 +122,7 @@ void CanvasEditCommandsTest::throughViaDelete() {
     canvas.setUserPrompts(&prompts);
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setActiveLayer(&project.layers()[0]);
-    canvas.setSelectedObject(3, 0);
+    canvas.setSelectedObject(ObjectKind::Via, 0);
     Reports reports;
     reports.attach(canvas);
     if (locked) {
@@ -131,7 +131,7 @@ void CanvasEditCommandsTest::throughViaDelete() {
         QCOMPARE(prompts.prompts().first().kind, QStringLiteral("information"));
         QCOMPARE(prompts.prompts().first().title, QStringLiteral("Сквозная VIA"));
         QCOMPARE(prompts.prompts().first().text, QStringLiteral("Связанный слой отсутствует или заблокирован."));
-        QCOMPARE(canvas.selectedObjectKind(), 3);
+        QCOMPARE(canvas.selectedObjectKind(), ObjectKind::Via);
         QCOMPARE(canvas.selectedObjectIndex(), 0);
         QCOMPARE(project.layers()[0].vias().size(), 1);
         QCOMPARE(project.layers()[1].vias().size(), 1);
@@ -147,7 +147,7 @@ void CanvasEditCommandsTest::throughViaDelete() {
 
     // Another kind refused (nothing at that index) shows nothing.
     prompts.clearPrompts();
-    canvas.setSelectedObject(7, 3);
+    canvas.setSelectedObject(ObjectKind::Measurement, 3);
     QVERIFY(!canvas.commitDelete());
     QVERIFY(prompts.prompts().isEmpty());
 }
@@ -157,7 +157,7 @@ void CanvasEditCommandsTest::deleteContextDuringTheCallbacks() {
     CADCanvas canvas;
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setActiveLayer(&project.layers()[0]);
-    canvas.setSelectedObject(1, 0);
+    canvas.setSelectedObject(ObjectKind::Trace, 0);
     EditCause seenDuring = EditCause::Edit;
     EditRecord seen;
     canvas.setLayerModifiedCallback([&](ProjectImage *, const EditRecord &record) {
@@ -172,7 +172,7 @@ void CanvasEditCommandsTest::deleteContextDuringTheCallbacks() {
     QVERIFY(seen.added.isEmpty() && seen.changed.isEmpty());
     QCOMPARE(canvas.reportCause(), EditCause::Edit);
     QVERIFY(project.layers()[0].traces().isEmpty());
-    QCOMPARE(canvas.selectedObjectKind(), 0);
+    QCOMPARE(canvas.selectedObjectKind(), std::nullopt);
     QVERIFY(canvas.undo());
     QCOMPARE(project.layers()[0].traces().size(), 1);
 }

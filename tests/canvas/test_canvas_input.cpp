@@ -89,15 +89,15 @@ void startTool(CanvasInputScene &scene, Start start) {
         canvas.startCopperVoid();
         break;
     case Start::AreaCorners:
-        canvas.setSelectedObject(4, 0);
+        canvas.setSelectedObject(ObjectKind::CopperArea, 0);
         canvas.editSelectedCopperAreaCorners();
         break;
     case Start::MovePad:
-        canvas.setSelectedObject(2, 0);
+        canvas.setSelectedObject(ObjectKind::Pad, 0);
         canvas.startMoveSelection();
         break;
     case Start::TraceNodes:
-        canvas.setSelectedObject(1, 0);
+        canvas.setSelectedObject(ObjectKind::Trace, 0);
         canvas.editSelectedTraceNodes();
         break;
     }
@@ -166,7 +166,7 @@ void CanvasInputTest::everyToolThroughTheMouse_data() {
     QTest::addColumn<Start>("start");
     QTest::addColumn<QList<Gesture>>("gestures");
     QTest::addColumn<QList<int>>("counts"); // traces, pads, VIAs, copper areas afterwards
-    QTest::addColumn<int>("selectedKind");
+    QTest::addColumn<std::optional<ObjectKind>>("selectedKind");
     QTest::addColumn<int>("selectedIndex");
     QTest::addColumn<Context>("context");
     QTest::addColumn<int>("toolAfter");
@@ -174,43 +174,45 @@ void CanvasInputTest::everyToolThroughTheMouse_data() {
     QTest::addColumn<QPoint>("movedTo");
 
     QTest::newRow("1 trace") << Start::Trace << QList<Gesture>{click(20, 20), click(60, 20), key(Qt::Key_Return)}
-                             << QList<int>{2, 1, 0, 1} << 1 << 1 << Context::None << 1 << Moved::Nothing << QPoint();
-    QTest::newRow("2 pad") << Start::RectPad << QList<Gesture>{click(50, 50)} << QList<int>{1, 2, 0, 1} << 2 << 1
-                           << Context::Pad << 2 << Moved::Nothing << QPoint();
+                             << QList<int>{2, 1, 0, 1} << std::optional(ObjectKind::Trace) << 1 << Context::None << 1
+                             << Moved::Nothing << QPoint();
+    QTest::newRow("2 pad") << Start::RectPad << QList<Gesture>{click(50, 50)} << QList<int>{1, 2, 0, 1}
+                           << std::optional(ObjectKind::Pad) << 1 << Context::Pad << 2 << Moved::Nothing << QPoint();
     // Left of the loupe panel that the VIA tool shows.
-    QTest::newRow("6 VIA, one shot") << Start::Via << QList<Gesture>{click(40, 30)} << QList<int>{1, 1, 1, 1} << 0 << -1
-                                     << Context::Via << 0 << Moved::Nothing << QPoint();
+    QTest::newRow("6 VIA, one shot") << Start::Via << QList<Gesture>{click(40, 30)} << QList<int>{1, 1, 1, 1}
+                                     << std::optional<ObjectKind>() << -1 << Context::Via << 0 << Moved::Nothing
+                                     << QPoint();
     QTest::newRow("7 rectangle area") << Start::RectArea << QList<Gesture>{drag(10, 10, 40, 40)}
-                                      << QList<int>{1, 1, 0, 2} << 4 << 1 << Context::Area << 7 << Moved::Nothing
-                                      << QPoint();
+                                      << QList<int>{1, 1, 0, 2} << std::optional(ObjectKind::CopperArea) << 1
+                                      << Context::Area << 7 << Moved::Nothing << QPoint();
     QTest::newRow("8 polygon area") << Start::PolygonArea
                                     << QList<Gesture>{click(10, 10), click(40, 10), click(40, 40), click(11, 11)}
-                                    << QList<int>{1, 1, 0, 2} << 4 << 1 << Context::Area << 8 << Moved::Nothing
-                                    << QPoint();
+                                    << QList<int>{1, 1, 0, 2} << std::optional(ObjectKind::CopperArea) << 1
+                                    << Context::Area << 8 << Moved::Nothing << QPoint();
     QTest::newRow("9 fill break") << Start::FillBreak
                                   << QList<Gesture>{click(100, 10), click(100, 50), key(Qt::Key_Return)}
-                                  << QList<int>{1, 1, 0, 2} << 0 << -1 << Context::None << 0 << Moved::Nothing
-                                  << QPoint();
+                                  << QList<int>{1, 1, 0, 2} << std::optional<ObjectKind>() << -1 << Context::None << 0
+                                  << Moved::Nothing << QPoint();
     QTest::newRow("14 copper void") << Start::CopperVoid
                                     << QList<Gesture>{click(60, 5), click(90, 5), click(90, 25), key(Qt::Key_Enter)}
-                                    << QList<int>{1, 1, 0, 2} << 0 << -1 << Context::None << 0 << Moved::Nothing
-                                    << QPoint();
+                                    << QList<int>{1, 1, 0, 2} << std::optional<ObjectKind>() << -1 << Context::None << 0
+                                    << Moved::Nothing << QPoint();
     QTest::newRow("11 area vertex, one shot")
-        << Start::AreaCorners << QList<Gesture>{drag(180, 90, 185, 95)} << QList<int>{1, 1, 0, 1} << 4 << 0
-        << Context::None << 0 << Moved::AreaVertex << QPoint(185, 95);
+        << Start::AreaCorners << QList<Gesture>{drag(180, 90, 185, 95)} << QList<int>{1, 1, 0, 1}
+        << std::optional(ObjectKind::CopperArea) << 0 << Context::None << 0 << Moved::AreaVertex << QPoint(185, 95);
     QTest::newRow("12 move, one shot") << Start::MovePad << QList<Gesture>{drag(155, 25, 165, 35)}
-                                       << QList<int>{1, 1, 0, 1} << 2 << 0 << Context::Move << 0 << Moved::Pad
-                                       << QPoint(160, 30);
+                                       << QList<int>{1, 1, 0, 1} << std::optional(ObjectKind::Pad) << 0 << Context::Move
+                                       << 0 << Moved::Pad << QPoint(160, 30);
     QTest::newRow("13 trace vertex, one shot")
-        << Start::TraceNodes << QList<Gesture>{drag(80, 80, 90, 70)} << QList<int>{1, 1, 0, 1} << 1 << 0
-        << Context::None << 0 << Moved::TraceEnd << QPoint(90, 70);
+        << Start::TraceNodes << QList<Gesture>{drag(80, 80, 90, 70)} << QList<int>{1, 1, 0, 1}
+        << std::optional(ObjectKind::Trace) << 0 << Context::None << 0 << Moved::TraceEnd << QPoint(90, 70);
 }
 
 void CanvasInputTest::everyToolThroughTheMouse() {
     QFETCH(Start, start);
     QFETCH(QList<Gesture>, gestures);
     QFETCH(QList<int>, counts);
-    QFETCH(int, selectedKind);
+    QFETCH(std::optional<ObjectKind>, selectedKind);
     QFETCH(int, selectedIndex);
     QFETCH(Context, context);
     QFETCH(int, toolAfter);
@@ -301,7 +303,7 @@ void CanvasInputTest::tolerancesAtZoomTwo() {
     scene.resetCounts();
     scene.click(QPointF(54.5, 50));
     QCOMPARE(scene.layer().vias().size(), 1);
-    QCOMPARE(scene.canvas.selectedObjectKind(), 3);
+    QCOMPARE(scene.canvas.selectedObjectKind(), ObjectKind::Via);
     QCOMPARE(scene.canvas.selectedObjectIndex(), 0);
     QVERIFY(scene.layerModified.isEmpty());
     QCOMPARE(int(scene.canvas.drawingTool()), 0);
@@ -340,7 +342,7 @@ void CanvasInputTest::traceVertexMissSelectsTheTraceOnly() {
     scene.resetCounts();
     // On the middle of the second trace: no vertex within 8 screen pixels, the trace within them.
     scene.press(QPointF(60, 62));
-    QCOMPARE(scene.canvas.selectedObjectKind(), 1);
+    QCOMPARE(scene.canvas.selectedObjectKind(), ObjectKind::Trace);
     QCOMPARE(scene.canvas.selectedTraceIndex(), 1);
     QVERIFY(!scene.canvas.layerEditor().isTraceVertexDragActive());
     scene.release(QPointF(60, 62));
@@ -526,9 +528,9 @@ void CanvasInputTest::escapeOrder() {
     scene.canvas.startTrace();
     scene.click(QPointF(30, 50));
     scene.click(QPointF(60, 50));
-    QCOMPARE(scene.canvas.selectedObjectKind(), 1);
+    QCOMPARE(scene.canvas.selectedObjectKind(), ObjectKind::Trace);
     scene.key(Qt::Key_Escape);
-    QCOMPARE(scene.canvas.selectedObjectKind(), 0);
+    QCOMPARE(scene.canvas.selectedObjectKind(), std::nullopt);
     scene.canvas.pickPoints(2, [](const QList<QPoint> &) {});
     scene.key(Qt::Key_Escape);
     QVERIFY(!scene.canvas.inputToolState().pointPickArmed);
@@ -587,7 +589,7 @@ void CanvasInputTest::selectionKeys() {
     QCOMPARE(scene.layerModified.first().record.removed.size(), 2);
 
     // Delete of a single selected object.
-    scene.canvas.setSelectedObject(2, 0);
+    scene.canvas.setSelectedObject(ObjectKind::Pad, 0);
     scene.key(Qt::Key_Delete);
     QVERIFY(scene.layer().pads().isEmpty());
 }
@@ -597,9 +599,9 @@ void CanvasInputTest::rubberBandSelects() {
     scene.layer().setTraces({trace(QStringLiteral("t0"), {QPoint(20, 20), QPoint(60, 20)}, 0.2)});
     // A click on the trace selects it; a press on empty board clears it and starts a band.
     scene.click(QPointF(40, 20));
-    QCOMPARE(scene.canvas.selectedObjectKind(), 1);
+    QCOMPARE(scene.canvas.selectedObjectKind(), ObjectKind::Trace);
     scene.press(QPointF(10, 50));
-    QCOMPARE(scene.canvas.selectedObjectKind(), 0);
+    QCOMPARE(scene.canvas.selectedObjectKind(), std::nullopt);
     QVERIFY(scene.canvas.objectSelection().isRubberBandActive());
     // Dragged beyond the picture, the band stops at its edge.
     scene.move(QPointF(250, 5));

@@ -39,7 +39,7 @@ void CanvasInterfaceTest::sameLayerAgainClearsStateButKeepsIslands() {
     canvas.setActiveLayer(&project.layers()[0]);
     QVERIFY(canvas.loadLayerPixmap(project.layers()[0].imageData()));
 
-    canvas.setSelectedObject(1, 0);
+    canvas.setSelectedObject(ObjectKind::Trace, 0);
     ViaProjectionGuide guide;
     guide.center = QPointF(20, 20);
     canvas.setViaProjections({guide});
@@ -61,7 +61,7 @@ void CanvasInterfaceTest::sameLayerAgainClearsStateButKeepsIslands() {
     // A trace was being drawn: not a plain switch.
     QCOMPARE(switches, QList<bool>{false});
     QCOMPARE(reported, &project.layers()[0]);
-    QCOMPARE(canvas.selectedObjectKind(), 0);
+    QCOMPARE(canvas.selectedObjectKind(), std::nullopt);
     QCOMPARE(canvas.selectedObjectIndex(), -1);
     QCOMPARE(canvas.selectedTraceIndex(), -1);
     QVERIFY(canvas.viaProjections().isEmpty());
@@ -88,27 +88,29 @@ void CanvasInterfaceTest::cropLayerLeavesTheEditorWithoutLayer() {
     canvas.setActiveLayer(&crop);
     QVERIFY(!canvas.layerEditor().activeLayer());
     QVERIFY(!canvas.undo());
-    canvas.setSelectedObject(1, 0);
+    canvas.setSelectedObject(ObjectKind::Trace, 0);
     QVERIFY(!canvas.commitDelete());
 }
 
 void CanvasInterfaceTest::selectedObjectIsChecked_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<std::optional<ObjectKind>>("kind");
     QTest::addColumn<int>("index");
-    QTest::addColumn<int>("wantedKind");
+    QTest::addColumn<std::optional<ObjectKind>>("wantedKind");
     QTest::addColumn<int>("wantedIndex");
     QTest::addColumn<int>("wantedTrace");
-    QTest::newRow("trace beyond the list") << 1 << 5 << 0 << -1 << -1;
-    QTest::newRow("last trace") << 1 << 2 << 1 << 2 << 2;
-    QTest::newRow("pad") << 2 << 0 << 2 << 0 << -1;
-    QTest::newRow("no pads left") << 2 << 1 << 0 << -1 << -1;
-    QTest::newRow("kind none") << 0 << 0 << 0 << -1 << -1;
-    QTest::newRow("negative index") << 3 << -1 << 0 << -1 << -1;
-    QTest::newRow("unknown kind unchecked") << 7 << 9 << 7 << 9 << -1;
+    QTest::newRow("trace beyond the list")
+        << std::optional(ObjectKind::Trace) << 5 << std::optional<ObjectKind>() << -1 << -1;
+    QTest::newRow("last trace") << std::optional(ObjectKind::Trace) << 2 << std::optional(ObjectKind::Trace) << 2 << 2;
+    QTest::newRow("pad") << std::optional(ObjectKind::Pad) << 0 << std::optional(ObjectKind::Pad) << 0 << -1;
+    QTest::newRow("no pads left") << std::optional(ObjectKind::Pad) << 1 << std::optional<ObjectKind>() << -1 << -1;
+    QTest::newRow("kind none") << std::optional<ObjectKind>() << 0 << std::optional<ObjectKind>() << -1 << -1;
+    QTest::newRow("negative index") << std::optional(ObjectKind::Via) << -1 << std::optional<ObjectKind>() << -1 << -1;
+    QTest::newRow("unknown kind unchecked")
+        << std::optional(ObjectKind::Measurement) << 9 << std::optional(ObjectKind::Measurement) << 9 << -1;
 }
 
 void CanvasInterfaceTest::selectedObjectIsChecked() {
-    QFETCH(int, kind);
+    QFETCH(std::optional<ObjectKind>, kind);
     QFETCH(int, index);
     ProjectImage layer = cadLayer(QStringLiteral("cad_layer_1"), 100, 100, 0.05);
     layer.setTraces({trace(QStringLiteral("a"), {QPoint(1, 1), QPoint(9, 9)}, 0.2),
@@ -117,9 +119,9 @@ void CanvasInterfaceTest::selectedObjectIsChecked() {
     layer.setPads({pad(QStringLiteral("p"), QRect(20, 20, 5, 5))});
     CADCanvas canvas;
     canvas.setActiveLayer(&layer);
-    int reportedKind = -9;
+    std::optional<ObjectKind> reportedKind = ObjectKind::Pattern;
     int reportedIndex = -9;
-    canvas.setSelectionChangedCallback([&](ProjectImage *, int k, int i) {
+    canvas.setSelectionChangedCallback([&](ProjectImage *, std::optional<ObjectKind> k, int i) {
         reportedKind = k;
         reportedIndex = i;
     });
@@ -220,7 +222,7 @@ void CanvasInterfaceTest::editsNeverReachASnapshotCopy() {
     CADCanvas canvas;
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setActiveLayer(&project.layers()[0]);
-    canvas.setSelectedObject(1, 0);
+    canvas.setSelectedObject(ObjectKind::Trace, 0);
 
     const CADProject snapshot = project; // shares the layer list, nothing appended
     QVERIFY(canvas.commitDelete());

@@ -175,7 +175,7 @@ void PadViaPainterTest::padColourByState() {
     layer.setPads({padAt(QRect(40, 40, 40, 40))});
     CanvasObjectMarks marks;
     if (selected) {
-        marks.selectedObjectKind = 2;
+        marks.selectedObjectKind = ObjectKind::Pad;
         marks.selectedObjectIndex = 0;
     }
     if (highlighted)
@@ -218,7 +218,7 @@ void PadViaPainterTest::viaColourAndDrill() {
     CanvasObjectMarks marks;
     marks.electricalMarkersEnabled = true;
     if (state == 1) {
-        marks.selectedObjectKind = 3;
+        marks.selectedObjectKind = ObjectKind::Via;
         marks.selectedObjectIndex = 0;
     } else if (state == 2) {
         marks.electricalMarkerSets[ConnectedVias].insert(QStringLiteral("via_1"));
@@ -320,7 +320,7 @@ void PadViaPainterTest::culledThroughTheIndexGivesTheSamePicture() {
     // Zoomed 4 times into the top left corner: 100 x 100 layer pixels of 1000 x 1000.
     const CanvasPaintFrame frame = frameOf(QTransform::fromScale(4.0, 4.0), 400, 400);
     CanvasObjectMarks marks;
-    marks.selectedObjectKind = 2;
+    marks.selectedObjectKind = ObjectKind::Pad;
     marks.selectedObjectIndex = 41;
 
     LayerSpatialIndex index;
@@ -492,7 +492,7 @@ ProjectImage gridLayer(CanvasObjectMarks *marks) {
     }
     layer.setPads(pads);
     layer.setVias(vias);
-    marks->selectedObjectKind = 3;
+    marks->selectedObjectKind = ObjectKind::Via;
     marks->selectedObjectIndex = 7;
     marks->electricalMarkersEnabled = true;
     marks->electricalMarkerSets[UnconnectedPads] = {QStringLiteral("pad_2_3")};
@@ -568,7 +568,7 @@ void PadViaPainterTest::rasterCacheReuse() {
     ProjectImage layer = gridLayer(&marks);
     marks.networkHighlightActive = true;
     if (change == 7)
-        marks.selectedObjectKind = 0;
+        marks.selectedObjectKind = std::nullopt;
     if (change == 8)
         marks.networkHighlight[HighlightVias] = {QStringLiteral("via_1_1")};
     if (change == 9)
@@ -600,7 +600,7 @@ void PadViaPainterTest::rasterCacheReuse() {
         break;
     case 6:
     case 7:
-        marks.selectedObjectKind = 1;
+        marks.selectedObjectKind = ObjectKind::Trace;
         marks.selectedObjectIndex = 2;
         break;
     case 8:

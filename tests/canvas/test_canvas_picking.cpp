@@ -43,7 +43,7 @@ ObjectPick literalPick(const ProjectImage &layer, const QPointF &point, double t
             if (dist <= std::max(h + t, best) && (!found || dist < best)) {
                 found = true;
                 best = dist;
-                result = ObjectPick{1, i, dist};
+                result = ObjectPick{ObjectKind::Trace, i, dist};
             }
         }
     }
@@ -55,18 +55,18 @@ ObjectPick literalPick(const ProjectImage &layer, const QPointF &point, double t
         const double dist = QLineF(p, d.map(c)).length();
         if (dist <= via.radius_px + t && (!found || std::max(0.0, dist - via.radius_px) < result.distance)) {
             found = true;
-            result = ObjectPick{3, i, std::max(0.0, dist - via.radius_px)};
+            result = ObjectPick{ObjectKind::Via, i, std::max(0.0, dist - via.radius_px)};
         }
     }
     for (int i = int(layer.pads().size()) - 1; i >= 0; --i) {
         if (padContainsPoint(layer, layer.pads().at(i), point, t))
-            return ObjectPick{2, i, 0.0};
+            return ObjectPick{ObjectKind::Pad, i, 0.0};
     }
     if (found)
         return result;
     for (int i = int(layer.copperAreas().size()) - 1; i >= 0; --i) {
         if (layer.copperAreas().at(i).hitTest(point, t))
-            return ObjectPick{4, i, 0.0};
+            return ObjectPick{ObjectKind::CopperArea, i, 0.0};
     }
     return ObjectPick();
 }
@@ -120,18 +120,19 @@ private slots:
 void CanvasPickingTest::pickRules_data() {
     QTest::addColumn<double>("scale");
     QTest::addColumn<QPointF>("point");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<std::optional<ObjectKind>>("kind");
     QTest::addColumn<int>("index");
     // Traces 0 and 1 run at y = 20 and y = 26, trace 2 at y = 52 past the VIA at (50, 50) of radius 5; a pad
     // covers (140..160, 15..31) where trace 0 also runs.
-    QTest::newRow("pad over a trace") << 0.05 << QPointF(150, 20) << 2 << 0;
-    QTest::newRow("tie goes to the later trace") << 0.05 << QPointF(60, 23) << 1 << 1;
-    QTest::newRow("inside a VIA beats a nearer centre line") << 0.05 << QPointF(50, 53) << 3 << 0;
-    QTest::newRow("on the centre line") << 0.05 << QPointF(50, 52) << 1 << 2;
-    QTest::newRow("within the width") << 0.05 << QPointF(100, 16) << 1 << 0;
-    QTest::newRow("nothing") << 0.05 << QPointF(100, 80) << 0 << -1;
+    QTest::newRow("pad over a trace") << 0.05 << QPointF(150, 20) << std::optional(ObjectKind::Pad) << 0;
+    QTest::newRow("tie goes to the later trace") << 0.05 << QPointF(60, 23) << std::optional(ObjectKind::Trace) << 1;
+    QTest::newRow("inside a VIA beats a nearer centre line")
+        << 0.05 << QPointF(50, 53) << std::optional(ObjectKind::Via) << 0;
+    QTest::newRow("on the centre line") << 0.05 << QPointF(50, 52) << std::optional(ObjectKind::Trace) << 2;
+    QTest::newRow("within the width") << 0.05 << QPointF(100, 16) << std::optional(ObjectKind::Trace) << 0;
+    QTest::newRow("nothing") << 0.05 << QPointF(100, 80) << std::optional<ObjectKind>() << -1;
     // 0.2 mm at 1e-300 mm per pixel would be 1e299 pixels wide; an unusable scale counts as uncalibrated.
-    QTest::newRow("absurd scale is uncalibrated") << 1e-300 << QPointF(100, 14) << 0 << -1;
+    QTest::newRow("absurd scale is uncalibrated") << 1e-300 << QPointF(100, 14) << std::optional<ObjectKind>() << -1;
 }
 
 void CanvasPickingTest::pickRules() {
@@ -172,7 +173,7 @@ void CanvasPickingTest::indexedPickEqualsThePlainLoop() {
         const ObjectPick expected = literalPick(layer, point, tolerance, false);
         QCOMPARE(pickObjectAt(layer, point, tolerance, index), expected);
         QCOMPARE(pickTraceAt(layer, point, tolerance, index), literalPick(layer, point, tolerance, true));
-        picked += expected.kind != 0 ? 1 : 0;
+        picked += expected.kind ? 1 : 0;
     }
     QVERIFY(picked > 100); // the comparison covered hits, not only misses
 }
@@ -194,14 +195,15 @@ void CanvasPickingTest::selectObjectAtReportsTheSelection() {
     canvas.resize(228, 128);
     canvas.setActiveLayer(&layer);
     QVERIFY(canvas.loadLayerPixmap(layer.imageData()));
-    int reported = 0;
-    canvas.setSelectionChangedCallback([&reported](ProjectImage *, int kind, int) { reported = kind; });
+    std::optional<ObjectKind> reported;
+    canvas.setSelectionChangedCallback(
+        [&reported](ProjectImage *, std::optional<ObjectKind> kind, int) { reported = kind; });
     QVERIFY(canvas.selectObjectAt(canvas.viewTransform().map(QPointF(100, 21))));
-    QCOMPARE(canvas.selectedObjectKind(), 1);
+    QCOMPARE(canvas.selectedObjectKind(), ObjectKind::Trace);
     QCOMPARE(canvas.selectedTraceIndex(), 0);
-    QCOMPARE(reported, 1);
+    QCOMPARE(reported, ObjectKind::Trace);
     QVERIFY(!canvas.selectObjectAt(canvas.viewTransform().map(QPointF(100, 90))));
-    QCOMPARE(canvas.selectedObjectKind(), 1); // a miss changes nothing
+    QCOMPARE(canvas.selectedObjectKind(), ObjectKind::Trace); // a miss changes nothing
 }
 
 void CanvasPickingTest::traceOverlayStopsGridSnapping() {

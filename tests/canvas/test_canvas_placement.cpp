@@ -169,7 +169,7 @@ void CanvasPlacementTest::missesAndOutsideReleases() {
     f.press(f.widgetAt(QPointF(20, 20)));
     f.release(f.widgetAt(QPointF(20, 20)));
     QVERIFY(f.canvas.placement().isFollowingCursor());
-    QCOMPARE(f.canvas.selectedObjectKind(), 0);
+    QCOMPARE(f.canvas.selectedObjectKind(), std::nullopt);
     QCOMPARE(f.canvas.placement().draft()->position_mm, QPointF(10.0, 7.5));
 
     // Released outside the picture: the draft keeps its last place but is held there.

@@ -84,12 +84,12 @@ void CanvasToolStartsTest::fillBreakWithoutWidthChangesNothing() {
     CanvasInputScene scene;
     scene.layer().setTraces({trace(QStringLiteral("t0"), {QPoint(20, 20), QPoint(100, 20)}, 0.2)});
     scene.canvas.startRectangularPad();
-    scene.canvas.setSelectedObject(1, 0);
+    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
     scene.resetCounts();
     scene.canvas.startCopperFillBreak(true, width);
     // Not even a cancel: the running tool and the selection stay, nothing is reported.
     QCOMPARE(int(scene.canvas.drawingTool()), 2);
-    QCOMPARE(scene.canvas.selectedObjectKind(), 1);
+    QCOMPARE(scene.canvas.selectedObjectKind(), ObjectKind::Trace);
     QCOMPARE(scene.selectionChanges + scene.stateChanges, 0);
     scene.canvas.startCopperFillBreak(true, 0.3);
     QCOMPARE(int(scene.canvas.drawingTool()), 10);
@@ -101,17 +101,17 @@ void CanvasToolStartsTest::moveKeepsTheSelection() {
     scene.layer().setTraces({trace(QStringLiteral("t0"), {QPoint(20, 20), QPoint(100, 20)}, 0.2)});
     scene.canvas.startMoveSelection();
     QCOMPARE(int(scene.canvas.drawingTool()), 0);
-    scene.canvas.setSelectedObject(1, 0);
+    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
     scene.canvas.startMoveSelection();
     QCOMPARE(int(scene.canvas.drawingTool()), 12);
-    QCOMPARE(scene.canvas.selectedObjectKind(), 1);
+    QCOMPARE(scene.canvas.selectedObjectKind(), ObjectKind::Trace);
     QCOMPARE(scene.canvas.selectedTraceIndex(), 0);
 }
 
 void CanvasToolStartsTest::vertexEditsKeepTheirSelection() {
     CanvasInputScene scene;
     scene.layer().setTraces({trace(QStringLiteral("t0"), {QPoint(20, 20), QPoint(100, 20)}, 0.2)});
-    scene.canvas.setSelectedObject(1, 0);
+    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
     scene.canvas.editSelectedTraceNodes();
     QCOMPARE(int(scene.canvas.drawingTool()), 13);
     QCOMPARE(scene.canvas.selectedTraceIndex(), 0);
@@ -161,7 +161,7 @@ void CanvasToolStartsTest::viaArrayCancelledLeavesNothing() {
     CADVia source = via(QStringLiteral("v1"), QPoint(10, 50), 4.0);
     source.drill_diameter_mm = 0.1;
     scene.layer().setVias({source});
-    scene.canvas.setSelectedObject(3, 0);
+    scene.canvas.setSelectedObject(ObjectKind::Via, 0);
     bool previewRunning = false;
     scene.canvas.setDialogRunner([&](QDialog &) {
         previewRunning = true;
@@ -178,7 +178,7 @@ void CanvasToolStartsTest::viaArrayCancelledLeavesNothing() {
 void CanvasToolStartsTest::viaArrayRefusedCommitWarns() {
     CanvasInputScene scene;
     scene.layer().setVias({via(QStringLiteral("v1"), QPoint(50, 50), 4.0)});
-    scene.canvas.setSelectedObject(3, 0);
+    scene.canvas.setSelectedObject(ObjectKind::Via, 0);
     scene.prompts.addAnswer(int(QDialog::Accepted));
     scene.canvas.startRectangularViaPattern();
     QCOMPARE(scene.prompts.prompts().last().kind, QStringLiteral("warning"));

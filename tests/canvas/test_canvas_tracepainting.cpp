@@ -132,7 +132,7 @@ void TracePaintingTest::widthAndColour() {
 
 void TracePaintingTest::selectedTraceOverItsHalo() {
     Scene scene(0.05);
-    scene.canvas.setSelectedObject(1, 0);
+    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
     const QImage shot = scene.canvas.grab().toImage();
     // Body rows 109..118 at column 214; the halo shows 3 px on either side.
     QCOMPARE(QColor(shot.pixel(214, 114)), kCyan);
@@ -271,7 +271,7 @@ void TracePaintingTest::paintCullsToTheExposedArea() {
     canvas.setActiveLayer(&layer);
     canvas.setShowingOriginal(false);
     QVERIFY(canvas.loadLayerPixmap(layer.imageData()));
-    canvas.setSelectedObject(1, 41);
+    canvas.setSelectedObject(ObjectKind::Trace, 41);
     canvas.setZoomAt(4.0, QPointF(50, 50)); // the top-left corner of the layer
 
     const QImage culled = canvas.grab().toImage();

@@ -67,7 +67,7 @@ struct CanvasWithVias {
             events.append(QStringLiteral("via"));
         });
         canvas.setSelectionChangedCallback(
-            [this](ProjectImage *, int, int) { events.append(QStringLiteral("select")); });
+            [this](ProjectImage *, std::optional<ObjectKind>, int) { events.append(QStringLiteral("select")); });
         canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &record) {
             events.append(QStringLiteral("modified"));
             records.append(record);
@@ -153,7 +153,7 @@ void CanvasViaPatternTest::circularDialogCallback() {
 
 void CanvasViaPatternTest::acceptLinearArrayReportsEveryVia() {
     CanvasWithVias f(10);
-    f.canvas.setSelectedObject(3, 4);
+    f.canvas.setSelectedObject(ObjectKind::Via, 4);
     f.events.clear();
     bool untouchedWhileOpen = false;
     whenDialogShows([&](QDialog *dialog) {
@@ -168,7 +168,7 @@ void CanvasViaPatternTest::acceptLinearArrayReportsEveryVia() {
     const QList<CADVia> &vias = f.project.layers().first().vias();
     QCOMPARE(vias.size(), 14);
     QCOMPARE(f.reported, (QList<int>{10, 11, 12, 13}));
-    QCOMPARE(f.canvas.selectedObjectKind(), 3);
+    QCOMPARE(f.canvas.selectedObjectKind(), ObjectKind::Via);
     QCOMPARE(f.canvas.selectedObjectIndex(), 13);
     QCOMPARE(f.canvas.selectedTraceIndex(), -1);
     QCOMPARE(f.canvas.reportCause(), EditCause::Edit);
@@ -193,13 +193,13 @@ void CanvasViaPatternTest::acceptLinearArrayReportsEveryVia() {
 
 void CanvasViaPatternTest::cancelKeepsLastAcceptedSettings() {
     CanvasWithVias f(2);
-    f.canvas.setSelectedObject(3, 0);
+    f.canvas.setSelectedObject(ObjectKind::Via, 0);
     whenDialogShows([](QDialog *dialog) {
         dialog->findChildren<QSpinBox *>().first()->setValue(3);
         okButton(dialog)->click();
     });
     QVERIFY(f.canvas.startCircularViaPattern());
-    f.canvas.setSelectedObject(3, 0);
+    f.canvas.setSelectedObject(ObjectKind::Via, 0);
     int shownCount = 0;
     whenDialogShows([&shownCount](QDialog *dialog) {
         shownCount = dialog->findChildren<QSpinBox *>().first()->value();
@@ -224,7 +224,7 @@ void CanvasViaPatternTest::cancelKeepsLastAcceptedSettings() {
 
 void CanvasViaPatternTest::needsSelectedVia() {
     CanvasWithVias f(2);
-    f.canvas.setSelectedObject(0, -1);
+    f.canvas.setSelectedObject(std::nullopt, -1);
     QVERIFY(!f.canvas.startRectangularViaPattern());
     QCOMPARE(f.prompts.prompts().size(), 1);
     QCOMPARE(f.prompts.prompts().first().kind, QStringLiteral("information"));
@@ -236,7 +236,7 @@ void CanvasViaPatternTest::needsSelectedVia() {
     QList<CADVia> vias = f.project.layers().first().vias();
     vias[1].drill_diameter_mm = 0.0;
     f.project.layers()[0].setVias(vias);
-    f.canvas.setSelectedObject(3, 1);
+    f.canvas.setSelectedObject(ObjectKind::Via, 1);
     QVERIFY(!f.canvas.startLinearViaPattern());
     QCOMPARE(f.prompts.prompts().last().kind, QStringLiteral("warning"));
     QCOMPARE(f.prompts.prompts().last().text,

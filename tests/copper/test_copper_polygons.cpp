@@ -67,6 +67,7 @@ private slots:
     void booleansOfSquares();
     void operandsKeepTheirFillRules();
     void curvesAreFlattenedWithinTheTolerance();
+    void ringsHoldOnlyTheirOwnPoints();
     void ringNestingAtAPointInsideEachRing();
     void ringNestingEqualsEveryPair();
     void fillPolygonsHoldAPieceWithItsHoles();
@@ -123,6 +124,24 @@ void TestCopperPolygons::curvesAreFlattenedWithinTheTolerance() {
         QVERIFY(std::hypot(mid.x(), mid.y()) > 1.0 - 1e-3 - 3e-4);
     }
     QCOMPARE(pathFromRegion(region).fillRule(), circle.fillRule());
+}
+
+// A plane is one long outline and many small holes: each hole's ring must not keep the outline's storage.
+void TestCopperPolygons::ringsHoldOnlyTheirOwnPoints() {
+    QPainterPath plane;
+    QPolygonF outline;
+    for (int i = 0; i < 20000; ++i)
+        outline.append(QPointF(1000.0 * std::cos(i * 2.0 * M_PI / 20000), 1000.0 * std::sin(i * 2.0 * M_PI / 20000)));
+    plane.addPolygon(outline);
+    for (int i = 0; i < 50; ++i)
+        plane.addRect(QRectF(-400.0 + 15.0 * i, 0.0, 5.0, 5.0));
+    const Region region = regionFromPath(plane, 1e-3);
+    QCOMPARE(region.rings.size(), 51);
+    QCOMPARE(region.rings.first().size(), 20000);
+    for (qsizetype i = 1; i < region.rings.size(); ++i) {
+        QCOMPARE(region.rings.at(i).size(), 4);
+        QVERIFY2(region.rings.at(i).capacity() < 64, qPrintable(QString::number(region.rings.at(i).capacity())));
+    }
 }
 
 void TestCopperPolygons::ringNestingAtAPointInsideEachRing() {

@@ -164,21 +164,21 @@ private slots:
 };
 
 void DeletePasteTest::deletingEachKindIsOneStep_data() {
-    QTest::addColumn<int>("kind");
-    QTest::newRow("trace") << int(TraceObjectTrace);
-    QTest::newRow("pad") << int(TraceObjectPad);
-    QTest::newRow("VIA") << int(TraceObjectVia);
-    QTest::newRow("copper area") << int(TraceObjectCopperArea);
+    QTest::addColumn<ObjectKind>("kind");
+    QTest::newRow("trace") << ObjectKind::Trace;
+    QTest::newRow("pad") << ObjectKind::Pad;
+    QTest::newRow("VIA") << ObjectKind::Via;
+    QTest::newRow("copper area") << ObjectKind::CopperArea;
 }
 
 void DeletePasteTest::deletingEachKindIsOneStep() {
-    QFETCH(int, kind);
+    QFETCH(ObjectKind, kind);
     EditorFixture f;
     fillLayer(f.layer());
     const LayerSnapshot before = f.editor.captureSnapshot();
     QVERIFY(!f.editor.deleteObject(kind, 1));
     QVERIFY(!f.editor.deleteObject(kind, -1));
-    QVERIFY(!f.editor.deleteObject(5, 0));
+    QVERIFY(!f.editor.deleteObject(ObjectKind::MechanicalHole, 0));
     QCOMPARE(f.editor.undoStepCount(), 0);
     QVERIFY(f.editor.deleteObject(kind, 0));
     QCOMPARE(f.editor.undoStepCount(), 1);
@@ -201,7 +201,7 @@ void DeletePasteTest::deletingTheDraftedTraceEndsTheDraft() {
     const QList<CADTrace> drawn = f.layer().traces();
     QCOMPARE(drawn.size(), 1);
     QVERIFY(f.editor.hasPendingOperation());
-    QVERIFY(f.editor.deleteObject(TraceObjectTrace, 0));
+    QVERIFY(f.editor.deleteObject(ObjectKind::Trace, 0));
     QVERIFY(!f.editor.hasPendingOperation());
     QVERIFY(f.layer().traces().isEmpty());
     QVERIFY(f.editor.undo());
@@ -217,14 +217,14 @@ void DeletePasteTest::padPatternsFollowDeletions() {
     f.project.patterns() = {padPattern(layerId)};
     QCOMPARE(roundTrip(f.project), QString());
 
-    QVERIFY(f.editor.deleteObject(TraceObjectPad, 1));
+    QVERIFY(f.editor.deleteObject(ObjectKind::Pad, 1));
     QCOMPARE(f.project.patterns().size(), 1);
     QCOMPARE(f.project.patterns().first().generated_objects,
              QList<PatternTools::GeneratedObject>({{layerId, QStringLiteral("pad_b")}}));
     QCOMPARE(f.project.patterns().first().revision, 2);
     QCOMPARE(roundTrip(f.project), QString());
 
-    QVERIFY(f.editor.deleteObject(TraceObjectPad, 0));
+    QVERIFY(f.editor.deleteObject(ObjectKind::Pad, 0));
     QVERIFY(f.project.patterns().isEmpty());
     QCOMPARE(roundTrip(f.project), QString());
     QVERIFY(f.editor.undo());
@@ -253,7 +253,7 @@ void DeletePasteTest::throughViaDeletionLeavesNoPatternReference() {
     const int index = f.indexOf(QStringLiteral("top"), element);
     QVERIFY(index >= 0);
     const bool deleted =
-        asSelection ? f.editor.deleteSelection({}, {}, {element}, {}) : f.editor.deleteObject(TraceObjectVia, index);
+        asSelection ? f.editor.deleteSelection({}, {}, {element}, {}) : f.editor.deleteObject(ObjectKind::Via, index);
     QVERIFY2(deleted, qPrintable(f.editor.lastError()));
     QCOMPARE(f.editor.undoStepCount(), f.markSteps + 1);
     // The element's contacts on every layer are gone, and so are the pattern's references to them.
@@ -375,7 +375,7 @@ void DeletePasteTest::deletedLinkedViasLeaveTheirLinks() {
     selection.dragRubberBand(kMaster + QPointF(50, 10));
     selection.finishRubberBand();
     QCOMPARE(selection.viaIds(), QSet<QString>({QStringLiteral("a"), QStringLiteral("b")}));
-    QCOMPARE(deletedKindOf(selection), int(TraceObjectVia));
+    QCOMPARE(deletedKindOf(selection), ObjectKind::Via);
     QVERIFY(deleteSelectionObjects(selection, f.editor));
     QVERIFY(!selection.hasSelection());
     f.project.setViaLinks(rebuildViaLinkIndex(f.project.layers(), f.project.viaLinks()));

@@ -126,7 +126,7 @@ void DrawingToolsTest::anEditBetweenSegmentsSplitsTheDraftsStep() {
     f.editor.setTool(PCBDrawingToolTrace);
     QVERIFY(f.editor.addTracePoint(QPointF(0, 0), 0.0));
     QVERIFY(f.editor.addTracePoint(QPointF(10, 0), 0.0));
-    QVERIFY(f.editor.setObjectStatus(1, 0, QStringLiteral("Verified")));
+    QVERIFY(f.editor.setObjectStatus(ObjectKind::Trace, 0, QStringLiteral("Verified")));
     QVERIFY(f.editor.addTracePoint(QPointF(10, 10), 0.0));
     QCOMPARE(f.layer().traces().first().points.size(), qsizetype(3));
     QVERIFY(f.editor.finishTraceDraft());

@@ -86,7 +86,7 @@ void EditRecordTest::objectEditsOfTheActiveLayer() {
     QCOMPARE(widened.changed, QList<ObjectRef>{trace});
     QVERIFY(widened.added.isEmpty() && widened.removed.isEmpty());
 
-    QVERIFY(f.editor.deleteObject(TraceObjectTrace, int(f.layer(QStringLiteral("top")).traces().size()) - 1));
+    QVERIFY(f.editor.deleteObject(ObjectKind::Trace, int(f.layer(QStringLiteral("top")).traces().size()) - 1));
     const EditRecord deleted = f.editor.takeEditRecord(EditCause::Delete, QStringLiteral("top"));
     QCOMPARE(deleted.removed, QList<ObjectRef>{trace});
     QVERIFY(deleted.added.isEmpty() && deleted.changed.isEmpty());

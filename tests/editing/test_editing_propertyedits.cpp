@@ -154,10 +154,10 @@ void PropertyEditsTest::annotationComparesTheTrimmedLabel() {
     annotated.annotation_function = QStringLiteral("GND");
     annotated.comment = QStringLiteral("test point");
     f.layer().setVias({annotated});
-    QVERIFY(!f.editor.setObjectAnnotation(TraceObjectVia, 0, QStringLiteral("  GND "), QStringLiteral("test point")));
-    QVERIFY(!f.editor.setObjectAnnotation(TraceObjectNone, 0, QStringLiteral("X"), QString()));
+    QVERIFY(!f.editor.setObjectAnnotation(ObjectKind::Via, 0, QStringLiteral("  GND "), QStringLiteral("test point")));
+    QVERIFY(!f.editor.setObjectAnnotation(ObjectKind::Measurement, 0, QStringLiteral("X"), QString()));
     QCOMPARE(f.editor.undoStepCount(), 0);
-    QVERIFY(f.editor.setObjectAnnotation(TraceObjectVia, 0, QStringLiteral(" GND"), QStringLiteral(" test point ")));
+    QVERIFY(f.editor.setObjectAnnotation(ObjectKind::Via, 0, QStringLiteral(" GND"), QStringLiteral(" test point ")));
     QCOMPARE(f.layer().vias().first().annotation_function, QStringLiteral("GND"));
     QCOMPARE(f.layer().vias().first().comment, QStringLiteral(" test point "));
     QCOMPARE(f.editor.undoStepCount(), 1);
@@ -170,12 +170,12 @@ void PropertyEditsTest::statusAndCommentAreUndoSteps() {
     QVERIFY(f.editor.editTraceWidth(0, 0.5));
     // Typing a comment: one step for all its keys.
     for (const QString &text : {QStringLiteral("n"), QStringLiteral("no"), QStringLiteral("note")})
-        QVERIFY(f.editor.setObjectComment(TraceObjectPad, 0, text));
-    QVERIFY(!f.editor.setObjectComment(TraceObjectPad, 0, QStringLiteral("note")));
-    QVERIFY(f.editor.setObjectStatus(TraceObjectPad, 0, QStringLiteral("Verified")));
-    QVERIFY(!f.editor.setObjectStatus(TraceObjectPad, 0, QStringLiteral("Verified")));
+        QVERIFY(f.editor.setObjectComment(ObjectKind::Pad, 0, text));
+    QVERIFY(!f.editor.setObjectComment(ObjectKind::Pad, 0, QStringLiteral("note")));
+    QVERIFY(f.editor.setObjectStatus(ObjectKind::Pad, 0, QStringLiteral("Verified")));
+    QVERIFY(!f.editor.setObjectStatus(ObjectKind::Pad, 0, QStringLiteral("Verified")));
     // A comment after another step starts a step of its own.
-    QVERIFY(f.editor.setObjectComment(TraceObjectPad, 0, QStringLiteral("note 2")));
+    QVERIFY(f.editor.setObjectComment(ObjectKind::Pad, 0, QStringLiteral("note 2")));
     QCOMPARE(f.editor.undoStepCount(), 4);
     QCOMPARE(roundTrip(f.project), QString());
 
@@ -317,7 +317,7 @@ void PropertyEditsTest::runOfOneFieldIsOneStep() {
     QCOMPARE(f.editor.undoStepCount(), 1);
     // Another step between ends the run: the same key then starts a step of its own.
     f.editor.setUndoRunKey(QString());
-    QVERIFY(f.editor.setObjectStatus(TraceObjectTrace, 0, QStringLiteral("Verified")));
+    QVERIFY(f.editor.setObjectStatus(ObjectKind::Trace, 0, QStringLiteral("Verified")));
     f.editor.setUndoRunKey(QStringLiteral("width trace_1"));
     QVERIFY(f.editor.editTraceWidth(0, 0.5));
     QVERIFY(f.editor.editTraceWidth(0, 0.6));

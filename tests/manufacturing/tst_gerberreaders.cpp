@@ -2,17 +2,23 @@
 // every common Gerber reader as the same pads written as plain regions. Two independent readers render both files:
 // gerbv, and gerber-to-svg (the tracespace reader) rasterised by resvg. A reader that draws the flashed pads
 // otherwise is named with the place and the pad where its picture first differs.
+//
+// The real board's copper layers whose planes use copper contact rules carry the copper clearance as many clear
+// contours cut open through their holes, side by side: every reader must draw those layers as the program does.
 
 #include "gerberfixtures.h"
 #include "gerbergeometry.h"
 #include "gerberwriter.h"
 #include "gerbvharness.h"
+#include "manufacturingdata.h"
+#include "realboard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +66,8 @@ const Pad kPads[] = {
     {Pad::Rectangle, 2, 0.5, -60},
 };
 constexpr int kColumns = 6;
+// The side of the tiles in which a real board's layer is drawn, in pixels.
+constexpr int kTilePixels = 1600;
 
 QString describe(const Pad &pad) {
     const char *kind = pad.kind == Pad::Obround   ? "obround"
@@ -192,6 +200,31 @@ QString differencesText(const QImage &actual, const QImage &expected, const Wind
         .arg(names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")));
 }
 
+// Interior differences that fill a block of two by two pixels: contours that share a cut line may leave a seam one
+// pixel wide where a reader's edges meet, which is no difference of shape.
+int blockDifferences(const QImage &actual, const QImage &expected, QPoint *first) {
+    QSet<qint64> differing;
+    const auto key = [](int x, int y) { return (qint64(y) << 32) | quint32(x); };
+    visitInteriorDifferences(actual, expected, [&](const QPoint &p) { differing.insert(key(p.x(), p.y())); });
+    int count = 0;
+    for (const qint64 k : std::as_const(differing)) {
+        const int x = int(quint32(k & 0xffffffff));
+        const int y = int(k >> 32);
+        if (differing.contains(key(x + 1, y)) && differing.contains(key(x, y + 1)) &&
+            differing.contains(key(x + 1, y + 1))) {
+            if (count++ == 0 && first)
+                *first = QPoint(x, y);
+        }
+    }
+    return count;
+}
+
+bool holdsClearance(const Layer &layer) {
+    return std::any_of(layer.primitives.cbegin(), layer.primitives.cend(), [](const Primitive &primitive) {
+        return primitive.attributes.value(QStringLiteral("ObjectType")) == QLatin1String("COPPER_CLEARANCE");
+    });
+}
+
 } // namespace
 
 class TestGerberReaders : public QObject {
@@ -201,10 +234,13 @@ private slots:
     void initTestCase();
     void flashedPadsMatchRegions_data();
     void flashedPadsMatchRegions();
+    void clearanceLayersMatchProgram_data();
+    void clearanceLayersMatchProgram();
 
 private:
     QTemporaryDir m_dir;
     QList<Reader> m_readers;
+    Document m_board; // the real board's mapping, made once
 };
 
 void TestGerberReaders::initTestCase() {
@@ -277,6 +313,67 @@ void TestGerberReaders::flashedPadsMatchRegions() {
     QVERIFY2(flashesRight,
              qPrintable(QStringLiteral("%1 draws the flashed pads unlike the same pads as regions: %2; files in %3")
                             .arg(r.name, differencesText(asFlashes, asRegions, window), m_dir.path())));
+}
+
+void TestGerberReaders::clearanceLayersMatchProgram_data() {
+    flashedPadsMatchRegions_data();
+}
+
+void TestGerberReaders::clearanceLayersMatchProgram() {
+    QFETCH(int, reader);
+    if (!realBoardExists())
+        QSKIP("The real board video.vlm.xz is not beside the repository.");
+    if (m_board.layers.isEmpty()) {
+        QTemporaryDir folder;
+        CADProject project;
+        QString error;
+        QVERIFY2(readRealBoard(folder, &project, &error), qPrintable(error));
+        const std::optional<ManufacturingData> data = mapProjectToManufacturing(project, 1767346200000, &error);
+        QVERIFY2(data, qPrintable(error));
+        m_board = data->document;
+    }
+    const Reader &r = m_readers.at(reader);
+    int layers = 0;
+    for (const Layer &layer : std::as_const(m_board.layers)) {
+        if (!holdsClearance(layer))
+            continue;
+        ++layers;
+        const QString file = m_dir.filePath(r.name + QLatin1Char('_') + layer.id + QStringLiteral(".gbr"));
+        QCOMPARE(writeFile(file, layer), QString());
+        // gerbv draws at most 2000 pixels a side: the layer is drawn in tiles.
+        const Window whole = windowAround(layerBounds(layer));
+        for (int left = 0; left < whole.pixels.width(); left += kTilePixels) {
+            for (int top = 0; top < whole.pixels.height(); top += kTilePixels) {
+                const QSize size(std::min(kTilePixels, whole.pixels.width() - left),
+                                 std::min(kTilePixels, whole.pixels.height() - top));
+                // Pixel rows count down from the top, board millimetres up from the bottom.
+                const Window window{whole.origin + QPointF(left, whole.pixels.height() - top - size.height()) /
+                                                       whole.pixelsPerMillimetre,
+                                    size, whole.pixelsPerMillimetre};
+                QString problem;
+                const QImage drawn = r.render(file, window, &problem);
+                QVERIFY2(problem.isEmpty(),
+                         qPrintable(r.name + QStringLiteral(" on ") + layer.id + QStringLiteral(": ") + problem));
+                QVERIFY2(!drawn.isNull() && drawn.size() == window.pixels, qPrintable(r.name + " wrote no picture"));
+                QPoint first;
+                const int differences = blockDifferences(drawn, expectedImage(layer, window), &first);
+                if (differences > 0) {
+                    drawn.save(file + QStringLiteral("_%1_%2.png").arg(left).arg(top));
+                    m_dir.setAutoRemove(false);
+                }
+                const QPointF at = boardToImage(window).inverted().map(QPointF(first) + QPointF(0.5, 0.5));
+                QVERIFY2(differences == 0,
+                         qPrintable(QStringLiteral("%1 draws %2 unlike the program: %3 pixels, the first at (%4, %5) "
+                                                   "mm; files in %6")
+                                        .arg(r.name, layer.id)
+                                        .arg(differences)
+                                        .arg(at.x(), 0, 'f', 3)
+                                        .arg(at.y(), 0, 'f', 3)
+                                        .arg(m_dir.path())));
+            }
+        }
+    }
+    QVERIFY(layers > 0);
 }
 
 QTEST_MAIN(TestGerberReaders)

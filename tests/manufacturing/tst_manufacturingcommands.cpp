@@ -546,7 +546,7 @@ void TestManufacturingCommands::preflightReview() {
     QVERIFY(open.promptKinds().isEmpty());
     QCOMPARE(open.selectedLayers, QStringList({QStringLiteral("bottom")}));
     QCOMPARE(open.canvas.activeLayer()->id(), QStringLiteral("bottom"));
-    QCOMPARE(open.canvas.selectedObjectKind(), 3);
+    QCOMPARE(open.canvas.selectedObjectKind(), ObjectKind::Via);
     QCOMPARE(open.canvas.selectedObjectIndex(), 0);
     QCOMPARE(open.canvas.layerEditor().tool(), int(PCBDrawingToolMoveObject));
     QVERIFY(open.canvas.isLoupeVisible());
@@ -608,7 +608,7 @@ void TestManufacturingCommands::overlapReviewOpensTheObject() {
     QCOMPARE(rows, 2);
     QVERIFY(harness.promptKinds().isEmpty());
     QCOMPARE(harness.canvas.activeLayer()->id(), QStringLiteral("top"));
-    QCOMPARE(harness.canvas.selectedObjectKind(), 3);
+    QCOMPARE(harness.canvas.selectedObjectKind(), ObjectKind::Via);
     const QString selected =
         harness.project.findLayer(QStringLiteral("top"))->vias().at(harness.canvas.selectedObjectIndex()).id;
     QVERIFY(selected == QLatin1String("va") || selected == QLatin1String("vb"));
@@ -656,7 +656,7 @@ void TestManufacturingCommands::ruleViolationsOpenTheObject() {
     exportGerberFolder(vias.session());
     QCOMPARE(vias.reviewed, QStringList({QStringLiteral("VIA: нарушения правил изготовителя")}));
     QVERIFY(vias.promptKinds().isEmpty());
-    QCOMPARE(vias.canvas.selectedObjectKind(), 3);
+    QCOMPARE(vias.canvas.selectedObjectKind(), ObjectKind::Via);
     QCOMPARE(vias.canvas.activeLayer()->id(), vias.selectedLayers.last());
 
     board.setManufacturerRules(ManufacturerRules{QStringLiteral("Maker"), 0.0, 0.0, 0.0, 0.0, 19.0});
@@ -665,7 +665,7 @@ void TestManufacturingCommands::ruleViolationsOpenTheObject() {
     exportGerberFolder(traces.session());
     QCOMPARE(traces.reviewed, QStringList({QStringLiteral("TRACE: нарушения правил изготовителя")}));
     QCOMPARE(traces.canvas.activeLayer()->id(), QStringLiteral("top"));
-    QCOMPARE(traces.canvas.selectedObjectKind(), 1);
+    QCOMPARE(traces.canvas.selectedObjectKind(), ObjectKind::Trace);
     QCOMPARE(traces.canvas.selectedObjectIndex(), 0);
     QVERIFY(traces.statuses.last().startsWith(QStringLiteral("TRACE preflight: ")));
 
@@ -689,7 +689,7 @@ void TestManufacturingCommands::gndViaFocus() {
     QCOMPARE(harness.canvas.zoom(), 1.0);
     QVERIFY(focusGndViaWithoutLayerSettings(harness.session(), QStringLiteral("top"), QStringLiteral("via_1_top")));
     QCOMPARE(harness.canvas.activeLayer()->id(), QStringLiteral("top"));
-    QCOMPARE(harness.canvas.selectedObjectKind(), 3);
+    QCOMPARE(harness.canvas.selectedObjectKind(), ObjectKind::Via);
     // Radius 4 px: zoom 12 / 4.
     QCOMPARE(harness.canvas.zoom(), 3.0);
     QCOMPARE(harness.statuses.last(), QStringLiteral("VIA preflight: выбрана VIA слоя top. GND: VIA без настроек по "

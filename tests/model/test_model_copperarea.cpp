@@ -437,6 +437,20 @@ void TestModelCopperArea::separatedPaths() {
     QCOMPARE(handed.fill_path.elementCount(), plane.fill_path.elementCount());
     QCOMPARE(handed.outline, plane.outline);
     QVERIFY(project.layers().at(1).copperAreas().at(0).fill_path == plane.fill_path);
+
+    // Separated on the thread that is handed the copy, with the fill rules read where the paths are used.
+    QList<ProjectImage> handedLayers = project.layers();
+    QList<CopperArea> winding = handedLayers.at(1).copperAreas();
+    winding[0].precise_outline_path.setFillRule(Qt::WindingFill);
+    handedLayers[1].setCopperAreas(winding);
+    const CopperAreaFillRules rules = copperAreaFillRules(handedLayers);
+    QCOMPARE(rules, (CopperAreaFillRules{{}, {{Qt::OddEvenFill, Qt::WindingFill}}}));
+    separateCopperAreaPaths(handedLayers, rules);
+    const CopperArea &later = handedLayers.at(1).copperAreas().at(0);
+    QVERIFY(later.fill_path != plane.fill_path);
+    QCOMPARE(later.fill_path.elementCount(), plane.fill_path.elementCount());
+    QCOMPARE(later.precise_outline_path.fillRule(), Qt::WindingFill);
+    QCOMPARE(later.outline, plane.outline);
 }
 
 QTEST_APPLESS_MAIN(TestModelCopperArea)

@@ -200,17 +200,28 @@ void TestModelIndentedJson::substitutions() {
     root.insert("blob", "placeholder");
     // Longer than several encoding chunks, with a length that needs padding; and the shortest lengths.
     const QByteArray large = randomBytes(3 * 256 * 1024 * 2 + 7, 1);
+    // A record written in place of another, with a substitution of its own, as the project file writes its records.
+    const QJsonObject spliced = longLists();
+    const auto splice = [&spliced](const IndentedJson::Sink &sink) {
+        QJsonObject record = spliced;
+        record.insert("data", "placeholder");
+        return IndentedJson::Writer(record, 2, {{{{"data", -1}}, QByteArray("xyz"), {}}}).write(sink);
+    };
     const QList<IndentedJson::Substitution> substitutions = {
-        {{{"images", -1}, {QString(), 1}, {"data", -1}}, large},
-        {{{"images", -1}, {QString(), 0}, {"data", -1}}, QByteArray("ab")},
-        {{{"blob", -1}}, QByteArray()},
-        {{{"layers", -1}, {QString(), 0}, {"traces", -1}, {QString(), 2999}}, QByteArray("x")},
+        {{{"images", -1}, {QString(), 1}, {"data", -1}}, large, {}},
+        {{{"images", -1}, {QString(), 0}, {"data", -1}}, QByteArray("ab"), {}},
+        {{{"images", -1}, {QString(), 2}}, QByteArray(), splice},
+        {{{"blob", -1}}, QByteArray(), {}},
+        {{{"layers", -1}, {QString(), 0}, {"traces", -1}, {QString(), 2999}}, QByteArray("x"), {}},
     };
 
     QJsonObject expected = root;
     QJsonArray images = expected["images"].toArray();
     images[0] = QJsonObject{{"data", "YWI="}, {"id", "a"}};
     images[1] = QJsonObject{{"data", QString::fromLatin1(large.toBase64())}, {"id", "b"}};
+    QJsonObject splicedExpected = spliced;
+    splicedExpected.insert("data", "eHl6");
+    images[2] = splicedExpected;
     expected["images"] = images;
     expected["blob"] = "";
     QJsonArray layers = expected["layers"].toArray();

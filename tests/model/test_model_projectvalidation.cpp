@@ -23,6 +23,37 @@ QJsonObject minimal(const QString &version, const QList<Change> &changes = {}) {
     return changed(document, changes);
 }
 
+// The document checked as the writer checks it: its head (every record without its object lists) first, then each
+// record whole, the last first.
+bool validRecordByRecord(const QJsonObject &document, QString *error) {
+    QJsonObject head = document;
+    for (const char *list : {"images", "layers"}) {
+        if (!head.value(QLatin1String(list)).isArray())
+            continue;
+        QJsonArray records = head.value(QLatin1String(list)).toArray();
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (!records.at(i).isObject())
+                continue;
+            QJsonObject record = records.at(i).toObject();
+            for (const QString &key : recordObjectListKeys())
+                record.remove(key);
+            records.replace(i, record);
+        }
+        head.insert(QLatin1String(list), records);
+    }
+    ProjectDocumentCheck check(head);
+    if (check.readsRecords()) {
+        for (const bool layer : {true, false}) {
+            const QJsonArray records = document.value(QLatin1String(layer ? "layers" : "images")).toArray();
+            for (qsizetype i = records.size() - 1; i >= 0; --i) {
+                if (records.at(i).isObject())
+                    check.examineRecord(layer, i, records.at(i).toObject());
+            }
+        }
+    }
+    return check.finish(error);
+}
+
 QJsonObject fitPoint(double photoX = 1, double photoY = 2, double cadX = 3, double cadY = 4) {
     return QJsonObject{{"photo_x", photoX}, {"photo_y", photoY}, {"cad_x", cadX}, {"cad_y", cadY}};
 }
@@ -560,6 +591,9 @@ void TestModelProjectValidation::messages() {
     QVERIFY(!validateProjectDocument(document, &error));
     QCOMPARE(error, message);
     QVERIFY(!validateProjectDocument(document));
+    error = "stale";
+    QVERIFY(!validRecordByRecord(document, &error));
+    QCOMPARE(error, message);
 }
 
 void TestModelProjectValidation::accepted_data() {
@@ -627,6 +661,7 @@ void TestModelProjectValidation::accepted() {
     QString error = "stale";
     QVERIFY2(validateProjectDocument(document, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
+    QVERIFY2(validRecordByRecord(document, &error), qPrintable(error));
 }
 
 void TestModelProjectValidation::traceTerminals_data() {
