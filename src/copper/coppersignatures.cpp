@@ -7,6 +7,8 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -14,6 +16,25 @@ double viaCopperDiameter(const CADVia &via, double mmPerPixel) {
     if (via.copper_diameter_mm && std::isfinite(*via.copper_diameter_mm) && *via.copper_diameter_mm > 0.0)
         return *via.copper_diameter_mm;
     return 2.0 * via.radius_px * mmPerPixel;
+}
+
+// A path's fill rule and elements, the elements as one block (type, x, y, 20 bytes each): a plane's fill has tens of
+// thousands, and the stream would write each number on its own through the device.
+void writePathElements(QDataStream &s, const QPainterPath &path) {
+    constexpr size_t kElementBytes = sizeof(qint32) + 2 * sizeof(double);
+    const int count = path.elementCount();
+    std::vector<char> block(size_t(count) * kElementBytes);
+    char *at = block.data();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element &e = path.elementAt(i);
+        const qint32 type = qint32(e.type);
+        std::memcpy(at, &type, sizeof type);
+        std::memcpy(at + sizeof type, &e.x, sizeof e.x);
+        std::memcpy(at + sizeof type + sizeof e.x, &e.y, sizeof e.y);
+        at += kElementBytes;
+    }
+    s << qint32(path.fillRule()) << qint32(count);
+    s.writeRawData(block.data(), int(block.size()));
 }
 
 void writeAreas(QDataStream &s, const QList<CopperArea> &areas) {
@@ -182,8 +203,7 @@ QByteArray copperLayerObjectsDigest(const ProjectImage &layer) {
 
 namespace {
 
-template <typename T>
-QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
+template <typename T> QByteArray listDigest(const QList<T> &list, void (*write)(QDataStream &, const QList<T> &)) {
     return SignatureStream::digestOf([&](QDataStream &s) { write(s, list); });
 }
 
@@ -209,9 +229,10 @@ QByteArray copperVoidSignature(const ProjectImage &layer) {
       << qint64(areas.size());
     for (const CopperArea &area : areas) {
         s << area.id << area.copper_void << area.ground_plane;
-        if (area.ground_plane && !area.copper_void)
-            s << area.fill_valid << area.fill_path;
-        else
+        if (area.ground_plane && !area.copper_void) {
+            s << area.fill_valid;
+            writePathElements(s, area.fill_path);
+        } else
             s << QList<QPointF>(CopperArea::outlinePolygon(area));
     }
     return signature.digest();
