@@ -1,16 +1,22 @@
-// Connectivity on the real boards against KiCad, like with like, in one run: KiCad's "video" demo as a project
-// (video.vlm.xz) and the same board tiled four times (video4.vlm.xz), and where KiCad's Python module is
-// installed (Debian's kicad, and kicad-demos for video.kicad_pcb; the system python3) the same boards in KiCad:
+// Connectivity on real boards against KiCad, like with like, in one run: KiCad's demo boards converted into projects
+// (bench/support/kicad2vlm.py; the held-out coldfire board among them), KiCad's "video" demo as a project
+// (video.vlm.xz) and the same board tiled four and eight times (video4.vlm.xz, video8.vlm.xz), and where KiCad's
+// Python module is installed (Debian's kicad and kicad-demos; the system python3) the same boards in KiCad:
 // - cold: a freshly read project, rebuildAll with the copper refill, against ZONE_FILLER.Fill + BuildConnectivity
 //   on a freshly loaded board (LoadBoard outside the time);
 // - warm: rebuildAll with the fills current, against BuildConnectivity alone;
-// - edit: what following one edit of every kind on every copper layer costs: the incremental update with the
-//   planes refilled, or, where it cannot follow, the full rebuild after it;
+// - CPU: user + system time of the process over the same span (ours until the pool has let go of the rebuild's
+//   memory), against that of KiCad's process;
+// - edit (video and video4): what following one edit of every kind on every copper layer costs: the incremental
+//   update with the planes refilled, or, where it cannot follow, the full rebuild after it;
 // - growth: cold and warm on video4 over the same on video, for both.
 // Cold and warm run interleaved with KiCad's, the one that goes first alternating from one repeat to the next;
 // min and median of each. On a shared machine only the ratios carry.
 //
-// Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER]
+// Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER] [--warm]
+//   [--only NAME]... [--converted FOLDER]
+// --warm times the warm rebuild only; --only keeps the named boards (the demo's file name without extension, or
+// video, video4, video8); --converted keeps the converted demo projects there and reuses them.
 
 #include "benchsupport.h"
 #include "electricalrebuild.h"
@@ -22,11 +28,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +45,30 @@
 #include <vector>
 
 namespace {
+
+// User + system milliseconds of this process so far.
+double processCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The wall and CPU milliseconds of one call; the CPU time counts the pool's work until it is idle again (a rebuild
+// lets go of its scans there).
+struct WallAndCpu {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+WallAndCpu measureWithCpu(const std::function<void()> &work) {
+    const double cpu = processCpuMilliseconds();
+    WallAndCpu result;
+    result.wall = measureMilliseconds(work);
+    while (workerPool()->activeThreadCount() > 0)
+        QThread::usleep(200);
+    result.cpu = processCpuMilliseconds() - cpu;
+    return result;
+}
 
 // KiCad's fill and connectivity on the board, run by the system python3 and asked for one run at a time, so that
 // its runs interleave with ours.
@@ -59,10 +93,12 @@ public:
     KiCadPeer(const KiCadPeer &) = delete;
     KiCadPeer &operator=(const KiCadPeer &) = delete;
 
-    // Milliseconds of one run ("cold" or "warm"), or a negative number once KiCad has failed (why() says why).
-    double run(const char *what) {
+    // Wall and CPU milliseconds of one run ("cold" or "warm"), or a negative wall time once KiCad has failed (why()
+    // says why).
+    WallAndCpu run(const char *what) {
+        const WallAndCpu failed{-1.0, -1.0};
         if (!why_.isEmpty())
-            return -1.0;
+            return failed;
         python_.write(QByteArray(what) + '\n');
         const QByteArray expected = QByteArray("kicad_") + what + "_ms ";
         while (!python_.canReadLine()) {
@@ -70,17 +106,23 @@ public:
                 why_ = QString::fromUtf8(python_.readAllStandardError().trimmed());
                 if (why_.isEmpty())
                     why_ = QStringLiteral("KiCad's python module did not run");
-                return -1.0;
+                return failed;
             }
         }
         const QByteArray line = python_.readLine().trimmed();
-        bool ok = false;
-        const double ms = line.startsWith(expected) ? line.mid(expected.size()).toDouble(&ok) : 0.0;
-        if (!ok) {
-            why_ = QStringLiteral("unexpected answer from KiCad's script: ") + QString::fromUtf8(line);
-            return -1.0;
+        const QList<QByteArray> numbers =
+            line.startsWith(expected) ? line.mid(expected.size()).split(' ') : QList<QByteArray>();
+        bool wallOk = false, cpuOk = false;
+        WallAndCpu times;
+        if (numbers.size() == 2) {
+            times.wall = numbers.at(0).toDouble(&wallOk);
+            times.cpu = numbers.at(1).toDouble(&cpuOk);
         }
-        return ms;
+        if (!wallOk || !cpuOk) {
+            why_ = QStringLiteral("unexpected answer from KiCad's script: ") + QString::fromUtf8(line);
+            return failed;
+        }
+        return times;
     }
     const QString &why() const { return why_; }
 
@@ -92,13 +134,24 @@ private:
 struct KiCadTimes {
     BenchTiming cold;
     BenchTiming warm;
+    BenchTiming warmCpu;
     QString why; // why there are none
+};
+
+// A board of the run: the project (packed with xz, or plain) and KiCad's board of it.
+struct Board {
+    QString name;
+    QString project;
+    QString kicadBoard;
+    bool edits = false; // the edits are timed on it
 };
 
 struct BoardFigures {
     QString name;
+    int traces = 0;
     BenchTiming cold;
     BenchTiming warm;
+    BenchTiming warmCpu;
     BenchTiming warmOneThread;
     bool oneThreadIdentical = false;
     BenchTiming adopt;
@@ -109,15 +162,16 @@ struct BoardFigures {
     KiCadTimes kicad;
 };
 
-BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int runs, int edits, bool kicad) {
+BoardFigures measureBoard(const Board &board, int runs, int edits, bool kicad, bool warmOnly) {
     BoardFigures figures;
-    figures.name = QFileInfo(packed).completeBaseName().section(QLatin1Char('.'), 0, 0);
+    figures.name = board.name;
     QTemporaryDir dir;
-    const QString path = unpackRealBoard(dir, packed);
+    const QString path =
+        board.project.endsWith(QLatin1String(".xz")) ? unpackRealBoard(dir, board.project) : board.project;
     CADProject loaded;
     QString error;
     if (path.isEmpty() || !readProjectFile(path, &loaded, &error)) {
-        std::printf("%s: cannot read (%s)\n", qPrintable(packed), qPrintable(error));
+        std::printf("%s: cannot read (%s)\n", qPrintable(board.project), qPrintable(error));
         return figures;
     }
     int traces = 0, vias = 0, areas = 0, footprintPads = 0;
@@ -128,53 +182,72 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
     }
     for (const ComponentLibrary::ComponentInstance &instance : loaded.componentInstances())
         footprintPads += int(instance.definition_snapshot.footprint.pads.size());
-    std::printf("%s: %d traces, %d VIA records, %d copper areas, %d footprint pads; %d runs\n",
-                qPrintable(figures.name), traces, vias, areas, footprintPads, runs);
+    figures.traces = traces;
+    std::printf("%s: %d traces, %d VIA records, %d copper areas, %d footprint pads; %d runs; load %s\n",
+                qPrintable(figures.name), traces, vias, areas, footprintPads, runs, qPrintable(machineLoad()));
 
     // Ours and KiCad's runs interleaved, the one that goes first alternating from one repeat to the next.
     using namespace Electrical;
-    std::unique_ptr<KiCadPeer> peer = kicad ? std::make_unique<KiCadPeer>(kicadBoard) : nullptr;
-    std::vector<double> coldTimes, warmTimes, kicadCold, kicadWarm;
+    std::unique_ptr<KiCadPeer> peer = kicad ? std::make_unique<KiCadPeer>(board.kicadBoard) : nullptr;
+    std::vector<double> coldTimes, warmTimes, warmCpu, kicadCold, kicadWarm, kicadWarmCpu;
     CADProject work;
     CADProject rebuilt;
     RebuildStats stats;
+    if (warmOnly) {
+        rebuilt = Electrical::workerSnapshot(loaded);
+        rebuildAll(rebuilt);
+    }
     const auto ours = [&] {
-        work = Electrical::workerSnapshot(loaded);
-        coldTimes.push_back(measureMilliseconds([&] { rebuildAll(work); }));
-        if (coldTimes.size() == 1)
-            rebuilt = work;
+        if (!warmOnly) {
+            work = Electrical::workerSnapshot(loaded);
+            coldTimes.push_back(measureMilliseconds([&] { rebuildAll(work); }));
+            if (coldTimes.size() == 1)
+                rebuilt = work;
+        }
         work = rebuilt;
-        warmTimes.push_back(measureMilliseconds([&] { stats = rebuildAll(work); }));
+        const WallAndCpu warm = measureWithCpu([&] { stats = rebuildAll(work); });
+        warmTimes.push_back(warm.wall);
+        warmCpu.push_back(warm.cpu);
     };
     const auto theirs = [&] {
         if (!peer)
             return;
-        const double cold = peer->run("cold");
-        const double warm = cold >= 0.0 ? peer->run("warm") : -1.0;
-        if (cold >= 0.0 && warm >= 0.0) {
-            kicadCold.push_back(cold);
-            kicadWarm.push_back(warm);
+        const WallAndCpu cold = warmOnly ? WallAndCpu{} : peer->run("cold");
+        const WallAndCpu warm = cold.wall >= 0.0 ? peer->run("warm") : WallAndCpu{-1.0, -1.0};
+        if (cold.wall >= 0.0 && warm.wall >= 0.0) {
+            if (!warmOnly)
+                kicadCold.push_back(cold.wall);
+            kicadWarm.push_back(warm.wall);
+            kicadWarmCpu.push_back(warm.cpu);
         }
     };
     for (int repeat = 0; repeat < runs; ++repeat)
         runInTurn(repeat % 2 == 0, ours, theirs);
     figures.cold = summarizeTimes(coldTimes);
     figures.warm = summarizeTimes(warmTimes);
-    printTiming("  cold: rebuildAll, refill included", figures.cold);
+    figures.warmCpu = summarizeTimes(warmCpu);
+    if (!warmOnly)
+        printTiming("  cold: rebuildAll, refill included", figures.cold);
     printTiming("  warm: rebuildAll, fills current", figures.warm);
+    printTiming("  warm, CPU time", figures.warmCpu);
     std::printf("  %d connections, %d networks\n", stats.connectionCount, stats.networkCount);
     if (peer) {
         if (peer->why().isEmpty()) {
             figures.kicad.cold = summarizeTimes(kicadCold);
             figures.kicad.warm = summarizeTimes(kicadWarm);
-            printTiming("  KiCad cold: Fill + BuildConnectivity", figures.kicad.cold);
+            figures.kicad.warmCpu = summarizeTimes(kicadWarmCpu);
+            if (!warmOnly)
+                printTiming("  KiCad cold: Fill + BuildConnectivity", figures.kicad.cold);
             printTiming("  KiCad warm: BuildConnectivity", figures.kicad.warm);
+            printTiming("  KiCad warm, CPU time", figures.kicad.warmCpu);
         } else {
             figures.kicad.why = peer->why();
             std::printf("  KiCad: %s\n", qPrintable(figures.kicad.why));
         }
         peer.reset();
     }
+    if (warmOnly)
+        return figures;
 
     // The same on one thread gives the same records and statistics.
     QThreadPool &pool = *workerPool();
@@ -190,6 +263,8 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
                                  singleStats.networkCount == stats.networkCount;
     printTiming("  warm on one thread", figures.warmOneThread);
     std::printf("  one thread gives the same records: %s\n", figures.oneThreadIdentical ? "yes" : "NO");
+    if (!board.edits)
+        return figures;
 
     // Single-object edits on every copper layer (those with planes included), each followed by the incremental
     // update, planes refilled; an edit it cannot follow is timed with the full rebuild that follows it instead.
@@ -246,6 +321,30 @@ BoardFigures measureBoard(const QString &packed, const QString &kicadBoard, int 
     return figures;
 }
 
+// KiCad's demo boards but video (which video.vlm.xz holds), converted into projects in `folder` (those already there
+// are reused), by name.
+std::vector<Board> demoBoards(const QString &folder, const QStringList &only) {
+    std::vector<Board> boards;
+    QStringList found;
+    QDirIterator it(QStringLiteral("/usr/share/kicad/demos"), {QStringLiteral("*.kicad_pcb")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    found.sort();
+    for (const QString &kicadBoard : std::as_const(found)) {
+        const QString name = QFileInfo(kicadBoard).completeBaseName();
+        if (name == QLatin1String("video") || (!only.isEmpty() && !only.contains(name)))
+            continue;
+        const QString project = QDir(folder).filePath(name + QStringLiteral(".vlm"));
+        if (!QFileInfo::exists(project) && !convertKiCadBoard(kicadBoard, project)) {
+            std::printf("%s: could not be converted; left out\n", qPrintable(name));
+            continue;
+        }
+        boards.push_back(Board{name, project, kicadBoard, false});
+    }
+    return boards;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -256,54 +355,116 @@ int main(int argc, char **argv) {
         const qsizetype at = args.indexOf(QString::fromLatin1(name));
         return at >= 0 && at + 1 < args.size() ? std::max(1, args.at(at + 1).toInt()) : fallback;
     };
+    const auto text = [&args](const char *name) {
+        const qsizetype at = args.indexOf(QString::fromLatin1(name));
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    };
     const int runs = number("--runs", 3);
     const int edits = number("--edits", 130);
     const bool kicad = !args.contains(QStringLiteral("--no-kicad"));
-    QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
-    const qsizetype boardsAt = args.indexOf(QStringLiteral("--boards"));
-    if (boardsAt >= 0 && boardsAt + 1 < args.size())
-        boards = args.at(boardsAt + 1);
-
-    // KiCad's video4 comes packed beside the projects.
-    QTemporaryDir kicadDir;
-    const QString video4Board = kicadDir.filePath(QStringLiteral("video4.kicad_pcb"));
-    if (kicad && !unpackXz(QDir(boards).filePath(QStringLiteral("video4.kicad_pcb.xz")), video4Board))
-        std::printf("video4.kicad_pcb.xz could not be unpacked\n");
-
-    const BoardFigures one =
-        measureBoard(QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
-                     QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb"), runs, edits, kicad);
-    const BoardFigures four =
-        measureBoard(QDir(boards).filePath(QStringLiteral("video4.vlm.xz")), video4Board, runs, edits, kicad);
-
-    std::printf("\n| board | ours cold min / median | KiCad Fill + BuildConnectivity min / median | ratio of medians | "
-                "ours warm min / median | KiCad BuildConnectivity min / median | ratio of medians | one edit, median / "
-                "max |\n|---|---|---|---|---|---|---|---|\n");
-    const auto pair = [](const BenchTiming &t) {
-        return QStringLiteral("%1 / %2 ms").arg(t.best, 0, 'f', 0).arg(t.median, 0, 'f', 0);
-    };
-    for (const BoardFigures *f : {&one, &four}) {
-        const bool k = kicad && f->kicad.why.isEmpty();
-        std::printf("| %s | %s | %s | %s | %s | %s | %s | %.1f / %.1f ms |\n", qPrintable(f->name),
-                    qPrintable(pair(f->cold)), k ? qPrintable(pair(f->kicad.cold)) : "-",
-                    k ? qPrintable(QString::number(f->cold.median / f->kicad.cold.median, 'f', 2) + "x") : "-",
-                    qPrintable(pair(f->warm)), k ? qPrintable(pair(f->kicad.warm)) : "-",
-                    k ? qPrintable(QString::number(f->warm.median / f->kicad.warm.median, 'f', 2) + "x") : "-",
-                    f->editMedian, f->editMax);
+    const bool warmOnly = args.contains(QStringLiteral("--warm"));
+    QStringList only;
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--only"))
+            only.append(args.at(i + 1));
     }
-    const bool kicadBoth = kicad && one.kicad.why.isEmpty() && four.kicad.why.isEmpty();
-    const auto growth = [kicadBoth](const char *what, double ours1, double ours4, double kicad1, double kicad4) {
-        if (!(ours1 > 0.0))
-            return;
-        std::printf("growth of the %s rebuild from video to video4: ours %.2fx", what, ours4 / ours1);
-        if (kicadBoth && kicad1 > 0.0)
-            std::printf(", KiCad %.2fx", kicad4 / kicad1);
-        std::printf("\n");
+    QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
+    if (!text("--boards").isEmpty())
+        boards = text("--boards");
+    QTemporaryDir convertedDir;
+    const QString converted = text("--converted").isEmpty() ? convertedDir.path() : text("--converted");
+    QDir().mkpath(converted);
+
+    std::vector<Board> runList = demoBoards(converted, only);
+    // KiCad's video4 and video8 come packed beside the projects.
+    QTemporaryDir kicadDir;
+    for (const char *name : {"video", "video4", "video8"}) {
+        const QString board = QString::fromLatin1(name);
+        if (!only.isEmpty() && !only.contains(board))
+            continue;
+        QString kicadBoard = QStringLiteral("/usr/share/kicad/demos/video/video.kicad_pcb");
+        if (board != QLatin1String("video")) {
+            kicadBoard = kicadDir.filePath(board + QStringLiteral(".kicad_pcb"));
+            if (kicad && !unpackXz(QDir(boards).filePath(board + QStringLiteral(".kicad_pcb.xz")), kicadBoard))
+                std::printf("%s.kicad_pcb.xz could not be unpacked\n", name);
+        }
+        runList.push_back(Board{board, QDir(boards).filePath(board + QStringLiteral(".vlm.xz")), kicadBoard,
+                                board != QLatin1String("video8")});
+    }
+
+    std::vector<BoardFigures> measured;
+    for (const Board &board : runList)
+        measured.push_back(measureBoard(board, runs, edits, kicad, warmOnly));
+    std::sort(measured.begin(), measured.end(),
+              [](const BoardFigures &a, const BoardFigures &b) { return a.traces < b.traces; });
+
+    const auto pair = [](const BenchTiming &t) {
+        return QStringLiteral("%1 / %2 ms")
+            .arg(t.best, 0, 'f', t.median < 20.0 ? 1 : 0)
+            .arg(t.median, 0, 'f', t.median < 20.0 ? 1 : 0);
     };
-    std::printf("\n");
-    growth("cold", one.cold.median, four.cold.median, one.kicad.cold.median, four.kicad.cold.median);
-    growth("warm", one.warm.median, four.warm.median, one.kicad.warm.median, four.kicad.warm.median);
-    if (!kicad || !one.kicad.why.isEmpty())
-        std::printf("KiCad figures: %s\n", kicad ? qPrintable(one.kicad.why) : "not asked for (--no-kicad)");
+    const auto ratio = [](double ours, double theirs) {
+        return theirs > 0.0 ? QString::number(ours / theirs, 'f', 2) + QStringLiteral("x") : QStringLiteral("-");
+    };
+    std::printf("\nWarm full rebuild (fills current) against KiCad's BuildConnectivity; CPU: user + system of the "
+                "process, medians; load %s\n",
+                qPrintable(machineLoad()));
+    std::printf("| board | traces | ours warm min / median | KiCad min / median | ratio of medians | ours CPU / KiCad "
+                "CPU |\n|---|---|---|---|---|---|\n");
+    for (const BoardFigures &f : measured) {
+        const bool k = kicad && f.kicad.why.isEmpty();
+        std::printf("| %s | %d | %s | %s | %s | %s |\n", qPrintable(f.name), f.traces, qPrintable(pair(f.warm)),
+                    k ? qPrintable(pair(f.kicad.warm)) : "-",
+                    k ? qPrintable(ratio(f.warm.median, f.kicad.warm.median)) : "-",
+                    k ? qPrintable(QStringLiteral("%1 / %2 ms = %3")
+                                       .arg(f.warmCpu.median, 0, 'f', 1)
+                                       .arg(f.kicad.warmCpu.median, 0, 'f', 1)
+                                       .arg(ratio(f.warmCpu.median, f.kicad.warmCpu.median)))
+                      : "-");
+    }
+    if (!warmOnly) {
+        std::printf(
+            "\n| board | ours cold min / median | KiCad Fill + BuildConnectivity min / median | ratio of medians | "
+            "one edit, median / max |\n|---|---|---|---|---|\n");
+        for (const BoardFigures &f : measured) {
+            const bool k = kicad && f.kicad.why.isEmpty();
+            std::printf(
+                "| %s | %s | %s | %s | %s |\n", qPrintable(f.name), qPrintable(pair(f.cold)),
+                k ? qPrintable(pair(f.kicad.cold)) : "-",
+                k ? qPrintable(ratio(f.cold.median, f.kicad.cold.median)) : "-",
+                f.editsTotal > 0
+                    ? qPrintable(QStringLiteral("%1 / %2 ms").arg(f.editMedian, 0, 'f', 1).arg(f.editMax, 0, 'f', 1))
+                    : "-");
+        }
+    }
+    const auto named = [&measured](const char *name) -> const BoardFigures * {
+        for (const BoardFigures &f : measured) {
+            if (f.name == QLatin1String(name))
+                return &f;
+        }
+        return nullptr;
+    };
+    const BoardFigures *one = named("video");
+    const BoardFigures *four = named("video4");
+    if (one && four) {
+        const bool kicadBoth = kicad && one->kicad.why.isEmpty() && four->kicad.why.isEmpty();
+        const auto growth = [kicadBoth](const char *what, double ours1, double ours4, double kicad1, double kicad4) {
+            if (!(ours1 > 0.0))
+                return;
+            std::printf("growth of the %s rebuild from video to video4: ours %.2fx", what, ours4 / ours1);
+            if (kicadBoth && kicad1 > 0.0)
+                std::printf(", KiCad %.2fx", kicad4 / kicad1);
+            std::printf("\n");
+        };
+        std::printf("\n");
+        growth("cold", one->cold.median, four->cold.median, one->kicad.cold.median, four->kicad.cold.median);
+        growth("warm", one->warm.median, four->warm.median, one->kicad.warm.median, four->kicad.warm.median);
+    }
+    for (const BoardFigures &f : measured) {
+        if (kicad && !f.kicad.why.isEmpty())
+            std::printf("KiCad figures of %s: %s\n", qPrintable(f.name), qPrintable(f.kicad.why));
+    }
+    if (!kicad)
+        std::printf("KiCad figures: not asked for (--no-kicad)\n");
     return 0;
 }

@@ -3,9 +3,10 @@
 Reads one request a line on its standard input and answers each with one line, so that the benchmark can run
 KiCad's runs between its own:
 cold: a freshly loaded board (LoadBoard outside the time), then ZONE_FILLER.Fill of every zone and
-      BuildConnectivity, timed together; answers "kicad_cold_ms <milliseconds>";
+      BuildConnectivity, timed together; answers "kicad_cold_ms <milliseconds> <cpu milliseconds>";
 warm: BuildConnectivity alone on a board whose fills are current (loaded and filled once, at the first warm
-      request, outside the time); answers "kicad_warm_ms <milliseconds>".
+      request, outside the time); answers "kicad_warm_ms <milliseconds> <cpu milliseconds>".
+The CPU time is that of the whole process (user and system, every thread) over the same span.
 
 Usage: /usr/bin/python3 kicad_connectivity.py BOARD.kicad_pcb < requests
 """
@@ -19,10 +20,10 @@ def cold(path):
     board = pcbnew.LoadBoard(path)
     zones = board.Zones()
     filler = pcbnew.ZONE_FILLER(board)
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     filler.Fill(zones)
     board.BuildConnectivity()
-    return (time.perf_counter() - start) * 1000.0
+    return (time.perf_counter() - start) * 1000.0, (time.process_time() - cpu) * 1000.0
 
 
 def main():
@@ -31,15 +32,16 @@ def main():
     for line in sys.stdin:
         request = line.strip()
         if request == "cold":
-            print("kicad_cold_ms %.1f" % cold(path), flush=True)
+            print("kicad_cold_ms %.1f %.1f" % cold(path), flush=True)
         elif request == "warm":
             if warm_board is None:
                 warm_board = pcbnew.LoadBoard(path)
                 pcbnew.ZONE_FILLER(warm_board).Fill(warm_board.Zones())
                 warm_board.BuildConnectivity()
-            start = time.perf_counter()
+            start, cpu = time.perf_counter(), time.process_time()
             warm_board.BuildConnectivity()
-            print("kicad_warm_ms %.1f" % ((time.perf_counter() - start) * 1000.0), flush=True)
+            wall, cpu = (time.perf_counter() - start) * 1000.0, (time.process_time() - cpu) * 1000.0
+            print("kicad_warm_ms %.1f %.1f" % (wall, cpu), flush=True)
         elif request:
             print("unknown request %s" % request, file=sys.stderr, flush=True)
             sys.exit(2)

@@ -60,7 +60,8 @@ void resizeDockForDetails(MainWindowContext &context, bool open) {
 
 void startComponentPlacement(MainWindowContext &context, const ComponentLibrary::DefinitionSnapshot &snapshot) {
     const QString prefix = referencePrefixForType(snapshot);
-    const QString reference = nextReferenceDesignator(*context.project, prefix);
+    // Without a project the canvas refuses the placement with its own message, as it does without a CAD layer.
+    const QString reference = nextReferenceDesignator(context.project ? *context.project : CADProject(), prefix);
     QString error;
     if (!context.canvas->startComponentPlacement(snapshot, reference, &error))
         context.prompts->information(context.window.get(), catalogueText(context, 97), error);
@@ -173,7 +174,7 @@ void startComponentCatalogLoad(MainWindowContext &context) {
     if (library.catalogLoaded) {
         ComponentLibrary::GatewayRequest request;
         request.languageCode = languageCode(context.language->language());
-        request.projectName = context.project->name();
+        request.projectName = context.project ? context.project->name() : QString();
         request.activeImageId = context.activeImageId();
         const ComponentLibrary::GatewayResult result = library.module.execute(request, false);
         if (!result.ok)

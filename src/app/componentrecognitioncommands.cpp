@@ -25,8 +25,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <utility>
+
 using namespace ComponentRecognition;
-using Target = ComponentRecognitionState::Target;
 
 namespace {
 
@@ -48,18 +49,19 @@ void warn(MainWindowContext &context, const QString &title, const QString &text)
     context.prompts->warning(context.window.get(), title, text);
 }
 
-Target currentTarget(const MainWindowContext &context, const QString &imageId) {
-    return Target{imageId, context.session ? context.session->id : 0};
+// The requests of the open project (none without a project: an answer for a closed one finds nothing to go to).
+ComponentRecognitionRequests *openRequests(MainWindowContext &context) {
+    return context.session ? &context.session->recognition : nullptr;
 }
 
-// The photo or layer a target names, when it is still part of the project it was taken from.
-const ProjectImage *findTarget(const MainWindowContext &context, const Target &target) {
-    if (!context.project || target.imageId.isEmpty() || !context.isCurrentSession(target.sessionId))
+// The photo or layer of the open project with this id, if it is still there.
+const ProjectImage *findTarget(const MainWindowContext &context, const QString &imageId) {
+    if (!context.project || imageId.isEmpty())
         return nullptr;
     const CADProject &project = *context.project;
-    if (const ProjectImage *layer = project.findLayer(target.imageId))
+    if (const ProjectImage *layer = project.findLayer(imageId))
         return layer;
-    return project.findImage(target.imageId);
+    return project.findImage(imageId);
 }
 
 bool isDerivedLayer(const MainWindowContext &context, const QString &imageId) {
@@ -92,7 +94,7 @@ void showFramesOf(MainWindowContext &context, const QString &imageId) {
 }
 
 const ProjectImage *tableImage(const MainWindowContext &context) {
-    return findTarget(context, currentTarget(context, context.recognition.tableImageId));
+    return findTarget(context, context.recognition.tableImageId);
 }
 
 bool isFrameRow(const MainWindowContext &context, int row) {
@@ -128,38 +130,44 @@ void onSelectedComponentRecognized(MainWindowContext &context, const QJsonObject
     ComponentRecognitionState &state = context.recognition;
     state.selectedRequestRunning = false;
     const QList<DetectedComponent> found = framesOfAnswer(answer);
-    const Target target = state.selectedTarget;
-    if (target.imageId.isEmpty() || found.isEmpty()) {
+    ComponentRecognitionRequests *requests = openRequests(context);
+    if (found.isEmpty()) {
         log(context, QStringLiteral("[OpenAI] No component was recognized in the selected frame."));
-        state.selectedTarget = Target();
+        if (requests)
+            requests->selectedImageId.clear();
         return;
     }
-    const ProjectImage *image = findTarget(context, target);
+    // No request of the open project: the project it was sent for was closed or replaced meanwhile.
+    const QString imageId = requests ? requests->selectedImageId : QString();
+    const ProjectImage *image = findTarget(context, imageId);
     if (!image) {
         log(context, QStringLiteral("[OpenAI] Target working layer is no longer available."));
-        state.selectedTarget = Target();
-        state.referenceCrop.clear();
+        if (requests) {
+            requests->selectedImageId.clear();
+            requests->referenceCrop.clear();
+        }
         return;
     }
     // The part fills the frame the user drew; the box of the answer refers to the crop.
     DetectedComponent frame = found.first();
-    frame.rect = state.selectedFrame;
+    frame.rect = requests->selectedFrame;
     QList<DetectedComponent> frames = image->detectedComponents();
     frames.append(frame);
-    storeFrames(context, target.imageId, frames);
-    showFramesOf(context, target.imageId);
+    storeFrames(context, imageId, frames);
+    showFramesOf(context, imageId);
     // The service's texts stay on this one line.
     log(context, QStringLiteral("[OpenAI] Selected component recognized: %1, %2, %3."),
         oneLineText(frame.reference_designator, QString()), oneLineText(frame.component_type, QString()),
         oneLineText(frame.value_or_marking, QString()));
 
-    const QByteArray reference = state.referenceCrop;
-    state.referenceCrop.clear();
-    state.selectedTarget = Target();
-    image = findTarget(context, target);
+    // Showing the frames may have switched the layer, but not the project.
+    const QByteArray reference = requests->referenceCrop;
+    requests->referenceCrop.clear();
+    requests->selectedImageId.clear();
+    image = findTarget(context, imageId);
     if (!image)
         return;
-    state.identicalTarget = target;
+    requests->identicalImageId = imageId;
     state.identicalSearchRunning = true;
     log(context, QStringLiteral("[OpenAI] Strict search for visually identical components started."));
     requestWholeImage(*state.identicalAnalyzer, *image, reference);
@@ -168,8 +176,10 @@ void onSelectedComponentRecognized(MainWindowContext &context, const QJsonObject
 void onSelectedComponentAnalysisFailed(MainWindowContext &context, const QString &message) {
     ComponentRecognitionState &state = context.recognition;
     state.selectedRequestRunning = false;
-    state.selectedTarget = Target();
-    state.referenceCrop.clear();
+    if (ComponentRecognitionRequests *requests = openRequests(context)) {
+        requests->selectedImageId.clear();
+        requests->referenceCrop.clear();
+    }
     log(context, QStringLiteral("[OpenAI] Selected component analysis failed: %1"),
         Localization::interfaceText(message));
 }
@@ -177,11 +187,10 @@ void onSelectedComponentAnalysisFailed(MainWindowContext &context, const QString
 void onIdenticalComponentsFound(MainWindowContext &context, const QJsonObject &answer) {
     ComponentRecognitionState &state = context.recognition;
     state.identicalSearchRunning = false;
-    const Target target = state.identicalTarget;
-    state.identicalTarget = Target();
-    if (target.imageId.isEmpty())
-        return;
-    const ProjectImage *image = findTarget(context, target);
+    ComponentRecognitionRequests *requests = openRequests(context);
+    // No request of the open project: the project it was sent for was closed or replaced meanwhile.
+    const QString imageId = requests ? std::exchange(requests->identicalImageId, QString()) : QString();
+    const ProjectImage *image = findTarget(context, imageId);
     if (!image) {
         log(context, QStringLiteral("[OpenAI] Target working layer is no longer available."));
         return;
@@ -189,33 +198,40 @@ void onIdenticalComponentsFound(MainWindowContext &context, const QJsonObject &a
     QList<DetectedComponent> frames = image->detectedComponents();
     const int added = appendIdenticalComponents(frames, framesOfAnswer(answer));
     if (added > 0)
-        storeFrames(context, target.imageId, frames);
-    showFramesOf(context, target.imageId);
+        storeFrames(context, imageId, frames);
+    showFramesOf(context, imageId);
     log(context, QStringLiteral("[OpenAI] Strict identical-component search added %1 match(es)."), added);
 }
 
 void onIdenticalComponentSearchFailed(MainWindowContext &context, const QString &message) {
     ComponentRecognitionState &state = context.recognition;
     state.identicalSearchRunning = false;
-    state.identicalTarget = Target();
+    if (ComponentRecognitionRequests *requests = openRequests(context))
+        requests->identicalImageId.clear();
     log(context, QStringLiteral("[OpenAI] Identical-component search failed: %1"),
         Localization::interfaceText(message));
 }
 
 void onTopComponentsAnalyzed(MainWindowContext &context, const QJsonObject &answer) {
     ComponentRecognitionState &state = context.recognition;
-    const ComponentRecognitionState::TopRequest request = state.topRequests.take(state.topAnalyzer->answeringRequest());
+    ComponentRecognitionRequests *requests = openRequests(context);
+    // A request the open project did not send (it was sent for a project closed or replaced meanwhile) finds no
+    // layer to go to.
+    const ComponentRecognitionRequests::TopRequest request =
+        requests ? requests->topRequests.take(state.topAnalyzer->answeringRequest())
+                 : ComponentRecognitionRequests::TopRequest();
     log(context, QStringLiteral("[OpenAI] TOP component analysis completed."));
     appendConsoleLine(context, answerConsoleText(answer));
 
-    const ProjectImage *layer = findTarget(context, request.layer);
-    if (!layer || !isDerivedLayer(context, request.layer.imageId)) {
+    const ProjectImage *layer = findTarget(context, request.layerId);
+    if (!layer || !isDerivedLayer(context, request.layerId)) {
         log(context, QStringLiteral("[OpenAI] Target working layer is no longer available."));
         return;
     }
     const QList<DetectedComponent> frames = framesOfAnswer(answer);
     if (!layer->detectedComponents().isEmpty() && layer->detectedComponents() != request.framesAtStart) {
         // The frames were edited, or replaced by another answer, while this analysis ran.
+        const quint64 sessionId = context.session->id;
         const QString question =
             Localization::interfaceText(
                 QStringLiteral("The component frames of the layer \"%1\" changed while the analysis ran. Replace "
@@ -228,13 +244,14 @@ void onTopComponentsAnalyzed(MainWindowContext &context, const QJsonObject &answ
                                         "frames."));
             return;
         }
-        if (!findTarget(context, request.layer)) {
+        // The project may have been closed or replaced, or the layer removed, while the question was open.
+        if (!context.isCurrentSession(sessionId) || !findTarget(context, request.layerId)) {
             log(context, QStringLiteral("[OpenAI] Target working layer is no longer available."));
             return;
         }
     }
-    storeFrames(context, request.layer.imageId, frames);
-    switchActiveLayerById(context, request.layer.imageId, true);
+    storeFrames(context, request.layerId, frames);
+    switchActiveLayerById(context, request.layerId, true);
     if (context.canvas)
         context.canvas->update();
     log(context, QStringLiteral("[OpenAI] %1 component(s) added to the layer."), frames.size());
@@ -242,7 +259,8 @@ void onTopComponentsAnalyzed(MainWindowContext &context, const QJsonObject &answ
 
 void onTopComponentAnalysisFailed(MainWindowContext &context, const QString &message) {
     ComponentRecognitionState &state = context.recognition;
-    state.topRequests.remove(state.topAnalyzer->answeringRequest());
+    if (ComponentRecognitionRequests *requests = openRequests(context))
+        requests->topRequests.remove(state.topAnalyzer->answeringRequest());
     log(context, QStringLiteral("[OpenAI] Analysis failed: %1"), Localization::interfaceText(message));
 }
 
@@ -328,9 +346,10 @@ void recognizeSelectedComponent(MainWindowContext &context, ProjectImage *image,
         warn(context, kFrameTitle, QStringLiteral("The selected component image cannot be prepared."));
         return;
     }
-    state.selectedTarget = currentTarget(context, imageId);
-    state.selectedFrame = frame;
-    state.referenceCrop = png;
+    ComponentRecognitionRequests &requests = context.session->recognition;
+    requests.selectedImageId = imageId;
+    requests.selectedFrame = frame;
+    requests.referenceCrop = png;
     state.selectedRequestRunning = true;
     log(context, QStringLiteral("[OpenAI] Selected component recognition started."));
     state.selectedAnalyzer->requestAnalysis(png, QStringLiteral("png"), QByteArray());
@@ -340,7 +359,7 @@ void analyzeTopComponents(MainWindowContext &context) {
     ComponentRecognitionState &state = context.recognition;
     const QString layerId = context.activeImageIsLayer() ? context.activeImageId() : QString();
     auto suitableLayer = [&context, layerId]() -> const ProjectImage * {
-        const ProjectImage *layer = layerId.isEmpty() ? nullptr : findTarget(context, currentTarget(context, layerId));
+        const ProjectImage *layer = layerId.isEmpty() ? nullptr : findTarget(context, layerId);
         const bool suitable = layer && isDerivedLayer(context, layerId) && layer->slot() == QLatin1String("TOP") &&
                               layer->content() == QLatin1String("WITH_COMPONENTS") && !layer->imageData().isEmpty();
         return suitable ? layer : nullptr;
@@ -365,7 +384,7 @@ void analyzeTopComponents(MainWindowContext &context) {
     }
     // A request that fails at once answers before requestAnalysis returns, so it is entered under its number first.
     const quint64 request = state.topAnalyzer->nextRequest();
-    state.topRequests.insert(request, {currentTarget(context, layerId), layer->detectedComponents()});
+    context.session->recognition.topRequests.insert(request, {layerId, layer->detectedComponents()});
     log(context, QStringLiteral("[OpenAI] TOP component analysis started."));
     requestWholeImage(*state.topAnalyzer, *layer, QByteArray());
 }

@@ -14,33 +14,17 @@ class QTableWidgetItem;
 struct MainWindowContext;
 
 // What the main window keeps of AI component recognition: one analyzer per flow (the frame the user dragged,
-// the strict search for identical components on its layer, the whole TOP layer), the state of each flow, and
-// the "TOP Components" table's layer. Targets are kept by id with the workspace generation they belong to, so
-// that an answer never lands on a layer that was removed, or on a project opened meanwhile.
+// the strict search for identical components on its layer, the whole TOP layer), whether each flow's request is
+// running, and the "TOP Components" table's layer. What was asked for which photo or layer belongs to the project
+// the request was sent for (ProjectSession::recognition), so that an answer never lands on a layer that was
+// removed, or on a project opened meanwhile.
 struct ComponentRecognitionState {
     OpenAIComponentAnalyzer *selectedAnalyzer = nullptr;
     OpenAIComponentAnalyzer *identicalAnalyzer = nullptr;
     OpenAIComponentAnalyzer *topAnalyzer = nullptr;
 
-    struct Target {
-        QString imageId; // a photo or derived layer; empty: none
-        quint64 sessionId = 0; // the open project's session it belongs to
-    };
-
     bool selectedRequestRunning = false;
     bool identicalSearchRunning = false;
-    Target selectedTarget;
-    QRect selectedFrame;
-    QByteArray referenceCrop;
-    Target identicalTarget;
-
-    // Whole-layer analyses in flight, by request number: each answer goes to the layer it was asked for, and
-    // replaces its frames only as they were when the request was sent (otherwise the user is asked first).
-    struct TopRequest {
-        Target layer;
-        QList<DetectedComponent> framesAtStart;
-    };
-    QHash<quint64, TopRequest> topRequests;
 
     // The photo or layer whose frames the table shows (empty: none) and whether it is being filled.
     QString tableImageId;

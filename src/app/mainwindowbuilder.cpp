@@ -61,7 +61,7 @@ constexpr QSize kInitialWindowSize(1500, 900);
 
 MainWindowContext::MainWindowContext() = default;
 MainWindowContext::~MainWindowContext() {
-    // The project, the language holders and the recent list are created after the window, but widgets of the
+    // The session, the language holders and the recent list are created after the window, but widgets of the
     // window (the canvas, the clean view, the menus) keep pointers to them until they are gone: the workers
     // and the window go first, then the rest in reverse order of creation.
     settleRecoverySnapshotOnExit(*this);
@@ -126,9 +126,8 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
 
     createStatusBarLabels(ctx);
 
-    ctx.project = std::make_unique<CADProject>();
-    CADProject *project = ctx.project.get();
-    ctx.connectivityRebuild->setProjectProvider([project] { return project; });
+    // A result that arrives with no project open has nothing to go into.
+    ctx.connectivityRebuild->setProjectProvider([context = &ctx] { return context->project.get(); });
     // A finished background result is never applied under an open modal dialog.
     ctx.connectivityRebuild->setApplyPermission([] { return QApplication::activeModalWidget() == nullptr; });
 

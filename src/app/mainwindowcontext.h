@@ -5,10 +5,10 @@
 #include "componentrecognitioncommands.h"
 #include "cropselection.h"
 #include "desktopopener.h"
+#include "editfollowing.h"
 #include "electricalviewstate.h"
 #include "groupviewanchor.h"
 #include "imagelayerstate.h"
-#include "editfollowing.h"
 #include "mainwindowactions.h"
 #include "photounderlaycommands.h"
 #include "photounderlaytoolbar.h"
@@ -90,11 +90,25 @@ struct ToolbarBuildResult {
     QAction *quickFootprintAction = nullptr;
 };
 
-// What lives as long as the main window: the window and its parts, the settings, the workers, the one project
-// document (opening, creating and closing assign new contents into it) and the session of the open project, which
-// holds everything else of that project. Members are declared in the order of creation; the destructor releases
-// the background workers and then the window (with every child widget, timer and watcher) first, since those
-// widgets point at members created after the window.
+// The open project's document, read through the session that owns it: null while no project is open. Reads like
+// the pointer it stands for (`context.project->layers()`, `*context.project`, `context.project.get()`); a command
+// that may run without a project checks it (or the session) first.
+class OpenProjectDocument {
+public:
+    explicit OpenProjectDocument(const std::unique_ptr<ProjectSession> &session) : m_session(session) {}
+    CADProject *get() const { return m_session ? m_session->document.get() : nullptr; }
+    CADProject *operator->() const { return get(); }
+    CADProject &operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    const std::unique_ptr<ProjectSession> &m_session;
+};
+
+// What lives as long as the main window: the window and its parts, the settings, the workers and the session of
+// the open project, which holds that project's document and everything else of it. Members are declared in the order of
+// creation; the destructor releases the background workers and then the window (with every child widget, timer and
+// watcher) first, since those widgets point at members created after the window.
 struct MainWindowContext {
     MainWindowContext();
     ~MainWindowContext();
@@ -110,10 +124,12 @@ struct MainWindowContext {
 
     std::unique_ptr<QMainWindow> window;
 
-    // The open project's state besides its document; none while no project is open. Sessions are numbered
-    // through the run, so that a background result can tell whether the session it was started for still exists.
+    // The open project: its document and state; none while no project is open. Sessions are numbered through the
+    // run, so that a background result can tell whether the session it was started for still exists.
     std::unique_ptr<ProjectSession> session;
     quint64 lastSessionId = 0;
+    // The open session's document (none without a project).
+    OpenProjectDocument project{session};
     // The open project's file (absolute; empty: no project open).
     QString projectPath() const;
     // Every command and handler that changes the open project (an edit, a new layer, a moved photo ...) calls this;
@@ -143,8 +159,6 @@ struct MainWindowContext {
 
     QLabel *interactiveRebuildLabel = nullptr;
     QLabel *auditLabel = nullptr;
-
-    std::unique_ptr<CADProject> project;
 
     std::unique_ptr<LanguageSettings> language;
     std::unique_ptr<Localization::ApplicationMenuTranslator> translator;

@@ -257,8 +257,7 @@ bool NewProjectDialog::createProject() {
 
     MainWindowContext &context = m_context;
     resetWorkspaceToNoProject(context);
-    *context.project = std::move(project);
-    beginProjectSession(context, QFileInfo(path).absoluteFilePath());
+    beginProjectSession(context, QFileInfo(path).absoluteFilePath(), std::move(project));
     noteProjectWritten(context);
     // The file may have replaced another project's: a snapshot of that project is not newer work of this one.
     discardRecoverySnapshot(context, context.projectPath());

@@ -169,8 +169,8 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
 
     ProjectWorkspace::storeInProject(context);
     resetWorkspaceToNoProject(context);
-    *context.project = std::move(result.project);
-    ProjectSession &session = beginProjectSession(context, QFileInfo(path).absoluteFilePath());
+    ProjectSession &session =
+        beginProjectSession(context, QFileInfo(path).absoluteFilePath(), std::move(result.project));
     session.incrementalConnectivity = std::move(incremental);
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(session.incrementalConnectivity->preparer(),
@@ -279,7 +279,6 @@ void closeProject(MainWindowContext &context) {
     if (!confirmProjectMayBeReplaced(context, kCloseTitle))
         return;
     resetWorkspaceToNoProject(context);
-    *context.project = CADProject();
     if (context.recoveryTimer)
         context.recoveryTimer->stop();
     closeRecoveryPrompt(context);
@@ -295,18 +294,18 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
         context.interactiveRebuildLabel->hide();
 
     // What runs over the workspace ends with it: the synchronization by points with its picking and preview, the
-    // Crop processing preview and the crop corner selection.
+    // Crop processing preview and the crop corner selection. (VIAs an unfinished alignment moved need no putting
+    // back: the document goes with the session.)
     if (context.session) {
         cancelPendingSynchronization(context);
         resetSynchronizationPick(context);
         resetCropProcessingPreview(context);
         resetCropSelection(context);
-        // VIAs moved by an unfinished alignment go back to where they were before the project is left.
-        context.session->electricalViews.viaAlignment.restoreMovedVias(*context.project);
     }
-    // Everything else the project held besides its document goes with its session: the active image, the
-    // selection, waiting MASTER VIAs, the highlighted network, guides, overlaid layers and remembered views.
-    endProjectSession(context);
+    // Everything else the project held goes with its session: the active image, the selection, waiting MASTER VIAs,
+    // the highlighted network, guides, overlaid layers, remembered views and the jobs. Its document lasts until the
+    // views below no longer show it.
+    std::unique_ptr<ProjectSession> ended = detachProjectSession(context);
     if (context.properties.rebuildTimer)
         context.properties.rebuildTimer->stop();
     resetLayerOverlays(context);
@@ -333,6 +332,7 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     refreshLayerOverlayRow(context);
     composeSynchronizedOverlay(context);
     ProjectWorkspace::showNoProjectTree(context);
+    destroyProjectSession(context, std::move(ended));
 }
 
 bool removeLostComponentInstances(MainWindowContext &context) {

@@ -6,14 +6,16 @@
 #include "electricalaudit.h"
 #include "electricalviews.h"
 #include "incrementalconnectivity.h"
+#include "layeroverlaypanel.h"
 #include "mainwindowcontext.h"
+#include "pcbboardviewpanel.h"
 #include "photounderlaycommands.h"
 #include "synchronizedoverlay.h"
 
 #include <QMutexLocker>
 
-ProjectSession::ProjectSession(quint64 sessionId, const QString &projectPath)
-    : id(sessionId), path(projectPath),
+ProjectSession::ProjectSession(quint64 sessionId, const QString &projectPath, std::unique_ptr<CADProject> doc)
+    : id(sessionId), path(projectPath), document(doc ? std::move(doc) : std::make_unique<CADProject>()),
       incrementalConnectivity(std::make_shared<Electrical::IncrementalConnectivity>()) {}
 
 ProjectSession::~ProjectSession() = default;
@@ -51,9 +53,34 @@ void ConnectivityPreparerSlot::prepare(const CADProject &rebuiltCopy) {
         preparer(rebuiltCopy);
 }
 
+namespace {
+
+// Points the views that hold pointers into the open document at it (none: at nothing).
+void showDocumentInViews(MainWindowContext &context, CADProject *document) {
+    if (CADCanvas *canvas = context.canvas) {
+        canvas->setProjectData(document ? &document->layers() : nullptr, document ? &document->viaLinks() : nullptr);
+        canvas->setProjectPhotos(document ? &document->images() : nullptr);
+        canvas->setPatterns(document ? &document->patterns() : nullptr);
+        canvas->setComponentInstances(document ? &document->componentInstances() : nullptr);
+        canvas->setMeasurements(document ? &document->measurements() : nullptr);
+    }
+    if (context.cleanPcbPanel)
+        context.cleanPcbPanel->setProject(document);
+    if (context.layerOverlayPanel)
+        context.layerOverlayPanel->setProject(document);
+}
+
+} // namespace
+
 ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path) {
+    return beginProjectSession(context, path, CADProject());
+}
+
+ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path, CADProject document) {
     endProjectSession(context);
-    context.session = std::make_unique<ProjectSession>(++context.lastSessionId, path);
+    context.session = std::make_unique<ProjectSession>(++context.lastSessionId, path,
+                                                       std::make_unique<CADProject>(std::move(document)));
+    showDocumentInViews(context, context.session->document.get());
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(context.session->incrementalConnectivity->preparer(),
                                           connectivityFollower(context.session->incrementalConnectivity));
@@ -67,10 +94,24 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     return *context.session;
 }
 
-void endProjectSession(MainWindowContext &context) {
+std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context) {
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(nullptr);
-    context.session.reset();
+    return std::move(context.session);
+}
+
+void destroyProjectSession(MainWindowContext &context, std::unique_ptr<ProjectSession> ended) {
+    if (!ended)
+        return;
+    // The views let go of the document before it goes.
+    if (context.canvas)
+        context.canvas->setActiveLayer(nullptr);
+    showDocumentInViews(context, nullptr);
+    ended.reset();
+}
+
+void endProjectSession(MainWindowContext &context) {
+    destroyProjectSession(context, detachProjectSession(context));
 }
 
 QString MainWindowContext::projectPath() const {

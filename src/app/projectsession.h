@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cadobjects.h"
 #include "cropselection.h"
 #include "electricalmarkercache.h"
 #include "electricalviewstate.h"
@@ -15,8 +16,11 @@
 #include "viaviewinputs.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QTransform>
@@ -60,13 +64,29 @@ struct SelectedObject {
     int sizeRun = 0;
 };
 
-// Everything that belongs to the one open project besides its document: made when a project is opened or
-// created and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next.
-// The window has no session while no project is open. The background jobs of the project run through runners the
-// session holds: destroying the session stops them and drops their results. (Jobs started elsewhere carry the id of
-// the session they were started for and drop their result when that session is gone.)
+// The AI component recognition requests sent for the project whose answers are still due: the photo or layer (by
+// id) of the selected frame with the frame and the crop sent, the photo or layer of the strict search for identical
+// components, and the whole-layer analyses by request number, each with the frames its layer held when it was sent
+// (the answer replaces only those; otherwise the user is asked first). Empty ids: no such request.
+struct ComponentRecognitionRequests {
+    QString selectedImageId;
+    QRect selectedFrame;
+    QByteArray referenceCrop;
+    QString identicalImageId;
+    struct TopRequest {
+        QString layerId;
+        QList<DetectedComponent> framesAtStart;
+    };
+    QHash<quint64, TopRequest> topRequests;
+};
+
+// Everything that belongs to the one open project, its document first: made when a project is opened or created
+// and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next. The window
+// has no session while no project is open. The background jobs of the project run through runners the session
+// holds: destroying the session stops them and drops their results. (Jobs started elsewhere carry the id of the
+// session they were started for and drop their result when that session is gone.)
 struct ProjectSession {
-    ProjectSession(quint64 id, const QString &path);
+    ProjectSession(quint64 id, const QString &path, std::unique_ptr<CADProject> document);
     ~ProjectSession();
     ProjectSession(const ProjectSession &) = delete;
     ProjectSession &operator=(const ProjectSession &) = delete;
@@ -75,6 +95,9 @@ struct ProjectSession {
     const quint64 id;
     // The project's file (absolute).
     QString path;
+    // The document. Its address stays the same for the whole session: the canvas, the clean view and the layer
+    // overlay panel hold pointers into it while the session lasts.
+    const std::unique_ptr<CADProject> document;
     // Raised by every save, so that a recovery snapshot started before it is recognised as outdated.
     int saveGeneration = 0;
 
@@ -149,6 +172,9 @@ struct ProjectSession {
     // connection list that follows it from edit to edit.
     Electrical::NetworkQueryIndex networkQueries;
 
+    // The AI component recognition requests whose answers are due.
+    ComponentRecognitionRequests recognition;
+
     // The photo under a CAD layer: the number of the newest request (an older decode is dropped), the decode job and
     // the map of pixmap pixels to photo pixels of the photo shown.
     int replacementPhotoGeneration = 0;
@@ -177,8 +203,13 @@ private:
 std::function<bool(CADProject &)>
 connectivityFollower(const std::shared_ptr<Electrical::IncrementalConnectivity> &engine);
 
-// Makes a new session for the project file at path (absolute; empty for a project without a file yet) in place of
-// the open one, which is destroyed first.
+// Makes a new session for the document of the project file at path (absolute; empty for a project without a file
+// yet; no document: an empty one) in place of the open one, which is destroyed first.
 ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path);
-// Destroys the open session: no project is open afterwards.
+ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path, CADProject document);
+// Ends the open session: no project is open afterwards. The views let go of its document first.
 void endProjectSession(MainWindowContext &context);
+// The same in two steps: no project is open once the session is detached, but its document (and its jobs) last
+// until the caller destroys it, so that views still pointing into the document can be reset meanwhile.
+std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context);
+void destroyProjectSession(MainWindowContext &context, std::unique_ptr<ProjectSession> ended);

@@ -141,11 +141,6 @@ void buildCentralWorkspace(MainWindowContext &context) {
     auto *canvas = new CADCanvas;
     canvas->setUserPrompts(context.prompts);
     canvas->setGridSettings(loadCanvasGridSettings(context.settingsPath));
-    canvas->setProjectData(&context.project->layers(), &context.project->viaLinks());
-    canvas->setProjectPhotos(&context.project->images());
-    canvas->setPatterns(&context.project->patterns());
-    canvas->setComponentInstances(&context.project->componentInstances());
-    canvas->setMeasurements(&context.project->measurements());
     canvas->layerEditor().setThroughViaPlacement(true);
     context.canvas = canvas;
 
@@ -182,7 +177,6 @@ void buildCentralWorkspace(MainWindowContext &context) {
     auto *clean = new PcbBoardView::Panel;
     clean->setBackgroundMode(canvas->gridSettings().backgroundMode);
     clean->setObjectName(QStringLiteral("cleanPcbPanel"));
-    clean->setProject(context.project.get());
     clean->setShowElectricalPath(context.actions.resistorPath->isChecked());
     tabs->addTab(clean, QStringLiteral("Чистая PCB"));
     context.mainTabs = tabs;

@@ -8,6 +8,7 @@
 #include "coppervoids.h"
 #include "groundplanefill.h"
 #include "layercontacts.h"
+#include "perftrace.h"
 #include "rulesfillstate.h"
 #include "workerwait.h"
 
@@ -16,6 +17,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -260,6 +262,8 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
     }
     if (rulesLayers.isEmpty())
         return;
+    std::optional<PerfTrace> phase;
+    phase.emplace("copper.refill.collect", 0.0);
     std::vector<std::shared_ptr<const LayerContacts>> contacts(size_t(layers.size()));
     std::vector<QList<NpthHole>> holes(size_t(layers.size()));
     Workers::blockingMap(rulesLayers, [&](int l) {
@@ -274,6 +278,7 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
         contacts[size_t(l)] = LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
         holes[size_t(l)] = npthHolesOnLayer(layer, layers);
     });
+    phase.emplace("copper.refill.planes", 0.0);
     struct Job {
         int layer = -1;
         qsizetype area = -1;
@@ -475,9 +480,12 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
     if (voidErrors)
         voidErrors->clear();
     // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is.
-    const QString crowded =
-        CopperCrowding::problem(layers, componentInstances ? *componentInstances
-                                                           : QList<ComponentLibrary::ComponentInstance>());
+    QString crowded;
+    {
+        PerfTrace trace("copper.refill.crowding", 0.0);
+        crowded = CopperCrowding::problem(layers, componentInstances ? *componentInstances
+                                                                     : QList<ComponentLibrary::ComponentInstance>());
+    }
     if (!crowded.isEmpty())
         return crowded;
     return refillUncrowdedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors);
@@ -492,6 +500,7 @@ QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaL
     const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
     if (!fillProblems.isEmpty())
         problems.append(fillProblems);
+    PerfTrace after("copper.refill.voids_and_contacts", 0.0);
     for (ProjectImage &layer : layers) {
         const QString voidError = refillCopperVoids(layer);
         if (!voidError.isEmpty()) {

@@ -74,6 +74,34 @@ double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b
     return distance(p, QPointF(a.x() + t * dx, a.y() + t * dy));
 }
 
+bool pointSegmentWithin(const QPointF &p, const QPointF &a, const QPointF &b, double radius) {
+    // The nearest point exactly as pointSegmentDistance finds it; only the last step differs. hypot is within an
+    // ulp of the true length, so a square that clears radius² by a relative 1e-9 decides alike; anything closer,
+    // not a number or infinite goes to hypot itself.
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double lengthSquared = dx * dx + dy * dy;
+    QPointF nearest = a;
+    if (!(lengthSquared <= 1e-6)) {
+        double t = ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / lengthSquared;
+        if (std::isnan(t))
+            t = 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        nearest = QPointF(a.x() + t * dx, a.y() + t * dy);
+    }
+    const double ex = p.x() - nearest.x();
+    const double ey = p.y() - nearest.y();
+    const double squared = ex * ex + ey * ey;
+    const double limit = radius * radius;
+    if (radius >= 0.0 && std::isfinite(squared) && std::isfinite(limit)) {
+        if (squared < limit * (1.0 - 1e-9))
+            return true;
+        if (squared > limit * (1.0 + 1e-9) + std::numeric_limits<double>::min())
+            return false;
+    }
+    return std::hypot(ex, ey) <= radius;
+}
+
 TerminalContact traceViaTerminalInPlane(const ProjectImage &plane, const CADTrace &trace, const CADVia &via,
                                         double tolerance) {
     UniformGrid::Scratch scratch;

@@ -39,6 +39,9 @@ double traceHalfWidthPx(const ProjectImage &layer, const CADTrace &trace);
 
 // Distance from p to the segment a-b; a segment shorter than 1e-3 pixel counts as the point a.
 double pointSegmentDistance(const QPointF &p, const QPointF &a, const QPointF &b);
+// pointSegmentDistance(p, a, b) <= radius, the same answer without a square root where the squared distance leaves
+// no doubt (the hot test of the contact searches).
+bool pointSegmentWithin(const QPointF &p, const QPointF &a, const QPointF &b, double radius);
 
 // Where a VIA touches a trace: an end within reach first (START before END), else the nearest segment within
 // reach (lowest index among equals). The reach is the trace's half width, the VIA radius and the tolerance.

@@ -439,8 +439,18 @@ void IncrementalConnectivity::invalidate() {
 // rest of the reference, rather than by that update.
 void IncrementalConnectivity::adopt(const CADProject &project) {
     adoptReference(project);
-    if (m_valid)
+    if (m_valid) {
         prepareSpareList(true);
+        splitReferenceIslands();
+    }
+}
+
+void IncrementalConnectivity::splitReferenceIslands() {
+    PerfTrace scope("electrical.incremental.islands.reference", 0.0);
+    for (const LayerState &state : std::as_const(m_layers)) {
+        if (state.kind == QLatin1String("CAD") && state.contactAreas > 0)
+            m_islands.islandsOf(state.id, state.areas, true);
+    }
 }
 
 namespace {
@@ -602,6 +612,7 @@ std::function<void(const CADProject &)> IncrementalConnectivity::preparer() cons
         if (!engine->m_valid)
             return;
         engine->prepareSpareList(true);
+        engine->splitReferenceIslands();
         std::unique_ptr<IncrementalConnectivity> replaced;
         const QMutexLocker locker(&prepared->lock);
         replaced = std::move(prepared->engine);
@@ -639,7 +650,6 @@ bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
     }
     m_links = project.viaLinks();
     m_instances = project.componentInstances();
-    m_islands.clear();
     return true;
 }
 
@@ -1069,7 +1079,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
         }
         const std::shared_ptr<const LayerIslands> islandsBefore = m_islands.held(layerId);
-        const std::shared_ptr<const LayerIslands> islands = m_islands.islandsOf(layerId, edit.ownAreas);
+        std::shared_ptr<const LayerIslands> islands;
+        {
+            PerfTrace islandTrace("electrical.incremental.islands", 0.0);
+            islands = m_islands.islandsOf(layerId, edit.ownAreas);
+        }
         struct Refill {
             QList<QRectF> dirty;        // layer pixels, grown by the contact reach
             QSet<QString> wholeIslands; // islands whose key or box changed: all their contacts are found again
@@ -1121,7 +1135,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                     near.append(grown(old.value(), tol));
                 }
             }
-            refills.insert(after.id, refill);
+            // A refill that changed no copper (its cache or signature renewed) changes no contact.
+            if (!refill.dirty.isEmpty() || !refill.wholeIslands.isEmpty())
+                refills.insert(after.id, refill);
+        }
+        // The islands of the layer's other areas, which a refilled area's copper may reach, and every area's island
+        // keys as records name them.
+        QHash<QString, QStringList> islandKeysOfArea; // area id -> object keys of its islands
+        if (!refills.isEmpty() && islands) {
+            for (qsizetype a = 0; a < islands->areas.size(); ++a) {
+                const LayerIslands::Area &entry = islands->byArea[size_t(a)];
+                QStringList &keys = islandKeysOfArea[islands->areas.at(a).id];
+                for (qsizetype k = 0; k < entry.islands.size(); ++k) {
+                    if (!islandBoxes.contains(entry.islands.at(k).key))
+                        islandBoxes.insert(entry.islands.at(k).key, entry.boxes.at(k));
+                    keys.append(objectKey(kObjectCopperArea, layerId, entry.islands.at(k).key));
+                }
+            }
         }
         // The objects near where a refilled area's copper changed, by the key that names them in a record.
         QHash<QString, QSet<QString>> nearRefill; // area id -> object keys
@@ -1278,8 +1308,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
         }
         inputs.instances = &instances;
-        inputs.areaPairWanted = [&areaIds, &refills](const QString &a, const QString &b) {
-            return areaIds.contains(a) || areaIds.contains(b) || refills.contains(a) || refills.contains(b);
+        // A pair of areas is searched again when one is touched whole, or one's refill changed its copper near the
+        // other's islands (or changed its islands).
+        const auto refillReaches = [&](const QString &area, const QString &other) {
+            const auto refill = refills.constFind(area);
+            if (refill == refills.cend())
+                return false;
+            if (!refill->wholeIslands.isEmpty())
+                return true;
+            const auto keys = nearRefill.constFind(area);
+            if (keys == nearRefill.cend())
+                return false;
+            const QStringList otherKeys = islandKeysOfArea.value(other);
+            return std::any_of(otherKeys.cbegin(), otherKeys.cend(),
+                               [&](const QString &key) { return keys->contains(key); });
+        };
+        inputs.areaPairWanted = [&areaIds, &refillReaches](const QString &a, const QString &b) {
+            return areaIds.contains(a) || areaIds.contains(b) || refillReaches(a, b) || refillReaches(b, a);
         };
 
         // The detectors' own scans over the touched objects and their neighbours; only contacts of a touched

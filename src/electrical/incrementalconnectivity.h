@@ -169,6 +169,9 @@ private:
     // the list they hold alone.
     void prepareSpareList(bool here);
     void adoptReference(const CADProject &project);
+    // The islands of the reference's areas split ahead of the first edit, which would otherwise find every contact
+    // of every island again.
+    void splitReferenceIslands();
     // Gives the project's areas the reference's fills where the project has not taken them (a follow whose result
     // was not published), then refills the planes; only when planeWorkPending.
     void refillFromReference(CADProject &project) const;

@@ -17,14 +17,21 @@ std::shared_ptr<const LayerIslands> CopperIslandCache::islandsOf(const QString &
         slot = splitLayerIslands(areas, parallel);
         return slot;
     }
-    // An area equal to one split before (same id, the same copper and everything else) keeps that one's islands.
+    // An area with the record and the copper of one split before keeps that one's islands, whatever else of its fill
+    // a refill the edit did not reach renewed (its signature names the contacts it was read from).
     const std::shared_ptr<LayerIslands> result = unsplitLayerIslands(areas);
     QHash<QString, qsizetype> before;
     for (qsizetype i = 0; i < slot->areas.size(); ++i)
         before.insert(slot->areas.at(i).id, i);
     for (qsizetype i = 0; i < areas.size(); ++i) {
         const qsizetype was = before.value(areas.at(i).id, -1);
-        if (was >= 0 && slot->areas.at(was) == areas.at(i))
+        // What the split reads: the record and its copper (copperAreaPath).
+        const auto same = [](const CopperArea &a, const CopperArea &b) {
+            return a.sameStoredFields(b) && a.fill_valid == b.fill_valid &&
+                   a.has_precise_outline == b.has_precise_outline && a.fill_path == b.fill_path &&
+                   a.precise_outline_path == b.precise_outline_path;
+        };
+        if (was >= 0 && same(slot->areas.at(was), areas.at(i)))
             result->byArea[size_t(i)] = slot->byArea[size_t(was)];
         else
             splitAreaIslands(*result, i);

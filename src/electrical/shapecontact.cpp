@@ -62,6 +62,22 @@ double segmentDistance(const QPointF &a0, const QPointF &a1, const QPointF &b0, 
                      pointSegmentDistance(b0, a0, a1), pointSegmentDistance(b1, a0, a1)});
 }
 
+bool isModest(const QPointF &p) {
+    return std::abs(p.x()) < 1e100 && std::abs(p.y()) < 1e100;
+}
+
+// segmentDistance(a0, a1, b0, b1) <= radius. Where no distance can overflow into infinity or NaN, the smallest of the
+// four is within the radius exactly when one of them is, so each is asked alone, the cheap way; otherwise the plain
+// minimum decides.
+bool segmentWithin(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1, double radius) {
+    if (!isModest(a0) || !isModest(a1) || !isModest(b0) || !isModest(b1) || std::isnan(radius))
+        return segmentDistance(a0, a1, b0, b1) <= radius;
+    if (CopperGeometry::segmentsIntersect(a0, a1, b0, b1))
+        return 0.0 <= radius;
+    return pointSegmentWithin(a0, b0, b1, radius) || pointSegmentWithin(a1, b0, b1, radius) ||
+           pointSegmentWithin(b0, a0, a1, radius) || pointSegmentWithin(b1, a0, a1, radius);
+}
+
 bool segmentBoxMeets(const QPointF &a, const QPointF &b, const QRectF &box) {
     return std::min(a.x(), b.x()) <= box.right() && std::max(a.x(), b.x()) >= box.left() &&
            std::min(a.y(), b.y()) <= box.bottom() && std::max(a.y(), b.y()) >= box.top();
@@ -79,8 +95,24 @@ void edgesMeeting(const CopperGeometry::RegionIndex &index, const QRectF &box,
 
 bool anyEdgeWithin(const std::vector<std::pair<QPointF, QPointF>> &edges, const QPointF &a, const QPointF &b,
                    double radius) {
+    if (!isModest(a) || !isModest(b) || !(radius >= 0.0 && radius < 1e100)) {
+        for (const auto &[c, d] : edges) {
+            if (segmentWithin(a, b, c, d, radius))
+                return true;
+        }
+        return false;
+    }
+    // An edge whose box lies farther from the segment's box than the radius, by more than any rounding of the
+    // distances could make up, is out of reach: only the edges near the segment are measured.
+    const double scale = std::max({std::abs(a.x()), std::abs(a.y()), std::abs(b.x()), std::abs(b.y()), radius});
+    const double reach = radius + 1e-7 * (1.0 + scale);
+    const double left = std::min(a.x(), b.x()) - reach, right = std::max(a.x(), b.x()) + reach;
+    const double top = std::min(a.y(), b.y()) - reach, bottom = std::max(a.y(), b.y()) + reach;
     for (const auto &[c, d] : edges) {
-        if (segmentDistance(a, b, c, d) <= radius)
+        if (std::max(c.x(), d.x()) < left || std::min(c.x(), d.x()) > right || std::max(c.y(), d.y()) < top ||
+            std::min(c.y(), d.y()) > bottom)
+            continue;
+        if (segmentWithin(a, b, c, d, radius))
             return true;
     }
     return false;

@@ -206,6 +206,19 @@ ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact) 
 
 namespace {
 
+// The two contacts join the same ends, in either order (one record).
+bool sameContactEnds(const TraceTraceContact &a, const TraceTraceContact &b) {
+    const auto end = [](const QString &layer, const QString &trace, const QString &terminal, const QString &layer2,
+                        const QString &trace2, const QString &terminal2) {
+        return layer == layer2 && trace == trace2 && terminal == terminal2;
+    };
+    return (end(a.firstLayerId, a.firstTraceId, a.firstTerminal, b.firstLayerId, b.firstTraceId, b.firstTerminal) &&
+            end(a.secondLayerId, a.secondTraceId, a.secondTerminal, b.secondLayerId, b.secondTraceId,
+                b.secondTerminal)) ||
+           (end(a.firstLayerId, a.firstTraceId, a.firstTerminal, b.secondLayerId, b.secondTraceId, b.secondTerminal) &&
+            end(a.secondLayerId, a.secondTraceId, a.secondTerminal, b.firstLayerId, b.firstTraceId, b.firstTerminal));
+}
+
 // Pairs of traces are found through a grid of their segments, each segment's box grown like its trace's box, so
 // that a long trace is paired only with the traces near one of its segments. A pair is then taken exactly when
 // the plain loop takes it: the grown boxes of the two whole traces share an area.
@@ -272,11 +285,18 @@ public:
                     endTouches(m_plane, b, kTerminalEnd, b.points.last(), a, m_tol, segmentScratch),
                 };
                 bool anyEnd = false;
-                for (const TraceTraceContact &contact : ends) {
+                for (size_t e = 0; e < std::size(ends); ++e) {
+                    const TraceTraceContact &contact = ends[e];
                     if (!contact.found)
                         continue;
                     anyEnd = true;
-                    found.records.append(makeTraceTraceConnection(contact));
+                    // Two traces drawn end to end meet twice, from either end: the second finding is the same
+                    // record, which the collection drops by its id; it is not built again.
+                    const bool seen = std::any_of(ends, ends + e, [&contact](const TraceTraceContact &earlier) {
+                        return earlier.found && sameContactEnds(earlier, contact);
+                    });
+                    if (!seen)
+                        found.records.append(makeTraceTraceConnection(contact));
                 }
                 if (anyEnd)
                     continue;

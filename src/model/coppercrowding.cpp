@@ -9,8 +9,13 @@
 
 #include <QLineF>
 
+#include <QTransform>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace CopperCrowding {
@@ -215,60 +220,78 @@ struct Budget {
     qint64 covers = 0;
 };
 
-LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
-                     const LayerItems &found) {
+// One object's pairs: the objects of other owners its box meets, those it touches, and the areas whose box holds
+// it (counted from the object's side, each such area's count of objects going up by one). The visit ends once more
+// than kMaximumCoveringAreas areas hold the object, or once `spent` (the candidates met, shared by the threads of a
+// block) passes `stopAt`.
+struct Pairs {
+    int met = 0;
+    int touches = 0;
+    int covering = 0;
+};
+
+Pairs pairsOf(const LayerItems &found, const UniformGrid &grid, UniformGrid::Scratch &scratch, int i,
+              std::vector<std::atomic<qint64>> &objectsInArea, std::atomic<qint64> *spent, qint64 stopAt) {
+    const Item &item = found.items[size_t(i)];
+    const bool isArea = item.kind == Kind::Area;
+    Pairs pairs;
+    grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
+        const Item &other = found.items[size_t(j)];
+        if (j == i || other.owner == item.owner)
+            return true;
+        ++pairs.met;
+        if (spent && spent->fetch_add(1, std::memory_order_relaxed) >= stopAt)
+            return false;
+        const bool otherArea = other.kind == Kind::Area;
+        if (isArea != otherArea) {
+            if (!isArea) {
+                ++pairs.covering;
+                objectsInArea[size_t(j)].fetch_add(1, std::memory_order_relaxed);
+            }
+            return pairs.covering <= kMaximumCoveringAreas;
+        }
+        if (touch(item, other, found.reach))
+            ++pairs.touches;
+        return true;
+    });
+    return pairs;
+}
+
+// The verdict from every object's pairs in order, as the objects are met one after another: the first object too
+// many areas hold, or the layer's candidates past their budget (what came before that point), else the counts.
+// `pairsAt(i, candidates so far)` gives the pairs of object i, or nothing when they were not worked out (then so is
+// the verdict).
+template <typename PairsAt>
+std::optional<LayerVerdict> tally(const ProjectImage &layer,
+                                  const QList<ComponentLibrary::ComponentInstance> &instances, const LayerItems &found,
+                                  const std::vector<std::atomic<qint64>> &objectsInArea, PairsAt &&pairsAt) {
     LayerVerdict verdict;
-    if (found.items.empty())
-        return verdict;
-    const UniformGrid grid(found.boxes);
-    UniformGrid::Scratch scratch;
     const qint64 candidateBudget = kCandidateAllowance + kCandidatesPerObject * qint64(found.items.size());
     qint64 candidates = 0;
     qint64 doubleCounted = 0; // pairs met from both of their sides
     int mostCandidates = 0;
     int busiest = 0;
-    std::vector<qint64> objectsInArea(found.items.size(), 0); // for an area: the objects within its outline's box
     const auto name = [&](int i) { return itemName(layer, instances, found.items[size_t(i)]); };
     for (int i = 0; i < int(found.items.size()); ++i) {
-        const Item &item = found.items[size_t(i)];
-        const bool isArea = item.kind == Kind::Area;
-        int touches = 0;
-        int coveringAreas = 0;
-        int met = 0;
-        grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
-            const Item &other = found.items[size_t(j)];
-            if (j == i || other.owner == item.owner)
-                return true;
-            ++met;
-            const bool otherArea = other.kind == Kind::Area;
-            if (isArea != otherArea) {
-                // Counted from the object's side only.
-                if (!isArea) {
-                    ++coveringAreas;
-                    ++objectsInArea[size_t(j)];
-                }
-                return coveringAreas <= kMaximumCoveringAreas;
-            }
-            if (touch(item, other, found.reach))
-                ++touches;
-            return true;
-        });
-        if (coveringAreas > kMaximumCoveringAreas) {
+        const std::optional<Pairs> pairs = pairsAt(i, candidates);
+        if (!pairs)
+            return std::nullopt;
+        if (pairs->covering > kMaximumCoveringAreas) {
             verdict.problem = QStringLiteral("%1 on layer '%2' lies in the outline of more than %3 copper areas: "
                                              "their fills could not be worked out in reasonable time.")
                                   .arg(name(i), layer.id())
                                   .arg(kMaximumCoveringAreas);
             return verdict;
         }
-        candidates += met;
-        doubleCounted += touches;
-        verdict.covers += coveringAreas;
-        if (met > mostCandidates) {
-            mostCandidates = met;
+        candidates += pairs->met;
+        doubleCounted += pairs->touches;
+        verdict.covers += pairs->covering;
+        if (pairs->met > mostCandidates) {
+            mostCandidates = pairs->met;
             busiest = i;
         }
-        if (touches > verdict.mostTouches) {
-            verdict.mostTouches = touches;
+        if (pairs->touches > verdict.mostTouches) {
+            verdict.mostTouches = pairs->touches;
             verdict.mostTouching = name(i);
         }
         if (candidates > candidateBudget)
@@ -286,12 +309,138 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
     }
     verdict.contacts = doubleCounted / 2;
     for (int i = 0; i < int(found.items.size()); ++i) {
-        if (objectsInArea[size_t(i)] > verdict.mostCovered) {
-            verdict.mostCovered = objectsInArea[size_t(i)];
+        const qint64 objects = objectsInArea[size_t(i)].load(std::memory_order_relaxed);
+        if (objects > verdict.mostCovered) {
+            verdict.mostCovered = objects;
             verdict.mostCovering = name(i);
         }
     }
     return verdict;
+}
+
+// The objects' pairs are worked out side by side, a block of objects at a time; a block whose candidates would pass
+// the layer's budget stops, and the layer is then examined one object after another, which ends where the budget
+// runs out (the work stays bounded on copper piled up on purpose).
+LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
+                     const LayerItems &found) {
+    if (found.items.empty())
+        return LayerVerdict();
+    constexpr int kBlock = 8192;
+    constexpr int kRun = 256;
+    const int count = int(found.items.size());
+    const qint64 candidateBudget = kCandidateAllowance + kCandidatesPerObject * qint64(count);
+    const UniformGrid grid(found.boxes);
+    std::vector<std::atomic<qint64>> objectsInArea(found.items.size());
+    std::vector<Pairs> pairs(found.items.size());
+    int ready = 0;
+    const auto sideBySide = [&](int i, qint64 candidates) -> std::optional<Pairs> {
+        if (i >= ready) {
+            const int end = std::min(count, ready + kBlock);
+            std::atomic<qint64> spent{candidates};
+            const int begin = ready;
+            SideBySide::forEach((end - begin + kRun - 1) / kRun, [&](qsizetype run) {
+                UniformGrid::Scratch scratch;
+                const int last = std::min(end, begin + int(run + 1) * kRun);
+                for (int k = begin + int(run) * kRun; k < last; ++k)
+                    pairs[size_t(k)] = pairsOf(found, grid, scratch, k, objectsInArea, &spent, candidateBudget);
+            });
+            if (spent.load() > candidateBudget)
+                return std::nullopt;
+            ready = end;
+        }
+        return pairs[size_t(i)];
+    };
+    if (std::optional<LayerVerdict> verdict = tally(layer, instances, found, objectsInArea, sideBySide))
+        return std::move(*verdict);
+    for (std::atomic<qint64> &objects : objectsInArea)
+        objects.store(0);
+    UniformGrid::Scratch scratch;
+    const auto inOrder = [&](int i, qint64) -> std::optional<Pairs> {
+        return pairsOf(found, grid, scratch, i, objectsInArea, nullptr, 0);
+    };
+    return *tally(layer, instances, found, objectsInArea, inOrder);
+}
+
+// A layer's verdict stays what it was while the layer holds the very lists it was made from (a list shared with
+// the one read holds what was read) in the same frame: an edit re-examines only the layers it changed. A few
+// versions of every layer of a few projects; safe from several threads.
+class LayerVerdicts {
+public:
+    struct Found {
+        LayerVerdict verdict;
+        qint64 objects = 0;
+    };
+
+    std::optional<Found> find(const ProjectImage &layer,
+                              const QList<ComponentLibrary::ComponentInstance> &instances) const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Entry &entry : m_entries) {
+            if (entry.reads(layer, instances))
+                return entry.found;
+        }
+        return std::nullopt;
+    }
+
+    void keep(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
+              const Found &found) {
+        Entry entry{layer.id(),
+                    layer.millimetersPerPixel(),
+                    layer.pixelToMillimeterTransform(),
+                    layer.traces(),
+                    layer.pads(),
+                    layer.vias(),
+                    withoutFills(layer.copperAreas()),
+                    instances,
+                    found};
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.prepend(std::move(entry));
+        if (m_entries.size() > kCapacity)
+            m_entries.removeLast();
+    }
+
+private:
+    static constexpr qsizetype kCapacity = 24;
+    // What is examined of the areas: their stored fields (their fills would keep every earlier fill alive here).
+    static QList<CopperArea> withoutFills(QList<CopperArea> areas) {
+        for (CopperArea &area : areas)
+            area.copyFillStateFrom(CopperArea());
+        return areas;
+    }
+    // What is examined of two area lists is the same (a refill replaces the list and leaves this).
+    static bool sameOutlines(const QList<CopperArea> &a, const QList<CopperArea> &b) {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const CopperArea &x, const CopperArea &y) {
+            return x.id == y.id && x.copper_void == y.copper_void && x.outline == y.outline &&
+                   x.void_points == y.void_points && x.placement_offset_px == y.placement_offset_px;
+        });
+    }
+    struct Entry {
+        QString id;
+        double millimetersPerPixel = 0.0;
+        QTransform toMillimeters;
+        QList<CADTrace> traces;
+        QList<CADPad> pads;
+        QList<CADVia> vias;
+        QList<CopperArea> areas;
+        QList<ComponentLibrary::ComponentInstance> instances;
+        Found found;
+
+        bool reads(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
+            const double mmPerPixel = layer.millimetersPerPixel();
+            const bool sameScale =
+                mmPerPixel == millimetersPerPixel || (std::isnan(mmPerPixel) && std::isnan(millimetersPerPixel));
+            return id == layer.id() && sameScale && traces.isSharedWith(layer.traces()) &&
+                   pads.isSharedWith(layer.pads()) && vias.isSharedWith(layer.vias()) &&
+                   sameOutlines(areas, layer.copperAreas()) && instances.isSharedWith(others) &&
+                   toMillimeters == layer.pixelToMillimeterTransform();
+        }
+    };
+    mutable std::mutex m_mutex;
+    QList<Entry> m_entries;
+};
+
+LayerVerdicts &layerVerdicts() {
+    static LayerVerdicts verdicts;
+    return verdicts;
 }
 
 } // namespace
@@ -306,18 +455,25 @@ QString problem(const QList<ProjectImage> &layers, const QList<ComponentLibrary:
         if (isCopperCadLayer(layers.at(i)))
             copper.push_back(i);
     }
-    std::vector<LayerItems> found(copper.size());
-    SideBySide::forEach(qsizetype(copper.size()),
-                        [&](qsizetype k) { found[size_t(k)] = collect(layers.at(copper[size_t(k)]), instances); });
+    std::vector<LayerVerdict> verdicts(copper.size());
+    std::vector<qint64> objectsOf(copper.size(), 0);
+    SideBySide::forEach(qsizetype(copper.size()), [&](qsizetype k) {
+        const ProjectImage &layer = layers.at(copper[size_t(k)]);
+        LayerVerdicts &memo = layerVerdicts();
+        std::optional<LayerVerdicts::Found> known = memo.find(layer, instances);
+        if (!known) {
+            const LayerItems items = collect(layer, instances);
+            known = LayerVerdicts::Found{examine(layer, instances, items), qint64(items.items.size())};
+            memo.keep(layer, instances, *known);
+        }
+        verdicts[size_t(k)] = std::move(known->verdict);
+        objectsOf[size_t(k)] = known->objects;
+    });
     qint64 objects = 0;
-    for (const LayerItems &items : found)
-        objects += qint64(items.items.size());
+    for (const qint64 n : objectsOf)
+        objects += n;
     const Budget budget{kContactAllowance + kContactsPerObject * objects,
                         kAreaCoverAllowance + kAreaCoversPerObject * objects};
-    std::vector<LayerVerdict> verdicts(copper.size());
-    SideBySide::forEach(qsizetype(copper.size()), [&](qsizetype k) {
-        verdicts[size_t(k)] = examine(layers.at(copper[size_t(k)]), instances, found[size_t(k)]);
-    });
     qint64 contacts = 0;
     qint64 covers = 0;
     const LayerVerdict *touching = nullptr;

@@ -346,8 +346,7 @@ void TestAppActionRouting::placeViaOffersTheDrillInsideTheCopper() {
     options.recoveryFolder = fixture.recoveryFolder();
     std::unique_ptr<MainWindowContext> owned = buildMainWindow(*qApp, options);
     MainWindowContext &ctx = *owned;
-    *ctx.project = board();
-    beginProjectSession(ctx, QString());
+    beginProjectSession(ctx, QString(), board());
     QVERIFY(switchActiveLayerById(ctx, QStringLiteral("cad_top"), true));
 
     recording.addAnswer(copper);

@@ -107,8 +107,7 @@ private:
 void TestAppActiveLayer::init() {
     m_fixture = std::make_unique<MainWindowFixture>();
     m_fixture->build();
-    *context().project = board();
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), board());
     canvas()->resize(1028, 628);
 }
 

@@ -167,8 +167,7 @@ void TestAppAddPhoto::placementIsPreselected() {
 }
 
 void TestAppAddPhoto::largePhotoIsDecodedBehindProgressAndCached() {
-    *context().project = twoPhotos();
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), twoPhotos());
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("image_1"), false));
 
@@ -247,8 +246,7 @@ void TestAppAddPhoto::refusalsAddNothing() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    *context().project = twoPhotos();
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), twoPhotos());
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("image_3"), false));
     const QStringList treeBefore = treeTexts(context().projectTree);

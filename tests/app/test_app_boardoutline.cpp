@@ -127,8 +127,7 @@ void TestAppBoardOutline::init() {
 }
 
 void TestAppBoardOutline::useProject(const CADProject &project, const QString &active) {
-    *context().project = project;
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), project);
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), active, true));
     prompts().clearPrompts();

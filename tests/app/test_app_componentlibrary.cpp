@@ -78,8 +78,7 @@ void TestAppComponentLibrary::openCalibratedCadLayer() {
     layer.setImageFormat(QStringLiteral("png"));
     layer.setCalibrationPixels(10.0);
     layer.setCalibrationMillimeters(1.0);
-    *context().project = project;
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), project);
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_top"), true));
     QVERIFY(context().canvas->activeLayer());
     QVERIFY(!context().canvas->isShowingOriginal());

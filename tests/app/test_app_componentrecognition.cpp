@@ -91,6 +91,7 @@ private slots:
     void serviceFailuresChangeNoFrame();
     void draggedFrameAndStrictIdenticalSearch();
     void oneFrameAtATime();
+    void removedLayerGetsNoAnswer_data();
     void removedLayerGetsNoAnswer();
     void overlappingAnalysesLandOnTheirOwnLayers();
     void frameTable();
@@ -100,6 +101,7 @@ private slots:
 private:
     MainWindowContext &context() { return *m_fixture->context; }
     ComponentRecognitionState &state() { return context().recognition; }
+    ComponentRecognitionRequests &requests() { return context().session->recognition; }
     QString console() { return context().console->toPlainText(); }
     // The console's last line starts with the prefix and holds the message.
     void expectLastLine(const QString &prefix, const QString &message) {
@@ -119,7 +121,8 @@ private:
     }
     ProjectImage *layer(const QString &id) { return context().project->findLayer(id); }
     bool idle() {
-        return !state().selectedRequestRunning && !state().identicalSearchRunning && state().topRequests.isEmpty();
+        return !state().selectedRequestRunning && !state().identicalSearchRunning &&
+               (!context().session || requests().topRequests.isEmpty());
     }
     void show(const QString &id) { QVERIFY(switchActiveLayerById(context(), id, true)); }
 
@@ -141,8 +144,7 @@ void TestAppComponentRecognition::init() {
         // Generous while the loopback server answers, so a loaded machine never gives up a request.
         analyzer->setTimeouts(20000, 30000);
     }
-    *context().project = board();
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), board());
     context().canvas->resize(400, 300);
     show(QStringLiteral("top_a"));
 }
@@ -365,7 +367,7 @@ void TestAppComponentRecognition::draggedFrameAndStrictIdenticalSearch() {
     QTest::mouseMove(canvas, to);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
     QVERIFY(!canvas->inputToolState().aiFrameArmed);
-    selected = state().selectedFrame;
+    selected = requests().selectedFrame;
     QVERIFY2(qAbs(selected.left() - 20) <= 1 && qAbs(selected.top() - 30) <= 1 && qAbs(selected.right() - 60) <= 1 &&
                  qAbs(selected.bottom() - 55) <= 1,
              qPrintable(QStringLiteral("%1 %2 %3 %4")
@@ -437,15 +439,29 @@ void TestAppComponentRecognition::oneFrameAtATime() {
     QCOMPARE(m_fixture->prompts.prompts().at(2).text, QStringLiteral("The active source image cannot be decoded."));
 }
 
+void TestAppComponentRecognition::removedLayerGetsNoAnswer_data() {
+    QTest::addColumn<bool>("replaceProject");
+    QTest::newRow("layer removed") << false;
+    // Closed, and a project with the same layers opened, while both answers are due.
+    QTest::newRow("project replaced") << true;
+}
+
 void TestAppComponentRecognition::removedLayerGetsNoAnswer() {
+    QFETCH(bool, replaceProject);
     m_server->setReplies({FakeRecognitionServer::ofKind(Reply::Hold)});
     show(QStringLiteral("top_b"));
     analyzeTopComponents(context());
     recognizeSelectedComponent(context(), layer(QStringLiteral("top_b")), QRect(10, 10, 40, 30));
     QTRY_COMPARE(m_server->heldCount(), 2);
-    show(QStringLiteral("top_a"));
-    context().project->layers().removeIf(
-        [](const ProjectImage &image) { return image.id() == QLatin1String("top_b"); });
+    if (replaceProject) {
+        resetWorkspaceToNoProject(context());
+        beginProjectSession(context(), QString(), board());
+        show(QStringLiteral("top_a"));
+    } else {
+        show(QStringLiteral("top_a"));
+        context().project->layers().removeIf(
+            [](const ProjectImage &image) { return image.id() == QLatin1String("top_b"); });
+    }
     const auto before = allFrames();
     const QJsonObject found = answer({component(QStringLiteral("U1"), QStringLiteral("X"), 0.99, QRect(1, 1, 9, 9))});
     m_server->release(0, FakeRecognitionServer::completed(found));
@@ -468,7 +484,7 @@ void TestAppComponentRecognition::overlappingAnalysesLandOnTheirOwnLayers() {
     const int forA = m_server->requests.at(0).body.contains(firstImage.toLatin1()) ? 0 : 1;
     m_server->release(1 - forA, FakeRecognitionServer::completed(answer(
                                     {component(QStringLiteral("B1"), QStringLiteral("b"), 0.9, QRect(1, 1, 5, 5))})));
-    QTRY_COMPARE(state().topRequests.size(), 1);
+    QTRY_COMPARE(requests().topRequests.size(), 1);
     m_server->release(forA, FakeRecognitionServer::completed(answer(
                                 {component(QStringLiteral("A1"), QStringLiteral("a"), 0.9, QRect(2, 2, 5, 5)),
                                  component(QStringLiteral("A2"), QStringLiteral("a"), 0.9, QRect(9, 9, 5, 5))})));

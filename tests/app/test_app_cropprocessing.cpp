@@ -60,8 +60,7 @@ void TestAppCropProcessing::init() {
     CADProject contents;
     contents.images() = {source};
     contents.layers() = {layer};
-    *context().project = contents;
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), contents);
     ProjectWorkspace::refreshProjectTree(context());
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("layer_1"), true));
 }

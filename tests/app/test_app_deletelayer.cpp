@@ -148,8 +148,7 @@ private:
     CADProject &project() { return *context().project; }
     QString status() { return context().window->statusBar()->currentMessage(); }
     void show(const CADProject &contents, const QString &id, bool isLayer) {
-        *context().project = contents;
-        beginProjectSession(context(), QString());
+        beginProjectSession(context(), QString(), contents);
         ProjectWorkspace::refreshProjectTree(context());
         if (!id.isEmpty())
             QVERIFY(switchActiveLayerById(context(), id, isLayer));

@@ -147,8 +147,7 @@ private:
         return layer ? layer->distanceMillimeters(QPointF(from, 40), QPointF(to, 40)) : -1.0;
     }
     void show(const CADProject &contents, const QString &id, bool isLayer) {
-        *context().project = contents;
-        beginProjectSession(context(), QString());
+        beginProjectSession(context(), QString(), contents);
         ProjectWorkspace::refreshProjectTree(context());
         QVERIFY(switchActiveLayerById(context(), id, isLayer));
     }

@@ -137,8 +137,7 @@ void AppElectricalViewsTest::cleanup() {
 }
 
 void AppElectricalViewsTest::open(CADProject project) {
-    *context().project = std::move(project);
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), std::move(project));
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad"), true));
 }
 

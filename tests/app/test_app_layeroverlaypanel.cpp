@@ -217,8 +217,7 @@ void TestAppLayerOverlayPanel::barFollowsTheMainWindow() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     context.window->show();
-    *context.project = WiringFixtures::board();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), WiringFixtures::board());
     for (ProjectImage &layer : context.project->layers()) {
         layer.setImageWidth(300);
         layer.setImageHeight(200);

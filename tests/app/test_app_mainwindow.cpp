@@ -83,7 +83,9 @@ void TestAppMainWindow::frame() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Velmora Corvane"));
     QCOMPARE(window->size(), QSize(1500, 900));
     QVERIFY(!window->isVisible());
-    QVERIFY(m_context->project);
+    // No project at start: no session, no document.
+    QVERIFY(!m_context->session);
+    QVERIFY(!m_context->project);
     QVERIFY(m_context->projectPath().isEmpty());
     QVERIFY(!m_context->recoveryTimer->isActive());
     QVERIFY(m_context->recoveryTimer->isSingleShot());

@@ -94,8 +94,7 @@ void TestAppPhotoUnderlay::init() {
     other.setPhotoUnderlayLayerId(QStringLiteral("layer_3"));
     CADProject contents;
     contents.layers() = {background, photo, small, drawing, plain, other};
-    *context().project = contents;
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), contents);
     ProjectWorkspace::refreshProjectTree(context());
     canvas().resize(800, 500);
 }

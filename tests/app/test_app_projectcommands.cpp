@@ -253,8 +253,7 @@ void TestAppProjectCommands::saveAsProposesOneSafeFileName() {
     // A project never saved proposes that name in the projects folder.
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    *context.project = board(name);
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), board(name));
     context.actions.saveProjectAs->setEnabled(true);
     context.actions.saveProjectAs->trigger();
     QCOMPARE(fixture.prompts.prompts().size(), 1);
@@ -288,8 +287,7 @@ void TestAppProjectCommands::closeProject() {
     QCOMPARE(fixture.prompts.prompts().size(), 1);
     QVERIFY(context.projectPath().isEmpty());
     QVERIFY(!context.session && !context.isCurrentSession(session));
-    QCOMPARE(context.project->name(), QString());
-    QVERIFY(context.project->images().isEmpty());
+    QVERIFY(!context.project);
     QVERIFY(context.activeImageId().isEmpty());
     QVERIFY(!context.actions.saveProject->isEnabled());
     QVERIFY(!context.actions.saveProjectAs->isEnabled());

@@ -349,8 +349,13 @@ void TestAppProjectSession::verifyNothingOfTheBoard() {
         QVERIFY(!context().session->pendingSynchronization.pending);
         QVERIFY(context().session->cropSelection.rect.isNull());
         QVERIFY(litLayerButtons() <= 1);
+        // The views show the new session's document.
+        QCOMPARE(canvas()->layerEditor().projectLayers(), &context().project->layers());
         return;
     }
+    // The closed project's document is gone, and no view points into it.
+    QVERIFY(!context().project);
+    QVERIFY(!canvas()->layerEditor().projectLayers());
     QVERIFY(layerButtons().isEmpty());
     QVERIFY(!context().overlayRow->isVisible());
     QCOMPARE(context().layerInfoTable->rowCount(), 5);
@@ -444,8 +449,8 @@ void TestAppProjectSession::nothingOfTheProjectIsLeftBehind() {
     }
 }
 
-// The alignment's VIA moves are undone before the project is left, so that the document the window lets go of is the
-// one the user had before the alignment started.
+// The alignment's VIA moves go with the project that is left: its document goes with its session, and the board
+// opened again has its VIAs where its file has them, with no alignment running.
 void TestAppProjectSession::leavingGivesVIAsMovedByAnAlignmentBack() {
     CADProject &project = *context().project;
     const auto addVia = [&project](const QString &layerId, const QString &viaId, const QPoint &center) {
@@ -469,8 +474,12 @@ void TestAppProjectSession::leavingGivesVIAsMovedByAnAlignmentBack() {
 
     resetWorkspaceToNoProject(context());
     QVERIFY(!context().session);
-    QCOMPARE(project.findLayer(kBottom)->vias().constLast().center, QPoint(712, 695));
-    QCOMPARE(project.viaLinks(), links);
+    QVERIFY(!context().project);
+    QVERIFY(open(m_board));
+    for (const CADVia &via : context().project->findLayer(kBottom)->vias())
+        QVERIFY(via.id != QLatin1String("alignment_target"));
+    QCOMPARE(context().project->viaLinks(), links);
+    QVERIFY(!context().session->electricalViews.viaAlignment.isActive());
 }
 
 QTEST_MAIN(TestAppProjectSession)

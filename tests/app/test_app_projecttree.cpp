@@ -256,8 +256,7 @@ void TestAppProjectTree::emptyProjectInBothLanguages() {
 void TestAppProjectTree::fullProject() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    *context.project = fullBoard();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), fullBoard());
     context.session->path = fixture.dir.filePath(QStringLiteral("board.vlm"));
     context.session->lastExportFolder = QStringLiteral("/exports/ECU_7_Gerber");
     ProjectWorkspace::refreshProjectTree(context);
@@ -350,8 +349,7 @@ void TestAppProjectTree::fullProject() {
 void TestAppProjectTree::fullProjectInRussian() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    *context.project = fullBoard();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), fullBoard());
     toggleInterfaceLanguage(context);
     ProjectWorkspace::refreshProjectTree(context);
     const QTreeWidget *tree = context.projectTree;
@@ -384,8 +382,7 @@ void TestAppProjectTree::fullProjectInRussian() {
 void TestAppProjectTree::rebuildDoesNotReachTheCheckHandler() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    *context.project = fullBoard();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), fullBoard());
     QSignalSpy changes(context.projectTree, &QTreeWidget::itemChanged);
     ProjectWorkspace::refreshProjectTree(context);
     ProjectWorkspace::refreshProjectTree(context);
@@ -398,8 +395,7 @@ void TestAppProjectTree::rebuildDoesNotReachTheCheckHandler() {
 void TestAppProjectTree::uncheckingTheActiveCadLayerCancelsItsOperation() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    *context.project = fullBoard();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), fullBoard());
     ProjectWorkspace::refreshProjectTree(context);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_layer_4"), true));
     int cancels = 0;

@@ -128,8 +128,9 @@ void TestAppRegionSnapshot::snapshotOfTheShownPhoto() {
     photo.setName(QStringLiteral("image_1"));
     photo.setLayerKind(QStringLiteral("WORKING_COPY"));
     photo.setImageData(png(600, 400));
-    m_context->project->images().append(photo);
-    beginProjectSession(*m_context, QString());
+    CADProject project;
+    project.images().append(photo);
+    beginProjectSession(*m_context, QString(), project);
     switchActiveLayer(*m_context, &m_context->project->images().first(), false);
     m_context->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_context->window.get()));

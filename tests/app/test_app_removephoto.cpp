@@ -352,8 +352,7 @@ void TestAppRemovePhoto::largeBackupIsWrittenBehindProgress() {
     QVERIFY(!originalRemovalBackupIsLarge(ampBoard()));
     QVERIFY(originalRemovalBackupIsLarge(board));
     m_fixture->build();
-    *context().project = board;
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), board);
     context().session->path = m_fixture->dir.filePath(QStringLiteral("amp.vlm"));
     context().prompts = m_prompts.get();
     m_prompts->addAnswer(QMessageBox::Yes);

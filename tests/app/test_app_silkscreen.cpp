@@ -126,8 +126,7 @@ void TestAppSilkscreen::init() {
 }
 
 void TestAppSilkscreen::useProject(const CADProject &project, const QString &active) {
-    *context().project = project;
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), project);
     ProjectWorkspace::refreshProjectTree(context());
     if (!active.isEmpty())
         QVERIFY(switchActiveLayerById(context(), active, true));

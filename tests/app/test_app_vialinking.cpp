@@ -76,8 +76,7 @@ void AppViaLinkingTest::cleanup() {
 }
 
 void AppViaLinkingTest::open(CADProject project, const QString &layerId) {
-    *context().project = std::move(project);
-    beginProjectSession(context(), QString());
+    beginProjectSession(context(), QString(), std::move(project));
     QVERIFY(switchActiveLayerById(context(), layerId, true));
     canvas()->layerEditor().setThroughViaPlacement(false);
 }

@@ -255,8 +255,7 @@ void AppViewCachesTest::viaViewsFollowEdits() {
     through.through_stack = stack;
     links.append(through);
     project.setViaLinks(links);
-    *context.project = project;
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), project);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("inner"), true));
     context.session->waitingMasterVias.insert(joinWithUnitSeparator(QStringLiteral("top"), QStringLiteral("waiting")));
 

@@ -120,8 +120,7 @@ void TestAppWorkspace::missingRecordFallsBack() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
     context.canvas->resize(1028, 628);
-    *context.project = layeredBoard();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), layeredBoard());
     if (!withPhotos)
         context.project->images().clear();
     context.project->setActiveImageId(savedId);
@@ -163,8 +162,7 @@ void TestAppWorkspace::openingAndClosingUnchangedAsksNothing() {
 void TestAppWorkspace::displayModeOnlyForCadLayers() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    *context.project = layeredBoard();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), layeredBoard());
     context.canvas->resize(1028, 628);
     QAction *cadOnly = context.actions.cadOnly;
 
@@ -196,8 +194,7 @@ void TestAppWorkspace::displayModeOnlyForCadLayers() {
 void TestAppWorkspace::nothingShownIsStoredAsNothing() {
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
-    *context.project = layeredBoard();
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), layeredBoard());
     context.project->setSavedView(2.0, QPointF(1, 1));
     ProjectWorkspace::storeInProject(context);
     QCOMPARE(context.project->activeImageId(), QString());

@@ -87,8 +87,7 @@ inline CADProject boardWithGroundPlane() {
 // Builds the window, gives it the project and shows the CAD layer "cad_top" for editing.
 inline MainWindowContext &openBoard(MainWindowFixture &fixture, const CADProject &project) {
     MainWindowContext &context = fixture.build();
-    *context.project = project;
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), project);
     ProjectWorkspace::refreshProjectTree(context);
     context.canvas->resize(900, 600);
     switchActiveLayerById(context, QStringLiteral("cad_top"), true);

@@ -48,8 +48,7 @@ void TestBoardviewMainWindow::issueOpensItsLayerInCad() {
         layer.setImageWidth(1200);
         layer.setImageHeight(700);
     }
-    *context.project = project;
-    beginProjectSession(context, QString());
+    beginProjectSession(context, QString(), project);
     PcbBoardView::Panel *panel = context.cleanPcbPanel;
     QVERIFY(panel->hasOpenInCadCallback());
 

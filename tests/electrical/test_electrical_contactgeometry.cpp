@@ -51,6 +51,7 @@ private slots:
     void halfWidth();
     void pointSegment_data();
     void pointSegment();
+    void withinAnswersAsTheDistance();
     void keysAndIds();
     void viaTerminal_data();
     void viaTerminal();
@@ -122,6 +123,41 @@ void ContactGeometryTest::pointSegment() {
     QFETCH(QPointF, b);
     QFETCH(double, distance);
     QVERIFY(std::abs(pointSegmentDistance(p, a, b) - distance) < 1e-12);
+}
+
+// The quick test must give the distance's own answer, also at radii an ulp either side of it.
+void ContactGeometryTest::withinAnswersAsTheDistance() {
+    QRandomGenerator random(7);
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto check = [&](const QPointF &p, const QPointF &a, const QPointF &b) {
+        const double d = pointSegmentDistance(p, a, b);
+        for (const double r : {d, std::nextafter(d, -inf), std::nextafter(d, inf), d * (1.0 - 1e-10), d * (1.0 + 1e-10),
+                               0.0, -1.0, kNaN, inf, d * 0.5, d * 2.0 + 1.0}) {
+            if (pointSegmentWithin(p, a, b, r) != (d <= r))
+                QFAIL(qPrintable(QStringLiteral("p (%1, %2) a (%3, %4) b (%5, %6) radius %7")
+                                     .arg(p.x(), 0, 'g', 17)
+                                     .arg(p.y(), 0, 'g', 17)
+                                     .arg(a.x(), 0, 'g', 17)
+                                     .arg(a.y(), 0, 'g', 17)
+                                     .arg(b.x(), 0, 'g', 17)
+                                     .arg(b.y(), 0, 'g', 17)
+                                     .arg(r, 0, 'g', 17)));
+        }
+    };
+    const auto coordinate = [&random](double scale) { return (random.generateDouble() - 0.5) * scale; };
+    for (const double scale : {1e-3, 1.0, 3e4, 1e9}) {
+        for (int i = 0; i < 3000; ++i) {
+            const QPointF a(coordinate(scale), coordinate(scale));
+            // Every third segment is almost a point (squared length near the 1e-6 at which it counts as one).
+            const QPointF b = i % 3 == 0 ? a + QPointF(coordinate(2e-3), coordinate(2e-3))
+                                         : QPointF(coordinate(scale), coordinate(scale));
+            check(QPointF(coordinate(scale), coordinate(scale)), a, b);
+            check(a + (b - a) * random.generateDouble(), a, b); // on the segment
+        }
+    }
+    check(QPointF(kNaN, 0), QPointF(0, 0), QPointF(1, 0));
+    check(QPointF(inf, 0), QPointF(0, 0), QPointF(1, 0));
+    check(QPointF(1e300, 1e300), QPointF(-1e300, 0), QPointF(1, 0));
 }
 
 void ContactGeometryTest::keysAndIds() {
