@@ -5,6 +5,7 @@
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
+#include "connectionend.h"
 #include "connectionmodel.h"
 #include "copperlayerhelpers.h"
 #include "electricalaudit.h"
@@ -335,32 +336,10 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
         return;
     }
     ElectricalViewState &state = context.session->electricalViews;
-    QString type;
-    QString layerId;
-    QString objectId;
-    if (layer && layer->layerKind() == QLatin1String("CAD") && index >= 0) {
-        layerId = layer->id();
-        if (kind == ObjectKind::Trace && index < layer->traces().size()) {
-            type = Electrical::kObjectTrace;
-            objectId = layer->traces().at(index).id;
-        } else if (kind == ObjectKind::Pad && index < layer->pads().size()) {
-            type = Electrical::kObjectPad;
-            objectId = layer->pads().at(index).id;
-        } else if (kind == ObjectKind::Via && index < layer->vias().size()) {
-            type = Electrical::kObjectVia;
-            const CADVia &via = layer->vias().at(index);
-            objectId = via.id;
-            // A linked VIA is one node of all its layers.
-            if (!via.inter_layer_link_id.isEmpty()) {
-                layerId.clear();
-                objectId = via.inter_layer_link_id;
-            }
-        } else if (kind == ObjectKind::CopperArea && index < layer->copperAreas().size()) {
-            type = Electrical::kObjectCopperArea;
-            objectId = layer->copperAreas().at(index).id;
-        }
-    }
-    if (type.isEmpty()) {
+    std::optional<ObjectRef> end;
+    if (layer && kind && layer->layerKind() == QLatin1String("CAD"))
+        end = Electrical::connectionEndAt(*layer, *kind, index);
+    if (!end) {
         const EditCause reporting = context.canvas ? context.canvas->reportCause() : EditCause::Edit;
         const bool keep = reporting == EditCause::LayerSwitch || reporting == EditCause::ViaPlacement;
         if (!keep) {
@@ -373,8 +352,7 @@ void highlightNetworkOfSelection(MainWindowContext &context, const ProjectImage 
     }
     state.selectedPin = SelectedFootprintPin();
     state.reachedNetworks.clear();
-    const QStringList networks =
-        context.session->networkQueries.connectionsOf(*context.project, type, layerId, objectId).networks;
+    const QStringList networks = context.session->networkQueries.connectionsOf(*context.project, *end).networks;
     state.highlightedNetwork = networks.isEmpty() || !connectivityTrusted(context) ? QString() : networks.first();
     highlightNetwork(context);
 }

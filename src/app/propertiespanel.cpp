@@ -8,6 +8,7 @@
 #include "boardlevelling.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "connectionend.h"
 #include "electricalrebuild.h"
 #include "layeredithandler.h"
 #include "layernames.h"
@@ -84,39 +85,6 @@ bool isValidSelection(const ProjectImage *layer, std::optional<ObjectKind> kind,
     return false;
 }
 
-// The key under which the connection list names the object.
-struct ObjectKey {
-    QString type;
-    QString layerId;
-    QString objectId;
-};
-
-ObjectKey objectKey(const ProjectImage &layer, ObjectKind kind, int index) {
-    switch (kind) {
-    case ObjectKind::Trace:
-        return {QStringLiteral("TRACE"), layer.id(), layer.traces().at(index).id};
-    case ObjectKind::Pad:
-        return {QStringLiteral("PAD"), layer.id(), layer.pads().at(index).id};
-    case ObjectKind::Via: {
-        const CADVia &via = layer.vias().at(index);
-        if (via.inter_layer_link_id.isEmpty())
-            return {QStringLiteral("VIA"), layer.id(), via.id};
-        return {QStringLiteral("VIA"), QString(), via.inter_layer_link_id};
-    }
-    case ObjectKind::CopperArea:
-        return {QStringLiteral("COPPER_AREA"), layer.id(), layer.copperAreas().at(index).id};
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return {};
-    }
-    return {};
-}
-
 void showConnections(MainWindowContext &context, const ProjectImage &layer, ObjectKind kind, int index) {
     PropertiesPanelState &panel = context.properties;
     if (!connectivityTrusted(context)) {
@@ -125,10 +93,10 @@ void showConnections(MainWindowContext &context, const ProjectImage &layer, Obje
         return;
     }
     const CADProject &project = *context.project;
-    const ObjectKey key = objectKey(layer, kind, index);
+    const std::optional<ObjectRef> end = Electrical::connectionEndAt(layer, kind, index);
     Electrical::NetworkQueryIndex &queries = context.session->networkQueries;
     const Electrical::NetworkQueryIndex::ObjectConnections connections =
-        queries.connectionsOf(project, key.type, key.layerId, key.objectId);
+        end ? queries.connectionsOf(project, *end) : Electrical::NetworkQueryIndex::ObjectConnections();
     const int count = connections.records;
     const QStringList &networks = connections.networks;
     QStringList entries;

@@ -6,6 +6,7 @@
 #include "cadproject.h"
 #include "netnames.h"
 #include "networks.h"
+#include "objectkindtext.h"
 #include "phrasepairs.h"
 #include "resistorpassthrough.h"
 
@@ -50,29 +51,6 @@ QString text(const char *russian) {
 // Project texts in a tool tip are shown as written, never as markup.
 QString plainToolTip(const QString &value) {
     return Qt::convertFromPlainText(value, Qt::WhiteSpaceNormal);
-}
-
-QString objectType(const Selection &selection) {
-    switch (selection.kind) {
-    case ObjectKind::Trace:
-        return QStringLiteral("TRACE");
-    case ObjectKind::Pad:
-        return QStringLiteral("PAD");
-    case ObjectKind::Via:
-        return QStringLiteral("VIA");
-    case ObjectKind::CopperArea:
-        return QStringLiteral("COPPER_AREA");
-    case ObjectKind::ComponentInstance:
-        return QStringLiteral("COMPONENT_PAD");
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return QString();
-    }
-    return QString();
 }
 
 void unite(Electrical::NetworkObjects &into, const Electrical::NetworkObjects &objects) {
@@ -480,13 +458,15 @@ void Panel::showSelectionDetails(const std::optional<Selection> &selection) {
         return;
     }
     const CADProject &project = *m_project;
-    const QString type = objectType(*selection);
     if (selection->is(ObjectKind::ComponentInstance) && selection->padId.isEmpty()) {
         m_netLabel->setText(text("Футпринт выбран. Нажмите на отдельную ножку для показа цепи."));
         m_canvas->setElectricalPath({});
         return;
     }
-    const QString id = selection->is(ObjectKind::ComponentInstance) ? selection->padId : selection->objectId;
+    // A placed component is asked for through the pad that was picked.
+    const bool component = selection->is(ObjectKind::ComponentInstance);
+    const QString type = connectionObjectTypeText(component ? ObjectKind::ComponentPad : selection->kind);
+    const QString id = component ? selection->padId : selection->objectId;
     const QStringList nets = Electrical::networksOfObject(project, type, selection->layerId, id);
 
     QString label;

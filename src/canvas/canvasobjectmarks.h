@@ -15,8 +15,9 @@ enum NetworkHighlightSet : int {
     HighlightVias = 2,
     HighlightFootprintPads = 3,
     HighlightCopperAreas = 4,
+    NetworkHighlightSetCount // the number of sets
 };
-using NetworkHighlightSets = std::array<QSet<QString>, 5>;
+using NetworkHighlightSets = std::array<QSet<QString>, NetworkHighlightSetCount>;
 
 // The id sets of the electrical overlay: objects that take part in at least one connection of the layer, then
 // those that take part in none.
@@ -30,8 +31,9 @@ enum ElectricalMarkerSet : int {
     UnconnectedVias = 6,
     UnconnectedFootprintPads = 7,
     UnconnectedCopperAreas = 8,
+    ElectricalMarkerSetCount // the number of sets
 };
-using ElectricalMarkerSets = std::array<QSet<QString>, 9>;
+using ElectricalMarkerSets = std::array<QSet<QString>, ElectricalMarkerSetCount>;
 
 // How the canvas marks the objects of the active layer: the selection, the highlighted network with its blink
 // phase, and the electrical markers. The sets are shared with the canvas, not copied.

@@ -4,6 +4,7 @@
 #include "componentrecords.h"
 #include "connectionreplacement.h"
 #include "copperislands.h"
+#include "detector.h"
 #include "electricalconnection.h"
 #include "projectimage.h"
 #include "shapecontact.h"
@@ -88,9 +89,7 @@ std::unique_ptr<LayerScan> areaContactScan(const ProjectImage &layer, const Scan
 std::unique_ptr<LayerScan> traceComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs);
 std::unique_ptr<LayerScan> viaComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs);
 
-// The detectors in rebuild order, and the record kinds each one owns.
-enum class Detector { TraceVia, TracePad, TraceTrace, TraceArea, AreaContacts, TraceComponentPad, ViaComponentPad };
-constexpr int kDetectorCount = 7;
+// The record kinds each detector owns.
 QStringList detectorKinds(Detector detector);
 // The detector that owns a record kind, or -1.
 int detectorOfKind(const QString &kind);

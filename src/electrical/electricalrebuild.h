@@ -3,6 +3,7 @@
 #include "areacontactdetector.h"
 #include "componentpaddetectors.h"
 #include "connectionreplacement.h"
+#include "detector.h"
 #include "traceareadetector.h"
 #include "tracepaddetector.h"
 #include "tracetracecontacts.h"
@@ -40,7 +41,7 @@ struct RebuildStats {
 // `complete` is false when `stop` became true before the end.
 struct DetectorFindings {
     RebuildStats stats;
-    std::array<ConnectionCollector, 7> found; // per detector, in rebuild order, sorted by id
+    std::array<ConnectionCollector, kDetectorCount> found; // per detector, in rebuild order, sorted by id
     bool complete = false;
 };
 DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop = nullptr);

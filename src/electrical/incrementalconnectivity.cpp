@@ -409,7 +409,7 @@ void IncrementalConnectivity::invalidate() {
     // Freeing a board's graph takes a while; the GUI thread leaves it to the pool.
     auto garbage = std::make_shared<
         std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>, QHash<QString, int>,
-                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<QString, int>, 7>,
+                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<QString, int>, kDetectorCount>,
                    QHash<QString, QHash<QString, int>>, QSet<QString>, QList<ElectricalConnection>, CopperIslandCache>>(
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadproject.h"
+#include "detector.h"
 #include "electricalconnection.h"
 #include "electricalrebuild.h"
 #include "layerislands.h"
@@ -216,11 +217,11 @@ private:
     unsigned m_visitStamp = 0;
 
     // Counts behind the statistics.
-    std::array<qint32, 7> m_connections{};
+    std::array<qint32, kDetectorCount> m_connections{};
     qint32 m_segmentPairs = 0;
     AreaContactStats m_areaKinds;
-    std::array<QHash<QString, int>, 7> m_terminalUse; // detector: first node U+001F terminal -> records
-    std::array<qint32, 7> m_ambiguous{};
+    std::array<QHash<QString, int>, kDetectorCount> m_terminalUse; // detector: first node U+001F terminal -> records
+    std::array<qint32, kDetectorCount> m_ambiguous{};
     QHash<QString, QHash<QString, int>> m_linkLayers; // VIA link key -> layer id -> VIAs
     QSet<QString> m_commonKeys;                       // the keys carried on two or more layers
     qint32 m_commonVias = 0;

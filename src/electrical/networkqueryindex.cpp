@@ -2,6 +2,7 @@
 
 #include "connectionmodel.h"
 #include "connectionwalk.h"
+#include "objectkindtext.h"
 #include "poolrelease.h"
 #include "sharedstorage.h"
 
@@ -269,6 +270,10 @@ NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADP
     }
     std::sort(connections.networks.begin(), connections.networks.end());
     return connections;
+}
+
+NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADProject &project, const ObjectRef &end) {
+    return connectionsOf(project, connectionObjectTypeText(end.kind), end.layerId, end.objectId);
 }
 
 QStringList NetworkQueryIndex::networksOfObject(const CADProject &project, const QString &objectType,

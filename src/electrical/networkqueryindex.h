@@ -6,6 +6,7 @@
 #include "electricalconnection.h"
 #include "netnames.h"
 #include "networks.h"
+#include "objectref.h"
 #include "vialink.h"
 
 #include <QHash>
@@ -43,6 +44,8 @@ public:
     };
     ObjectConnections connectionsOf(const CADProject &project, const QString &objectType, const QString &layerId,
                                     const QString &objectId);
+    // The same for an object named as the connection records name it (connectionEndAt).
+    ObjectConnections connectionsOf(const CADProject &project, const ObjectRef &end);
     QStringList networksOfObject(const CADProject &project, const QString &objectType, const QString &layerId,
                                  const QString &objectId);
     bool hasNetwork(const CADProject &project, const QString &networkId);
