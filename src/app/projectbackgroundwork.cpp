@@ -79,8 +79,19 @@ Result runWithProgress(QWidget *parent, const QString &path, const CADProject &p
     });
     poll.start();
 
-    CADProject copy = workerSnapshot(project);
-    // A rebuild of connections that are current gives them again.
+    // A rebuild of connections that are current gives them again. Without a rebuild nothing on the worker reads the
+    // copper fills, which the file does not hold: the copy goes without them rather than with copies of their paths.
+    CADProject copy = connectionsCurrent ? project : workerSnapshot(project);
+    if (connectionsCurrent) {
+        for (ProjectImage &layer : copy.layers()) {
+            if (layer.copperAreas().isEmpty())
+                continue;
+            QList<CopperArea> areas = layer.copperAreas();
+            for (CopperArea &area : areas)
+                area.copyFillStateFrom(CopperArea());
+            layer.setCopperAreas(areas);
+        }
+    }
     const ProjectRebuild rebuild = connectionsCurrent ? ProjectRebuild() : ProjectRebuild(rebuildProjectConnectivity);
     return runBehindDialog<Result>(dialog, [path, copy = std::move(copy), phase, rebuild]() mutable {
         probeWorkerCopy(copy);

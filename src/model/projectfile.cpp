@@ -196,9 +196,12 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                 if (!bytes.isEmpty())
                     data.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
                 IndentedJson::Writer writer(whole, 2, data);
+                // Looked for in the writer's pieces, side by side.
+                const QJsonObject checked =
+                    writer.holdsNonFiniteNumber() ? QJsonDocument::fromJson(IndentedJson::text(whole)).object() : whole;
                 SideBySide::forEach(2, [&](qsizetype part) {
                     if (part == 0)
-                        check.examineRecord(layer, i, asRead(whole));
+                        check.examineRecord(layer, i, checked);
                     else
                         writer.write(out);
                 });
