@@ -163,7 +163,7 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
     // Where the edit happens, in layer pixels.
     QPointF at;
     int index = -1;
-    int objectKind = 0;
+    ObjectKind objectKind = ObjectKind::Trace;
     switch (kind) {
     case EditKind::PadMoved:
     case EditKind::PadDeleted:
@@ -171,7 +171,7 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
         if (index < 0)
             return false;
         at = QRectF(layer->pads().at(index).rect).center();
-        objectKind = 2;
+        objectKind = ObjectKind::Pad;
         break;
     case EditKind::ViaMoved:
     case EditKind::ViaDeleted:
@@ -179,7 +179,7 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
         if (index < 0)
             return false;
         at = QPointF(layer->vias().at(index).center);
-        objectKind = 3;
+        objectKind = ObjectKind::Via;
         break;
     case EditKind::AreaMoved:
     case EditKind::AreaDeleted:
@@ -188,13 +188,13 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
             return false;
         at = QRectF(QPolygon(layer->copperAreas().at(index).outline).boundingRect()).center() +
              layer->copperAreas().at(index).placement_offset_px;
-        objectKind = 4;
+        objectKind = ObjectKind::CopperArea;
         break;
     default: {
         index = pickIndex(layer->traces().size());
         const CADTrace &trace = layer->traces().at(index);
         at = tracePoint(trace, int(trace.points.size()) - 1);
-        objectKind = 1;
+        objectKind = ObjectKind::Trace;
     }
     }
     canvas.setZoomAt(0.5, at);
@@ -210,7 +210,7 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
         canvas.applyToolCursor(PCBDrawingToolNone);
         return true;
     case EditKind::TraceWidened:
-        canvas.setSelectedObject(1, index);
+        canvas.setSelectedObject(ObjectKind::Trace, index);
         return canvas.layerEditor().editTraceWidth(index, layer->traces().at(index).width_mm * 1.5) &&
                (canvas.notifyLayerModified(), true);
     case EditKind::PadPlaced:
