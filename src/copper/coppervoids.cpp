@@ -9,6 +9,10 @@
 #include "pointhelpers.h"
 #include "polygonboolean.h"
 
+#include <QHash>
+
+#include <bit>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -23,6 +27,61 @@ bool isPlane(const CopperArea &area) {
 // The copper of an area before voids: a plane's fill, any other area's outline.
 QPainterPath areaCopper(const CopperArea &area) {
     return isPlane(area) ? area.fill_path : CopperArea::outlinePath(area);
+}
+
+// The last void signature of each layer, kept with the area list it was taken of. A layer whose list still shares
+// that list's data (any change to a list detaches it) and whose head is the same has that signature.
+struct KeptSignature {
+    QList<CopperArea> areas;
+    QString kind;
+    QString gerberType;
+    quint64 scale = 0;
+    QByteArray signature;
+};
+
+struct KeptSignatures {
+    std::mutex lock;
+    QHash<QString, KeptSignature> layers;
+};
+
+KeptSignatures &keptSignatures() {
+    static KeptSignatures kept;
+    return kept;
+}
+
+KeptSignature headOf(const ProjectImage &layer) {
+    return KeptSignature{layer.copperAreas(),
+                         layer.layerKind(),
+                         layer.gerberLayerType(),
+                         std::bit_cast<quint64>(layer.millimetersPerPixel()),
+                         {}};
+}
+
+void keepVoidSignature(const ProjectImage &layer, const QByteArray &signature) {
+    constexpr qsizetype kKeptLayers = 64;
+    KeptSignature entry = headOf(layer);
+    entry.signature = signature;
+    KeptSignatures &kept = keptSignatures();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.layers.size() >= kKeptLayers && !kept.layers.contains(layer.id()))
+        kept.layers.clear();
+    kept.layers.insert(layer.id(), std::move(entry));
+}
+
+QByteArray voidSignatureOf(const ProjectImage &layer) {
+    {
+        const KeptSignature head = headOf(layer);
+        KeptSignatures &kept = keptSignatures();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        const auto found = kept.layers.constFind(layer.id());
+        if (found != kept.layers.cend() && found->areas.isSharedWith(head.areas) &&
+            found->areas.size() == head.areas.size() && found->kind == head.kind &&
+            found->gerberType == head.gerberType && found->scale == head.scale)
+            return found->signature;
+    }
+    const QByteArray signature = copperVoidSignature(layer);
+    keepVoidSignature(layer, signature);
+    return signature;
 }
 
 double flatnessFor(const ProjectImage &layer) {
@@ -93,7 +152,7 @@ QString refillCopperVoids(ProjectImage &layer) {
         std::any_of(areas.cbegin(), areas.cend(), [](const CopperArea &a) { return a.has_precise_outline; });
     if (!hasVoid && !hasResults)
         return QString();
-    const QByteArray signature = copperVoidSignature(layer);
+    const QByteArray signature = voidSignatureOf(layer);
     const bool current = std::all_of(areas.cbegin(), areas.cend(), [&](const CopperArea &a) {
         const bool expected = hasVoid && !a.copper_void && !(isPlane(a) && !a.fill_valid);
         return a.void_signature == signature && a.has_precise_outline == expected;
@@ -117,6 +176,7 @@ QString refillCopperVoids(ProjectImage &layer) {
     }
     if (voids.isEmpty()) {
         layer.setCopperAreas(updated);
+        keepVoidSignature(layer, signature);
         return QString();
     }
     const Region voidUnion = CopperGeometry::unite(voids);
@@ -131,6 +191,7 @@ QString refillCopperVoids(ProjectImage &layer) {
     for (CopperArea &area : updated)
         area.void_signature = signature;
     layer.setCopperAreas(updated);
+    keepVoidSignature(layer, signature);
     return QString();
 }
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace Electrical {
@@ -120,6 +121,42 @@ void runDetectors(CADProject &project, RebuildPass &pass, RebuildStats &stats, b
 
 } // namespace
 
+namespace {
+
+// The islands the last full rebuilds split, by layer id. They hold the area list they were split from, so a layer
+// whose list shares its data with that one has the very same areas (any change to a list detaches it).
+struct HeldIslands {
+    std::mutex lock;
+    QHash<QString, std::shared_ptr<const LayerIslands>> layers;
+};
+
+HeldIslands &held() {
+    static HeldIslands islands;
+    return islands;
+}
+
+std::shared_ptr<const LayerIslands> heldIslands(const ProjectImage &layer) {
+    HeldIslands &h = held();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    const std::shared_ptr<const LayerIslands> islands = h.layers.value(layer.id());
+    if (islands && islands->areas.isSharedWith(layer.copperAreas()) &&
+        islands->areas.size() == layer.copperAreas().size())
+        return islands;
+    return nullptr;
+}
+
+void holdIslands(const QString &layerId, std::shared_ptr<const LayerIslands> islands) {
+    // Only the layers of the last few projects: a workbench holds a handful of layers.
+    constexpr qsizetype kHeldLayers = 64;
+    HeldIslands &h = held();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    if (h.layers.size() >= kHeldLayers && !h.layers.contains(layerId))
+        h.layers.clear();
+    h.layers.insert(layerId, std::move(islands));
+}
+
+} // namespace
+
 DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop) {
     DetectorFindings findings;
     const QList<ProjectImage> &layers = project.layers();
@@ -128,21 +165,26 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     // The islands of every area of every CAD layer are split side by side with everything else that can start
     // at once: the common VIAs, the counts and the scans that take no islands. The scans of the islands are
     // prepared when all islands are there.
-    std::vector<std::shared_ptr<LayerIslands>> islands(size_t(layers.size()));
+    // A layer whose area list is still the very list of the last rebuild keeps the islands split then.
+    std::vector<std::shared_ptr<const LayerIslands>> islands(size_t(layers.size()));
+    std::vector<std::shared_ptr<LayerIslands>> fresh(size_t(layers.size()));
     std::vector<std::pair<qsizetype, qsizetype>> areaJobs;
     for (qsizetype l = 0; l < layers.size(); ++l) {
         const ProjectImage &layer = layers.at(l);
         if (!isCopperCadLayer(layer))
             continue;
-        islands[size_t(l)] = unsplitLayerIslands(layer.copperAreas());
+        if ((islands[size_t(l)] = heldIslands(layer)))
+            continue;
+        fresh[size_t(l)] = unsplitLayerIslands(layer.copperAreas());
+        islands[size_t(l)] = fresh[size_t(l)];
         for (qsizetype a = 0; a < layer.copperAreas().size(); ++a) {
             if (isContactArea(layer.copperAreas().at(a)))
                 areaJobs.emplace_back(l, a);
         }
     }
     QFuture<void> splitting =
-        QtConcurrent::map(workerPool(), areaJobs, [&islands](const std::pair<qsizetype, qsizetype> &job) {
-            splitAreaIslands(*islands[size_t(job.first)], job.second);
+        QtConcurrent::map(workerPool(), areaJobs, [&fresh](const std::pair<qsizetype, qsizetype> &job) {
+            splitAreaIslands(*fresh[size_t(job.first)], job.second);
         });
 
     const CommonViaKeys common = commonViaKeys(layers);
@@ -221,6 +263,10 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     {
         const WorkerPoolWait waiting;
         splitting.waitForFinished();
+    }
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        if (fresh[size_t(l)])
+            holdIslands(layers.at(l).id(), fresh[size_t(l)]);
     }
     if (stopped(stop))
         return findings;

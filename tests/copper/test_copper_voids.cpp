@@ -57,6 +57,7 @@ private slots:
     void separationRefusalsAndNonSplits_data();
     void separationRefusalsAndNonSplits();
     void collinearCleanupInOnePass();
+    void changedFillOrScaleIsCutAgain();
 };
 
 void TestCopperVoids::layerWithoutVoidsIsLeftAlone() {
@@ -188,6 +189,38 @@ void TestCopperVoids::collinearCleanupInOnePass() {
         const QList<QPoint> expected = restartingCleanup(outline);
         QCOMPARE(removeCollinearVertices(outline), expected);
     }
+}
+
+// A second pass over the very same areas is served the signature of the first; a changed fill or scale is not.
+void TestCopperVoids::changedFillOrScaleIsCutAgain() {
+    ProjectImage layer = copperLayer("inner");
+    CopperArea gnd = plane("P", QRect(0, 0, 100, 100), "GND");
+    gnd.fill_valid = true;
+    gnd.fill_path.addRect(0, 0, 100, 100);
+    layer.setCopperAreas({gnd, copperVoid("V", box(40, 40, 60, 60))});
+    QCOMPARE(refillCopperVoids(layer), QString());
+    const QByteArray first = layer.copperAreas().first().void_signature;
+    QVERIFY(copperAreaPath(layer.copperAreas().first()).contains(QPointF(90, 90)));
+    QCOMPARE(refillCopperVoids(layer), QString());
+    QCOMPARE(layer.copperAreas().first().void_signature, first);
+
+    QList<CopperArea> areas = layer.copperAreas();
+    areas[0].fill_path = QPainterPath();
+    areas[0].fill_path.addRect(0, 0, 80, 80);
+    layer.setCopperAreas(areas);
+    QCOMPARE(refillCopperVoids(layer), QString());
+    const CopperArea moved = layer.copperAreas().first();
+    QCOMPARE(moved.void_signature, copperVoidSignature(layer));
+    QVERIFY(moved.void_signature != first);
+    QVERIFY(!copperAreaPath(moved).contains(QPointF(90, 90)));
+    QVERIFY(copperAreaPath(moved).contains(QPointF(70, 70)));
+    QVERIFY(!copperAreaPath(moved).contains(QPointF(50, 50)));
+
+    const QByteArray beforeScale = moved.void_signature;
+    layer.setCalibrationMillimeters(50.0);
+    QCOMPARE(refillCopperVoids(layer), QString());
+    QCOMPARE(layer.copperAreas().first().void_signature, copperVoidSignature(layer));
+    QVERIFY(layer.copperAreas().first().void_signature != beforeScale);
 }
 
 QTEST_APPLESS_MAIN(TestCopperVoids)

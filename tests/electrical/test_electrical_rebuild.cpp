@@ -50,7 +50,6 @@ RebuildStats chainOfDetectors(CADProject &project) {
     return stats;
 }
 
-
 ElectricalConnection tracePadRecord(const QString &layer, const QString &trace, const QString &pad) {
     ElectricalConnection c;
     c.id = QStringLiteral("connection_stale_") + pad;
@@ -78,6 +77,7 @@ private slots:
     void rebuildEqualsTheChainOfDetectors_data();
     void rebuildEqualsTheChainOfDetectors();
     void secondRebuildChangesNothing();
+    void changedAreaCopperIsNotServedStale();
     void viaRebuild();
     void traceLayerRebuild();
     void traceLayerOfNoCadLayerRebuildsEverything();
@@ -151,6 +151,29 @@ void RebuildTest::secondRebuildChangesNothing() {
     QVERIFY(!rebuildVias(project).changed);
     QVERIFY(!rebuildTraceLayer(project, QStringLiteral("layer_2")).changed);
     QCOMPARE(project.electricalConnections(), first);
+}
+
+void RebuildTest::changedAreaCopperIsNotServedStale() {
+    // The rebuild after the areas moved splits their copper again: its records are those of the detectors run on
+    // the moved areas, not of the islands the first rebuild split.
+    CADProject board = fixtures::generateBoard(smallCopperBoard());
+    rebuildAll(board);
+    const QList<ElectricalConnection> first = board.electricalConnections();
+    for (ProjectImage &layer : board.layers()) {
+        QList<CopperArea> areas = layer.copperAreas();
+        for (CopperArea &area : areas) {
+            for (QPoint &point : area.outline)
+                point += QPoint(37, 23);
+        }
+        layer.setCopperAreas(areas);
+    }
+    CADProject chained = board;
+    refillCopperAreas(chained.layers(), chained.viaLinks(), &chained.componentInstances(), false);
+    const RebuildStats expected = chainOfDetectors(chained);
+    const RebuildStats stats = rebuildAll(board);
+    QCOMPARE(board.electricalConnections(), chained.electricalConnections());
+    QCOMPARE(counters(stats), counters(expected));
+    QVERIFY(board.electricalConnections() != first);
 }
 
 void RebuildTest::viaRebuild() {
