@@ -1,6 +1,7 @@
 #include "copperislands.h"
 
 #include "polygonregion.h"
+#include "separatedpaths.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -150,7 +151,7 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
     const QPainterPath copper = copperAreaPath(area);
     if (copper.isEmpty())
         return {};
-    const QList<QPolygonF> polygons = copper.toSubpathPolygons();
+    const QList<QPolygonF> polygons = subpathPolygons(copper);
     const std::optional<Nesting> oriented = orientedNesting(polygons);
     const Nesting nesting = oriented ? *oriented : depthNesting(polygons);
     const QList<int> &outers = nesting.outers;
