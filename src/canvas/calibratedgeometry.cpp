@@ -1,6 +1,7 @@
 #include "calibratedgeometry.h"
 
 #include "projectimage.h"
+#include "separatedpaths.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -70,7 +71,7 @@ void fillPathClippedStroke(QPainter *painter, const QPainterPath &path, bool fil
         const double margin = std::max(pen.widthF() * std::max(2.0 * pen.miterLimit(), 2.0), 2.0);
         clip = painter->clipBoundingRect().adjusted(-margin, -margin, margin, margin);
     }
-    for (QPolygonF polygon : path.toSubpathPolygons(QTransform())) {
+    for (QPolygonF polygon : subpathPolygons(path)) {
         if (clipping && !polygon.boundingRect().intersects(clip))
             continue;
         if (!polygon.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "polygonregion.h"
 #include "rulesfillstate.h"
+#include "separatedpaths.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -163,7 +164,7 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
         return {};
     if (isOnePieceRulesFill(area))
         return {KeyedPath{area.id, copper}};
-    const QList<QPolygonF> polygons = copper.toSubpathPolygons();
+    const QList<QPolygonF> polygons = subpathPolygons(copper);
     const std::optional<Nesting> oriented = orientedNesting(polygons);
     const Nesting nesting = oriented ? *oriented : depthNesting(polygons);
     const QList<int> &outers = nesting.outers;

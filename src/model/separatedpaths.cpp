@@ -60,3 +60,27 @@ CADProject workerSnapshot(const CADProject &project) {
     separateCopperAreaPaths(copy.layers());
     return copy;
 }
+
+QList<QPolygonF> subpathPolygons(const QPainterPath &path) {
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        // Curves are flattened as Qt flattens them.
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return path.toSubpathPolygons();
+    }
+    QList<QPolygonF> polygons;
+    QPolygonF current;
+    auto finish = [&] {
+        if (current.size() > 1)
+            polygons.append(std::move(current));
+        current = QPolygonF();
+    };
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement)
+            finish();
+        current.append(QPointF(e.x, e.y));
+    }
+    finish();
+    return polygons;
+}

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <utility>
 
@@ -16,6 +17,12 @@ class ProjectImage;
 QPainterPath separatedPath(const QPainterPath &path);
 // The same elements with the given fill rule, in data of its own.
 QPainterPath separatedPath(const QPainterPath &path, Qt::FillRule rule);
+
+// The subpaths of the path as polygons, exactly as QPainterPath::toSubpathPolygons() gives them, but each holding
+// only its own points: Qt's own clears one list for every subpath, and the clear of a shared list in Qt 6 keeps
+// its capacity, so every polygon after the largest holds that one's storage (a plane's outline and thousands of
+// small holes).
+QList<QPolygonF> subpathPolygons(const QPainterPath &path);
 
 // Separates the fill and precise outline paths of every copper area of the layers. Only the layers that hold
 // copper areas are touched; everything else stays shared.

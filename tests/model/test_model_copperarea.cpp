@@ -83,6 +83,8 @@ private slots:
     void pathsAndHits();
     void separatedPaths_data();
     void separatedPaths();
+    void subpathPolygonsAsQtGivesThem_data();
+    void subpathPolygonsAsQtGivesThem();
     void vertexPicks();
     void moveVertex();
     void circlePath();
@@ -451,6 +453,37 @@ void TestModelCopperArea::separatedPaths() {
     QCOMPARE(later.fill_path.elementCount(), plane.fill_path.elementCount());
     QCOMPARE(later.precise_outline_path.fillRule(), Qt::WindingFill);
     QCOMPARE(later.outline, plane.outline);
+}
+
+void TestModelCopperArea::subpathPolygonsAsQtGivesThem_data() {
+    QTest::addColumn<QPainterPath>("path");
+    QPainterPath plane;
+    QPolygonF outline;
+    for (int i = 0; i < 5000; ++i)
+        outline.append(QPointF(100.0 * std::cos(i * 0.0012566), 100.0 * std::sin(i * 0.0012566)));
+    plane.addPolygon(outline);
+    for (int i = 0; i < 40; ++i)
+        plane.addRect(QRectF(-50.0 + 2.0 * i, 0.0, 1.0, 1.0));
+    plane.moveTo(7.0, 7.0); // a lone start point is no polygon
+    QTest::newRow("outline and holes") << plane;
+    QTest::newRow("empty") << QPainterPath();
+    QTest::newRow("one start point") << QPainterPath(QPointF(1.0, 2.0));
+    QPainterPath curved;
+    curved.addEllipse(QRectF(0.0, 0.0, 10.0, 4.0));
+    curved.addRect(QRectF(20.0, 0.0, 3.0, 3.0));
+    QTest::newRow("curves") << curved;
+}
+
+// The same polygons as Qt's, and a small hole after a large outline holds about its own points only.
+void TestModelCopperArea::subpathPolygonsAsQtGivesThem() {
+    QFETCH(QPainterPath, path);
+    const QList<QPolygonF> polygons = subpathPolygons(path);
+    QCOMPARE(polygons, path.toSubpathPolygons());
+    if (QByteArray(QTest::currentDataTag()) == "outline and holes") {
+        QCOMPARE(polygons.size(), 41);
+        for (qsizetype i = 1; i < polygons.size(); ++i)
+            QVERIFY2(polygons.at(i).capacity() < 64, qPrintable(QString::number(polygons.at(i).capacity())));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestModelCopperArea)
