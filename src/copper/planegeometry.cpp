@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace CopperGeometry {
 
@@ -376,10 +378,33 @@ bool PlaneGeometry::intersects(const Region &other) const {
     if (m_rings.isEmpty() || other.isEmpty())
         return false;
     const QRectF otherBounds = other.bounds();
-    // An edge of one touching an edge of the other.
+    // An edge of one touching an edge of the other. Only the groups' edges that reach the other's box can touch one
+    // of its edges: they are picked out once, not read again for every edge of the other (a group of many cut-outs
+    // has thousands of edges, and a plane asks this for each contact it connects).
     QList<int> near;
     for (const int k : m_interiorGrid->candidates(otherBounds))
         near.append(m_interior.at(k));
+    struct NearEdges {
+        QRectF box;
+        std::vector<std::pair<QPointF, QPointF>> edges;
+    };
+    std::vector<NearEdges> nearEdges;
+    for (const int g : std::as_const(near)) {
+        const Group &group = *m_groups[size_t(g)];
+        if (!boxesMeet(group.box, otherBounds))
+            continue;
+        NearEdges picked{group.box, {}};
+        for (const QPolygonF &own : group.copperRings) {
+            const qsizetype m = own.size();
+            for (qsizetype j = 0; j < m; ++j) {
+                const QPointF &c = own.at(j), &d = own.at((j + 1) % m);
+                if (segmentMeetsBox(c, d, otherBounds))
+                    picked.edges.emplace_back(c, d);
+            }
+        }
+        if (!picked.edges.empty())
+            nearEdges.push_back(std::move(picked));
+    }
     for (const QPolygonF &ring : other.rings) {
         const qsizetype n = ring.size();
         for (qsizetype i = 0; i < n; ++i) {
@@ -387,17 +412,12 @@ bool PlaneGeometry::intersects(const Region &other) const {
             if (m_outer->index->touchesSegment(a, b))
                 return true;
             const QRectF edgeBox = QRectF(a, b).normalized();
-            for (const int g : std::as_const(near)) {
-                const Group &group = *m_groups[size_t(g)];
+            for (const NearEdges &group : nearEdges) {
                 if (!boxesMeet(group.box, edgeBox))
                     continue;
-                for (const QPolygonF &own : group.copperRings) {
-                    const qsizetype m = own.size();
-                    for (qsizetype j = 0; j < m; ++j) {
-                        const QPointF &c = own.at(j), &d = own.at((j + 1) % m);
-                        if (segmentMeetsBox(c, d, edgeBox) && segmentsIntersect(c, d, a, b))
-                            return true;
-                    }
+                for (const auto &[c, d] : group.edges) {
+                    if (segmentMeetsBox(c, d, edgeBox) && segmentsIntersect(c, d, a, b))
+                        return true;
                 }
             }
         }
