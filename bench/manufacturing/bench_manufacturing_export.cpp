@@ -25,14 +25,18 @@
 // The board is opened as the window opens it before the click: the file read and the connectivity rebuild with its
 // copper refill, so that the export finds the fills the window holds (what the user waits for from the click); the
 // peaks are those of the export with the opened board in memory. With --fresh-read the click comes right after the
-// file read instead, and the export fills every plane itself.
+// file read instead, and the export fills every plane itself. The opened board's connections are those of its
+// rebuild, and the export takes them as the window's does; with --rebuild-connections it rebuilds them as it does
+// after an edit (and with --fresh-read).
 //
-// Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad] [--fresh-read] [--only NAME]...
+// Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad] [--fresh-read]
+//   [--rebuild-connections] [--only NAME]...
 
 #include "benchsupport.h"
 #include "cadproject.h"
 #include "componentinstances.h"
 #include "electricalrebuild.h"
+#include "inputsignature.h"
 #include "manufacturingcommands.h"
 #include "manufacturingsession.h"
 #include "projectfile.h"
@@ -93,8 +97,9 @@ void resetPeak() {
 
 // The child: opens the project as the window does (the file read, then the connectivity rebuild with the copper
 // refill, which the window runs before the user can act on the board), then exports it once as the export command
-// does, from the click. With `fresh`, the click comes right after the file read, before any fill was made.
-int exportChild(const QString &path, const QString &out, bool fresh) {
+// does, from the click. With `fresh`, the click comes right after the file read, before any fill was made. With
+// `rebuild` the export rebuilds the opened board's connections instead of taking them as those of its open.
+int exportChild(const QString &path, const QString &out, bool fresh, bool rebuild) {
     if (qEnvironmentVariableIsSet("BIGPOOL"))
         QThreadPool::globalInstance()->setMaxThreadCount(200);
     const double baseline = statusMegabytes("VmRSS:");
@@ -128,6 +133,10 @@ int exportChild(const QString &path, const QString &out, bool fresh) {
     session.removeLostComponentInstances = [&project] {
         return orphanInstanceCount(findOrphanComponentInstances(project)) == 0;
     };
+    // The window's check: the inputs and connections of the open's rebuild.
+    const CADProject opened = project;
+    if (!fresh && !rebuild)
+        session.connectionsCurrent = [&] { return Electrical::sameElectricalInputs(project, opened); };
     QStringList reviews;
     session.execDialog = [&reviews](QDialog &dialog) {
         reviews.append(dialog.windowTitle());
@@ -209,7 +218,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
-        return exportChild(args.at(2), args.at(3), qEnvironmentVariableIsSet("VELMORA_BENCH_FRESH_READ"));
+        return exportChild(args.at(2), args.at(3), qEnvironmentVariableIsSet("VELMORA_BENCH_FRESH_READ"),
+                           qEnvironmentVariableIsSet("VELMORA_BENCH_REBUILD_CONNECTIONS"));
 
     const KiCadComparisonOptions options =
         kicadComparisonOptions(args, QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath());
@@ -219,6 +229,7 @@ int main(int argc, char **argv) {
             only.append(args.at(i + 1));
     }
     const bool freshRead = args.contains(QStringLiteral("--fresh-read"));
+    const bool rebuildConnections = args.contains(QStringLiteral("--rebuild-connections"));
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -256,6 +267,8 @@ int main(int argc, char **argv) {
 
     std::printf("%s\n", freshRead ? "the click right after the file read (every plane filled by the export)"
                                   : "the click on the opened board (its planes filled by the open, as in the window)");
+    if (rebuildConnections)
+        std::printf("the export rebuilds the opened board's connections\n");
     std::printf("load before: %s\n", qPrintable(machineLoad()));
     std::vector<Samples> samples(boards.size());
     for (int round = 0; round < options.runs; ++round) {
@@ -267,6 +280,8 @@ int main(int argc, char **argv) {
                                    dir.filePath(board.name + QStringLiteral(".perf")));
                 if (freshRead)
                     environment.insert(QStringLiteral("VELMORA_BENCH_FRESH_READ"), QStringLiteral("1"));
+                if (rebuildConnections)
+                    environment.insert(QStringLiteral("VELMORA_BENCH_REBUILD_CONNECTIONS"), QStringLiteral("1"));
                 const QString out = dir.filePath(QStringLiteral("%1_out_%2").arg(board.name).arg(round));
                 QDir().mkpath(out);
                 QString why;

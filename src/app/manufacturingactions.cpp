@@ -1,6 +1,7 @@
 #include "manufacturingactions.h"
 
 #include "activelayerswitch.h"
+#include "asyncconnectivityrebuild.h"
 #include "boardoutlinecommands.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
@@ -9,6 +10,7 @@
 #include "manufacturingcommands.h"
 #include "manufacturingpreparation.h"
 #include "phrasepairs.h"
+#include "projectbackgroundwork.h"
 #include "projectcommands.h"
 #include "projectworkspace.h"
 #include "soldermaskdialog.h"
@@ -57,6 +59,12 @@ ManufacturingSession manufacturingSession(MainWindowContext &context) {
     session.markProjectChanged = [ctx] { ctx->markProjectChanged(); };
     // The canvas finds its layer by id, so a change that moves the layer records needs nothing around it.
     session.changeLayers = [](const std::function<void()> &change) { change(); };
+    // As the save tells it: the inputs and connections of the project's last rebuild, and no edit waiting for one.
+    session.connectionsCurrent = [ctx] {
+        const AsyncConnectivityRebuild *rebuild = ctx->connectivityRebuild.get();
+        return ctx->session && !(rebuild && rebuild->commitOutstanding()) &&
+               connectionsStillCurrent(*ctx->project, ctx->session->connectivityReference);
+    };
     return session;
 }
 

@@ -199,7 +199,7 @@ bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, 
 }
 
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
-                                                  QString *error, bool refilled) {
+                                                  QString *error, bool refilled, bool connectionsCurrent) {
     PerfTrace scope("manufacturing.gerber.build", 0.0);
     if (error)
         error->clear();
@@ -213,16 +213,19 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
         }
     }
-    // Always: connections stored before the last edits would name the copper wrongly. The rebuild runs on a copy
-    // of its own beside the mapping of the layers, which reads no connection; the export nets read its result.
+    // The connections are rebuilt unless the caller knows them current: connections stored before the last edits
+    // would name the copper wrongly. The rebuild runs on a copy of its own beside the mapping of the layers, which
+    // reads no connection; the export nets read its result.
     computeSharedPathBounds(copy);
     CADProject connected = copy;
     std::atomic_bool stopConnectivity = false;
-    TaskJoin connectivity(QtConcurrent::run(workerPool(),
-                                            [&connected, &stopConnectivity] {
-                                                PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
-                                                Electrical::rebuildAll(connected, &stopConnectivity);
-                                            }),
+    TaskJoin connectivity(connectionsCurrent
+                              ? QFuture<void>()
+                              : QtConcurrent::run(workerPool(),
+                                                  [&connected, &stopConnectivity] {
+                                                      PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
+                                                      Electrical::rebuildAll(connected, &stopConnectivity);
+                                                  }),
                           &stopConnectivity);
 
     MappedDocument mapped;

@@ -13,9 +13,11 @@
 namespace Gerber {
 
 // The document only on success; on failure none, with one message in `error` (cleared first). A project whose
-// copper the caller has just refilled (`refilled`) is not checked for it again.
+// copper the caller has just refilled (`refilled`) is not checked for it again. With `connectionsCurrent` the
+// project's connection list is the one a connectivity rebuild of it gives, and its nets are read without one.
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
-                                                  QString *error = nullptr, bool refilled = false);
+                                                  QString *error = nullptr, bool refilled = false,
+                                                  bool connectionsCurrent = false);
 
 // Fills `gerberLayer` with the id, file function, side, copper number, revision and attributes of the CAD layer.
 bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,

@@ -52,7 +52,8 @@ void storeSystem(CoordinateContext &gerber, CoordinateContext &drill, const QStr
 std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &project, qint64 sourceRevision,
                                                            QString *error, DrillOverlapList *drillOverlaps,
                                                            QList<ManufacturingRules::Issue> *viaIssues,
-                                                           QList<ManufacturingRules::Issue> *traceIssues) {
+                                                           QList<ManufacturingRules::Issue> *traceIssues,
+                                                           bool connectionsCurrent) {
     PerfTrace scope("manufacturing.mapping", 0.0);
     if (error)
         error->clear();
@@ -188,11 +189,11 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     bool checksPass = false;
     TaskJoin checks(QtConcurrent::run(workerPool(), [&] {
         PerfTrace scope("manufacturing.mapping.checks", 0.0);
-        checksPass = validateThroughViaStacks(copy, gerberContext, contours, &checkReason) &&
-                     ManufacturingRules::checkVias(copy, &gerberContext.coordinateSystems, contours, &checkReason,
-                                                   viaIssues) &&
-                     ManufacturingRules::checkTraces(copy, &gerberContext.coordinateSystems, contours, &checkReason,
-                                                     traceIssues);
+        checksPass =
+            validateThroughViaStacks(copy, gerberContext, contours, &checkReason) &&
+            ManufacturingRules::checkVias(copy, &gerberContext.coordinateSystems, contours, &checkReason, viaIssues) &&
+            ManufacturingRules::checkTraces(copy, &gerberContext.coordinateSystems, contours, &checkReason,
+                                            traceIssues);
     }));
     const auto checksFailed = [&] {
         checks.finish();
@@ -231,11 +232,11 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
                                             link.id + QStringLiteral("'."));
         const auto known = linkCenters.constFind(link.id);
         if (known != linkCenters.cend() && !(QLineF(*known, *center).length() <= 1e-6))
-            return fail<ManufacturingData>(error, checksFailed() ? checkReason
-                                                                 : QStringLiteral("Duplicate synchronized VIA link ID '") +
-                                                                       link.id +
-                                                                       QStringLiteral("' resolves to different MASTER "
-                                                                                      "centers."));
+            return fail<ManufacturingData>(
+                error, checksFailed() ? checkReason
+                                      : QStringLiteral("Duplicate synchronized VIA link ID '") + link.id +
+                                            QStringLiteral("' resolves to different MASTER "
+                                                           "centers."));
         linkCenters.insert(link.id, *center);
     }
     gerberContext.linkCenters = linkCenters;
@@ -250,7 +251,7 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
-    std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason, true);
+    std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason, true, connectionsCurrent);
     if (checksFailed())
         return fail<ManufacturingData>(error, checkReason);
     if (!mapped)

@@ -35,12 +35,15 @@ struct ManufacturingData {
 
 // Maps the project (copied; the original is only read) with the source revision. Clears `error` and the three
 // issue lists first. On failure nothing is returned and `error` holds exactly one message; the drill overlaps and
-// the VIA and TRACE rule violations found on the way stay in their lists for the caller.
+// the VIA and TRACE rule violations found on the way stay in their lists for the caller. With `connectionsCurrent`
+// the project's connection list is the one its connectivity rebuild gives, and the nets are named from it without
+// a rebuild of the copy (the same package).
 std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &project, qint64 sourceRevision,
                                                            QString *error = nullptr,
                                                            DrillOverlapList *drillOverlaps = nullptr,
                                                            QList<ManufacturingRules::Issue> *viaIssues = nullptr,
-                                                           QList<ManufacturingRules::Issue> *traceIssues = nullptr);
+                                                           QList<ManufacturingRules::Issue> *traceIssues = nullptr,
+                                                           bool connectionsCurrent = false);
 
 } // namespace Gerber
 

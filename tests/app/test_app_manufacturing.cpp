@@ -1,12 +1,15 @@
 // The manufacturing entries of the main window: the Project Explorer's Gerber items run their commands on the open
 // project (the preparation's refusal reaches the operator in the command's box), the last export folder is asked for
-// before one exists, and nothing runs without a project.
+// before one exists, nothing runs without a project, and the export takes the open project's connections only while
+// they are those of its last rebuild.
 
 #include "mainwindowfixture.h"
 #include "projectfilefixtures.h"
 
+#include "asyncconnectivityrebuild.h"
 #include "mainwindowcontext.h"
 #include "manufacturingactions.h"
+#include "manufacturingsession.h"
 #include "projectcommands.h"
 #include "projecttree.h"
 
@@ -39,6 +42,7 @@ class TestAppManufacturing : public QObject {
 private slots:
     void treeEntriesRunTheCommands();
     void nothingRunsWithoutAProject();
+    void exportTakesConnectionsOfTheLastRebuild();
 };
 
 void TestAppManufacturing::treeEntriesRunTheCommands() {
@@ -84,6 +88,28 @@ void TestAppManufacturing::nothingRunsWithoutAProject() {
     validateGerberPackage(context);
     refreshGerberInMemory(context);
     QVERIFY(fixture.prompts.prompts().isEmpty());
+}
+
+void TestAppManufacturing::exportTakesConnectionsOfTheLastRebuild() {
+    MainWindowFixture fixture;
+    MainWindowContext &context = fixture.build();
+    QVERIFY(!manufacturingSession(context).connectionsCurrent());
+    const QString path = fixture.dir.filePath(QStringLiteral("projects/board.vlm"));
+    QVERIFY(ProjectFileFixtures::write(path, ProjectFileFixtures::board(QStringLiteral("Board"))));
+    QVERIFY(openProjectFromPath(context, path));
+    QVERIFY(manufacturingSession(context).connectionsCurrent());
+
+    // An edit waiting for the follower, then the edit itself once nothing waits: both rebuild.
+    QVERIFY(context.connectivityRebuild);
+    context.connectivityRebuild->enqueueCommit(*context.project);
+    QVERIFY(!manufacturingSession(context).connectionsCurrent());
+    context.connectivityRebuild->cancel();
+    QVERIFY(manufacturingSession(context).connectionsCurrent());
+    QList<CADTrace> traces = context.project->layers().at(0).traces();
+    QVERIFY(!traces.isEmpty());
+    traces[0].points[0] += QPoint(1, 0);
+    context.project->layers()[0].setTraces(traces);
+    QVERIFY(!manufacturingSession(context).connectionsCurrent());
 }
 
 QTEST_MAIN(TestAppManufacturing)

@@ -3,6 +3,7 @@
 // and report by Python's json, the report's sizes and digests equal to the files, and the Gerber net names one to
 // one with KiCad's nets. The package bytes of the board and of the board tiled four times are pinned by digest.
 
+#include "electricalrebuild.h"
 #include "gerbvharness.h"
 #include "manufacturingdata.h"
 #include "packagecheckwarnings.h"
@@ -32,6 +33,7 @@ private slots:
     void packageDigests_data();
     void packageDigests();
     void checkWarnsOnlyAboutCutOffTraceEnds();
+    void currentConnectionsGiveTheSamePackage();
 
 private:
     CADProject m_project;
@@ -256,6 +258,35 @@ void TestPackageRealBoard::checkWarnsOnlyAboutCutOffTraceEnds() {
         QVERIFY2(warning.contains(QStringLiteral(" дорожки '")) && warning.contains(QStringLiteral("зазором")),
                  qPrintable(warning));
     qInfo("%d trace ends cut off inside copper areas", int(warnings.size()));
+}
+
+// An opened board's connections are those its rebuild gives: the package named from them without rebuilding is the
+// one a rebuild gives, byte for byte. Connections that are not current are not taken as they are.
+void TestPackageRealBoard::currentConnectionsGiveTheSamePackage() {
+    const auto package = [this](const CADProject &project, bool connectionsCurrent) {
+        QString error;
+        const std::optional<ManufacturingData> data =
+            mapProjectToManufacturing(project, 1767346200000, &error, nullptr, nullptr, nullptr, connectionsCurrent);
+        if (!data)
+            return PackageFiles();
+        ManufacturingOutputRecord record;
+        return buildManufacturingPackage(data->document, data->drill, &record, m_options, &error)
+            .value_or(PackageFiles());
+    };
+    CADProject opened = m_project;
+    QVERIFY(Electrical::rebuildAll(opened).crowding.isEmpty());
+    const PackageFiles rebuilt = package(opened, false);
+    QVERIFY(!rebuilt.isEmpty());
+    QVERIFY(package(opened, true) == rebuilt);
+
+    // Connections a rebuild would not give: the export rebuilds them to the same package, and takes them as they are
+    // only when told they are current.
+    CADProject stale = opened;
+    stale.setElectricalConnections({});
+    QVERIFY(package(stale, false) == rebuilt);
+    const PackageFiles taken = package(stale, true);
+    QVERIFY(!taken.isEmpty());
+    QVERIFY(taken != rebuilt);
 }
 
 QTEST_GUILESS_MAIN(TestPackageRealBoard)

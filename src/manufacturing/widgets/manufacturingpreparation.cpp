@@ -279,12 +279,16 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
         // The window behind the dialog still paints the open project: the worker gets a copy of its own.
         std::optional<PerfTrace> snapshotTrace(std::in_place, "manufacturing.prepare.snapshot", 0.0);
         CADProject copy = workerSnapshot(*session.project);
+        const bool connectionsCurrent = session.connectionsCurrent && session.connectionsCurrent();
         snapshotTrace.reset();
         runManufacturingTask(
             session.window,
             Localization::pick("Mapping the board to Gerber and drill data…",
                                "Сопоставление платы с данными Gerber и сверловки…"),
-            [&] { mapped = mapProjectToManufacturing(copy, revision, &reason, &overlaps, &viaIssues, &traceIssues); },
+            [&] {
+                mapped = mapProjectToManufacturing(copy, revision, &reason, &overlaps, &viaIssues, &traceIssues,
+                                                   connectionsCurrent);
+            },
             [&](const QString &thrown) {
                 mapped.reset();
                 reason = thrown;

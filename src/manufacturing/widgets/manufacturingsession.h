@@ -42,6 +42,9 @@ struct ManufacturingSession {
     std::function<void()> markProjectChanged;
     // Runs a change of the project's layer list; the owner rebinds what points into the list afterwards.
     std::function<void(const std::function<void()> &change)> changeLayers;
+    // True while the project's connection list is the one its connectivity rebuild gives (nothing changed since its
+    // last rebuild and nothing waiting to be followed): the mapping names the nets from it without a rebuild.
+    std::function<bool()> connectionsCurrent;
 
     // Seams of the tests: the clock, and the modal run of the review dialogs (null: the dialog's own exec).
     std::function<QDateTime()> now;
