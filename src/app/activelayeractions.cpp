@@ -1,13 +1,13 @@
 #include "activelayeractions.h"
 
-#include "synchronizationcommands.h"
-#include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "photounderlaycommands.h"
 #include "splittoolbutton.h"
+#include "synchronizationcommands.h"
+#include "vialinkhandlers.h"
 
 #include <QAction>
 #include <QMenu>

@@ -23,8 +23,8 @@
 #include "synchronizationguidemarker.h"
 #include "tracegeometrycache.h"
 #include "tracepainting.h"
-#include "traceraster.h"
 #include "tracepathcache.h"
+#include "traceraster.h"
 #include "viapatternpreview.h"
 #include "viaprojectionguide.h"
 

@@ -135,11 +135,10 @@ void TestAppMainWindow::menus_data() {
                                << QStringList({"Create CAD layer...", "Rebuild Board Outline from photo...",
                                                "Edit Board Outline...", "Silkscreen — text and outlines...",
                                                "Copper void — circle", "Copper void — rectangle",
-                                               "Remove copper by points", "Shovel — straight break",
-                                               "Shovel — spline", "-", "Select component", "Control point",
-                                               "Horizontal calibration", "Vertical calibration",
-                                               "Alignment reference point", "Manual component frame",
-                                               "AI component frame", "> Canvas transform"});
+                                               "Remove copper by points", "Shovel — straight break", "Shovel — spline",
+                                               "-", "Select component", "Control point", "Horizontal calibration",
+                                               "Vertical calibration", "Alignment reference point",
+                                               "Manual component frame", "AI component frame", "> Canvas transform"});
     QTest::newRow("Canvas transform") << "CAD Tools/Canvas transform"
                                       << QStringList({"Rotate canvas 90 degrees clockwise",
                                                       "Fine rotation around a point...", "Fine canvas alignment...",

@@ -348,7 +348,8 @@ void TestAppPhotoUnderlay::chooseRefusesWithoutCadLayerOrCrop_data() {
                                           << "warning"
                                           << "The source Crop of the CAD layer was not found. The photo cannot be "
                                              "replaced.";
-    QTest::newRow("locked CAD layer") << "cad_layer_1" << "<locked>"
+    QTest::newRow("locked CAD layer") << "cad_layer_1"
+                                      << "<locked>"
                                       << "information"
                                       << "The active CAD layer is locked. Unlock it to change its photo underlay.";
 }

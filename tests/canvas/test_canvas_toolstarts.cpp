@@ -168,8 +168,8 @@ void CanvasToolStartsTest::viaArrayCancelledLeavesNothing() {
         return int(QDialog::Rejected);
     });
     scene.canvas.startLinearViaPattern();
-    QVERIFY2(previewRunning, qPrintable(scene.prompts.prompts().isEmpty() ? QString()
-                                                                            : scene.prompts.prompts().last().text));
+    QVERIFY2(previewRunning,
+             qPrintable(scene.prompts.prompts().isEmpty() ? QString() : scene.prompts.prompts().last().text));
     QCOMPARE(scene.layer().vias().size(), 1);
     QVERIFY(!scene.canvas.canUndo());
     QVERIFY(scene.layerModified.isEmpty());

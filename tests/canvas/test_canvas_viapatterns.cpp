@@ -176,8 +176,9 @@ void CanvasViaPatternTest::acceptLinearArrayReportsEveryVia() {
     QCOMPARE(f.records.size(), 1);
     QCOMPARE(f.records.first().cause, EditCause::ViaPlacement);
     const QList<ObjectRef> &added = f.records.first().added;
-    QCOMPARE(std::count_if(added.cbegin(), added.cend(), [](const ObjectRef &ref) { return ref.kind == ObjectKind::Via; }),
-             4);
+    QCOMPARE(
+        std::count_if(added.cbegin(), added.cend(), [](const ObjectRef &ref) { return ref.kind == ObjectKind::Via; }),
+        4);
     QVERIFY(f.records.first().touches(ObjectKind::Pattern));
     // The VIAs are reported first, then selection, layer modified and state changed.
     QCOMPARE(f.events.mid(0, 4), (QList<QString>(4, QStringLiteral("via"))));
