@@ -88,13 +88,6 @@ double longestFreeze(const std::function<void()> &work) {
     return longest;
 }
 
-// A new high-water mark of the resident size from here on.
-void resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
 // The child: opens the project as the window does (the file read, then the connectivity rebuild with the copper
 // refill, which the window runs before the user can act on the board), then exports it once as the export command
 // does, from the click. With `fresh`, the click comes right after the file read, before any fill was made. With
@@ -117,7 +110,7 @@ int exportChild(const QString &path, const QString &out, bool fresh, bool rebuil
         }
         // The export's peak from here on: the opened board is inside it, the transient peak of its open is not.
         malloc_trim(0);
-        resetPeak();
+        resetPeakMemory();
     }
     QWidget window;
     window.resize(1500, 900);

@@ -3,6 +3,7 @@
 // Usage: bench_model_hostilefiles [folder]
 // Each file is read and saved in a child process of its own, so that each peak is its own.
 
+#include "benchsupport.h"
 #include "hostileprojectfiles.h"
 #include "projectfile.h"
 
@@ -30,16 +31,10 @@ qint64 statusKilobytes(const char *field) {
     return -1;
 }
 
-// Starts a new peak: the kernel sets the high-water mark back to the current resident size.
-bool resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
 // In the child: "read_ms read_peak_kb [write_ms saved_bytes write_peak_kb]" on one line, or the refusal.
 int readAndSave(const QString &path) {
     const qint64 startKb = statusKilobytes("VmRSS:");
-    resetPeak();
+    resetPeakMemory();
     CADProject project;
     QString error;
     QElapsedTimer timer;

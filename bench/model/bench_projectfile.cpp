@@ -3,6 +3,7 @@
 // Usage: bench_model_projectfile [folder [runs]]
 // The save and the open each run in a child process of their own, so that each peak is its own.
 
+#include "benchsupport.h"
 #include "cadproject.h"
 #include "componentfixtures.h"
 #include "projectfile.h"
@@ -41,12 +42,6 @@ qint64 statusKilobytes(const char *field) {
             return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
-}
-
-// Starts a new peak: the kernel sets the high-water mark back to the current resident size.
-bool resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 QByteArray randomBytes(qsizetype size, quint32 seed) {
@@ -189,7 +184,7 @@ int runSave(const QString &path, int runs) {
     std::fprintf(stderr, "generated in %lld ms\n", qlonglong(generation.elapsed()));
     Measured m;
     m.startKb = statusKilobytes("VmRSS:");
-    resetPeak();
+    resetPeakMemory();
     m.bestMs = -1;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -210,7 +205,7 @@ int runSave(const QString &path, int runs) {
 int runOpen(const QString &path, int runs) {
     Measured m;
     m.startKb = statusKilobytes("VmRSS:");
-    resetPeak();
+    resetPeakMemory();
     m.bestMs = -1;
     qsizetype layers = 0;
     for (int run = 0; run < runs; ++run) {

@@ -40,13 +40,6 @@ QByteArray digest(const QString &path) {
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
 }
 
-// A new high-water mark of the resident size from here on.
-void resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
 // The child: opens the project and saves it beside itself, as File > Open and File > Save do.
 int saveChild(const QString &path) {
     const double baseline = statusMegabytes("VmRSS:");
@@ -69,7 +62,7 @@ int saveChild(const QString &path) {
     releaseFreedMemory();
     const double openPeak = statusMegabytes("VmHWM:");
     const double loaded = statusMegabytes("VmRSS:");
-    resetPeak();
+    resetPeakMemory();
     const QString saved = path + QStringLiteral(".saved");
     const QString log = qEnvironmentVariable("VELMORA_PERF_LOG");
     qint64 logOffset = QFileInfo(log).size();

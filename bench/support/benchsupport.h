@@ -119,6 +119,12 @@ inline QString unpackRealBoard(const QTemporaryDir &folder, const QString &packe
     return path;
 }
 
+// Starts a new peak: the kernel sets this process's high-water mark of resident memory back to its current size.
+inline bool resetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
 // Resident and peak memory of this process in megabytes, from /proc.
 inline void printMemory(const char *when) {
     QFile status(QStringLiteral("/proc/self/status"));
