@@ -209,10 +209,17 @@ QStringList outlineTiltWarnings(const Document &document) {
                 .arg(QString::number(*tilt, 'f', 2))};
 }
 
-QStringList packageCheckWarnings(const CADProject &project, const Document &document, const DrillDocument &drill) {
-    CADProject connected = project;
-    Electrical::rebuildAll(connected);
-    return copperContactWarnings(connected) + platedHoleWarnings(document, drill) + outlineTiltWarnings(document);
+QStringList packageCheckWarnings(const CADProject &project, const Document &document, const DrillDocument &drill,
+                                 bool connectionsCurrent) {
+    QStringList copper;
+    if (connectionsCurrent) {
+        copper = copperContactWarnings(project);
+    } else {
+        CADProject connected = project;
+        Electrical::rebuildAll(connected);
+        copper = copperContactWarnings(connected);
+    }
+    return copper + platedHoleWarnings(document, drill) + outlineTiltWarnings(document);
 }
 
 } // namespace Gerber

@@ -35,7 +35,9 @@ std::optional<double> outlineTiltDegrees(const Document &document);
 QStringList outlineTiltWarnings(const Document &document);
 
 // All three: the first on a copy of the project whose connectivity is rebuilt first (the project itself may be one a
-// worker owns; it is not changed), the second on the mapped documents.
-QStringList packageCheckWarnings(const CADProject &project, const Document &document, const DrillDocument &drill);
+// worker owns; it is not changed), the second on the mapped documents. With `connectionsCurrent` the project's
+// connection list is the one its rebuild gives, and the first is found on the project as it is.
+QStringList packageCheckWarnings(const CADProject &project, const Document &document, const DrillDocument &drill,
+                                 bool connectionsCurrent = false);
 
 } // namespace Gerber

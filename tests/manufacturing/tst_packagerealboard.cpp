@@ -278,6 +278,9 @@ void TestPackageRealBoard::currentConnectionsGiveTheSamePackage() {
     const PackageFiles rebuilt = package(opened, false);
     QVERIFY(!rebuilt.isEmpty());
     QVERIFY(package(opened, true) == rebuilt);
+    // The check's warnings found on the opened board as it is are those found after a rebuild of its copy.
+    QCOMPARE(packageCheckWarnings(opened, m_data.document, m_data.drill, true),
+             packageCheckWarnings(opened, m_data.document, m_data.drill, false));
 
     // Connections a rebuild would not give: the export rebuilds them to the same package, and takes them as they are
     // only when told they are current.
@@ -287,6 +290,8 @@ void TestPackageRealBoard::currentConnectionsGiveTheSamePackage() {
     const PackageFiles taken = package(stale, true);
     QVERIFY(!taken.isEmpty());
     QVERIFY(taken != rebuilt);
+    QVERIFY(packageCheckWarnings(stale, m_data.document, m_data.drill, true) !=
+            packageCheckWarnings(stale, m_data.document, m_data.drill, false));
 }
 
 QTEST_GUILESS_MAIN(TestPackageRealBoard)

@@ -69,7 +69,9 @@ struct Prepared {
 
 // The mapped data of a large board takes a good part of a second to free: the pool frees it, not the window.
 struct FreedOnPool {
-    void operator()(Prepared *prepared) const { workerPool()->start([prepared] { delete prepared; }); }
+    void operator()(Prepared *prepared) const {
+        workerPool()->start([prepared] { delete prepared; });
+    }
 };
 using PreparedData = std::unique_ptr<Prepared, FreedOnPool>;
 
@@ -109,10 +111,11 @@ bool buildInBackground(const ManufacturingSession &session, const Prepared &prep
 // What the check adds to the package's warnings, found in the background on a copy of the project.
 QStringList checkWarningsInBackground(const ManufacturingSession &session, const Prepared &prepared) {
     CADProject copy = workerSnapshot(*session.project);
+    const bool connectionsCurrent = session.connectionsCurrent && session.connectionsCurrent();
     QStringList warnings;
     runManufacturingTask(
         session.window, Localization::pick("Checking the copper…", "Проверка меди…"),
-        [&] { warnings = packageCheckWarnings(copy, prepared.data.document, prepared.data.drill); },
+        [&] { warnings = packageCheckWarnings(copy, prepared.data.document, prepared.data.drill, connectionsCurrent); },
         [&](const QString &reason) { warnings = QStringList{reason}; });
     Electrical::releaseOnPool(std::move(copy));
     return warnings;
