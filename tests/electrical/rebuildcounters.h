@@ -1,8 +1,12 @@
 #pragma once
 
+#include "cadproject.h"
 #include "electricalrebuild.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QString>
 
 // Every counter and flag of a rebuild's statistics in one list, so that two rebuilds compare in one step.
 inline QList<int> counters(const Electrical::RebuildStats &s) {
@@ -45,4 +49,23 @@ inline QList<int> counters(const Electrical::RebuildStats &s) {
             s.connectionCount,
             s.networkCount,
             s.changed};
+}
+
+// Every copper area's fill of every layer (its rings' points, its pieces' sizes and whether it is valid), so that the
+// refill of an update compares with that of a full rebuild in one step.
+inline QList<QPair<QString, QByteArray>> fillsOf(const CADProject &project) {
+    QList<QPair<QString, QByteArray>> fills;
+    for (const ProjectImage &layer : project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            QByteArray text;
+            for (const QPolygonF &polygon : area.fill_path.toSubpathPolygons())
+                for (const QPointF &p : polygon)
+                    text += QByteArray::number(p.x(), 'g', 12) + ',' + QByteArray::number(p.y(), 'g', 12) + ';';
+            for (const QPolygonF &piece : area.fill_polygons)
+                text += '|' + QByteArray::number(piece.size());
+            text += area.fill_valid ? "v" : "x";
+            fills.append({layer.id() + QLatin1Char('/') + area.id, text});
+        }
+    }
+    return fills;
 }

@@ -13,22 +13,6 @@ using namespace Electrical;
 // The incremental update against a full rebuild of the same edited project, edit after edit, on the real board.
 namespace {
 
-// Every copper area's fill of every layer, to compare the refill of an update with that of a full rebuild.
-QList<QPair<QString, QString>> fillsOf(const CADProject &project) {
-    QList<QPair<QString, QString>> fills;
-    for (const ProjectImage &layer : project.layers()) {
-        for (const CopperArea &area : layer.copperAreas()) {
-            QString text;
-            for (const QPointF &p : area.fill_path.toFillPolygon())
-                text += QStringLiteral("%1,%2;").arg(p.x(), 0, 'g', 12).arg(p.y(), 0, 'g', 12);
-            for (const QPolygonF &piece : area.fill_polygons)
-                text += QStringLiteral("|%1").arg(piece.size());
-            fills.append({layer.id() + QLatin1Char('/') + area.id, text});
-        }
-    }
-    return fills;
-}
-
 bool hasPlaneOrVoid(const ProjectImage &layer) {
     const QList<CopperArea> &areas = layer.copperAreas();
     return std::any_of(areas.cbegin(), areas.cend(),

@@ -43,21 +43,6 @@ void setTraces(CADProject &project, int layer, const QList<CADTrace> &traces) {
     project.layers()[layer].setTraces(traces);
 }
 
-QList<QPair<QString, QByteArray>> fillsOf(const CADProject &project) {
-    QList<QPair<QString, QByteArray>> fills;
-    for (const ProjectImage &layer : project.layers()) {
-        for (const CopperArea &area : layer.copperAreas()) {
-            QByteArray text;
-            for (const QPolygonF &polygon : area.fill_path.toSubpathPolygons())
-                for (const QPointF &p : polygon)
-                    text += QByteArray::number(p.x(), 'g', 12) + ',' + QByteArray::number(p.y(), 'g', 12) + ';';
-            text += QByteArray::number(area.fill_polygons.size()) + (area.fill_valid ? "v" : "x");
-            fills.append({area.id, text});
-        }
-    }
-    return fills;
-}
-
 int areaAreaRecords(const CADProject &project) {
     const QList<ElectricalConnection> &records = project.electricalConnections();
     return int(std::count_if(records.cbegin(), records.cend(),
