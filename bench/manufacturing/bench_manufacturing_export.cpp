@@ -202,6 +202,16 @@ void printRow(const char *what, double ours, double kicad, bool withKiCad, const
         std::printf("  %-48s ours %9.1f %s\n", what, ours, unit);
 }
 
+// A time row: best and median of each side, and the ratio of the medians.
+void printTimeRow(const char *what, const BenchTiming &ours, const BenchTiming &kicad, bool withKiCad,
+                  const char *goal) {
+    if (withKiCad)
+        std::printf("  %-48s ours %7.1f / %7.1f ms   KiCad %7.1f / %7.1f ms   ratio %5.2f  (goal %s)\n", what,
+                    ours.best, ours.median, kicad.best, kicad.median, ours.median / kicad.median, goal);
+    else
+        std::printf("  %-48s ours %7.1f / %7.1f ms\n", what, ours.best, ours.median);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -312,8 +322,8 @@ int main(int argc, char **argv) {
         const auto fill = kicad.find(QStringLiteral("kicad_fill_ms"));
         const auto plot = kicad.find(QStringLiteral("kicad_plot_ms"));
         const auto drill = kicad.find(QStringLiteral("kicad_drill_ms"));
-        double kicadWhole = 0.0;
-        double kicadPlot = 0.0;
+        BenchTiming kicadWhole;
+        BenchTiming kicadPlot;
         const bool withKiCad = fill != kicad.end() && plot != kicad.end() && drill != kicad.end() &&
                                fill->second.size() == plot->second.size() &&
                                plot->second.size() == drill->second.size() && !plot->second.empty();
@@ -324,8 +334,8 @@ int main(int argc, char **argv) {
                 whole.push_back(fill->second[i] + plot->second[i] + drill->second[i]);
                 plotDrill.push_back(plot->second[i] + drill->second[i]);
             }
-            kicadWhole = summarizeTimes(whole).median;
-            kicadPlot = summarizeTimes(plotDrill).median;
+            kicadWhole = summarizeTimes(whole);
+            kicadPlot = summarizeTimes(plotDrill);
         }
         if (ours.find(QStringLiteral("ours_whole_ms")) == ours.end()) {
             std::printf("%s: no export of ours finished\n", qPrintable(boards[b].name));
@@ -335,11 +345,11 @@ int main(int argc, char **argv) {
             peakKiCad.push_back(0.0);
             continue;
         }
-        std::printf("%s (%d runs, medians):\n", qPrintable(boards[b].name), options.runs);
-        printRow("whole export from the click / fill + plot + drill",
-                 medianSample(ours, QStringLiteral("ours_whole_ms")), kicadWhole, withKiCad, "ms", "<= 0.5");
-        printRow("after refill and connectivity / plot + drill", medianSample(ours, QStringLiteral("ours_after_ms")),
-                 kicadPlot, withKiCad, "ms", "<= 1");
+        std::printf("%s (%d runs; times best / median, the rest medians):\n", qPrintable(boards[b].name), options.runs);
+        printTimeRow("whole export from the click / fill + plot + drill",
+                     sampleTiming(ours, QStringLiteral("ours_whole_ms")), kicadWhole, withKiCad, "<= 0.5");
+        printTimeRow("after refill and connectivity / plot + drill",
+                     sampleTiming(ours, QStringLiteral("ours_after_ms")), kicadPlot, withKiCad, "<= 1");
         printRow("peak memory of the process", medianSample(ours, QStringLiteral("ours_peak_mb")),
                  medianSample(kicad, QStringLiteral("kicad_peak_mb")), withKiCad, "MB", "<= 1.5");
         printRow("peak above the empty process", medianSample(ours, QStringLiteral("ours_above_mb")),
@@ -358,7 +368,7 @@ int main(int argc, char **argv) {
         std::printf("\n");
         std::fflush(stdout);
         wholeOurs.push_back(medianSample(ours, QStringLiteral("ours_whole_ms")));
-        wholeKiCad.push_back(kicadWhole);
+        wholeKiCad.push_back(kicadWhole.median);
         peakOurs.push_back(medianSample(ours, QStringLiteral("ours_peak_mb")));
         peakKiCad.push_back(withKiCad ? medianSample(kicad, QStringLiteral("kicad_peak_mb")) : 0.0);
     }

@@ -211,6 +211,12 @@ inline BenchSamples runBenchChild(const QString &program, const QStringList &arg
     return samples;
 }
 
+// The best and the median of the named samples; zeros when there are none.
+inline BenchTiming sampleTiming(const BenchSamples &samples, const QString &name) {
+    const auto it = samples.find(name);
+    return it == samples.end() ? BenchTiming() : summarizeTimes(it->second);
+}
+
 // The median of the named samples; 0 when there are none.
 inline double medianSample(const BenchSamples &samples, const QString &name) {
     const auto it = samples.find(name);
