@@ -7,6 +7,7 @@
 #include "copperlayerhelpers.h"
 #include "copperrefill.h"
 #include "detectorscans.h"
+#include "heldbylayer.h"
 #include "layerislands.h"
 #include "networks.h"
 #include "perftrace.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <numeric>
 
 namespace Electrical {
@@ -125,34 +125,15 @@ namespace {
 
 // The islands the last full rebuilds split, by layer id. They hold the area list they were split from, so a layer
 // whose list shares its data with that one has the very same areas (any change to a list detaches it).
-struct HeldIslands {
-    std::mutex lock;
-    QHash<QString, std::shared_ptr<const LayerIslands>> layers;
-};
-
-HeldIslands &held() {
-    static HeldIslands islands;
+HeldByLayer<LayerIslands> &heldIslands() {
+    static HeldByLayer<LayerIslands> islands;
     return islands;
 }
 
 std::shared_ptr<const LayerIslands> heldIslands(const ProjectImage &layer) {
-    HeldIslands &h = held();
-    const std::lock_guard<std::mutex> guard(h.lock);
-    const std::shared_ptr<const LayerIslands> islands = h.layers.value(layer.id());
-    if (islands && islands->areas.isSharedWith(layer.copperAreas()) &&
-        islands->areas.size() == layer.copperAreas().size())
-        return islands;
-    return nullptr;
-}
-
-void holdIslands(const QString &layerId, std::shared_ptr<const LayerIslands> islands) {
-    // Only the layers of the last few projects: a workbench holds a handful of layers.
-    constexpr qsizetype kHeldLayers = 64;
-    HeldIslands &h = held();
-    const std::lock_guard<std::mutex> guard(h.lock);
-    if (h.layers.size() >= kHeldLayers && !h.layers.contains(layerId))
-        h.layers.clear();
-    h.layers.insert(layerId, std::move(islands));
+    return heldIslands().find(layer.id(), [&layer](const LayerIslands &islands) {
+        return islands.areas.isSharedWith(layer.copperAreas()) && islands.areas.size() == layer.copperAreas().size();
+    });
 }
 
 } // namespace
@@ -266,7 +247,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     }
     for (qsizetype l = 0; l < layers.size(); ++l) {
         if (fresh[size_t(l)])
-            holdIslands(layers.at(l).id(), fresh[size_t(l)]);
+            heldIslands().hold(layers.at(l).id(), fresh[size_t(l)]);
     }
     if (stopped(stop))
         return findings;
