@@ -8,6 +8,7 @@
 #include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
+#include "layerfootprintpads.h"
 #include "layerislands.h"
 #include "objectidentity.h"
 #include "rebuildpass.h"
@@ -52,19 +53,13 @@ QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QStrin
         objects.append(
             {kKindCopperAreaVia, kObjectVia, end.layerId, end.objectId, kTerminalBody, ContactOutline(outline)});
     }
-    if (!(layer.millimetersPerPixel() > 0.0))
+    if (!(layer.millimetersPerPixel() > 0.0) || instances.isEmpty())
         return objects;
-    for (const ComponentLibrary::ComponentInstance &instance : instances) {
-        if (instance.layer_id != layer.id())
-            continue;
-        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-            const QPainterPath outline = footprintPadOutlinePx(layer, instance, pad);
-            if (outline.isEmpty())
-                continue;
-            const QString padId = makeComponentPadId(instance.id, pad.id);
-            objects.append({kKindCopperAreaComponentPad, kObjectComponentPad, layer.id(), padId,
-                            pad.pin_number.isEmpty() ? padId : pad.pin_number, ContactOutline(outline)});
-        }
+    const std::shared_ptr<const LayerFootprintPads> placed = footprintPadsOf(layer, instances);
+    for (const int k : placed->outlined()) {
+        const PlacedFootprintPad &pad = placed->pads()[size_t(k)];
+        objects.append({kKindCopperAreaComponentPad, kObjectComponentPad, layer.id(), pad.padId,
+                        pad.pinNumber.isEmpty() ? pad.padId : pad.pinNumber, pad.contact});
     }
     return objects;
 }

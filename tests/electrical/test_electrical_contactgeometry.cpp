@@ -2,6 +2,7 @@
 #include "contactgeometry.h"
 #include "electricalfixtures.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cmath>
@@ -170,6 +171,15 @@ void ContactGeometryTest::keysAndIds() {
         connectionIdFor({QStringLiteral("TRACE_TRACE"), QStringLiteral("L1"), QStringLiteral("t1"),
                          QStringLiteral("END"), QStringLiteral("L1"), QStringLiteral("t2"), QStringLiteral("START")}),
         QStringLiteral("connection_ba88b50a2e6b9ca3ff58"));
+    // Ids a user named in another script are digested as UTF-8, like every other.
+    const QStringList named = {QStringLiteral("TRACE_PAD"), QStringLiteral("слой"), QStringLiteral("t1"),
+                               QStringLiteral("START"), QStringLiteral("площадка✓")};
+    QCOMPARE(connectionIdFor(named),
+             QStringLiteral("connection_") +
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(named.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256)
+                         .toHex()
+                         .left(20)));
     // The nine kinds of the file format and the island-to-footprint-pad contacts.
     QCOMPARE(connectionKinds().size(), 10);
     QVERIFY(connectionKinds().contains(QStringLiteral("COPPER_AREA_COMPONENT_PAD")));
