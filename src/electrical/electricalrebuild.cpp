@@ -108,7 +108,7 @@ constexpr qsizetype kSmallLayerObjects = 400;
 constexpr qsizetype kSmallFindings = 4000;
 
 std::atomic<qsizetype> &objectsPerLane() {
-    static std::atomic<qsizetype> objects = 1500;
+    static std::atomic<qsizetype> objects = 800;
     return objects;
 }
 
