@@ -176,10 +176,12 @@ public:
             if (probe.last < 0) {
                 // Each pair of areas once, from the area with the smaller id; never an area with itself.
                 const IslandRef &other = m_allIslands.at(probe.first);
+                ShapeContactTarget &target = *entry.targets[size_t(at.islandIndex)];
                 if (other.areaId > at.areaId && (!m_areaPairWanted || m_areaPairWanted(at.areaId, other.areaId)) &&
-                    islandsMeet(island, *entry.targets[size_t(at.islandIndex)], entry.boxes.at(at.islandIndex),
-                                other) &&
-                    areaPathsShareCopper(island.path, other.island->path))
+                    m_layerIslands->pairs->answer(&target, other.target, m_reach, [&] {
+                        return islandsMeet(island, target, entry.boxes.at(at.islandIndex), other) &&
+                               areaPathsShareCopper(island.path, other.island->path);
+                    }))
                     found.records.append(makeAreaConnection(m_layerId, island, kKindCopperAreaArea, kObjectCopperArea,
                                                             m_layerId, other.island->key));
                 continue;

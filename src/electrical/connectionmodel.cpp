@@ -26,8 +26,8 @@ namespace {
 
 // The UTF-8 bytes of the text appended to the buffer; plain ASCII, which every id and key is in practice, without
 // an encoder.
-void appendUtf8(std::string &buffer, const QString &text) {
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+void appendUtf8(std::string &buffer, QStringView text) {
+    const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     const size_t start = buffer.size();
     buffer.resize(start + size_t(size));
@@ -37,7 +37,7 @@ void appendUtf8(std::string &buffer, const QString &text) {
         out[i] = char(units[i]);
     if (i < size) {
         buffer.resize(start + size_t(i));
-        const QByteArray rest = QStringView(text).mid(i).toUtf8();
+        const QByteArray rest = text.mid(i).toUtf8();
         buffer.append(rest.constData(), size_t(rest.size()));
     }
 }
@@ -71,15 +71,29 @@ QString digestId(const QString &prefix, const QString &text) {
     return hexId(prefix, bytes);
 }
 
-QString connectionIdFor(const QStringList &keyParts) {
+namespace {
+
+template <typename Parts> QString connectionIdOf(const Parts &keyParts) {
     std::string &bytes = keyBuffer();
-    for (qsizetype i = 0; i < keyParts.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const auto &part : keyParts) {
+        if (!first)
             bytes.push_back(char(kKeySeparator.unicode())); // U+001F is one byte
-        appendUtf8(bytes, keyParts.at(i));
+        first = false;
+        appendUtf8(bytes, part);
     }
     static const QString prefix = QStringLiteral("connection_");
     return hexId(prefix, bytes);
+}
+
+} // namespace
+
+QString connectionIdFor(const QStringList &keyParts) {
+    return connectionIdOf(keyParts);
+}
+
+QString connectionIdFor(std::initializer_list<QStringView> keyParts) {
+    return connectionIdOf(keyParts);
 }
 
 bool sameRecordFields(const ElectricalConnection &x, const ElectricalConnection &y) {

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace Electrical {
@@ -107,7 +108,7 @@ constexpr qsizetype kSmallLayerObjects = 400;
 constexpr qsizetype kSmallFindings = 4000;
 
 std::atomic<qsizetype> &objectsPerLane() {
-    static std::atomic<qsizetype> objects = 1500;
+    static std::atomic<qsizetype> objects = 800;
     return objects;
 }
 
@@ -533,6 +534,34 @@ void settleStoredFindings(const DetectorFindings &findings, RebuildStats &stats,
     stats.traceVia.changed = renamed;
 }
 
+// The list the last full rebuild stored, with its networks named, and their number: a list that still shares its data
+// with it is that very list, whose network ids need no second check. Only the last one is kept.
+class NamedList {
+public:
+    bool current(const QList<ElectricalConnection> &list, int *networks) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (list.isEmpty() || !list.isSharedWith(m_list) || list.size() != m_list.size())
+            return false;
+        *networks = m_networks;
+        return true;
+    }
+    void hold(const QList<ElectricalConnection> &list, int networks) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_list = list;
+        m_networks = networks;
+    }
+
+private:
+    std::mutex m_lock;
+    QList<ElectricalConnection> m_list;
+    int m_networks = 0;
+};
+
+NamedList &namedList() {
+    static NamedList list;
+    return list;
+}
+
 bool hasPlaneOrVoid(const CADProject &project) {
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
@@ -564,16 +593,18 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
         PerfTrace trace("electrical.full.networks", 0.0);
         int networks = 0;
         if (findingsAreStored(findings, before)) {
-            const bool current = networkIdsCurrent(before, &networks);
+            const bool current = namedList().current(before, &networks) || networkIdsCurrent(before, &networks);
             QList<ElectricalConnection> named = before;
             if (!current)
-                assignNetworks(named);
+                networks = assignNetworks(named);
             settleStoredFindings(findings, stats, networks, !current);
             project.setElectricalConnections(named);
         } else {
             replaceInOrder(findings, pass, stats);
             project.setElectricalConnections(pass.connections.finish());
+            networks = stats.viaComponentPad.networks;
         }
+        namedList().hold(project.electricalConnections(), networks);
     }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;

@@ -126,10 +126,12 @@ void RebuildTest::rebuildEqualsTheChainOfDetectors() {
     const qsizetype objectsPerThread = objectsPerRebuildThread();
     const auto restore = qScopeGuard([objectsPerThread] { setObjectsPerRebuildThread(objectsPerThread); });
     CADProject board = fixtures::generateBoard(smallCopperBoard());
-    int objects = 0;
+    qsizetype objects = 0;
     for (const ProjectImage &layer : board.layers())
-        objects += int(layer.traces().size() + layer.vias().size() + layer.pads().size());
-    QVERIFY2(threads || objects < objectsPerThread, "the small board no longer fits one thread");
+        objects += layer.traces().size() + layer.vias().size() + layer.pads().size() + layer.copperAreas().size();
+    for (const ComponentLibrary::ComponentInstance &instance : board.componentInstances())
+        objects += instance.definition_snapshot.footprint.pads.size();
+    QVERIFY2(threads || objects < 2 * objectsPerThread, "the small board no longer fits one thread");
     if (threads)
         setObjectsPerRebuildThread(100);
     refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false);
