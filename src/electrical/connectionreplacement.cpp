@@ -20,12 +20,12 @@ void ConnectionCollector::sortById() {
               [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; });
 }
 
-ConnectionReplacement replaceConnectionsOfKind(CADProject &project, const QString &kind,
+ConnectionReplacement replaceConnectionsOfKind(CADProject &project, ConnectionKind kind,
                                                const QList<ElectricalConnection> &found) {
-    return replaceConnectionsOfKinds(project, QStringList{kind}, found);
+    return replaceConnectionsOfKinds(project, QList<ConnectionKind>{kind}, found);
 }
 
-ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QStringList &kinds,
+ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QList<ConnectionKind> &kinds,
                                                 const QList<ElectricalConnection> &found) {
     const QList<ElectricalConnection> before = project.electricalConnections();
     QList<ElectricalConnection> merged;

@@ -161,7 +161,7 @@ void ContactGeometryTest::withinAnswersAsTheDistance() {
 }
 
 void ContactGeometryTest::keysAndIds() {
-    QCOMPARE(objectKey(QStringLiteral("TRACE"), QStringLiteral("L1"), QStringLiteral("t1")),
+    QCOMPARE(objectKey(ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t1")),
              QStringLiteral("TRACE\u001fL1\u001ft1"));
     QCOMPARE(segmentTerminal(0), QStringLiteral("SEGMENT:0"));
     QCOMPARE(segmentTerminal(12), QStringLiteral("SEGMENT:12"));
@@ -172,7 +172,7 @@ void ContactGeometryTest::keysAndIds() {
         QStringLiteral("connection_ba88b50a2e6b9ca3ff58"));
     // The nine kinds of the file format and the island-to-footprint-pad contacts.
     QCOMPARE(connectionKinds().size(), 10);
-    QVERIFY(connectionKinds().contains(QStringLiteral("COPPER_AREA_COMPONENT_PAD")));
+    QVERIFY(connectionKinds().contains(ConnectionKind::CopperAreaComponentPad));
 }
 
 void ContactGeometryTest::viaTerminal_data() {
