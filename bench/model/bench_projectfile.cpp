@@ -115,14 +115,14 @@ CADProject generateProject() {
                 ElectricalConnection c;
                 c.id = QStringLiteral("connection_%1_%2").arg(l).arg(v);
                 c.network_id = QStringLiteral("net_%1").arg(v);
-                c.kind = QStringLiteral("TRACE_VIA");
-                c.first_object_type = QStringLiteral("TRACE");
-                c.first_layer_id = layerId;
-                c.first_object_id = traces.at(v).id;
+                c.kind = ConnectionKind::TraceVia;
+                c.first.kind = ObjectKind::Trace;
+                c.first.layerId = layerId;
+                c.first.objectId = traces.at(v).id;
                 c.first_terminal = QStringLiteral("START");
-                c.second_object_type = QStringLiteral("VIA");
-                c.second_layer_id = layerId;
-                c.second_object_id = via.id;
+                c.second.kind = ObjectKind::Via;
+                c.second.layerId = layerId;
+                c.second.objectId = via.id;
                 c.second_terminal = QStringLiteral("BODY");
                 connections.append(c);
             }

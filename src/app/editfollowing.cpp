@@ -111,12 +111,12 @@ void maintainViaLinks(MainWindowContext &context) {
 }
 
 bool traceIsConnected(const CADProject &project, const QString &layerId, const QString &traceId) {
-    const QString trace = QStringLiteral("TRACE");
+    const ObjectKind trace = ObjectKind::Trace;
     for (const ElectricalConnection &connection : project.electricalConnections()) {
-        if ((connection.first_object_type == trace && connection.first_layer_id == layerId &&
-             connection.first_object_id == traceId) ||
-            (connection.second_object_type == trace && connection.second_layer_id == layerId &&
-             connection.second_object_id == traceId))
+        if ((connection.first.kind == trace && connection.first.layerId == layerId &&
+             connection.first.objectId == traceId) ||
+            (connection.second.kind == trace && connection.second.layerId == layerId &&
+             connection.second.objectId == traceId))
             return true;
     }
     return false;

@@ -16,10 +16,10 @@ const QString kEnd = QStringLiteral("END");
 
 // The fields the markers read: the two ends.
 bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
-    return sameText(a.first_object_type, b.first_object_type) && sameText(a.first_layer_id, b.first_layer_id) &&
-           sameText(a.first_object_id, b.first_object_id) && sameText(a.first_terminal, b.first_terminal) &&
-           sameText(a.second_object_type, b.second_object_type) && sameText(a.second_layer_id, b.second_layer_id) &&
-           sameText(a.second_object_id, b.second_object_id) && sameText(a.second_terminal, b.second_terminal);
+    return a.first.kind == b.first.kind && sameText(a.first.layerId, b.first.layerId) &&
+           sameText(a.first.objectId, b.first.objectId) && sameText(a.first_terminal, b.first_terminal) &&
+           a.second.kind == b.second.kind && sameText(a.second.layerId, b.second.layerId) &&
+           sameText(a.second.objectId, b.second.objectId) && sameText(a.second_terminal, b.second_terminal);
 }
 
 // Adds the step to the count of the key; true when the key's count went from none to some or back.
@@ -93,8 +93,8 @@ ElectricalLayerMarkers plainElectricalMarkers(const CADProject &project, const P
     ElectricalMarkerSets &sets = markers.sets;
     QSet<QString> connectedTerminals;
     QSet<QString> connectedAreas; // area ids, an area split into islands named by any of its islands
-    auto collect = [&](const QString &type, const QString &endLayer, const QString &objectId, const QString &terminal) {
-        if (type == Electrical::kObjectVia) {
+    auto collect = [&](ObjectKind type, const QString &endLayer, const QString &objectId, const QString &terminal) {
+        if (type == ObjectKind::Via) {
             if (endLayer == layerId && viaIds.contains(objectId))
                 sets[ConnectedVias].insert(objectId);
             else if (endLayer.isEmpty() && !objectId.isEmpty())
@@ -104,22 +104,22 @@ ElectricalLayerMarkers plainElectricalMarkers(const CADProject &project, const P
         }
         if (endLayer != layerId)
             return;
-        if (type == Electrical::kObjectTrace) {
+        if (type == ObjectKind::Trace) {
             sets[ConnectedTraces].insert(objectId);
             if (terminal == kStart || terminal == kEnd)
                 connectedTerminals.insert(objectId + QChar(0x1F) + terminal);
-        } else if (type == Electrical::kObjectPad) {
+        } else if (type == ObjectKind::Pad) {
             sets[ConnectedPads].insert(objectId);
-        } else if (type == Electrical::kObjectComponentPad) {
+        } else if (type == ObjectKind::ComponentPad) {
             sets[ConnectedFootprintPads].insert(objectId);
-        } else if (type == Electrical::kObjectCopperArea) {
+        } else if (type == ObjectKind::CopperArea) {
             sets[ConnectedCopperAreas].insert(objectId);
             connectedAreas.insert(Electrical::copperAreaOfEnd(areaIds, objectId));
         }
     };
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        collect(c.first_object_type, c.first_layer_id, c.first_object_id, c.first_terminal);
-        collect(c.second_object_type, c.second_layer_id, c.second_object_id, c.second_terminal);
+        collect(c.first.kind, c.first.layerId, c.first.objectId, c.first_terminal);
+        collect(c.second.kind, c.second.layerId, c.second.objectId, c.second_terminal);
     }
 
     markers.danglingEnds = danglingEndsOf(layer.traces(), [&](const QString &id, const QString &terminal) {
@@ -152,9 +152,9 @@ void ElectricalMarkerCache::clear() {
     *this = ElectricalMarkerCache();
 }
 
-void ElectricalMarkerCache::countEnd(const QString &type, const QString &layerId, const QString &objectId,
+void ElectricalMarkerCache::countEnd(ObjectKind type, const QString &layerId, const QString &objectId,
                                      const QString &terminal, int delta, Touched &touched) {
-    if (type == Electrical::kObjectVia) {
+    if (type == ObjectKind::Via) {
         if (layerId == m_layerId) {
             touched.vias |= step(m_viaEnds, objectId, delta);
         } else if (layerId.isEmpty() && !objectId.isEmpty()) {
@@ -164,7 +164,7 @@ void ElectricalMarkerCache::countEnd(const QString &type, const QString &layerId
     }
     if (layerId != m_layerId)
         return;
-    if (type == Electrical::kObjectTrace) {
+    if (type == ObjectKind::Trace) {
         TraceEnds &ends = m_traceEnds[objectId];
         const TraceEnds before = ends;
         ends.any += delta;
@@ -177,15 +177,15 @@ void ElectricalMarkerCache::countEnd(const QString &type, const QString &layerId
         follow(m_connectedTraces, objectId, (before.any > 0) != (ends.any > 0), ends.any > 0);
         if (ends.any <= 0)
             m_traceEnds.remove(objectId);
-    } else if (type == Electrical::kObjectPad) {
+    } else if (type == ObjectKind::Pad) {
         const bool changed = step(m_padEnds, objectId, delta);
         follow(m_connectedPads, objectId, changed, m_padEnds.contains(objectId));
         touched.pads |= changed;
-    } else if (type == Electrical::kObjectComponentPad) {
+    } else if (type == ObjectKind::ComponentPad) {
         const bool changed = step(m_componentPadEnds, objectId, delta);
         follow(m_connectedFootprintPads, objectId, changed, m_componentPadEnds.contains(objectId));
         touched.componentPads |= changed;
-    } else if (type == Electrical::kObjectCopperArea) {
+    } else if (type == ObjectKind::CopperArea) {
         const bool changed = step(m_areaEnds, objectId, delta);
         follow(m_connectedAreaEnds, objectId, changed, m_areaEnds.contains(objectId));
         touched.areas |= changed;
@@ -193,10 +193,8 @@ void ElectricalMarkerCache::countEnd(const QString &type, const QString &layerId
 }
 
 void ElectricalMarkerCache::countRecord(const ElectricalConnection &record, int delta, Touched &touched) {
-    countEnd(record.first_object_type, record.first_layer_id, record.first_object_id, record.first_terminal, delta,
-             touched);
-    countEnd(record.second_object_type, record.second_layer_id, record.second_object_id, record.second_terminal, delta,
-             touched);
+    countEnd(record.first.kind, record.first.layerId, record.first.objectId, record.first_terminal, delta, touched);
+    countEnd(record.second.kind, record.second.layerId, record.second.objectId, record.second_terminal, delta, touched);
 }
 
 void ElectricalMarkerCache::countAll(const QList<ElectricalConnection> &connections, Touched &touched) {

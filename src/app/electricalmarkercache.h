@@ -55,8 +55,8 @@ private:
 
     void countAll(const QList<ElectricalConnection> &connections, Touched &touched);
     void countRecord(const ElectricalConnection &record, int delta, Touched &touched);
-    void countEnd(const QString &type, const QString &layerId, const QString &objectId, const QString &terminal,
-                  int delta, Touched &touched);
+    void countEnd(ObjectKind type, const QString &layerId, const QString &objectId, const QString &terminal, int delta,
+                  Touched &touched);
     void followConnections(const QList<ElectricalConnection> &connections, Touched &touched);
 
     bool m_valid = false;

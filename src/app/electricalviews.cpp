@@ -199,10 +199,10 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
             // its own, so the VIA is then found by its layer and id, as the markers find it.
             QStringList networks;
             if (!via->inter_layer_link_id.isEmpty())
-                networks = Electrical::networksOfObject(*context.project, Electrical::kObjectVia, QString(),
+                networks = Electrical::networksOfObject(*context.project, ObjectKind::Via, QString(),
                                                         via->inter_layer_link_id);
             if (networks.isEmpty())
-                networks = Electrical::networksOfObject(*context.project, Electrical::kObjectVia, layer->id(), via->id);
+                networks = Electrical::networksOfObject(*context.project, ObjectKind::Via, layer->id(), via->id);
             state.highlightedNetwork = networks.isEmpty() ? QString() : networks.first();
             highlightNetwork(context);
         }
@@ -252,8 +252,7 @@ void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const 
     const CADProject &project = *context.project;
     const QString layerId = layer->id();
     state.selectedPin = SelectedFootprintPin{layerId, componentPadId, pinLabel, componentId};
-    const QStringList nets =
-        Electrical::networksOfObject(project, Electrical::kObjectComponentPad, layerId, componentPadId);
+    const QStringList nets = Electrical::networksOfObject(project, ObjectKind::ComponentPad, layerId, componentPadId);
     const bool trusted = connectivityTrusted(context);
     state.highlightedNetwork = trusted && nets.size() == 1 ? nets.first() : QString();
     state.reachedNetworks.clear();
@@ -291,10 +290,10 @@ void showFootprintPinNet(MainWindowContext &context, ProjectImage *layer, const 
 
     int connections = 0;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        const bool first = c.first_object_type == Electrical::kObjectComponentPad && c.first_layer_id == layerId &&
-                           c.first_object_id == componentPadId;
-        const bool second = c.second_object_type == Electrical::kObjectComponentPad && c.second_layer_id == layerId &&
-                            c.second_object_id == componentPadId;
+        const bool first = c.first.kind == ObjectKind::ComponentPad && c.first.layerId == layerId &&
+                           c.first.objectId == componentPadId;
+        const bool second = c.second.kind == ObjectKind::ComponentPad && c.second.layerId == layerId &&
+                            c.second.objectId == componentPadId;
         if (first || second)
             ++connections;
     }

@@ -41,8 +41,8 @@ QString viaNetwork(MainWindowContext &context, const ProjectImage &layer, const 
     Electrical::NetworkQueryIndex &queries = context.session->networkQueries;
     const QStringList networks =
         via.inter_layer_link_id.isEmpty()
-            ? queries.networksOfObject(*context.project, QStringLiteral("VIA"), layer.id(), via.id)
-            : queries.networksOfObject(*context.project, QStringLiteral("VIA"), QString(), via.inter_layer_link_id);
+            ? queries.networksOfObject(*context.project, ObjectKind::Via, layer.id(), via.id)
+            : queries.networksOfObject(*context.project, ObjectKind::Via, QString(), via.inter_layer_link_id);
     return networks.value(0);
 }
 

@@ -6,7 +6,6 @@
 #include "cadproject.h"
 #include "netnames.h"
 #include "networks.h"
-#include "objectkindtext.h"
 #include "phrasepairs.h"
 #include "resistorpassthrough.h"
 
@@ -465,7 +464,7 @@ void Panel::showSelectionDetails(const std::optional<Selection> &selection) {
     }
     // A placed component is asked for through the pad that was picked.
     const bool component = selection->is(ObjectKind::ComponentInstance);
-    const QString type = connectionObjectTypeText(component ? ObjectKind::ComponentPad : selection->kind);
+    const ObjectKind type = component ? ObjectKind::ComponentPad : selection->kind;
     const QString id = component ? selection->padId : selection->objectId;
     const QStringList nets = Electrical::networksOfObject(project, type, selection->layerId, id);
 

@@ -28,8 +28,8 @@ namespace {
 
 // An object an island may touch: its outline, the outline's box, and how a record names it.
 struct ContactObject {
-    QString kind;
-    QString type;
+    ConnectionKind kind;
+    ObjectKind type;
     QString layerId;
     QString objectId;
     QString terminal;
@@ -43,22 +43,23 @@ QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QStrin
         if (pad.id.isEmpty())
             continue;
         const QPainterPath outline = smdPadOutlinePath(layer, pad);
-        objects.append({kKindCopperAreaPad, kObjectPad, layer.id(), pad.id, kTerminalBody, ContactOutline(outline)});
+        objects.append({ConnectionKind::CopperAreaPad, ObjectKind::Pad, layer.id(), pad.id, kTerminalBody,
+                        ContactOutline(outline)});
     }
     for (const CADVia &via : layer.vias()) {
         if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
             continue;
         const ViaEnd end = viaEndOf(layer, via, commonKeys);
         const QPainterPath outline = viaContactOutline(layer, via);
-        objects.append(
-            {kKindCopperAreaVia, kObjectVia, end.layerId, end.objectId, kTerminalBody, ContactOutline(outline)});
+        objects.append({ConnectionKind::CopperAreaVia, ObjectKind::Via, end.layerId, end.objectId, kTerminalBody,
+                        ContactOutline(outline)});
     }
     if (!(layer.millimetersPerPixel() > 0.0) || instances.isEmpty())
         return objects;
     const std::shared_ptr<const LayerFootprintPads> placed = footprintPadsOf(layer, instances);
     for (const int k : placed->outlined()) {
         const PlacedFootprintPad &pad = placed->pads()[size_t(k)];
-        objects.append({kKindCopperAreaComponentPad, kObjectComponentPad, layer.id(), pad.padId,
+        objects.append({ConnectionKind::CopperAreaComponentPad, ObjectKind::ComponentPad, layer.id(), pad.padId,
                         pad.pinNumber.isEmpty() ? pad.padId : pad.pinNumber, pad.contact});
     }
     return objects;
@@ -71,25 +72,25 @@ bool islandTouchesObject(const QPainterPath &island, double reach, const QPainte
     return shape.touchesObject(outline, outline.boundingRect(), reach);
 }
 
-ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, const QString &kind,
-                                        const QString &secondType, const QString &secondLayerId,
+ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, ConnectionKind kind,
+                                        ObjectKind secondType, const QString &secondLayerId,
                                         const QString &secondObjectId, const QString &secondTerminal) {
     ElectricalConnection c;
-    c.id = connectionIdFor({kind, layerId, island.key, secondLayerId, secondObjectId});
+    c.id = connectionIdFor({connectionKindText(kind), layerId, island.key, secondLayerId, secondObjectId});
     c.kind = kind;
-    c.first_object_type = kObjectCopperArea;
-    c.first_layer_id = layerId;
-    c.first_object_id = island.key;
+    c.first.kind = ObjectKind::CopperArea;
+    c.first.layerId = layerId;
+    c.first.objectId = island.key;
     c.first_terminal = kTerminalBody;
-    c.second_object_type = secondType;
-    c.second_layer_id = secondLayerId;
-    c.second_object_id = secondObjectId;
+    c.second.kind = secondType;
+    c.second.layerId = secondLayerId;
+    c.second.objectId = secondObjectId;
     c.second_terminal = secondTerminal;
     return c;
 }
 
-ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, const QString &kind,
-                                        const QString &secondType, const QString &secondLayerId,
+ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, ConnectionKind kind,
+                                        ObjectKind secondType, const QString &secondLayerId,
                                         const QString &secondObjectId, const QString &secondTerminal) {
     return makeAreaConnection(layer.id(), island, kind, secondType, secondLayerId, secondObjectId, secondTerminal);
 }
@@ -182,8 +183,8 @@ public:
                         return islandsMeet(island, target, entry.boxes.at(at.islandIndex), other) &&
                                areaPathsShareCopper(island.path, other.island->path);
                     }))
-                    found.records.append(makeAreaConnection(m_layerId, island, kKindCopperAreaArea, kObjectCopperArea,
-                                                            m_layerId, other.island->key));
+                    found.records.append(makeAreaConnection(m_layerId, island, ConnectionKind::CopperAreaArea,
+                                                            ObjectKind::CopperArea, m_layerId, other.island->key));
                 continue;
             }
 
@@ -257,11 +258,11 @@ qint32 contactAreaCount(const QList<CopperArea> &areas) {
 }
 
 void countAreaContact(const ElectricalConnection &record, AreaContactStats &stats) {
-    if (record.kind == kKindCopperAreaPad)
+    if (record.kind == ConnectionKind::CopperAreaPad)
         ++stats.padContacts;
-    else if (record.kind == kKindCopperAreaVia)
+    else if (record.kind == ConnectionKind::CopperAreaVia)
         ++stats.viaContacts;
-    else if (record.kind == kKindCopperAreaArea)
+    else if (record.kind == ConnectionKind::CopperAreaArea)
         ++stats.areaAreaContacts;
     else
         ++stats.componentPadContacts;
@@ -288,8 +289,8 @@ AreaContactStats detectAreaContacts(CADProject &project, double tolerance, Rebui
     }
 
     found.sortById();
-    const QStringList kinds = {kKindCopperAreaPad, kKindCopperAreaVia, kKindCopperAreaArea,
-                               kKindCopperAreaComponentPad};
+    const QList<ConnectionKind> kinds = {ConnectionKind::CopperAreaPad, ConnectionKind::CopperAreaVia,
+                                         ConnectionKind::CopperAreaArea, ConnectionKind::CopperAreaComponentPad};
     const ConnectionReplacement replaced = replaceFoundConnections(project, pass, kinds, found.records());
     stats.networks = replaced.networks;
     stats.changed = replaced.changed;

@@ -36,13 +36,13 @@ qint32 contactAreaCount(const QList<CopperArea> &areas);
 // Counts one record of the detector's kinds into its statistics.
 void countAreaContact(const ElectricalConnection &record, AreaContactStats &stats);
 
-ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, const QString &kind,
-                                        const QString &secondType, const QString &secondLayerId,
+ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, ConnectionKind kind,
+                                        ObjectKind secondType, const QString &secondLayerId,
                                         const QString &secondObjectId,
                                         const QString &secondTerminal = QStringLiteral("BODY"));
 // The record of one contact of an island: the island first ("BODY"), then the other object with its terminal.
-ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, const QString &kind,
-                                        const QString &secondType, const QString &secondLayerId,
+ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, ConnectionKind kind,
+                                        ObjectKind secondType, const QString &secondLayerId,
                                         const QString &secondObjectId,
                                         const QString &secondTerminal = QStringLiteral("BODY"));
 

@@ -49,15 +49,16 @@ ElectricalConnection makeTraceComponentPadConnection(const QString &layerId, con
                                                      const QString &terminal, const QString &componentPadId,
                                                      const QString &pinNumber) {
     ElectricalConnection c;
-    c.id = connectionIdFor({kKindTraceComponentPad, layerId, traceId, terminal, componentPadId});
-    c.kind = kKindTraceComponentPad;
-    c.first_object_type = kObjectTrace;
-    c.first_layer_id = layerId;
-    c.first_object_id = traceId;
+    c.id = connectionIdFor(
+        {connectionKindText(ConnectionKind::TraceComponentPad), layerId, traceId, terminal, componentPadId});
+    c.kind = ConnectionKind::TraceComponentPad;
+    c.first.kind = ObjectKind::Trace;
+    c.first.layerId = layerId;
+    c.first.objectId = traceId;
     c.first_terminal = terminal;
-    c.second_object_type = kObjectComponentPad;
-    c.second_layer_id = layerId;
-    c.second_object_id = componentPadId;
+    c.second.kind = ObjectKind::ComponentPad;
+    c.second.layerId = layerId;
+    c.second.objectId = componentPadId;
     c.second_terminal = pinNumber;
     return c;
 }
@@ -66,15 +67,16 @@ ElectricalConnection makeViaComponentPadConnection(const QString &viaLayerId, co
                                                    const QString &layerId, const QString &componentPadId,
                                                    const QString &pinNumber) {
     ElectricalConnection c;
-    c.id = connectionIdFor({kKindViaComponentPad, viaLayerId, viaObjectId, layerId, componentPadId});
-    c.kind = kKindViaComponentPad;
-    c.first_object_type = kObjectVia;
-    c.first_layer_id = viaLayerId;
-    c.first_object_id = viaObjectId;
+    c.id = connectionIdFor(
+        {connectionKindText(ConnectionKind::ViaComponentPad), viaLayerId, viaObjectId, layerId, componentPadId});
+    c.kind = ConnectionKind::ViaComponentPad;
+    c.first.kind = ObjectKind::Via;
+    c.first.layerId = viaLayerId;
+    c.first.objectId = viaObjectId;
     c.first_terminal = kTerminalBody;
-    c.second_object_type = kObjectComponentPad;
-    c.second_layer_id = layerId;
-    c.second_object_id = componentPadId;
+    c.second.kind = ObjectKind::ComponentPad;
+    c.second.layerId = layerId;
+    c.second.objectId = componentPadId;
     c.second_terminal = pinNumber.isEmpty() ? componentPadId : pinNumber;
     return c;
 }
@@ -231,7 +233,7 @@ TraceComponentPadStats detectTraceComponentPad(CADProject &project, double toler
         scan->run(0, scan->probeCount(), records);
         collectFound(records, found, &stats.ambiguousTerminals);
     }
-    storeDetectedConnections(project, pass, {kKindTraceComponentPad}, found, stats);
+    storeDetectedConnections(project, pass, {ConnectionKind::TraceComponentPad}, found, stats);
     return stats;
 }
 
@@ -249,7 +251,7 @@ ViaComponentPadStats detectViaComponentPad(CADProject &project, RebuildPass *pas
         scan->run(0, scan->probeCount(), records);
         collectFound(records, found, nullptr);
     }
-    storeDetectedConnections(project, pass, {kKindViaComponentPad}, found, stats);
+    storeDetectedConnections(project, pass, {ConnectionKind::ViaComponentPad}, found, stats);
     return stats;
 }
 

@@ -6,20 +6,37 @@
 
 namespace Electrical {
 
-QStringList connectionKinds() {
-    return {kKindTraceVia,        kKindTracePad,
-            kKindTraceTrace,      kKindTraceCopperArea,
-            kKindCopperAreaPad,   kKindCopperAreaVia,
-            kKindCopperAreaArea,  kKindTraceComponentPad,
-            kKindViaComponentPad, kKindCopperAreaComponentPad};
+QList<ConnectionKind> connectionKinds() {
+    QList<ConnectionKind> kinds;
+    for (int k = 0; k < kConnectionKindCount; ++k) {
+        if (static_cast<ConnectionKind>(k) != ConnectionKind::Foreign)
+            kinds.append(static_cast<ConnectionKind>(k));
+    }
+    return kinds;
 }
 
 QString segmentTerminal(int segmentIndex) {
     return kTerminalSegmentPrefix + QString::number(segmentIndex);
 }
 
-QString objectKey(const QString &objectType, const QString &layerId, const QString &objectId) {
-    return objectType + kKeySeparator + layerId + kKeySeparator + objectId;
+QString objectKeyOfTypeText(const QString &objectTypeText, const QString &layerId, const QString &objectId) {
+    return objectTypeText + kKeySeparator + layerId + kKeySeparator + objectId;
+}
+
+QString objectKey(ObjectKind objectType, const QString &layerId, const QString &objectId) {
+    return objectKeyOfTypeText(connectionObjectTypeText(objectType), layerId, objectId);
+}
+
+QString objectKey(const ObjectRef &object) {
+    return objectKey(object.kind, object.layerId, object.objectId);
+}
+
+QString firstObjectKey(const ElectricalConnection &connection) {
+    return objectKeyOfTypeText(firstObjectTypeText(connection), connection.first.layerId, connection.first.objectId);
+}
+
+QString secondObjectKey(const ElectricalConnection &connection) {
+    return objectKeyOfTypeText(secondObjectTypeText(connection), connection.second.layerId, connection.second.objectId);
 }
 
 namespace {
@@ -97,15 +114,12 @@ QString connectionIdFor(std::initializer_list<QStringView> keyParts) {
 }
 
 bool sameRecordFields(const ElectricalConnection &x, const ElectricalConnection &y) {
-    return x.id == y.id && x.kind == y.kind && x.first_object_type == y.first_object_type &&
-           x.first_layer_id == y.first_layer_id && x.first_object_id == y.first_object_id &&
-           x.first_terminal == y.first_terminal && x.second_object_type == y.second_object_type &&
-           x.second_layer_id == y.second_layer_id && x.second_object_id == y.second_object_id &&
-           x.second_terminal == y.second_terminal;
+    return x.id == y.id && x.kind == y.kind && x.first == y.first && x.first_terminal == y.first_terminal &&
+           x.second == y.second && x.second_terminal == y.second_terminal && x.foreign_texts == y.foreign_texts;
 }
 
 bool isCompleteConnection(const ElectricalConnection &connection) {
-    return !connection.id.isEmpty() && !connection.first_object_id.isEmpty() && !connection.second_object_id.isEmpty();
+    return !connection.id.isEmpty() && !connection.first.objectId.isEmpty() && !connection.second.objectId.isEmpty();
 }
 
 } // namespace Electrical

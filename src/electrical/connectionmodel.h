@@ -1,6 +1,7 @@
 #pragma once
 
 #include "electricalconnection.h"
+#include "objectkindtext.h"
 
 #include <QString>
 #include <QStringView>
@@ -10,25 +11,6 @@
 
 // The vocabulary of connection records and the texts that name objects and connections.
 namespace Electrical {
-
-// Connection kinds: the first end's object type, then the second's.
-inline const QString kKindTraceVia = QStringLiteral("TRACE_VIA");
-inline const QString kKindTracePad = QStringLiteral("TRACE_PAD");
-inline const QString kKindTraceTrace = QStringLiteral("TRACE_TRACE");
-inline const QString kKindTraceCopperArea = QStringLiteral("TRACE_COPPER_AREA");
-inline const QString kKindCopperAreaPad = QStringLiteral("COPPER_AREA_PAD");
-inline const QString kKindCopperAreaVia = QStringLiteral("COPPER_AREA_VIA");
-inline const QString kKindCopperAreaArea = QStringLiteral("COPPER_AREA_AREA");
-inline const QString kKindTraceComponentPad = QStringLiteral("TRACE_COMPONENT_PAD");
-inline const QString kKindViaComponentPad = QStringLiteral("VIA_COMPONENT_PAD");
-inline const QString kKindCopperAreaComponentPad = QStringLiteral("COPPER_AREA_COMPONENT_PAD");
-
-// Object types of a connection end.
-inline const QString kObjectTrace = QStringLiteral("TRACE");
-inline const QString kObjectPad = QStringLiteral("PAD");
-inline const QString kObjectVia = QStringLiteral("VIA");
-inline const QString kObjectCopperArea = QStringLiteral("COPPER_AREA");
-inline const QString kObjectComponentPad = QStringLiteral("COMPONENT_PAD");
 
 // Terminals: where an end is touched. A trace segment is "SEGMENT:" and its index.
 inline const QString kTerminalStart = QStringLiteral("START");
@@ -40,15 +22,21 @@ inline const QString kTerminalSegmentPrefix = QStringLiteral("SEGMENT:");
 inline constexpr QChar kKeySeparator = QChar(0x001F);
 inline constexpr QChar kNodeSeparator = QChar(0x001E);
 
-// The kinds of connection records the detectors produce.
-QStringList connectionKinds();
+// The kinds of connection records the detectors produce: every kind but Foreign.
+QList<ConnectionKind> connectionKinds();
 
 // "SEGMENT:" and the index in decimal.
 QString segmentTerminal(int segmentIndex);
 
 // One node of the connectivity graph: object type, U+001F, layer id, U+001F, object id. The terminal is not
 // part of it, so every contact of one object joins the same node.
-QString objectKey(const QString &objectType, const QString &layerId, const QString &objectId);
+QString objectKey(ObjectKind objectType, const QString &layerId, const QString &objectId);
+QString objectKey(const ObjectRef &object);
+// The same key of an object type as a file or a Gerber attribute spells it.
+QString objectKeyOfTypeText(const QString &objectTypeText, const QString &layerId, const QString &objectId);
+// The keys of a record's two ends (a Foreign record's by the type texts it was read with).
+QString firstObjectKey(const ElectricalConnection &connection);
+QString secondObjectKey(const ElectricalConnection &connection);
 
 // prefix followed by the first 20 lower-case hexadecimal digits of the SHA-256 of the UTF-8 bytes of text.
 // The one digest behind connection ids and network ids.

@@ -62,12 +62,12 @@ void ConnectionCollector::sortById() {
     m_records = std::move(sorted);
 }
 
-ConnectionReplacement replaceConnectionsOfKind(CADProject &project, const QString &kind,
+ConnectionReplacement replaceConnectionsOfKind(CADProject &project, ConnectionKind kind,
                                                const QList<ElectricalConnection> &found) {
-    return replaceConnectionsOfKinds(project, QStringList{kind}, found);
+    return replaceConnectionsOfKinds(project, QList<ConnectionKind>{kind}, found);
 }
 
-ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QStringList &kinds,
+ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QList<ConnectionKind> &kinds,
                                                 const QList<ElectricalConnection> &found) {
     const QList<ElectricalConnection> before = project.electricalConnections();
     QList<ElectricalConnection> merged;

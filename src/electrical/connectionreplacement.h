@@ -34,10 +34,10 @@ struct ConnectionReplacement {
 
 // The project's records of every other kind in their order, then `found`; networks reassigned (which sorts
 // the list by id); stored into the project. `changed` compares with the list before the call.
-ConnectionReplacement replaceConnectionsOfKind(CADProject &project, const QString &kind,
+ConnectionReplacement replaceConnectionsOfKind(CADProject &project, ConnectionKind kind,
                                                const QList<ElectricalConnection> &found);
 // The same for a detector that owns several kinds.
-ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QStringList &kinds,
+ConnectionReplacement replaceConnectionsOfKinds(CADProject &project, const QList<ConnectionKind> &kinds,
                                                 const QList<ElectricalConnection> &found);
 
 } // namespace Electrical

@@ -73,30 +73,48 @@ std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &a
     return result;
 }
 
-QStringList detectorKinds(Detector detector) {
+QList<ConnectionKind> detectorKinds(Detector detector) {
     switch (detector) {
     case Detector::TraceVia:
-        return {kKindTraceVia};
+        return {ConnectionKind::TraceVia};
     case Detector::TracePad:
-        return {kKindTracePad};
+        return {ConnectionKind::TracePad};
     case Detector::TraceTrace:
-        return {kKindTraceTrace};
+        return {ConnectionKind::TraceTrace};
     case Detector::TraceArea:
-        return {kKindTraceCopperArea};
+        return {ConnectionKind::TraceCopperArea};
     case Detector::AreaContacts:
-        return {kKindCopperAreaPad, kKindCopperAreaVia, kKindCopperAreaArea, kKindCopperAreaComponentPad};
+        return {ConnectionKind::CopperAreaPad, ConnectionKind::CopperAreaVia, ConnectionKind::CopperAreaArea,
+                ConnectionKind::CopperAreaComponentPad};
     case Detector::TraceComponentPad:
-        return {kKindTraceComponentPad};
+        return {ConnectionKind::TraceComponentPad};
     case Detector::ViaComponentPad:
-        return {kKindViaComponentPad};
+        return {ConnectionKind::ViaComponentPad};
     }
     return {};
 }
 
-int detectorOfKind(const QString &kind) {
-    for (int d = 0; d < kDetectorCount; ++d) {
-        if (detectorKinds(Detector(d)).contains(kind))
-            return d;
+int detectorOfKind(ConnectionKind kind) {
+    switch (kind) {
+    case ConnectionKind::TraceVia:
+        return int(Detector::TraceVia);
+    case ConnectionKind::TracePad:
+        return int(Detector::TracePad);
+    case ConnectionKind::TraceTrace:
+        return int(Detector::TraceTrace);
+    case ConnectionKind::TraceCopperArea:
+        return int(Detector::TraceArea);
+    case ConnectionKind::CopperAreaPad:
+    case ConnectionKind::CopperAreaVia:
+    case ConnectionKind::CopperAreaArea:
+    case ConnectionKind::CopperAreaComponentPad:
+        return int(Detector::AreaContacts);
+    case ConnectionKind::TraceComponentPad:
+        return int(Detector::TraceComponentPad);
+    case ConnectionKind::ViaComponentPad:
+        return int(Detector::ViaComponentPad);
+    case ConnectionKind::Foreign:
+        return -1;
     }
     return -1;
 }

@@ -122,8 +122,8 @@ std::unique_ptr<LayerScan> traceComponentPadScan(const ProjectImage &layer, cons
 std::unique_ptr<LayerScan> viaComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs);
 
 // The record kinds each detector owns.
-QStringList detectorKinds(Detector detector);
+QList<ConnectionKind> detectorKinds(Detector detector);
 // The detector that owns a record kind, or -1.
-int detectorOfKind(const QString &kind);
+int detectorOfKind(ConnectionKind kind);
 
 } // namespace Electrical

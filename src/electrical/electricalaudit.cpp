@@ -17,7 +17,7 @@
 #include <vector>
 
 void ElectricalConnectivityAuditReport::addFinding(const QString &layerId, const QPointF &position, qint32 level,
-                                                   const QString &objectType, const QString &objectId,
+                                                   ObjectKind objectType, const QString &objectId,
                                                    const QString &message) {
     findings.append(ElectricalAuditFinding{layerId, position, level, objectType, objectId, message});
 }
@@ -65,29 +65,28 @@ struct ConnectionFacts {
 ConnectionFacts gatherFacts(const QList<ElectricalConnection> &connections) {
     ConnectionFacts facts;
     for (const ElectricalConnection &c : connections) {
-        const QString a = objectKey(c.first_object_type, c.first_layer_id, c.first_object_id);
-        const QString b = objectKey(c.second_object_type, c.second_layer_id, c.second_object_id);
-        const auto addEnd = [&](const QString &type, const QString &layer, const QString &object,
-                                const QString &terminal, const QString &key) {
+        const QString a = firstObjectKey(c);
+        const QString b = secondObjectKey(c);
+        const auto addEnd = [&](ObjectKind type, const QString &layer, const QString &object, const QString &terminal,
+                                const QString &key) {
             facts.connectedObjects.insert(key);
-            if (type == kObjectTrace) {
+            if (type == ObjectKind::Trace) {
                 if (terminal == kTerminalStart || terminal == kTerminalEnd)
                     facts.connectedTraceTerminals.insert(traceTerminalKey(layer, object, terminal));
                 if (!c.network_id.isEmpty())
                     facts.traceNetworks.insert(key, c.network_id);
-            } else if (type == kObjectCopperArea) {
+            } else if (type == ObjectKind::CopperArea) {
                 facts.areaEndsByLayer[layer].insert(object);
             }
         };
-        addEnd(c.first_object_type, c.first_layer_id, c.first_object_id, c.first_terminal, a);
-        addEnd(c.second_object_type, c.second_layer_id, c.second_object_id, c.second_terminal, b);
-        if (c.first_object_type == kObjectTrace)
-            facts.terminalContacts[traceTerminalKey(c.first_layer_id, c.first_object_id, c.first_terminal)].insert(b);
-        if (c.second_object_type == kObjectTrace)
-            facts.terminalContacts[traceTerminalKey(c.second_layer_id, c.second_object_id, c.second_terminal)].insert(
-                a);
-        const bool firstArea = c.first_object_type == kObjectCopperArea;
-        const bool secondArea = c.second_object_type == kObjectCopperArea;
+        addEnd(c.first.kind, c.first.layerId, c.first.objectId, c.first_terminal, a);
+        addEnd(c.second.kind, c.second.layerId, c.second.objectId, c.second_terminal, b);
+        if (c.first.kind == ObjectKind::Trace)
+            facts.terminalContacts[traceTerminalKey(c.first.layerId, c.first.objectId, c.first_terminal)].insert(b);
+        if (c.second.kind == ObjectKind::Trace)
+            facts.terminalContacts[traceTerminalKey(c.second.layerId, c.second.objectId, c.second_terminal)].insert(a);
+        const bool firstArea = c.first.kind == ObjectKind::CopperArea;
+        const bool secondArea = c.second.kind == ObjectKind::CopperArea;
         if (firstArea != secondArea) {
             facts.areaContacts[firstArea ? a : b].insert(firstArea ? b : a);
         } else if (!firstArea) {
@@ -143,7 +142,7 @@ void findCrossings(const ProjectImage &layer, const QList<AuditTrace> &traces, d
         }
         for (auto it = crossings.cbegin(); it != crossings.cend(); ++it) {
             ++report.possibleCrossings;
-            report.addFinding(layer.id(), it.value(), 1, kObjectTrace, A.trace->id,
+            report.addFinding(layer.id(), it.value(), 1, ObjectKind::Trace, A.trace->id,
                               QStringLiteral("Possible unjoined TRACE crossing"));
         }
         first += segments;
@@ -157,7 +156,8 @@ QPointF centreOfOutline(const CopperArea &area) {
 } // namespace
 
 QString traceTerminalKey(const QString &layerId, const QString &traceId, const QString &terminal) {
-    return kObjectTrace + kKeySeparator + layerId + kKeySeparator + traceId + kKeySeparator + terminal;
+    return connectionObjectTypeText(ObjectKind::Trace) + kKeySeparator + layerId + kKeySeparator + traceId +
+           kKeySeparator + terminal;
 }
 
 QPointF traceTerminalPoint(const CADTrace &trace, const QString &terminal) {
@@ -231,17 +231,17 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
                 continue;
             ++report.finishedTraces;
             report.traceEnds += 2;
-            const QString key = objectKey(kObjectTrace, layerId, trace.id);
+            const QString key = objectKey(ObjectKind::Trace, layerId, trace.id);
             traces.append(AuditTrace{&trace, key, facts.traceNetworks.value(key), tracePolygon(trace)});
             const QPolygonF &points = traces.last().points;
             if (!facts.connectedTraceTerminals.contains(traceTerminalKey(layerId, trace.id, kTerminalStart))) {
                 ++report.unconnectedTraceEnds;
-                report.addFinding(layerId, points.first(), 0, kObjectTrace, trace.id,
+                report.addFinding(layerId, points.first(), 0, ObjectKind::Trace, trace.id,
                                   QStringLiteral("Dangling TRACE start"));
             }
             if (!facts.connectedTraceTerminals.contains(traceTerminalKey(layerId, trace.id, kTerminalEnd))) {
                 ++report.unconnectedTraceEnds;
-                report.addFinding(layerId, points.last(), 0, kObjectTrace, trace.id,
+                report.addFinding(layerId, points.last(), 0, ObjectKind::Trace, trace.id,
                                   QStringLiteral("Dangling TRACE end"));
             }
             for (const QString &terminal : {kTerminalStart, kTerminalEnd}) {
@@ -249,17 +249,17 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
                     facts.terminalContacts.value(traceTerminalKey(layerId, trace.id, terminal)).size();
                 if (objects >= 2) {
                     ++report.ambiguousContacts;
-                    report.addFinding(layerId, traceTerminalPoint(trace, terminal), 1, kObjectTrace, trace.id,
+                    report.addFinding(layerId, traceTerminalPoint(trace, terminal), 1, ObjectKind::Trace, trace.id,
                                       QStringLiteral("Ambiguous contact: %1 copper objects").arg(objects));
                 }
             }
         }
 
         for (const CADPad &pad : layer.pads()) {
-            if (pad.id.isEmpty() || facts.connectedObjects.contains(objectKey(kObjectPad, layerId, pad.id)))
+            if (pad.id.isEmpty() || facts.connectedObjects.contains(objectKey(ObjectKind::Pad, layerId, pad.id)))
                 continue;
             ++report.unconnectedPads;
-            report.addFinding(layerId, padBoundingRect(layer, pad).center(), 0, kObjectPad, pad.id,
+            report.addFinding(layerId, padBoundingRect(layer, pad).center(), 0, ObjectKind::Pad, pad.id,
                               QStringLiteral("Unconnected PAD"));
         }
 
@@ -267,14 +267,14 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
             if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
                 continue;
             const bool connected =
-                facts.connectedObjects.contains(objectKey(kObjectVia, layerId, via.id)) ||
+                facts.connectedObjects.contains(objectKey(ObjectKind::Via, layerId, via.id)) ||
                 (!via.inter_layer_link_id.isEmpty() &&
-                 facts.connectedObjects.contains(objectKey(kObjectVia, QString(), via.inter_layer_link_id)));
+                 facts.connectedObjects.contains(objectKey(ObjectKind::Via, QString(), via.inter_layer_link_id)));
             if (connected)
                 continue;
             ++report.unconnectedVias;
             report.addFinding(layerId, via.precise_image_center ? *via.precise_image_center : QPointF(via.center), 0,
-                              kObjectVia, via.id, QStringLiteral("Unconnected VIA"));
+                              ObjectKind::Via, via.id, QStringLiteral("Unconnected VIA"));
         }
 
         // Copper areas. An area split into islands is named by its island keys: it is connected when any
@@ -293,13 +293,13 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
             std::sort(ends.begin(), ends.end());
             if (ends.isEmpty()) {
                 ++report.unconnectedCopperAreas;
-                report.addFinding(layerId, centre, 0, kObjectCopperArea, area.id,
+                report.addFinding(layerId, centre, 0, ObjectKind::CopperArea, area.id,
                                   QStringLiteral("Copper area has no electrical contact"));
             }
             std::optional<KeyedPathList> islands;
             for (const QString &end : std::as_const(ends)) {
                 QSet<QString> joined;
-                for (const QString &other : facts.areaContacts.value(objectKey(kObjectCopperArea, layerId, end)))
+                for (const QString &other : facts.areaContacts.value(objectKey(ObjectKind::CopperArea, layerId, end)))
                     joined.insert(branchOf(other));
                 if (joined.size() < 2)
                     continue;
@@ -314,7 +314,7 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
                     }
                 }
                 ++report.possibleShorts;
-                report.addFinding(layerId, where, 2, kObjectCopperArea, area.id,
+                report.addFinding(layerId, where, 2, ObjectKind::CopperArea, area.id,
                                   QStringLiteral("Copper area joins %1 independent branches").arg(joined.size()));
             }
         }
@@ -329,13 +329,13 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
             continue;
         for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
             const QString padId = makeComponentPadId(instance.id, pad.id);
-            if (facts.connectedObjects.contains(objectKey(kObjectComponentPad, instance.layer_id, padId)))
+            if (facts.connectedObjects.contains(objectKey(ObjectKind::ComponentPad, instance.layer_id, padId)))
                 continue;
             ++report.unconnectedFootprintPads;
             if (!layer || !(layer->millimetersPerPixel() > 0.0))
                 continue;
             report.addFinding(layer->id(), layer->mapMillimetersToPixel(mapFootprintPadCenterToBoard(instance, pad)), 0,
-                              kObjectComponentPad, padId, QStringLiteral("Unconnected footprint PAD"));
+                              ObjectKind::ComponentPad, padId, QStringLiteral("Unconnected footprint PAD"));
         }
     }
 
@@ -354,7 +354,7 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
                     ++report.possibleShorts;
                 else
                     ++report.ambiguousContacts;
-                report.addFinding(layer.id(), centreOfOutline(area), conflict ? 2 : 1, kObjectCopperArea, area.id,
+                report.addFinding(layer.id(), centreOfOutline(area), conflict ? 2 : 1, ObjectKind::CopperArea, area.id,
                                   text);
             }
         }

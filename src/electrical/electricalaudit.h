@@ -25,7 +25,7 @@ struct ElectricalConnectivityAuditReport {
     QList<ElectricalAuditFinding> findings;
 
     // Appends one finding; the caller counts it.
-    void addFinding(const QString &layerId, const QPointF &position, qint32 level, const QString &objectType,
+    void addFinding(const QString &layerId, const QPointF &position, qint32 level, ObjectKind objectType,
                     const QString &objectId, const QString &message);
 
     bool operator==(const ElectricalConnectivityAuditReport &) const = default;

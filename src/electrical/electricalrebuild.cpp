@@ -61,7 +61,7 @@ bool refusedAsCrowded(CADProject &project, RebuildStats &stats) {
         return false;
     PerfTrace trace("electrical.rebuild.crowded", 0.0);
     const QList<ElectricalConnection> before = project.electricalConnections();
-    const QStringList kinds = connectionKinds();
+    const QList<ConnectionKind> kinds = connectionKinds();
     QList<ElectricalConnection> kept;
     for (const ElectricalConnection &connection : before) {
         if (!kinds.contains(connection.kind))
@@ -451,14 +451,7 @@ void replaceInOrder(DetectorFindings &findings, RebuildPass &pass, RebuildStats 
 // True when the stored list holds exactly the records the detectors found (network ids aside), in id order: then
 // every detector in turn would leave it as it is, and only its network names remain to be checked.
 bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalConnection> &stored) {
-    static const QHash<QString, int> detectorOf = [] {
-        QHash<QString, int> map;
-        for (int d = 0; d < kDetectorCount; ++d) {
-            for (const QString &kind : detectorKinds(Detector(d)))
-                map.insert(kind, d);
-        }
-        return map;
-    }();
+
     qsizetype found = 0;
     for (const ConnectionCollector &collector : findings.found)
         found += collector.size();
@@ -482,7 +475,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
             const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
             for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
                 const ElectricalConnection &record = stored.at(i);
-                const int d = detectorOf.value(record.kind, -1);
+                const int d = detectorOfKind(record.kind);
                 if (d < 0 || (i > 0 && !(stored.at(i - 1).id < record.id))) {
                     same = false;
                     return;
@@ -662,11 +655,11 @@ RebuildStats rebuildTraceLayer(CADProject &project, const QString &layerId) {
     runDetectors(copy, pass, stats, false, nullptr);
     copy.setElectricalConnections(pass.connections.finish());
 
-    const QStringList kinds = connectionKinds();
+    const QList<ConnectionKind> kinds = connectionKinds();
     QList<ElectricalConnection> merged;
     QSet<QString> retainedIds;
     for (const ElectricalConnection &c : before) {
-        const bool onLayer = c.first_layer_id == layerId || c.second_layer_id == layerId;
+        const bool onLayer = c.first.layerId == layerId || c.second.layerId == layerId;
         if (!onLayer || !kinds.contains(c.kind)) {
             merged.append(c);
             retainedIds.insert(c.id);

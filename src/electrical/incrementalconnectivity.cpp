@@ -71,7 +71,10 @@ qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id)
 void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype> &gone,
                   QList<ElectricalConnection> &added) {
     using Record = ElectricalConnection;
-    static_assert(QTypeInfo<QString>::isRelocatable && sizeof(Record) == 11 * sizeof(QString));
+    // Moved by memmove: every member is a relocatable Qt value or an enum (a new member must be one too).
+    static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QStringList>::isRelocatable &&
+                  sizeof(Record) ==
+                      4 * sizeof(QString) + 2 * sizeof(ObjectRef) + sizeof(QStringList) + alignof(Record));
     const auto relocate = [](Record *to, Record *from, qsizetype count) {
         if (count > 0)
             std::memmove(static_cast<void *>(to), static_cast<const void *>(from), size_t(count) * sizeof(Record));
@@ -305,19 +308,23 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
     return state;
 }
 
-int IncrementalConnectivity::findNode(const QString &type, const QString &layerId, const QString &objectId) const {
+int IncrementalConnectivity::findNode(ObjectKind type, const QString &layerId, const QString &objectId) const {
     return m_nodeOfKey.value(objectKey(type, layerId, objectId), -1);
 }
 
-int IncrementalConnectivity::nodeOf(const QString &type, const QString &layerId, const QString &objectId) {
-    const QString key = objectKey(type, layerId, objectId);
+int IncrementalConnectivity::nodeOf(ObjectKind type, const QString &layerId, const QString &objectId) {
+    return nodeOfKey(objectKey(type, layerId, objectId), type, layerId, objectId);
+}
+
+int IncrementalConnectivity::nodeOfKey(const QString &key, ObjectKind type, const QString &layerId,
+                                       const QString &objectId) {
     const auto it = m_nodeOfKey.constFind(key);
     if (it != m_nodeOfKey.constEnd())
         return it.value();
     const int index = int(m_nodes.size());
     m_nodes.push_back(Node{key, layerId, {}, -1});
     m_nodeOfKey.insert(key, index);
-    if (type == kObjectCopperArea) {
+    if (type == ObjectKind::CopperArea) {
         const QString area = areaIdOfIslandKey(objectId);
         m_islandNodes[layerId + kKeySeparator + (area.isEmpty() ? objectId : area)].append(index);
     }
@@ -362,8 +369,8 @@ void IncrementalConnectivity::countEdge(const Edge &edge, int sign) {
 
 int IncrementalConnectivity::addEdge(const ElectricalConnection &record) {
     Edge edge;
-    edge.a = nodeOf(record.first_object_type, record.first_layer_id, record.first_object_id);
-    edge.b = nodeOf(record.second_object_type, record.second_layer_id, record.second_object_id);
+    edge.a = nodeOfKey(firstObjectKey(record), record.first.kind, record.first.layerId, record.first.objectId);
+    edge.b = nodeOfKey(secondObjectKey(record), record.second.kind, record.second.layerId, record.second.objectId);
     edge.detector = detectorOfKind(record.kind);
     edge.id = record.id;
     edge.kind = record.kind;
@@ -1155,7 +1162,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 for (qsizetype k = 0; k < entry.islands.size(); ++k) {
                     if (!islandBoxes.contains(entry.islands.at(k).key))
                         islandBoxes.insert(entry.islands.at(k).key, entry.boxes.at(k));
-                    keys.append(objectKey(kObjectCopperArea, layerId, entry.islands.at(k).key));
+                    keys.append(objectKey(ObjectKind::CopperArea, layerId, entry.islands.at(k).key));
                 }
             }
         }
@@ -1176,29 +1183,29 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                     continue;
                 for (qsizetype i = 0; i < layer.traces().size(); ++i) {
                     if (meets(edit.near.traces.at(i), dirty))
-                        keys.insert(objectKey(kObjectTrace, layerId, layer.traces().at(i).id));
+                        keys.insert(objectKey(ObjectKind::Trace, layerId, layer.traces().at(i).id));
                 }
                 for (qsizetype i = 0; i < layer.pads().size(); ++i) {
                     if (meets(edit.near.pads.at(i), dirty))
-                        keys.insert(objectKey(kObjectPad, layerId, layer.pads().at(i).id));
+                        keys.insert(objectKey(ObjectKind::Pad, layerId, layer.pads().at(i).id));
                 }
                 for (qsizetype i = 0; i < layer.vias().size(); ++i) {
                     if (!meets(edit.near.vias.at(i), dirty))
                         continue;
                     const ViaEnd end = viaEndOf(layer, layer.vias().at(i), commonKeys);
-                    keys.insert(objectKey(kObjectVia, end.layerId, end.objectId));
+                    keys.insert(objectKey(ObjectKind::Via, end.layerId, end.objectId));
                 }
                 for (const FootprintPadBox &pad : m_layers.at(edit.index).footprintPadBoxes) {
                     if (!meets(pad.box, dirty))
                         continue;
                     const ComponentLibrary::ComponentInstance &instance = m_instances.at(pad.instance);
                     keys.insert(objectKey(
-                        kObjectComponentPad, layerId,
+                        ObjectKind::ComponentPad, layerId,
                         makeComponentPadId(instance.id, instance.definition_snapshot.footprint.pads.at(pad.pad).id)));
                 }
                 for (auto island = islandBoxes.cbegin(); island != islandBoxes.cend(); ++island) {
                     if (meets(grown(island.value(), tol), dirty))
-                        keys.insert(objectKey(kObjectCopperArea, layerId, island.key()));
+                        keys.insert(objectKey(ObjectKind::CopperArea, layerId, island.key()));
                 }
             }
         }
@@ -1211,18 +1218,18 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 return false;
             return refill->wholeIslands.contains(islandKey) || nearRefill.value(refill.key()).contains(otherKey);
         };
-        const auto dirtyEnd = [&](const QString &type, const QString &endLayer, const QString &objectId) {
+        const auto dirtyEnd = [&](ObjectKind type, const QString &endLayer, const QString &objectId) {
             if (endLayer.isEmpty())
-                return type == kObjectVia && linkIds.contains(objectId);
+                return type == ObjectKind::Via && linkIds.contains(objectId);
             if (endLayer != layerId)
                 return false;
-            if (type == kObjectTrace)
+            if (type == ObjectKind::Trace)
                 return traceIds.contains(objectId);
-            if (type == kObjectPad)
+            if (type == ObjectKind::Pad)
                 return padIds.contains(objectId);
-            if (type == kObjectVia)
+            if (type == ObjectKind::Via)
                 return viaIds.contains(objectId);
-            if (type == kObjectCopperArea) {
+            if (type == ObjectKind::CopperArea) {
                 const QString area = areaIdOfIslandKey(objectId);
                 return areaIds.contains(area.isEmpty() ? objectId : area);
             }
@@ -1232,13 +1239,13 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // The old contacts of the touched objects on this layer.
         QList<int> nodes;
         for (const QString &id : std::as_const(traceIds))
-            nodes.append(findNode(kObjectTrace, layerId, id));
+            nodes.append(findNode(ObjectKind::Trace, layerId, id));
         for (const QString &id : std::as_const(padIds))
-            nodes.append(findNode(kObjectPad, layerId, id));
+            nodes.append(findNode(ObjectKind::Pad, layerId, id));
         for (const QString &id : std::as_const(viaIds))
-            nodes.append(findNode(kObjectVia, layerId, id));
+            nodes.append(findNode(ObjectKind::Via, layerId, id));
         for (const QString &id : std::as_const(linkIds))
-            nodes.append(findNode(kObjectVia, QString(), id));
+            nodes.append(findNode(ObjectKind::Via, QString(), id));
         for (const QString &id : std::as_const(areaIds))
             nodes.append(m_islandNodes.value(layerId + kKeySeparator + id));
         for (const int n : std::as_const(nodes)) {
@@ -1352,16 +1359,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             for (const ElectricalConnection &record : std::as_const(records.records)) {
                 if (!isCompleteConnection(record) || found.contains(record.id))
                     continue;
-                const QString firstKey =
-                    objectKey(record.first_object_type, record.first_layer_id, record.first_object_id);
-                const QString secondKey =
-                    objectKey(record.second_object_type, record.second_layer_id, record.second_object_id);
-                if (dirtyEnd(record.first_object_type, record.first_layer_id, record.first_object_id) ||
-                    dirtyEnd(record.second_object_type, record.second_layer_id, record.second_object_id) ||
-                    (record.first_object_type == kObjectCopperArea && record.first_layer_id == layerId &&
-                     refillsPair(record.first_object_id, secondKey)) ||
-                    (record.second_object_type == kObjectCopperArea && record.second_layer_id == layerId &&
-                     refillsPair(record.second_object_id, firstKey)))
+                const QString firstKey = objectKey(record.first);
+                const QString secondKey = objectKey(record.second);
+                if (dirtyEnd(record.first.kind, record.first.layerId, record.first.objectId) ||
+                    dirtyEnd(record.second.kind, record.second.layerId, record.second.objectId) ||
+                    (record.first.kind == ObjectKind::CopperArea && record.first.layerId == layerId &&
+                     refillsPair(record.first.objectId, secondKey)) ||
+                    (record.second.kind == ObjectKind::CopperArea && record.second.layerId == layerId &&
+                     refillsPair(record.second.objectId, firstKey)))
                     found.insert(record.id, record);
             }
         }
@@ -1404,8 +1409,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         QHash<int, QList<QPair<int, int>>> addedAt; // node -> (other node, detector) of the added edges
         QList<QPair<int, int>> addedEnds;
         for (const ElectricalConnection &record : std::as_const(added)) {
-            const int a = nodeOf(record.first_object_type, record.first_layer_id, record.first_object_id);
-            const int b = nodeOf(record.second_object_type, record.second_layer_id, record.second_object_id);
+            const int a = nodeOf(record.first.kind, record.first.layerId, record.first.objectId);
+            const int b = nodeOf(record.second.kind, record.second.layerId, record.second.objectId);
             const int d = detectorOfKind(record.kind);
             addedAt[a].append({b, d});
             addedAt[b].append({a, d});

@@ -141,7 +141,7 @@ private:
         int b = -1;
         int detector = -1; // -1: a kind no detector owns
         QString id;
-        QString kind;
+        ConnectionKind kind = ConnectionKind::Foreign;
         QString firstTerminal;
         bool segmentPair = false;
         bool alive = false;
@@ -152,8 +152,10 @@ private:
     // objects' boxes from `near` when given, the own copies of its areas from `ownAreas` (else made anew).
     LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr,
                             NearBoxes *near = nullptr, const QList<CopperArea> *ownAreas = nullptr) const;
-    int nodeOf(const QString &type, const QString &layerId, const QString &objectId);
-    int findNode(const QString &type, const QString &layerId, const QString &objectId) const;
+    int nodeOf(ObjectKind type, const QString &layerId, const QString &objectId);
+    // The node of a record's end by its key (a Foreign record's by the type text it was read with).
+    int nodeOfKey(const QString &key, ObjectKind type, const QString &layerId, const QString &objectId);
+    int findNode(ObjectKind type, const QString &layerId, const QString &objectId) const;
     int addEdge(const ElectricalConnection &record);
     void removeEdge(int edge);
     void countEdge(const Edge &edge, int sign);

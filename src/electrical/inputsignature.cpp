@@ -66,8 +66,8 @@ void writeLinks(QDataStream &s, const QList<ViaLinking::Link> &links) {
 void writeConnections(QDataStream &s, const QList<ElectricalConnection> &connections) {
     s << qint64(connections.size());
     for (const ElectricalConnection &c : connections)
-        s << c.id << c.kind << c.first_object_type << c.first_layer_id << c.first_object_id << c.first_terminal
-          << c.second_object_type << c.second_layer_id << c.second_object_id << c.second_terminal << c.network_id;
+        s << c.id << c.kind << c.first.kind << c.first.layerId << c.first.objectId << c.first_terminal << c.second.kind
+          << c.second.layerId << c.second.objectId << c.second_terminal << c.network_id;
 }
 
 } // namespace

@@ -52,20 +52,19 @@ NetNameLookups netNameLookups(const CADProject &project) {
     return lookups;
 }
 
-QString netNameOfEnd(const NetNameLookups &lookups, const QString &type, const QString &layerId,
-                     const QString &objectId) {
-    if (type == kObjectCopperArea) {
+QString netNameOfEnd(const NetNameLookups &lookups, ObjectKind type, const QString &layerId, const QString &objectId) {
+    if (type == ObjectKind::CopperArea) {
         const QString name = lookups.areas.value(layerObject(layerId, objectId));
         if (!name.isEmpty())
             return name;
         const QString area = areaIdOfIslandKey(objectId);
         return area.isEmpty() ? QString() : lookups.areas.value(layerObject(layerId, area));
     }
-    if (type == kObjectVia) {
+    if (type == ObjectKind::Via) {
         return layerId.isEmpty() ? lookups.links.value(objectId)
                                  : lookups.memberVias.value(layerObject(layerId, objectId));
     }
-    if (type == kObjectComponentPad)
+    if (type == ObjectKind::ComponentPad)
         return lookups.pins.value(layerObject(layerId, objectId));
     return QString();
 }
@@ -86,8 +85,8 @@ QStringList netNamesOfNetwork(const CADProject &project, const QString &networkI
     for (const ElectricalConnection &c : project.electricalConnections()) {
         if (!sameId(c.network_id, networkId))
             continue;
-        names.append(netNameOfEnd(lookups, c.first_object_type, c.first_layer_id, c.first_object_id));
-        names.append(netNameOfEnd(lookups, c.second_object_type, c.second_layer_id, c.second_object_id));
+        names.append(netNameOfEnd(lookups, c.first.kind, c.first.layerId, c.first.objectId));
+        names.append(netNameOfEnd(lookups, c.second.kind, c.second.layerId, c.second.objectId));
     }
     names.removeAll(QString());
     std::sort(names.begin(), names.end());
@@ -100,7 +99,7 @@ QString networkNetLabel(const CADProject &project, const QString &networkId) {
 }
 
 QString padNetLabel(const CADProject &project, const QString &layerId, const QString &componentPadId) {
-    const QStringList networks = networksOfObject(project, kObjectComponentPad, layerId, componentPadId);
+    const QStringList networks = networksOfObject(project, ObjectKind::ComponentPad, layerId, componentPadId);
     if (networks.size() == 1)
         return networkNetLabel(project, networks.first());
     if (networks.size() > 1)

@@ -20,8 +20,7 @@ struct NetNameLookups {
 };
 NetNameLookups netNameLookups(const CADProject &project);
 // The name of one end (type, layer id, object id); empty for none.
-QString netNameOfEnd(const NetNameLookups &lookups, const QString &type, const QString &layerId,
-                     const QString &objectId);
+QString netNameOfEnd(const NetNameLookups &lookups, ObjectKind type, const QString &layerId, const QString &objectId);
 // The label of a network with these sorted distinct names.
 QString netLabelOfNames(const QStringList &names);
 

@@ -15,9 +15,9 @@ namespace {
 
 // The ends as the queries read them: type, layer and object of each.
 bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
-    return sameText(a.first_object_id, b.first_object_id) && sameText(a.second_object_id, b.second_object_id) &&
-           sameText(a.first_layer_id, b.first_layer_id) && sameText(a.second_layer_id, b.second_layer_id) &&
-           sameText(a.first_object_type, b.first_object_type) && sameText(a.second_object_type, b.second_object_type);
+    return sameText(a.first.objectId, b.first.objectId) && sameText(a.second.objectId, b.second.objectId) &&
+           sameText(a.first.layerId, b.first.layerId) && sameText(a.second.layerId, b.second.layerId) &&
+           a.first.kind == b.first.kind && a.second.kind == b.second.kind;
 }
 
 template <typename Key> void step(QHash<Key, int> &counts, const Key &key, int delta) {
@@ -35,7 +35,7 @@ template <typename Key> void step(QHash<Key, int> &counts, const Key &key, int d
 } // namespace
 
 bool NetworkQueryIndex::EndKey::operator==(const EndKey &other) const {
-    return sameText(objectId, other.objectId) && sameText(layerId, other.layerId) && sameText(type, other.type);
+    return sameText(objectId, other.objectId) && sameText(layerId, other.layerId) && type == other.type;
 }
 
 size_t qHash(const NetworkQueryIndex::EndKey &key, size_t seed) {
@@ -128,8 +128,8 @@ void NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delt
             m_networkById.insert(record.network_id, network);
         }
     }
-    const EndKey first{record.first_object_type, record.first_layer_id, record.first_object_id};
-    const EndKey second{record.second_object_type, record.second_layer_id, record.second_object_id};
+    const EndKey first{record.first.kind, record.first.layerId, record.first.objectId};
+    const EndKey second{record.second.kind, record.second.layerId, record.second.objectId};
     countObject(first, network, delta);
     // A record that names the object on both ends is one of its connections.
     if (!(second == first))
@@ -236,7 +236,7 @@ void NetworkQueryIndex::follow(const CADProject &project) {
         countAll();
 }
 
-const NetworkQueryIndex::ObjectEntry *NetworkQueryIndex::objectEntry(const CADProject &project, const QString &type,
+const NetworkQueryIndex::ObjectEntry *NetworkQueryIndex::objectEntry(const CADProject &project, ObjectKind type,
                                                                      const QString &layerId, const QString &objectId) {
     follow(project);
     const auto it = m_objects.find(EndKey{type, layerId, objectId});
@@ -255,9 +255,8 @@ const NetworkQueryIndex::Network *NetworkQueryIndex::network(const CADProject &p
     return it == m_networkById.cend() ? nullptr : &m_networkSlots[size_t(*it)];
 }
 
-NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADProject &project,
-                                                                      const QString &objectType, const QString &layerId,
-                                                                      const QString &objectId) {
+NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADProject &project, ObjectKind objectType,
+                                                                      const QString &layerId, const QString &objectId) {
     const ObjectEntry *entry = objectEntry(project, objectType, layerId, objectId);
     if (!entry)
         return {};
@@ -273,10 +272,10 @@ NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADP
 }
 
 NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADProject &project, const ObjectRef &end) {
-    return connectionsOf(project, connectionObjectTypeText(end.kind), end.layerId, end.objectId);
+    return connectionsOf(project, end.kind, end.layerId, end.objectId);
 }
 
-QStringList NetworkQueryIndex::networksOfObject(const CADProject &project, const QString &objectType,
+QStringList NetworkQueryIndex::networksOfObject(const CADProject &project, ObjectKind objectType,
                                                 const QString &layerId, const QString &objectId) {
     if (objectId.isEmpty())
         return {};
@@ -299,19 +298,19 @@ NetworkObjects NetworkQueryIndex::objectsOfNetwork(const CADProject &project, co
         if (end.objectId.isEmpty())
             continue;
         const bool onLayer = sameText(end.layerId, layerId);
-        if (end.type == kObjectTrace) {
+        if (end.type == ObjectKind::Trace) {
             if (onLayer)
                 objects.traces.insert(end.objectId);
-        } else if (end.type == kObjectPad) {
+        } else if (end.type == ObjectKind::Pad) {
             if (onLayer)
                 objects.pads.insert(end.objectId);
-        } else if (end.type == kObjectComponentPad) {
+        } else if (end.type == ObjectKind::ComponentPad) {
             if (onLayer)
                 objects.componentPads.insert(end.objectId);
-        } else if (end.type == kObjectCopperArea) {
+        } else if (end.type == ObjectKind::CopperArea) {
             if (onLayer)
                 objects.copperAreas.insert(end.objectId);
-        } else if (end.type == kObjectVia) {
+        } else if (end.type == ObjectKind::Via) {
             // The VIA of the layer with this id (when the end is on the layer) and those of this link (when it
             // names one).
             if (!m_viasIndexed || m_viaLayerId != layerId || !layer.vias().isSharedWith(m_vias)) {

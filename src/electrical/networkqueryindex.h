@@ -42,11 +42,11 @@ public:
         int records = 0;
         QStringList networks;
     };
-    ObjectConnections connectionsOf(const CADProject &project, const QString &objectType, const QString &layerId,
+    ObjectConnections connectionsOf(const CADProject &project, ObjectKind objectType, const QString &layerId,
                                     const QString &objectId);
     // The same for an object named as the connection records name it (connectionEndAt).
     ObjectConnections connectionsOf(const CADProject &project, const ObjectRef &end);
-    QStringList networksOfObject(const CADProject &project, const QString &objectType, const QString &layerId,
+    QStringList networksOfObject(const CADProject &project, ObjectKind objectType, const QString &layerId,
                                  const QString &objectId);
     bool hasNetwork(const CADProject &project, const QString &networkId);
     NetworkObjects objectsOfNetwork(const CADProject &project, const QString &networkId, const ProjectImage &layer);
@@ -57,7 +57,7 @@ public:
     void clear();
 
     struct EndKey {
-        QString type;
+        ObjectKind type = ObjectKind::Trace;
         QString layerId;
         QString objectId;
         bool operator==(const EndKey &other) const;
@@ -88,7 +88,7 @@ private:
     void countObject(const EndKey &key, int network, int delta);
     void applyMoves(const QString &from, const QString &to, const Moves &moves);
     int rootOf(int network);
-    const ObjectEntry *objectEntry(const CADProject &project, const QString &type, const QString &layerId,
+    const ObjectEntry *objectEntry(const CADProject &project, ObjectKind type, const QString &layerId,
                                    const QString &objectId);
     const Network *network(const CADProject &project, const QString &networkId);
     const NetNameLookups &netNames(const CADProject &project);

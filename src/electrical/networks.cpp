@@ -61,10 +61,10 @@ public:
     }
 
     NodeKey firstNode(const ElectricalConnection &c) {
-        return {prefixOf(c.first_object_type, c.first_layer_id), &c.first_object_id};
+        return {prefixOf(firstObjectTypeText(c), c.first.layerId), &c.first.objectId};
     }
     NodeKey secondNode(const ElectricalConnection &c) {
-        return {prefixOf(c.second_object_type, c.second_layer_id), &c.second_object_id};
+        return {prefixOf(secondObjectTypeText(c), c.second.layerId), &c.second.objectId};
     }
 
     int indexOf(const NodeKey &key) { return indexOf(key, hashOf(key)); }
@@ -224,24 +224,24 @@ struct LayerVias {
     }
 };
 
-void addEnd(NetworkObjects &objects, const ProjectImage &layer, LayerVias &vias, const QString &type,
+void addEnd(NetworkObjects &objects, const ProjectImage &layer, LayerVias &vias, ObjectKind type,
             const QString &layerId, const QString &objectId) {
     if (objectId.isEmpty())
         return;
     const bool onLayer = sameId(layerId, layer.id());
-    if (type == kObjectTrace) {
+    if (type == ObjectKind::Trace) {
         if (onLayer)
             objects.traces.insert(objectId);
-    } else if (type == kObjectPad) {
+    } else if (type == ObjectKind::Pad) {
         if (onLayer)
             objects.pads.insert(objectId);
-    } else if (type == kObjectComponentPad) {
+    } else if (type == ObjectKind::ComponentPad) {
         if (onLayer)
             objects.componentPads.insert(objectId);
-    } else if (type == kObjectCopperArea) {
+    } else if (type == ObjectKind::CopperArea) {
         if (onLayer)
             objects.copperAreas.insert(objectId);
-    } else if (type == kObjectVia) {
+    } else if (type == ObjectKind::Via) {
         // The VIAs of the layer with this id (when the end is on the layer) or with this link (when it names one).
         if (!vias.made)
             vias.make(layer);
@@ -256,9 +256,9 @@ void addEnd(NetworkObjects &objects, const ProjectImage &layer, LayerVias &vias,
     }
 }
 
-bool endIs(const QString &type, const QString &layerId, const QString &objectId, const QString &wantedType,
+bool endIs(ObjectKind type, const QString &layerId, const QString &objectId, ObjectKind wantedType,
            const QString &wantedLayerId, const QString &wantedObjectId) {
-    return sameId(objectId, wantedObjectId) && sameId(type, wantedType) && sameId(layerId, wantedLayerId);
+    return sameId(objectId, wantedObjectId) && type == wantedType && sameId(layerId, wantedLayerId);
 }
 
 } // namespace
@@ -451,7 +451,7 @@ bool hasNetwork(const CADProject &project, const QString &networkId) {
     return false;
 }
 
-QStringList networksOfObject(const CADProject &project, const QString &objectType, const QString &layerId,
+QStringList networksOfObject(const CADProject &project, ObjectKind objectType, const QString &layerId,
                              const QString &objectId) {
     QStringList networks;
     if (objectId.isEmpty())
@@ -459,8 +459,8 @@ QStringList networksOfObject(const CADProject &project, const QString &objectTyp
     for (const ElectricalConnection &c : project.electricalConnections()) {
         if (c.network_id.isEmpty())
             continue;
-        if (endIs(c.first_object_type, c.first_layer_id, c.first_object_id, objectType, layerId, objectId) ||
-            endIs(c.second_object_type, c.second_layer_id, c.second_object_id, objectType, layerId, objectId))
+        if (endIs(c.first.kind, c.first.layerId, c.first.objectId, objectType, layerId, objectId) ||
+            endIs(c.second.kind, c.second.layerId, c.second.objectId, objectType, layerId, objectId))
             networks.append(c.network_id);
     }
     std::sort(networks.begin(), networks.end());
@@ -476,8 +476,8 @@ NetworkObjects objectsOfNetwork(const CADProject &project, const QString &networ
     for (const ElectricalConnection &c : project.electricalConnections()) {
         if (!sameId(c.network_id, networkId))
             continue;
-        addEnd(objects, layer, vias, c.first_object_type, c.first_layer_id, c.first_object_id);
-        addEnd(objects, layer, vias, c.second_object_type, c.second_layer_id, c.second_object_id);
+        addEnd(objects, layer, vias, c.first.kind, c.first.layerId, c.first.objectId);
+        addEnd(objects, layer, vias, c.second.kind, c.second.layerId, c.second.objectId);
     }
     return objects;
 }

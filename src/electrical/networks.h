@@ -5,10 +5,10 @@
 
 #include <QList>
 
-#include <memory>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Networks: sets of copper objects that touch directly or through other objects, named by the objects alone.
 namespace Electrical {
@@ -77,7 +77,7 @@ inline bool sameId(const QString &a, const QString &b) {
 bool hasNetwork(const CADProject &project, const QString &networkId);
 
 // Sorted network ids of the records that name this object on either end.
-QStringList networksOfObject(const CADProject &project, const QString &objectType, const QString &layerId,
+QStringList networksOfObject(const CADProject &project, ObjectKind objectType, const QString &layerId,
                              const QString &objectId);
 
 // The members of a network that lie on the layer. A VIA end that names a link marks every VIA of that link.

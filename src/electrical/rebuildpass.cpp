@@ -66,12 +66,13 @@ void RebuildConnections::mergePending() {
     listChanged();
 }
 
-ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, const QList<ElectricalConnection> &found) {
+ConnectionReplacement RebuildConnections::replace(const QList<ConnectionKind> &kinds,
+                                                  const QList<ElectricalConnection> &found) {
     ConnectionReplacement result;
     // A detector whose kinds the list does not hold yet only adds its records: they wait, in id order, to be merged
     // into the list when it is read, and the network count goes on from the last one.
-    const auto holds = [&kinds](const QSet<QString> &present) {
-        return std::any_of(kinds.cbegin(), kinds.cend(), [&present](const QString &k) { return present.contains(k); });
+    const auto holds = [&kinds](const QSet<ConnectionKind> &present) {
+        return std::any_of(kinds.cbegin(), kinds.cend(), [&present](ConnectionKind k) { return present.contains(k); });
     };
     if (m_sorted && !found.isEmpty() && !holds(m_listKinds) && !holds(m_pendingKinds) &&
         std::is_sorted(found.cbegin(), found.cend(), idLess)) {
@@ -84,7 +85,7 @@ ConnectionReplacement RebuildConnections::replace(const QStringList &kinds, cons
         }
         m_counter.add(found);
         m_pending.append(found);
-        for (const QString &kind : kinds)
+        for (ConnectionKind kind : kinds)
             m_pendingKinds.insert(kind);
         m_networks = m_counter.count();
         m_namesCurrent = false;
@@ -156,7 +157,8 @@ QList<ElectricalConnection> RebuildConnections::finish() {
     return m_list;
 }
 
-ConnectionReplacement replaceFoundConnections(CADProject &project, RebuildPass *pass, const QStringList &kinds,
+ConnectionReplacement replaceFoundConnections(CADProject &project, RebuildPass *pass,
+                                              const QList<ConnectionKind> &kinds,
                                               const QList<ElectricalConnection> &found) {
     if (pass)
         return pass->connections.replace(kinds, found);

@@ -22,7 +22,7 @@ class RebuildConnections {
 public:
     explicit RebuildConnections(const QList<ElectricalConnection> &stored);
 
-    ConnectionReplacement replace(const QStringList &kinds, const QList<ElectricalConnection> &found);
+    ConnectionReplacement replace(const QList<ConnectionKind> &kinds, const QList<ElectricalConnection> &found);
     // The final list with every network id assigned, sorted by id.
     QList<ElectricalConnection> finish();
 
@@ -32,9 +32,9 @@ private:
     void listChanged();
 
     QList<ElectricalConnection> m_list;
-    QSet<QString> m_listKinds;                        // the kinds m_list holds
-    QList<QList<ElectricalConnection>> m_pending;     // each in id order, none of a kind m_list or another holds
-    QSet<QString> m_pendingKinds;
+    QSet<ConnectionKind> m_listKinds;             // the kinds m_list holds
+    QList<QList<ElectricalConnection>> m_pending; // each in id order, none of a kind m_list or another holds
+    QSet<ConnectionKind> m_pendingKinds;
     bool m_first = true;
     bool m_sorted = false;       // m_list is in id order
     bool m_namesCurrent = false; // m_list's network ids are those assignNetworks gives it
@@ -53,13 +53,14 @@ struct RebuildPass {
 
 // A detector's last step: its records replace those of its kinds, in the pass when one is given, else in the
 // project's list.
-ConnectionReplacement replaceFoundConnections(CADProject &project, RebuildPass *pass, const QStringList &kinds,
+ConnectionReplacement replaceFoundConnections(CADProject &project, RebuildPass *pass,
+                                              const QList<ConnectionKind> &kinds,
                                               const QList<ElectricalConnection> &found);
 
 // The end of a detector that counts its records: they are sorted by id and replace those of its kinds; `stats`
 // gets their count, the network count and the changed flag.
 template <typename Stats>
-void storeDetectedConnections(CADProject &project, RebuildPass *pass, const QStringList &kinds,
+void storeDetectedConnections(CADProject &project, RebuildPass *pass, const QList<ConnectionKind> &kinds,
                               ConnectionCollector &found, Stats &stats) {
     found.sortById();
     stats.connections = qint32(found.size());

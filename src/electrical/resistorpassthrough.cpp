@@ -24,9 +24,9 @@ std::optional<std::pair<QString, QString>> resistorNetworks(const CADProject &pr
     const QList<ComponentLibrary::FootprintPad> &pads = component.definition_snapshot.footprint.pads;
     if (pads.size() != 2 || pads.at(0).pin_number == pads.at(1).pin_number)
         return std::nullopt;
-    const QStringList a = networksOfObject(project, kObjectComponentPad, component.layer_id,
+    const QStringList a = networksOfObject(project, ObjectKind::ComponentPad, component.layer_id,
                                            makeComponentPadId(component.id, pads.at(0).id));
-    const QStringList b = networksOfObject(project, kObjectComponentPad, component.layer_id,
+    const QStringList b = networksOfObject(project, ObjectKind::ComponentPad, component.layer_id,
                                            makeComponentPadId(component.id, pads.at(1).id));
     if (a.size() != 1 || b.size() != 1 || a.first() == b.first())
         return std::nullopt;

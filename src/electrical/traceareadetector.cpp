@@ -11,9 +11,9 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -35,15 +35,16 @@ bool shareArea(const QRectF &a, const QRectF &b) {
 ElectricalConnection makeTraceAreaConnection(const QString &layerId, const QString &traceId, const QString &terminal,
                                              const QString &islandKey) {
     ElectricalConnection c;
-    c.id = connectionIdFor({kKindTraceCopperArea, layerId, traceId, terminal, islandKey});
-    c.kind = kKindTraceCopperArea;
-    c.first_object_type = kObjectTrace;
-    c.first_layer_id = layerId;
-    c.first_object_id = traceId;
+    c.id =
+        connectionIdFor({connectionKindText(ConnectionKind::TraceCopperArea), layerId, traceId, terminal, islandKey});
+    c.kind = ConnectionKind::TraceCopperArea;
+    c.first.kind = ObjectKind::Trace;
+    c.first.layerId = layerId;
+    c.first.objectId = traceId;
     c.first_terminal = terminal;
-    c.second_object_type = kObjectCopperArea;
-    c.second_layer_id = layerId;
-    c.second_object_id = islandKey;
+    c.second.kind = ObjectKind::CopperArea;
+    c.second.layerId = layerId;
+    c.second.objectId = islandKey;
     c.second_terminal = kTerminalBody;
     return c;
 }
@@ -139,7 +140,8 @@ qint32 usableTraceCount(const QList<CADTrace> &traces) {
 }
 
 qint32 nonVoidAreaCount(const QList<CopperArea> &areas) {
-    return qint32(std::count_if(areas.cbegin(), areas.cend(), [](const CopperArea &area) { return !area.copper_void; }));
+    return qint32(
+        std::count_if(areas.cbegin(), areas.cend(), [](const CopperArea &area) { return !area.copper_void; }));
 }
 
 TraceAreaStats detectTraceCopperArea(CADProject &project, double tolerance, RebuildPass *pass) {
@@ -159,7 +161,7 @@ TraceAreaStats detectTraceCopperArea(CADProject &project, double tolerance, Rebu
         scan->run(0, scan->probeCount(), records);
         collectFound(records, found, &stats.ambiguousTerminals);
     }
-    storeDetectedConnections(project, pass, {kKindTraceCopperArea}, found, stats);
+    storeDetectedConnections(project, pass, {ConnectionKind::TraceCopperArea}, found, stats);
     return stats;
 }
 

@@ -22,15 +22,15 @@ namespace Electrical {
 ElectricalConnection makeTracePadConnection(const QString &layerId, const QString &traceId, const QString &terminal,
                                             const QString &padId) {
     ElectricalConnection c;
-    c.id = connectionIdFor({kKindTracePad, layerId, traceId, terminal, padId});
-    c.kind = kKindTracePad;
-    c.first_object_type = kObjectTrace;
-    c.first_layer_id = layerId;
-    c.first_object_id = traceId;
+    c.id = connectionIdFor({connectionKindText(ConnectionKind::TracePad), layerId, traceId, terminal, padId});
+    c.kind = ConnectionKind::TracePad;
+    c.first.kind = ObjectKind::Trace;
+    c.first.layerId = layerId;
+    c.first.objectId = traceId;
     c.first_terminal = terminal;
-    c.second_object_type = kObjectPad;
-    c.second_layer_id = layerId;
-    c.second_object_id = padId;
+    c.second.kind = ObjectKind::Pad;
+    c.second.layerId = layerId;
+    c.second.objectId = padId;
     c.second_terminal = kTerminalBody;
     return c;
 }
@@ -115,7 +115,7 @@ TracePadStats detectTracePad(CADProject &project, double tolerance, RebuildPass 
         scan->run(0, scan->probeCount(), records);
         collectFound(records, found, &stats.ambiguousTerminals);
     }
-    storeDetectedConnections(project, pass, {kKindTracePad}, found, stats);
+    storeDetectedConnections(project, pass, {ConnectionKind::TracePad}, found, stats);
     return stats;
 }
 

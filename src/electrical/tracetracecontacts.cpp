@@ -211,16 +211,16 @@ ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact) 
     }
 
     ElectricalConnection c;
-    c.id = connectionIdFor(
-        {kKindTraceTrace, firstLayer, firstTrace, firstTerminal, secondLayer, secondTrace, secondTerminal});
-    c.kind = kKindTraceTrace;
-    c.first_object_type = kObjectTrace;
-    c.first_layer_id = firstLayer;
-    c.first_object_id = firstTrace;
+    c.id = connectionIdFor({connectionKindText(ConnectionKind::TraceTrace), firstLayer, firstTrace, firstTerminal,
+                            secondLayer, secondTrace, secondTerminal});
+    c.kind = ConnectionKind::TraceTrace;
+    c.first.kind = ObjectKind::Trace;
+    c.first.layerId = firstLayer;
+    c.first.objectId = firstTrace;
     c.first_terminal = firstTerminal;
-    c.second_object_type = kObjectTrace;
-    c.second_layer_id = secondLayer;
-    c.second_object_id = secondTrace;
+    c.second.kind = ObjectKind::Trace;
+    c.second.layerId = secondLayer;
+    c.second.objectId = secondTrace;
     c.second_terminal = secondTerminal;
     return c;
 }
@@ -347,7 +347,7 @@ private:
 } // namespace
 
 bool isSegmentToSegmentRecord(const ElectricalConnection &record) {
-    return record.kind == kKindTraceTrace && record.first_terminal.startsWith(kTerminalSegmentPrefix) &&
+    return record.kind == ConnectionKind::TraceTrace && record.first_terminal.startsWith(kTerminalSegmentPrefix) &&
            record.second_terminal.startsWith(kTerminalSegmentPrefix);
 }
 
@@ -376,7 +376,8 @@ TraceTraceStats detectTraceTrace(CADProject &project, double tolerance, RebuildP
     }
 
     stats.connections = qint32(found.size());
-    const ConnectionReplacement replaced = replaceFoundConnections(project, pass, {kKindTraceTrace}, found.records());
+    const ConnectionReplacement replaced =
+        replaceFoundConnections(project, pass, {ConnectionKind::TraceTrace}, found.records());
     stats.networks = replaced.networks;
     stats.changed = replaced.changed;
     return stats;

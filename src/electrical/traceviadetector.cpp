@@ -45,14 +45,14 @@ ElectricalConnection makeTraceViaConnection(const QString &layerId, const QStrin
                                             const QString &viaLayerId, const QString &viaObjectId) {
     ElectricalConnection c;
     c.id = connectionIdFor({layerId, traceId, terminal, viaLayerId, viaObjectId});
-    c.kind = kKindTraceVia;
-    c.first_object_type = kObjectTrace;
-    c.first_layer_id = layerId;
-    c.first_object_id = traceId;
+    c.kind = ConnectionKind::TraceVia;
+    c.first.kind = ObjectKind::Trace;
+    c.first.layerId = layerId;
+    c.first.objectId = traceId;
     c.first_terminal = terminal;
-    c.second_object_type = kObjectVia;
-    c.second_layer_id = viaLayerId;
-    c.second_object_id = viaObjectId;
+    c.second.kind = ObjectKind::Via;
+    c.second.layerId = viaLayerId;
+    c.second.objectId = viaObjectId;
     c.second_terminal = kTerminalBody;
     return c;
 }
@@ -158,7 +158,7 @@ TraceViaStats detectTraceVia(CADProject &project, double tolerance, RebuildPass 
         collectFound(records, found, &stats.ambiguousTerminals);
     }
 
-    storeDetectedConnections(project, pass, {kKindTraceVia}, found, stats);
+    storeDetectedConnections(project, pass, {ConnectionKind::TraceVia}, found, stats);
     return stats;
 }
 

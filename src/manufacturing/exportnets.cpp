@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -20,7 +21,7 @@
 #include <vector>
 
 QString makeCompositeKey(const QString &objectType, const QString &layerId, const QString &objectId) {
-    return Electrical::objectKey(objectType, layerId, objectId);
+    return Electrical::objectKeyOfTypeText(objectType, layerId, objectId);
 }
 
 namespace Gerber {
@@ -129,6 +130,21 @@ bool holdsKeySeparator(const QString &text) {
     return false;
 }
 
+// The object type text of a connection's end, where a view of it stays valid: this table's text of its kind, or the
+// text a Foreign record was read with.
+const QString &endTypeText(const ElectricalConnection &c, bool first) {
+    static const std::array<QString, kObjectKindCount> texts = [] {
+        std::array<QString, kObjectKindCount> table;
+        for (int k = 0; k < kObjectKindCount; ++k)
+            table[size_t(k)] = connectionObjectTypeText(static_cast<ObjectKind>(k));
+        return table;
+    }();
+    static const QString none;
+    if (c.kind == ConnectionKind::Foreign)
+        return c.foreign_texts.size() > 2 ? c.foreign_texts.at(first ? 1 : 2) : none;
+    return texts[size_t(first ? c.first.kind : c.second.kind)];
+}
+
 // The networks of every connected object, found by the object's composite key. The keys are not built: the three
 // texts are compared as they are, which tells the same objects apart as their composite keys do while no text holds
 // the key separator. When one of the connections' texts does, the composite keys themselves are used. Every
@@ -171,11 +187,13 @@ public:
             bool found = false;
             for (qsizetype i = run.first; i < run.second; ++i) {
                 const ElectricalConnection &c = connections.at(i);
-                found = found || holdsKeySeparator(c.first_object_type) || holdsKeySeparator(c.first_layer_id) ||
-                        holdsKeySeparator(c.first_object_id) || holdsKeySeparator(c.second_object_type) ||
-                        holdsKeySeparator(c.second_layer_id) || holdsKeySeparator(c.second_object_id);
-                ends[size_t(2 * i)] = ObjectRef(c.first_object_type, c.first_layer_id, c.first_object_id);
-                ends[size_t(2 * i + 1)] = ObjectRef(c.second_object_type, c.second_layer_id, c.second_object_id);
+                const QString &firstType = endTypeText(c, true);
+                const QString &secondType = endTypeText(c, false);
+                found = found || holdsKeySeparator(firstType) || holdsKeySeparator(c.first.layerId) ||
+                        holdsKeySeparator(c.first.objectId) || holdsKeySeparator(secondType) ||
+                        holdsKeySeparator(c.second.layerId) || holdsKeySeparator(c.second.objectId);
+                ends[size_t(2 * i)] = ObjectRef(firstType, c.first.layerId, c.first.objectId);
+                ends[size_t(2 * i + 1)] = ObjectRef(secondType, c.second.layerId, c.second.objectId);
             }
             if (found)
                 separator = true;
@@ -185,9 +203,9 @@ public:
             m_keys.reserve(2 * count);
             for (qsizetype i = 0; i < count; ++i) {
                 const ElectricalConnection &c = connections.at(i);
-                m_keys.append(makeCompositeKey(c.first_object_type, c.first_layer_id, c.first_object_id));
+                m_keys.append(makeCompositeKey(endTypeText(c, true), c.first.layerId, c.first.objectId));
                 ends[size_t(2 * i)] = ObjectRef(m_keys.constLast(), {}, {});
-                m_keys.append(makeCompositeKey(c.second_object_type, c.second_layer_id, c.second_object_id));
+                m_keys.append(makeCompositeKey(endTypeText(c, false), c.second.layerId, c.second.objectId));
                 ends[size_t(2 * i + 1)] = ObjectRef(m_keys.constLast(), {}, {});
             }
         }

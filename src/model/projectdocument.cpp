@@ -4,6 +4,7 @@
 #include "layerjson.h"
 #include "manufacturerrulesjson.h"
 #include "measurementjson.h"
+#include "objectkindtext.h"
 #include "patternjson.h"
 #include "projectjsonfields.h"
 #include "projectvalidation.h"
@@ -61,21 +62,22 @@ void setPassport(CADProject *project, const QJsonObject &passport) {
 QStringList connectionValues(const ElectricalConnection &c) {
     return {c.id,
             c.network_id,
-            c.kind,
-            c.first_object_type,
-            c.first_layer_id,
-            c.first_object_id,
+            connectionKindTextOf(c),
+            firstObjectTypeText(c),
+            c.first.layerId,
+            c.first.objectId,
             c.first_terminal,
-            c.second_object_type,
-            c.second_layer_id,
-            c.second_object_id,
+            secondObjectTypeText(c),
+            c.second.layerId,
+            c.second.objectId,
             c.second_terminal};
 }
 
 ElectricalConnection readConnection(const QJsonObject &object) {
-    const auto field = [&object](int i) { return ProjectJson::text(object, kConnectionKeys[i]); };
-    return ElectricalConnection{field(0), field(1), field(2), field(3), field(4), field(5),
-                                field(6), field(7), field(8), field(9), field(10)};
+    QString texts[11];
+    for (int i = 0; i < 11; ++i)
+        texts[i] = ProjectJson::text(object, kConnectionKeys[i]);
+    return connectionFromTexts(texts);
 }
 
 QJsonObject writeConnection(const ElectricalConnection &connection) {
@@ -202,7 +204,8 @@ QString projectFormatVersion(const CADProject &project, const QList<ViaLinking::
     if (!project.solderMaskSettings().isDefault())
         raise(21);
     for (const ElectricalConnection &connection : project.electricalConnections()) {
-        if (connection.kind == QLatin1String("COPPER_AREA_AREA"))
+        // By its text: a Foreign record that reads as this kind needs the format as much as a typed one.
+        if (connectionKindTextOf(connection) == connectionKindText(ConnectionKind::CopperAreaArea))
             raise(23);
     }
     return QStringLiteral("0.%1").arg(minor);

@@ -14,6 +14,7 @@
 #include "mainwindowfixture.h"
 #include "modaldialogs.h"
 #include "objectidentity.h"
+#include "objectkindtext.h"
 #include "projectcommands.h"
 
 #include <QAction>
@@ -60,22 +61,21 @@ ComponentLibrary::ComponentInstance component(const QString &id, const QString &
     return c;
 }
 
-ElectricalConnection connection(const QString &network, const QString &firstType, const QString &firstLayer,
-                                const QString &firstId, const QString &secondType, const QString &secondLayer,
+ElectricalConnection connection(const QString &network, ObjectKind firstType, const QString &firstLayer,
+                                const QString &firstId, ObjectKind secondType, const QString &secondLayer,
                                 const QString &secondId) {
-    ElectricalConnection c;
-    c.id = QStringLiteral("connection_") + network + firstId + secondId;
-    c.network_id = network;
-    c.kind = QStringLiteral("TRACE_VIA");
-    c.first_object_type = firstType;
-    c.first_layer_id = firstLayer;
-    c.first_object_id = firstId;
-    c.first_terminal = QStringLiteral("START");
-    c.second_object_type = secondType;
-    c.second_layer_id = secondLayer;
-    c.second_object_id = secondId;
-    c.second_terminal = QStringLiteral("BODY");
-    return c;
+    const QString texts[11] = {QStringLiteral("connection_") + network + firstId + secondId,
+                               network,
+                               QStringLiteral("TRACE_VIA"),
+                               connectionObjectTypeText(firstType),
+                               firstLayer,
+                               firstId,
+                               QStringLiteral("START"),
+                               connectionObjectTypeText(secondType),
+                               secondLayer,
+                               secondId,
+                               QStringLiteral("BODY")};
+    return connectionFromTexts(texts);
 }
 
 // One CAD layer "cad" at 0.1 mm per pixel: two traces that meet, a third with precise points and an offset, a lone
@@ -247,8 +247,8 @@ void AppElectricalViewsTest::rebuildFinishedHighlightsPendingVia() {
     vias.append(ViaLinkFixture::via(QStringLiteral("lonely"), QPointF(800, 300), QStringLiteral("link_on_one_layer")));
     project.layers()[0].setVias(vias);
     project.setElectricalConnections(
-        {connection(QStringLiteral("net_lonely"), Electrical::kObjectTrace, QStringLiteral("cad"), QStringLiteral("t1"),
-                    Electrical::kObjectVia, QStringLiteral("cad"), QStringLiteral("lonely"))});
+        {connection(QStringLiteral("net_lonely"), ObjectKind::Trace, QStringLiteral("cad"), QStringLiteral("t1"),
+                    ObjectKind::Via, QStringLiteral("cad"), QStringLiteral("lonely"))});
     open(std::move(project));
     canvas()->setSelectedObject(std::nullopt, -1);
     context().session->electricalViews.pendingViaLayerId = QStringLiteral("cad");
@@ -291,8 +291,8 @@ void AppElectricalViewsTest::assignmentDialog() {
     project.componentInstances() = {a, b};
     // R1 pin 1 and R2 pin 1 share a net.
     project.setElectricalConnections(
-        {connection(QStringLiteral("net_shared"), Electrical::kObjectComponentPad, QStringLiteral("cad"),
-                    makeComponentPadId(QStringLiteral("a"), QStringLiteral("p1")), Electrical::kObjectComponentPad,
+        {connection(QStringLiteral("net_shared"), ObjectKind::ComponentPad, QStringLiteral("cad"),
+                    makeComponentPadId(QStringLiteral("a"), QStringLiteral("p1")), ObjectKind::ComponentPad,
                     QStringLiteral("cad"), makeComponentPadId(QStringLiteral("b"), QStringLiteral("p1")))});
     open(std::move(project));
 

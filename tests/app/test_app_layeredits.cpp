@@ -220,8 +220,8 @@ void TestAppLayerEdits::planeEditsAreFollowedOnTheWorker() {
         const CADVia &placed = context.project->findLayer(QStringLiteral("cad_top"))->vias().last();
         // Placed in a group, it is a through VIA: its contacts name its link.
         QVERIFY(!placed.inter_layer_link_id.isEmpty());
-        const QStringList networks = Electrical::networksOfObject(*context.project, QStringLiteral("VIA"), QString(),
-                                                                  placed.inter_layer_link_id);
+        const QStringList networks =
+            Electrical::networksOfObject(*context.project, ObjectKind::Via, QString(), placed.inter_layer_link_id);
         QCOMPARE(networks.size(), 1);
         QTRY_COMPARE(context.session->electricalViews.highlightedNetwork, networks.first());
     }
@@ -305,7 +305,7 @@ void TestAppLayerEdits::placedViaNetworkIsHighlighted() {
         QTRY_VERIFY(!context.connectivityRebuild->commitOutstanding());
     }
     const QStringList networks =
-        Electrical::networksOfObject(*context.project, QStringLiteral("VIA"), QStringLiteral("cad_top"), placed.id);
+        Electrical::networksOfObject(*context.project, ObjectKind::Via, QStringLiteral("cad_top"), placed.id);
     QCOMPARE(networks.size(), 1);
     QTRY_COMPARE(views.highlightedNetwork, networks.first());
 }

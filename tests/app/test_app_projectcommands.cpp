@@ -5,6 +5,7 @@
 
 #include "cadproject.h"
 #include "mainwindowcontext.h"
+#include "objectkindtext.h"
 #include "projectcommands.h"
 #include "projectrecovery.h"
 #include "recentprojects.h"
@@ -101,7 +102,7 @@ void TestAppProjectCommands::openAndSave() {
     QCOMPARE(saved.model(), QStringLiteral("M-2"));
     QCOMPARE(saved.activeImageId(), QStringLiteral("image_2"));
     QCOMPARE(saved.electricalConnections().size(), 1);
-    QCOMPARE(saved.electricalConnections().first().kind, QStringLiteral("TRACE_VIA"));
+    QCOMPARE(connectionKindText(saved.electricalConnections().first().kind), QStringLiteral("TRACE_VIA"));
 }
 
 void TestAppProjectCommands::openStartFolder() {

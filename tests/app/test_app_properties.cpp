@@ -142,7 +142,7 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     // The completion refreshes the panel with what the rebuild found.
     QVERIFY(settled());
     QTRY_COMPARE(panel().connections->text(), QStringLiteral("1"));
-    const QStringList networks = Electrical::networksOfObject(*context().project, QStringLiteral("TRACE"),
+    const QStringList networks = Electrical::networksOfObject(*context().project, ObjectKind::Trace,
                                                               QStringLiteral("cad_top"), QStringLiteral("trace_1"));
     QCOMPARE(networks.size(), 1);
     QCOMPARE(panel().network->text(), networks.first());
@@ -238,8 +238,8 @@ void TestAppProperties::showsTheSelection() {
 void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
     QVERIFY(settled());
     // Both traces end on the linked VIA: two connections of the link, one network.
-    const QStringList networks = Electrical::networksOfObject(*context().project, QStringLiteral("VIA"), QString(),
-                                                              QStringLiteral("via_link_1"));
+    const QStringList networks =
+        Electrical::networksOfObject(*context().project, ObjectKind::Via, QString(), QStringLiteral("via_link_1"));
     QCOMPARE(networks.size(), 1);
     context().canvas->setSelectedObject(ObjectKind::Via, 0);
     QCOMPARE(panel().connections->text(), QStringLiteral("2"));

@@ -190,7 +190,7 @@ void AppViaLinkingTest::twentyArrayViasLinkWithoutRebuild() {
     ElectricalConnection sentinel;
     sentinel.id = QStringLiteral("connection_sentinel");
     sentinel.network_id = QStringLiteral("net_sentinel");
-    sentinel.kind = QStringLiteral("TRACE_VIA");
+    sentinel.kind = ConnectionKind::TraceVia;
     project.setElectricalConnections({sentinel});
     open(std::move(project), QStringLiteral("inner"));
     for (int i = 1; i <= 20; ++i)

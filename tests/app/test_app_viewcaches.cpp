@@ -16,6 +16,7 @@
 #include "mainwindowcontext.h"
 #include "mainwindowfixture.h"
 #include "objectidentity.h"
+#include "objectkindtext.h"
 #include "synchronizedviaindex.h"
 #include "vialinks.h"
 #include "viaprojectionmarkers.h"
@@ -56,22 +57,21 @@ QList<int> cadLayers(const CADProject &project) {
     return indexes;
 }
 
-ElectricalConnection record(const QString &id, const QString &firstType, const QString &firstLayer,
-                            const QString &firstId, const QString &firstTerminal, const QString &secondType,
-                            const QString &secondLayer, const QString &secondId) {
-    ElectricalConnection c;
-    c.id = id;
-    c.network_id = QStringLiteral("net_") + id;
-    c.kind = QStringLiteral("TRACE_VIA");
-    c.first_object_type = firstType;
-    c.first_layer_id = firstLayer;
-    c.first_object_id = firstId;
-    c.first_terminal = firstTerminal;
-    c.second_object_type = secondType;
-    c.second_layer_id = secondLayer;
-    c.second_object_id = secondId;
-    c.second_terminal = QStringLiteral("BODY");
-    return c;
+ElectricalConnection record(const QString &id, ObjectKind firstType, const QString &firstLayer, const QString &firstId,
+                            const QString &firstTerminal, ObjectKind secondType, const QString &secondLayer,
+                            const QString &secondId) {
+    const QString texts[11] = {id,
+                               QStringLiteral("net_") + id,
+                               QStringLiteral("TRACE_VIA"),
+                               connectionObjectTypeText(firstType),
+                               firstLayer,
+                               firstId,
+                               firstTerminal,
+                               connectionObjectTypeText(secondType),
+                               secondLayer,
+                               secondId,
+                               QStringLiteral("BODY")};
+    return connectionFromTexts(texts);
 }
 
 } // namespace
@@ -181,20 +181,20 @@ void AppViewCachesTest::markersFollowHandMadeLists() {
     project.componentInstances().append(component);
     const QString pin = makeComponentPadId(QStringLiteral("u1"), QStringLiteral("1"));
 
-    const QString t = Electrical::kObjectTrace;
-    const QString v = Electrical::kObjectVia;
+    const ObjectKind t = ObjectKind::Trace;
+    const ObjectKind v = ObjectKind::Via;
     const QList<QList<ElectricalConnection>> states = {
         {record("c1", t, "cad", "t1", "START", v, "", "link")},
         // The same id, other ends: the start is free again, the end is taken.
         {record("c1", t, "cad", "t1", "END", v, "cad", "v2")},
         // Out of id order, and an id given twice.
-        {record("c3", t, "cad", "t2", "START", Electrical::kObjectPad, "cad", "p1"),
+        {record("c3", t, "cad", "t2", "START", ObjectKind::Pad, "cad", "p1"),
          record("c1", t, "cad", "t1", "END", v, "cad", "v2"),
-         record("c1", t, "cad", "t2", "END", Electrical::kObjectCopperArea, "cad", "a1_island_0")},
-        {record("c1", t, "cad", "t2", "END", Electrical::kObjectCopperArea, "cad", "a1_island_0"),
+         record("c1", t, "cad", "t2", "END", ObjectKind::CopperArea, "cad", "a1_island_0")},
+        {record("c1", t, "cad", "t2", "END", ObjectKind::CopperArea, "cad", "a1_island_0"),
          record("c2", t, "other", "t1", "START", v, "", "link"),
-         record("c4", Electrical::kObjectComponentPad, "cad", pin, "1", v, "", "elsewhere")},
-        {record("c4", Electrical::kObjectComponentPad, "cad", "fp", "1", v, "", "elsewhere")},
+         record("c4", ObjectKind::ComponentPad, "cad", pin, "1", v, "", "elsewhere")},
+        {record("c4", ObjectKind::ComponentPad, "cad", "fp", "1", v, "", "elsewhere")},
         {},
     };
     ElectricalMarkerCache cache;

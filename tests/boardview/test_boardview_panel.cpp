@@ -2,6 +2,7 @@
 #include "boardcanvas.h"
 #include "boardfixtures.h"
 #include "objectidentity.h"
+#include "objectkindtext.h"
 #include "pcbboardviewpanel.h"
 #include "uitextcatalog.h"
 
@@ -34,17 +35,18 @@ const QString kHelp = QStringLiteral(
 ElectricalConnection connection(const QString &network, const QString &firstType, const QString &firstId,
                                 const QString &secondType, const QString &secondId) {
     static int next = 0;
-    ElectricalConnection c;
-    c.id = QStringLiteral("connection_%1").arg(++next);
-    c.network_id = network;
-    c.kind = QStringLiteral("TEST");
-    c.first_object_type = firstType;
-    c.first_layer_id = QStringLiteral("top");
-    c.first_object_id = firstId;
-    c.second_object_type = secondType;
-    c.second_layer_id = QStringLiteral("top");
-    c.second_object_id = secondId;
-    return c;
+    const QString texts[11] = {QStringLiteral("connection_%1").arg(++next),
+                               network,
+                               QStringLiteral("TEST"),
+                               firstType,
+                               QStringLiteral("top"),
+                               firstId,
+                               QString(),
+                               secondType,
+                               QStringLiteral("top"),
+                               secondId,
+                               QString()};
+    return connectionFromTexts(texts);
 }
 
 // On TOP: trace t1 and the pin 1 of R1 in net_A, trace t2 and pin 2 in net_B, pad "amb" in net_A and net_C, and a

@@ -151,10 +151,10 @@ void TestBoardviewRealBoard::pickedPinShowsItsNet() {
         for (const BoardComponent &component : layer.components) {
             for (const BoardShape &pad : component.pads) {
                 const bool named =
-                    !Electrical::networksOfObject(m_project, "COMPONENT_PAD", layer.id, pad.id).isEmpty();
+                    !Electrical::networksOfObject(m_project, ObjectKind::ComponentPad, layer.id, pad.id).isEmpty();
                 if (!pin ||
-                    (named &&
-                     Electrical::networksOfObject(m_project, "COMPONENT_PAD", pinLayer->id, pin->id).isEmpty())) {
+                    (named && Electrical::networksOfObject(m_project, ObjectKind::ComponentPad, pinLayer->id, pin->id)
+                                  .isEmpty())) {
                     pinLayer = &layer;
                     pin = &pad;
                 }
@@ -171,7 +171,7 @@ void TestBoardviewRealBoard::pickedPinShowsItsNet() {
     QCOMPARE(canvas->selection()->padId, pin->id);
     QCOMPARE(m_panel->selectedComponentId(), pin->ownerId);
 
-    const QStringList nets = Electrical::networksOfObject(m_project, "COMPONENT_PAD", pinLayer->id, pin->id);
+    const QStringList nets = Electrical::networksOfObject(m_project, ObjectKind::ComponentPad, pinLayer->id, pin->id);
     const QString label = m_panel->findChild<QLabel *>("cleanPcbElectricalPath")->text();
     if (nets.size() == 1)
         QVERIFY2(label.contains(QStringLiteral("Контакт %1 · сеть %2").arg(pin->id, nets.first())), qPrintable(label));

@@ -33,7 +33,7 @@ struct Found {
     QSet<QString> ids;
     QList<ElectricalConnection> records;
     bool add(const ElectricalConnection &c) {
-        if (c.id.isEmpty() || c.first_object_id.isEmpty() || c.second_object_id.isEmpty() || ids.contains(c.id))
+        if (c.id.isEmpty() || c.first.objectId.isEmpty() || c.second.objectId.isEmpty() || ids.contains(c.id))
             return false;
         ids.insert(c.id);
         records.append(c);
@@ -41,7 +41,7 @@ struct Found {
     }
 };
 
-inline std::pair<int, bool> replaceKind(CADProject &project, const QString &kind,
+inline std::pair<int, bool> replaceKind(CADProject &project, ConnectionKind kind,
                                         const QList<ElectricalConnection> &found) {
     QList<ElectricalConnection> merged;
     for (const ElectricalConnection &c : project.electricalConnections()) {
@@ -112,7 +112,7 @@ inline Electrical::TraceTraceStats traceTrace(CADProject &project, double tolera
         }
     }
     stats.connections = qint32(found.records.size());
-    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceTrace, found.records);
+    std::tie(stats.networks, stats.changed) = replaceKind(project, ConnectionKind::TraceTrace, found.records);
     return stats;
 }
 
@@ -160,7 +160,7 @@ inline Electrical::TraceViaStats traceVia(CADProject &project, double tolerance)
     }
     sortById(found.records);
     stats.connections = qint32(found.records.size());
-    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceVia, found.records);
+    std::tie(stats.networks, stats.changed) = replaceKind(project, ConnectionKind::TraceVia, found.records);
     return stats;
 }
 
@@ -189,7 +189,7 @@ inline Electrical::TracePadStats tracePad(CADProject &project, double tolerance)
     }
     sortById(found.records);
     stats.connections = qint32(found.records.size());
-    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTracePad, found.records);
+    std::tie(stats.networks, stats.changed) = replaceKind(project, ConnectionKind::TracePad, found.records);
     return stats;
 }
 
@@ -250,7 +250,7 @@ inline Electrical::TraceAreaStats traceArea(CADProject &project, double toleranc
     }
     sortById(found.records);
     stats.connections = qint32(found.records.size());
-    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceCopperArea, found.records);
+    std::tie(stats.networks, stats.changed) = replaceKind(project, ConnectionKind::TraceCopperArea, found.records);
     return stats;
 }
 
@@ -278,15 +278,15 @@ inline Electrical::AreaContactStats areaContacts(CADProject &project, double tol
                         continue;
                     for (const KeyedPath &other : islands.value(b.id)) {
                         if (areaPathsShareCopper(island.path, other.path) &&
-                            found.add(makeAreaConnection(layer, island, kKindCopperAreaArea, kObjectCopperArea,
-                                                         layer.id(), other.key)))
+                            found.add(makeAreaConnection(layer, island, ConnectionKind::CopperAreaArea,
+                                                         ObjectKind::CopperArea, layer.id(), other.key)))
                             ++stats.areaAreaContacts;
                     }
                 }
                 for (const CADPad &pad : layer.pads()) {
                     if (!pad.id.isEmpty() && islandTouchesObject(island.path, reach, smdPadOutlinePath(layer, pad)) &&
-                        found.add(
-                            makeAreaConnection(layer, island, kKindCopperAreaPad, kObjectPad, layer.id(), pad.id)))
+                        found.add(makeAreaConnection(layer, island, ConnectionKind::CopperAreaPad, ObjectKind::Pad,
+                                                     layer.id(), pad.id)))
                         ++stats.padContacts;
                 }
                 for (const CADVia &via : layer.vias()) {
@@ -294,8 +294,8 @@ inline Electrical::AreaContactStats areaContacts(CADProject &project, double tol
                         continue;
                     const ViaEnd end = viaEndOf(layer, via, common);
                     if (islandTouchesObject(island.path, reach, viaContactOutline(layer, via)) &&
-                        found.add(makeAreaConnection(layer, island, kKindCopperAreaVia, kObjectVia, end.layerId,
-                                                     end.objectId)))
+                        found.add(makeAreaConnection(layer, island, ConnectionKind::CopperAreaVia, ObjectKind::Via,
+                                                     end.layerId, end.objectId)))
                         ++stats.viaContacts;
                 }
                 if (!(layer.millimetersPerPixel() > 0.0))
@@ -306,8 +306,8 @@ inline Electrical::AreaContactStats areaContacts(CADProject &project, double tol
                     for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
                         const QString padId = makeComponentPadId(instance.id, pad.id);
                         if (islandTouchesObject(island.path, reach, footprintPadOutlinePx(layer, instance, pad)) &&
-                            found.add(makeAreaConnection(layer, island, kKindCopperAreaComponentPad,
-                                                         kObjectComponentPad, layer.id(), padId,
+                            found.add(makeAreaConnection(layer, island, ConnectionKind::CopperAreaComponentPad,
+                                                         ObjectKind::ComponentPad, layer.id(), padId,
                                                          pad.pin_number.isEmpty() ? padId : pad.pin_number)))
                             ++stats.componentPadContacts;
                     }
@@ -318,8 +318,8 @@ inline Electrical::AreaContactStats areaContacts(CADProject &project, double tol
     sortById(found.records);
     QList<ElectricalConnection> merged;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.kind != kKindCopperAreaPad && c.kind != kKindCopperAreaVia && c.kind != kKindCopperAreaArea &&
-            c.kind != kKindCopperAreaComponentPad)
+        if (c.kind != ConnectionKind::CopperAreaPad && c.kind != ConnectionKind::CopperAreaVia &&
+            c.kind != ConnectionKind::CopperAreaArea && c.kind != ConnectionKind::CopperAreaComponentPad)
             merged.append(c);
     }
     merged.append(found.records);
@@ -374,7 +374,7 @@ inline Electrical::TraceComponentPadStats traceComponentPad(CADProject &project,
     }
     sortById(found.records);
     stats.connections = qint32(found.records.size());
-    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindTraceComponentPad, found.records);
+    std::tie(stats.networks, stats.changed) = replaceKind(project, ConnectionKind::TraceComponentPad, found.records);
     return stats;
 }
 
@@ -414,7 +414,7 @@ inline Electrical::ViaComponentPadStats viaComponentPad(CADProject &project) {
     }
     sortById(found.records);
     stats.connections = qint32(found.records.size());
-    std::tie(stats.networks, stats.changed) = replaceKind(project, kKindViaComponentPad, found.records);
+    std::tie(stats.networks, stats.changed) = replaceKind(project, ConnectionKind::ViaComponentPad, found.records);
     return stats;
 }
 

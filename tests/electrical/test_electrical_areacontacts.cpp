@@ -21,10 +21,10 @@ struct Scene {
 QStringList records(const CADProject &project) {
     QStringList lines;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.first_object_type == kObjectCopperArea)
-            lines.append(c.kind + QLatin1Char(' ') + c.first_layer_id + QLatin1Char('/') + c.first_object_id +
-                         QStringLiteral(" -> ") + c.second_layer_id + QLatin1Char('/') + c.second_object_id +
-                         QLatin1Char(':') + c.second_terminal);
+        if (c.first.kind == ObjectKind::CopperArea)
+            lines.append(connectionKindText(c.kind) + QLatin1Char(' ') + c.first.layerId + QLatin1Char('/') +
+                         c.first.objectId + QStringLiteral(" -> ") + c.second.layerId + QLatin1Char('/') +
+                         c.second.objectId + QLatin1Char(':') + c.second_terminal);
     }
     lines.sort();
     return lines;
@@ -69,13 +69,14 @@ private slots:
 
 void AreaContactsTest::recordLayout() {
     ProjectImage layer = fixtures::cadLayer(QStringLiteral("L1"));
-    const ElectricalConnection c = makeAreaConnection(layer, KeyedPath{QStringLiteral("a_island_1"), {}},
-                                                      kKindCopperAreaVia, kObjectVia, QString(), QStringLiteral("k"));
+    const ElectricalConnection c =
+        makeAreaConnection(layer, KeyedPath{QStringLiteral("a_island_1"), {}}, ConnectionKind::CopperAreaVia,
+                           ObjectKind::Via, QString(), QStringLiteral("k"));
     QCOMPARE(c.id, connectionIdFor({QStringLiteral("COPPER_AREA_VIA"), QStringLiteral("L1"),
                                     QStringLiteral("a_island_1"), QString(), QStringLiteral("k")}));
-    QCOMPARE(c.first_object_type, QStringLiteral("COPPER_AREA"));
+    QCOMPARE(c.first.kind, ObjectKind::CopperArea);
     QCOMPARE(c.first_terminal, QStringLiteral("BODY"));
-    QCOMPARE(c.second_layer_id, QString());
+    QCOMPARE(c.second.layerId, QString());
     QCOMPARE(c.second_terminal, QStringLiteral("BODY"));
 }
 
@@ -161,7 +162,7 @@ void AreaContactsTest::commonVias() {
     QCOMPARE(project.electricalConnections().size(), 4);
     QSet<QString> networks;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.second_object_id == QLatin1String("k"))
+        if (c.second.objectId == QLatin1String("k"))
             networks.insert(c.network_id);
     }
     QCOMPARE(networks.size(), 1);
@@ -195,13 +196,13 @@ void AreaContactsTest::otherKindsStayAndSecondRunChangesNothing() {
                            {fixtures::via(QStringLiteral("v"), QPointF(50, 50), 5)}});
     ElectricalConnection other;
     other.id = QStringLiteral("kept");
-    other.kind = kKindTracePad;
-    other.first_object_type = kObjectTrace;
-    other.first_layer_id = QStringLiteral("L1");
-    other.first_object_id = QStringLiteral("t");
-    other.second_object_type = kObjectPad;
-    other.second_layer_id = QStringLiteral("L1");
-    other.second_object_id = QStringLiteral("p");
+    other.kind = ConnectionKind::TracePad;
+    other.first.kind = ObjectKind::Trace;
+    other.first.layerId = QStringLiteral("L1");
+    other.first.objectId = QStringLiteral("t");
+    other.second.kind = ObjectKind::Pad;
+    other.second.layerId = QStringLiteral("L1");
+    other.second.objectId = QStringLiteral("p");
     project.setElectricalConnections({other});
     QVERIFY(detectAreaContacts(project, -1.0).changed);
     const QList<ElectricalConnection> settled = project.electricalConnections();

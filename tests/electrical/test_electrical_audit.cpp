@@ -19,7 +19,7 @@ using fixtures::trace;
 namespace {
 
 struct End {
-    QString type;
+    ObjectKind type;
     QString layer;
     QString id;
     QString terminal = QStringLiteral("BODY");
@@ -27,16 +27,18 @@ struct End {
 
 ElectricalConnection joint(const End &a, const End &b) {
     ElectricalConnection c;
-    c.kind = QStringLiteral("TEST");
-    c.first_object_type = a.type;
-    c.first_layer_id = a.layer;
-    c.first_object_id = a.id;
+    c.kind = ConnectionKind::Foreign;
+    c.foreign_texts = {QStringLiteral("TEST"), connectionObjectTypeText(a.type), connectionObjectTypeText(b.type)};
+    c.first.kind = a.type;
+    c.first.layerId = a.layer;
+    c.first.objectId = a.id;
     c.first_terminal = a.terminal;
-    c.second_object_type = b.type;
-    c.second_layer_id = b.layer;
-    c.second_object_id = b.id;
+    c.second.kind = b.type;
+    c.second.layerId = b.layer;
+    c.second.objectId = b.id;
     c.second_terminal = b.terminal;
-    c.id = connectionIdFor({a.type, a.layer, a.id, a.terminal, b.type, b.layer, b.id, b.terminal});
+    c.id = connectionIdFor({connectionObjectTypeText(a.type), a.layer, a.id, a.terminal,
+                            connectionObjectTypeText(b.type), b.layer, b.id, b.terminal});
     return c;
 }
 
@@ -47,7 +49,7 @@ void storeConnections(CADProject &project, const QList<ElectricalConnection> &co
 }
 
 End traceEnd(const QString &id, const QString &terminal) {
-    return {kObjectTrace, QStringLiteral("L1"), id, terminal};
+    return {ObjectKind::Trace, QStringLiteral("L1"), id, terminal};
 }
 
 QStringList findings(const ElectricalConnectivityAuditReport &report) {
@@ -55,7 +57,7 @@ QStringList findings(const ElectricalConnectivityAuditReport &report) {
     for (const ElectricalAuditFinding &f : report.findings)
         lines.append(QStringLiteral("%1 %2/%3/%4 (%5, %6) %7")
                          .arg(f.level)
-                         .arg(f.objectType, f.objectId, f.layerId)
+                         .arg(connectionObjectTypeText(f.objectType), f.objectId, f.layerId)
                          .arg(f.position.x())
                          .arg(f.position.y())
                          .arg(f.message));
@@ -109,12 +111,12 @@ void AuditTest::traceEnds() {
                                          trace("", {{0, 0}, {5, 5}}), trace("one", {{1, 1}}), offset})});
     // b's START lies on a's second half: a TRACE_TRACE contact of an end with a segment; a's START touches the
     // same VIA twice and a pad; a's END touches the same VIA through two records.
-    const End via{kObjectVia, QStringLiteral("L1"), QStringLiteral("v")};
-    storeConnections(project,
-                     {joint(traceEnd("b", "START"), traceEnd("a", "SEGMENT:0")), joint(traceEnd("a", "START"), via),
-                      joint(traceEnd("a", "START"), {kObjectPad, QStringLiteral("L1"), QStringLiteral("p")}),
-                      joint(traceEnd("a", "END"), {kObjectVia, QString(), QStringLiteral("k")}),
-                      joint(traceEnd("a", "END"), {kObjectVia, QString(), QStringLiteral("k"), QStringLiteral("X")})});
+    const End via{ObjectKind::Via, QStringLiteral("L1"), QStringLiteral("v")};
+    storeConnections(
+        project, {joint(traceEnd("b", "START"), traceEnd("a", "SEGMENT:0")), joint(traceEnd("a", "START"), via),
+                  joint(traceEnd("a", "START"), {ObjectKind::Pad, QStringLiteral("L1"), QStringLiteral("p")}),
+                  joint(traceEnd("a", "END"), {ObjectKind::Via, QString(), QStringLiteral("k")}),
+                  joint(traceEnd("a", "END"), {ObjectKind::Via, QString(), QStringLiteral("k"), QStringLiteral("X")})});
     const ElectricalConnectivityAuditReport report = runAudit(project, -1.0);
     QCOMPARE(report.finishedTraces, 3);
     QCOMPARE(report.traceEnds, 6);
@@ -134,9 +136,9 @@ void AuditTest::padsAndVias() {
                    fixtures::via("lonely", QPointF(140.5, 2.5), 3, "m"), fixtures::via("", QPointF(160, 0), 3)});
     CADProject project = fixtures::projectWith({layer});
     const End t = traceEnd("t", "START");
-    storeConnections(project, {joint(t, {kObjectPad, QStringLiteral("L1"), QStringLiteral("q")}),
-                               joint(t, {kObjectVia, QStringLiteral("L1"), QStringLiteral("byId")}),
-                               joint(t, {kObjectVia, QString(), QStringLiteral("k")})});
+    storeConnections(project, {joint(t, {ObjectKind::Pad, QStringLiteral("L1"), QStringLiteral("q")}),
+                               joint(t, {ObjectKind::Via, QStringLiteral("L1"), QStringLiteral("byId")}),
+                               joint(t, {ObjectKind::Via, QString(), QStringLiteral("k")})});
     const ElectricalConnectivityAuditReport report = runAudit(project, -1.0);
     QCOMPARE(findings(report),
              (QStringList{"0 PAD/p/L1 (5, 10) Unconnected PAD", "0 VIA/lonely/L1 (140.5, 2.5) Unconnected VIA"}));
@@ -150,9 +152,9 @@ void AuditTest::branchesOfAnArea() {
                           fixtures::copperArea(QStringLiteral("b"), {box(0, 100, 100, 40)}),
                           fixtures::copperArea(QStringLiteral("lonely"), {box(200, 0, 10, 10)})});
     CADProject project = fixtures::projectWith({layer});
-    const End a{kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("a")};
-    const End b{kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("b")};
-    const End via{kObjectVia, QString(), QStringLiteral("k")};
+    const End a{ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("a")};
+    const End b{ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("b")};
+    const End via{ObjectKind::Via, QString(), QStringLiteral("k")};
     // Area a touches t1 and t2, which nothing else joins: two independent branches. Area b touches t3 and t4,
     // both on one VIA: one branch.
     storeConnections(project, {joint(a, traceEnd("t1", "END")), joint(a, traceEnd("t2", "START")),
@@ -174,9 +176,9 @@ void AuditTest::splitAreaIsJudgedByItsIslands() {
     ProjectImage layer = cadLayer({});
     layer.setCopperAreas({split, quiet});
     CADProject project = fixtures::projectWith({layer});
-    const End island0{kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("s_island_0")};
-    const End island1{kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("s_island_1")};
-    const End quietIsland{kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("q_island_1")};
+    const End island0{ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("s_island_0")};
+    const End island1{ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("s_island_1")};
+    const End quietIsland{ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("q_island_1")};
     storeConnections(project, {joint(island0, traceEnd("t1", "END")), joint(island0, traceEnd("t2", "END")),
                                joint(island1, traceEnd("t3", "END")), joint(quietIsland, traceEnd("t5", "END"))});
     const ElectricalConnectivityAuditReport report = runAudit(project, -1.0);
@@ -217,7 +219,7 @@ void AuditTest::crossings() {
     QList<ElectricalConnection> list;
     for (const QString &id : {QStringLiteral("a"), QStringLiteral("b")}) {
         for (const QString &terminal : {QStringLiteral("START"), QStringLiteral("END")})
-            list.append(joint(traceEnd(id, terminal), {kObjectPad, QStringLiteral("L1"), id + terminal}));
+            list.append(joint(traceEnd(id, terminal), {ObjectKind::Pad, QStringLiteral("L1"), id + terminal}));
     }
     if (sameNetwork)
         list.append(joint(traceEnd("a", "START"), traceEnd("b", "START")));
@@ -254,10 +256,10 @@ void AuditTest::crossingsMatchThePlainLoop() {
     }
     QHash<QString, QString> networkOf;
     for (const ElectricalConnection &c : board.electricalConnections()) {
-        if (c.first_object_type == kObjectTrace)
-            networkOf.insert(objectKey(kObjectTrace, c.first_layer_id, c.first_object_id), c.network_id);
-        if (c.second_object_type == kObjectTrace)
-            networkOf.insert(objectKey(kObjectTrace, c.second_layer_id, c.second_object_id), c.network_id);
+        if (c.first.kind == ObjectKind::Trace)
+            networkOf.insert(objectKey(ObjectKind::Trace, c.first.layerId, c.first.objectId), c.network_id);
+        if (c.second.kind == ObjectKind::Trace)
+            networkOf.insert(objectKey(ObjectKind::Trace, c.second.layerId, c.second.objectId), c.network_id);
     }
     QStringList plain;
     for (const ProjectImage &layer : board.layers()) {
@@ -269,9 +271,10 @@ void AuditTest::crossingsMatchThePlainLoop() {
         }
         for (int i = 0; i < traces.size(); ++i) {
             const QPolygonF a = tracePolygon(*traces.at(i));
-            const QString netA = networkOf.value(objectKey(kObjectTrace, layer.id(), traces.at(i)->id));
+            const QString netA = networkOf.value(objectKey(ObjectKind::Trace, layer.id(), traces.at(i)->id));
             for (int j = i + 1; j < traces.size(); ++j) {
-                if (!netA.isEmpty() && netA == networkOf.value(objectKey(kObjectTrace, layer.id(), traces.at(j)->id)))
+                if (!netA.isEmpty() &&
+                    netA == networkOf.value(objectKey(ObjectKind::Trace, layer.id(), traces.at(j)->id)))
                     continue;
                 const QPolygonF b = tracePolygon(*traces.at(j));
                 bool found = false;

@@ -7,17 +7,17 @@ using namespace Electrical;
 
 namespace {
 
-ElectricalConnection record(const QString &id, const QString &kind, const QString &first, const QString &second) {
+ElectricalConnection record(const QString &id, ConnectionKind kind, const QString &first, const QString &second) {
     ElectricalConnection c;
     c.id = id;
     c.kind = kind;
-    c.first_object_type = kObjectTrace;
-    c.first_layer_id = QStringLiteral("L1");
-    c.first_object_id = first;
+    c.first.kind = ObjectKind::Trace;
+    c.first.layerId = QStringLiteral("L1");
+    c.first.objectId = first;
     c.first_terminal = kTerminalStart;
-    c.second_object_type = kObjectPad;
-    c.second_layer_id = QStringLiteral("L1");
-    c.second_object_id = second;
+    c.second.kind = ObjectKind::Pad;
+    c.second.layerId = QStringLiteral("L1");
+    c.second.objectId = second;
     c.second_terminal = kTerminalBody;
     return c;
 }
@@ -36,12 +36,15 @@ private slots:
 
 void ConnectionReplacementTest::collectorKeepsCompleteRecordsOnce() {
     ConnectionCollector collector;
-    QVERIFY(collector.add(record(QStringLiteral("c2"), kKindTracePad, QStringLiteral("t"), QStringLiteral("p"))));
-    QVERIFY(!collector.add(record(QStringLiteral("c2"), kKindTracePad, QStringLiteral("t"), QStringLiteral("p"))));
-    QVERIFY(!collector.add(record(QString(), kKindTracePad, QStringLiteral("t"), QStringLiteral("p"))));
-    QVERIFY(!collector.add(record(QStringLiteral("c3"), kKindTracePad, QString(), QStringLiteral("p"))));
-    QVERIFY(!collector.add(record(QStringLiteral("c4"), kKindTracePad, QStringLiteral("t"), QString())));
-    QVERIFY(collector.add(record(QStringLiteral("c1"), kKindTracePad, QStringLiteral("u"), QStringLiteral("p"))));
+    QVERIFY(collector.add(
+        record(QStringLiteral("c2"), ConnectionKind::TracePad, QStringLiteral("t"), QStringLiteral("p"))));
+    QVERIFY(!collector.add(
+        record(QStringLiteral("c2"), ConnectionKind::TracePad, QStringLiteral("t"), QStringLiteral("p"))));
+    QVERIFY(!collector.add(record(QString(), ConnectionKind::TracePad, QStringLiteral("t"), QStringLiteral("p"))));
+    QVERIFY(!collector.add(record(QStringLiteral("c3"), ConnectionKind::TracePad, QString(), QStringLiteral("p"))));
+    QVERIFY(!collector.add(record(QStringLiteral("c4"), ConnectionKind::TracePad, QStringLiteral("t"), QString())));
+    QVERIFY(collector.add(
+        record(QStringLiteral("c1"), ConnectionKind::TracePad, QStringLiteral("u"), QStringLiteral("p"))));
     collector.sortById();
     QCOMPARE(collector.size(), 2);
     QCOMPARE(collector.records().at(0).id, QStringLiteral("c1"));
@@ -83,14 +86,14 @@ void ConnectionReplacementTest::collectorSortsAsStrings() {
 void ConnectionReplacementTest::replacementSwapsOneKindOnly() {
     CADProject project;
     const ElectricalConnection keptVia =
-        record(QStringLiteral("c_via"), kKindTraceVia, QStringLiteral("t"), QStringLiteral("v"));
+        record(QStringLiteral("c_via"), ConnectionKind::TraceVia, QStringLiteral("t"), QStringLiteral("v"));
     const ElectricalConnection oldPad =
-        record(QStringLiteral("c_old"), kKindTracePad, QStringLiteral("t"), QStringLiteral("p"));
+        record(QStringLiteral("c_old"), ConnectionKind::TracePad, QStringLiteral("t"), QStringLiteral("p"));
     project.setElectricalConnections({oldPad, keptVia});
 
     const QList<ElectricalConnection> found = {
-        record(QStringLiteral("c_new"), kKindTracePad, QStringLiteral("u"), QStringLiteral("p"))};
-    const ConnectionReplacement first = replaceConnectionsOfKind(project, kKindTracePad, found);
+        record(QStringLiteral("c_new"), ConnectionKind::TracePad, QStringLiteral("u"), QStringLiteral("p"))};
+    const ConnectionReplacement first = replaceConnectionsOfKind(project, ConnectionKind::TracePad, found);
     QVERIFY(first.changed);
     QCOMPARE(first.networks, 2);
     const QList<ElectricalConnection> stored = project.electricalConnections();
@@ -99,7 +102,7 @@ void ConnectionReplacementTest::replacementSwapsOneKindOnly() {
     QCOMPARE(stored.at(1).id, QStringLiteral("c_via"));
     QVERIFY(!stored.at(0).network_id.isEmpty() && !stored.at(1).network_id.isEmpty());
 
-    const ConnectionReplacement again = replaceConnectionsOfKind(project, kKindTracePad, found);
+    const ConnectionReplacement again = replaceConnectionsOfKind(project, ConnectionKind::TracePad, found);
     QVERIFY(!again.changed);
     QCOMPARE(project.electricalConnections(), stored);
 }

@@ -217,7 +217,7 @@ void ContactGeometryTest::withinAnswersAsTheDistance() {
 }
 
 void ContactGeometryTest::keysAndIds() {
-    QCOMPARE(objectKey(QStringLiteral("TRACE"), QStringLiteral("L1"), QStringLiteral("t1")),
+    QCOMPARE(objectKey(ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t1")),
              QStringLiteral("TRACE\u001fL1\u001ft1"));
     QCOMPARE(segmentTerminal(0), QStringLiteral("SEGMENT:0"));
     QCOMPARE(segmentTerminal(12), QStringLiteral("SEGMENT:12"));
@@ -237,7 +237,7 @@ void ContactGeometryTest::keysAndIds() {
                          .left(20)));
     // The nine kinds of the file format and the island-to-footprint-pad contacts.
     QCOMPARE(connectionKinds().size(), 10);
-    QVERIFY(connectionKinds().contains(QStringLiteral("COPPER_AREA_COMPONENT_PAD")));
+    QVERIFY(connectionKinds().contains(ConnectionKind::CopperAreaComponentPad));
 }
 
 void ContactGeometryTest::viaTerminal_data() {

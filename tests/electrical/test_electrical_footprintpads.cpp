@@ -40,12 +40,12 @@ ComponentInstance placed(const QString &id, const QString &layerId, QPointF posi
     return instance;
 }
 
-QStringList records(const CADProject &project, const QString &kind) {
+QStringList records(const CADProject &project, ConnectionKind kind) {
     QStringList lines;
     for (const ElectricalConnection &c : project.electricalConnections()) {
         if (c.kind == kind)
-            lines.append(c.first_layer_id + QLatin1Char('/') + c.first_object_id + QLatin1Char(':') + c.first_terminal +
-                         QStringLiteral(" -> ") + c.second_layer_id + QLatin1Char('/') + c.second_object_id +
+            lines.append(c.first.layerId + QLatin1Char('/') + c.first.objectId + QLatin1Char(':') + c.first_terminal +
+                         QStringLiteral(" -> ") + c.second.layerId + QLatin1Char('/') + c.second.objectId +
                          QLatin1Char(':') + c.second_terminal);
     }
     lines.sort();
@@ -185,7 +185,7 @@ void FootprintPadsTest::traceContacts() {
     CADProject project = fixtures::projectWith({layer});
     project.setComponentInstances({placed(QStringLiteral("U1"), QStringLiteral("L1"), QPointF(1, 1), pads)});
     const TraceComponentPadStats stats = detectTraceComponentPad(project, -1.0);
-    QCOMPARE(records(project, kKindTraceComponentPad), expected);
+    QCOMPARE(records(project, ConnectionKind::TraceComponentPad), expected);
     QCOMPARE(stats.ambiguousTerminals, ambiguous);
     QCOMPARE(stats.componentPads, qint32(pads.size()));
     QVERIFY(!detectTraceComponentPad(project, -1.0).changed);
@@ -225,7 +225,7 @@ void FootprintPadsTest::viaContacts() {
     CADProject project = fixtures::projectWith({layer});
     project.setComponentInstances({placed(QStringLiteral("U1"), QStringLiteral("L1"), QPointF(1, 1), {pad})});
     const ViaComponentPadStats stats = detectViaComponentPad(project);
-    QCOMPARE(records(project, kKindViaComponentPad), expected);
+    QCOMPARE(records(project, ConnectionKind::ViaComponentPad), expected);
     QCOMPARE(stats.connections, qint32(expected.size()));
     QVERIFY(!detectViaComponentPad(project).changed);
 }
@@ -252,9 +252,10 @@ void FootprintPadsTest::uncalibratedLayerAndCommonVias() {
     const TraceComponentPadStats traces = detectTraceComponentPad(project, -1.0);
     detectViaComponentPad(project);
     QCOMPARE(traces.componentPads, 2);
-    QCOMPARE(records(project, kKindViaComponentPad), (QStringList{"/k:BODY -> bottom/" + padIdOf("B", "a") + ":1",
-                                                                  "/k:BODY -> top/" + padIdOf("T", "a") + ":1"}));
-    QCOMPARE(records(project, kKindTraceComponentPad).size(), 2);
+    QCOMPARE(
+        records(project, ConnectionKind::ViaComponentPad),
+        (QStringList{"/k:BODY -> bottom/" + padIdOf("B", "a") + ":1", "/k:BODY -> top/" + padIdOf("T", "a") + ":1"}));
+    QCOMPARE(records(project, ConnectionKind::TraceComponentPad).size(), 2);
     QSet<QString> networks;
     for (const ElectricalConnection &c : project.electricalConnections())
         networks.insert(c.network_id);

@@ -153,7 +153,7 @@ void GridMatchesPlainLoopTest::detectorsMatchPlainLoops() {
     // Every record is complete and its id unique; a second pass of each detector changes nothing.
     QSet<QString> ids;
     for (const ElectricalConnection &c : withGrid.electricalConnections()) {
-        QVERIFY(!c.first_object_id.isEmpty() && !c.second_object_id.isEmpty() && !c.network_id.isEmpty());
+        QVERIFY(!c.first.objectId.isEmpty() && !c.second.objectId.isEmpty() && !c.network_id.isEmpty());
         QVERIFY(!ids.contains(c.id));
         ids.insert(c.id);
     }

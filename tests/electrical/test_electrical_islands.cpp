@@ -27,9 +27,9 @@ QStringList keysOf(const KeyedPathList &islands) {
 QStringList records(const CADProject &project) {
     QStringList lines;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.kind == kKindTraceCopperArea)
-            lines.append(c.first_object_id + QLatin1Char(':') + c.first_terminal + QStringLiteral(" -> ") +
-                         c.second_object_id);
+        if (c.kind == ConnectionKind::TraceCopperArea)
+            lines.append(c.first.objectId + QLatin1Char(':') + c.first_terminal + QStringLiteral(" -> ") +
+                         c.second.objectId);
     }
     lines.sort();
     return lines;
@@ -262,16 +262,16 @@ void IslandsTest::unusableObjectsAndOtherKinds() {
     CADProject project = fixtures::projectWith({layerWith({unfinished}, {area})});
     ElectricalConnection stale;
     stale.id = QStringLiteral("old");
-    stale.kind = kKindTraceCopperArea;
-    stale.first_object_type = kObjectTrace;
-    stale.first_layer_id = QStringLiteral("L1");
-    stale.first_object_id = QStringLiteral("gone");
-    stale.second_object_type = kObjectCopperArea;
-    stale.second_layer_id = QStringLiteral("L1");
-    stale.second_object_id = QStringLiteral("a");
+    stale.kind = ConnectionKind::TraceCopperArea;
+    stale.first.kind = ObjectKind::Trace;
+    stale.first.layerId = QStringLiteral("L1");
+    stale.first.objectId = QStringLiteral("gone");
+    stale.second.kind = ObjectKind::CopperArea;
+    stale.second.layerId = QStringLiteral("L1");
+    stale.second.objectId = QStringLiteral("a");
     ElectricalConnection other = stale;
     other.id = QStringLiteral("kept");
-    other.kind = kKindTracePad;
+    other.kind = ConnectionKind::TracePad;
     project.setElectricalConnections({stale, other});
     const TraceAreaStats stats = detectTraceCopperArea(project, -1.0);
     QCOMPARE(stats.traces, 0);

@@ -94,7 +94,7 @@ void LongTraceTest::detectorsWalkOnlyTheSegmentsNearEachObject() {
     // The trace touches many of them, at segments along its whole length.
     int contacts = 0;
     for (const ElectricalConnection &c : project.electricalConnections())
-        contacts += c.first_object_id == longTrace || c.second_object_id == longTrace ? 1 : 0;
+        contacts += c.first.objectId == longTrace || c.second.objectId == longTrace ? 1 : 0;
     QVERIFY2(contacts > 10, qPrintable(QString::number(contacts)));
 
     const quint64 wholeTraceForEach = quint64(kPoints - 1) * quint64(objects);

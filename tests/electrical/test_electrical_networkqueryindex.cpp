@@ -26,9 +26,9 @@ NetworkQueryIndex::ObjectConnections plainConnections(const CADProject &project,
     NetworkQueryIndex::ObjectConnections result;
     for (const ElectricalConnection &c : project.electricalConnections()) {
         const bool first =
-            c.first_object_type == key.type && c.first_layer_id == key.layerId && c.first_object_id == key.objectId;
+            c.first.kind == key.type && c.first.layerId == key.layerId && c.first.objectId == key.objectId;
         const bool second =
-            c.second_object_type == key.type && c.second_layer_id == key.layerId && c.second_object_id == key.objectId;
+            c.second.kind == key.type && c.second.layerId == key.layerId && c.second.objectId == key.objectId;
         if (!first && !second)
             continue;
         ++result.records;
@@ -55,25 +55,26 @@ void compareWithPlain(NetworkQueryIndex &index, const CADProject &project) {
     QList<EndKey> keys;
     QSet<QString> networks{QStringLiteral("net_gone"), QString()};
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        keys.append({c.first_object_type, c.first_layer_id, c.first_object_id});
-        keys.append({c.second_object_type, c.second_layer_id, c.second_object_id});
+        keys.append({c.first.kind, c.first.layerId, c.first.objectId});
+        keys.append({c.second.kind, c.second.layerId, c.second.objectId});
         networks.insert(c.network_id);
     }
     for (const ProjectImage &layer : project.layers()) {
         for (const CADTrace &trace : layer.traces())
-            keys.append({kObjectTrace, layer.id(), trace.id});
+            keys.append({ObjectKind::Trace, layer.id(), trace.id});
         for (const CADVia &via : layer.vias()) {
-            keys.append({kObjectVia, layer.id(), via.id});
-            keys.append({kObjectVia, QString(), via.inter_layer_link_id});
+            keys.append({ObjectKind::Via, layer.id(), via.id});
+            keys.append({ObjectKind::Via, QString(), via.inter_layer_link_id});
         }
         for (const CopperArea &area : layer.copperAreas())
-            keys.append({kObjectCopperArea, layer.id(), area.id});
+            keys.append({ObjectKind::CopperArea, layer.id(), area.id});
     }
     for (const EndKey &key : std::as_const(keys)) {
         const NetworkQueryIndex::ObjectConnections indexed =
             index.connectionsOf(project, key.type, key.layerId, key.objectId);
         const NetworkQueryIndex::ObjectConnections plain = plainConnections(project, key);
-        const QString name = key.type + QLatin1Char('/') + key.layerId + QLatin1Char('/') + key.objectId;
+        const QString name =
+            connectionObjectTypeText(key.type) + QLatin1Char('/') + key.layerId + QLatin1Char('/') + key.objectId;
         QVERIFY2(indexed.records == plain.records, qPrintable(name));
         QVERIFY2(indexed.networks == plain.networks, qPrintable(name));
         QVERIFY2(index.networksOfObject(project, key.type, key.layerId, key.objectId) ==
@@ -96,26 +97,29 @@ void compareWithPlain(NetworkQueryIndex &index, const CADProject &project) {
     }
 }
 
-ElectricalConnection record(const QString &id, const QString &network, const QString &firstType,
-                            const QString &firstLayer, const QString &firstId, const QString &secondType,
-                            const QString &secondLayer, const QString &secondId) {
+ElectricalConnection record(const QString &id, const QString &network, ObjectKind firstType, const QString &firstLayer,
+                            const QString &firstId, ObjectKind secondType, const QString &secondLayer,
+                            const QString &secondId) {
     ElectricalConnection c;
     c.id = id;
     c.network_id = network;
-    c.kind = QStringLiteral("TEST");
-    c.first_object_type = firstType;
-    c.first_layer_id = firstLayer;
-    c.first_object_id = firstId;
+    c.kind = ConnectionKind::Foreign;
+    c.foreign_texts = {QStringLiteral("TEST"), connectionObjectTypeText(firstType),
+                       connectionObjectTypeText(secondType)};
+    c.first.kind = firstType;
+    c.first.layerId = firstLayer;
+    c.first.objectId = firstId;
     c.first_terminal = QStringLiteral("BODY");
-    c.second_object_type = secondType;
-    c.second_layer_id = secondLayer;
-    c.second_object_id = secondId;
+    c.second.kind = secondType;
+    c.second.layerId = secondLayer;
+    c.second.objectId = secondId;
     c.second_terminal = QStringLiteral("BODY");
     return c;
 }
 
 ElectricalConnection traces(const QString &id, const QString &network, const QString &a, const QString &b) {
-    return record(id, network, kObjectTrace, QStringLiteral("cad"), a, kObjectTrace, QStringLiteral("cad"), b);
+    return record(id, network, ObjectKind::Trace, QStringLiteral("cad"), a, ObjectKind::Trace, QStringLiteral("cad"),
+                  b);
 }
 
 } // namespace
@@ -231,9 +235,9 @@ void NetworkQueryIndexTest::followsHandMadeLists() {
     through.through_stack = stack;
     project.setViaLinks({through});
 
-    const QString t = kObjectTrace;
-    const QString v = kObjectVia;
-    const QString a = kObjectCopperArea;
+    const ObjectKind t = ObjectKind::Trace;
+    const ObjectKind v = ObjectKind::Via;
+    const ObjectKind a = ObjectKind::CopperArea;
     const QList<QList<ElectricalConnection>> states = {
         {traces("c1", "n1", "t1", "t2"), traces("c2", "n1", "t2", "t3"), traces("c3", "n2", "t4", "t5")},
         // n1 renamed as a whole.

@@ -12,25 +12,27 @@ using namespace Electrical;
 
 namespace {
 
-ElectricalConnection link(const QString &id, const QString &firstType, const QString &firstLayer,
-                          const QString &firstObject, const QString &secondType, const QString &secondLayer,
+ElectricalConnection link(const QString &id, ObjectKind firstType, const QString &firstLayer,
+                          const QString &firstObject, ObjectKind secondType, const QString &secondLayer,
                           const QString &secondObject, const QString &firstTerminal = QStringLiteral("BODY")) {
     ElectricalConnection c;
     c.id = id;
-    c.kind = QStringLiteral("TEST");
-    c.first_object_type = firstType;
-    c.first_layer_id = firstLayer;
-    c.first_object_id = firstObject;
+    c.kind = ConnectionKind::Foreign;
+    c.foreign_texts = {QStringLiteral("TEST"), connectionObjectTypeText(firstType),
+                       connectionObjectTypeText(secondType)};
+    c.first.kind = firstType;
+    c.first.layerId = firstLayer;
+    c.first.objectId = firstObject;
     c.first_terminal = firstTerminal;
-    c.second_object_type = secondType;
-    c.second_layer_id = secondLayer;
-    c.second_object_id = secondObject;
+    c.second.kind = secondType;
+    c.second.layerId = secondLayer;
+    c.second.objectId = secondObject;
     c.second_terminal = QStringLiteral("BODY");
     return c;
 }
 
 ElectricalConnection tracePair(const QString &id, const QString &a, const QString &b) {
-    return link(id, kObjectTrace, QStringLiteral("L1"), a, kObjectTrace, QStringLiteral("L1"), b);
+    return link(id, ObjectKind::Trace, QStringLiteral("L1"), a, ObjectKind::Trace, QStringLiteral("L1"), b);
 }
 
 QString networkOf(const QList<ElectricalConnection> &list, const QString &id) {
@@ -76,10 +78,10 @@ private slots:
 };
 
 void NetworksTest::networkIdIsDigestOfSortedKeys() {
-    const QStringList keys = {objectKey(kObjectTrace, QStringLiteral("L1"), QStringLiteral("t1")),
-                              objectKey(kObjectVia, QString(), QStringLiteral("link_7"))};
+    const QStringList keys = {objectKey(ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t1")),
+                              objectKey(ObjectKind::Via, QString(), QStringLiteral("link_7"))};
     QCOMPARE(networkIdFor(keys), QStringLiteral("net_bbfd1dabb544e7216099"));
-    QCOMPARE(networkIdFor({objectKey(kObjectPad, QStringLiteral("слой"), QStringLiteral("п1"))}),
+    QCOMPARE(networkIdFor({objectKey(ObjectKind::Pad, QStringLiteral("слой"), QStringLiteral("п1"))}),
              QStringLiteral("net_c49ba8305d448bd6b5b7"));
 }
 
@@ -97,7 +99,7 @@ void NetworksTest::chainIsOneNetworkWhateverTheOrder() {
 
     QStringList keys;
     for (const QString &t : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
-        keys.append(objectKey(kObjectTrace, QStringLiteral("L1"), t));
+        keys.append(objectKey(ObjectKind::Trace, QStringLiteral("L1"), t));
     std::sort(keys.begin(), keys.end());
     const QString expected = networkIdFor(keys);
 
@@ -119,12 +121,12 @@ void NetworksTest::incompleteRecordsJoinNothing() {
         tracePair(QStringLiteral("c2"), QString(), QStringLiteral("A")), // no object id
     };
     QCOMPARE(assignNetworks(list), 1);
-    const QString ab = networkIdFor({objectKey(kObjectTrace, QStringLiteral("L1"), QStringLiteral("A")),
-                                     objectKey(kObjectTrace, QStringLiteral("L1"), QStringLiteral("B"))});
+    const QString ab = networkIdFor({objectKey(ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("A")),
+                                     objectKey(ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("B"))});
     // Sorted by id: the two records without id come first, in their old order.
-    QCOMPARE(list.at(0).first_object_id, QStringLiteral("B"));
+    QCOMPARE(list.at(0).first.objectId, QStringLiteral("B"));
     QCOMPARE(list.at(0).network_id, ab);
-    QCOMPARE(list.at(1).first_object_id, QStringLiteral("Y"));
+    QCOMPARE(list.at(1).first.objectId, QStringLiteral("Y"));
     QVERIFY(list.at(1).network_id.isEmpty());
     QCOMPARE(networkOf(list, QStringLiteral("c1")), ab);
     QVERIFY(networkOf(list, QStringLiteral("c2")).isEmpty());
@@ -132,9 +134,9 @@ void NetworksTest::incompleteRecordsJoinNothing() {
 
 void NetworksTest::traceTouchedTwiceIsOneNode() {
     QList<ElectricalConnection> list = {
-        link(QStringLiteral("c1"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t1"), kObjectVia,
+        link(QStringLiteral("c1"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t1"), ObjectKind::Via,
              QStringLiteral("L1"), QStringLiteral("v1"), QStringLiteral("START")),
-        link(QStringLiteral("c2"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t1"), kObjectPad,
+        link(QStringLiteral("c2"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t1"), ObjectKind::Pad,
              QStringLiteral("L1"), QStringLiteral("p1"), QStringLiteral("SEGMENT:3")),
     };
     QCOMPARE(assignNetworks(list), 1);
@@ -163,11 +165,12 @@ void NetworksTest::networkQueries() {
     QVERIFY(!hasNetwork(project, QString()));
     QVERIFY(!hasNetwork(project, QStringLiteral("net_00000000000000000000")));
 
-    QCOMPARE(networksOfObject(project, kObjectTrace, QStringLiteral("L1"), QStringLiteral("B")), QStringList{netAB});
-    QVERIFY(networksOfObject(project, kObjectTrace, QStringLiteral("L1"), QStringLiteral("Q")).isEmpty());
-    QVERIFY(networksOfObject(project, kObjectTrace, QStringLiteral("L2"), QStringLiteral("B")).isEmpty());
-    QVERIFY(networksOfObject(project, kObjectPad, QStringLiteral("L1"), QStringLiteral("B")).isEmpty());
-    QVERIFY(networksOfObject(project, kObjectTrace, QStringLiteral("L1"), QString()).isEmpty());
+    QCOMPARE(networksOfObject(project, ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("B")),
+             QStringList{netAB});
+    QVERIFY(networksOfObject(project, ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("Q")).isEmpty());
+    QVERIFY(networksOfObject(project, ObjectKind::Trace, QStringLiteral("L2"), QStringLiteral("B")).isEmpty());
+    QVERIFY(networksOfObject(project, ObjectKind::Pad, QStringLiteral("L1"), QStringLiteral("B")).isEmpty());
+    QVERIFY(networksOfObject(project, ObjectKind::Trace, QStringLiteral("L1"), QString()).isEmpty());
 }
 
 void NetworksTest::objectsOfNetworkFollowLinkedVias() {
@@ -178,14 +181,14 @@ void NetworksTest::objectsOfNetworkFollowLinkedVias() {
     bottom.setVias({fixtures::via(QStringLiteral("v9"), QPointF(0, 0), 2, QStringLiteral("link_7"))});
     CADProject project = fixtures::projectWith({top, bottom, fixtures::cadLayer(QStringLiteral("L3"))});
     QList<ElectricalConnection> list = {
-        link(QStringLiteral("c1"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t1"), kObjectVia, QString(),
-             QStringLiteral("link_7")),
-        link(QStringLiteral("c2"), kObjectTrace, QStringLiteral("L2"), QStringLiteral("t9"), kObjectVia, QString(),
-             QStringLiteral("link_7")),
-        link(QStringLiteral("c3"), kObjectCopperArea, QStringLiteral("L2"), QStringLiteral("a_island_1"),
-             kObjectComponentPad, QStringLiteral("L2"), QStringLiteral("cp")),
-        link(QStringLiteral("c4"), kObjectCopperArea, QStringLiteral("L2"), QStringLiteral("a_island_1"), kObjectTrace,
-             QStringLiteral("L2"), QStringLiteral("t9")),
+        link(QStringLiteral("c1"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t1"), ObjectKind::Via,
+             QString(), QStringLiteral("link_7")),
+        link(QStringLiteral("c2"), ObjectKind::Trace, QStringLiteral("L2"), QStringLiteral("t9"), ObjectKind::Via,
+             QString(), QStringLiteral("link_7")),
+        link(QStringLiteral("c3"), ObjectKind::CopperArea, QStringLiteral("L2"), QStringLiteral("a_island_1"),
+             ObjectKind::ComponentPad, QStringLiteral("L2"), QStringLiteral("cp")),
+        link(QStringLiteral("c4"), ObjectKind::CopperArea, QStringLiteral("L2"), QStringLiteral("a_island_1"),
+             ObjectKind::Trace, QStringLiteral("L2"), QStringLiteral("t9")),
     };
     QCOMPARE(assignNetworks(list), 1);
     project.setElectricalConnections(list);
@@ -222,12 +225,12 @@ void NetworksTest::netNamesAreTrimmedUpperCasedAndMerged() {
     const QString pin = makeComponentPadId(QStringLiteral("U1"), QStringLiteral("p1"));
 
     QList<ElectricalConnection> list = {
-        link(QStringLiteral("c1"), kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("area_island_2"),
-             kObjectComponentPad, QStringLiteral("L1"), pin),
-        link(QStringLiteral("c2"), kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("hole"), kObjectTrace,
-             QStringLiteral("L1"), pin),
-        link(QStringLiteral("c3"), kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("area_island_x"),
-             kObjectTrace, QStringLiteral("L9"), pin),
+        link(QStringLiteral("c1"), ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("area_island_2"),
+             ObjectKind::ComponentPad, QStringLiteral("L1"), pin),
+        link(QStringLiteral("c2"), ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("hole"),
+             ObjectKind::Trace, QStringLiteral("L1"), pin),
+        link(QStringLiteral("c3"), ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("area_island_x"),
+             ObjectKind::Trace, QStringLiteral("L9"), pin),
     };
     assignNetworks(list);
     project.setElectricalConnections(list);
@@ -257,8 +260,8 @@ void NetworksTest::conflictingNamesAreListed() {
     project.setViaLinks({physical});
 
     QList<ElectricalConnection> list = {
-        link(QStringLiteral("c1"), kObjectCopperArea, QStringLiteral("L1"), QStringLiteral("area"), kObjectVia,
-             QStringLiteral("L1"), QStringLiteral("v1")),
+        link(QStringLiteral("c1"), ObjectKind::CopperArea, QStringLiteral("L1"), QStringLiteral("area"),
+             ObjectKind::Via, QStringLiteral("L1"), QStringLiteral("v1")),
     };
     assignNetworks(list);
     project.setElectricalConnections(list);
@@ -267,8 +270,8 @@ void NetworksTest::conflictingNamesAreListed() {
     QCOMPARE(networkNetLabel(project, net), QStringLiteral("Конфликт цепей: GND / VCC"));
 
     // The link itself (a VIA end with an empty layer id) carries the name too.
-    list = {link(QStringLiteral("c9"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t"), kObjectVia, QString(),
-                 QStringLiteral("phys"))};
+    list = {link(QStringLiteral("c9"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t"), ObjectKind::Via,
+                 QString(), QStringLiteral("phys"))};
     assignNetworks(list);
     project.setElectricalConnections(list);
     QCOMPARE(networkNetLabel(project, list.first().network_id), QStringLiteral("VCC"));
@@ -288,25 +291,25 @@ void NetworksTest::padLabels() {
     QVERIFY(padNetLabel(project, QStringLiteral("L1"), QStringLiteral("component_pad_unknown")).isEmpty());
 
     QList<ElectricalConnection> list = {
-        link(QStringLiteral("c1"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t1"), kObjectComponentPad,
-             QStringLiteral("L1"), pin1),
-        link(QStringLiteral("c2"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t2"), kObjectComponentPad,
-             QStringLiteral("L1"), pin2),
+        link(QStringLiteral("c1"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t1"),
+             ObjectKind::ComponentPad, QStringLiteral("L1"), pin1),
+        link(QStringLiteral("c2"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t2"),
+             ObjectKind::ComponentPad, QStringLiteral("L1"), pin2),
     };
     assignNetworks(list);
     project.setElectricalConnections(list);
     QCOMPARE(padNetLabel(project, QStringLiteral("L1"), pin1), QStringLiteral("3V3"));
 
-    list.append(link(QStringLiteral("c3"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t3"),
-                     kObjectComponentPad, QStringLiteral("L1"), pin1));
+    list.append(link(QStringLiteral("c3"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t3"),
+                     ObjectKind::ComponentPad, QStringLiteral("L1"), pin1));
     assignNetworks(list);
     project.setElectricalConnections(list);
     QCOMPARE(padNetLabel(project, QStringLiteral("L1"), pin1), QStringLiteral("3V3")); // one network still
 
     // After assignment an object is in one network; a list whose ids are stale can put it in two.
     QList<ElectricalConnection> stored = project.electricalConnections();
-    stored.append(link(QStringLiteral("c9"), kObjectTrace, QStringLiteral("L1"), QStringLiteral("t9"),
-                       kObjectComponentPad, QStringLiteral("L1"), pin1));
+    stored.append(link(QStringLiteral("c9"), ObjectKind::Trace, QStringLiteral("L1"), QStringLiteral("t9"),
+                       ObjectKind::ComponentPad, QStringLiteral("L1"), pin1));
     stored.last().network_id = QStringLiteral("net_other");
     project.setElectricalConnections(stored);
     QCOMPARE(padNetLabel(project, QStringLiteral("L1"), pin1), QStringLiteral("Неоднозначная цепь"));

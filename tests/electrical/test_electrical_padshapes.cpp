@@ -241,10 +241,10 @@ CADProject boardWithPads(const PadCase &c, QList<ComponentInstance> *instances) 
 QStringList recordsOf(const CADProject &project, const QString &objectId) {
     QStringList lines;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.second_object_id == objectId)
-            lines.append(c.kind + QLatin1Char(' ') + c.first_object_id);
-        else if (c.first_object_id == objectId)
-            lines.append(c.kind + QLatin1Char(' ') + c.second_object_id);
+        if (c.second.objectId == objectId)
+            lines.append(connectionKindText(c.kind) + QLatin1Char(' ') + c.first.objectId);
+        else if (c.first.objectId == objectId)
+            lines.append(connectionKindText(c.kind) + QLatin1Char(' ') + c.second.objectId);
     }
     lines.sort();
     return lines;
@@ -291,7 +291,8 @@ void PadShapesTest::planeKeepsItsClearance() {
         padPointToLayer(pad, instances.first(), kAt, QPointF(pad.size.width(), pad.size.height()) * (0.999 / 2.0));
     QVERIFY2(filled.fill_path.contains(corner), "the plane must cover the corner of A's box");
 
-    const QString contactKind = pad.standalone ? kKindCopperAreaPad : kKindCopperAreaComponentPad;
+    const QString contactKind =
+        connectionKindText(pad.standalone ? ConnectionKind::CopperAreaPad : ConnectionKind::CopperAreaComponentPad);
     QCOMPARE(recordsOf(project, padObjectId(pad, QStringLiteral("A"))), QStringList());
     QCOMPARE(recordsOf(project, padObjectId(pad, QStringLiteral("B"))), QStringList(contactKind + " gnd"));
 }
@@ -328,10 +329,12 @@ void PadShapesTest::copperAtTheOutline() {
 
     QStringList expected;
     if (pad.standalone)
-        expected = QStringList{kKindCopperAreaPad + " area_B", kKindTracePad + " trace_B"};
+        expected = QStringList{connectionKindText(ConnectionKind::CopperAreaPad) + " area_B",
+                               connectionKindText(ConnectionKind::TracePad) + " trace_B"};
     else
-        expected = QStringList{kKindCopperAreaComponentPad + " area_B", kKindTraceComponentPad + " trace_B",
-                               kKindViaComponentPad + " via_B"};
+        expected = QStringList{connectionKindText(ConnectionKind::CopperAreaComponentPad) + " area_B",
+                               connectionKindText(ConnectionKind::TraceComponentPad) + " trace_B",
+                               connectionKindText(ConnectionKind::ViaComponentPad) + " via_B"};
     for (const CADProject *result : {&rebuilt, &project}) {
         QCOMPARE(recordsOf(*result, padObjectId(pad, QStringLiteral("A"))), QStringList());
         QCOMPARE(recordsOf(*result, padObjectId(pad, QStringLiteral("B"))), expected);

@@ -45,8 +45,9 @@ void setTraces(CADProject &project, int layer, const QList<CADTrace> &traces) {
 
 int areaAreaRecords(const CADProject &project) {
     const QList<ElectricalConnection> &records = project.electricalConnections();
-    return int(std::count_if(records.cbegin(), records.cend(),
-                             [](const ElectricalConnection &record) { return record.kind == kKindCopperAreaArea; }));
+    return int(std::count_if(records.cbegin(), records.cend(), [](const ElectricalConnection &record) {
+        return record.kind == ConnectionKind::CopperAreaArea;
+    }));
 }
 
 } // namespace

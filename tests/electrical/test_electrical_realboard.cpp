@@ -51,8 +51,8 @@ void RealBoardTest::everyKiCadNetIsOneNetwork() {
     QHash<QString, QSet<QString>> networksOf;
     for (const ElectricalConnection &c : m_project.electricalConnections()) {
         for (const auto &[type, id] :
-             {std::pair{c.first_object_type, c.first_object_id}, std::pair{c.second_object_type, c.second_object_id}}) {
-            const QString area = type == kObjectCopperArea ? areaIdOfIslandKey(id) : QString();
+             {std::pair{c.first.kind, c.first.objectId}, std::pair{c.second.kind, c.second.objectId}}) {
+            const QString area = type == ObjectKind::CopperArea ? areaIdOfIslandKey(id) : QString();
             networksOf[area.isEmpty() ? id : area].insert(c.network_id);
         }
     }

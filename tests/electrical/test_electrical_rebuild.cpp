@@ -54,14 +54,14 @@ ElectricalConnection tracePadRecord(const QString &layer, const QString &trace, 
     ElectricalConnection c;
     c.id = QStringLiteral("connection_stale_") + pad;
     c.network_id = QStringLiteral("net_stale");
-    c.kind = kKindTracePad;
-    c.first_object_type = kObjectTrace;
-    c.first_layer_id = layer;
-    c.first_object_id = trace;
+    c.kind = ConnectionKind::TracePad;
+    c.first.kind = ObjectKind::Trace;
+    c.first.layerId = layer;
+    c.first.objectId = trace;
     c.first_terminal = kTerminalStart;
-    c.second_object_type = kObjectPad;
-    c.second_layer_id = layer;
-    c.second_object_id = pad;
+    c.second.kind = ObjectKind::Pad;
+    c.second.layerId = layer;
+    c.second.objectId = pad;
     c.second_terminal = kTerminalBody;
     return c;
 }
@@ -207,7 +207,7 @@ void RebuildTest::viaRebuild() {
     QCOMPARE(vias.tracePad.connections, 0);
     QCOMPARE(project.electricalConnections().size(), 2);
     QCOMPARE(rebuildAll(project).connectionCount, 1);
-    QCOMPARE(project.electricalConnections().first().kind, kKindTraceVia);
+    QCOMPARE(project.electricalConnections().first().kind, ConnectionKind::TraceVia);
 
     // With a copper void somewhere, trace-to-area runs too.
     CopperArea voidArea = fixtures::copperArea(QStringLiteral("v1"), {fixtures::box(500, 500, 10, 10)});
@@ -238,9 +238,9 @@ void RebuildTest::traceLayerRebuild() {
     const auto onOtherLayers = [](const QList<ElectricalConnection> &list) {
         QStringList result;
         for (const ElectricalConnection &c : list) {
-            if (c.first_layer_id != QLatin1String("layer_1") && c.second_layer_id != QLatin1String("layer_1"))
-                result.append(c.id + c.kind + c.first_object_id + c.first_terminal + c.second_object_id +
-                              c.second_terminal);
+            if (c.first.layerId != QLatin1String("layer_1") && c.second.layerId != QLatin1String("layer_1"))
+                result.append(c.id + connectionKindText(c.kind) + c.first.objectId + c.first_terminal +
+                              c.second.objectId + c.second_terminal);
         }
         return result;
     };
@@ -251,7 +251,7 @@ void RebuildTest::traceLayerRebuild() {
     const auto ofTrace = [&](const QList<ElectricalConnection> &list) {
         QStringList result;
         for (const ElectricalConnection &c : list) {
-            if (c.first_object_id == traces.at(3).id || c.second_object_id == traces.at(3).id)
+            if (c.first.objectId == traces.at(3).id || c.second.objectId == traces.at(3).id)
                 result.append(c.id);
         }
         return result;
@@ -377,7 +377,7 @@ void RebuildTest::rebuiltProjectSavesAndReadsBack() {
         QVERIFY2(readProjectFile(path, &read, &error), qPrintable(error));
         QCOMPARE(read.electricalConnections(), project.electricalConnections());
     }
-    QSet<QString> kinds;
+    QSet<ConnectionKind> kinds;
     for (const ElectricalConnection &c : project.electricalConnections())
         kinds.insert(c.kind);
     QCOMPARE(kinds.size(), 10);

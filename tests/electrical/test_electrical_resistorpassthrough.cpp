@@ -44,14 +44,14 @@ ElectricalConnection padInNetwork(const ComponentInstance &c, int pad, const QSt
     ElectricalConnection e;
     e.network_id = network;
     e.id = QStringLiteral("connection_%1_%2_%3").arg(c.id).arg(pad).arg(network);
-    e.kind = Electrical::kKindTraceComponentPad;
-    e.first_object_type = Electrical::kObjectTrace;
-    e.first_layer_id = kLayer;
-    e.first_object_id = QStringLiteral("trace_") + network;
+    e.kind = ConnectionKind::TraceComponentPad;
+    e.first.kind = ObjectKind::Trace;
+    e.first.layerId = kLayer;
+    e.first.objectId = QStringLiteral("trace_") + network;
     e.first_terminal = QStringLiteral("START");
-    e.second_object_type = Electrical::kObjectComponentPad;
-    e.second_layer_id = kLayer;
-    e.second_object_id = makeComponentPadId(c.id, c.definition_snapshot.footprint.pads.at(pad).id);
+    e.second.kind = ObjectKind::ComponentPad;
+    e.second.layerId = kLayer;
+    e.second.objectId = makeComponentPadId(c.id, c.definition_snapshot.footprint.pads.at(pad).id);
     e.second_terminal = c.definition_snapshot.footprint.pads.at(pad).pin_number;
     return e;
 }
@@ -60,13 +60,13 @@ ElectricalConnection lonelyNetwork(const QString &network) {
     ElectricalConnection e;
     e.network_id = network;
     e.id = QStringLiteral("connection_lonely_") + network;
-    e.kind = Electrical::kKindTraceTrace;
-    e.first_object_type = Electrical::kObjectTrace;
-    e.first_layer_id = kLayer;
-    e.first_object_id = QStringLiteral("trace_") + network;
-    e.second_object_type = Electrical::kObjectTrace;
-    e.second_layer_id = kLayer;
-    e.second_object_id = QStringLiteral("other_") + network;
+    e.kind = ConnectionKind::TraceTrace;
+    e.first.kind = ObjectKind::Trace;
+    e.first.layerId = kLayer;
+    e.first.objectId = QStringLiteral("trace_") + network;
+    e.second.kind = ObjectKind::Trace;
+    e.second.layerId = kLayer;
+    e.second.objectId = QStringLiteral("other_") + network;
     return e;
 }
 

@@ -37,7 +37,7 @@ CADProject baseProject() {
     ElectricalConnection c;
     c.id = QStringLiteral("c1");
     c.network_id = QStringLiteral("n1");
-    c.kind = QStringLiteral("TRACE_PAD");
+    c.kind = ConnectionKind::TracePad;
     project.setElectricalConnections({c});
     return project;
 }

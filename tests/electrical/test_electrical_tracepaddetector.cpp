@@ -11,9 +11,9 @@ namespace {
 QStringList describe(const CADProject &project) {
     QStringList lines;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.kind == kKindTracePad)
-            lines.append(c.first_layer_id + QLatin1Char('/') + c.first_object_id + QLatin1Char(':') + c.first_terminal +
-                         QStringLiteral(" -> ") + c.second_layer_id + QLatin1Char('/') + c.second_object_id);
+        if (c.kind == ConnectionKind::TracePad)
+            lines.append(c.first.layerId + QLatin1Char('/') + c.first.objectId + QLatin1Char(':') + c.first_terminal +
+                         QStringLiteral(" -> ") + c.second.layerId + QLatin1Char('/') + c.second.objectId);
     }
     lines.sort();
     return lines;
@@ -43,11 +43,11 @@ void TracePadDetectorTest::recordLayout() {
     const ElectricalConnection c = makeTracePadConnection(QStringLiteral("L1"), QStringLiteral("t1"),
                                                           QStringLiteral("SEGMENT:2"), QStringLiteral("pad_9"));
     QCOMPARE(c.id, QStringLiteral("connection_f40c5ab9acfc3bbec8df"));
-    QCOMPARE(c.kind, QStringLiteral("TRACE_PAD"));
-    QCOMPARE(c.first_object_type, QStringLiteral("TRACE"));
+    QCOMPARE(connectionKindText(c.kind), QStringLiteral("TRACE_PAD"));
+    QCOMPARE(connectionObjectTypeText(c.first.kind), QStringLiteral("TRACE"));
     QCOMPARE(c.first_terminal, QStringLiteral("SEGMENT:2"));
-    QCOMPARE(c.second_object_type, QStringLiteral("PAD"));
-    QCOMPARE(c.second_layer_id, QStringLiteral("L1"));
+    QCOMPARE(connectionObjectTypeText(c.second.kind), QStringLiteral("PAD"));
+    QCOMPARE(c.second.layerId, QStringLiteral("L1"));
     QCOMPARE(c.second_terminal, QStringLiteral("BODY"));
 }
 
@@ -110,14 +110,14 @@ void TracePadDetectorTest::secondRunChangesNothingAndOtherKindsStay() {
                                                       {fixtures::pad(QStringLiteral("p"), QRect(0, 0, 10, 10))})});
     ElectricalConnection via;
     via.id = QStringLiteral("connection_via");
-    via.kind = kKindTraceVia;
-    via.first_object_type = kObjectTrace;
-    via.first_layer_id = QStringLiteral("L1");
-    via.first_object_id = QStringLiteral("t");
+    via.kind = ConnectionKind::TraceVia;
+    via.first.kind = ObjectKind::Trace;
+    via.first.layerId = QStringLiteral("L1");
+    via.first.objectId = QStringLiteral("t");
     via.first_terminal = kTerminalEnd;
-    via.second_object_type = kObjectVia;
-    via.second_layer_id = QStringLiteral("L1");
-    via.second_object_id = QStringLiteral("v");
+    via.second.kind = ObjectKind::Via;
+    via.second.layerId = QStringLiteral("L1");
+    via.second.objectId = QStringLiteral("v");
     via.second_terminal = kTerminalBody;
     project.setElectricalConnections({via});
 

@@ -12,9 +12,9 @@ namespace {
 QStringList describe(const CADProject &project) {
     QStringList lines;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.kind == kKindTraceTrace)
-            lines.append(c.first_object_id + QLatin1Char(':') + c.first_terminal + QStringLiteral(" / ") +
-                         c.second_object_id + QLatin1Char(':') + c.second_terminal);
+        if (c.kind == ConnectionKind::TraceTrace)
+            lines.append(c.first.objectId + QLatin1Char(':') + c.first_terminal + QStringLiteral(" / ") +
+                         c.second.objectId + QLatin1Char(':') + c.second_terminal);
     }
     lines.sort();
     return lines;
@@ -122,10 +122,10 @@ void TraceTraceTest::recordIdAndCanonicalOrder() {
     contact.secondTerminal = QStringLiteral("END");
     const ElectricalConnection c = makeTraceTraceConnection(contact);
     QCOMPARE(c.id, QStringLiteral("connection_ba88b50a2e6b9ca3ff58"));
-    QCOMPARE(c.kind, QStringLiteral("TRACE_TRACE"));
-    QCOMPARE(c.first_object_id, QStringLiteral("t1"));
+    QCOMPARE(connectionKindText(c.kind), QStringLiteral("TRACE_TRACE"));
+    QCOMPARE(c.first.objectId, QStringLiteral("t1"));
     QCOMPARE(c.first_terminal, QStringLiteral("END"));
-    QCOMPARE(c.second_object_id, QStringLiteral("t2"));
+    QCOMPARE(c.second.objectId, QStringLiteral("t2"));
     QCOMPARE(c.second_terminal, QStringLiteral("START"));
     QVERIFY(c.network_id.isEmpty());
 
@@ -210,18 +210,18 @@ void TraceTraceTest::secondRunChangesNothingAndOtherKindsStay() {
     CADProject project = layerWithTraces({trace("A", {{0, 0}, {10, 0}}), trace("B", {{10, 0}, {20, 0}})});
     ElectricalConnection other;
     other.id = QStringLiteral("connection_other");
-    other.kind = kKindTraceVia;
-    other.first_object_type = kObjectTrace;
-    other.first_layer_id = QStringLiteral("L1");
-    other.first_object_id = QStringLiteral("B");
+    other.kind = ConnectionKind::TraceVia;
+    other.first.kind = ObjectKind::Trace;
+    other.first.layerId = QStringLiteral("L1");
+    other.first.objectId = QStringLiteral("B");
     other.first_terminal = kTerminalEnd;
-    other.second_object_type = kObjectVia;
-    other.second_layer_id = QStringLiteral("L1");
-    other.second_object_id = QStringLiteral("v");
+    other.second.kind = ObjectKind::Via;
+    other.second.layerId = QStringLiteral("L1");
+    other.second.objectId = QStringLiteral("v");
     other.second_terminal = kTerminalBody;
     ElectricalConnection staleTraceTrace = other;
     staleTraceTrace.id = QStringLiteral("connection_stale");
-    staleTraceTrace.kind = kKindTraceTrace;
+    staleTraceTrace.kind = ConnectionKind::TraceTrace;
     project.setElectricalConnections({staleTraceTrace, other});
 
     const TraceTraceStats first = detectTraceTrace(project, -1.0);
@@ -230,7 +230,7 @@ void TraceTraceTest::secondRunChangesNothingAndOtherKindsStay() {
     const QList<ElectricalConnection> afterFirst = project.electricalConnections();
     QCOMPARE(afterFirst.size(), 2);
     QCOMPARE(afterFirst.at(1).id, QStringLiteral("connection_other"));
-    QCOMPARE(afterFirst.at(1).kind, kKindTraceVia);
+    QCOMPARE(afterFirst.at(1).kind, ConnectionKind::TraceVia);
     QCOMPARE(afterFirst.at(0).network_id, afterFirst.at(1).network_id); // A-B joined to the VIA through B
 
     const TraceTraceStats second = detectTraceTrace(project, -1.0);
@@ -252,7 +252,7 @@ void TraceTraceTest::repeatedIdsAreDroppedAndIncompleteTracesSkipped() {
     for (const ElectricalConnection &c : project.electricalConnections()) {
         QVERIFY(!ids.contains(c.id));
         ids.append(c.id);
-        QVERIFY(!c.first_object_id.isEmpty() && !c.second_object_id.isEmpty());
+        QVERIFY(!c.first.objectId.isEmpty() && !c.second.objectId.isEmpty());
     }
     QCOMPARE(describe(project), (QStringList{"t:END / t:END", "t:END / u:START", "t:START / t:START"}));
     QCOMPARE(stats.connections, 3);
@@ -276,7 +276,7 @@ void TraceTraceTest::otherLayerKindsAndCalibratedPlane() {
     const TraceTraceStats stats = detectTraceTrace(project, 0.0);
     QCOMPARE(stats.traces, 4);
     QCOMPARE(project.electricalConnections().size(), 1);
-    QCOMPARE(project.electricalConnections().first().first_layer_id, QStringLiteral("L1"));
+    QCOMPARE(project.electricalConnections().first().first.layerId, QStringLiteral("L1"));
     QCOMPARE(describe(project), QStringList{"A:END / B:START"});
 }
 

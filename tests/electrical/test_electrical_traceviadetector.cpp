@@ -12,9 +12,9 @@ namespace {
 QStringList describe(const CADProject &project) {
     QStringList lines;
     for (const ElectricalConnection &c : project.electricalConnections()) {
-        if (c.kind == kKindTraceVia)
-            lines.append(c.first_layer_id + QLatin1Char('/') + c.first_object_id + QLatin1Char(':') + c.first_terminal +
-                         QStringLiteral(" -> ") + c.second_layer_id + QLatin1Char('/') + c.second_object_id);
+        if (c.kind == ConnectionKind::TraceVia)
+            lines.append(c.first.layerId + QLatin1Char('/') + c.first.objectId + QLatin1Char(':') + c.first_terminal +
+                         QStringLiteral(" -> ") + c.second.layerId + QLatin1Char('/') + c.second.objectId);
     }
     lines.sort();
     return lines;
@@ -57,11 +57,11 @@ void TraceViaDetectorTest::recordLayout() {
     const ElectricalConnection c = makeTraceViaConnection(QStringLiteral("L1"), QStringLiteral("t1"),
                                                           QStringLiteral("START"), QString(), QStringLiteral("link_7"));
     QCOMPARE(c.id, QStringLiteral("connection_59a50654c6e4e82a8e6f"));
-    QCOMPARE(c.kind, QStringLiteral("TRACE_VIA"));
-    QCOMPARE(c.first_object_type, QStringLiteral("TRACE"));
-    QCOMPARE(c.second_object_type, QStringLiteral("VIA"));
+    QCOMPARE(connectionKindText(c.kind), QStringLiteral("TRACE_VIA"));
+    QCOMPARE(connectionObjectTypeText(c.first.kind), QStringLiteral("TRACE"));
+    QCOMPARE(connectionObjectTypeText(c.second.kind), QStringLiteral("VIA"));
     QCOMPARE(c.second_terminal, QStringLiteral("BODY"));
-    QVERIFY(c.second_layer_id.isEmpty());
+    QVERIFY(c.second.layerId.isEmpty());
 
     CADVia v;
     v.inter_layer_link_id = QStringLiteral("lnk");
@@ -169,14 +169,14 @@ void TraceViaDetectorTest::secondRunChangesNothingAndOtherKindsStay() {
     ElectricalConnection pad;
     pad.id = QStringLiteral("connection_pad");
     pad.network_id = QStringLiteral("net_stale");
-    pad.kind = kKindTracePad;
-    pad.first_object_type = kObjectTrace;
-    pad.first_layer_id = QStringLiteral("top");
-    pad.first_object_id = QStringLiteral("t1");
+    pad.kind = ConnectionKind::TracePad;
+    pad.first.kind = ObjectKind::Trace;
+    pad.first.layerId = QStringLiteral("top");
+    pad.first.objectId = QStringLiteral("t1");
     pad.first_terminal = kTerminalEnd;
-    pad.second_object_type = kObjectPad;
-    pad.second_layer_id = QStringLiteral("top");
-    pad.second_object_id = QStringLiteral("p1");
+    pad.second.kind = ObjectKind::Pad;
+    pad.second.layerId = QStringLiteral("top");
+    pad.second.objectId = QStringLiteral("p1");
     pad.second_terminal = kTerminalBody;
     project.setElectricalConnections({pad});
 

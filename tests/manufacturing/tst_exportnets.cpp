@@ -5,6 +5,7 @@
 #include "exportnets.h"
 #include "gerberbuilder.h"
 #include "inversecalibrationwithoffset.h"
+#include "objectkindtext.h"
 
 #include <QHashSeed>
 #include <QRandomGenerator>
@@ -21,17 +22,18 @@ namespace {
 ElectricalConnection contact(const QString &network, const QString &firstType, const QString &firstLayer,
                              const QString &firstId, const QString &secondType, const QString &secondLayer,
                              const QString &secondId) {
-    ElectricalConnection c;
-    c.id = QStringLiteral("connection_") + firstId + QLatin1Char('_') + secondId;
-    c.network_id = network;
-    c.kind = firstType + QLatin1Char('_') + secondType;
-    c.first_object_type = firstType;
-    c.first_layer_id = firstLayer;
-    c.first_object_id = firstId;
-    c.second_object_type = secondType;
-    c.second_layer_id = secondLayer;
-    c.second_object_id = secondId;
-    return c;
+    const QString texts[11] = {QStringLiteral("connection_") + firstId + QLatin1Char('_') + secondId,
+                               network,
+                               firstType + QLatin1Char('_') + secondType,
+                               firstType,
+                               firstLayer,
+                               firstId,
+                               QString(),
+                               secondType,
+                               secondLayer,
+                               secondId,
+                               QString()};
+    return connectionFromTexts(texts);
 }
 
 Primitive primitive(const QString &type, const QString &objectId, const AttributeMap &extra = {}) {
@@ -277,8 +279,7 @@ void TestExportNets::names_data() {
         const QString separator(QChar(0x001F));
         c.connections = {contact("net_a", "TRACE", "L" + separator + "x", "t1", "TRACE", "M", "t9"),
                          contact("net_b", "TRACE", "L", "t2", "TRACE", "L", "t3")};
-        c.primitives = {primitive("TRACE", "x" + separator + "t1"), primitive("TRACE", "t2"),
-                        primitive("TRACE", "t1")};
+        c.primitives = {primitive("TRACE", "x" + separator + "t1"), primitive("TRACE", "t2"), primitive("TRACE", "t1")};
         QTest::newRow("key separator inside a text")
             << c << QStringList{"x" + separator + "t1", "t2", "t1"} << QStringList{"net_a", "net_b", "-"};
     }

@@ -1039,25 +1039,21 @@ void TestGerberBuilder::buildFailures_data() {
                                                        {footprintPad(QStringLiteral("2"), QPointF(), QSizeF(0, 1))}));
            })
         << "Invalid footprint PAD '1' in component instance 'c1'.";
-    QTest::newRow("an earlier component's pad before a later component's layer")
-        << Edit([](CADProject &p, CoordinateContext &) {
-               p.componentInstances().append(component(QStringLiteral("c1"), QStringLiteral("top"), QPointF(5, 5),
-                                                       {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(0, 1))}));
-               p.componentInstances().append(
-                   component(QStringLiteral("c2"), QStringLiteral("outline"), QPointF(5, 5), {}));
-           })
-        << "Invalid footprint PAD '1' in component instance 'c1'.";
-    QTest::newRow("an earlier component's pad before a later part of the same layer")
-        << Edit([](CADProject &p, CoordinateContext &) {
-               for (int i = 0; i < 600; ++i) {
-                   const bool broken = i == 100 || i == 550;
-                   p.componentInstances().append(
-                       component(QStringLiteral("c%1").arg(i), QStringLiteral("top"),
-                                 QPointF(2 + (i % 25) * 1.5, 2 + (i / 25) * 1.2),
-                                 {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(broken ? 0 : 1, 1))}));
-               }
-           })
-        << "Invalid footprint PAD '1' in component instance 'c100'.";
+    QTest::newRow("an earlier component's pad before a later component's layer") << Edit([](CADProject &p,
+                                                                                            CoordinateContext &) {
+        p.componentInstances().append(component(QStringLiteral("c1"), QStringLiteral("top"), QPointF(5, 5),
+                                                {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(0, 1))}));
+        p.componentInstances().append(component(QStringLiteral("c2"), QStringLiteral("outline"), QPointF(5, 5), {}));
+    }) << "Invalid footprint PAD '1' in component instance 'c1'.";
+    QTest::newRow("an earlier component's pad before a later part of the same layer") << Edit([](CADProject &p,
+                                                                                                 CoordinateContext &) {
+        for (int i = 0; i < 600; ++i) {
+            const bool broken = i == 100 || i == 550;
+            p.componentInstances().append(component(
+                QStringLiteral("c%1").arg(i), QStringLiteral("top"), QPointF(2 + (i % 25) * 1.5, 2 + (i / 25) * 1.2),
+                {footprintPad(QStringLiteral("1"), QPointF(), QSizeF(broken ? 0 : 1, 1))}));
+        }
+    }) << "Invalid footprint PAD '1' in component instance 'c100'.";
     // A long layer's objects are mapped in parts side by side; the fault reported is the first in drawing order.
     QTest::newRow("a fault in a later part of a long layer") << Edit([](CADProject &p, CoordinateContext &) {
         QList<CADTrace> traces;
@@ -1180,14 +1176,14 @@ void TestGerberBuilder::connectionsAreRebuiltEveryTime() {
     ElectricalConnection stale;
     stale.id = QStringLiteral("connection_stale");
     stale.network_id = QStringLiteral("net_stale");
-    stale.kind = QStringLiteral("TRACE_VIA");
-    stale.first_object_type = QStringLiteral("TRACE");
-    stale.first_layer_id = QStringLiteral("top");
-    stale.first_object_id = QStringLiteral("t1");
+    stale.kind = ConnectionKind::TraceVia;
+    stale.first.kind = ObjectKind::Trace;
+    stale.first.layerId = QStringLiteral("top");
+    stale.first.objectId = QStringLiteral("t1");
     stale.first_terminal = QStringLiteral("END");
-    stale.second_object_type = QStringLiteral("VIA");
-    stale.second_layer_id = QStringLiteral("top");
-    stale.second_object_id = QStringLiteral("v1");
+    stale.second.kind = ObjectKind::Via;
+    stale.second.layerId = QStringLiteral("top");
+    stale.second.objectId = QStringLiteral("v1");
     stale.second_terminal = QStringLiteral("BODY");
     project.setElectricalConnections({stale});
     QString error;

@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "componentfixtures.h"
 #include "objectidentity.h"
+#include "objectkindtext.h"
 #include "projectdocument.h"
 
 #include <QJsonArray>
@@ -74,19 +75,18 @@ inline ViaLinking::Link throughLink() {
 
 inline ElectricalConnection connection(const QString &id, const QString &kind, const QStringList &first,
                                        const QStringList &second) {
-    ElectricalConnection c;
-    c.id = id;
-    c.network_id = QStringLiteral("net_1");
-    c.kind = kind;
-    c.first_object_type = first.value(0);
-    c.first_layer_id = first.value(1);
-    c.first_object_id = first.value(2);
-    c.first_terminal = first.value(3);
-    c.second_object_type = second.value(0);
-    c.second_layer_id = second.value(1);
-    c.second_object_id = second.value(2);
-    c.second_terminal = second.value(3);
-    return c;
+    const QString texts[11] = {id,
+                               QStringLiteral("net_1"),
+                               kind,
+                               first.value(0),
+                               first.value(1),
+                               first.value(2),
+                               first.value(3),
+                               second.value(0),
+                               second.value(1),
+                               second.value(2),
+                               second.value(3)};
+    return connectionFromTexts(texts);
 }
 
 // Three synchronized copper layers with a through VIA and a two-layer VIA link, and nothing newer than 0.16.

@@ -66,17 +66,7 @@ QJsonArray fitPoints(int count) {
 }
 
 QJsonObject connectionObject(const ElectricalConnection &c) {
-    return QJsonObject{{"id", c.id},
-                       {"network_id", c.network_id},
-                       {"kind", c.kind},
-                       {"first_object_type", c.first_object_type},
-                       {"first_layer_id", c.first_layer_id},
-                       {"first_object_id", c.first_object_id},
-                       {"first_terminal", c.first_terminal},
-                       {"second_object_type", c.second_object_type},
-                       {"second_layer_id", c.second_layer_id},
-                       {"second_object_id", c.second_object_id},
-                       {"second_terminal", c.second_terminal}};
+    return writeProjectConnection(c);
 }
 
 // The full document with its first connection replaced.
