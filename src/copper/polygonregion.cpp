@@ -1,6 +1,7 @@
 #include "polygonregion.h"
 
 #include "uniformgrid.h"
+#include "workerwait.h"
 
 #include <QTransform>
 
@@ -618,6 +619,26 @@ int RingNesting::topLevelCount() const {
     return int(std::count(depth.begin(), depth.end(), 0));
 }
 
+namespace {
+
+// Rings from which the nesting is worked side by side, in parts of this many.
+constexpr qsizetype kRingsClassifiedSideBySide = 256;
+constexpr qsizetype kRingsPerPart = 64;
+
+// fn(from, to) over [0, count) in parts, side by side on the pool when `parallel`, else in one call.
+template <typename Fn> void forRingParts(qsizetype count, bool parallel, Fn &&fn) {
+    if (!parallel) {
+        fn(qsizetype(0), count);
+        return;
+    }
+    QList<std::pair<qsizetype, qsizetype>> parts;
+    for (qsizetype from = 0; from < count; from += kRingsPerPart)
+        parts.append({from, std::min(count, from + kRingsPerPart)});
+    Workers::blockingMap(parts, [&fn](const std::pair<qsizetype, qsizetype> &part) { fn(part.first, part.second); });
+}
+
+} // namespace
+
 RingNesting classifyRings(const QList<QPolygonF> &rings) {
     const qsizetype n = rings.size();
     RingNesting nesting;
@@ -631,47 +652,79 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
         boxes[i] = valid[size_t(i)] ? ringBounds(rings.at(i)) : QRectF();
     }
     const UniformGrid grid(boxes);
+    // Many rings are worked side by side: first each ring's neighbours, then the indexes of the large rings among
+    // them, then each ring's probe and depth, which only read those. The result is that of one loop over the rings.
+    const bool parallel = n >= kRingsClassifiedSideBySide;
+    std::vector<QList<int>> nearbyOf(static_cast<size_t>(n));
+    forRingParts(n, parallel, [&](qsizetype from, qsizetype to) {
+        UniformGrid::Scratch scratch;
+        for (qsizetype j = from; j < to; ++j) {
+            if (!valid[size_t(j)])
+                continue;
+            QList<int> &nearby = nearbyOf[size_t(j)];
+            for (int i : grid.candidates(std::as_const(boxes).at(j), scratch)) {
+                if (i != j && valid[size_t(i)])
+                    nearby.append(i);
+            }
+        }
+    });
+    // Every large ring that is another's neighbour is read through its index.
     std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(n));
-    auto indexOf = [&](qsizetype i) -> const RegionIndex & {
-        if (!indexes[size_t(i)])
-            indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
-        return *indexes[size_t(i)];
-    };
+    {
+        std::vector<bool> wanted(static_cast<size_t>(n), false);
+        for (const QList<int> &nearby : nearbyOf) {
+            for (int i : nearby)
+                wanted[size_t(i)] = wanted[size_t(i)] || rings.at(i).size() > kIndexedRingSize;
+        }
+        QList<int> indexed;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (wanted[size_t(i)])
+                indexed.append(int(i));
+        }
+        forRingParts(indexed.size(), parallel, [&](qsizetype from, qsizetype to) {
+            for (qsizetype k = from; k < to; ++k) {
+                const int i = indexed.at(k);
+                indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
+            }
+        });
+    }
     auto holds = [&](qsizetype i, const QPointF &p) {
         if (rings.at(i).size() <= kIndexedRingSize)
             return ringContainsPointOddEven(rings.at(i), p);
-        return indexOf(i).containsPoint(p);
+        return indexes[size_t(i)]->containsPoint(p);
     };
     QList<QList<int>> containers(n);
-    for (qsizetype j = 0; j < n; ++j) {
-        if (!valid[size_t(j)])
-            continue;
-        QList<int> nearby;
-        for (int i : grid.candidates(boxes.at(j))) {
-            if (i != j && valid[size_t(i)])
-                nearby.append(i);
-        }
-        QPointF inner;
-        const bool found = probe(
-            rings, j, nearby,
-            [&](int i, const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) {
-                if (rings.at(i).size() <= kIndexedRingSize)
-                    allEdges(rings.at(i), edges);
-                else
-                    indexOf(i).edgesNear(box, edges);
-            },
-            &inner);
-        if (!found)
-            continue;
-        int depth = 0;
-        for (int i : std::as_const(nearby)) {
-            if (boxes[i].contains(inner) && holds(i, inner)) {
-                ++depth;
-                containers[j].append(i);
+    // Each ring's slots are written by the part that works it alone.
+    QList<int> *const containersOf = containers.data();
+    int *const depthOf = nesting.depth.data();
+    const QList<QRectF> &ringBoxes = boxes;
+    forRingParts(n, parallel, [&](qsizetype from, qsizetype to) {
+        for (qsizetype j = from; j < to; ++j) {
+            if (!valid[size_t(j)])
+                continue;
+            const QList<int> &nearby = nearbyOf[size_t(j)];
+            QPointF inner;
+            const bool found = probe(
+                rings, j, nearby,
+                [&](int i, const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) {
+                    if (rings.at(i).size() <= kIndexedRingSize)
+                        allEdges(rings.at(i), edges);
+                    else
+                        indexes[size_t(i)]->edgesNear(box, edges);
+                },
+                &inner);
+            if (!found)
+                continue;
+            int depth = 0;
+            for (int i : nearby) {
+                if (ringBoxes.at(i).contains(inner) && holds(i, inner)) {
+                    ++depth;
+                    containersOf[j].append(i);
+                }
             }
+            depthOf[j] = depth;
         }
-        nesting.depth[j] = depth;
-    }
+    });
     for (qsizetype j = 0; j < n; ++j) {
         for (int i : std::as_const(containers[j])) {
             if (nesting.depth[i] == nesting.depth[j] - 1)
