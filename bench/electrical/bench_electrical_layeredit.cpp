@@ -9,8 +9,9 @@
 // network highlight, the electrical markers, the VIA projections, keeping the VIA links in step and the rest (with
 // --each, per edit too). Then per kind of edit and per way it was followed (in place, on the worker at its cost, or
 // rebuilt in the background): the handler call on the GUI thread, the longest of the GUI thread's other events for
-// the edit (the worker's copy made when the delay ends, publishing its result), and the time from the edit until its
-// connectivity and fills were published. Where KiCad's Python module and
+// the edit (the worker's copy made when the delay ends, publishing its result with the views it refreshes), the time
+// from the edit until its connectivity and fills were published, and the worker's task within it (the rest of the
+// wait is the window's: queueing, the pool, the event loop). Where KiCad's Python module and
 // the board in KiCad are there (video: Debian's kicad-demos; videoN: videoN.kicad_pcb.xz beside videoN.vlm.xz), KiCad's
 // warm BuildConnectivity of the same board is timed before and after the edits of each board (KiCad first, then ours,
 // then KiCad again), min and median of all its runs.
@@ -362,7 +363,7 @@ int main(int argc, char *argv[]) {
         // Per kind of edit and way it was followed: the handler call, the GUI thread's other events for it, the time
         // until published.
         struct Waits {
-            std::vector<double> handler, publishing, published;
+            std::vector<double> handler, publishing, published, worker;
         };
         std::map<std::pair<int, int>, Waits> perKind;
         EditFollowing following = EditFollowing::Nothing;
@@ -443,11 +444,14 @@ int main(int argc, char *argv[]) {
                 waits.published.push_back(publishedAt);
                 const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
                 // The GUI thread's other work for the edit, each an event of its own: the worker's copy made when
-                // the delay ends, publishing, and taking the reference the rebuild prepared beside it.
+                // the delay ends, and publishing with the views refreshed after it (taking the reference the
+                // rebuild prepared beside it included).
                 const double publishing =
-                    lastOf(after, "electrical.commit.apply") + lastOf(after, "electrical.incremental.adopt_prepared");
+                    lastOf(after, "electrical.commit.apply") + lastOf(after, "electrical.rebuild.finished");
                 landed.push_back(publishing);
                 waits.publishing.push_back(std::max(publishing, lastOf(after, "electrical.commit.snapshot")));
+                // The task on the worker, from its start to its result; the rest of the wait is the window's.
+                waits.worker.push_back(lastOf(after, "electrical.commit.background"));
                 audited(after);
             } else {
                 connectivity.push_back(spent);
@@ -489,13 +493,20 @@ int main(int argc, char *argv[]) {
             return QStringLiteral("%1 %2").arg(summarizeTimes(times).median, 7, 'f', 1).arg(longest, 9, 'f', 1);
         };
         std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   GUI other med/max     "
-                    "published med/max\n",
+                    "published med/max   worker task med/max\n",
                     "followed");
+        std::vector<double> windowWaits;
         for (const auto &[key, waits] : perKind) {
-            std::printf("  %-30s %-17s %2zu %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
+            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
                         followingName(key.second), waits.handler.size(), qPrintable(cell(waits.handler)),
-                        qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)));
+                        qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)),
+                        qPrintable(cell(waits.worker)));
+            for (size_t i = 0; i < waits.worker.size(); ++i) {
+                if (waits.published.at(i) >= 0.0 && waits.worker.at(i) > 0.0)
+                    windowWaits.push_back(waits.published.at(i) - waits.worker.at(i));
+            }
         }
+        line("edits on the worker: published after less the worker's task", windowWaits);
         std::vector<double> all, allGui;
         for (const auto &[key, waits] : perKind) {
             all.insert(all.end(), waits.published.cbegin(), waits.published.cend());

@@ -171,7 +171,7 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     resetWorkspaceToNoProject(context);
     ProjectSession &session =
         beginProjectSession(context, QFileInfo(path).absoluteFilePath(), std::move(result.project));
-    session.incrementalConnectivity = std::move(incremental);
+    session.useIncrementalConnectivity(std::move(incremental));
     session.connectivityReference = connectivityReference(*context.project);
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(session.incrementalConnectivity->preparer(),

@@ -18,7 +18,16 @@
 
 ProjectSession::ProjectSession(quint64 sessionId, const QString &projectPath, std::unique_ptr<CADProject> doc)
     : id(sessionId), path(projectPath), document(doc ? std::move(doc) : std::make_unique<CADProject>()),
-      incrementalConnectivity(std::make_shared<Electrical::IncrementalConnectivity>()) {}
+      incrementalConnectivity(std::make_shared<Electrical::IncrementalConnectivity>()) {
+    useIncrementalConnectivity(incrementalConnectivity);
+}
+
+void ProjectSession::useIncrementalConnectivity(std::shared_ptr<Electrical::IncrementalConnectivity> engine) {
+    incrementalConnectivity = std::move(engine);
+    // The views follow what the engine tells of each change of the connection list.
+    electricalMarkers.followChangesOf(incrementalConnectivity->changes());
+    networkQueries.followChangesOf(incrementalConnectivity->changes());
+}
 
 ProjectSession::~ProjectSession() = default;
 

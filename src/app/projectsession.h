@@ -118,8 +118,10 @@ struct ProjectSession {
 
     // Follows an edit of the project's copper at the cost of what the edit touched; its reference is the project as
     // the last full rebuild left it.
-    // Shared with a follow running on a copy on the worker, which it outlives the session for.
+    // Shared with a follow running on a copy on the worker, which it outlives the session for. Set through
+    // useIncrementalConnectivity, so that the views follow what it tells of each change of the connection list.
     std::shared_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
+    void useIncrementalConnectivity(std::shared_ptr<Electrical::IncrementalConnectivity> engine);
 
     // The active photo or layer (by id) and whether a derived layer is on the canvas for editing.
     QString activeImageId;
