@@ -9,6 +9,7 @@
 #include "jobrunner.h"
 #include "networkqueryindex.h"
 #include "objectkind.h"
+#include "objectref.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
 #include "vialinkupkeep.h"
@@ -55,15 +56,18 @@ struct CropProcessingJob {
     std::unique_ptr<JobRunner<CropPreviewRequest, CropPreviewPicture>> preview;
 };
 
-// The CAD object the Properties dock shows: its layer (by id, looked up at every use), kind and index.
+// The CAD object the Properties dock shows: the object by reference (kind, layer id, object id) and the list index
+// it had when it was shown. The index is checked against the reference wherever the list is read (the object is
+// looked up by its id when the index no longer holds it), so that an edit never reaches another object.
 struct SelectedObject {
-    QString layerId;
-    std::optional<ObjectKind> kind;
+    std::optional<ObjectRef> object;
     int index = -1;
     // Size edits: the rebuild waits until a run of steps has ended, and the steps of one run of one object are
     // one undo step (the run number changes with the object and when the spin box's editing ends).
     bool rebuildPending = false;
     int sizeRun = 0;
+
+    QString layerId() const { return object ? object->layerId : QString(); }
 };
 
 // The AI component recognition requests sent for the project whose answers are still due: the photo or layer (by
