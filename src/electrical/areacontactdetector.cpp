@@ -103,11 +103,16 @@ public:
         const double tol = inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(layer);
         m_reach = tol > 0.0 ? tol : 0.0;
         const QList<CopperArea> &areas = layer.copperAreas();
+        // Whether an area takes part, as its split said (an outline's check reads every edge of it).
+        const bool splitHere = m_layerIslands && m_layerIslands->byArea.size() == size_t(areas.size());
+        const auto contactArea = [&](qsizetype i) {
+            return splitHere ? m_layerIslands->byArea[size_t(i)].contact : isContactArea(areas.at(i));
+        };
 
         // Islands by area id (the area's position in the list); of two areas with one id the later one's.
         QHash<QString, qsizetype> islandsOf;
         for (qsizetype i = 0; i < areas.size(); ++i) {
-            if (isContactArea(areas.at(i)))
+            if (contactArea(i))
                 islandsOf.insert(areas.at(i).id, i);
         }
         if (islandsOf.isEmpty())
@@ -116,7 +121,7 @@ public:
         // Every island once, for the area-to-area pairs: an island meets only islands whose boxes meet its own.
         QList<QRectF> islandBoxes;
         for (qsizetype i = 0; i < areas.size(); ++i) {
-            if (!isContactArea(areas.at(i)) || islandsOf.value(areas.at(i).id) != i)
+            if (!contactArea(i) || islandsOf.value(areas.at(i).id) != i)
                 continue;
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(i)];
             for (qsizetype k = 0; k < entry.islands.size(); ++k) {
@@ -137,8 +142,9 @@ public:
         // An island's work is split into probes, so that one large plane does not keep a single thread busy: one
         // per island its box meets (an area-to-area pair may be tested there), then runs of the objects near it.
         UniformGrid::Scratch scratch;
-        for (const CopperArea &a : areas) {
-            if (!isContactArea(a))
+        for (qsizetype p = 0; p < areas.size(); ++p) {
+            const CopperArea &a = areas.at(p);
+            if (!contactArea(p))
                 continue;
             const qsizetype aIndex = islandsOf.value(a.id);
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(aIndex)];

@@ -47,6 +47,7 @@ void collectFound(const FoundRecords &found, ConnectionCollector &collector, qin
 // it.
 struct LayerIslands {
     struct Area {
+        bool contact = false; // the area takes part in contacts (isContactArea)
         KeyedPathList islands;
         QList<QRectF> boxes;
         std::vector<std::shared_ptr<ShapeContactTarget>> targets;
@@ -84,9 +85,11 @@ struct LayerIslands {
 // Splits the contact areas of the layer's list (each area on its own thread when `parallel`).
 std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &areas, bool parallel);
 // The same in steps, for a caller that splits the areas of many layers side by side: the entry of every area
-// empty, then one area's islands (each area from one thread only).
+// empty, then one area's islands (each area from one thread only). An island of `previous` (the area's entry of an
+// earlier split) with the same key lends its contact geometry to the island's, which is then made at the cost of
+// what changed.
 std::shared_ptr<LayerIslands> unsplitLayerIslands(const QList<CopperArea> &areas);
-void splitAreaIslands(LayerIslands &islands, qsizetype index);
+void splitAreaIslands(LayerIslands &islands, qsizetype index, const LayerIslands::Area *previous = nullptr);
 
 // What every scan of one rebuild shares.
 struct ScanInputs {
