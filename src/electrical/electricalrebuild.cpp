@@ -408,9 +408,12 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             collector.sortById();
         },
         records < kSmallFindings || lanes == 1);
-    // Nothing waits for the scans' memory: they are let go on the pool.
-    auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
-    workerPool()->start([scans = std::move(scans)]() mutable { scans.reset(); });
+    // Nothing waits for a large board's scans' memory: they are let go on the pool. A small board's go here, at less
+    // than waking a thread costs.
+    if (lanes > 1) {
+        auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
+        workerPool()->start([scans = std::move(scans)]() mutable { scans.reset(); });
+    }
     findings.complete = true;
     return findings;
 }
