@@ -72,12 +72,12 @@ void ConnectionReplacementTest::collectorSortsAsStrings() {
         << QStringLiteral("connection_ffffffffffffffffffff");
     ConnectionCollector collector;
     for (const QString &id : std::as_const(ids))
-        QVERIFY(collector.add(record(id, kKindTracePad, QStringLiteral("t") + id, QStringLiteral("p"))));
+        QVERIFY(collector.add(record(id, ConnectionKind::TracePad, QStringLiteral("t") + id, QStringLiteral("p"))));
     collector.sortById();
     ids.sort();
     QStringList sorted;
     for (const ElectricalConnection &c : collector.records()) {
-        QCOMPARE(c.first_object_id, QStringLiteral("t") + c.id); // each record moved whole
+        QCOMPARE(c.first.objectId, QStringLiteral("t") + c.id); // each record moved whole
         sorted.append(c.id);
     }
     QCOMPARE(sorted, ids);

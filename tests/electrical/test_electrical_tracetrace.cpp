@@ -185,9 +185,9 @@ void TraceTraceTest::endsOrderedByJoinedKey() {
         contact.secondTerminal = QStringLiteral("START");
         const ElectricalConnection c = makeTraceTraceConnection(contact);
         const bool aFirst = layerA + QChar(0x1F) + traceA < layerB + QChar(0x1F) + traceB;
-        QCOMPARE(c.first_layer_id, aFirst ? layerA : layerB);
-        QCOMPARE(c.first_object_id, aFirst ? traceA : traceB);
-        QCOMPARE(c.second_object_id, aFirst ? traceB : traceA);
+        QCOMPARE(c.first.layerId, aFirst ? layerA : layerB);
+        QCOMPARE(c.first.objectId, aFirst ? traceA : traceB);
+        QCOMPARE(c.second.objectId, aFirst ? traceB : traceA);
     }
 }
 
