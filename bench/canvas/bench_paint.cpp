@@ -2,14 +2,16 @@
 // driven by the events a user makes: every paint it gets is timed, whatever asked for it (an event, the interaction
 // timer, a picture or raster that arrives from a worker). For every copper layer, as the board opens and after a
 // refill, with the photo under the drawing and without, at the window's first size (1500 x 900) and at 1920 x 1080,
-// it reports the slowest paint of each kind of step over all its repeats, and the median of the repeats' slowest:
-// the layer shown, repaints at fit, wheel steps in, wheel steps out and a pan. Then the 20,000-trace paint against
+// it reports the median of the repeats' slowest paint of each kind of step and the slowest paint over all its repeats:
+// the layer shown, repaints at fit, wheel steps in, wheel steps out and a pan. The photos of video4 and video8 are past
+// the program's decoding limit: their layers are shown from a dark stand-in picture of the same size (the table says
+// so). Then the 20,000-trace paint against
 // raw QPainter::drawLines with the same pens, at fit and on wheel steps.
 //
 // Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... [--pictures FOLDER]
-// [--layer ID] [--planes opened|filled] [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz and
-// video4.vlm.xz beside the repository; without --size at 1500 x 900 and 1920 x 1080; without --planes the planes
-// as the board opens and after a refill.
+// [--layer ID] [--planes opened|filled] [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz,
+// video4.vlm.xz and video8.vlm.xz beside the repository; without --size at 1500 x 900 and 1920 x 1080; without --planes
+// the planes as the board opens and after a refill.
 
 #include "activelayerpicture.h"
 #include "benchsupport.h"
@@ -111,9 +113,11 @@ const char *const kStepNames[StepCount] = {"shown", "fit", "wheel in", "wheel ou
 
 // Shows the picture of the layer. The program refuses to open a layer whose picture is over its decoding limit
 // (video4's, 64626 x 23090): such a layer gets a dark picture of the same size here, held reduced as the canvas
-// holds a large picture, so that the paints of the board can be timed.
-bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
+// holds a large picture, so that the paints of the board can be timed. `fromStandIn` tells which was shown.
+bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture, bool *fromStandIn = nullptr) {
     static bool told = false;
+    if (fromStandIn)
+        *fromStandIn = false;
     if (canvas.loadLayerPixmap(picture))
         return true;
     QBuffer buffer;
@@ -130,6 +134,8 @@ bool showLayerPicture(CADCanvas &canvas, const QByteArray &picture) {
     pixmap.fill(QColor(24, 40, 32));
     standIn.pixmap = pixmap;
     const_cast<CanvasPixmapCache &>(canvas.pixmapCache()).insert(picture, standIn);
+    if (fromStandIn)
+        *fromStandIn = true;
     if (!told) {
         told = true;
         std::printf("  (the layer picture is over the program's decoding limit, which refuses to open the layer; a "
@@ -147,6 +153,7 @@ struct LayerTimes {
     QString state;
     QSize size;
     bool photo = false;
+    bool standIn = false; // the layer picture is past the decoding limit: a stand-in of its size is shown
     std::array<double, StepCount> slowest{};
     std::array<double, StepCount> median{};
     std::array<int, StepCount> paints{};
@@ -198,7 +205,7 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
 
     auto showLayer = [&] {
         canvas.setActiveLayer(&layer);
-        showLayerPicture(canvas, picture);
+        showLayerPicture(canvas, picture, &times.standIn);
         canvas.setShowingOriginal(false);
         canvas.setDisplayMode(photo ? 1 : 2);
         canvas.fitToWindow();
@@ -321,11 +328,14 @@ void timeBoardLayers(const CADProject &project, const QString &board, const QStr
             for (const bool photo : {true, false}) {
                 all.append(timeLayer(project, i, photo, board, state, size, repeats, pictures));
                 const LayerTimes &times = all.last();
-                std::printf("  %-14s %-6s %-7s %4dx%-4d %-5s", qPrintable(times.layer), qPrintable(times.side),
-                            qPrintable(times.state), size.width(), size.height(), times.photo ? "photo" : "cad");
+                std::printf("  %-14s %-6s %-7s %4dx%-4d %-8s", qPrintable(times.layer), qPrintable(times.side),
+                            qPrintable(times.state), size.width(), size.height(),
+                            !times.photo    ? "cad"
+                            : times.standIn ? "stand-in"
+                                            : "photo");
                 for (int step = 0; step < StepCount; ++step)
-                    std::printf("  %s %5.1f / %5.1f ms (%2d)", kStepNames[step], times.slowest[step],
-                                times.median[step], times.paints[step]);
+                    std::printf("  %s %5.1f / %5.1f ms (%2d)", kStepNames[step], times.median[step],
+                                times.slowest[step], times.paints[step]);
                 std::printf("\n");
                 std::fflush(stdout);
             }
@@ -334,19 +344,22 @@ void timeBoardLayers(const CADProject &project, const QString &board, const QStr
 }
 
 void printSummary(const QList<LayerTimes> &all) {
-    std::printf("\nSlowest paint on the GUI thread, ms: the slowest of all repeats / the median of the repeats' "
-                "slowest (budget %.0f ms)\n",
+    std::printf("\nSlowest paint on the GUI thread, ms: the median of the repeats' slowest / the slowest of all "
+                "repeats (budget %.0f ms); photo \"stand-in\": the photo is past the decoding limit and a dark picture "
+                "of its size is shown in its place\n",
                 kFrameMilliseconds);
-    std::printf("%-8s %-14s %-6s %-7s %-9s %-5s", "board", "layer", "side", "planes", "size", "photo");
+    std::printf("%-8s %-14s %-6s %-7s %-9s %-8s", "board", "layer", "side", "planes", "size", "photo");
     for (int step = 0; step < StepCount; ++step)
         std::printf(" %13s", kStepNames[step]);
     std::printf("\n");
     for (const LayerTimes &times : all) {
-        std::printf("%-8s %-14s %-6s %-7s %4dx%-4d %-5s", qPrintable(times.board), qPrintable(times.layer),
+        std::printf("%-8s %-14s %-6s %-7s %4dx%-4d %-8s", qPrintable(times.board), qPrintable(times.layer),
                     qPrintable(times.side), qPrintable(times.state), times.size.width(), times.size.height(),
-                    times.photo ? "yes" : "no");
+                    !times.photo    ? "no"
+                    : times.standIn ? "stand-in"
+                                    : "yes");
         for (int step = 0; step < StepCount; ++step)
-            std::printf(" %6.1f / %4.1f", times.slowest[step], times.median[step]);
+            std::printf(" %5.1f / %5.1f", times.median[step], times.slowest[step]);
         std::printf("\n");
     }
     std::printf("\nper layer (all settings and steps):\n");
@@ -563,7 +576,8 @@ int main(int argc, char *argv[]) {
         sizes = {QSize(1500, 900), QSize(1920, 1080)};
     if (boards.isEmpty()) {
         const QDir folder = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absoluteDir();
-        boards = {folder.filePath(QStringLiteral("video.vlm.xz")), folder.filePath(QStringLiteral("video4.vlm.xz"))};
+        boards = {folder.filePath(QStringLiteral("video.vlm.xz")), folder.filePath(QStringLiteral("video4.vlm.xz")),
+                  folder.filePath(QStringLiteral("video8.vlm.xz"))};
     }
 
     std::printf("load before: %s\n", qPrintable(machineLoad()));

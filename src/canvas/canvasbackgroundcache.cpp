@@ -1,6 +1,11 @@
 #include "canvasbackgroundcache.h"
 
+#include "workerguard.h"
+
+#include <QFutureWatcher>
 #include <QPaintDevice>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -8,7 +13,28 @@ namespace {
 
 constexpr qint64 kMaximumCacheBytes = 67108864;
 
+// The cache's picture of a scene: a transparent picture of the device size with the scene painted into it.
+QImage paintedScene(const BackgroundScene &scene, const QSize &deviceSize, qreal ratio, QPainter::RenderHints hints) {
+    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(hints);
+    paintBackgroundScene(painter, scene);
+    return image;
+}
+
 } // namespace
+
+CanvasBackgroundCache::CanvasBackgroundCache() = default;
+
+CanvasBackgroundCache::~CanvasBackgroundCache() {
+    // A running render paints copies of its own; its picture is simply not wanted any more.
+    if (m_watcher)
+        m_watcher->disconnect();
+}
 
 QPixmap CanvasBackgroundCache::backdrop(const QPixmap &picture, const QSize &deviceSize, qreal ratio,
                                         QPainter::RenderHints hints) {
@@ -32,18 +58,32 @@ QPixmap CanvasBackgroundCache::backdrop(const QPixmap &picture, const QSize &dev
     return m_backdrop;
 }
 
-void CanvasBackgroundCache::reset() {
-    m_pixmap = QPixmap();
-    m_painted = false;
-    m_viewChangedBefore = false;
-    m_scene = BackgroundScene();
-    m_devicePixelRatio = 0.0;
-    m_renderHints = QPainter::RenderHints();
+BackgroundScene CanvasBackgroundCache::withBackdrop(const BackgroundScene &scene, const QSize &deviceSize, qreal ratio,
+                                                    QPainter::RenderHints hints) {
+    // The circuit picture fills the widget the same way whatever the view: scaled once per size, it is only
+    // copied when the view changes.
+    BackgroundScene painted = scene;
+    if (painted.backgroundMode != 1 && painted.backgroundMode != 2 && !painted.backgroundPicture.isNull())
+        painted.backgroundPicture = backdrop(scene.backgroundPicture, deviceSize, ratio, hints);
+    return painted;
 }
 
-bool CanvasBackgroundCache::matches(const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints) const {
-    const BackgroundScene &s = m_scene;
-    return m_devicePixelRatio == ratio && m_renderHints == hints && s.rectangle == scene.rectangle &&
+void CanvasBackgroundCache::reset() {
+    m_pixmap = QPixmap();
+    m_paintedOnce = false;
+    m_viewChangedBefore = false;
+    m_painted = Painted();
+    // Renders of the scene before are not wanted any more.
+    ++m_generation;
+    m_waiting.reset();
+    m_arrivedScene.reset();
+    m_arrived = QImage();
+}
+
+bool CanvasBackgroundCache::matches(const Painted &painted, const BackgroundScene &scene, qreal ratio,
+                                    QPainter::RenderHints hints) {
+    const BackgroundScene &s = painted.scene;
+    return painted.ratio == ratio && painted.hints == hints && s.rectangle == scene.rectangle &&
            s.backgroundMode == scene.backgroundMode &&
            s.backgroundPicture.cacheKey() == scene.backgroundPicture.cacheKey() &&
            s.layerPicture.cacheKey() == scene.layerPicture.cacheKey() && s.layerPictureSize == scene.layerPictureSize &&
@@ -71,48 +111,115 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
     }
 
     const QPainter::RenderHints hints = painter.renderHints();
+    // A picture rendered on the thread pool for this scene takes the place of the cached one.
+    if (m_arrivedScene && (m_pixmap.isNull() || !matches(m_painted, scene, ratio, hints)) &&
+        matches(*m_arrivedScene, scene, ratio, hints)) {
+        m_pixmap = QPixmap::fromImage(std::move(m_arrived));
+        m_painted = std::move(*m_arrivedScene);
+    }
+    m_arrivedScene.reset();
+    m_arrived = QImage();
+
     // A paint for a new view (a wheel step, a pan) paints the scene directly: a cached picture would cost a
     // second pass and most often be replaced by the next step. It is cached once a paint comes for the same view
     // again (the view rests, the cursor moves).
-    const bool moving = m_painted && scene.viewTransform != m_lastView;
-    m_painted = true;
+    const bool moving = m_paintedOnce && scene.viewTransform != m_lastView;
+    m_paintedOnce = true;
     m_lastView = scene.viewTransform;
     m_viewChangedBefore = moving;
-    if (moving && (m_pixmap.isNull() || !matches(scene, ratio, hints))) {
+    const bool cached = !m_pixmap.isNull() && matches(m_painted, scene, ratio, hints);
+    if (!cached && (moving || m_background)) {
         m_pixmap = QPixmap();
-        BackgroundScene painted = scene;
-        if (painted.backgroundMode != 1 && painted.backgroundMode != 2 && !painted.backgroundPicture.isNull())
-            painted.backgroundPicture = backdrop(scene.backgroundPicture, deviceSize, ratio, hints);
+        const BackgroundScene painted = withBackdrop(scene, deviceSize, ratio, hints);
         paintBackgroundScene(painter, painted);
+        // At rest, the picture to reuse is painted on the thread pool, not by this paint.
+        if (!moving)
+            requestRender(Render{Painted{scene, ratio, hints}, painted, deviceSize});
         return;
     }
-    if (m_pixmap.isNull() || !matches(scene, ratio, hints)) {
-        QPixmap pixmap(deviceSize);
+    if (!cached) {
+        QPixmap pixmap =
+            QPixmap::fromImage(paintedScene(withBackdrop(scene, deviceSize, ratio, hints), deviceSize, ratio, hints));
         if (pixmap.isNull()) {
             reset();
             paintBackgroundScene(painter, scene);
             return;
         }
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter cachePainter(&pixmap);
-            cachePainter.setRenderHints(hints);
-            // The circuit picture fills the widget the same way whatever the view: scaled once per size, it is
-            // only copied when the view changes.
-            BackgroundScene painted = scene;
-            if (painted.backgroundMode != 1 && painted.backgroundMode != 2 && !painted.backgroundPicture.isNull())
-                painted.backgroundPicture = backdrop(scene.backgroundPicture, deviceSize, ratio, hints);
-            paintBackgroundScene(cachePainter, painted);
-        }
         m_pixmap = pixmap;
-        m_scene = scene;
-        m_devicePixelRatio = ratio;
-        m_renderHints = hints;
+        m_painted = Painted{scene, ratio, hints};
     }
 
     painter.drawPixmap(QPointF(0.0, 0.0), m_pixmap);
     // The direct path leaves smooth transformation on after the circuit picture; so does this one.
     if (scene.backgroundMode != 1 && scene.backgroundMode != 2 && !scene.backgroundPicture.isNull())
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void CanvasBackgroundCache::setBackgroundRendering(bool enabled) {
+    m_background = enabled;
+    if (!m_background) {
+        ++m_generation;
+        m_waiting.reset();
+    }
+}
+
+bool CanvasBackgroundCache::isRendering() const {
+    return m_running || m_waiting.has_value();
+}
+
+void CanvasBackgroundCache::waitForRendering() {
+    while (m_running) {
+        m_watcher->waitForFinished();
+        renderFinished();
+    }
+}
+
+void CanvasBackgroundCache::requestRender(Render render) {
+    if (m_running && m_runningGeneration == m_generation &&
+        matches(m_runningScene, render.wanted.scene, render.wanted.ratio, render.wanted.hints)) {
+        m_waiting.reset();
+        return;
+    }
+    if (m_running) {
+        // Only the newest waits; a running render nobody wants any more is dropped when it arrives.
+        ++m_generation;
+        m_waiting = std::move(render);
+        return;
+    }
+    startRender(std::move(render));
+}
+
+void CanvasBackgroundCache::startRender(Render render) {
+    if (!m_watcher) {
+        m_watcher = std::make_unique<QFutureWatcher<QImage>>();
+        QObject::connect(m_watcher.get(), &QFutureWatcher<QImage>::finished, m_watcher.get(), [this] {
+            if (m_running)
+                renderFinished();
+        });
+    }
+    m_running = true;
+    m_runningGeneration = m_generation;
+    m_runningScene = render.wanted;
+    // On Qt's own pool, like the canvas's other rasters: a painter on a thread of that pool fills on that thread.
+    m_watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [render = std::move(render)] {
+        return WorkerGuard::run(
+            [&] { return paintedScene(render.painted, render.deviceSize, render.wanted.ratio, render.wanted.hints); },
+            QString(), [](const QString &) { return QImage(); });
+    }));
+}
+
+void CanvasBackgroundCache::renderFinished() {
+    m_running = false;
+    const QFuture<QImage> future = m_watcher->future();
+    QImage image = future.resultCount() > 0 ? future.result() : QImage();
+    const bool wanted = m_runningGeneration == m_generation && !image.isNull() && m_background;
+    if (wanted) {
+        m_arrivedScene = m_runningScene;
+        m_arrived = std::move(image);
+    }
+    if (m_waiting) {
+        Render next = std::move(*m_waiting);
+        m_waiting.reset();
+        startRender(std::move(next));
+    }
 }

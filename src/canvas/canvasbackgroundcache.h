@@ -2,36 +2,83 @@
 
 #include "backgroundscene.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
+#include <memory>
+#include <optional>
+
+template <typename T> class QFutureWatcher;
+
 // The last base picture of the canvas as one device-resolution pixmap, reused while none of its inputs
 // changed: cursor moves, blinking and previews repaint the widget without redrawing the large layer picture.
+// GUI thread only.
 class CanvasBackgroundCache {
 public:
+    CanvasBackgroundCache();
+    ~CanvasBackgroundCache();
+    CanvasBackgroundCache(const CanvasBackgroundCache &) = delete;
+    CanvasBackgroundCache &operator=(const CanvasBackgroundCache &) = delete;
+
     // Paints the scene, from the cache when the painter allows it (unscaled, opaque, source-over, at the
     // widget's origin, at most 64 MiB of device pixels); otherwise directly, leaving the cache empty. While the view
     // changes from one paint to the next twice in a row, the scene is painted directly too.
     void paint(QPainter &painter, const BackgroundScene &scene);
     void reset();
 
+    // On, the cache for a view that paints again is painted on the thread pool, and the paint that wants it paints
+    // the scene directly meanwhile; the next paint that finds it arrived draws it (it shows the same pixels, so its
+    // arrival asks for no paint). Off (the default), that paint builds the cache itself.
+    void setBackgroundRendering(bool enabled);
+    bool isRendering() const;
+    // Blocks until the running render (and the one waiting for it) have arrived; for tests and benchmarks.
+    void waitForRendering();
+
     const QPixmap &cachedPixmap() const { return m_pixmap; }
 
 private:
-    bool matches(const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints) const;
+    // A scene as painted: what a cached picture shows.
+    struct Painted {
+        BackgroundScene scene;
+        qreal ratio = 0.0;
+        QPainter::RenderHints hints;
+    };
+    struct Render {
+        Painted wanted;
+        BackgroundScene painted; // with the circuit picture scaled to the device size
+        QSize deviceSize;
+    };
 
+    static bool matches(const Painted &painted, const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints);
+    // The scene as the cache paints it: the circuit picture scaled once to the device size.
+    BackgroundScene withBackdrop(const BackgroundScene &scene, const QSize &deviceSize, qreal ratio,
+                                 QPainter::RenderHints hints);
     // The circuit picture scaled to the widget's device size.
     QPixmap backdrop(const QPixmap &picture, const QSize &deviceSize, qreal ratio, QPainter::RenderHints hints);
+
+    void requestRender(Render render);
+    void startRender(Render render);
+    void renderFinished();
 
     QPixmap m_pixmap;
     QPixmap m_backdrop;
     qint64 m_backdropPictureKey = 0;
     QPainter::RenderHints m_backdropHints;
-    BackgroundScene m_scene;
-    qreal m_devicePixelRatio = 0.0;
-    QPainter::RenderHints m_renderHints;
+    Painted m_painted;
     // The view of the last paint, and whether it differed from the one before.
     QTransform m_lastView;
-    bool m_painted = false;
+    bool m_paintedOnce = false;
     bool m_viewChangedBefore = false;
+
+    // Rendering on the thread pool: the render running, the newest one waiting for it, the last one arrived.
+    bool m_background = false;
+    std::unique_ptr<QFutureWatcher<QImage>> m_watcher;
+    bool m_running = false;
+    Painted m_runningScene;
+    quint64 m_generation = 0;
+    quint64 m_runningGeneration = 0;
+    std::optional<Render> m_waiting;
+    std::optional<Painted> m_arrivedScene;
+    QImage m_arrived;
 };

@@ -62,6 +62,7 @@ private slots:
     void cachedPathLeavesSmoothTransformationOn();
     void sharperDetailOverTheReducedPicture_data();
     void sharperDetailOverTheReducedPicture();
+    void cacheRenderedOnThePool();
 };
 
 void BackgroundSceneTest::backgroundModes_data() {
@@ -272,6 +273,76 @@ void BackgroundSceneTest::sharperDetailOverTheReducedPicture() {
     painter.drawPixmap(scene.layerDetailRect, scene.layerDetail, QRectF(scene.layerDetail.rect()));
     painter.end();
     QCOMPARE(painted, expected);
+}
+
+// With rendering on the thread pool, the paint that wants the cache paints directly and the next paint after it has
+// arrived draws it; both paint what the scene paints directly. A render for a scene that has changed since is never
+// shown.
+void BackgroundSceneTest::cacheRenderedOnThePool() {
+    BackgroundScene scene;
+    scene.rectangle = QRect(0, 0, 100, 100);
+    scene.backgroundPicture = patterned(37, 23, Qt::darkGreen, Qt::gray);
+    scene.viewTransform = QTransform::fromScale(1.73, 1.73) * QTransform::fromTranslate(-7.3, 4.6);
+    scene.layerPicture = patterned(60, 50, QColor(255, 0, 0), QColor(120, 0, 60));
+    scene.synchronizedOverlay = patterned(30, 25, QColor(0, 0, 255, 90), Qt::transparent, true).toImage();
+    scene.fitMode = false;
+    CanvasBackgroundCache cache;
+    cache.setBackgroundRendering(true);
+    auto paintedBy = [&](const BackgroundScene &shown) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        cache.paint(painter, shown);
+        return image;
+    };
+    auto direct = [](const BackgroundScene &shown) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        paintBackgroundScene(painter, shown);
+        return image;
+    };
+    const QImage expected = direct(scene);
+
+    QCOMPARE(paintedBy(scene), expected);
+    QVERIFY(cache.cachedPixmap().isNull());
+    QVERIFY(cache.isRendering());
+    cache.waitForRendering();
+    QVERIFY(!cache.isRendering());
+    QCOMPARE(paintedBy(scene), expected);
+    QVERIFY(!cache.cachedPixmap().isNull());
+    const qint64 key = cache.cachedPixmap().cacheKey();
+    QCOMPARE(paintedBy(scene), expected);
+    QCOMPARE(cache.cachedPixmap().cacheKey(), key);
+
+    // A new view is painted directly and starts nothing; the view at rest again starts a render of its own.
+    BackgroundScene moved = scene;
+    moved.viewTransform.translate(3.0, 0.0);
+    QCOMPARE(paintedBy(moved), direct(moved));
+    QVERIFY(!cache.isRendering());
+    QCOMPARE(paintedBy(moved), direct(moved));
+    QVERIFY(cache.isRendering());
+    // The layer picture changes before that render arrives: it is dropped, and the changed scene is painted.
+    BackgroundScene changed = moved;
+    changed.layerPicture = patterned(60, 50, Qt::yellow, Qt::black);
+    cache.waitForRendering();
+    QCOMPARE(paintedBy(changed), direct(changed));
+    QVERIFY(cache.cachedPixmap().isNull());
+    cache.waitForRendering();
+    QCOMPARE(paintedBy(changed), direct(changed));
+    QVERIFY(!cache.cachedPixmap().isNull());
+
+    // Nothing arrives after a reset.
+    moved.viewTransform.translate(0.0, 2.0);
+    paintedBy(moved);
+    paintedBy(moved);
+    QVERIFY(cache.isRendering());
+    cache.reset();
+    cache.waitForRendering();
+    paintedBy(moved);
+    QVERIFY(cache.cachedPixmap().isNull());
 }
 
 QTEST_MAIN(BackgroundSceneTest)

@@ -307,6 +307,8 @@ void CADCanvasTest::clearImagesResetsTheView() {
     canvas.setActiveLayer(&layer);
     QVERIFY(canvas.loadLayerPixmap(&layer));
     canvas.setOverlayPixmap(QPixmap(10, 10), QTransform());
+    // The paint builds the base picture's cache itself, not on the thread pool.
+    canvas.setRastersInBackground(false);
     canvas.grab();
     QVERIFY(!canvas.backgroundCache().cachedPixmap().isNull());
     canvas.clearImages();
