@@ -136,13 +136,7 @@ HeldIslands &held() {
 }
 
 std::shared_ptr<const LayerIslands> heldIslands(const ProjectImage &layer) {
-    HeldIslands &h = held();
-    const std::lock_guard<std::mutex> guard(h.lock);
-    const std::shared_ptr<const LayerIslands> islands = h.layers.value(layer.id());
-    if (islands && islands->areas.isSharedWith(layer.copperAreas()) &&
-        islands->areas.size() == layer.copperAreas().size())
-        return islands;
-    return nullptr;
+    return islandsOfLastFullRebuild(layer.id(), layer.copperAreas());
 }
 
 void holdIslands(const QString &layerId, std::shared_ptr<const LayerIslands> islands) {
@@ -156,6 +150,15 @@ void holdIslands(const QString &layerId, std::shared_ptr<const LayerIslands> isl
 }
 
 } // namespace
+
+std::shared_ptr<const LayerIslands> islandsOfLastFullRebuild(const QString &layerId, const QList<CopperArea> &areas) {
+    HeldIslands &h = held();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    const std::shared_ptr<const LayerIslands> islands = h.layers.value(layerId);
+    if (islands && islands->areas.isSharedWith(areas) && islands->areas.size() == areas.size())
+        return islands;
+    return nullptr;
+}
 
 DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop) {
     DetectorFindings findings;
