@@ -44,6 +44,8 @@ QByteArray digest(const QString &path) {
 
 // The child: opens the project and saves it beside itself, as File > Open and File > Save do.
 int saveChild(const QString &path) {
+    // As the program's start does.
+    limitAllocatorArenas();
     const double baseline = statusMegabytes("VmRSS:");
     QWidget window;
     window.resize(1500, 900);

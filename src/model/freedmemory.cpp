@@ -16,6 +16,13 @@ void releaseFreedMemory() {
 #endif
 }
 
+void limitAllocatorArenas() {
+#if defined(__GLIBC__)
+    constexpr int kArenas = 4;
+    mallopt(M_ARENA_MAX, kArenas);
+#endif
+}
+
 void releaseFreedMemoryOnPool() {
     static std::atomic_bool waiting = false;
     if (waiting.exchange(true))

@@ -10,3 +10,8 @@ void releaseFreedMemory();
 // On the worker pool, after the work queued before it (the pool frees old results of the program's own work
 // there); asked again while one waits, it is still done once.
 void releaseFreedMemoryOnPool();
+
+// Few allocator arenas for all of the program's threads, so that what one worker frees another can use again: with
+// the C library's default (eight for each core) the window held a fifth more after fifty edits of a large board.
+// Called once, early, before the worker threads start.
+void limitAllocatorArenas();
