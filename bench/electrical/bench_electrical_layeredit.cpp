@@ -15,6 +15,9 @@
 // warm BuildConnectivity of the same board is timed before and after the edits of each board (KiCad first, then ours,
 // then KiCad again), min and median of all its runs.
 //
+// A VIA is added as the program's VIA tool adds one: on a layer of a synchronization group it is a through VIA (its
+// contacts on the outer layers, passages between, and its link), elsewhere a plain VIA of the layer.
+//
 // --pause MS lets the event loop run that long between two edits, as a user's pace does (by default it runs once, as
 // fast as a script edits); a key held down repeats about every 30 ms. A result published within the pause is timed
 // when it lands.
@@ -33,6 +36,8 @@
 #include "projectsession.h"
 #include "randomedits.h"
 #include "scripteduserprompts.h"
+#include "throughviamodel.h"
+#include "throughviaplacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -291,14 +296,14 @@ int main(int argc, char *argv[]) {
         qint64 read = 0;
         newScopes(log, &read);
         QList<QPair<QByteArray, double>> inCall;
-        const auto report = [&](int layerIndex) {
+        const auto report = [&](int layerIndex, EditCause cause) {
             const QString id = project.layers().at(layerIndex).id();
             // What the selection's own refresh wrote is not the handler's.
             newScopes(log, &read);
             QElapsedTimer timer;
             timer.start();
             onCadLayerModified(*context, project.findLayer(id),
-                               context->canvas->layerEditor().takeEditRecord(EditCause::Edit, id));
+                               context->canvas->layerEditor().takeEditRecord(cause, id));
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             inCall = newScopes(log, &read);
             return ms;
@@ -316,9 +321,36 @@ int main(int argc, char *argv[]) {
             context->canvas->setSelectedObject(count > 0 ? std::optional(kind) : std::nullopt,
                                                count > 0 ? picks.bounded(int(count)) : -1);
         };
+        // The VIA tool's click on an end of a drawn trace of a synchronized layer: a new through VIA there. An inner
+        // layer only picks the through VIAs there, so the click is made on an outer layer of the group, which is then
+        // the edited layer; a click on a through VIA's contact only selects it: another end is tried.
+        const auto placeThroughVia = [&](int &layerIndex) {
+            const ProjectImage &layer = project.layers().at(layerIndex);
+            if (!ViaStack::isSynchronizedCopperLayer(layer))
+                return false;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                const CADTrace &trace = layer.traces().at(random.random().bounded(int(layer.traces().size())));
+                const QPointF point =
+                    tracePoint(trace, random.random().bounded(2) == 0 ? 0 : int(trace.points.size()) - 1);
+                for (int clicked = 0; clicked < project.layers().size(); ++clicked) {
+                    const ProjectImage &outer = project.layers().at(clicked);
+                    if (!ViaStack::isSynchronizedCopperLayer(outer) ||
+                        outer.synchronizationGroupId() != layer.synchronizationGroupId())
+                        continue;
+                    const ViaStack::ThroughViaChange change = ViaStack::placeThroughVia(
+                        project.layers(), project.viaLinks(), outer.id(), point, 0.8, 0.4, 0.0);
+                    if (change.handled && change.error.isEmpty() && !change.after.layers.isEmpty()) {
+                        ViaStack::restoreUndoState(project.layers(), project.viaLinks(), change.after);
+                        layerIndex = clicked;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
         select(0);
         random.apply(project, plainLayer, RandomEdits::Kind::TraceWidened, 0);
-        const double first = report(plainLayer);
+        const double first = report(plainLayer, EditCause::Edit);
         const HandlerParts firstParts = handlerParts(inCall, first);
         const double enqueue = lastOf(inCall, "electrical.commit.enqueue");
         waitForBackground(*context);
@@ -344,15 +376,16 @@ int main(int argc, char *argv[]) {
             }
         };
         for (int serial = 1; serial <= edits; ++serial) {
-            const int layer = editable.at(random.random().bounded(int(editable.size())));
+            int layer = editable.at(random.random().bounded(int(editable.size())));
             const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
             select(serial);
-            if (!random.apply(project, layer, kind, serial))
+            const bool throughVia = kind == RandomEdits::Kind::ViaAdded && placeThroughVia(layer);
+            if (!throughVia && !random.apply(project, layer, kind, serial))
                 continue;
             following = EditFollowing::Nothing;
             QElapsedTimer sinceEdit;
             sinceEdit.start();
-            const double whole = report(layer);
+            const double whole = report(layer, throughVia ? EditCause::ViaPlacement : EditCause::Edit);
             handler.push_back(whole);
             const HandlerParts parts = handlerParts(inCall, whole);
             partConnectivity.push_back(parts.connectivity);

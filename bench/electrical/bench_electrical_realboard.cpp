@@ -14,8 +14,10 @@
 // min and median of each. On a shared machine only the ratios carry.
 //
 // Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER] [--warm]
-//   [--only NAME]... [--converted FOLDER]
-// --warm times the warm rebuild only; --only keeps the named boards (the demo's file name without extension, or
+//   [--only NAME]... [--converted FOLDER] [--threads N] [--objects-per-thread N]
+// --warm times the warm rebuild only; --threads caps the worker pool (1: every map runs on the calling thread);
+// --objects-per-thread sets how many copper objects are worth one thread of the rebuild's scans (the small-board
+// threshold); --only keeps the named boards (the demo's file name without extension, or
 // video, video4, video8); --converted keeps the converted demo projects there and reuses them.
 
 #include "benchsupport.h"
@@ -363,6 +365,11 @@ int main(int argc, char **argv) {
     const int edits = number("--edits", 130);
     const bool kicad = !args.contains(QStringLiteral("--no-kicad"));
     const bool warmOnly = args.contains(QStringLiteral("--warm"));
+    if (args.contains(QStringLiteral("--threads")))
+        workerPool()->setMaxThreadCount(number("--threads", workerPool()->maxThreadCount()));
+    if (args.contains(QStringLiteral("--objects-per-thread")))
+        Electrical::setObjectsPerRebuildThread(
+            number("--objects-per-thread", int(Electrical::objectsPerRebuildThread())));
     QStringList only;
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--only"))

@@ -1,5 +1,6 @@
 #include "projectsession.h"
 
+#include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cropprocessingcommands.h"
@@ -98,6 +99,9 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
 std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context) {
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(nullptr);
+    // The window's rebuild worker serves whichever project is open: what it queued or runs for this one is dropped.
+    if (context.connectivityRebuild)
+        context.connectivityRebuild->cancel();
     return std::move(context.session);
 }
 

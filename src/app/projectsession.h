@@ -85,8 +85,9 @@ struct ComponentRecognitionRequests {
 // Everything that belongs to the one open project, its document first: made when a project is opened or created
 // and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next. The window
 // has no session while no project is open. The background jobs of the project run through runners the session
-// holds: destroying the session stops them and drops their results. (Jobs started elsewhere carry the id of the
-// session they were started for and drop their result when that session is gone.)
+// holds: destroying the session stops them and drops their results. The two workers that live as long as the window
+// (the connectivity rebuild, the clean view's build) work for the open session only: ending the session cancels
+// what they queued or run for it, and the clean view lets go of its document.
 struct ProjectSession {
     ProjectSession(quint64 id, const QString &path, std::unique_ptr<CADProject> document);
     ~ProjectSession();

@@ -261,11 +261,14 @@ RegionIndex::RegionIndex(const Region &region) : m_region(region), m_bounds(regi
     m_ringBounds.reserve(size_t(region.rings.size()));
     for (const QPolygonF &ring : region.rings)
         m_ringBounds.push_back(ringBounds(ring));
+    m_ringStart.reserve(size_t(region.rings.size()) + 1);
     for (const QPolygonF &ring : region.rings) {
+        m_ringStart.push_back(int(m_edges.size()));
         const qsizetype n = ring.size();
         for (qsizetype i = 0; i < n; ++i)
             m_edges.push_back({ring.at(i), ring.at((i + 1) % n)});
     }
+    m_ringStart.push_back(int(m_edges.size()));
     if (m_edges.empty())
         return;
     // About one cell per edge, shaped like the region.
@@ -322,7 +325,9 @@ int RegionIndex::rowOf(double y) const {
 }
 
 template <typename Visit> void RegionIndex::forEachCrossing(double y, double from, double to, Visit &&visit) const {
-    // An edge spans several cells of the row; it is counted only in the cell where it meets the line.
+    // Every edge that crosses the line and reaches the columns from `from` to `to`, once: an edge spans several cells
+    // of the row and is taken in the first of them within those columns. Which edges are visited does not depend on
+    // the grid's cells (an edge crossing right of `from` reaches its column).
     const int row = rowOf(y);
     const int c0 = columnOf(from), c1 = columnOf(to);
     for (int col = c0; col <= c1; ++col) {
@@ -331,19 +336,23 @@ template <typename Visit> void RegionIndex::forEachCrossing(double y, double fro
             const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
             if ((e.a.y() <= y) == (e.b.y() <= y))
                 continue;
-            const double x = e.a.x() + (y - e.a.y()) * (e.b.x() - e.a.x()) / (e.b.y() - e.a.y());
-            if (columnOf(x) == col)
-                visit(e, x);
+            if (std::max(c0, columnOf(std::min(e.a.x(), e.b.x()))) != col)
+                continue;
+            visit(e);
         }
     }
 }
 
-bool RegionIndex::containsPoint(const QPointF &point) const {
+void RegionIndex::addCrossings(const QPointF &point, int &winding, int &crossings) const {
     if (m_edges.empty() || !boxesMeet(m_bounds, QRectF(point, point)))
-        return false;
-    int winding = 0, crossings = 0;
+        return;
     forEachCrossing(point.y(), point.x(), m_bounds.right(),
-                    [&](const Edge &e, double) { windEdge(e.a, e.b, point, winding, crossings); });
+                    [&](const Edge &e) { windEdge(e.a, e.b, point, winding, crossings); });
+}
+
+bool RegionIndex::containsPoint(const QPointF &point) const {
+    int winding = 0, crossings = 0;
+    addCrossings(point, winding, crossings);
     return insideByRule(m_region.fillRule, winding, crossings);
 }
 
@@ -563,7 +572,9 @@ void allEdges(const QPolygonF &ring, std::vector<std::pair<QPointF, QPointF>> &e
 
 } // namespace
 
-void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const {
+template <typename Keep>
+void RegionIndex::forEachEdgeNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges,
+                                  Keep &&keep) const {
     if (m_edges.empty() || !boxesMeet(m_bounds, box))
         return;
     const int c0 = columnOf(box.left()), c1 = columnOf(box.right());
@@ -572,11 +583,26 @@ void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QP
         for (int col = c0; col <= c1; ++col) {
             const size_t cell = size_t(r) * size_t(m_columns) + size_t(col);
             for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
-                const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
+                const int edge = m_cellEdges[size_t(k)];
+                if (!keep(edge))
+                    continue;
+                const Edge &e = m_edges[size_t(edge)];
                 edges.emplace_back(e.a, e.b);
             }
         }
     }
+}
+
+void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const {
+    forEachEdgeNear(box, edges, [](int) { return true; });
+}
+
+void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges,
+                            const std::vector<char> &skipRing) const {
+    forEachEdgeNear(box, edges, [&](int edge) {
+        const auto after = std::upper_bound(m_ringStart.cbegin(), m_ringStart.cend(), edge);
+        return !skipRing[size_t(after - m_ringStart.cbegin() - 1)];
+    });
 }
 
 bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point) {
