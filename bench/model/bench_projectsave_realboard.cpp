@@ -7,15 +7,17 @@
 // - the peak resident size of the process over the open and the save, the same above the process's empty
 //   baseline (ours before the project is read, KiCad's with pcbnew imported), and the peak above the opened board
 //   while saving.
-// The project saved twice must give the same bytes. Boards: video, video tiled four times (video4) and
-// eight times (video8). Each open and save runs in a child process of its own, ours and KiCad's interleaved, taking
-// turns at going first. Where KiCad's Python module is not installed (Debian's kicad and kicad-demos, the system
-// python3) only our figures are printed. Medians; on a shared machine only the ratios carry.
+// The project saved twice must give the same bytes, and the project opened and not edited must not count as changed.
+// Boards: video, video tiled four times (video4) and eight times (video8). Each open and save runs in a child process
+// of its own, ours and KiCad's interleaved, taking turns at going first. Where KiCad's Python module is not installed
+// (Debian's kicad and kicad-demos, the system python3) only our figures are printed. Medians; on a shared machine only
+// the ratios carry.
 //
 // Run by hand: bench_model_projectsave_realboard [--boards FOLDER] [--runs N] [--no-kicad] [--only NAME]...
 
 #include "benchsupport.h"
 #include "cadproject.h"
+#include "freedmemory.h"
 #include "incrementalconnectivity.h"
 #include "projectbackgroundwork.h"
 
@@ -42,6 +44,8 @@ QByteArray digest(const QString &path) {
 
 // The child: opens the project and saves it beside itself, as File > Open and File > Save do.
 int saveChild(const QString &path) {
+    // As the program's start does.
+    limitAllocatorArenas();
     const double baseline = statusMegabytes("VmRSS:");
     QWidget window;
     window.resize(1500, 900);
@@ -97,6 +101,11 @@ int saveChild(const QString &path) {
         return 1;
     }
     QFile::remove(saved);
+    // Not edited, the opened project holds nothing its file does not: closing it asks nothing (its connections are
+    // those the open derived, which the file need not hold).
+    const UnsavedChanges::Comparison unchanged =
+        UnsavedChanges::compareWithSavedFile(path, project, rebuildProjectConnectivity);
+    std::printf("ours_unedited_differs %d\n", unchanged.differs ? 1 : 0);
     return 0;
 }
 
@@ -211,6 +220,8 @@ int main(int argc, char **argv) {
                  medianSample(kicad[b], QStringLiteral("kicad_peak_mb")), both, "MB", "<= 1.5");
         printRow("the same above the empty process", medianSample(ours[b], QStringLiteral("ours_above_mb")),
                  medianSample(kicad[b], QStringLiteral("kicad_above_mb")), both, "MB", "");
+        std::printf("  %-44s %s\n", "opened, not edited, closing asks to save",
+                    medianSample(ours[b], QStringLiteral("ours_unedited_differs")) > 0.0 ? "yes" : "no");
         printRow("peak above the opened board, saving", medianSample(ours[b], QStringLiteral("ours_save_peak_mb")),
                  medianSample(kicad[b], QStringLiteral("kicad_save_peak_mb")), both, "MB", "");
         std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include "electricalmarkercache.h"
 #include "electricalrebuild.h"
 #include "electricalsummary.h"
+#include "freedmemory.h"
 #include "incrementalconnectivity.h"
 #include "layernames.h"
 #include "mainwindowcontext.h"
@@ -167,6 +168,10 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     }
     if (context.session && engineFree)
         context.session->incrementalConnectivity->beginSpareList();
+    // The published result replaced the project's lists; the rebuild's and the follow's pool threads freed the old
+    // ones (and their own scratch) into arenas of their own.
+    if (ok)
+        releaseFreedMemoryOnPool();
     if (context.interactiveRebuildLabel) {
         if (ok) {
             context.interactiveRebuildLabel->hide();

@@ -13,6 +13,7 @@
 #include "docks.h"
 #include "electricalrebuild.h"
 #include "electricalviewsinstall.h"
+#include "freedmemory.h"
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "incrementalconnectivity.h"
@@ -71,6 +72,7 @@ MainWindowContext::~MainWindowContext() {
 }
 
 void prepareApplication(QApplication &application) {
+    limitAllocatorArenas();
     registerArtwork();
     application.setWindowIcon(QIcon(QStringLiteral(":/resources/Velmora_CAD_Bright.ico")));
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {

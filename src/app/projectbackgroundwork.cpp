@@ -13,10 +13,6 @@
 #include <QLabel>
 #include <QTimer>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 QString rebuildProjectConnectivity(CADProject &project) {
     return Electrical::rebuildAll(project).crowding;
 }
@@ -37,12 +33,6 @@ void setWorkerCopyProbe(std::function<void(const CADProject &)> probe) {
 void probeWorkerCopy(const CADProject &copy) {
     if (workerCopyProbe())
         workerCopyProbe()(copy);
-}
-
-void releaseFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 std::shared_ptr<const CADProject> connectivityReference(const CADProject &project) {

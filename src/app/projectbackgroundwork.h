@@ -83,10 +83,6 @@ QString rebuildProjectConnectivity(CADProject &project);
 void setWorkerCopyProbe(std::function<void(const CADProject &)> probe);
 void probeWorkerCopy(const CADProject &copy);
 
-// Gives the memory that large work freed back to the system. The C library keeps the freed blocks of its worker
-// threads' arenas otherwise: after a large board is opened that is well over 100 MB the program no longer uses.
-void releaseFreedMemory();
-
 // Writes a copy of the project the way a save would and compares it with the file at path, behind a progress
 // dialog like the save's.
 UnsavedChanges::Comparison compareWithSavedFileWithProgress(QWidget *parent, const QString &path,

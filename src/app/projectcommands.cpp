@@ -6,6 +6,7 @@
 #include "cadproject.h"
 #include "componentinstances.h"
 #include "cropprocessingcommands.h"
+#include "freedmemory.h"
 #include "incrementalconnectivity.h"
 #include "languagesettings.h"
 #include "layerinfotable.h"

@@ -90,6 +90,9 @@ std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &a
 // what changed.
 std::shared_ptr<LayerIslands> unsplitLayerIslands(const QList<CopperArea> &areas);
 void splitAreaIslands(LayerIslands &islands, qsizetype index, const LayerIslands::Area *previous = nullptr);
+// The islands the last full rebuilds split of a layer whose area list is still the very list they were split from
+// (the same shared data); null otherwise. Whoever needs that layer's islands shares them instead of splitting again.
+std::shared_ptr<const LayerIslands> islandsOfLastFullRebuild(const QString &layerId, const QList<CopperArea> &areas);
 
 // What every scan of one rebuild shares.
 struct ScanInputs {

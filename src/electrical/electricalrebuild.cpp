@@ -166,12 +166,16 @@ HeldByLayer<LayerIslands> &heldIslands() {
 }
 
 std::shared_ptr<const LayerIslands> heldIslands(const ProjectImage &layer) {
-    return heldIslands().find(layer.id(), [&layer](const LayerIslands &islands) {
-        return islands.areas.isSharedWith(layer.copperAreas()) && islands.areas.size() == layer.copperAreas().size();
-    });
+    return islandsOfLastFullRebuild(layer.id(), layer.copperAreas());
 }
 
 } // namespace
+
+std::shared_ptr<const LayerIslands> islandsOfLastFullRebuild(const QString &layerId, const QList<CopperArea> &areas) {
+    return heldIslands().find(layerId, [&areas](const LayerIslands &islands) {
+        return islands.areas.isSharedWith(areas) && islands.areas.size() == areas.size();
+    });
+}
 
 qsizetype objectsPerRebuildThread() {
     return objectsPerLane().load();

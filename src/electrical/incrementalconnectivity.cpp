@@ -466,7 +466,13 @@ void IncrementalConnectivity::adopt(const CADProject &project) {
 void IncrementalConnectivity::splitReferenceIslands() {
     PerfTrace scope("electrical.incremental.islands.reference", 0.0);
     for (const LayerState &state : std::as_const(m_layers)) {
-        if (state.kind == QLatin1String("CAD") && state.contactAreas > 0)
+        if (state.kind != QLatin1String("CAD") || state.contactAreas == 0)
+            continue;
+        // The engine's areas are its own copies of the list read: the full rebuild that made the reference has
+        // split that very list, and its islands are these areas' islands.
+        if (const auto rebuilt = islandsOfLastFullRebuild(state.id, state.areasRead))
+            m_islands.share(state.id, state.areas, *rebuilt);
+        else
             m_islands.islandsOf(state.id, state.areas, true);
     }
 }

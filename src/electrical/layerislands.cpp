@@ -40,4 +40,11 @@ std::shared_ptr<const LayerIslands> CopperIslandCache::islandsOf(const QString &
     return slot;
 }
 
+void CopperIslandCache::share(const QString &layerId, const QList<CopperArea> &areas,
+                              const LayerIslands &splitOfEqualAreas) {
+    auto islands = std::make_shared<LayerIslands>(splitOfEqualAreas);
+    islands->areas = areas;
+    m_layers.insert(layerId, std::move(islands));
+}
+
 } // namespace Electrical

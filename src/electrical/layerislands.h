@@ -25,6 +25,9 @@ public:
     }
     std::shared_ptr<const LayerIslands> islandsOf(const QString &layerId, const QList<CopperArea> &areas,
                                                   bool parallel = false);
+    // Takes for the layer's areas the islands split of an equal list (equal areas, the same copper), sharing them
+    // instead of splitting again.
+    void share(const QString &layerId, const QList<CopperArea> &areas, const LayerIslands &splitOfEqualAreas);
     // The islands last split for the layer, whatever its areas are now; null when there are none.
     std::shared_ptr<const LayerIslands> held(const QString &layerId) const { return m_layers.value(layerId); }
     void clear() { m_layers.clear(); }

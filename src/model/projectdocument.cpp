@@ -315,7 +315,7 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
     return true;
 }
 
-bool readProjectDocument(QJsonObject root, CADProject *project, QString *error) {
+bool readProjectDocument(QJsonObject root, CADProject *project, QString *error, ProjectDocumentApart *apart) {
     if (error)
         error->clear();
     CADProject result;
@@ -346,16 +346,38 @@ bool readProjectDocument(QJsonObject root, CADProject *project, QString *error) 
         }
         return true;
     };
-    readEach("images", [&result](const QJsonValue &element) {
-        if (element.isObject())
-            result.images().append(readProjectPhoto(element.toObject()));
+    // The elements of a list that the root holds, or that are made apart, one at a time.
+    const auto forEachOf = [&root](const char *key, const std::optional<ProjectValidation::ElementSource> &source,
+                                   auto read) {
+        if (!source) {
+            for (const QJsonValue &element : root.value(QLatin1String(key)).toArray()) {
+                if (!read(element))
+                    return false;
+            }
+            return true;
+        }
+        for (qsizetype i = 0; i < source->count; ++i) {
+            if (!read(source->at(i)))
+                return false;
+        }
         return true;
-    });
-    readEach("layers", [&result](const QJsonValue &element) {
-        if (element.isObject())
-            result.layers().append(readProjectLayer(element.toObject()));
-        return true;
-    });
+    };
+    if (apart && apart->recordsRead) {
+        result.images() = std::move(apart->photos);
+        result.layers() = std::move(apart->layers);
+    } else {
+        readEach("images", [&result](const QJsonValue &element) {
+            if (element.isObject())
+                result.images().append(readProjectPhoto(element.toObject()));
+            return true;
+        });
+        readEach("layers", [&result](const QJsonValue &element) {
+            if (element.isObject())
+                result.layers().append(readProjectLayer(element.toObject()));
+            return true;
+        });
+    }
+    const std::optional<ProjectValidation::ElementSource> noSource;
 
     QString recordError;
     QList<PatternTools::Pattern> patterns;
@@ -377,12 +399,15 @@ bool readProjectDocument(QJsonObject root, CADProject *project, QString *error) 
     result.setMeasurements(measurements);
 
     QList<ViaLinking::Link> links;
-    for (const QJsonValue &element : root.value(QLatin1String("via_links")).toArray()) {
+    const bool linksRead = forEachOf("via_links", apart ? apart->viaLinks : noSource, [&](const QJsonValue &element) {
         ViaLinking::Link link;
         if (!readViaLink(element.toObject(), &link, &recordError))
-            return fail(error, QStringLiteral("VIA link failed after project validation: ") + recordError);
+            return false;
         links.append(link);
-    }
+        return true;
+    });
+    if (!linksRead)
+        return fail(error, QStringLiteral("VIA link failed after project validation: ") + recordError);
     result.setViaLinks(rebuildViaLinkIndex(result.layers(), links));
 
     QList<ComponentLibrary::ComponentInstance> instances;
@@ -398,10 +423,14 @@ bool readProjectDocument(QJsonObject root, CADProject *project, QString *error) 
     result.setComponentInstances(instances);
 
     QList<ElectricalConnection> connections;
-    readEach("electrical_connections", [&connections](const QJsonValue &element) {
+    const auto readOne = [&connections](const QJsonValue &element) {
         connections.append(readConnection(element.toObject()));
         return true;
-    });
+    };
+    if (apart && apart->connections)
+        forEachOf("electrical_connections", apart->connections, readOne);
+    else
+        readEach("electrical_connections", readOne);
     result.setElectricalConnections(connections);
 
     if (project)

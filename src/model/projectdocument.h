@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadproject.h"
+#include "projectvalidationstages.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -51,6 +52,18 @@ QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index
 // One element of "electrical_connections".
 QJsonObject writeProjectConnection(const ElectricalConnection &connection);
 
+// What a reader that parses a document a piece at a time has read, or will make, apart from the document's tree.
+struct ProjectDocumentApart {
+    // The photos and layers, read already: the root's "images" and "layers" are not read again.
+    bool recordsRead = false;
+    QList<ProjectImage> photos;
+    QList<ProjectImage> layers;
+    // The elements of "via_links" and "electrical_connections" where the root holds them empty.
+    std::optional<ProjectValidation::ElementSource> viaLinks;
+    std::optional<ProjectValidation::ElementSource> connections;
+};
+
 // Builds a project from a document that passed validateProjectDocument. *project changes only on success. Each
 // record of the document is let go of once it is read: a document held nowhere else is freed as the project grows.
-bool readProjectDocument(QJsonObject root, CADProject *project, QString *error = nullptr);
+bool readProjectDocument(QJsonObject root, CADProject *project, QString *error = nullptr,
+                         ProjectDocumentApart *apart = nullptr);

@@ -1,8 +1,10 @@
 #include "projectfile.h"
 
+#include "freedmemory.h"
 #include "indentedjson.h"
 #include "projectdocument.h"
 #include "projectfilegrowth.h"
+#include "projecttextread.h"
 #include "projectvalidation.h"
 #include "regularfileread.h"
 #include "sidebyside.h"
@@ -15,10 +17,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -33,12 +31,6 @@ bool isBlankPath(const QString &path, QString *error) {
         return false;
     fail(error, QStringLiteral("Project file path is empty."));
     return true;
-}
-
-void releaseFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 class OutputFile {
@@ -102,6 +94,21 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
                                           "damaged or was not written by this program.")
                                .arg(containers)
                                .arg(fileBytes));
+    CADProject result;
+    switch (readProjectText(bytes, &result, error)) {
+    case ProjectTextRead::Read:
+        bytes = QByteArray();
+        if (project)
+            *project = result;
+        return true;
+    case ProjectTextRead::Refused:
+        return false;
+    case ProjectTextRead::NotPlain:
+        break;
+    }
+    // A text in another form is parsed whole, and the parser says what is wrong with it.
+    if (error)
+        error->clear();
     QJsonParseError parseError;
     QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     // The parsed tree holds everything now; the raw text would only double the memory.
@@ -119,14 +126,9 @@ bool readProjectFile(const QString &path, CADProject *project, QString *error) {
     if (!validateProjectDocument(root, error))
         return false;
     // Checked before anything is built: such a file would take as much memory to read as it would to save.
-    const qint64 writtenBytes = estimateWrittenProjectBytes(root);
-    if (writtenBytes > kMaximumProjectGrowthFactor * fileBytes + kProjectGrowthAllowanceBytes)
-        return fail(error, QStringLiteral("Project file lists more objects than its %1 bytes can describe: saved, "
-                                          "it would take at least %2 bytes. The file is damaged or was not "
-                                          "written by this program.")
-                               .arg(fileBytes)
-                               .arg(writtenBytes));
-    CADProject result;
+    if (const QString problem = projectGrowthProblem(fileBytes, estimateWrittenProjectBytes(root)); !problem.isEmpty())
+        return fail(error, problem);
+    result = CADProject();
     if (!readProjectDocument(std::move(root), &result, error))
         return false;
     if (project)

@@ -226,15 +226,25 @@ qint64 countJsonContainers(const QByteArray &json) {
 }
 
 qint64 estimateWrittenProjectBytes(const QJsonObject &root) {
-    const Weights &w = weights();
+    qint64 total = 0;
+    for (const bool layer : {false, true}) {
+        for (const QJsonValue &element : arrayOf(root, layer ? "layers" : "images")) {
+            if (element.isObject())
+                total = addEstimates(total, estimateWrittenRecordBytes(element.toObject(), layer));
+        }
+    }
+    return total;
+}
+
+qint64 estimateWrittenRecordBytes(const QJsonObject &record, bool layer) {
     Total total;
-    for (const QJsonValue &element : arrayOf(root, "images")) {
-        if (element.isObject())
-            addRecord(element.toObject(), false, w, &total);
-    }
-    for (const QJsonValue &element : arrayOf(root, "layers")) {
-        if (element.isObject())
-            addRecord(element.toObject(), true, w, &total);
-    }
+    addRecord(record, layer, weights(), &total);
+    return total.value();
+}
+
+qint64 addEstimates(qint64 a, qint64 b) {
+    Total total;
+    total.add(1, a);
+    total.add(1, b);
     return total.value();
 }

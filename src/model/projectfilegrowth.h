@@ -25,6 +25,10 @@ constexpr qint64 kJsonContainerAllowance = 4096;
 // The file reader compares this with the size of the file: a file that lists far more records than its bytes
 // can describe (a long array of empty objects) would become hundreds of times larger when saved.
 qint64 estimateWrittenProjectBytes(const QJsonObject &root);
+// The same for one element of "layers" (layer) or "images", and the sum of two estimates, which stops growing near
+// the top of its range: estimateWrittenProjectBytes is the sum over the document's records.
+qint64 estimateWrittenRecordBytes(const QJsonObject &record, bool layer);
+qint64 addEstimates(qint64 a, qint64 b);
 
 // The most that the estimate may exceed the file's own size by: this factor, plus the allowance, so that small
 // hand-made files of a few records always pass. Compact JSON that the program wrote stays well below it.

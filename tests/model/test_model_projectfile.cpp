@@ -184,6 +184,8 @@ private slots:
     void readFailures();
     void unreadableFile();
     void roundTrip();
+    void formsReadAlike_data();
+    void formsReadAlike();
     void bytesMatchTheJsonWriter();
     void numberNotFiniteWrittenAsNull();
     void placeholderTextsInTheProject();
@@ -239,6 +241,13 @@ void TestModelProjectFile::readFailures_data() {
         << QByteArray("[{\"format_version\": \"0.14\"}]") << "Project root must be a JSON object.";
     QTest::newRow("invalid document") << QByteArray(R"({"format_version": "0.14"})")
                                       << "Project passport is missing or invalid.";
+    // The text is parsed to its end before any record is judged.
+    const QByteArray refusedThenCut =
+        indented(changed(completeDocument(fullProject()), {{P{"layers", 1, "id"}, ""}})).append("]");
+    QJsonDocument::fromJson(refusedThenCut, &parseError);
+    QTest::newRow("a refused record, then a fault of the text")
+        << refusedThenCut
+        << QStringLiteral("Invalid project JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString());
     QTest::newRow("later record invalid")
         << indented(changed(completeDocument(fullProject()), {{P{"measurements", 0, "layer_id"}, "gone"}}))
         << "Project measurement 'measurement_1' references missing working layer 'gone'.";
@@ -319,6 +328,38 @@ void TestModelProjectFile::roundTrip() {
     QCOMPARE(readBytes(path), first);
     QVERIFY(writeProjectFile(path, read));
     QCOMPARE(readBytes(path), first);
+}
+
+// Any form of the same document opens as the same project: the program's own, compact, and forms that the reader
+// leaves to the JSON parser whole (a byte order mark, an escaped key), and keys given twice (the last holds).
+void TestModelProjectFile::formsReadAlike_data() {
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray own = indented(completeDocument(fullProject()));
+    QTest::newRow("the program's") << own;
+    QTest::newRow("compact") << QJsonDocument(completeDocument(fullProject())).toJson(QJsonDocument::Compact);
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + own;
+    QByteArray escaped = own;
+    QTest::newRow("escaped key") << escaped.replace("\"traces\"", "\"\\u0074races\"");
+    QByteArray repeated = own;
+    repeated.replace(own.indexOf('{'), 1,
+                     "{\"layers\": [7], \"via_links\": {}, \"electrical_connections\": [{\"id\": 1}], \"images\": [],");
+    QTest::newRow("keys given twice") << repeated;
+    QByteArray repeatedInRecord = own;
+    const qsizetype photo = own.indexOf('{', own.indexOf("\"images\""));
+    repeatedInRecord.insert(photo + 1, "\"traces\": [1], \"data\": \"\", \"pads\": 3, ");
+    QTest::newRow("record keys given twice") << repeatedInRecord;
+}
+
+void TestModelProjectFile::formsReadAlike() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board.vlm");
+    QVERIFY(writeBytes(path, content));
+    CADProject read;
+    QString error = "stale";
+    QVERIFY2(readProjectFile(path, &read, &error), qPrintable(error));
+    QVERIFY(error.isEmpty());
+    QVERIFY(sameProject(read, fullProject()));
 }
 
 void TestModelProjectFile::bytesMatchTheJsonWriter() {

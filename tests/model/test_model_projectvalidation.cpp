@@ -1,4 +1,6 @@
+#include "projectdocument.h"
 #include "projectfixtures.h"
+#include "projecttextread.h"
 #include "projectvalidation.h"
 
 #include <QJsonArray>
@@ -52,6 +54,22 @@ bool validRecordByRecord(const QJsonObject &document, QString *error) {
         }
     }
     return check.finish(error);
+}
+
+// The document read as the file reader reads its text, a record at a time; the project read, when it was.
+ProjectTextRead readAsText(const QJsonObject &document, QString *error, CADProject *project = nullptr) {
+    CADProject read;
+    const ProjectTextRead outcome =
+        readProjectText(QJsonDocument(document).toJson(QJsonDocument::Indented), &read, error);
+    if (project)
+        *project = read;
+    return outcome;
+}
+
+QByteArray writtenDocument(const CADProject &project) {
+    ProjectDocument document;
+    buildProjectDocument(project, QStringLiteral("0"), &document);
+    return QJsonDocument(document.root).toJson();
 }
 
 QJsonObject fitPoint(double photoX = 1, double photoY = 2, double cadX = 3, double cadY = 4) {
@@ -584,6 +602,18 @@ void TestModelProjectValidation::messages() {
     error = "stale";
     QVERIFY(!validRecordByRecord(document, &error));
     QCOMPARE(error, message);
+    // Read from its text a record at a time, the document is refused as its whole tree is (a text the scan leaves to
+    // the parser is read whole). The text is compared with what it holds as text: a number that is not finite is
+    // written as null.
+    const QJsonObject asText = QJsonDocument::fromJson(QJsonDocument(document).toJson()).object();
+    QString expected;
+    const bool valid = validateProjectDocument(asText, &expected);
+    error = "stale";
+    const ProjectTextRead outcome = readAsText(document, &error);
+    if (outcome != ProjectTextRead::NotPlain) {
+        QCOMPARE(outcome, valid ? ProjectTextRead::Read : ProjectTextRead::Refused);
+        QCOMPARE(error, expected);
+    }
 }
 
 void TestModelProjectValidation::accepted_data() {
@@ -652,6 +682,15 @@ void TestModelProjectValidation::accepted() {
     QVERIFY2(validateProjectDocument(document, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
     QVERIFY2(validRecordByRecord(document, &error), qPrintable(error));
+    // Read from its text a record at a time, the document gives the project that reading its tree gives.
+    CADProject fromTree;
+    QString treeError;
+    const bool treeRead = readProjectDocument(document, &fromTree, &treeError);
+    CADProject fromText;
+    const ProjectTextRead outcome = readAsText(document, &error, &fromText);
+    QCOMPARE(outcome, treeRead ? ProjectTextRead::Read : ProjectTextRead::Refused);
+    QCOMPARE(error, treeError);
+    QCOMPARE(writtenDocument(fromText), writtenDocument(fromTree));
 }
 
 void TestModelProjectValidation::traceTerminals_data() {

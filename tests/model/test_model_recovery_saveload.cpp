@@ -313,6 +313,21 @@ void TestModelRecoverySaveLoad::comparisonWithTheSavedFile() {
     QVERIFY(UnsavedChanges::compareWithSavedFile(file, edited, rebuild).differs);
     QVERIFY(UnsavedChanges::compareWithSavedFile(path(QStringLiteral("gone.vlm")), boardWithTrace(), rebuild).differs);
 
+    // The connections are derived from the rest: a file saved without them, or with others, loses nothing to those
+    // that opening it derived; anything else still counts.
+    const QString bare = path(QStringLiteral("bare.vlm"));
+    QVERIFY(writeProjectFile(bare, boardWithTrace()));
+    same = UnsavedChanges::compareWithSavedFile(bare, boardWithTrace(), rebuild);
+    QVERIFY(!same.differs);
+    QVERIFY(same.error.isEmpty());
+    QVERIFY(!UnsavedChanges::compareWithSavedFile(file, boardWithTrace(), [](CADProject &copy) {
+                 copy.setElectricalConnections({});
+             }).differs);
+    QVERIFY(UnsavedChanges::compareWithSavedFile(bare, edited, rebuild).differs);
+    CADProject moved = boardWithTrace();
+    moved.layers()[0].setTraces({ProjectFixtures::trace(QStringLiteral("tr_1"), {QPoint(20, 21), QPoint(90, 20)})});
+    QVERIFY(UnsavedChanges::compareWithSavedFile(bare, moved, rebuild).differs);
+
     // A failing rebuild cannot prove that nothing would be lost.
     const UnsavedChanges::Comparison failed = UnsavedChanges::compareWithSavedFile(
         file, boardWithTrace(), [](CADProject &) { throw std::runtime_error("broken"); });
