@@ -9,11 +9,15 @@
 // network highlight, the electrical markers, the VIA projections, keeping the VIA links in step and the rest (with
 // --each, per edit too). Then per kind of edit and per way it was followed (in place, on the worker at its cost, or
 // rebuilt in the background): the handler call on the GUI thread, the longest of the GUI thread's other events for
-// the edit (the worker's copy made when the delay ends, publishing its result), and the time from the edit until its
-// connectivity and fills were published. Where KiCad's Python module and
+// the edit (the worker's copy made when the delay ends, publishing its result with the views it refreshes), the time
+// from the edit until its connectivity and fills were published, and the worker's task within it (the rest of the
+// wait is the window's: queueing, the pool, the event loop). Where KiCad's Python module and
 // the board in KiCad are there (video: Debian's kicad-demos; videoN: videoN.kicad_pcb.xz beside videoN.vlm.xz), KiCad's
 // warm BuildConnectivity of the same board is timed before and after the edits of each board (KiCad first, then ours,
 // then KiCad again), min and median of all its runs.
+//
+// A VIA is added as the program's VIA tool adds one: on a layer of a synchronization group it is a through VIA (its
+// contacts on the outer layers, passages between, and its link), elsewhere a plain VIA of the layer.
 //
 // --pause MS lets the event loop run that long between two edits, as a user's pace does (by default it runs once, as
 // fast as a script edits); a key held down repeats about every 30 ms. A result published within the pause is timed
@@ -33,6 +37,8 @@
 #include "projectsession.h"
 #include "randomedits.h"
 #include "scripteduserprompts.h"
+#include "throughviamodel.h"
+#include "throughviaplacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -291,14 +297,14 @@ int main(int argc, char *argv[]) {
         qint64 read = 0;
         newScopes(log, &read);
         QList<QPair<QByteArray, double>> inCall;
-        const auto report = [&](int layerIndex) {
+        const auto report = [&](int layerIndex, EditCause cause) {
             const QString id = project.layers().at(layerIndex).id();
             // What the selection's own refresh wrote is not the handler's.
             newScopes(log, &read);
             QElapsedTimer timer;
             timer.start();
             onCadLayerModified(*context, project.findLayer(id),
-                               context->canvas->layerEditor().takeEditRecord(EditCause::Edit, id));
+                               context->canvas->layerEditor().takeEditRecord(cause, id));
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             inCall = newScopes(log, &read);
             return ms;
@@ -316,9 +322,36 @@ int main(int argc, char *argv[]) {
             context->canvas->setSelectedObject(count > 0 ? std::optional(kind) : std::nullopt,
                                                count > 0 ? picks.bounded(int(count)) : -1);
         };
+        // The VIA tool's click on an end of a drawn trace of a synchronized layer: a new through VIA there. An inner
+        // layer only picks the through VIAs there, so the click is made on an outer layer of the group, which is then
+        // the edited layer; a click on a through VIA's contact only selects it: another end is tried.
+        const auto placeThroughVia = [&](int &layerIndex) {
+            const ProjectImage &layer = project.layers().at(layerIndex);
+            if (!ViaStack::isSynchronizedCopperLayer(layer))
+                return false;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                const CADTrace &trace = layer.traces().at(random.random().bounded(int(layer.traces().size())));
+                const QPointF point =
+                    tracePoint(trace, random.random().bounded(2) == 0 ? 0 : int(trace.points.size()) - 1);
+                for (int clicked = 0; clicked < project.layers().size(); ++clicked) {
+                    const ProjectImage &outer = project.layers().at(clicked);
+                    if (!ViaStack::isSynchronizedCopperLayer(outer) ||
+                        outer.synchronizationGroupId() != layer.synchronizationGroupId())
+                        continue;
+                    const ViaStack::ThroughViaChange change = ViaStack::placeThroughVia(
+                        project.layers(), project.viaLinks(), outer.id(), point, 0.8, 0.4, 0.0);
+                    if (change.handled && change.error.isEmpty() && !change.after.layers.isEmpty()) {
+                        ViaStack::restoreUndoState(project.layers(), project.viaLinks(), change.after);
+                        layerIndex = clicked;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
         select(0);
         random.apply(project, plainLayer, RandomEdits::Kind::TraceWidened, 0);
-        const double first = report(plainLayer);
+        const double first = report(plainLayer, EditCause::Edit);
         const HandlerParts firstParts = handlerParts(inCall, first);
         const double enqueue = lastOf(inCall, "electrical.commit.enqueue");
         waitForBackground(*context);
@@ -330,7 +363,7 @@ int main(int argc, char *argv[]) {
         // Per kind of edit and way it was followed: the handler call, the GUI thread's other events for it, the time
         // until published.
         struct Waits {
-            std::vector<double> handler, publishing, published;
+            std::vector<double> handler, publishing, published, worker;
         };
         std::map<std::pair<int, int>, Waits> perKind;
         EditFollowing following = EditFollowing::Nothing;
@@ -344,15 +377,16 @@ int main(int argc, char *argv[]) {
             }
         };
         for (int serial = 1; serial <= edits; ++serial) {
-            const int layer = editable.at(random.random().bounded(int(editable.size())));
+            int layer = editable.at(random.random().bounded(int(editable.size())));
             const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
             select(serial);
-            if (!random.apply(project, layer, kind, serial))
+            const bool throughVia = kind == RandomEdits::Kind::ViaAdded && placeThroughVia(layer);
+            if (!throughVia && !random.apply(project, layer, kind, serial))
                 continue;
             following = EditFollowing::Nothing;
             QElapsedTimer sinceEdit;
             sinceEdit.start();
-            const double whole = report(layer);
+            const double whole = report(layer, throughVia ? EditCause::ViaPlacement : EditCause::Edit);
             handler.push_back(whole);
             const HandlerParts parts = handlerParts(inCall, whole);
             partConnectivity.push_back(parts.connectivity);
@@ -410,11 +444,14 @@ int main(int argc, char *argv[]) {
                 waits.published.push_back(publishedAt);
                 const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
                 // The GUI thread's other work for the edit, each an event of its own: the worker's copy made when
-                // the delay ends, publishing, and taking the reference the rebuild prepared beside it.
+                // the delay ends, and publishing with the views refreshed after it (taking the reference the
+                // rebuild prepared beside it included).
                 const double publishing =
-                    lastOf(after, "electrical.commit.apply") + lastOf(after, "electrical.incremental.adopt_prepared");
+                    lastOf(after, "electrical.commit.apply") + lastOf(after, "electrical.rebuild.finished");
                 landed.push_back(publishing);
                 waits.publishing.push_back(std::max(publishing, lastOf(after, "electrical.commit.snapshot")));
+                // The task on the worker, from its start to its result; the rest of the wait is the window's.
+                waits.worker.push_back(lastOf(after, "electrical.commit.background"));
                 audited(after);
             } else {
                 connectivity.push_back(spent);
@@ -456,13 +493,20 @@ int main(int argc, char *argv[]) {
             return QStringLiteral("%1 %2").arg(summarizeTimes(times).median, 7, 'f', 1).arg(longest, 9, 'f', 1);
         };
         std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   GUI other med/max     "
-                    "published med/max\n",
+                    "published med/max   worker task med/max\n",
                     "followed");
+        std::vector<double> windowWaits;
         for (const auto &[key, waits] : perKind) {
-            std::printf("  %-30s %-17s %2zu %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
+            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
                         followingName(key.second), waits.handler.size(), qPrintable(cell(waits.handler)),
-                        qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)));
+                        qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)),
+                        qPrintable(cell(waits.worker)));
+            for (size_t i = 0; i < waits.worker.size(); ++i) {
+                if (waits.published.at(i) >= 0.0 && waits.worker.at(i) > 0.0)
+                    windowWaits.push_back(waits.published.at(i) - waits.worker.at(i));
+            }
         }
+        line("edits on the worker: published after less the worker's task", windowWaits);
         std::vector<double> all, allGui;
         for (const auto &[key, waits] : perKind) {
             all.insert(all.end(), waits.published.cbegin(), waits.published.cend());

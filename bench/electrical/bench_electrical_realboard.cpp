@@ -14,11 +14,13 @@
 // min and median of each. On a shared machine only the ratios carry.
 //
 // Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER] [--warm] [--memory]
-//   [--only NAME]... [--converted FOLDER]
+//   [--only NAME]... [--converted FOLDER] [--threads N] [--objects-per-thread N]
 // --memory (with --only, one board per process) measures the warm rebuild's memory instead of its time: the
 // resident size with the rebuilt board held, the peak of one warm rebuild of a copy (the held board keeps the old
 // connection list, as the open project does while a worker rebuilds), and what the copy holds after it.
-// --warm times the warm rebuild only; --only keeps the named boards (the demo's file name without extension, or
+// --warm times the warm rebuild only; --threads caps the worker pool (1: every map runs on the calling thread);
+// --objects-per-thread sets how many copper objects are worth one thread of the rebuild's scans (the small-board
+// threshold); --only keeps the named boards (the demo's file name without extension, or
 // video, video4, video8); --converted keeps the converted demo projects there and reuses them.
 
 #include "benchsupport.h"
@@ -403,6 +405,11 @@ int main(int argc, char **argv) {
     const int edits = number("--edits", 130);
     const bool kicad = !args.contains(QStringLiteral("--no-kicad"));
     const bool warmOnly = args.contains(QStringLiteral("--warm"));
+    if (args.contains(QStringLiteral("--threads")))
+        workerPool()->setMaxThreadCount(number("--threads", workerPool()->maxThreadCount()));
+    if (args.contains(QStringLiteral("--objects-per-thread")))
+        Electrical::setObjectsPerRebuildThread(
+            number("--objects-per-thread", int(Electrical::objectsPerRebuildThread())));
     QStringList only;
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--only"))

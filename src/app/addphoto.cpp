@@ -36,7 +36,9 @@ PhotoFileRead readBehindProgress(MainWindowContext &context, const QString &path
     dialog.phaseLabel()->setText(QStringLiteral("Reading and decoding the photo…"));
     dialog.noteLabel()->setText(QStringLiteral("Please wait."));
     dialog.resize(480, 170);
-    return runBehindDialog<PhotoFileRead>(dialog, [path] { return readPhotoFile(path); });
+    // A read that failed on the worker (memory ran out) is a file that could not be read.
+    return runBehindDialog<PhotoFileRead>(dialog, path, [](const QString &file) { return readPhotoFile(file); })
+        .value.value_or(PhotoFileRead());
 }
 
 // Tells why the file cannot join the project; false when it can.

@@ -99,17 +99,19 @@ std::optional<ProjectImage> workingCopySource(MainWindowContext &context) {
     return photos.value(*row);
 }
 
-// Runs the task on a worker while a modal progress dialog keeps the window painting.
+// Runs the task on a worker while a modal progress dialog keeps the window painting; a task that failed there (memory
+// ran out) gives `failed`.
 template <typename T>
 T runBehindProgress(MainWindowContext &context, const QString &objectName, const QString &title, const QString &phase,
-                    std::function<T()> task) {
+                    std::function<T()> task, T failed) {
     SaveProgress dialog(context.window.get());
     dialog.setObjectName(objectName);
     dialog.setWindowTitle(title);
     dialog.phaseLabel()->setText(phase);
     dialog.noteLabel()->setText(QStringLiteral("Please wait."));
     dialog.resize(480, 170);
-    return runBehindDialog<T>(dialog, std::move(task));
+    return runBehindDialog<T>(dialog, std::move(task), [](const std::function<T()> &work) { return work(); })
+        .value.value_or(std::move(failed));
 }
 
 QWidget *cropPreviewBar(MainWindowContext &context) {
@@ -144,7 +146,7 @@ void loadWorkingLayer(MainWindowContext &context) {
         return;
     const PhotoFileRead read = runBehindProgress<PhotoFileRead>(
         context, QStringLiteral("workingLayerReadProgress"), QStringLiteral("Load working layer"),
-        QStringLiteral("Reading and decoding the image…"), [path] { return readPhotoFile(path); });
+        QStringLiteral("Reading and decoding the image…"), [path] { return readPhotoFile(path); }, PhotoFileRead());
     switch (read.outcome) {
     case PhotoFileRead::Decoded:
         break;
@@ -210,11 +212,12 @@ void cropActiveLayer(MainWindowContext &context) {
     }
     const QByteArray bytes = source.imageData();
     const QRect rect = context.session->cropSelection.rect;
-    const CropCut cut = isHighResolution(probe.size)
-                            ? runBehindProgress<CropCut>(context, QStringLiteral("cropProgress"), kCropTitle,
-                                                         QStringLiteral("Cutting and encoding the Crop layer…"),
-                                                         [bytes, rect] { return cutCropRegion(bytes, rect); })
-                            : cutCropRegion(bytes, rect);
+    const CropCut cut = isHighResolution(probe.size) ? runBehindProgress<CropCut>(
+                                                           context, QStringLiteral("cropProgress"), kCropTitle,
+                                                           QStringLiteral("Cutting and encoding the Crop layer…"),
+                                                           [bytes, rect] { return cutCropRegion(bytes, rect); },
+                                                           CropCut{CropCut::EncodingFailed, {}, {}, {}})
+                                                     : cutCropRegion(bytes, rect);
     if (cut.outcome == CropCut::InvalidArea) {
         prompts->warning(parent, kCropTitle, QStringLiteral("The selected crop area is invalid."));
         return;

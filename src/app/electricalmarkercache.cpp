@@ -4,6 +4,7 @@
 #include "connectionmodel.h"
 #include "connectionwalk.h"
 #include "electricalaudit.h"
+#include "listchange.h"
 #include "objectidentity.h"
 #include "pointhelpers.h"
 #include "poolrelease.h"
@@ -149,7 +150,9 @@ ElectricalLayerMarkers plainElectricalMarkers(const CADProject &project, const P
 }
 
 void ElectricalMarkerCache::clear() {
+    std::shared_ptr<const Electrical::ConnectionChangeLog> changes = std::move(m_changes);
     *this = ElectricalMarkerCache();
+    m_changes = std::move(changes);
 }
 
 void ElectricalMarkerCache::countEnd(ObjectKind type, const QString &layerId, const QString &objectId,
@@ -172,8 +175,10 @@ void ElectricalMarkerCache::countEnd(ObjectKind type, const QString &layerId, co
             ends.start += delta;
         else if (terminal == kEnd)
             ends.end += delta;
-        if ((before.start > 0) != (ends.start > 0) || (before.end > 0) != (ends.end > 0))
+        if ((before.start > 0) != (ends.start > 0) || (before.end > 0) != (ends.end > 0)) {
             touched.terminals = true;
+            touched.terminalTraces.insert(objectId);
+        }
         follow(m_connectedTraces, objectId, (before.any > 0) != (ends.any > 0), ends.any > 0);
         if (ends.any <= 0)
             m_traceEnds.remove(objectId);
@@ -210,12 +215,21 @@ void ElectricalMarkerCache::countAll(const QList<ElectricalConnection> &connecti
     m_connectedAreaEnds.clear();
     for (const ElectricalConnection &record : connections)
         countRecord(record, 1, touched);
-    touched = Touched{true, true, true, true, true};
+    touched.terminals = touched.pads = touched.componentPads = touched.areas = touched.vias = true;
 }
 
 // The lists are walked side by side in id order: a record both hold (shared, or equal in its ends) is passed, the
 // others are counted out of the old list or into the new one.
 void ElectricalMarkerCache::followConnections(const QList<ElectricalConnection> &connections, Touched &touched) {
+    // The change the engine told, when it leads from the list counted to this one: its records alone are counted.
+    if (const std::shared_ptr<const Electrical::ConnectionListChange> change =
+            m_changes ? m_changes->between(m_connections, connections) : nullptr) {
+        for (const ElectricalConnection &record : change->removed)
+            countRecord(record, -1, touched);
+        for (const ElectricalConnection &record : change->added)
+            countRecord(record, 1, touched);
+        return;
+    }
     Electrical::walkConnectionsById(
         m_connections, connections,
         [&](const ElectricalConnection &a, const ElectricalConnection &b) {
@@ -226,6 +240,63 @@ void ElectricalMarkerCache::followConnections(const QList<ElectricalConnection> 
         },
         [&](const ElectricalConnection &a) { countRecord(a, -1, touched); },
         [&](const ElectricalConnection &b) { countRecord(b, 1, touched); });
+}
+
+ElectricalMarkerCache::TraceMark ElectricalMarkerCache::traceMark(const CADTrace &trace) const {
+    TraceMark mark;
+    if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
+        return mark;
+    const auto ends = m_traceEnds.constFind(trace.id);
+    mark.start = ends == m_traceEnds.cend() || ends->start <= 0;
+    mark.end = ends == m_traceEnds.cend() || ends->end <= 0;
+    if (mark.start)
+        mark.startPoint = roundPointClamped(Electrical::traceTerminalPoint(trace, kStart));
+    if (mark.end)
+        mark.endPoint = roundPointClamped(Electrical::traceTerminalPoint(trace, kEnd));
+    return mark;
+}
+
+// The marks of the traces that changed, or whose ends' connections did, are made again; the others are kept.
+void ElectricalMarkerCache::followTraceMarks(const QList<CADTrace> &traces, bool tracesChanged,
+                                             const Touched &touched) {
+    constexpr qsizetype kFewTraces = 32;
+    std::vector<TraceMark> marks;
+    QList<qsizetype> again;
+    // No marks yet (the whole list was counted again), or too many traces to look for: every trace is marked anew.
+    bool whole = m_traceMarks.empty() || m_traceMarks.size() != size_t(m_traces.size()) ||
+                 touched.terminalTraces.size() > kFewTraces;
+    if (!whole && tracesChanged) {
+        const ListChange<CADTrace> change = compareLists(m_traces, traces, -1);
+        whole = !change.ok;
+        if (!whole) {
+            marks.reserve(size_t(traces.size()));
+            marks.insert(marks.end(), m_traceMarks.cbegin(), m_traceMarks.cbegin() + change.head);
+            for (qsizetype i = change.head; i < traces.size() - change.tail; ++i)
+                marks.push_back(traceMark(traces.at(i)));
+            marks.insert(marks.end(), m_traceMarks.cend() - change.tail, m_traceMarks.cend());
+            for (const qsizetype i : change.changedAt)
+                again.append(i);
+        }
+    } else if (!whole) {
+        marks = m_traceMarks;
+    }
+    if (whole) {
+        marks.clear();
+        marks.reserve(size_t(traces.size()));
+        for (const CADTrace &trace : traces)
+            marks.push_back(traceMark(trace));
+    } else if (!touched.terminalTraces.isEmpty()) {
+        // A few ids are compared with each trace's (a mismatch shows at once), more are looked up.
+        const QStringList few = touched.terminalTraces.size() <= 4 ? touched.terminalTraces.values() : QStringList();
+        for (qsizetype i = 0; i < traces.size(); ++i) {
+            const QString &id = traces.at(i).id;
+            if (few.isEmpty() ? touched.terminalTraces.contains(id) : few.contains(id))
+                again.append(i);
+        }
+    }
+    for (const qsizetype i : std::as_const(again))
+        marks[size_t(i)] = traceMark(traces.at(i));
+    m_traceMarks = std::move(marks);
 }
 
 const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject &project, const ProjectImage &layer) {
@@ -242,7 +313,8 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
     bool viasChanged = false;
     bool areasChanged = false;
     bool instancesChanged = false;
-    if (!m_valid || layer.id() != m_layerId) {
+    const bool counted = !m_valid || layer.id() != m_layerId;
+    if (counted) {
         m_layerId = layer.id();
         countAll(connections, touched);
         tracesChanged = padsChanged = viasChanged = areasChanged = instancesChanged = true;
@@ -256,6 +328,10 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
         areasChanged = !layer.copperAreas().isSharedWith(m_areas);
         instancesChanged = !project.componentInstances().isSharedWith(m_instances);
     }
+    if (counted)
+        m_traceMarks.clear();
+    if (tracesChanged || touched.terminals)
+        followTraceMarks(layer.traces(), tracesChanged, touched);
     // The lists seen last may be held here alone: they are freed on the pool.
     if (!connections.isSharedWith(m_connections))
         Electrical::releaseOnPool(std::exchange(m_connections, connections));
@@ -276,11 +352,16 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
     sets[ConnectedTraces] = m_connectedTraces;
     sets[ConnectedPads] = m_connectedPads;
     sets[ConnectedFootprintPads] = m_connectedFootprintPads;
-    if (tracesChanged || touched.terminals)
-        m_markers.danglingEnds = danglingEndsOf(m_traces, [this](const QString &id, const QString &terminal) {
-            const auto ends = m_traceEnds.constFind(id);
-            return ends != m_traceEnds.cend() && (terminal == kStart ? ends->start > 0 : ends->end > 0);
-        });
+    if (tracesChanged || touched.terminals) {
+        QList<QPoint> &ends = m_markers.danglingEnds;
+        ends.clear();
+        for (const TraceMark &mark : m_traceMarks) {
+            if (mark.start)
+                ends.append(mark.startPoint);
+            if (mark.end)
+                ends.append(mark.endPoint);
+        }
+    }
     if (padsChanged || touched.pads) {
         QSet<QString> unconnected;
         for (const CADPad &pad : std::as_const(m_pads)) {

@@ -2,6 +2,7 @@
 
 #include "canvasobjectmarks.h"
 #include "componentrecords.h"
+#include "connectionlistchange.h"
 #include "electricalconnection.h"
 
 #include <QHash>
@@ -9,6 +10,9 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 class CADProject;
 class ProjectImage;
@@ -37,6 +41,11 @@ public:
     const ElectricalLayerMarkers &markersOf(const CADProject &project, const ProjectImage &layer);
     // Forgets everything: the next call counts the whole list again.
     void clear();
+    // Where the changes of the connection list are told: a change from the list counted to the project's is then
+    // followed from the records it took out and put in, without a walk over the lists.
+    void followChangesOf(std::shared_ptr<const Electrical::ConnectionChangeLog> changes) {
+        m_changes = std::move(changes);
+    }
 
 private:
     struct TraceEnds {
@@ -51,6 +60,7 @@ private:
         bool componentPads = false;
         bool areas = false;
         bool vias = false;
+        QSet<QString> terminalTraces; // the traces whose start or end came to be connected or stopped being
     };
 
     void countAll(const QList<ElectricalConnection> &connections, Touched &touched);
@@ -58,7 +68,17 @@ private:
     void countEnd(ObjectKind type, const QString &layerId, const QString &objectId, const QString &terminal, int delta,
                   Touched &touched);
     void followConnections(const QList<ElectricalConnection> &connections, Touched &touched);
+    // Where a trace of the layer ends unconnected, kept per trace beside the trace list.
+    struct TraceMark {
+        bool start = false;
+        bool end = false;
+        QPoint startPoint;
+        QPoint endPoint;
+    };
+    TraceMark traceMark(const CADTrace &trace) const;
+    void followTraceMarks(const QList<CADTrace> &traces, bool tracesChanged, const Touched &touched);
 
+    std::shared_ptr<const Electrical::ConnectionChangeLog> m_changes;
     bool m_valid = false;
     QString m_layerId;
     QList<ElectricalConnection> m_connections;
@@ -80,6 +100,7 @@ private:
     QSet<QString> m_connectedPads;
     QSet<QString> m_connectedFootprintPads;
     QSet<QString> m_connectedAreaEnds;
+    std::vector<TraceMark> m_traceMarks; // per trace of m_traces
     // The footprint pad ids of the placed components on the layer, in order.
     QStringList m_footprintPadIds;
 

@@ -154,6 +154,7 @@ void updateElectricalMarkers(MainWindowContext &context) {
 }
 
 void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
+    PerfTrace trace("electrical.rebuild.finished", 0.0);
     // The published rebuild is the reference the next edits are followed from (a follow on the worker advanced the
     // reference itself); the copy the next edit changes is begun.
     const bool engineFree = !(context.connectivityRebuild && context.connectivityRebuild->taskRunning());

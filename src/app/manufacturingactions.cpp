@@ -48,7 +48,10 @@ ManufacturingSession manufacturingSession(MainWindowContext &context) {
         session.lastExportFolder = &open->lastExportFolder;
     }
     session.showStatus = [ctx](const QString &text, int milliseconds) { showStatus(*ctx, text, milliseconds); };
-    session.removeLostComponentInstances = [ctx] { return removeLostComponentInstances(*ctx); };
+    session.removeLostComponentInstances = [ctx] {
+        return !ctx->session ||
+               removeLostComponentInstances(*ctx->session, ctx->prompts, ctx->window.get(), ctx->canvas);
+    };
     session.autoCreateBoardOutline = [ctx](ProjectImage *layer) { autoCreateBoardOutline(*ctx, layer); };
     session.selectLayer = [ctx](const QString &layerId) { return switchActiveLayerById(*ctx, layerId, true); };
     session.repaintOverlays = [ctx] {
@@ -112,17 +115,17 @@ void editSolderMask(MainWindowContext &context) {
                8000);
 }
 
-void openLastExportFolder(MainWindowContext &context) {
-    const QString folder = context.session ? context.session->lastExportFolder : QString();
+void openLastExportFolder(const ProjectSession *session, UserPrompts *prompts, QWidget *parent, DesktopOpener *opener) {
+    const QString folder = session ? session->lastExportFolder : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        if (context.prompts)
-            context.prompts->information(
-                context.window.get(), Localization::interfaceText(QStringLiteral("Папка Gerber")),
+        if (prompts)
+            prompts->information(
+                parent, Localization::interfaceText(QStringLiteral("Папка Gerber")),
                 Localization::interfaceText(QStringLiteral("В текущем сеансе ещё не выполнялся экспорт Gerber.")));
         return;
     }
-    if (context.opener)
-        context.opener->openUrl(QUrl::fromLocalFile(folder));
+    if (opener)
+        opener->openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool focusGndViaWithoutLayerSettings(MainWindowContext &context, const QString &layerId, const QString &viaId) {

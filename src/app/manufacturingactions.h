@@ -4,7 +4,11 @@
 
 #include <QString>
 
+class DesktopOpener;
+class QWidget;
+class UserPrompts;
 struct MainWindowContext;
+struct ProjectSession;
 
 // The main window's manufacturing commands on its open project, and the handlers of the manufacturer rules, the
 // solder mask and the last export folder. Nothing runs while no project is open.
@@ -21,8 +25,9 @@ void exportGerberZip(MainWindowContext &context);
 void editManufacturerRules(MainWindowContext &context);
 void editSolderMask(MainWindowContext &context);
 
-// Opens the folder of the last export of this run with the desktop; says so when there is none.
-void openLastExportFolder(MainWindowContext &context);
+// Opens the folder of the session's last export through the desktop opener; says so, over
+// `parent`, when there is none or no project is open.
+void openLastExportFolder(const ProjectSession *session, UserPrompts *prompts, QWidget *parent, DesktopOpener *opener);
 
 // The canvas's way to open a VIA that has no per-layer contact settings (its focus-object callback).
 bool focusGndViaWithoutLayerSettings(MainWindowContext &context, const QString &layerId, const QString &viaId);

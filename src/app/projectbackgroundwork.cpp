@@ -93,10 +93,16 @@ Result runWithProgress(QWidget *parent, const QString &path, const CADProject &p
         }
     }
     const ProjectRebuild rebuild = connectionsCurrent ? ProjectRebuild() : ProjectRebuild(rebuildProjectConnectivity);
-    return runBehindDialog<Result>(dialog, [path, copy = std::move(copy), phase, rebuild]() mutable {
-        probeWorkerCopy(copy);
-        return runTask(path, std::move(copy), phase, rebuild);
-    });
+    JobResult<Result> saved =
+        runBehindDialog<Result>(dialog, std::move(copy), [path, phase, rebuild](CADProject &copy) {
+            probeWorkerCopy(copy);
+            return runTask(path, std::move(copy), phase, rebuild);
+        });
+    if (saved.value)
+        return std::move(*saved.value);
+    Result failed;
+    failed.errorText = saved.failureText(QStringLiteral("Unexpected error while saving the project."));
+    return failed;
 }
 
 } // namespace ProjectSave
@@ -133,7 +139,13 @@ Result runWithAnimation(QWidget *parent, const QString &path, bool russian,
                 afterRebuild(project);
         };
     }
-    return runBehindDialog<Result>(dialog, [path, phase, steps] { return runTask(path, phase, steps); });
+    JobResult<Result> loaded = runBehindDialog<Result>(
+        dialog, path, [phase, steps](const QString &file) { return runTask(file, phase, steps); });
+    if (loaded.value)
+        return std::move(*loaded.value);
+    Result failed;
+    failed.errorText = loaded.failureText(QStringLiteral("Unexpected error while opening the project."));
+    return failed;
 }
 
 } // namespace ProjectLoad
@@ -151,8 +163,16 @@ UnsavedChanges::Comparison compareWithSavedFileWithProgress(QWidget *parent, con
     // Compared as a save would write it, outlines closed as the save closes them.
     CADProject copy = workerSnapshot(project);
     markUnfinishedTracesFinished(copy.layers());
-    return runBehindDialog<UnsavedChanges::Comparison>(dialog, [path, copy = std::move(copy)]() mutable {
-        probeWorkerCopy(copy);
-        return UnsavedChanges::compareWithSavedFile(path, std::move(copy), rebuildProjectConnectivity);
-    });
+    JobResult<UnsavedChanges::Comparison> compared =
+        runBehindDialog<UnsavedChanges::Comparison>(dialog, std::move(copy), [path](CADProject &copy) {
+            probeWorkerCopy(copy);
+            return UnsavedChanges::compareWithSavedFile(path, std::move(copy), rebuildProjectConnectivity);
+        });
+    if (compared.value)
+        return std::move(*compared.value);
+    // A comparison that could not be made counts as a difference: the user is asked before anything is lost.
+    UnsavedChanges::Comparison failed;
+    failed.differs = true;
+    failed.error = compared.failureText(QStringLiteral("Unexpected error while comparing the project with its file."));
+    return failed;
 }

@@ -1,30 +1,46 @@
 #pragma once
 
+#include "jobrunner.h"
 #include "projectsaveload.h"
 #include "unsavedchanges.h"
-#include "workerpool.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDialog>
-#include <QFutureWatcher>
+#include <QEvent>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CADProject;
 class QWidget;
 
-// Runs the task on the global pool while the dialog's modal loop keeps the window painting; the dialog is
-// accepted when the task finishes, and the result is taken once the future is done. The task must not throw.
-template <typename T> T runBehindDialog(QDialog &dialog, std::function<T()> task) {
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &dialog, &QDialog::accept);
-    watcher.setFuture(QtConcurrent::run(workerPool(), std::move(task)));
+// Runs the work on its input behind the modal dialog: the dialog's loop keeps the window painting while the work
+// runs on the worker pool, and the dialog is accepted when the result arrives. The work gets the input to use up
+// (`Output work(Input &)`, or one that returns a JobResult<Output> when it can fail on its own); an exception or a
+// failed allocation in it is the result's failure, which the caller turns into its own failure, never into its
+// result type's default.
+template <typename Output, typename Input, typename Work>
+JobResult<Output> runBehindDialog(QDialog &dialog, Input input, Work work) {
+    // Held once: the work uses the input up, and nothing else keeps a copy of it meanwhile.
+    using Held = std::shared_ptr<Input>;
+    std::optional<JobResult<Output>> finished;
+    JobRunner<Held, Output> runner(
+        [work = std::move(work)](const Held &held, const JobStopToken &) { return work(*held); },
+        [&finished, &dialog](JobResult<Output> result) {
+            finished = std::move(result);
+            dialog.accept();
+        });
+    runner.start(std::make_shared<Input>(std::move(input)));
     dialog.exec();
-    watcher.waitForFinished();
-    return watcher.result();
+    // The dialog was closed some other way: the result is still to come.
+    while (!finished) {
+        runner.waitForFinished();
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+    return std::move(*finished);
 }
 
 // Saving and opening as the program runs them: the work on the global thread pool, a modal progress dialog

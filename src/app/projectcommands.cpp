@@ -171,7 +171,7 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     resetWorkspaceToNoProject(context);
     ProjectSession &session =
         beginProjectSession(context, QFileInfo(path).absoluteFilePath(), std::move(result.project));
-    session.incrementalConnectivity = std::move(incremental);
+    session.useIncrementalConnectivity(std::move(incremental));
     session.connectivityReference = connectivityReference(*context.project);
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(session.incrementalConnectivity->preparer(),
@@ -208,7 +208,7 @@ bool saveProject(MainWindowContext &context, const QString &path, const QString 
     if (!context.session)
         return false;
     const QString oldPath = context.projectPath();
-    if (!removeLostComponentInstances(context))
+    if (!removeLostComponentInstances(*context.session, context.prompts, context.window.get(), context.canvas))
         return false;
     markUnfinishedTracesFinished(context.project->layers());
     ProjectWorkspace::storeInProject(context);
@@ -292,8 +292,6 @@ void closeProject(MainWindowContext &context) {
 }
 
 void resetWorkspaceToNoProject(MainWindowContext &context) {
-    if (context.connectivityRebuild)
-        context.connectivityRebuild->cancel();
     if (context.interactiveRebuildLabel)
         context.interactiveRebuildLabel->hide();
 
@@ -339,8 +337,9 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     destroyProjectSession(context, std::move(ended));
 }
 
-bool removeLostComponentInstances(MainWindowContext &context) {
-    const OrphanComponentReport report = findOrphanComponentInstances(*context.project);
+bool removeLostComponentInstances(ProjectSession &session, UserPrompts *prompts, QWidget *parent, CADCanvas *canvas) {
+    CADProject &project = *session.document;
+    const OrphanComponentReport report = findOrphanComponentInstances(project);
     const int count = orphanInstanceCount(report);
     if (count == 0)
         return true;
@@ -351,11 +350,11 @@ bool removeLostComponentInstances(MainWindowContext &context) {
                                         "продолжить?")
                              .arg(count)
                              .arg(report.missing_layer_ids.join(QStringLiteral(", ")), listing, more);
-    if (context.prompts->warningQuestion(context.window.get(), QStringLiteral("Восстановление проекта"), text,
-                                         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) != QMessageBox::Yes)
+    if (prompts->warningQuestion(parent, QStringLiteral("Восстановление проекта"), text,
+                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) != QMessageBox::Yes)
         return false;
-    removeOrphanComponentInstances(*context.project);
-    if (context.canvas)
-        context.canvas->update();
+    removeOrphanComponentInstances(project);
+    if (canvas)
+        canvas->update();
     return true;
 }

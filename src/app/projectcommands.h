@@ -2,6 +2,11 @@
 
 #include <QString>
 
+class CADCanvas;
+class QWidget;
+class UserPrompts;
+struct ProjectSession;
+
 struct MainWindowContext;
 
 // The File menu's project commands. There is one project document for the whole run; opening, creating and
@@ -21,8 +26,9 @@ bool saveProjectAs(MainWindowContext &context);
 void closeProject(MainWindowContext &context);
 // Returns every view of the window to the no-project state.
 void resetWorkspaceToNoProject(MainWindowContext &context);
-// Asks before dropping component instances whose CAD layer is gone; false when the user refused.
-bool removeLostComponentInstances(MainWindowContext &context);
+// Asks before dropping component instances of the session's document whose CAD layer is gone (the question's
+// parent: `parent`); false when the user refused. The canvas, when given, shows what is left.
+bool removeLostComponentInstances(ProjectSession &session, UserPrompts *prompts, QWidget *parent, CADCanvas *canvas);
 
 // Before the open project is replaced or the window closes: true when nothing would be lost, or the user
 // saved or chose to discard. A project with a file is written as a save would write it and compared with the

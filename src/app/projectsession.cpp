@@ -1,5 +1,6 @@
 #include "projectsession.h"
 
+#include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
 #include "cropprocessingcommands.h"
@@ -17,7 +18,16 @@
 
 ProjectSession::ProjectSession(quint64 sessionId, const QString &projectPath, std::unique_ptr<CADProject> doc)
     : id(sessionId), path(projectPath), document(doc ? std::move(doc) : std::make_unique<CADProject>()),
-      incrementalConnectivity(std::make_shared<Electrical::IncrementalConnectivity>()) {}
+      incrementalConnectivity(std::make_shared<Electrical::IncrementalConnectivity>()) {
+    useIncrementalConnectivity(incrementalConnectivity);
+}
+
+void ProjectSession::useIncrementalConnectivity(std::shared_ptr<Electrical::IncrementalConnectivity> engine) {
+    incrementalConnectivity = std::move(engine);
+    // The views follow what the engine tells of each change of the connection list.
+    electricalMarkers.followChangesOf(incrementalConnectivity->changes());
+    networkQueries.followChangesOf(incrementalConnectivity->changes());
+}
 
 ProjectSession::~ProjectSession() = default;
 
@@ -98,6 +108,9 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
 std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context) {
     if (context.connectivityPreparer)
         context.connectivityPreparer->set(nullptr);
+    // The window's rebuild worker serves whichever project is open: what it queued or runs for this one is dropped.
+    if (context.connectivityRebuild)
+        context.connectivityRebuild->cancel();
     return std::move(context.session);
 }
 

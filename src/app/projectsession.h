@@ -9,6 +9,7 @@
 #include "jobrunner.h"
 #include "networkqueryindex.h"
 #include "objectkind.h"
+#include "objectref.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
 #include "vialinkupkeep.h"
@@ -55,15 +56,18 @@ struct CropProcessingJob {
     std::unique_ptr<JobRunner<CropPreviewRequest, CropPreviewPicture>> preview;
 };
 
-// The CAD object the Properties dock shows: its layer (by id, looked up at every use), kind and index.
+// The CAD object the Properties dock shows: the object by reference (kind, layer id, object id) and the list index
+// it had when it was shown. The index is checked against the reference wherever the list is read (the object is
+// looked up by its id when the index no longer holds it), so that an edit never reaches another object.
 struct SelectedObject {
-    QString layerId;
-    std::optional<ObjectKind> kind;
+    std::optional<ObjectRef> object;
     int index = -1;
     // Size edits: the rebuild waits until a run of steps has ended, and the steps of one run of one object are
     // one undo step (the run number changes with the object and when the spin box's editing ends).
     bool rebuildPending = false;
     int sizeRun = 0;
+
+    QString layerId() const { return object ? object->layerId : QString(); }
 };
 
 // The AI component recognition requests sent for the project whose answers are still due: the photo or layer (by
@@ -85,8 +89,9 @@ struct ComponentRecognitionRequests {
 // Everything that belongs to the one open project, its document first: made when a project is opened or created
 // and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next. The window
 // has no session while no project is open. The background jobs of the project run through runners the session
-// holds: destroying the session stops them and drops their results. (Jobs started elsewhere carry the id of the
-// session they were started for and drop their result when that session is gone.)
+// holds: destroying the session stops them and drops their results. The two workers that live as long as the window
+// (the connectivity rebuild, the clean view's build) work for the open session only: ending the session cancels
+// what they queued or run for it, and the clean view lets go of its document.
 struct ProjectSession {
     ProjectSession(quint64 id, const QString &path, std::unique_ptr<CADProject> document);
     ~ProjectSession();
@@ -117,8 +122,10 @@ struct ProjectSession {
 
     // Follows an edit of the project's copper at the cost of what the edit touched; its reference is the project as
     // the last full rebuild left it.
-    // Shared with a follow running on a copy on the worker, which it outlives the session for.
+    // Shared with a follow running on a copy on the worker, which it outlives the session for. Set through
+    // useIncrementalConnectivity, so that the views follow what it tells of each change of the connection list.
     std::shared_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
+    void useIncrementalConnectivity(std::shared_ptr<Electrical::IncrementalConnectivity> engine);
 
     // The active photo or layer (by id) and whether a derived layer is on the canvas for editing.
     QString activeImageId;

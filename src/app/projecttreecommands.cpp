@@ -63,7 +63,8 @@ QList<ProjectTreeMenuEntry> manufacturingMenu(MainWindowContext &context) {
             entry("Экспортировать в новую папку...", [ctx] { exportGerberFolder(*ctx); }),
             entry("Экспортировать ZIP...", [ctx] { exportGerberZip(*ctx); }),
             entry(
-                "Открыть папку последнего экспорта", [ctx] { openLastExportFolder(*ctx); },
+                "Открыть папку последнего экспорта",
+                [ctx] { openLastExportFolder(ctx->session.get(), ctx->prompts, ctx->window.get(), ctx->opener); },
                 context.session && !context.session->lastExportFolder.isEmpty())};
 }
 
@@ -159,7 +160,7 @@ void activateProjectTreeItem(MainWindowContext &context, QTreeWidgetItem *item, 
     } else if (kind == QLatin1String("gerber_export_zip_action")) {
         exportGerberZip(context);
     } else if (kind == QLatin1String("gerber_open_export_action")) {
-        openLastExportFolder(context);
+        openLastExportFolder(context.session.get(), context.prompts, context.window.get(), context.opener);
     } else if (kind == QLatin1String("component_library")) {
         startComponentCatalogLoad(context);
     } else if (kind == QLatin1String("image") && !id.isEmpty()) {

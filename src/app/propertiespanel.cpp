@@ -308,26 +308,37 @@ void showStatus(MainWindowContext &context, const QString &text) {
         context.window->statusBar()->showMessage(text, 7000);
 }
 
-// The selected object's layer, when the selection still names an object on a layer that may be edited here. The
-// canvas edits its own active layer; the panel never writes to another one. A locked layer refuses the edit and
+// The selected object on its layer, when the selection still names an object on a layer that may be edited here.
+// The canvas edits its own active layer; the panel never writes to another one. A locked layer refuses the edit and
 // says so.
-ProjectImage *editableSelection(MainWindowContext &context) {
+int indexOfSelectedObject(const ProjectImage &layer, const ObjectRef &object, int shownAt);
+
+struct EditableSelection {
+    ProjectImage *layer = nullptr;
+    ObjectKind kind = ObjectKind::Trace;
+    int index = -1;
+};
+
+std::optional<EditableSelection> editableSelection(MainWindowContext &context) {
     if (context.properties.updating || !context.session || !context.project || !context.canvas)
-        return nullptr;
+        return std::nullopt;
     const SelectedObject &selected = context.session->selection;
-    if (selected.layerId.isEmpty() || selected.index < 0)
-        return nullptr;
-    ProjectImage *layer = context.project->findLayer(selected.layerId);
-    if (!layer || !isValidSelection(layer, selected.kind, selected.index) ||
-        context.canvas->activeLayerId() != selected.layerId)
-        return nullptr;
+    if (!selected.object)
+        return std::nullopt;
+    const ObjectRef &object = *selected.object;
+    ProjectImage *layer = context.project->findLayer(object.layerId);
+    if (!layer || context.canvas->activeLayerId() != object.layerId)
+        return std::nullopt;
+    const int index = indexOfSelectedObject(*layer, object, selected.index);
+    if (!isValidSelection(layer, object.kind, index))
+        return std::nullopt;
     if (layer->isLocked()) {
         showStatus(context, Localization::interfaceText(QStringLiteral("Слой «%1» заблокирован: объект не изменён."))
                                 .arg(layer->name().isEmpty() ? layer->id() : layer->name()));
         refreshPropertiesPanel(context);
-        return nullptr;
+        return std::nullopt;
     }
-    return layer;
+    return EditableSelection{layer, object.kind, index};
 }
 
 QString objectId(const ProjectImage &layer, ObjectKind kind, int index) {
@@ -350,6 +361,20 @@ QString objectId(const ProjectImage &layer, ObjectKind kind, int index) {
         return QString();
     }
     return QString();
+}
+
+// Where the selected object is in its layer's list: at the index it was shown with while that still holds it, else
+// wherever its id is now; -1 when it is gone.
+int indexOfSelectedObject(const ProjectImage &layer, const ObjectRef &object, int shownAt) {
+    if (isValidSelection(&layer, object.kind, shownAt) && objectId(layer, object.kind, shownAt) == object.objectId)
+        return shownAt;
+    if (object.objectId.isEmpty())
+        return -1;
+    for (int index = 0; isValidSelection(&layer, object.kind, index); ++index) {
+        if (objectId(layer, object.kind, index) == object.objectId)
+            return index;
+    }
+    return -1;
 }
 
 void objectEdited(MainWindowContext &context) {
@@ -444,10 +469,12 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
     const bool valid = context.session && isValidSelection(layer, selectedKind, index);
     if (context.session) {
         SelectedObject &selected = context.session->selection;
-        if (!valid || layer->id() != selected.layerId || selectedKind != selected.kind || index != selected.index)
+        std::optional<ObjectRef> shown;
+        if (valid)
+            shown = ObjectRef{*selectedKind, layer->id(), objectId(*layer, *selectedKind, index)};
+        if (!valid || shown != selected.object || index != selected.index)
             ++selected.sizeRun;
-        selected.layerId = valid ? layer->id() : QString();
-        selected.kind = valid ? selectedKind : std::nullopt;
+        selected.object = shown;
         selected.index = valid ? index : -1;
     }
     if (!valid) {
@@ -488,10 +515,9 @@ void showFootprintPinProperties(MainWindowContext &context, const FootprintPinPr
         return;
     panel.updating = true;
     SelectedObject &selected = context.session->selection;
-    if (!selected.layerId.isEmpty())
+    if (selected.object)
         ++selected.sizeRun;
-    selected.layerId.clear();
-    selected.kind = std::nullopt;
+    selected.object.reset();
     selected.index = -1;
     panel.group->setEnabled(true);
     panel.id->setText(properties.id);
@@ -516,13 +542,14 @@ void refreshPropertiesPanel(MainWindowContext &context) {
 }
 
 void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
-    ProjectImage *layer = editableSelection(context);
-    if (!layer)
+    const std::optional<EditableSelection> selection = editableSelection(context);
+    if (!selection)
         return;
     const SelectedObject &selected = context.session->selection;
-    const QString layerId = selected.layerId;
-    const ObjectKind kind = *selected.kind;
-    const int index = selected.index;
+    ProjectImage *layer = selection->layer;
+    const QString layerId = layer->id();
+    const ObjectKind kind = selection->kind;
+    const int index = selection->index;
     CADLayerEditor &editor = context.canvas->layerEditor();
     // Every step of one run of this object's size is one undo step.
     const QString previousRun = editor.undoRunKey();
@@ -581,7 +608,7 @@ void flushPropertiesPanelRebuild(MainWindowContext &context) {
     if (context.canvas) {
         // The run's steps are one edit of the selected object's layer.
         EditRecord record = context.canvas->layerEditor().takeEditRecord(
-            EditCause::Edit, context.session ? context.session->selection.layerId : QString());
+            EditCause::Edit, context.session ? context.session->selection.layerId() : QString());
         followEdit(context, record);
     }
     refreshPropertiesPanel(context);
@@ -591,18 +618,18 @@ void flushPropertiesPanelRebuild(MainWindowContext &context) {
 }
 
 void setSelectedObjectStatus(MainWindowContext &context, const QString &status) {
-    if (!editableSelection(context))
+    const std::optional<EditableSelection> selected = editableSelection(context);
+    if (!selected)
         return;
-    const SelectedObject &selected = context.session->selection;
-    if (context.canvas->layerEditor().setObjectStatus(*selected.kind, selected.index, status))
+    if (context.canvas->layerEditor().setObjectStatus(selected->kind, selected->index, status))
         objectEdited(context);
 }
 
 void setSelectedObjectComment(MainWindowContext &context) {
-    if (!editableSelection(context))
+    const std::optional<EditableSelection> selected = editableSelection(context);
+    if (!selected)
         return;
-    const SelectedObject &selected = context.session->selection;
-    if (context.canvas->layerEditor().setObjectComment(*selected.kind, selected.index,
+    if (context.canvas->layerEditor().setObjectComment(selected->kind, selected->index,
                                                        context.properties.comment->toPlainText()))
         objectEdited(context);
 }

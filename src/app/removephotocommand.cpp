@@ -77,7 +77,14 @@ BackupWrite writeBackupCopy(MainWindowContext &context, const QString &path) {
     dialog.phaseLabel()->setText(QStringLiteral("Writing a backup copy of the project…"));
     dialog.noteLabel()->setText(QStringLiteral("Please wait."));
     dialog.resize(480, 170);
-    return runBehindDialog<BackupWrite>(dialog, [path, copy = project] { return writeBackup(path, copy); });
+    JobResult<BackupWrite> written = runBehindDialog<BackupWrite>(
+        dialog, project, [path](const CADProject &copy) { return writeBackup(path, copy); });
+    if (written.value)
+        return std::move(*written.value);
+    BackupWrite failed;
+    failed.ok = false;
+    failed.error = written.failureText(QStringLiteral("Unexpected error while writing the file."));
+    return failed;
 }
 
 } // namespace

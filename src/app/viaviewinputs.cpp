@@ -4,6 +4,8 @@
 #include "photounderlaytransform.h"
 #include "synchronizedviaindex.h"
 
+#include <algorithm>
+
 QList<ViaLayerFrame> viaLayerFrames(const CADProject &project) {
     const QList<ProjectImage> &layers = project.layers();
     QList<ViaLayerFrame> frames;
@@ -109,15 +111,26 @@ bool ViaViewInputs::sameVia(const CADVia &a, const CADVia &b) const {
 bool ViaViewInputs::sameVias(const QString &layerId, const QList<CADVia> &before, const QList<CADVia> &now) const {
     if (now.isSharedWith(before))
         return true;
-    qsizetype i = 0;
-    qsizetype j = 0;
+    // An edit changes a few VIAs of a long list: the VIAs the two lists hold alike at their starts and at their ends
+    // (read alike, so named alike) leave the answer to the VIAs between.
+    qsizetype head = 0;
+    const qsizetype common = std::min(before.size(), now.size());
+    while (head < common && sameVia(before.at(head), now.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && sameVia(before.at(before.size() - 1 - tail), now.at(now.size() - 1 - tail)))
+        ++tail;
+    qsizetype i = head;
+    qsizetype j = head;
+    const qsizetype beforeEnd = before.size() - tail;
+    const qsizetype nowEnd = now.size() - tail;
     for (;;) {
-        while (i < before.size() && !relevant(layerId, before.at(i)))
+        while (i < beforeEnd && !relevant(layerId, before.at(i)))
             ++i;
-        while (j < now.size() && !relevant(layerId, now.at(j)))
+        while (j < nowEnd && !relevant(layerId, now.at(j)))
             ++j;
-        if (i == before.size() || j == now.size())
-            return i == before.size() && j == now.size();
+        if (i == beforeEnd || j == nowEnd)
+            return i == beforeEnd && j == nowEnd;
         if (!sameVia(before.at(i), now.at(j)))
             return false;
         ++i;

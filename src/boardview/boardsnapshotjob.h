@@ -2,8 +2,8 @@
 
 #include "boardsnapshot.h"
 #include "cadproject.h"
+#include "jobrunner.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 
 #include <functional>
@@ -11,8 +11,9 @@
 #include <optional>
 
 // The snapshot of the clean view is built on a worker thread from a copy of the project taken when it is asked
-// for. One build runs at a time; a newer request supersedes the running one (its result is dropped) and waits
-// for it, and cancel drops both. GUI thread only; the result arrives through the finished callback.
+// for. One build runs at a time (two builds of a large board would need twice the memory): a newer request
+// supersedes the running one (its result is dropped) and waits for it, and cancel drops both. GUI thread only; the
+// result arrives through the finished callback.
 namespace PcbBoardView {
 
 struct BoardSnapshotResult {
@@ -28,6 +29,7 @@ BoardSnapshotResult buildBoardSnapshotResult(const CADProject &project);
 
 class BoardSnapshotJob {
 public:
+    // The owner is kept for callers; results arrive through the runner on the GUI thread.
     explicit BoardSnapshotJob(QObject *owner);
     ~BoardSnapshotJob();
 
@@ -43,16 +45,14 @@ public:
     bool isBuilding() const;
 
 private:
-    void startQueued();
-    void onFinished();
+    struct Build {
+        BoardSnapshotBuilder builder;
+        CADProject project;
+    };
 
-    std::unique_ptr<QFutureWatcher<BoardSnapshotResult>> m_watcher;
     BoardSnapshotBuilder m_builder;
     std::function<void(const BoardSnapshotResult &)> m_finished;
-    std::optional<CADProject> m_queued;
-    quint64 m_generation = 0;
-    quint64 m_runningGeneration = 0;
-    bool m_running = false;
+    JobRunner<Build, BoardSnapshotResult> m_runner;
 };
 
 } // namespace PcbBoardView

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -48,14 +49,17 @@ QSet<QString> viasLinkedToLayer(const ProjectImage &layer, const QList<ProjectIm
                                 const QHash<QString, int> &layerIndex, const QList<ViaLinking::Link> &viaLinks) {
     const QString layerId = layer.id();
     const QString group = layer.synchronizationGroupId();
-    const QHash<QString, QString> ownLinkIds = linkIdsByVia(layer.vias());
+    // The layer's VIAs by link are read only when some link of the group has no through stack.
+    std::optional<QHash<QString, QString>> ownLinkIds;
     QHash<int, QHash<QString, QString>> otherLinkIds;
     QSet<QString> covered;
     for (const ViaLinking::Link &link : viaLinks) {
         if (link.id.isEmpty() || link.through_stack || link.synchronization_group_id != group)
             continue;
+        if (!ownLinkIds)
+            ownLinkIds = linkIdsByVia(layer.vias());
         const bool onThisLayer = std::any_of(link.members.begin(), link.members.end(), [&](const auto &m) {
-            return m.layer_id == layerId && ownLinkIds.value(m.via_id) == link.id;
+            return m.layer_id == layerId && ownLinkIds->value(m.via_id) == link.id;
         });
         if (!onThisLayer)
             continue;

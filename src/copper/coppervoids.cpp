@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -68,16 +69,73 @@ void keepVoidSignature(const ProjectImage &layer, const QByteArray &signature) {
     kept.layers.insert(layer.id(), std::move(entry));
 }
 
+// The same path element for element, bit for bit, and the same fill rule.
+bool samePathBits(const QPainterPath &a, const QPainterPath &b) {
+    const int count = a.elementCount();
+    if (count != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element &x = a.elementAt(i);
+        const QPainterPath::Element &y = b.elementAt(i);
+        if (x.type != y.type || std::bit_cast<quint64>(x.x) != std::bit_cast<quint64>(y.x) ||
+            std::bit_cast<quint64>(x.y) != std::bit_cast<quint64>(y.y))
+            return false;
+    }
+    return true;
+}
+
+bool samePointBits(const QPointF &a, const QPointF &b) {
+    return std::bit_cast<quint64>(a.x()) == std::bit_cast<quint64>(b.x()) &&
+           std::bit_cast<quint64>(a.y()) == std::bit_cast<quint64>(b.y());
+}
+
+bool samePointsBits(const QList<QPointF> &a, const QList<QPointF> &b) {
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), samePointBits);
+}
+
+// Whether two area lists give the same void signature: everything copperVoidSignature reads of them is the same,
+// bit for bit. A list whose areas are copies of the kept ones (a worker's snapshot copies every fill path) is found
+// so at the cost of a comparison instead of a digest of every fill.
+bool sameSignedAreas(const QList<CopperArea> &kept, const QList<CopperArea> &areas) {
+    if (kept.isSharedWith(areas))
+        return true;
+    if (kept.size() != areas.size())
+        return false;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const CopperArea &a = kept.at(i);
+        const CopperArea &b = areas.at(i);
+        if (a.id != b.id || a.copper_void != b.copper_void || a.ground_plane != b.ground_plane)
+            return false;
+        if (a.ground_plane && !a.copper_void) {
+            if (a.fill_valid != b.fill_valid || !samePathBits(a.fill_path, b.fill_path))
+                return false;
+        } else if (a.copper_void) {
+            if (!samePointsBits(a.void_points, b.void_points) ||
+                !samePointBits(finiteOffsetOrZero(a.placement_offset_px), finiteOffsetOrZero(b.placement_offset_px)))
+                return false;
+        } else if (a.outline != b.outline || !samePointBits(finiteOffsetOrZero(a.placement_offset_px),
+                                                            finiteOffsetOrZero(b.placement_offset_px))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QByteArray voidSignatureOf(const ProjectImage &layer) {
     {
         const KeptSignature head = headOf(layer);
-        KeptSignatures &kept = keptSignatures();
-        const std::lock_guard<std::mutex> guard(kept.lock);
-        const auto found = kept.layers.constFind(layer.id());
-        if (found != kept.layers.cend() && found->areas.isSharedWith(head.areas) &&
-            found->areas.size() == head.areas.size() && found->kind == head.kind &&
-            found->gerberType == head.gerberType && found->scale == head.scale)
-            return found->signature;
+        std::optional<KeptSignature> known;
+        {
+            KeptSignatures &kept = keptSignatures();
+            const std::lock_guard<std::mutex> guard(kept.lock);
+            const auto found = kept.layers.constFind(layer.id());
+            if (found != kept.layers.cend())
+                known = *found;
+        }
+        // Compared outside the lock: the layers are worked side by side.
+        if (known && known->kind == head.kind && known->gerberType == head.gerberType && known->scale == head.scale &&
+            sameSignedAreas(known->areas, head.areas))
+            return known->signature;
     }
     const QByteArray signature = copperVoidSignature(layer);
     keepVoidSignature(layer, signature);

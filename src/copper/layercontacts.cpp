@@ -35,14 +35,20 @@ std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperCo
     return contact ? entryOf(*contact) : nullptr;
 }
 
-// For every record of `after`, its position in `before` when it is the same record there, else -1.
-template <typename T> QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &after) {
+// For every record of `after`, its position in `before` when it is the same record there, else -1. `followed` tells
+// whether the change could be followed (else every record counts as new).
+template <typename T>
+QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &after, bool *followed = nullptr) {
     QList<qsizetype> from(after.size(), -1);
+    if (followed)
+        *followed = true;
     if (before.constData() == after.constData() && before.size() == after.size()) {
         std::iota(from.begin(), from.end(), qsizetype(0));
         return from;
     }
     const ListChange<T> change = compareLists(before, after, -1);
+    if (followed)
+        *followed = change.ok;
     if (!change.ok)
         return from;
     for (qsizetype i = 0; i < change.head; ++i)
@@ -148,9 +154,28 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     const QHash<QString, int> layerIndex = layerIndexById(layers);
     c.m_covered = viasLinkedToLayer(layer, layers, layerIndex, viaLinks);
 
-    // 3. Physical VIAs: a link's contact stands while the link, its MASTER VIA and the MASTER layer's frame do.
+    // 3. Physical VIAs: a link's contact stands while the link, its MASTER VIA and the MASTER layer's frame do. The set
+    // of physical VIAs is the base's with the links that came or went (unless the base's ids repeat).
+    bool linksFollowed = false;
     const QList<qsizetype> linkFrom =
-        base ? unchangedPositions(base->m_links, viaLinks) : QList<qsizetype>(viaLinks.size(), -1);
+        base ? unchangedPositions(base->m_links, viaLinks, &linksFollowed) : QList<qsizetype>(viaLinks.size(), -1);
+    const bool physicalFromBase = base && linksFollowed && base->m_physical.size() == base->m_physicalLinks;
+    QSet<QString> leftPhysical;   // ids physical in the base and no longer
+    QSet<QString> joinedPhysical; // ids physical now and not in the base
+    if (physicalFromBase) {
+        c.m_physical = base->m_physical;
+        QList<bool> kept(base->m_links.size(), false);
+        for (const qsizetype from : linkFrom) {
+            if (from >= 0)
+                kept[from] = true;
+        }
+        for (qsizetype b = 0; b < base->m_links.size(); ++b) {
+            if (!kept.at(b) && base->m_linkPhysical.at(b)) {
+                c.m_physical.remove(base->m_links.at(b).id);
+                leftPhysical.insert(base->m_links.at(b).id);
+            }
+        }
+    }
     QHash<int, QSet<QString>> changedMasters; // MASTER layer -> VIAs changed since the base
     QHash<int, bool> masterFrameKept;
     const auto masterViaKept = [&](int masterIndex, const QString &viaId) {
@@ -184,21 +209,40 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         return at >= 0 ? &layers.at(masterIndex).vias().at(at) : nullptr;
     };
     c.m_linkEntries.resize(viaLinks.size());
+    c.m_linkPhysical.resize(viaLinks.size());
     for (qsizetype l = 0; l < viaLinks.size(); ++l) {
         const ViaLinking::Link &link = viaLinks.at(l);
-        if (!link.through_stack || link.synchronization_group_id != group)
-            continue;
-        const ThroughViaStackLayer *recipe = layerRecipe(link, layerId);
-        if (!recipe) {
-            c.m_error = QStringLiteral("Physical VIA is missing a layer recipe: ") + link.id;
-            break;
+        const qsizetype from = linkFrom.at(l);
+        const ThroughViaStackLayer *recipe = nullptr;
+        if (from >= 0) {
+            // The same link on the same layer of the same group: the base's verdict, which had no problem.
+            if (!base->m_linkPhysical.at(from))
+                continue;
+        } else {
+            if (!link.through_stack || link.synchronization_group_id != group)
+                continue;
+            recipe = layerRecipe(link, layerId);
+            if (!recipe) {
+                c.m_error = QStringLiteral("Physical VIA is missing a layer recipe: ") + link.id;
+                break;
+            }
         }
         const int masterIndex = layerIndex.value(link.master_layer_id, -1);
-        c.m_physical.insert(link.id);
-        if (linkFrom.at(l) >= 0 && masterIndex >= 0 && masterViaKept(masterIndex, link.master_via_id)) {
-            c.m_linkEntries[l] = base->m_linkEntries.at(linkFrom.at(l));
+        c.m_linkPhysical[l] = true;
+        ++c.m_physicalLinks;
+        if (!physicalFromBase) {
+            c.m_physical.insert(link.id);
+        } else if (from < 0 && !c.m_physical.contains(link.id)) {
+            c.m_physical.insert(link.id);
+            if (!leftPhysical.remove(link.id))
+                joinedPhysical.insert(link.id);
+        }
+        if (from >= 0 && masterIndex >= 0 && masterViaKept(masterIndex, link.master_via_id)) {
+            c.m_linkEntries[l] = base->m_linkEntries.at(from);
             continue;
         }
+        if (!recipe)
+            recipe = layerRecipe(link, layerId);
         const CADVia *master = masterIndex >= 0 ? masterVia(masterIndex, link.master_via_id) : nullptr;
         if (!master) {
             c.m_error = QStringLiteral("Missing physical VIA or alignment: ") + link.id;
@@ -211,6 +255,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             break;
         }
     }
+    // Links whose membership in the physical VIAs changed: a VIA linked by one of them is read again.
+    const QSet<QString> physicalChanged = leftPhysical + joinedPhysical;
 
     if (c.m_error.isEmpty()) {
         // 4. Plain VIAs of this layer.
@@ -220,20 +266,26 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         c.m_viaPhysical.resize(c.m_vias.size());
         for (qsizetype v = 0; v < c.m_vias.size(); ++v) {
             const CADVia &via = c.m_vias.at(v);
-            const bool physical = c.m_physical.contains(via.inter_layer_link_id);
+            const qsizetype from = viaFrom.at(v);
+            const bool physical =
+                physicalFromBase && from >= 0 &&
+                        (physicalChanged.isEmpty() || !physicalChanged.contains(via.inter_layer_link_id))
+                    ? base->m_viaPhysical.at(from)
+                    : c.m_physical.contains(via.inter_layer_link_id);
             c.m_viaPhysical[v] = physical;
             if (physical)
                 continue;
-            if (viaFrom.at(v) >= 0 && !base->m_viaPhysical.at(viaFrom.at(v)))
-                c.m_viaEntries[v] = base->m_viaEntries.at(viaFrom.at(v));
+            if (from >= 0 && !base->m_viaPhysical.at(from))
+                c.m_viaEntries[v] = base->m_viaEntries.at(from);
             else
                 c.m_viaEntries[v] = entryOf(plainViaContact(layer, via));
         }
 
-        // 5. Every VIA of another copper layer of this board must belong to a physical VIA or be linked here. Where
-        // the physical and linked VIAs are those of the base, which had no such VIA, only the changed VIAs can be.
-        const bool sameCoverage = base && base->m_physical == c.m_physical && base->m_covered == c.m_covered &&
-                                  base->m_others.size() == c.m_others.size();
+        // 5. Every VIA of another copper layer of this board must belong to a physical VIA or be linked here. The base
+        // had no such VIA: where the VIAs linked here are the base's, only a changed VIA, or one whose link stopped
+        // being a physical VIA, can be one.
+        const bool sameCoverage =
+            physicalFromBase && base->m_covered == c.m_covered && base->m_others.size() == c.m_others.size();
         for (int i = 0; i < layers.size() && c.m_error.isEmpty(); ++i) {
             const OtherLayer &other = c.m_others.at(i);
             if (other.id == layerId || !other.copper || other.group != group)
@@ -242,13 +294,15 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 return !c.m_physical.contains(via.inter_layer_link_id) &&
                        !c.m_covered.contains(other.id + kUnitSeparator + via.id);
             };
-            if (sameCoverage && base->m_others.at(i).id == other.id) {
-                const QSet<QString> changed = changedViaIds(base->m_others.at(i).vias, other.vias);
-                if (changed.isEmpty())
+            const OtherLayer *was = sameCoverage ? &base->m_others.at(i) : nullptr;
+            if (was && was->id == other.id && was->copper == other.copper && was->group == other.group) {
+                const QSet<QString> changed = changedViaIds(was->vias, other.vias);
+                if (changed.isEmpty() && leftPhysical.isEmpty())
                     continue;
                 bool any = false;
                 for (const CADVia &via : other.vias) {
-                    if (changed.contains(via.id) && uncovered(via)) {
+                    if ((changed.contains(via.id) || leftPhysical.contains(via.inter_layer_link_id)) &&
+                        uncovered(via)) {
                         any = true;
                         break;
                     }
@@ -320,6 +374,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     if (!c.m_error.isEmpty()) {
         // Nothing of a collection with a problem is read; the next one starts from the last one without.
         c.m_linkEntries.clear();
+        c.m_linkPhysical.clear();
         c.m_viaEntries.clear();
         c.m_viaPhysical.clear();
         c.m_traceEntries.clear();

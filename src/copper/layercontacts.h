@@ -113,6 +113,8 @@ private:
 
     // Per source object, its contacts (null where it has none).
     QList<std::shared_ptr<const Entry>> m_linkEntries;            // per link
+    QList<bool> m_linkPhysical;                                   // the link is a physical VIA of this layer's group
+    qsizetype m_physicalLinks = 0;                                // links counted in m_physical (ids may repeat)
     QList<std::shared_ptr<const Entry>> m_viaEntries;             // per VIA of the layer
     QList<bool> m_viaPhysical;                                    // the VIA belongs to a physical VIA
     QList<std::shared_ptr<const Entry>> m_traceEntries;           // per trace

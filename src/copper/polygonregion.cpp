@@ -1,6 +1,7 @@
 #include "polygonregion.h"
 
 #include "uniformgrid.h"
+#include "workerwait.h"
 
 #include <QTransform>
 
@@ -261,11 +262,14 @@ RegionIndex::RegionIndex(const Region &region) : m_region(region), m_bounds(regi
     m_ringBounds.reserve(size_t(region.rings.size()));
     for (const QPolygonF &ring : region.rings)
         m_ringBounds.push_back(ringBounds(ring));
+    m_ringStart.reserve(size_t(region.rings.size()) + 1);
     for (const QPolygonF &ring : region.rings) {
+        m_ringStart.push_back(int(m_edges.size()));
         const qsizetype n = ring.size();
         for (qsizetype i = 0; i < n; ++i)
             m_edges.push_back({ring.at(i), ring.at((i + 1) % n)});
     }
+    m_ringStart.push_back(int(m_edges.size()));
     if (m_edges.empty())
         return;
     // About one cell per edge, shaped like the region.
@@ -322,7 +326,9 @@ int RegionIndex::rowOf(double y) const {
 }
 
 template <typename Visit> void RegionIndex::forEachCrossing(double y, double from, double to, Visit &&visit) const {
-    // An edge spans several cells of the row; it is counted only in the cell where it meets the line.
+    // Every edge that crosses the line and reaches the columns from `from` to `to`, once: an edge spans several cells
+    // of the row and is taken in the first of them within those columns. Which edges are visited does not depend on
+    // the grid's cells (an edge crossing right of `from` reaches its column).
     const int row = rowOf(y);
     const int c0 = columnOf(from), c1 = columnOf(to);
     for (int col = c0; col <= c1; ++col) {
@@ -331,19 +337,23 @@ template <typename Visit> void RegionIndex::forEachCrossing(double y, double fro
             const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
             if ((e.a.y() <= y) == (e.b.y() <= y))
                 continue;
-            const double x = e.a.x() + (y - e.a.y()) * (e.b.x() - e.a.x()) / (e.b.y() - e.a.y());
-            if (columnOf(x) == col)
-                visit(e, x);
+            if (std::max(c0, columnOf(std::min(e.a.x(), e.b.x()))) != col)
+                continue;
+            visit(e);
         }
     }
 }
 
-bool RegionIndex::containsPoint(const QPointF &point) const {
+void RegionIndex::addCrossings(const QPointF &point, int &winding, int &crossings) const {
     if (m_edges.empty() || !boxesMeet(m_bounds, QRectF(point, point)))
-        return false;
-    int winding = 0, crossings = 0;
+        return;
     forEachCrossing(point.y(), point.x(), m_bounds.right(),
-                    [&](const Edge &e, double) { windEdge(e.a, e.b, point, winding, crossings); });
+                    [&](const Edge &e) { windEdge(e.a, e.b, point, winding, crossings); });
+}
+
+bool RegionIndex::containsPoint(const QPointF &point) const {
+    int winding = 0, crossings = 0;
+    addCrossings(point, winding, crossings);
     return insideByRule(m_region.fillRule, winding, crossings);
 }
 
@@ -563,7 +573,9 @@ void allEdges(const QPolygonF &ring, std::vector<std::pair<QPointF, QPointF>> &e
 
 } // namespace
 
-void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const {
+template <typename Keep>
+void RegionIndex::forEachEdgeNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges,
+                                  Keep &&keep) const {
     if (m_edges.empty() || !boxesMeet(m_bounds, box))
         return;
     const int c0 = columnOf(box.left()), c1 = columnOf(box.right());
@@ -572,11 +584,26 @@ void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QP
         for (int col = c0; col <= c1; ++col) {
             const size_t cell = size_t(r) * size_t(m_columns) + size_t(col);
             for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
-                const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
+                const int edge = m_cellEdges[size_t(k)];
+                if (!keep(edge))
+                    continue;
+                const Edge &e = m_edges[size_t(edge)];
                 edges.emplace_back(e.a, e.b);
             }
         }
     }
+}
+
+void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const {
+    forEachEdgeNear(box, edges, [](int) { return true; });
+}
+
+void RegionIndex::edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges,
+                            const std::vector<char> &skipRing) const {
+    forEachEdgeNear(box, edges, [&](int edge) {
+        const auto after = std::upper_bound(m_ringStart.cbegin(), m_ringStart.cend(), edge);
+        return !skipRing[size_t(after - m_ringStart.cbegin() - 1)];
+    });
 }
 
 bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList<int> &others, QPointF *point) {
@@ -592,6 +619,26 @@ int RingNesting::topLevelCount() const {
     return int(std::count(depth.begin(), depth.end(), 0));
 }
 
+namespace {
+
+// Rings from which the nesting is worked side by side, in parts of this many.
+constexpr qsizetype kRingsClassifiedSideBySide = 256;
+constexpr qsizetype kRingsPerPart = 64;
+
+// fn(from, to) over [0, count) in parts, side by side on the pool when `parallel`, else in one call.
+template <typename Fn> void forRingParts(qsizetype count, bool parallel, Fn &&fn) {
+    if (!parallel) {
+        fn(qsizetype(0), count);
+        return;
+    }
+    QList<std::pair<qsizetype, qsizetype>> parts;
+    for (qsizetype from = 0; from < count; from += kRingsPerPart)
+        parts.append({from, std::min(count, from + kRingsPerPart)});
+    Workers::blockingMap(parts, [&fn](const std::pair<qsizetype, qsizetype> &part) { fn(part.first, part.second); });
+}
+
+} // namespace
+
 RingNesting classifyRings(const QList<QPolygonF> &rings) {
     const qsizetype n = rings.size();
     RingNesting nesting;
@@ -605,47 +652,79 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
         boxes[i] = valid[size_t(i)] ? ringBounds(rings.at(i)) : QRectF();
     }
     const UniformGrid grid(boxes);
+    // Many rings are worked side by side: first each ring's neighbours, then the indexes of the large rings among
+    // them, then each ring's probe and depth, which only read those. The result is that of one loop over the rings.
+    const bool parallel = n >= kRingsClassifiedSideBySide;
+    std::vector<QList<int>> nearbyOf(static_cast<size_t>(n));
+    forRingParts(n, parallel, [&](qsizetype from, qsizetype to) {
+        UniformGrid::Scratch scratch;
+        for (qsizetype j = from; j < to; ++j) {
+            if (!valid[size_t(j)])
+                continue;
+            QList<int> &nearby = nearbyOf[size_t(j)];
+            for (int i : grid.candidates(std::as_const(boxes).at(j), scratch)) {
+                if (i != j && valid[size_t(i)])
+                    nearby.append(i);
+            }
+        }
+    });
+    // Every large ring that is another's neighbour is read through its index.
     std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(n));
-    auto indexOf = [&](qsizetype i) -> const RegionIndex & {
-        if (!indexes[size_t(i)])
-            indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
-        return *indexes[size_t(i)];
-    };
+    {
+        std::vector<bool> wanted(static_cast<size_t>(n), false);
+        for (const QList<int> &nearby : nearbyOf) {
+            for (int i : nearby)
+                wanted[size_t(i)] = wanted[size_t(i)] || rings.at(i).size() > kIndexedRingSize;
+        }
+        QList<int> indexed;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (wanted[size_t(i)])
+                indexed.append(int(i));
+        }
+        forRingParts(indexed.size(), parallel, [&](qsizetype from, qsizetype to) {
+            for (qsizetype k = from; k < to; ++k) {
+                const int i = indexed.at(k);
+                indexes[size_t(i)] = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(i)));
+            }
+        });
+    }
     auto holds = [&](qsizetype i, const QPointF &p) {
         if (rings.at(i).size() <= kIndexedRingSize)
             return ringContainsPointOddEven(rings.at(i), p);
-        return indexOf(i).containsPoint(p);
+        return indexes[size_t(i)]->containsPoint(p);
     };
     QList<QList<int>> containers(n);
-    for (qsizetype j = 0; j < n; ++j) {
-        if (!valid[size_t(j)])
-            continue;
-        QList<int> nearby;
-        for (int i : grid.candidates(boxes.at(j))) {
-            if (i != j && valid[size_t(i)])
-                nearby.append(i);
-        }
-        QPointF inner;
-        const bool found = probe(
-            rings, j, nearby,
-            [&](int i, const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) {
-                if (rings.at(i).size() <= kIndexedRingSize)
-                    allEdges(rings.at(i), edges);
-                else
-                    indexOf(i).edgesNear(box, edges);
-            },
-            &inner);
-        if (!found)
-            continue;
-        int depth = 0;
-        for (int i : std::as_const(nearby)) {
-            if (boxes[i].contains(inner) && holds(i, inner)) {
-                ++depth;
-                containers[j].append(i);
+    // Each ring's slots are written by the part that works it alone.
+    QList<int> *const containersOf = containers.data();
+    int *const depthOf = nesting.depth.data();
+    const QList<QRectF> &ringBoxes = boxes;
+    forRingParts(n, parallel, [&](qsizetype from, qsizetype to) {
+        for (qsizetype j = from; j < to; ++j) {
+            if (!valid[size_t(j)])
+                continue;
+            const QList<int> &nearby = nearbyOf[size_t(j)];
+            QPointF inner;
+            const bool found = probe(
+                rings, j, nearby,
+                [&](int i, const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) {
+                    if (rings.at(i).size() <= kIndexedRingSize)
+                        allEdges(rings.at(i), edges);
+                    else
+                        indexes[size_t(i)]->edgesNear(box, edges);
+                },
+                &inner);
+            if (!found)
+                continue;
+            int depth = 0;
+            for (int i : nearby) {
+                if (ringBoxes.at(i).contains(inner) && holds(i, inner)) {
+                    ++depth;
+                    containersOf[j].append(i);
+                }
             }
+            depthOf[j] = depth;
         }
-        nesting.depth[j] = depth;
-    }
+    });
     for (qsizetype j = 0; j < n; ++j) {
         for (int i : std::as_const(containers[j])) {
             if (nesting.depth[i] == nesting.depth[j] - 1)

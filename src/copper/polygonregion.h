@@ -57,6 +57,10 @@ public:
     bool isEmpty() const { return m_edges.empty(); }
 
     bool containsPoint(const QPointF &point) const;
+    // What containsPoint counts: the winding and the crossings of the ray from the point to the right, over every
+    // edge (added to the two counts; nothing outside the bounds). Each edge adds its own share, so the counts of a
+    // region split into several sets of rings add up to those of the whole.
+    void addCrossings(const QPointF &point, int &winding, int &crossings) const;
     // Any point shared with the other region: an edge of one touches an edge of the other, or one holds a
     // point of the other.
     bool intersects(const Region &other) const;
@@ -67,6 +71,9 @@ public:
     bool touchesSegment(const QPointF &a, const QPointF &b) const;
     // Appends every edge listed in a cell under the box (an edge may come more than once).
     void edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const;
+    // The same, leaving out the edges of the rings marked in `skipRing` (one flag per ring of the region).
+    void edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges,
+                   const std::vector<char> &skipRing) const;
 
 private:
     struct Edge {
@@ -76,11 +83,14 @@ private:
     int columnOf(double x) const;
     int rowOf(double y) const;
     template <typename Visit> void forEachCrossing(double y, double from, double to, Visit &&visit) const;
+    template <typename Keep>
+    void forEachEdgeNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges, Keep &&keep) const;
 
     Region m_region;
     QRectF m_bounds;
     std::vector<QRectF> m_ringBounds;
     std::vector<Edge> m_edges;
+    std::vector<int> m_ringStart; // per ring, its first edge in m_edges; one more entry: the edge count
     int m_columns = 0;
     int m_rows = 0;
     double m_cellWidth = 1.0;

@@ -8,6 +8,7 @@
 #include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
+#include "layerfootprintpads.h"
 #include "layerislands.h"
 #include "objectidentity.h"
 #include "rebuildpass.h"
@@ -53,19 +54,13 @@ QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QStrin
         objects.append({ConnectionKind::CopperAreaVia, ObjectKind::Via, end.layerId, end.objectId, kTerminalBody,
                         ContactOutline(outline)});
     }
-    if (!(layer.millimetersPerPixel() > 0.0))
+    if (!(layer.millimetersPerPixel() > 0.0) || instances.isEmpty())
         return objects;
-    for (const ComponentLibrary::ComponentInstance &instance : instances) {
-        if (instance.layer_id != layer.id())
-            continue;
-        for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-            const QPainterPath outline = footprintPadOutlinePx(layer, instance, pad);
-            if (outline.isEmpty())
-                continue;
-            const QString padId = makeComponentPadId(instance.id, pad.id);
-            objects.append({ConnectionKind::CopperAreaComponentPad, ObjectKind::ComponentPad, layer.id(), padId,
-                            pad.pin_number.isEmpty() ? padId : pad.pin_number, ContactOutline(outline)});
-        }
+    const std::shared_ptr<const LayerFootprintPads> placed = footprintPadsOf(layer, instances);
+    for (const int k : placed->outlined()) {
+        const PlacedFootprintPad &pad = placed->pads()[size_t(k)];
+        objects.append({ConnectionKind::CopperAreaComponentPad, ObjectKind::ComponentPad, layer.id(), pad.padId,
+                        pad.pinNumber.isEmpty() ? pad.padId : pad.pinNumber, pad.contact});
     }
     return objects;
 }
@@ -109,11 +104,16 @@ public:
         const double tol = inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(layer);
         m_reach = tol > 0.0 ? tol : 0.0;
         const QList<CopperArea> &areas = layer.copperAreas();
+        // Whether an area takes part, as its split said (an outline's check reads every edge of it).
+        const bool splitHere = m_layerIslands && m_layerIslands->byArea.size() == size_t(areas.size());
+        const auto contactArea = [&](qsizetype i) {
+            return splitHere ? m_layerIslands->byArea[size_t(i)].contact : isContactArea(areas.at(i));
+        };
 
         // Islands by area id (the area's position in the list); of two areas with one id the later one's.
         QHash<QString, qsizetype> islandsOf;
         for (qsizetype i = 0; i < areas.size(); ++i) {
-            if (isContactArea(areas.at(i)))
+            if (contactArea(i))
                 islandsOf.insert(areas.at(i).id, i);
         }
         if (islandsOf.isEmpty())
@@ -122,7 +122,7 @@ public:
         // Every island once, for the area-to-area pairs: an island meets only islands whose boxes meet its own.
         QList<QRectF> islandBoxes;
         for (qsizetype i = 0; i < areas.size(); ++i) {
-            if (!isContactArea(areas.at(i)) || islandsOf.value(areas.at(i).id) != i)
+            if (!contactArea(i) || islandsOf.value(areas.at(i).id) != i)
                 continue;
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(i)];
             for (qsizetype k = 0; k < entry.islands.size(); ++k) {
@@ -143,8 +143,9 @@ public:
         // An island's work is split into probes, so that one large plane does not keep a single thread busy: one
         // per island its box meets (an area-to-area pair may be tested there), then runs of the objects near it.
         UniformGrid::Scratch scratch;
-        for (const CopperArea &a : areas) {
-            if (!isContactArea(a))
+        for (qsizetype p = 0; p < areas.size(); ++p) {
+            const CopperArea &a = areas.at(p);
+            if (!contactArea(p))
                 continue;
             const qsizetype aIndex = islandsOf.value(a.id);
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(aIndex)];
@@ -176,10 +177,12 @@ public:
             if (probe.last < 0) {
                 // Each pair of areas once, from the area with the smaller id; never an area with itself.
                 const IslandRef &other = m_allIslands.at(probe.first);
+                ShapeContactTarget &target = *entry.targets[size_t(at.islandIndex)];
                 if (other.areaId > at.areaId && (!m_areaPairWanted || m_areaPairWanted(at.areaId, other.areaId)) &&
-                    islandsMeet(island, *entry.targets[size_t(at.islandIndex)], entry.boxes.at(at.islandIndex),
-                                other) &&
-                    areaPathsShareCopper(island.path, other.island->path))
+                    m_layerIslands->pairs->answer(&target, other.target, m_reach, [&] {
+                        return islandsMeet(island, target, entry.boxes.at(at.islandIndex), other) &&
+                               areaPathsShareCopper(island.path, other.island->path);
+                    }))
                     found.records.append(makeAreaConnection(m_layerId, island, ConnectionKind::CopperAreaArea,
                                                             ObjectKind::CopperArea, m_layerId, other.island->key));
                 continue;

@@ -3,11 +3,8 @@
 #include "perftrace.h"
 #include "poolrelease.h"
 #include "separatedpaths.h"
-#include "workerguard.h"
-#include "workerpool.h"
 
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -42,29 +39,47 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, StoppableWor
     : AsyncConnectivityRebuild(parent, rebuilding(std::move(worker))) {}
 
 AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWorker worker)
-    : QObject(parent), m_worker(std::move(worker)) {
+    : QObject(parent), m_worker(std::move(worker)),
+      m_runner(
+          [worker = m_worker](const Job &input, const JobStopToken &stop) {
+              PerfTrace scope("electrical.commit.background", 0.0);
+              Result job = input.copy;
+              {
+                  PerfTrace separate("electrical.commit.separate", 0.0);
+                  separateCopperAreaPaths(job.project.layers(), input.rules);
+              }
+              // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
+              QList<QList<CopperArea>> areas;
+              for (const ProjectImage &layer : job.project.layers())
+                  areas.append(layer.copperAreas());
+              job.followed = worker(job.project, stop.flag());
+              if (!stop.stopRequested() || job.followed)
+                  job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
+              return job;
+          },
+          [this](JobResult<Result> finished) { onFinished(std::move(finished)); }, JobOverlap::OneAtATime) {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     m_retry.setSingleShot(true);
     m_retry.setInterval(kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { start(); });
     connect(&m_retry, &QTimer::timeout, this, [this] { applyFinishedResult(); });
-    connect(&m_watcher, &QFutureWatcher<Result>::finished, this, [this] { onFinished(); });
+    // A commit that came while the last task ran (also one whose result was dropped) starts once it has ended.
+    m_runner.setIdleCallback([this] {
+        if (m_snapshotWaiting && !m_debounce.isActive())
+            m_debounce.start();
+    });
 }
 
 // A task still running finishes on its own copy; its result is lost.
-AsyncConnectivityRebuild::~AsyncConnectivityRebuild() {
-    stopRunningTask();
-    m_watcher.disconnect();
-}
+AsyncConnectivityRebuild::~AsyncConnectivityRebuild() = default;
 
 QByteArray AsyncConnectivityRebuild::inputFingerprint(const CADProject &project) {
     return Electrical::inputFingerprint(project);
 }
 
 void AsyncConnectivityRebuild::stopRunningTask() {
-    if (m_runningStop)
-        m_runningStop->store(true);
+    m_runner.stop();
 }
 
 // The GUI thread only copies the project (its lists stay shared): whether the state is the one already queued is
@@ -126,53 +141,33 @@ void AsyncConnectivityRebuild::cancel() {
 }
 
 void AsyncConnectivityRebuild::start() {
-    if (m_running || !m_snapshotWaiting || !m_pendingInputs)
+    if (m_runner.isWorking() || !m_snapshotWaiting || !m_pendingInputs)
         return;
-    Result job;
-    job.generation = m_generation;
-    CopperAreaFillRules rules;
+    Job job;
+    job.copy.generation = m_generation;
     {
         // The copy shares the open project's lists; its copper areas' paths are copied apart on the worker (a
         // board's planes take tens of milliseconds to copy).
         PerfTrace copy("electrical.commit.snapshot", 0.0);
-        job.project = *m_pendingInputs;
-        rules = copperAreaFillRules(std::as_const(job.project).layers());
+        job.copy.project = *m_pendingInputs;
+        job.rules = copperAreaFillRules(std::as_const(job.copy.project).layers());
     }
     m_snapshotWaiting = false;
-    m_running = true;
-    m_runningStop = std::make_shared<std::atomic_bool>(false);
-    m_watcher.setFuture(QtConcurrent::run(workerPool(), [job = std::move(job), rules = std::move(rules),
-                                                         worker = m_worker, stop = m_runningStop]() mutable {
-        PerfTrace scope("electrical.commit.background", 0.0);
-        WorkerGuard::run(
-            [&] {
-                {
-                    PerfTrace separate("electrical.commit.separate", 0.0);
-                    separateCopperAreaPaths(job.project.layers(), rules);
-                }
-                // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
-                QList<QList<CopperArea>> areas;
-                for (const ProjectImage &layer : job.project.layers())
-                    areas.append(layer.copperAreas());
-                job.followed = worker(job.project, *stop);
-                if (!*stop || job.followed)
-                    job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
-            },
-            QStringLiteral("Connectivity rebuild failed"), [&job](const QString &reason) { job.error = reason; });
-        return std::move(job);
-    }));
+    m_runner.start(std::move(job));
 }
 
-void AsyncConnectivityRebuild::onFinished() {
-    m_running = false;
-    m_runningStop.reset();
+void AsyncConnectivityRebuild::onFinished(JobResult<Result> finished) {
     releaseOnPool(m_heldResult);
-    // Taken out of the future, so that the rebuilt copy is not freed with it on this thread.
-    QFuture<Result> future = m_watcher.future();
-    m_heldResult = future.takeResult();
+    if (finished.value) {
+        m_heldResult = std::move(finished.value);
+    } else {
+        // The task failed: a result that publishes nothing and tells why.
+        Result failed;
+        failed.generation = m_generation;
+        failed.error = finished.failureText(QStringLiteral("Connectivity rebuild failed"));
+        m_heldResult = std::move(failed);
+    }
     applyFinishedResult();
-    if (m_snapshotWaiting && !m_debounce.isActive())
-        m_debounce.start();
 }
 
 void AsyncConnectivityRebuild::applyFinishedResult() {

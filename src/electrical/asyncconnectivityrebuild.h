@@ -2,9 +2,10 @@
 
 #include "cadproject.h"
 #include "inputsignature.h"
+#include "jobrunner.h"
+#include "separatedpaths.h"
 
 #include <QByteArray>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -72,7 +73,7 @@ public:
     // An outstanding commit that is a rebuild (not a follow expected to land at once).
     bool rebuildOutstanding() const { return m_commitOutstanding && !m_followOnly; }
     // A task is in flight (also one whose result will be dropped): whatever it reads must not be touched.
-    bool taskRunning() const { return m_running; }
+    bool taskRunning() const { return m_runner.isWorking(); }
     // The last published result was a follow.
     bool lastFollowed() const { return m_lastFollowed; }
     // The error of the last applied result; empty on success and after a new commit or a cancel.
@@ -83,8 +84,14 @@ public:
     static QByteArray inputFingerprint(const CADProject &project);
 
 private:
+    // What a rebuild task reads: the copy with its generation, and the fill rules of its copper areas.
+    struct Job {
+        Result copy;
+        CopperAreaFillRules rules;
+    };
+
     void start();
-    void onFinished();
+    void onFinished(JobResult<Result> finished);
     void applyFinishedResult();
     void stopRunningTask();
     // The open project still has the electrical inputs of the last queued commit.
@@ -96,20 +103,19 @@ private:
     std::function<void(bool)> m_completion;
     QTimer m_debounce;
     QTimer m_retry;
-    QFutureWatcher<Result> m_watcher;
     // A commit waits for the debounce; its copy is made from the pending inputs when the task starts.
     bool m_snapshotWaiting = false;
     std::optional<Result> m_heldResult;
     // The project as the last queued commit gave it (its lists shared with that state, so they cannot change).
     std::optional<CADProject> m_pendingInputs;
     qint64 m_generation = 0;
-    bool m_running = false;
     bool m_commitOutstanding = false;
     bool m_followOnly = false;
     bool m_lastFollowed = false;
     QString m_lastError;
-    std::shared_ptr<std::atomic_bool> m_runningStop;
     Electrical::InputSignatureCache m_signatures;
+    // One rebuild at a time: the follow of an edit works on the session's incremental connectivity.
+    JobRunner<Job, Result> m_runner;
 };
 
 // Copies the results of a rebuild into the open project: the fill state of every copper area (by position,

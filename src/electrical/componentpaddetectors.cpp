@@ -7,6 +7,7 @@
 #include "copperlayerhelpers.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
+#include "layerfootprintpads.h"
 #include "objectidentity.h"
 #include "rebuildpass.h"
 #include "shapecontact.h"
@@ -91,36 +92,18 @@ public:
           m_matrix(layer.directionalCalibrationTransform()) {
         if (!inputs.instances)
             return;
-        QList<QRectF> boxes;
-        for (const ComponentLibrary::ComponentInstance &instance : *inputs.instances) {
-            if (instance.layer_id != layer.id())
-                continue;
-            for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-                // A pad that cannot be placed touches nothing.
-                const QRectF box = footprintPadBoundsPx(layer, instance, pad);
-                if (box.isEmpty())
-                    continue;
-                Entry entry;
-                entry.instance = instance;
-                entry.pad = pad;
-                entry.box = box;
-                entry.padId = makeComponentPadId(instance.id, pad.id);
-                entry.outline = std::make_shared<std::optional<ShapeContactTarget>>();
-                entry.once = std::make_shared<std::once_flag>();
-                boxes.append(box);
-                m_entries.push_back(std::move(entry));
-            }
-        }
-        m_grid.emplace(boxes);
-        for (int k = 0; k < boxes.size(); ++k)
+        m_pads = footprintPadsOf(layer, *inputs.instances);
+        // A pad that cannot be placed touches nothing.
+        for (int k = 0; k < m_pads->placeable().size(); ++k)
             m_everyBox.append(k);
     }
 
-    int probeCount() const override { return m_entries.empty() ? 0 : int(m_traces.size()); }
+    int probeCount() const override { return !m_pads || m_pads->placeable().isEmpty() ? 0 : int(m_traces.size()); }
 
     void run(int begin, int end, FoundRecords &found) const override {
         UniformGrid::Scratch scratch;
         UniformGrid::Scratch segmentScratch;
+        const std::vector<PlacedFootprintPad> &pads = m_pads->pads();
         for (int t = begin; t < end; ++t) {
             const CADTrace &trace = m_traces.at(t);
             if (!isUsableTrace(trace))
@@ -131,41 +114,29 @@ public:
             std::optional<TraceContactProbe> probe;
             std::optional<QPolygonF> points;
             std::optional<TraceSegmentIndex> segments;
-            for (const int k : finite ? m_grid->candidates(reach, scratch) : m_everyBox) {
-                const Entry &entry = m_entries[size_t(k)];
-                if (finite && !rectsMeet(reach, entry.box))
+            for (const int k : finite ? m_pads->cornerGrid().candidates(reach, scratch) : m_everyBox) {
+                const PlacedFootprintPad &entry = pads[size_t(m_pads->placeable().at(k))];
+                if (finite && !rectsMeet(reach, entry.cornerBox))
                     continue;
                 if (!points) {
                     points.emplace(tracePolygon(trace));
                     segments.emplace(*points);
                 }
-                if (!traceSegmentBoxesTouch(*points, &*segments, entry.box, margin, segmentScratch))
+                if (!traceSegmentBoxesTouch(*points, &*segments, entry.cornerBox, margin, segmentScratch))
                     continue;
-                // The outline is built on first need and serves every later trace of the layer.
-                std::call_once(*entry.once, [this, &entry] {
-                    const QPainterPath outline = footprintPadOutlinePx(m_layer, entry.instance, entry.pad);
-                    entry.outline->emplace(m_mapped ? m_matrix.map(outline) : outline);
-                });
                 if (!probe)
                     probe.emplace(m_plane, m_mapped ? mapTraceToPlane(trace, m_matrix) : trace, m_tol);
-                const TerminalContact contact = traceShapeTerminal(*probe, **entry.outline);
+                // The outline in the contact plane is built on first need and kept with the layer's pads.
+                const TerminalContact contact = traceShapeTerminal(*probe, m_pads->planeShape(entry));
                 if (contact.found)
                     found.records.append(makeTraceComponentPadConnection(m_layerId, trace.id, contact.terminal,
-                                                                         entry.padId, entry.pad.pin_number));
+                                                                         entry.padId, entry.pinNumber));
             }
             found.closeGroup();
         }
     }
 
 private:
-    struct Entry {
-        ComponentLibrary::ComponentInstance instance;
-        ComponentLibrary::FootprintPad pad;
-        QRectF box;
-        QString padId;
-        std::shared_ptr<std::optional<ShapeContactTarget>> outline; // in the contact plane
-        std::shared_ptr<std::once_flag> once;
-    };
     QString m_layerId;
     ProjectImage m_layer;
     QList<CADTrace> m_traces;
@@ -173,38 +144,23 @@ private:
     bool m_mapped;
     ProjectImage m_plane;
     QTransform m_matrix;
-    std::vector<Entry> m_entries;
-    std::optional<UniformGrid> m_grid;
-    QList<int> m_everyBox;
+    std::shared_ptr<const LayerFootprintPads> m_pads;
+    QList<int> m_everyBox; // every placeable pad, for a trace whose box is not finite
 };
 
 class ViaComponentPadScan : public LayerScan {
 public:
     ViaComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs)
         : m_layerId(layer.id()), m_layer(layer), m_vias(layer.vias()), m_commonKeys(inputs.commonViaKeys) {
-        if (!inputs.instances)
-            return;
-        QList<QRectF> boxes;
-        for (const ComponentLibrary::ComponentInstance &instance : *inputs.instances) {
-            if (instance.layer_id != layer.id())
-                continue;
-            for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-                const QPainterPath outline = footprintPadOutlinePx(layer, instance, pad);
-                if (outline.isEmpty())
-                    continue;
-                outline.controlPointRect();
-                m_entries.push_back(
-                    {makeComponentPadId(instance.id, pad.id), pad.pin_number, outline, outline.boundingRect()});
-                boxes.append(m_entries.back().box);
-            }
-        }
-        m_grid.emplace(boxes);
+        if (inputs.instances)
+            m_pads = footprintPadsOf(layer, *inputs.instances);
     }
 
-    int probeCount() const override { return m_entries.empty() ? 0 : int(m_vias.size()); }
+    int probeCount() const override { return !m_pads || m_pads->outlined().isEmpty() ? 0 : int(m_vias.size()); }
 
     void run(int begin, int end, FoundRecords &found) const override {
         UniformGrid::Scratch scratch;
+        const std::vector<PlacedFootprintPad> &pads = m_pads->pads();
         for (int v = begin; v < end; ++v) {
             const CADVia &via = m_vias.at(v);
             if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
@@ -215,12 +171,12 @@ public:
             const QRectF box = outline.boundingRect();
             const QPointF centre = viaCentre(via);
             const ViaEnd end = viaEndOf(m_layer, via, m_commonKeys);
-            for (const int k : m_grid->candidates(box, scratch)) {
-                const PadEntry &entry = m_entries[size_t(k)];
-                if (!shareArea(box, entry.box))
+            for (const int k : m_pads->outlineGrid().candidates(box, scratch)) {
+                const PlacedFootprintPad &entry = pads[size_t(m_pads->outlined().at(k))];
+                if (!shareArea(box, entry.outlineBox))
                     continue;
                 // The two point tests first: they are cheap, and a VIA through its pad's centre needs no other.
-                if (!(entry.outline.contains(centre) || outline.contains(entry.box.center()) ||
+                if (!(entry.outline.contains(centre) || outline.contains(entry.outlineBox.center()) ||
                       outline.intersects(entry.outline)))
                     continue;
                 found.records.append(
@@ -230,18 +186,11 @@ public:
     }
 
 private:
-    struct PadEntry {
-        QString padId;
-        QString pinNumber;
-        QPainterPath outline;
-        QRectF box;
-    };
     QString m_layerId;
     ProjectImage m_layer;
     QList<CADVia> m_vias;
     QSet<QString> m_commonKeys;
-    std::vector<PadEntry> m_entries;
-    std::optional<UniformGrid> m_grid;
+    std::shared_ptr<const LayerFootprintPads> m_pads;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "connectionmodel.h"
 
-#include <QCryptographicHash>
+#include "sha256.h"
+
+#include <string>
 
 #include <vector>
 
@@ -50,13 +52,78 @@ QString secondObjectKey(const ElectricalConnection &connection) {
     return objectKeyOfTypeText(secondObjectTypeText(connection), connection.second.layerId, connection.second.objectId);
 }
 
-QString digestId(const QString &prefix, const QString &text) {
-    const QByteArray hex = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return prefix + QString::fromLatin1(hex.left(20));
+namespace {
+
+// The UTF-8 bytes of the text appended to the buffer; plain ASCII, which every id and key is in practice, without
+// an encoder.
+void appendUtf8(std::string &buffer, QStringView text) {
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    const size_t start = buffer.size();
+    buffer.resize(start + size_t(size));
+    char *out = buffer.data() + start;
+    qsizetype i = 0;
+    for (; i < size && units[i] < 0x80; ++i)
+        out[i] = char(units[i]);
+    if (i < size) {
+        buffer.resize(start + size_t(i));
+        const QByteArray rest = text.mid(i).toUtf8();
+        buffer.append(rest.constData(), size_t(rest.size()));
+    }
 }
 
+QString hexId(const QString &prefix, const std::string &bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const Sha256::Digest digest = Sha256::digest(bytes.data(), bytes.size());
+    QString id(prefix.size() + 20, Qt::Uninitialized);
+    QChar *out = id.data();
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        *out++ = prefix.at(i);
+    for (int i = 0; i < 10; ++i) {
+        *out++ = QLatin1Char(kHex[digest[size_t(i)] >> 4]);
+        *out++ = QLatin1Char(kHex[digest[size_t(i)] & 0xf]);
+    }
+    return id;
+}
+
+// One buffer per thread: a rebuild builds thousands of ids.
+std::string &keyBuffer() {
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
+}
+
+} // namespace
+
+QString digestId(const QString &prefix, const QString &text) {
+    std::string &bytes = keyBuffer();
+    appendUtf8(bytes, text);
+    return hexId(prefix, bytes);
+}
+
+namespace {
+
+template <typename Parts> QString connectionIdOf(const Parts &keyParts) {
+    std::string &bytes = keyBuffer();
+    bool first = true;
+    for (const auto &part : keyParts) {
+        if (!first)
+            bytes.push_back(char(kKeySeparator.unicode())); // U+001F is one byte
+        first = false;
+        appendUtf8(bytes, part);
+    }
+    static const QString prefix = QStringLiteral("connection_");
+    return hexId(prefix, bytes);
+}
+
+} // namespace
+
 QString connectionIdFor(const QStringList &keyParts) {
-    return digestId(QStringLiteral("connection_"), keyParts.join(kKeySeparator));
+    return connectionIdOf(keyParts);
+}
+
+QString connectionIdFor(std::initializer_list<QStringView> keyParts) {
+    return connectionIdOf(keyParts);
 }
 
 bool sameRecordFields(const ElectricalConnection &x, const ElectricalConnection &y) {

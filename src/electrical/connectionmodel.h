@@ -4,7 +4,10 @@
 #include "objectkindtext.h"
 
 #include <QString>
+#include <QStringView>
+
 #include <QStringList>
+#include <initializer_list>
 
 // The vocabulary of connection records and the texts that name objects and connections.
 namespace Electrical {
@@ -41,6 +44,8 @@ QString digestId(const QString &prefix, const QString &text);
 
 // "connection_" and the digest of the parts joined by U+001F.
 QString connectionIdFor(const QStringList &keyParts);
+// The same without a list: the detectors build thousands of ids.
+QString connectionIdFor(std::initializer_list<QStringView> keyParts);
 
 // Equal in every field but the network id.
 bool sameRecordFields(const ElectricalConnection &x, const ElectricalConnection &y);

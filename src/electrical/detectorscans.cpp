@@ -42,15 +42,22 @@ std::shared_ptr<LayerIslands> unsplitLayerIslands(const QList<CopperArea> &areas
     return result;
 }
 
-void splitAreaIslands(LayerIslands &islands, qsizetype index) {
+void splitAreaIslands(LayerIslands &islands, qsizetype index, const LayerIslands::Area *previous) {
     const CopperArea &area = islands.areas.at(index);
     if (!isContactArea(area))
         return;
     LayerIslands::Area &entry = islands.byArea[size_t(index)];
+    entry.contact = true;
     entry.islands = splitCopperIslands(area);
+    QHash<QString, const ShapeContactTarget *> targetsBefore;
+    if (previous) {
+        for (qsizetype k = 0; k < previous->islands.size(); ++k)
+            targetsBefore.insert(previous->islands.at(k).key, previous->targets[size_t(k)].get());
+    }
     for (const KeyedPath &island : std::as_const(entry.islands)) {
+        const ShapeContactTarget *before = targetsBefore.value(island.key, nullptr);
         entry.boxes.append(island.path.boundingRect());
-        entry.targets.push_back(std::make_shared<ShapeContactTarget>(island.path));
+        entry.targets.push_back(std::make_shared<ShapeContactTarget>(island.path, before));
     }
 }
 

@@ -15,8 +15,11 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // The detectors split into one scan per CAD layer. A scan is prepared once (its candidates and their grid) and
@@ -44,20 +47,49 @@ void collectFound(const FoundRecords &found, ConnectionCollector &collector, qin
 // it.
 struct LayerIslands {
     struct Area {
+        bool contact = false; // the area takes part in contacts (isContactArea)
         KeyedPathList islands;
         QList<QRectF> boxes;
         std::vector<std::shared_ptr<ShapeContactTarget>> targets;
     };
     QList<CopperArea> areas; // the list they were split from
     std::vector<Area> byArea;
+
+    // Whether two of these islands share copper within a reach, asked once per pair and reach for as long as the
+    // islands are kept: the test converts both islands whole (a plane's island of tens of thousands of edges).
+    class PairAnswers {
+    public:
+        template <typename Ask>
+        bool answer(const ShapeContactTarget *first, const ShapeContactTarget *second, double reach, Ask &&ask) {
+            const Key key{first, second, reach};
+            {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                const auto found = m_answers.find(key);
+                if (found != m_answers.end())
+                    return found->second;
+            }
+            const bool result = ask();
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_answers.emplace(key, result);
+            return result;
+        }
+
+    private:
+        using Key = std::tuple<const ShapeContactTarget *, const ShapeContactTarget *, double>;
+        std::mutex m_lock;
+        std::map<Key, bool> m_answers;
+    };
+    std::shared_ptr<PairAnswers> pairs = std::make_shared<PairAnswers>();
 };
 
 // Splits the contact areas of the layer's list (each area on its own thread when `parallel`).
 std::shared_ptr<const LayerIslands> splitLayerIslands(const QList<CopperArea> &areas, bool parallel);
 // The same in steps, for a caller that splits the areas of many layers side by side: the entry of every area
-// empty, then one area's islands (each area from one thread only).
+// empty, then one area's islands (each area from one thread only). An island of `previous` (the area's entry of an
+// earlier split) with the same key lends its contact geometry to the island's, which is then made at the cost of
+// what changed.
 std::shared_ptr<LayerIslands> unsplitLayerIslands(const QList<CopperArea> &areas);
-void splitAreaIslands(LayerIslands &islands, qsizetype index);
+void splitAreaIslands(LayerIslands &islands, qsizetype index, const LayerIslands::Area *previous = nullptr);
 
 // What every scan of one rebuild shares.
 struct ScanInputs {

@@ -7,6 +7,7 @@
 #include "copperlayerhelpers.h"
 #include "copperrefill.h"
 #include "detectorscans.h"
+#include "heldbylayer.h"
 #include "layerislands.h"
 #include "networks.h"
 #include "perftrace.h"
@@ -85,10 +86,44 @@ template <typename Sequence, typename Map> void mapByWork(Sequence &sequence, Ma
         Workers::blockingMap(sequence, std::forward<Map>(map));
 }
 
+// The map on at most `lanes` threads (the calling one among them), each taking the next item as it is done with one;
+// on one lane, the calling thread alone.
+template <typename Sequence, typename Map> void mapInLanes(Sequence &sequence, Map &&map, int lanes) {
+    const size_t count = size_t(sequence.size());
+    if (lanes <= 1 || count < 2) {
+        std::for_each(sequence.begin(), sequence.end(), map);
+        return;
+    }
+    std::atomic<size_t> next = 0;
+    std::vector<int> lane(size_t(std::min<size_t>(size_t(lanes), count)));
+    Workers::blockingMap(lane, [&](int) {
+        for (size_t i = next++; i < count; i = next++)
+            map(sequence[i]);
+    });
+}
+
 // Below this many objects a layer's scans are prepared on the calling thread, and below this many records the
 // detectors' findings are put together there: waking the pool costs more than the work.
 constexpr qsizetype kSmallLayerObjects = 400;
 constexpr qsizetype kSmallFindings = 4000;
+
+std::atomic<qsizetype> &objectsPerLane() {
+    static std::atomic<qsizetype> objects = 800;
+    return objects;
+}
+
+int lanesFor(const CADProject &project) {
+    qsizetype objects = 0;
+    for (const ProjectImage &layer : project.layers()) {
+        if (!isCopperCadLayer(layer))
+            continue;
+        objects += layer.traces().size() + layer.vias().size() + layer.pads().size() + layer.copperAreas().size();
+    }
+    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances())
+        objects += instance.definition_snapshot.footprint.pads.size();
+    const int threads = std::max(1, workerPool()->maxThreadCount());
+    return int(std::clamp<qsizetype>(objects / std::max<qsizetype>(1, objectsPerLane().load()), 1, threads));
+}
 
 // The seven detectors in the order of a full rebuild, each under its scope when `scoped`, carrying the list in
 // the pass; the caller stores the pass's final list.
@@ -125,37 +160,26 @@ namespace {
 
 // The islands the last full rebuilds split, by layer id. They hold the area list they were split from, so a layer
 // whose list shares its data with that one has the very same areas (any change to a list detaches it).
-struct HeldIslands {
-    std::mutex lock;
-    QHash<QString, std::shared_ptr<const LayerIslands>> layers;
-};
-
-HeldIslands &held() {
-    static HeldIslands islands;
+HeldByLayer<LayerIslands> &heldIslands() {
+    static HeldByLayer<LayerIslands> islands;
     return islands;
 }
 
 std::shared_ptr<const LayerIslands> heldIslands(const ProjectImage &layer) {
-    HeldIslands &h = held();
-    const std::lock_guard<std::mutex> guard(h.lock);
-    const std::shared_ptr<const LayerIslands> islands = h.layers.value(layer.id());
-    if (islands && islands->areas.isSharedWith(layer.copperAreas()) &&
-        islands->areas.size() == layer.copperAreas().size())
-        return islands;
-    return nullptr;
-}
-
-void holdIslands(const QString &layerId, std::shared_ptr<const LayerIslands> islands) {
-    // Only the layers of the last few projects: a workbench holds a handful of layers.
-    constexpr qsizetype kHeldLayers = 64;
-    HeldIslands &h = held();
-    const std::lock_guard<std::mutex> guard(h.lock);
-    if (h.layers.size() >= kHeldLayers && !h.layers.contains(layerId))
-        h.layers.clear();
-    h.layers.insert(layerId, std::move(islands));
+    return heldIslands().find(layer.id(), [&layer](const LayerIslands &islands) {
+        return islands.areas.isSharedWith(layer.copperAreas()) && islands.areas.size() == layer.copperAreas().size();
+    });
 }
 
 } // namespace
+
+qsizetype objectsPerRebuildThread() {
+    return objectsPerLane().load();
+}
+
+void setObjectsPerRebuildThread(qsizetype objects) {
+    objectsPerLane() = std::max<qsizetype>(1, objects);
+}
 
 DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop) {
     DetectorFindings findings;
@@ -182,10 +206,15 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
                 areaJobs.emplace_back(l, a);
         }
     }
-    QFuture<void> splitting =
-        QtConcurrent::map(workerPool(), areaJobs, [&fresh](const std::pair<qsizetype, qsizetype> &job) {
-            splitAreaIslands(*fresh[size_t(job.first)], job.second);
-        });
+    const int lanes = lanesFor(project);
+    const auto split = [&fresh](const std::pair<qsizetype, qsizetype> &job) {
+        splitAreaIslands(*fresh[size_t(job.first)], job.second);
+    };
+    QFuture<void> splitting;
+    if (lanes > 1)
+        splitting = QtConcurrent::map(workerPool(), areaJobs, split);
+    else
+        std::for_each(areaJobs.begin(), areaJobs.end(), split);
 
     const CommonViaKeys common = commonViaKeys(layers);
     ScanInputs inputs;
@@ -258,20 +287,20 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         else
             (takesIslands(unit.detector) ? ofIslands : plain).push_back(&unit);
     }
-    mapByWork(
-        plain, [&prepare](Unit *unit) { prepare(*unit); }, false);
-    {
+    mapInLanes(
+        plain, [&prepare](Unit *unit) { prepare(*unit); }, lanes);
+    if (lanes > 1) {
         const WorkerPoolWait waiting;
         splitting.waitForFinished();
     }
     for (qsizetype l = 0; l < layers.size(); ++l) {
         if (fresh[size_t(l)])
-            holdIslands(layers.at(l).id(), fresh[size_t(l)]);
+            heldIslands().hold(layers.at(l).id(), fresh[size_t(l)]);
     }
     if (stopped(stop))
         return findings;
-    mapByWork(
-        ofIslands, [&prepare](Unit *unit) { prepare(*unit); }, false);
+    mapInLanes(
+        ofIslands, [&prepare](Unit *unit) { prepare(*unit); }, lanes);
     if (stopped(stop))
         return findings;
 
@@ -283,15 +312,17 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         double milliseconds = 0.0;
     };
     std::vector<Part> parts;
-    const int threads = std::max(1, workerPool()->maxThreadCount());
     for (const Unit &unit : units) {
         if (!unit.scan)
             continue;
         if (unit.detector == int(Detector::TraceTrace))
             stats.traceTrace.traces += qint32(unit.scan->probeCount());
         const int probes = unit.scan->probeCount();
-        // Parts small enough to spread a large layer over every thread; an island's probes are few and heavy.
-        const int size = unit.detector == int(Detector::AreaContacts) ? 1 : std::max(64, probes / (4 * threads) + 1);
+        // Parts small enough to spread a large layer over every lane; an island's probes are few and heavy. On one
+        // lane a layer's scan is one part.
+        const int size = lanes == 1                                     ? std::max(1, probes)
+                         : unit.detector == int(Detector::AreaContacts) ? 1
+                                                                        : std::max(64, probes / (4 * lanes) + 1);
         for (int begin = 0; begin < probes; begin += size)
             parts.push_back(Part{&unit, begin, std::min(probes, begin + size), {}});
     }
@@ -306,7 +337,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         if (!takesIslands(part.unit->detector))
             running.push_back(&part);
     }
-    mapByWork(
+    mapInLanes(
         running,
         [stop](Part *part) {
             if (stopped(stop))
@@ -316,7 +347,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             part->unit->scan->run(part->begin, part->end, part->found);
             part->milliseconds = double(timer.nsecsElapsed()) / 1e6;
         },
-        false);
+        lanes);
     if (stopped(stop))
         return findings;
     // Each detector's scope reports the time its parts took, added up over the threads.
@@ -377,10 +408,13 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             }
             collector.sortById();
         },
-        records < kSmallFindings);
-    // Nothing waits for the scans' memory: they are let go on the pool.
-    auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
-    workerPool()->start([scans = std::move(scans)]() mutable { scans.reset(); });
+        records < kSmallFindings || lanes == 1);
+    // Nothing waits for a large board's scans' memory: they are let go on the pool. A small board's go here, at less
+    // than waking a thread costs.
+    if (lanes > 1) {
+        auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
+        workerPool()->start([scans = std::move(scans)]() mutable { scans.reset(); });
+    }
     findings.complete = true;
     return findings;
 }
@@ -497,6 +531,34 @@ void settleStoredFindings(const DetectorFindings &findings, RebuildStats &stats,
     stats.traceVia.changed = renamed;
 }
 
+// The list the last full rebuild stored, with its networks named, and their number: a list that still shares its data
+// with it is that very list, whose network ids need no second check. Only the last one is kept.
+class NamedList {
+public:
+    bool current(const QList<ElectricalConnection> &list, int *networks) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (list.isEmpty() || !list.isSharedWith(m_list) || list.size() != m_list.size())
+            return false;
+        *networks = m_networks;
+        return true;
+    }
+    void hold(const QList<ElectricalConnection> &list, int networks) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_list = list;
+        m_networks = networks;
+    }
+
+private:
+    std::mutex m_lock;
+    QList<ElectricalConnection> m_list;
+    int m_networks = 0;
+};
+
+NamedList &namedList() {
+    static NamedList list;
+    return list;
+}
+
 bool hasPlaneOrVoid(const CADProject &project) {
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
@@ -528,16 +590,18 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
         PerfTrace trace("electrical.full.networks", 0.0);
         int networks = 0;
         if (findingsAreStored(findings, before)) {
-            const bool current = networkIdsCurrent(before, &networks);
+            const bool current = namedList().current(before, &networks) || networkIdsCurrent(before, &networks);
             QList<ElectricalConnection> named = before;
             if (!current)
-                assignNetworks(named);
+                networks = assignNetworks(named);
             settleStoredFindings(findings, stats, networks, !current);
             project.setElectricalConnections(named);
         } else {
             replaceInOrder(findings, pass, stats);
             project.setElectricalConnections(pass.connections.finish());
+            networks = stats.viaComponentPad.networks;
         }
+        namedList().hold(project.electricalConnections(), networks);
     }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;

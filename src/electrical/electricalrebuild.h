@@ -46,6 +46,13 @@ struct DetectorFindings {
 };
 DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop = nullptr);
 
+// How many objects of a board's copper layers (traces, VIAs, pads, areas, footprint pads) are worth one thread of
+// findAllContacts: a board of fewer than twice that many runs on the calling thread alone, a larger one on one thread
+// per that many, up to the pool's. The default is measured on KiCad's demo boards; tests lower it to run small boards
+// on many threads.
+qsizetype objectsPerRebuildThread();
+void setObjectsPerRebuildThread(qsizetype objects);
+
 // Rebuilds the project's connections in place from the drawn geometry: refills the copper areas, then every
 // detector replaces the records of its own kinds and reassigns the networks; records of kinds no detector owns
 // stay as they are. Reports no error of its own. The detectors run side by side on the global thread pool, with

@@ -220,14 +220,19 @@ QList<QRectF> changedCopperBoxes(const CopperArea &before, const CopperArea &aft
 }
 
 // Copies of the areas whose painter paths are their own (those of `before` where an area is the same), so that
-// reading them never touches what another holder reads on another thread.
-QList<CopperArea> ownAreaCopies(const QList<CopperArea> &areas, const QList<CopperArea> *before) {
+// reading them never touches what another holder reads on another thread. `beforeRead`, when given, is the list
+// `before` was copied from, in the same order: an area is compared with it, which shares the area's unchanged
+// paths and so compares them without reading their elements.
+QList<CopperArea> ownAreaCopies(const QList<CopperArea> &areas, const QList<CopperArea> *before,
+                                const QList<CopperArea> *beforeRead = nullptr) {
     QList<CopperArea> own;
     own.reserve(areas.size());
+    if (beforeRead && before && beforeRead->size() != before->size())
+        beforeRead = nullptr;
     for (qsizetype i = 0; i < areas.size(); ++i) {
         const CopperArea &area = areas.at(i);
         if (before && i < before->size() && before->at(i).id == area.id &&
-            before->at(i).fill_cache == area.fill_cache && before->at(i) == area) {
+            before->at(i).fill_cache == area.fill_cache && (beforeRead ? beforeRead->at(i) : before->at(i)) == area) {
             own.append(before->at(i));
             continue;
         }
@@ -649,8 +654,10 @@ bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
     }
     invalidate();
     std::shared_ptr<Prepared> prepared = m_prepared;
+    std::shared_ptr<ConnectionChangeLog> changes = m_changes;
     *this = std::move(*engine);
     m_prepared = prepared;
+    m_changes = changes;
     // The copy's lists hold what the open project's lists hold: the open ones become the reference, so that an
     // untouched list is recognised as such.
     for (int i = 0; i < project.layers().size(); ++i) {
@@ -936,7 +943,13 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     };
     QList<LayerEdit> edits;
     int touched = 0;
+    // On the GUI thread the areas the reference was read from may be read too (the window reads them as well):
+    // areas compared with them share their unchanged paths, where the reference's own copies would have every
+    // path compared element by element.
+    const bool readSources = QThread::currentThread() == QCoreApplication::instance()->thread();
     for (int i = 0; i < layers.size(); ++i) {
+        if (overBudget())
+            return Outcome::Deferred;
         const ProjectImage &layer = layers.at(i);
         const LayerState &state = m_layers.at(i);
         if (layer.id() != state.id || connectivityKind(layer) != state.kind ||
@@ -961,12 +974,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             return needsFull();
         edit.traces = compareLists(state.traces, layer.traces(), kMaximumTouchedObjects);
         edit.pads = compareLists(state.pads, layer.pads(), kMaximumTouchedObjects);
-        edit.areas = compareLists(state.areas, layer.copperAreas(), kMaximumTouchedObjects);
+        const bool readAreas = readSources && state.areasRead.size() == state.areas.size();
+        edit.areas =
+            compareLists(readAreas ? state.areasRead : state.areas, layer.copperAreas(), kMaximumTouchedObjects);
         if (!edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
             return needsFull();
         edit.ownAreas = layer.copperAreas().isSharedWith(state.areasRead)
                             ? state.areas
-                            : ownAreaCopies(layer.copperAreas(), &state.areas);
+                            : ownAreaCopies(layer.copperAreas(), &state.areas, readAreas ? &state.areasRead : nullptr);
         edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
         edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
         edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
@@ -1527,16 +1542,27 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             gone.push_back(findRecord(list, id));
         std::erase(gone, qsizetype(-1));
         std::sort(gone.begin(), gone.end());
+        // What the views that hold the list before need to follow it.
+        auto change = std::make_shared<ConnectionListChange>();
+        change->before = m_listBefore;
+        for (const qsizetype at : gone)
+            change->removed.append(list.at(at));
+        change->added = added;
         spliceSorted(list, gone, added);
+        change->renamed.reserve(networkOfRecord.size());
         for (auto it = networkOfRecord.cbegin(); it != networkOfRecord.cend(); ++it) {
             if (addedIds.contains(it.key()))
                 continue;
             const qsizetype at = findRecord(list, it.key());
-            if (at >= 0)
+            if (at >= 0) {
+                change->renamed.append({at, list.at(at).network_id});
                 list[at].network_id = it.value();
+            }
         }
         project.setElectricalConnections(list);
         m_list = list;
+        change->after = list;
+        m_changes->record(std::move(change));
         prepareSpareList(false);
     } else if (!project.electricalConnections().isSharedWith(m_list)) {
         project.setElectricalConnections(m_list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadproject.h"
+#include "connectionlistchange.h"
 #include "detector.h"
 #include "electricalconnection.h"
 #include "electricalrebuild.h"
@@ -85,6 +86,10 @@ public:
 
     // The statistics of the reference, as the last full rebuild or update gave them.
     const RebuildStats &stats() const { return m_stats; }
+
+    // Where the views find what each update did to the connection list (also after an update on a worker's copy
+    // whose result was published); the same log for the engine's whole life.
+    std::shared_ptr<const ConnectionChangeLog> changes() const { return m_changes; }
 
     // Begins at once the spare copy of the record list that the last update asked for (see prepareSpareList),
     // for a caller that has just shared the list with others, so that the next edit finds it made.
@@ -185,6 +190,7 @@ private:
         std::unique_ptr<IncrementalConnectivity> engine;
     };
     std::shared_ptr<Prepared> m_prepared = std::make_shared<Prepared>();
+    std::shared_ptr<ConnectionChangeLog> m_changes = std::make_shared<ConnectionChangeLog>();
 
     bool m_valid = false;
     QSet<QString> m_dirtyLayers;

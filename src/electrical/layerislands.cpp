@@ -34,7 +34,7 @@ std::shared_ptr<const LayerIslands> CopperIslandCache::islandsOf(const QString &
         if (was >= 0 && same(slot->areas.at(was), areas.at(i)))
             result->byArea[size_t(i)] = slot->byArea[size_t(was)];
         else
-            splitAreaIslands(*result, i);
+            splitAreaIslands(*result, i, was >= 0 ? &slot->byArea[size_t(was)] : nullptr);
     }
     slot = result;
     return slot;

@@ -25,21 +25,41 @@ QString layerObject(const QString &layerId, const QString &objectId) {
 
 NetNameLookups netNameLookups(const CADProject &project) {
     NetNameLookups lookups;
-    for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
+    gatherPinNetNames(lookups, project.componentInstances());
+    gatherAreaNetNames(lookups, project.layers());
+    gatherLinkNetNames(lookups, project.viaLinks());
+    return lookups;
+}
+
+void gatherPinNetNames(NetNameLookups &lookups, const QList<ComponentLibrary::ComponentInstance> &instances) {
+    lookups.pins.clear();
+    for (const ComponentLibrary::ComponentInstance &instance : instances) {
+        // Most pins carry no confirmed name.
+        if (instance.confirmed_pad_nets.isEmpty())
+            continue;
         for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
             const QString name = normalizedNetName(instance.confirmed_pad_nets.value(pad.id));
             if (!name.isEmpty())
                 lookups.pins.insert(layerObject(instance.layer_id, makeComponentPadId(instance.id, pad.id)), name);
         }
     }
-    for (const ProjectImage &layer : project.layers()) {
+}
+
+void gatherAreaNetNames(NetNameLookups &lookups, const QList<ProjectImage> &layers) {
+    lookups.areas.clear();
+    for (const ProjectImage &layer : layers) {
         for (const CopperArea &area : layer.copperAreas()) {
             const QString name = normalizedNetName(area.copper_net);
             if (!area.copper_void && !name.isEmpty())
                 lookups.areas.insert(layerObject(layer.id(), area.id), name);
         }
     }
-    for (const ViaLinking::Link &link : project.viaLinks()) {
+}
+
+void gatherLinkNetNames(NetNameLookups &lookups, const QList<ViaLinking::Link> &links) {
+    lookups.links.clear();
+    lookups.memberVias.clear();
+    for (const ViaLinking::Link &link : links) {
         if (!link.through_stack.has_value())
             continue;
         const QString name = normalizedNetName(link.through_stack->confirmed_net);
@@ -49,7 +69,6 @@ NetNameLookups netNameLookups(const CADProject &project) {
         for (const ViaLinking::Member &member : link.members)
             lookups.memberVias.insert(layerObject(member.layer_id, member.via_id), name);
     }
-    return lookups;
 }
 
 QString netNameOfEnd(const NetNameLookups &lookups, ObjectKind type, const QString &layerId, const QString &objectId) {

@@ -19,6 +19,10 @@ struct NetNameLookups {
     QHash<QString, QString> memberVias; // layer, U+001F, VIA id
 };
 NetNameLookups netNameLookups(const CADProject &project);
+// Each part of them on its own (what was there of that part is replaced), for a caller that keeps the others.
+void gatherPinNetNames(NetNameLookups &lookups, const QList<ComponentLibrary::ComponentInstance> &instances);
+void gatherAreaNetNames(NetNameLookups &lookups, const QList<ProjectImage> &layers);
+void gatherLinkNetNames(NetNameLookups &lookups, const QList<ViaLinking::Link> &links);
 // The name of one end (type, layer id, object id); empty for none.
 QString netNameOfEnd(const NetNameLookups &lookups, ObjectKind type, const QString &layerId, const QString &objectId);
 // The label of a network with these sorted distinct names.

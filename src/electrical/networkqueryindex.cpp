@@ -117,15 +117,19 @@ void NetworkQueryIndex::countObject(const EndKey &key, int network, int delta) {
 }
 
 void NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delta) {
+    countRecord(record, record.network_id, delta);
+}
+
+void NetworkQueryIndex::countRecord(const ElectricalConnection &record, const QString &networkId, int delta) {
     int network = -1;
-    if (!record.network_id.isEmpty()) {
-        const auto known = m_networkById.constFind(record.network_id);
+    if (!networkId.isEmpty()) {
+        const auto known = m_networkById.constFind(networkId);
         if (known != m_networkById.cend()) {
             network = *known;
         } else if (delta > 0) {
             network = int(m_networkSlots.size());
-            m_networkSlots.push_back(Network{record.network_id, -1, 0, {}});
-            m_networkById.insert(record.network_id, network);
+            m_networkSlots.push_back(Network{networkId, -1, 0, {}});
+            m_networkById.insert(networkId, network);
         }
     }
     const EndKey first{record.first.kind, record.first.layerId, record.first.objectId};
@@ -187,15 +191,14 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
         m_networkById.insert(to, kept);
         return;
     }
-    for (const auto &[before, after] : moves.records) {
-        countRecord(*before, -1);
-        countRecord(*after, 1);
+    for (const ElectricalConnection *record : moves.records) {
+        countRecord(*record, from, -1);
+        countRecord(*record, to, 1);
     }
 }
 
-// The lists are walked side by side in id order: a record both hold (shared, or equal in what is queried) is passed,
-// the others are counted out of the old list or into the new one. An edit renames the networks it touched: the records
-// that keep their ends and change their network are moved together.
+// The index follows the project's list from the one it indexed: by the change the engine told, when that change
+// leads from the one to the other, else by a walk over both.
 void NetworkQueryIndex::follow(const CADProject &project) {
     const QList<ElectricalConnection> &connections = project.electricalConnections();
     if (m_indexed && connections.isSharedWith(m_connections))
@@ -206,6 +209,55 @@ void NetworkQueryIndex::follow(const CADProject &project) {
         m_indexed = true;
         return;
     }
+    if (const std::shared_ptr<const ConnectionListChange> change =
+            m_changes ? m_changes->between(m_connections, connections) : nullptr) {
+        followChange(*change);
+    } else {
+        followByWalk(connections);
+    }
+    releaseOnPool(std::exchange(m_connections, connections));
+    // Networks merged or emptied stay behind as numbers the objects may still name; a table grown far past the
+    // networks that hold records is made again.
+    if (m_networkSlots.size() > size_t(4 * m_networkById.size() + 4096))
+        countAll();
+}
+
+// The records the change took out are counted out, those it put in counted in, and those it renamed are moved
+// together, as the walk would find them.
+void NetworkQueryIndex::followChange(const ConnectionListChange &change) {
+    for (const ElectricalConnection &record : change.removed)
+        countRecord(record, -1);
+    for (const ElectricalConnection &record : change.added)
+        countRecord(record, 1);
+    QHash<std::pair<QString, QString>, Moves> moves;
+    for (const ConnectionListChange::Renamed &renamed : change.renamed) {
+        const ElectricalConnection &record = change.after.at(renamed.at);
+        if (sameText(renamed.networkBefore, record.network_id))
+            continue;
+        if (!renamed.networkBefore.isEmpty() && !record.network_id.isEmpty()) {
+            Moves &move = moves[{renamed.networkBefore, record.network_id}];
+            ++move.count;
+            move.records.append(&record);
+        } else {
+            countRecord(record, renamed.networkBefore, -1);
+            countRecord(record, 1);
+        }
+    }
+    applyAllMoves(moves);
+}
+
+void NetworkQueryIndex::applyAllMoves(const QHash<std::pair<QString, QString>, Moves> &moves) {
+    // In a fixed order, so that the slots the networks get do not depend on the hash.
+    QList<std::pair<QString, QString>> keys = moves.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const auto &key : std::as_const(keys))
+        applyMoves(key.first, key.second, moves.value(key));
+}
+
+// The lists are walked side by side in id order: a record both hold (shared, or equal in what is queried) is passed,
+// the others are counted out of the old list or into the new one. An edit renames the networks it touched: the records
+// that keep their ends and change their network are moved together.
+void NetworkQueryIndex::followByWalk(const QList<ElectricalConnection> &connections) {
     QHash<std::pair<QString, QString>, Moves> moves;
     walkConnectionsById(
         m_connections, connections,
@@ -217,7 +269,7 @@ void NetworkQueryIndex::follow(const CADProject &project) {
                 if (!a.network_id.isEmpty() && !b.network_id.isEmpty()) {
                     Moves &move = moves[{a.network_id, b.network_id}];
                     ++move.count;
-                    move.records.append(std::pair<const ElectricalConnection *, const ElectricalConnection *>(&a, &b));
+                    move.records.append(&b);
                 } else {
                     countRecord(a, -1);
                     countRecord(b, 1);
@@ -226,14 +278,7 @@ void NetworkQueryIndex::follow(const CADProject &project) {
         },
         [&](const ElectricalConnection &a) { countRecord(a, -1); },
         [&](const ElectricalConnection &b) { countRecord(b, 1); });
-    for (auto it = moves.cbegin(); it != moves.cend(); ++it)
-        applyMoves(it.key().first, it.key().second, it.value());
-    // The list seen last may be held here alone: it is freed on the pool (after the moves, which point into it).
-    releaseOnPool(std::exchange(m_connections, connections));
-    // Networks merged or emptied stay behind as numbers the objects may still name; a table grown far past the
-    // networks that hold records is made again.
-    if (m_networkSlots.size() > size_t(4 * m_networkById.size() + 4096))
-        countAll();
+    applyAllMoves(moves);
 }
 
 const NetworkQueryIndex::ObjectEntry *NetworkQueryIndex::objectEntry(const CADProject &project, ObjectKind type,
@@ -340,22 +385,29 @@ NetworkObjects NetworkQueryIndex::objectsOfNetwork(const CADProject &project, co
     return objects;
 }
 
+// Each part of the names is gathered again only when what it is read from changed: a publication that refilled
+// the planes changes the area lists alone, and the pins of a board's placed components are the larger part.
 const NetNameLookups &NetworkQueryIndex::netNames(const CADProject &project) {
     const QList<ProjectImage> &layers = project.layers();
-    bool same = m_namesGathered && project.componentInstances().isSharedWith(m_instances) &&
-                project.viaLinks().isSharedWith(m_links) && layers.size() == m_areas.size();
-    for (qsizetype i = 0; same && i < layers.size(); ++i)
-        same = layers.at(i).id() == m_areaLayerIds.at(i) && layers.at(i).copperAreas().isSharedWith(m_areas.at(i));
-    if (same)
-        return m_names;
-    m_names = netNameLookups(project);
-    m_instances = project.componentInstances();
-    m_links = project.viaLinks();
-    m_areaLayerIds.clear();
-    m_areas.clear();
-    for (const ProjectImage &layer : layers) {
-        m_areaLayerIds.append(layer.id());
-        m_areas.append(layer.copperAreas());
+    if (!m_namesGathered || !project.componentInstances().isSharedWith(m_instances)) {
+        gatherPinNetNames(m_names, project.componentInstances());
+        m_instances = project.componentInstances();
+    }
+    if (!m_namesGathered || !project.viaLinks().isSharedWith(m_links)) {
+        gatherLinkNetNames(m_names, project.viaLinks());
+        m_links = project.viaLinks();
+    }
+    bool sameAreas = m_namesGathered && layers.size() == m_areas.size();
+    for (qsizetype i = 0; sameAreas && i < layers.size(); ++i)
+        sameAreas = layers.at(i).id() == m_areaLayerIds.at(i) && layers.at(i).copperAreas().isSharedWith(m_areas.at(i));
+    if (!sameAreas) {
+        gatherAreaNetNames(m_names, layers);
+        m_areaLayerIds.clear();
+        m_areas.clear();
+        for (const ProjectImage &layer : layers) {
+            m_areaLayerIds.append(layer.id());
+            m_areas.append(layer.copperAreas());
+        }
     }
     m_namesGathered = true;
     return m_names;

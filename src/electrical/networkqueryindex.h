@@ -3,6 +3,7 @@
 #include "cadobjects.h"
 #include "cadproject.h"
 #include "componentrecords.h"
+#include "connectionlistchange.h"
 #include "electricalconnection.h"
 #include "netnames.h"
 #include "networks.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -55,6 +57,9 @@ public:
 
     // Forgets everything: the next query indexes the whole list again.
     void clear();
+    // Where the changes of the list are told: a change from the list indexed to the project's is then followed
+    // from what it took out, put in and renamed, without a walk over the lists.
+    void followChangesOf(std::shared_ptr<const ConnectionChangeLog> changes) { m_changes = std::move(changes); }
 
     struct EndKey {
         ObjectKind type = ObjectKind::Trace;
@@ -76,15 +81,19 @@ private:
         int records = 0;
         QVarLengthArray<std::pair<int, int>, 2> networks; // network (index in m_networkSlots), records of it
     };
-    // Records of the old and the new list that differ only in their network id, by the two ids.
+    // Records of the new list whose network id alone changed, by the two ids.
     struct Moves {
         int count = 0;
-        QList<std::pair<const ElectricalConnection *, const ElectricalConnection *>> records;
+        QList<const ElectricalConnection *> records;
     };
 
     void follow(const CADProject &project);
+    void followChange(const ConnectionListChange &change);
+    void followByWalk(const QList<ElectricalConnection> &connections);
+    void applyAllMoves(const QHash<std::pair<QString, QString>, Moves> &moves);
     void countAll();
     void countRecord(const ElectricalConnection &record, int delta);
+    void countRecord(const ElectricalConnection &record, const QString &networkId, int delta);
     void countObject(const EndKey &key, int network, int delta);
     void applyMoves(const QString &from, const QString &to, const Moves &moves);
     int rootOf(int network);
@@ -94,6 +103,7 @@ private:
     const NetNameLookups &netNames(const CADProject &project);
 
     bool m_indexed = false;
+    std::shared_ptr<const ConnectionChangeLog> m_changes;
     QList<ElectricalConnection> m_connections;
     QHash<EndKey, ObjectEntry> m_objects;
     std::vector<Network> m_networkSlots;

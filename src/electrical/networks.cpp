@@ -1,9 +1,9 @@
 #include "networks.h"
 
 #include "connectionmodel.h"
+#include "sha256.h"
 #include "workerwait.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
@@ -342,14 +342,17 @@ std::vector<QString> nameNetworks(const QList<ElectricalConnection> &connections
     const auto name = [&](int b) {
         std::vector<int> &members = buckets[size_t(b)];
         std::sort(members.begin(), members.end(), less);
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        QByteArray keys;
         for (size_t m = 0; m < members.size(); ++m) {
             if (m > 0)
-                digest.addData(separator);
-            digest.addData(prefixBytes.at(sets.node(members[m]).prefix));
-            digest.addData(sets.node(members[m]).object->toUtf8());
+                keys.append(separator);
+            keys.append(prefixBytes.at(sets.node(members[m]).prefix));
+            keys.append(sets.node(members[m]).object->toUtf8());
         }
-        networkOfBucket[size_t(b)] = QStringLiteral("net_") + QString::fromLatin1(digest.result().toHex().left(20));
+        const Sha256::Digest digest = Sha256::digest(keys);
+        networkOfBucket[size_t(b)] =
+            QStringLiteral("net_") +
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest.data()), 10).toHex());
     };
     if (count > 4096)
         Workers::blockingMap(order, name);

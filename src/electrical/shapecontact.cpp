@@ -5,8 +5,11 @@
 
 #include <QPainterPathStroker>
 
+#include <QMultiHash>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Electrical {
@@ -84,7 +87,7 @@ bool segmentBoxMeets(const QPointF &a, const QPointF &b, const QRectF &box) {
 }
 
 // The edges of the region whose boxes meet the box.
-void edgesMeeting(const CopperGeometry::RegionIndex &index, const QRectF &box,
+void edgesMeeting(const ShapeContactTarget::EdgeIndex &index, const QRectF &box,
                   std::vector<std::pair<QPointF, QPointF>> &edges) {
     edges.clear();
     index.edgesNear(box, edges);
@@ -129,10 +132,112 @@ constexpr double kObjectFlatnessPx = 0.01;
 
 } // namespace
 
-ShapeContactTarget::ShapeContactTarget(const QPainterPath &path) : m_path(path), m_box(path.boundingRect()) {
+bool ShapeContactTarget::EdgeIndex::containsPoint(const QPointF &point) const {
+    int winding = 0, crossings = 0;
+    whole->addCrossings(point, winding, crossings);
+    if (goneRings) {
+        int goneWinding = 0, goneCrossings = 0;
+        goneRings->addCrossings(point, goneWinding, goneCrossings);
+        winding -= goneWinding;
+        crossings -= goneCrossings;
+    }
+    if (came)
+        came->addCrossings(point, winding, crossings);
+    return fillRule == Qt::WindingFill ? winding != 0 : (crossings % 2) != 0;
+}
+
+void ShapeContactTarget::EdgeIndex::edgesNear(const QRectF &box,
+                                              std::vector<std::pair<QPointF, QPointF>> &edges) const {
+    if (goneRings)
+        whole->edgesNear(box, edges, gone);
+    else
+        whole->edgesNear(box, edges);
+    if (came)
+        came->edgesNear(box, edges);
+}
+
+namespace {
+
+// A ring's points, bit for bit.
+size_t ringHash(const QPolygonF &ring) {
+    return qHashBits(ring.constData(), size_t(ring.size()) * sizeof(QPointF));
+}
+
+bool sameRing(const QPolygonF &a, const QPolygonF &b) {
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QPointF)) == 0;
+}
+
+// The index of the region from the index of an earlier form of it, when few of its edges changed: the earlier one's
+// whole index, its rings that the region no longer has left out, the region's new rings indexed apart. Null where
+// building the region's index anew is about as cheap.
+std::shared_ptr<const ShapeContactTarget::EdgeIndex> editedIndex(const CopperGeometry::Region &region,
+                                                                 const ShapeContactTarget::EdgeIndex &before) {
+    // Below this many edges a new index costs about what comparing the rings does.
+    constexpr qsizetype kSmallestReused = 4096;
+    const CopperGeometry::Region &whole = before.whole->region();
+    if (whole.fillRule != region.fillRule || whole.vertexCount() < kSmallestReused)
+        return nullptr;
+    QMultiHash<size_t, int> wholeRings;
+    wholeRings.reserve(whole.rings.size());
+    for (int r = 0; r < whole.rings.size(); ++r)
+        wholeRings.insert(ringHash(whole.rings.at(r)), r);
+    std::vector<char> matched(size_t(whole.rings.size()), 0);
+    CopperGeometry::Region came;
+    came.fillRule = region.fillRule;
+    qsizetype changedEdges = 0;
+    for (const QPolygonF &ring : region.rings) {
+        bool found = false;
+        for (auto it = wholeRings.constFind(ringHash(ring)); it != wholeRings.cend() && !found; ++it) {
+            if (!matched[size_t(it.value())] && sameRing(whole.rings.at(it.value()), ring)) {
+                matched[size_t(it.value())] = 1;
+                found = true;
+            }
+        }
+        if (!found) {
+            came.rings.append(ring);
+            changedEdges += ring.size();
+        }
+    }
+    CopperGeometry::Region gone;
+    gone.fillRule = region.fillRule;
+    for (int r = 0; r < whole.rings.size(); ++r) {
+        if (!matched[size_t(r)]) {
+            gone.rings.append(whole.rings.at(r));
+            changedEdges += whole.rings.at(r).size();
+        }
+    }
+    if (changedEdges * 4 > whole.vertexCount())
+        return nullptr;
+    auto index = std::make_shared<ShapeContactTarget::EdgeIndex>();
+    index->whole = before.whole;
+    index->fillRule = region.fillRule;
+    if (!gone.isEmpty()) {
+        index->gone.resize(matched.size());
+        for (size_t r = 0; r < matched.size(); ++r)
+            index->gone[r] = matched[r] ? 0 : 1;
+        index->goneRings = std::make_shared<const CopperGeometry::RegionIndex>(gone);
+    }
+    if (!came.isEmpty())
+        index->came = std::make_shared<const CopperGeometry::RegionIndex>(came);
+    return index;
+}
+
+} // namespace
+
+ShapeContactTarget::ShapeContactTarget(const QPainterPath &path, const ShapeContactTarget *previous)
+    : m_path(path), m_box(path.boundingRect()) {
     m_path.controlPointRect();
-    if (!path.isEmpty() && !hasCurve(path) && isFiniteRect(m_box))
-        m_index = std::make_shared<const CopperGeometry::RegionIndex>(CopperGeometry::regionFromPath(path, 1e-3));
+    if (path.isEmpty() || hasCurve(path) || !isFiniteRect(m_box))
+        return;
+    CopperGeometry::Region region = CopperGeometry::regionFromPath(path, 1e-3);
+    if (previous && previous->m_index)
+        m_index = editedIndex(region, *previous->m_index);
+    if (!m_index) {
+        auto index = std::make_shared<EdgeIndex>();
+        index->fillRule = region.fillRule;
+        index->whole = std::make_shared<const CopperGeometry::RegionIndex>(std::move(region));
+        m_index = index;
+    }
 }
 
 QRectF ShapeContactTarget::grownBounds(double reach) {

@@ -48,13 +48,35 @@ private:
 // which is exactly the set that the round-capped grown outline covers (a stroker only approximates its round
 // caps). A plane of thousands of edges so costs a few edge tests per query instead of a painter-path
 // intersection over all of them. Shapes with curves keep the painter-path tests.
+//
+// Made again after an edit from the shape it was (an island whose copper changed where the edit reached), the edge
+// index is not built over the whole shape again: the index of the shape before stands, the rings that are gone are
+// left out of it and those that came are indexed on their own. Every edge adds its own share to a point's winding
+// and crossings and to the edges near a box, so the answers are exactly those of an index built anew.
 class ShapeContactTarget {
 public:
-    explicit ShapeContactTarget(const QPainterPath &path);
+    explicit ShapeContactTarget(const QPainterPath &path, const ShapeContactTarget *previous = nullptr);
+
+    // The edge index of the shape: a whole index, less the rings of it that are gone, plus an index of the rings that
+    // came (null when none came).
+    struct EdgeIndex {
+        std::shared_ptr<const CopperGeometry::RegionIndex> whole;
+        std::vector<char> gone; // per ring of `whole`: left out
+        std::shared_ptr<const CopperGeometry::RegionIndex> goneRings;
+        std::shared_ptr<const CopperGeometry::RegionIndex> came;
+        Qt::FillRule fillRule = Qt::OddEvenFill;
+
+        bool containsPoint(const QPointF &point) const;
+        void edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const;
+    };
 
     const QPainterPath &path() const { return m_path; }
     const QRectF &box() const { return m_box; }
     bool isIndexed() const { return bool(m_index); }
+    // Whether the edge index stands on the other shape's whole index (this one was made from it after an edit).
+    bool reusesIndexOf(const ShapeContactTarget &other) const {
+        return m_index && other.m_index && m_index != other.m_index && m_index->whole == other.m_index->whole;
+    }
 
     // buildContactShape(path, reach), built on first use for each reach (not for an indexed shape).
     const ContactShape &grownShape(double reach);
@@ -78,7 +100,7 @@ private:
     QRectF m_box;
     std::vector<std::pair<double, std::shared_ptr<const ContactShape>>> m_grown;
     std::unique_ptr<std::mutex> m_grownLock = std::make_unique<std::mutex>();
-    std::shared_ptr<const CopperGeometry::RegionIndex> m_index;
+    std::shared_ptr<const EdgeIndex> m_index;
 };
 
 // A trace as the shape searches see it: its points, its contact half width plus tolerance, and the stroke of

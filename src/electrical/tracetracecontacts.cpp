@@ -177,13 +177,34 @@ TraceTraceContact traceSegmentContact(const ProjectImage &layer, const CADTrace 
     return segmentContact(layer, {a, pa, nullptr}, {b, pb, nullptr}, tolerance, scratch);
 }
 
+namespace {
+
+// The order of a + U+001F + b against c + U+001F + d, code unit by code unit as QString compares, without joining.
+int compareJoinedKeys(QStringView a, QStringView b, QStringView c, QStringView d) {
+    const qsizetype left = a.size() + 1 + b.size(), right = c.size() + 1 + d.size();
+    const auto at = [](QStringView x, QStringView y, qsizetype i) {
+        return i < x.size()    ? x.at(i).unicode()
+               : i == x.size() ? kKeySeparator.unicode()
+                               : y.at(i - x.size() - 1).unicode();
+    };
+    const qsizetype common = std::min(left, right);
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t p = at(a, b, i), q = at(c, d, i);
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return left == right ? 0 : left < right ? -1 : 1;
+}
+
+} // namespace
+
 ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact) {
     QString firstLayer = contact.firstLayerId, firstTrace = contact.firstTraceId, firstTerminal = contact.firstTerminal;
     QString secondLayer = contact.secondLayerId, secondTrace = contact.secondTraceId,
             secondTerminal = contact.secondTerminal;
-    const QString key1 = firstLayer + kKeySeparator + firstTrace;
-    const QString key2 = secondLayer + kKeySeparator + secondTrace;
-    if (key2 < key1 || (key2 == key1 && secondTerminal < firstTerminal)) {
+    // The end whose layer id, U+001F and trace id come first goes first; of one trace, the smaller terminal.
+    const int order = compareJoinedKeys(secondLayer, secondTrace, firstLayer, firstTrace);
+    if (order < 0 || (order == 0 && secondTerminal < firstTerminal)) {
         std::swap(firstLayer, secondLayer);
         std::swap(firstTrace, secondTrace);
         std::swap(firstTerminal, secondTerminal);

@@ -2,6 +2,7 @@
 
 #include "polygonboolean.h"
 #include "ringcrop.h"
+#include "simplecontours.h"
 #include "workerpool.h"
 #include "workerwait.h"
 
@@ -115,31 +116,40 @@ ClearanceArea clearanceArea(const CopperArea &area, double flatness) {
     return result;
 }
 
-QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
-    QList<qsizetype> indexes(areas.size());
-    for (qsizetype i = 0; i < areas.size(); ++i)
-        indexes[i] = i;
-    // An area's copper stays within its outline but for slivers far thinner than a pixel: where its outline grown by
-    // a pixel does not meet another area's outline, it takes nothing from that area's free pieces. The islands of one
-    // plane lie apart, so most pairs are settled by this test rather than by a boolean of their copper.
-    QList<Region> reach(areas.size());
-    if (areas.size() > 1) {
-        Workers::blockingMap(indexes, [&areas, &reach](qsizetype j) {
-            reach[j] = CopperGeometry::grow(areas.at(j).outline, kCopperReachPixels, kCopperReachPixels / 4.0);
-        });
+namespace {
+
+// The clearance pieces of each area in turn, as copperClearancePieces gives them.
+class ClearanceOfAreas {
+public:
+    explicit ClearanceOfAreas(const QList<ClearanceArea> &areas) : m_areas(areas), m_reach(areas.size()) {
+        m_indexes.resize(areas.size());
+        for (qsizetype i = 0; i < areas.size(); ++i)
+            m_indexes[i] = i;
+        // An area's copper stays within its outline but for slivers far thinner than a pixel: where its outline
+        // grown by a pixel does not meet another area's outline, it takes nothing from that area's free pieces.
+        // The islands of one plane lie apart, so most pairs are settled by this test rather than by a boolean of
+        // their copper.
+        if (areas.size() > 1) {
+            Workers::blockingMap(m_indexes, [this](qsizetype j) {
+                m_reach[j] = CopperGeometry::grow(m_areas.at(j).outline, kCopperReachPixels, kCopperReachPixels / 4.0);
+            });
+        }
     }
-    const std::function<QList<Region>(qsizetype)> clearanceOf = [&areas, &reach](qsizetype i) {
-        const ClearanceArea &area = areas.at(i);
+
+    const QList<qsizetype> &indexes() const { return m_indexes; }
+
+    QList<Region> piecesOf(qsizetype i) const {
+        const ClearanceArea &area = m_areas.at(i);
         QList<Region> pieces = freeInsideOutline(area);
         const QRectF box = area.outline.bounds();
         // The other copper that reaches the pieces goes through one boolean: united when it comes from several
         // areas (each read under its own fill rule), so that a plane's outline around the islands of its net in its
         // holes is worked once rather than once per island.
         QList<Region> others;
-        for (qsizetype j = 0; j < areas.size() && !pieces.isEmpty(); ++j) {
-            const Region &other = areas.at(j).copper;
+        for (qsizetype j = 0; j < m_areas.size() && !pieces.isEmpty(); ++j) {
+            const Region &other = m_areas.at(j).copper;
             if (j != i && !other.isEmpty() && other.bounds().intersects(box) &&
-                CopperGeometry::regionsIntersect(reach.at(j), area.outline)) {
+                CopperGeometry::regionsIntersect(m_reach.at(j), area.outline)) {
                 const Region near = ringsNear(other, box);
                 if (!near.isEmpty())
                     others.append(near);
@@ -150,12 +160,39 @@ QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
         else if (others.size() > 1)
             takeAwayCopper(pieces, CopperGeometry::unite(others));
         return pieces;
+    }
+
+private:
+    const QList<ClearanceArea> &m_areas;
+    QList<Region> m_reach;
+    QList<qsizetype> m_indexes;
+};
+
+template <typename T> QList<T> joined(const QList<QList<T>> &parts) {
+    QList<T> all;
+    for (const QList<T> &part : parts)
+        all += part;
+    return all;
+}
+
+} // namespace
+
+QList<Region> copperClearancePieces(const QList<ClearanceArea> &areas) {
+    const ClearanceOfAreas clearance(areas);
+    const std::function<QList<Region>(qsizetype)> piecesOf = [&clearance](qsizetype i) {
+        return clearance.piecesOf(i);
     };
-    const QList<QList<Region>> perArea = Workers::blockingMapped(indexes, clearanceOf);
-    QList<Region> pieces;
-    for (const QList<Region> &part : perArea)
-        pieces += part;
-    return pieces;
+    return joined(Workers::blockingMapped(clearance.indexes(), piecesOf));
+}
+
+QList<QPolygonF> copperClearanceContours(const QList<ClearanceArea> &areas) {
+    // Each area's pieces are opened as soon as they are known, beside the other areas' work: a small area does not
+    // wait for the largest one's pieces before its own are opened.
+    const ClearanceOfAreas clearance(areas);
+    const std::function<QList<QPolygonF>(qsizetype)> contoursOf = [&clearance](qsizetype i) {
+        return holeFreeContours(clearance.piecesOf(i));
+    };
+    return joined(Workers::blockingMapped(clearance.indexes(), contoursOf));
 }
 
 } // namespace Gerber

@@ -31,4 +31,7 @@ ClearanceArea clearanceArea(const CopperArea &area, double flatness);
 // taken away where it reaches. The order is fixed: area by area in list order.
 QList<CopperGeometry::Region> copperClearancePieces(const QList<ClearanceArea> &areas);
 
+// The pieces of copperClearancePieces opened into contours without holes (holeFreeContours), in the same order.
+QList<QPolygonF> copperClearanceContours(const QList<ClearanceArea> &areas);
+
 } // namespace Gerber

@@ -218,10 +218,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
         clearanceAreas.append(std::move(item.clearance));
     work.clear();
     std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
-    std::optional<PerfTrace> piecesTrace(std::in_place, "manufacturing.gerber.clearance.pieces", 0.0);
-    const QList<CopperGeometry::Region> pieces = copperClearancePieces(clearanceAreas);
-    piecesTrace.reset();
-    const QList<QPolygonF> contours = holeFreeContours(pieces);
+    const QList<QPolygonF> contours = copperClearanceContours(clearanceAreas);
     chain.reset();
     clearanceAreas.clear();
 

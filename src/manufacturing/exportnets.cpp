@@ -347,47 +347,86 @@ bool circleTouches(const Subpaths &copper, const QPainterPath &circle, const QRe
 
 } // namespace
 
-QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plane) {
+namespace {
+
+// A linked VIA's circle as the plane test reads it: the circle lies within the hull of its control points, so
+// within `reach` of the centre of their box.
+struct LinkedViaCircle {
+    QString link;
+    QPainterPath circle;
+    QRectF box;
+    QPointF center;
+    double reach = 0.0;
+};
+
+// The circles of the layer's linked VIAs, in list order; empty circles are left out.
+QList<LinkedViaCircle> linkedViaCircles(const ProjectImage &layer) {
+    QList<LinkedViaCircle> circles;
+    for (const CADVia &via : layer.vias()) {
+        if (via.inter_layer_link_id.isEmpty())
+            continue;
+        LinkedViaCircle entry;
+        entry.link = via.inter_layer_link_id;
+        entry.circle = viaCircle(layer, via);
+        if (entry.circle.isEmpty())
+            continue;
+        // The planes of the layer read the circles side by side: a path keeps its boxes once asked, so they are
+        // asked here, and only read there.
+        entry.box = entry.circle.controlPointRect();
+        entry.circle.boundingRect();
+        entry.center = entry.box.center();
+        for (int i = 0; i < entry.circle.elementCount(); ++i) {
+            const QPainterPath::Element e = entry.circle.elementAt(i);
+            entry.reach = std::max(entry.reach, std::hypot(e.x - entry.center.x(), e.y - entry.center.y()));
+        }
+        entry.reach += 1e-6 * std::max({1.0, entry.reach, std::abs(entry.center.x()), std::abs(entry.center.y())});
+        circles.append(std::move(entry));
+    }
+    return circles;
+}
+
+QStringList linksTouching(const QList<LinkedViaCircle> &circles, const CopperArea &plane) {
     QStringList links;
     const QPainterPath copper = planeCopper(plane);
     if (copper.isEmpty())
         return links;
     const QRectF copperBox = copper.controlPointRect();
+    const bool anyNear = std::any_of(circles.cbegin(), circles.cend(), [&copperBox](const LinkedViaCircle &via) {
+        return !controlBoxesApart(copperBox, via.box);
+    });
+    if (!anyNear)
+        return links;
     // Most VIAs lie well inside the copper or well inside a cut-out: with no copper edge anywhere near the circle,
     // the painter path's answer is whether the circle's first point lies in the copper. Only circles near an edge
     // need the painter path's own intersection.
     const CopperGeometry::RegionIndex index(CopperGeometry::regionFromPath(copper, 0.01));
     std::vector<std::pair<QPointF, QPointF>> edges;
     std::optional<Subpaths> subpaths; // made for the first circle near an edge
-    for (const CADVia &via : layer.vias()) {
-        if (via.inter_layer_link_id.isEmpty())
+    for (const LinkedViaCircle &via : circles) {
+        if (controlBoxesApart(copperBox, via.box))
             continue;
-        const QPainterPath circle = viaCircle(layer, via);
-        const QRectF box = circle.controlPointRect();
-        if (circle.isEmpty() || controlBoxesApart(copperBox, box))
-            continue;
-        // The circle lies within the hull of its control points, so within `reach` of its centre.
-        const QPointF center = box.center();
-        double reach = 0.0;
-        for (int i = 0; i < circle.elementCount(); ++i) {
-            const QPainterPath::Element e = circle.elementAt(i);
-            reach = std::max(reach, std::hypot(e.x - center.x(), e.y - center.y()));
-        }
-        reach += 1e-6 * std::max({1.0, reach, std::abs(center.x()), std::abs(center.y())});
+        const QPointF &center = via.center;
+        const double reach = via.reach;
         edges.clear();
         index.edgesNear(QRectF(center, center).adjusted(-reach, -reach, reach, reach), edges);
         const bool edgeNear = std::any_of(edges.cbegin(), edges.cend(), [&](const auto &edge) {
             return pointSegmentDistance(center, edge.first, edge.second) <= reach;
         });
-        const QPainterPath::Element start = circle.elementAt(0);
+        const QPainterPath::Element start = via.circle.elementAt(0);
         if (edgeNear && !subpaths)
             subpaths = subpathsOf(copper);
         const bool touches =
-            edgeNear ? circleTouches(*subpaths, circle, box) : index.containsPoint(QPointF(start.x, start.y));
+            edgeNear ? circleTouches(*subpaths, via.circle, via.box) : index.containsPoint(QPointF(start.x, start.y));
         if (touches)
-            links.append(via.inter_layer_link_id);
+            links.append(via.link);
     }
     return links;
+}
+
+} // namespace
+
+QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plane) {
+    return linksTouching(linkedViaCircles(layer), plane);
 }
 
 bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, const QString &wantedName) {
@@ -415,15 +454,24 @@ bool checkManualNetConflicts(ExportNetRun &run, const QSet<QString> &networks, c
 }
 
 QList<QStringList> groundPlaneLinks(const CADProject &project) {
-    QList<std::pair<const ProjectImage *, const CopperArea *>> planes;
+    // The circles of each layer's VIAs are made once for all the planes of the layer.
+    QList<const ProjectImage *> planeLayers;
+    QList<std::pair<qsizetype, const CopperArea *>> planes; // index in planeLayers, plane
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
-            if (isGndPlane(area))
-                planes.append({&layer, &area});
+            if (!isGndPlane(area))
+                continue;
+            if (planeLayers.isEmpty() || planeLayers.constLast() != &layer)
+                planeLayers.append(&layer);
+            planes.append({planeLayers.size() - 1, &area});
         }
     }
-    const std::function<QStringList(const std::pair<const ProjectImage *, const CopperArea *> &)> links =
-        [](const auto &plane) { return linksTouchingPlane(*plane.first, *plane.second); };
+    const std::function<QList<LinkedViaCircle>(const ProjectImage *)> circlesOf = [](const ProjectImage *layer) {
+        return linkedViaCircles(*layer);
+    };
+    const QList<QList<LinkedViaCircle>> circles = Workers::blockingMapped(planeLayers, circlesOf);
+    const std::function<QStringList(const std::pair<qsizetype, const CopperArea *> &)> links =
+        [&circles](const auto &plane) { return linksTouching(circles.at(plane.first), *plane.second); };
     return Workers::blockingMapped(planes, links);
 }
 

@@ -333,6 +333,75 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         for (LayerJob::Part &part : job.parts)
             tasks.emplace_back([&part] { part.ok = part.map(part.layer, part.mapped, &part.error); });
     }
+    // The placed components' pads in parts side by side with the layers' objects, each part of one layer, joined
+    // after them as one loop over the components in list order would append them; the first failure in that order
+    // is the one reported, after those of the layers. Every CAD layer checked above has its Gerber layer unless
+    // the checks stopped, and then no pad is mapped.
+    const QList<ComponentLibrary::ComponentInstance> &instances = std::as_const(copy).componentInstances();
+    struct PadPart {
+        qsizetype job = -1; // the layer's job, whose Gerber layer receives the part
+        const ProjectImage *cadLayer = nullptr;
+        QList<qsizetype> instances;
+        qsizetype pads = 0;
+        Layer layer;
+        MappedDocument mapped;
+        qsizetype failedAt = -1;
+        QString error;
+    };
+    std::vector<PadPart> padParts;
+    qsizetype firstPadFailure = instances.size();
+    QString padFailure;
+    if (!stopped) {
+        QHash<qsizetype, qsizetype> jobOfLayer; // index in `layers` -> index in `jobs`
+        for (qsizetype j = 0; j < jobs.size(); ++j)
+            jobOfLayer.insert(jobs.at(j).index, j);
+        QHash<qsizetype, size_t> partOfJob;
+        for (qsizetype k = 0; k < instances.size(); ++k) {
+            const ComponentLibrary::ComponentInstance &instance = instances.at(k);
+            const auto remembered = cadLayers.constFind(instance.layer_id);
+            QString problem;
+            qsizetype job = -1;
+            if (remembered == cadLayers.cend()) {
+                problem = QStringLiteral("Component instance '") + instance.id +
+                          QStringLiteral("' references missing CAD layer '") + instance.layer_id + QStringLiteral("'.");
+            } else if (layerType(layers.at(*remembered)) != QLatin1String("COPPER")) {
+                problem = QStringLiteral("Component instance '") + instance.id +
+                          QStringLiteral("' must be placed on a copper CAD layer.");
+            } else if ((job = jobOfLayer.value(*remembered, -1)) < 0) {
+                problem = QStringLiteral("Internal Gerber layer mapping failure for '") + instance.layer_id +
+                          QStringLiteral("'.");
+            }
+            if (!problem.isEmpty()) {
+                firstPadFailure = k;
+                padFailure = problem;
+                break;
+            }
+            // A layer's components in parts of about kObjectsPerPart pads, in list order.
+            auto part = partOfJob.find(job);
+            if (part == partOfJob.end() || padParts[*part].pads >= kObjectsPerPart) {
+                part = partOfJob.insert(job, padParts.size());
+                padParts.push_back(PadPart{job, &layers.at(*remembered), {}, 0, {}, {}, -1, {}});
+            }
+            padParts[*part].instances.append(k);
+            padParts[*part].pads += instance.definition_snapshot.footprint.pads.size();
+        }
+    }
+    for (PadPart &part : padParts) {
+        tasks.emplace_back([&part, &instances, &designators, &context] {
+            const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, part.cadLayer->id());
+            for (const qsizetype k : std::as_const(part.instances)) {
+                const ComponentLibrary::ComponentInstance &instance = instances.at(k);
+                const QString designator = designators.value(instance.id, instance.reference_designator.trimmed());
+                for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+                    if (!addFootprintPadFlashes(*part.cadLayer, instance, pad, designator, coordinates, part.layer,
+                                                part.mapped, &part.error)) {
+                        part.failedAt = k;
+                        return;
+                    }
+                }
+            }
+        });
+    }
     Workers::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
     tasks.clear();
     for (LayerJob &job : jobs) {
@@ -358,89 +427,32 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         mapped.document.layers.append(std::move(job.gerberLayer));
         ++mapped.statistics.mappedLayerCount;
     }
+    const qsizetype jobCount = jobs.size();
     jobs.clear();
     if (stopped) {
         fail(error, stopError);
         return std::nullopt;
     }
 
-    // The placed components' pads in parts side by side, each of one layer, joined as one loop over the components
-    // in list order would append them; the first failure in that order is the one reported.
+    // The pads' parts, joined into their layers in order.
     {
-        const QList<ComponentLibrary::ComponentInstance> &instances = std::as_const(copy).componentInstances();
-        struct PadPart {
-            Layer *gerberLayer = nullptr;
-            const ProjectImage *cadLayer = nullptr;
-            QList<qsizetype> instances;
-            qsizetype pads = 0;
-            Layer layer;
-            MappedDocument mapped;
-            qsizetype failedAt = -1;
-            QString error;
-        };
-        std::vector<PadPart> padParts;
-        QHash<const Layer *, size_t> partOfLayer;
-        qsizetype firstFailure = instances.size();
-        QString failure;
-        for (qsizetype k = 0; k < instances.size(); ++k) {
-            const ComponentLibrary::ComponentInstance &instance = instances.at(k);
-            const auto remembered = cadLayers.constFind(instance.layer_id);
-            QString problem;
-            Layer *gerberLayer = nullptr;
-            if (remembered == cadLayers.cend()) {
-                problem = QStringLiteral("Component instance '") + instance.id +
-                          QStringLiteral("' references missing CAD layer '") + instance.layer_id + QStringLiteral("'.");
-            } else if (layerType(layers.at(*remembered)) != QLatin1String("COPPER")) {
-                problem = QStringLiteral("Component instance '") + instance.id +
-                          QStringLiteral("' must be placed on a copper CAD layer.");
-            } else if (!(gerberLayer = findGerberLayerById(mapped.document,
-                                                           QStringLiteral("gerber_layer_") + instance.layer_id))) {
-                problem = QStringLiteral("Internal Gerber layer mapping failure for '") + instance.layer_id +
-                          QStringLiteral("'.");
-            }
-            if (!problem.isEmpty()) {
-                firstFailure = k;
-                failure = problem;
-                break;
-            }
-            // A layer's components in parts of about kObjectsPerPart pads, in list order.
-            auto part = partOfLayer.find(gerberLayer);
-            if (part == partOfLayer.end() || padParts[*part].pads >= kObjectsPerPart) {
-                part = partOfLayer.insert(gerberLayer, padParts.size());
-                padParts.push_back(PadPart{gerberLayer, &layers.at(*remembered), {}, 0, {}, {}, -1, {}});
-            }
-            padParts[*part].instances.append(k);
-            padParts[*part].pads += instance.definition_snapshot.footprint.pads.size();
-        }
-        Workers::blockingMap(padParts, [&](PadPart &part) {
-            const BoardCoordinateSystem coordinates = coordinateSystemForLayer(context, part.cadLayer->id());
-            for (const qsizetype k : std::as_const(part.instances)) {
-                const ComponentLibrary::ComponentInstance &instance = instances.at(k);
-                const QString designator = designators.value(instance.id, instance.reference_designator.trimmed());
-                for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
-                    if (!addFootprintPadFlashes(*part.cadLayer, instance, pad, designator, coordinates, part.layer,
-                                                part.mapped, &part.error)) {
-                        part.failedAt = k;
-                        return;
-                    }
-                }
-            }
-        });
         for (const PadPart &part : padParts) {
-            if (part.failedAt >= 0 && part.failedAt < firstFailure) {
-                firstFailure = part.failedAt;
-                failure = part.error;
+            if (part.failedAt >= 0 && part.failedAt < firstPadFailure) {
+                firstPadFailure = part.failedAt;
+                padFailure = part.error;
             }
         }
-        if (firstFailure < instances.size()) {
-            fail(error, failure);
+        if (firstPadFailure < instances.size()) {
+            fail(error, padFailure);
             return std::nullopt;
         }
+        const qsizetype firstMapped = mapped.document.layers.size() - jobCount;
         for (PadPart &part : padParts) {
-            joinObjectPart(*part.gerberLayer, part.layer);
+            joinObjectPart(mapped.document.layers[firstMapped + part.job], part.layer);
             addStatistics(mapped.statistics, part.mapped.statistics);
             mapped.notes.append(part.mapped.notes);
         }
+        padParts.clear();
     }
 
     // Copper voids clear everything else on their layer, footprint pads included.

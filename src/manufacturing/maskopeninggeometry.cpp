@@ -2,11 +2,13 @@
 
 #include "gerbergeometry.h"
 #include "uniformrectgrid.h"
+#include "workerwait.h"
 
 #include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -144,25 +146,40 @@ int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
         enlarged.append(path.boundingRect().adjusted(-h, -h, h, h));
         shapes.append(std::move(path));
     }
-    std::vector<std::optional<QPainterPath>> grown(shapes.size());
-    const auto grownShape = [&](qsizetype index) -> const QPainterPath & {
-        if (!grown[index])
-            grown[index] = growPath(shapes.at(index), h);
-        return *grown[index];
-    };
+    // Every shape is grown (the outer loop below takes each in turn): side by side, as are the pairs, whose count is
+    // the sum of their parts'.
+    QList<qsizetype> indexes(shapes.size());
+    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
+    std::vector<QPainterPath> grown(size_t(shapes.size()));
+    Workers::blockingMap(indexes, [&](qsizetype i) {
+        QPainterPath &path = grown[size_t(i)];
+        path = growPath(shapes.at(i), h);
+        // A path keeps its boxes once asked: asked here, they are only read when the pairs are worked side by side.
+        path.boundingRect();
+        path.controlPointRect();
+    });
     const UniformRectGrid grid(enlarged);
-    int count = 0;
-    for (qsizetype i = 0; i < shapes.size(); ++i) {
-        const QPainterPath &first = grownShape(i);
-        const QRectF box = first.boundingRect();
-        // The grid's closed-bounds candidates hold every box the open intersection below accepts.
-        for (qsizetype j : grid.candidates(box)) {
-            if (j <= i || !box.intersects(enlarged.at(j)))
-                continue;
-            if (first.intersects(grownShape(j)))
-                ++count;
+    constexpr qsizetype kShapesPerPart = 64;
+    QList<std::pair<qsizetype, int>> parts; // first shape, pairs counted from it
+    for (qsizetype from = 0; from < shapes.size(); from += kShapesPerPart)
+        parts.append({from, 0});
+    Workers::blockingMap(parts, [&](std::pair<qsizetype, int> &part) {
+        const qsizetype to = std::min(shapes.size(), part.first + kShapesPerPart);
+        for (qsizetype i = part.first; i < to; ++i) {
+            const QPainterPath &first = grown[size_t(i)];
+            const QRectF box = first.boundingRect();
+            // The grid's closed-bounds candidates hold every box the open intersection below accepts.
+            for (qsizetype j : grid.candidates(box)) {
+                if (j <= i || !box.intersects(enlarged.at(j)))
+                    continue;
+                if (first.intersects(grown[size_t(j)]))
+                    ++part.second;
+            }
         }
-    }
+    });
+    int count = 0;
+    for (const auto &part : std::as_const(parts))
+        count += part.second;
     return count;
 }
 

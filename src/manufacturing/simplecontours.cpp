@@ -138,11 +138,28 @@ QList<QPolygonF> halvedContoursOfPiece(Region piece) {
     return piece.rings.isEmpty() ? QList<QPolygonF>() : QList<QPolygonF>{piece.rings.first()};
 }
 
+// Strips taken in one boolean. Every upright edge of the strips spans the whole piece, so each strip's edges take part
+// in every step of the sweep of its boolean: the strips are taken a band at a time, each against the rings that
+// reach its band, so that the work grows with the piece rather than with the piece times its holes.
+constexpr size_t kStripsPerBand = 24;
+
+// The rings of the piece whose bounds reach the band of x from `left` to `right`: within the band they are the piece.
+Region ringsReaching(const Region &piece, double left, double right) {
+    Region near;
+    near.fillRule = piece.fillRule;
+    for (const QPolygonF &ring : piece.rings) {
+        const QRectF box = ring.boundingRect();
+        if (box.right() >= left && box.left() <= right)
+            near.rings.append(ring);
+    }
+    return near;
+}
+
 // The contours of a piece with many holes: every hole is cut through at once, by upright lines through the middles
-// of the holes. The strips between the lines are taken in two booleans, every other strip in each, so that the
-// strips of one boolean lie apart and come out as pieces of their own; the strips of the first boolean come first,
-// each boolean's pieces in the order it gives them. A piece that keeps a hole (a speck, or a hole that its line
-// missed) is then opened by halves.
+// of the holes. The strips between the lines are taken every other one, so that the strips of one boolean lie apart
+// and come out as pieces of their own: first the even strips, band after band, then the odd ones, each boolean's
+// pieces in the order it gives them. A piece that keeps a hole (a speck, or a hole that its line missed) is then
+// opened by halves.
 QList<QPolygonF> stripContoursOfPiece(const Region &piece) {
     const QRectF box = piece.bounds();
     const double margin = std::max(box.width(), box.height()) * 0.01;
@@ -160,18 +177,39 @@ QList<QPolygonF> stripContoursOfPiece(const Region &piece) {
             edges.push_back(x);
     }
     edges.push_back(frame.right());
-    Region strips[2];
-    for (size_t k = 0; k + 1 < edges.size(); ++k) {
-        const QRectF strip(QPointF(edges[k], frame.top()), QPointF(edges[k + 1], frame.bottom()));
-        strips[k % 2].rings += CopperGeometry::regionFromRect(strip).rings;
+    const size_t strips = edges.size() - 1;
+    // One boolean per band and parity: the strips of that parity in the band, against the rings that reach it.
+    struct Band {
+        size_t first = 0; // strip index
+        size_t end = 0;
+        size_t parity = 0;
+    };
+    QList<Band> bands;
+    for (size_t parity = 0; parity < 2; ++parity) {
+        for (size_t first = 0; first < strips; first += kStripsPerBand) {
+            const size_t end = std::min(strips, first + kStripsPerBand);
+            if (first + parity < end)
+                bands.append(Band{first, end, parity});
+        }
     }
-    QList<QPolygonF> contours;
-    for (const Region &alternate : strips) {
-        if (alternate.isEmpty())
-            continue;
-        for (const Region &part : regionPieces(CopperGeometry::intersect(piece, alternate)))
+    const bool whole = bands.size() <= 2;
+    const std::function<QList<QPolygonF>(const Band &)> openBand = [&](const Band &band) {
+        Region alternate;
+        for (size_t k = band.first + band.parity; k < band.end; k += 2) {
+            const QRectF strip(QPointF(edges[k], frame.top()), QPointF(edges[k + 1], frame.bottom()));
+            alternate.rings += CopperGeometry::regionFromRect(strip).rings;
+        }
+        const Region near = whole ? piece : ringsReaching(piece, edges[band.first], edges[band.end]);
+        QList<QPolygonF> contours;
+        for (const Region &part : regionPieces(CopperGeometry::intersect(near, alternate)))
             contours += halvedContoursOfPiece(part);
-    }
+        return contours;
+    };
+    // The bands read the piece only: they run side by side.
+    const QList<QList<QPolygonF>> opened = Workers::blockingMapped(bands, openBand);
+    QList<QPolygonF> contours;
+    for (const QList<QPolygonF> &part : opened)
+        contours += part;
     return contours;
 }
 
@@ -190,14 +228,25 @@ QList<QPolygonF> holeFreeContours(const Region &region) {
 
 QList<QPolygonF> holeFreeContours(const QList<Region> &pieces) {
     // Each piece is opened on its own and the pieces' contours follow each other in the order of the pieces, so
-    // the pieces are opened side by side.
-    const std::function<QList<QPolygonF>(const Region &)> open = [](const Region &piece) {
-        return holeFreeContoursOfPiece(piece);
+    // the pieces are opened side by side; a piece without holes is its own contour.
+    QList<qsizetype> holed;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        if (pieces.at(k).rings.size() > 1)
+            holed.append(k);
+    }
+    const std::function<QList<QPolygonF>(qsizetype)> open = [&pieces](qsizetype k) {
+        return holeFreeContoursOfPiece(pieces.at(k));
     };
-    const QList<QList<QPolygonF>> opened = Workers::blockingMapped(pieces, open);
+    const QList<QList<QPolygonF>> opened =
+        holed.isEmpty() ? QList<QList<QPolygonF>>() : Workers::blockingMapped(holed, open);
     QList<QPolygonF> contours;
-    for (const QList<QPolygonF> &part : opened)
-        contours.append(part);
+    qsizetype next = 0;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        if (next < holed.size() && holed.at(next) == k)
+            contours.append(opened.at(next++));
+        else if (!pieces.at(k).rings.isEmpty())
+            contours.append(pieces.at(k).rings.first());
+    }
     return contours;
 }
 

@@ -12,8 +12,10 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -315,11 +317,20 @@ std::optional<LayerVerdict> tally(const ProjectImage &layer,
     return verdict;
 }
 
+// What a layer's examination worked out when it found no problem (every object's pairs were then met): kept with
+// its verdict, so that an edit of a few objects re-examines only the objects near them.
+struct Examined {
+    LayerItems found;
+    std::vector<Pairs> pairs;
+    std::vector<qint64> objectsInArea;
+};
+
 // The objects' pairs are worked out side by side, a block of objects at a time; a block whose candidates would pass
 // the layer's budget stops, and the layer is then examined one object after another, which ends where the budget
-// runs out (the work stays bounded on copper piled up on purpose).
+// runs out (the work stays bounded on copper piled up on purpose). Without a problem, `examined` (when given) gets
+// the pairs and counts.
 LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
-                     const LayerItems &found) {
+                     const LayerItems &found, Examined *examined = nullptr) {
     if (found.items.empty())
         return LayerVerdict();
     constexpr int kBlock = 8192;
@@ -352,8 +363,16 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
         }
         return pairs[size_t(i)];
     };
-    if (std::optional<LayerVerdict> verdict = tally(layer, instances, found, objectsInArea, sideBySide))
+    if (std::optional<LayerVerdict> verdict = tally(layer, instances, found, objectsInArea, sideBySide)) {
+        if (examined && verdict->problem.isEmpty() && ready == count) {
+            examined->found = found;
+            examined->pairs = std::move(pairs);
+            examined->objectsInArea.resize(objectsInArea.size());
+            for (size_t i = 0; i < objectsInArea.size(); ++i)
+                examined->objectsInArea[i] = objectsInArea[i].load(std::memory_order_relaxed);
+        }
         return std::move(*verdict);
+    }
     for (std::atomic<qint64> &objects : objectsInArea)
         objects.store(0);
     UniformGrid::Scratch scratch;
@@ -361,6 +380,192 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
         return pairsOf(found, grid, scratch, i, objectsInArea);
     };
     return *tally(layer, instances, found, objectsInArea, inOrder);
+}
+
+// The span of a list that an edit replaced: the records before `head` and the last `tail` records are those of the
+// list before (equal by `same`), the others of either list count as changed.
+struct Span {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+
+template <typename T, typename Same> Span changedSpan(const QList<T> &before, const QList<T> &after, Same &&same) {
+    Span span;
+    const qsizetype n0 = before.size(), n1 = after.size();
+    if (before.constData() == after.constData() && n0 == n1) {
+        span.head = n0;
+        return span;
+    }
+    while (span.head < n0 && span.head < n1 && same(before.at(span.head), after.at(span.head)))
+        ++span.head;
+    while (span.tail < n0 - span.head && span.tail < n1 - span.head &&
+           same(before.at(n0 - 1 - span.tail), after.at(n1 - 1 - span.tail)))
+        ++span.tail;
+    return span;
+}
+
+bool sameAreaOutline(const CopperArea &x, const CopperArea &y) {
+    return x.id == y.id && x.copper_void == y.copper_void && x.outline == y.outline && x.void_points == y.void_points &&
+           x.placement_offset_px == y.placement_offset_px;
+}
+
+// The lists an examination read.
+struct ReadLists {
+    QList<CADTrace> traces;
+    QList<CADPad> pads;
+    QList<CADVia> vias;
+    QList<CopperArea> areas;
+};
+
+// The verdict of the layer from an earlier examination of it (its lists `before`, the same placed components and
+// frame) where an edit changed a few objects: the pairs of the objects that neither changed nor lie near a changed
+// one are those worked out before. Nothing when too much changed.
+std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
+                                      const QList<ComponentLibrary::ComponentInstance> &instances,
+                                      const LayerItems &found, const ReadLists &before, const Examined &earlier,
+                                      Examined &examined) {
+    // Beyond this many changed objects a whole examination costs about what sorting out the changed ones does.
+    constexpr qsizetype kMostChanged = 64;
+    const auto equal = [](const auto &a, const auto &b) { return a == b; };
+    const std::array<Span, 4> spans{
+        changedSpan(before.traces, layer.traces(), equal), changedSpan(before.pads, layer.pads(), equal),
+        changedSpan(before.vias, layer.vias(), equal), changedSpan(before.areas, layer.copperAreas(), sameAreaOutline)};
+    const std::array<qsizetype, 4> sizeBefore{before.traces.size(), before.pads.size(), before.vias.size(),
+                                              before.areas.size()};
+    const std::array<qsizetype, 4> sizeNow{layer.traces().size(), layer.pads().size(), layer.vias().size(),
+                                           layer.copperAreas().size()};
+    qsizetype changed = 0;
+    for (size_t k = 0; k < 4; ++k)
+        changed += sizeBefore[k] + sizeNow[k] - 2 * (spans[k].head + spans[k].tail);
+    if (changed > 2 * kMostChanged)
+        return std::nullopt;
+    // The list a kind of item comes from (footprint pads: the placed components, which are the same).
+    const auto listOf = [](Kind kind) {
+        switch (kind) {
+        case Kind::Segment:
+            return 0;
+        case Kind::Pad:
+            return 1;
+        case Kind::Via:
+            return 2;
+        case Kind::Area:
+            return 3;
+        case Kind::FootprintPad:
+            break;
+        }
+        return -1;
+    };
+    // Per list, the first item of each object in the earlier items.
+    std::array<std::vector<int>, 4> firstBefore;
+    for (size_t k = 0; k < 4; ++k)
+        firstBefore[k].assign(size_t(sizeBefore[k]), -1);
+    std::vector<int> footprintBefore; // first earlier item of each placed component's pads
+    footprintBefore.assign(size_t(instances.size()), -1);
+    const std::vector<Item> &itemsBefore = earlier.found.items;
+    for (int i = 0; i < int(itemsBefore.size()); ++i) {
+        const Item &item = itemsBefore[size_t(i)];
+        const int list = listOf(item.kind);
+        int &first = list >= 0 ? firstBefore[size_t(list)][size_t(item.index)] : footprintBefore[size_t(item.index)];
+        if (first < 0)
+            first = i;
+    }
+    // Each new item's earlier form (-1 for the items of changed objects), and the boxes where objects changed.
+    const std::vector<Item> &items = found.items;
+    std::vector<int> from(items.size(), -1);
+    QList<QRectF> changedBoxes;
+    std::array<int, 4> objectFirst{-1, -1, -1, -1};
+    std::array<int, 4> objectOf{-1, -1, -1, -1};
+    int footprintFirst = -1, footprintOf = -1;
+    for (int i = 0; i < int(items.size()); ++i) {
+        const Item &item = items[size_t(i)];
+        const int list = listOf(item.kind);
+        if (list < 0) {
+            if (item.index != footprintOf) {
+                footprintOf = item.index;
+                footprintFirst = i;
+            }
+            const int first = footprintBefore[size_t(item.index)];
+            if (first < 0)
+                return std::nullopt;
+            from[size_t(i)] = first + (i - footprintFirst);
+            continue;
+        }
+        const size_t k = size_t(list);
+        if (item.index != objectOf[k]) {
+            objectOf[k] = item.index;
+            objectFirst[k] = i;
+        }
+        const Span &span = spans[k];
+        qsizetype was = -1;
+        if (item.index < span.head)
+            was = item.index;
+        else if (item.index >= sizeNow[k] - span.tail)
+            was = item.index - sizeNow[k] + sizeBefore[k];
+        if (was < 0) {
+            changedBoxes.append(found.boxes.at(i));
+            continue;
+        }
+        const int first = firstBefore[k][size_t(was)];
+        if (first < 0)
+            return std::nullopt;
+        from[size_t(i)] = first + (i - objectFirst[k]);
+    }
+    // The earlier items of the changed objects.
+    for (int i = 0; i < int(itemsBefore.size()); ++i) {
+        const Item &item = itemsBefore[size_t(i)];
+        const int list = listOf(item.kind);
+        if (list < 0)
+            continue;
+        const Span &span = spans[size_t(list)];
+        if (item.index >= span.head && item.index < sizeBefore[size_t(list)] - span.tail)
+            changedBoxes.append(earlier.found.boxes.at(i));
+    }
+
+    // An object's pairs change only when an object its box meets changed: those near a changed box are worked out
+    // again, and so are the counts of the areas among them.
+    const UniformGrid grid(found.boxes);
+    UniformGrid::Scratch scratch;
+    std::vector<char> again(items.size(), 0);
+    for (int i = 0; i < int(items.size()); ++i)
+        again[size_t(i)] = from[size_t(i)] < 0 ? 1 : 0;
+    for (const QRectF &box : std::as_const(changedBoxes)) {
+        grid.visitCandidates(box, scratch, [&again](int j) {
+            again[size_t(j)] = 1;
+            return true;
+        });
+    }
+    std::vector<std::atomic<qint64>> objectsInArea(items.size());
+    std::vector<std::atomic<qint64>> unused(items.size());
+    examined.pairs.assign(items.size(), Pairs());
+    for (int i = 0; i < int(items.size()); ++i) {
+        if (!again[size_t(i)]) {
+            examined.pairs[size_t(i)] = earlier.pairs[size_t(from[size_t(i)])];
+            objectsInArea[size_t(i)].store(earlier.objectsInArea[size_t(from[size_t(i)])]);
+            continue;
+        }
+        examined.pairs[size_t(i)] = pairsOf(found, grid, scratch, i, unused);
+        if (items[size_t(i)].kind != Kind::Area)
+            continue;
+        // The objects of other owners whose boxes meet the area's: each counts it as one it lies in.
+        qint64 objects = 0;
+        grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
+            objects += items[size_t(j)].kind != Kind::Area ? 1 : 0;
+            return true;
+        });
+        objectsInArea[size_t(i)].store(objects);
+    }
+    const auto known = [&](int i, qint64) -> std::optional<Pairs> { return examined.pairs[size_t(i)]; };
+    std::optional<LayerVerdict> verdict = tally(layer, instances, found, objectsInArea, known);
+    if (!verdict || !verdict->problem.isEmpty()) {
+        // A problem is told as the whole examination tells it.
+        examined = Examined();
+        return std::nullopt;
+    }
+    examined.found = found;
+    examined.objectsInArea.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        examined.objectsInArea[i] = objectsInArea[i].load(std::memory_order_relaxed);
+    return verdict;
 }
 
 // A layer's verdict stays what it was while the layer holds the very lists it was made from (a list shared with
@@ -383,8 +588,22 @@ public:
         return std::nullopt;
     }
 
+    // The newest examination of the layer in the same frame with the same placed components, and the lists it read.
+    std::shared_ptr<const Examined> earlier(const ProjectImage &layer,
+                                            const QList<ComponentLibrary::ComponentInstance> &instances,
+                                            ReadLists *read) const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Entry &entry : m_entries) {
+            if (!entry.examined || !entry.sameFrame(layer, instances))
+                continue;
+            *read = {entry.traces, entry.pads, entry.vias, entry.areas};
+            return entry.examined;
+        }
+        return nullptr;
+    }
+
     void keep(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
-              const Found &found) {
+              const Found &found, std::shared_ptr<const Examined> examined) {
         Entry entry{layer.id(),
                     layer.millimetersPerPixel(),
                     layer.pixelToMillimeterTransform(),
@@ -393,8 +612,16 @@ public:
                     layer.vias(),
                     withoutFills(layer.copperAreas()),
                     instances,
-                    found};
+                    found,
+                    std::move(examined)};
         const std::lock_guard<std::mutex> lock(m_mutex);
+        // One examination per layer is kept: the newest.
+        if (entry.examined) {
+            for (Entry &other : m_entries) {
+                if (other.id == entry.id)
+                    other.examined.reset();
+            }
+        }
         m_entries.prepend(std::move(entry));
         if (m_entries.size() > kCapacity)
             m_entries.removeLast();
@@ -425,15 +652,18 @@ private:
         QList<CopperArea> areas;
         QList<ComponentLibrary::ComponentInstance> instances;
         Found found;
+        std::shared_ptr<const Examined> examined;
 
-        bool reads(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
+        bool sameFrame(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
             const double mmPerPixel = layer.millimetersPerPixel();
             const bool sameScale =
                 mmPerPixel == millimetersPerPixel || (std::isnan(mmPerPixel) && std::isnan(millimetersPerPixel));
-            return id == layer.id() && sameScale && traces.isSharedWith(layer.traces()) &&
-                   pads.isSharedWith(layer.pads()) && vias.isSharedWith(layer.vias()) &&
-                   sameOutlines(areas, layer.copperAreas()) && instances.isSharedWith(others) &&
+            return id == layer.id() && sameScale && instances.isSharedWith(others) &&
                    toMillimeters == layer.pixelToMillimeterTransform();
+        }
+        bool reads(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
+            return sameFrame(layer, others) && traces.isSharedWith(layer.traces()) && pads.isSharedWith(layer.pads()) &&
+                   vias.isSharedWith(layer.vias()) && sameOutlines(areas, layer.copperAreas());
         }
     };
     mutable std::mutex m_mutex;
@@ -465,8 +695,17 @@ QString problem(const QList<ProjectImage> &layers, const QList<ComponentLibrary:
         std::optional<LayerVerdicts::Found> known = memo.find(layer, instances);
         if (!known) {
             const LayerItems items = collect(layer, instances);
-            known = LayerVerdicts::Found{examine(layer, instances, items), qint64(items.items.size())};
-            memo.keep(layer, instances, *known);
+            auto examined = std::make_shared<Examined>();
+            ReadLists read;
+            std::optional<LayerVerdict> verdict;
+            if (const std::shared_ptr<const Examined> earlier = memo.earlier(layer, instances, &read))
+                verdict = reexamine(layer, instances, items, read, *earlier, *examined);
+            if (!verdict) {
+                *examined = Examined();
+                verdict = examine(layer, instances, items, examined.get());
+            }
+            known = LayerVerdicts::Found{std::move(*verdict), qint64(items.items.size())};
+            memo.keep(layer, instances, *known, examined->found.items.empty() ? nullptr : std::move(examined));
         }
         verdicts[size_t(k)] = std::move(known->verdict);
         objectsOf[size_t(k)] = known->objects;

@@ -1,8 +1,14 @@
 #include "editrecorder.h"
 
 #include "listchange.h"
+#include "workerpool.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -98,7 +104,13 @@ bool EditRecorder::sameFrame(const LayerLists &held, const ProjectImage &layer) 
 
 void EditRecorder::reset(const Sources &sources) {
     m_valid = sources.layers != nullptr;
-    m_layers.clear();
+    // The lists seen last are often held here alone once the project replaced them (a background rebuild's fills
+    // published): a board's lists take milliseconds to free, which is left to the pool.
+    auto seen = std::make_shared<std::tuple<QList<LayerLists>, QList<ViaLinking::Link>,
+                                            QList<ComponentLibrary::ComponentInstance>, QList<PatternTools::Pattern>>>(
+        std::exchange(m_layers, {}), std::exchange(m_links, {}), std::exchange(m_instances, {}),
+        std::exchange(m_patterns, {}));
+    workerPool()->start([seen = std::move(seen)]() mutable { seen.reset(); });
     if (sources.layers) {
         for (const ProjectImage &layer : *sources.layers)
             m_layers.append(capture(layer));

@@ -27,8 +27,11 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
     ListChange<T> change;
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
-    if (before.constData() == after.constData() && n0 == n1)
+    // The same list: every record is before the (empty) changed span.
+    if (before.constData() == after.constData() && n0 == n1) {
+        change.head = n0;
         return change;
+    }
     const auto over = [limit](qsizetype count) { return limit >= 0 && count > limit; };
     qsizetype head = 0;
     for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {

@@ -13,6 +13,7 @@
 #include "projectcommands.h"
 #include "projecttree.h"
 
+#include <QMainWindow>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -73,7 +74,7 @@ void TestAppManufacturing::treeEntriesRunTheCommands() {
 
     // No export in this run yet.
     fixture.prompts.clearPrompts();
-    openLastExportFolder(context);
+    openLastExportFolder(context.session.get(), context.prompts, context.window.get(), context.opener);
     QCOMPARE(fixture.prompts.prompts().size(), 1);
     QCOMPARE(fixture.prompts.prompts().first().title, QStringLiteral("Gerber folder"));
     QCOMPARE(fixture.prompts.prompts().first().text,

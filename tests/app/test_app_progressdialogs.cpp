@@ -3,11 +3,15 @@
 #include "projectprogressdialogs.h"
 #include "workercopywatch.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <new>
+#include <stdexcept>
 
 // The save and opening dialogs: their texts, their phases, and that the user cannot close them.
 class TestAppProgressDialogs : public QObject {
@@ -22,6 +26,8 @@ private slots:
     void backgroundRunsReturnTheirResults();
     void saveAndComparisonGetPathsOfTheirOwn();
     void saveTakesConnectionsOfCurrentInputs();
+    void workerFailureIsAFailure_data();
+    void workerFailureIsAFailure();
 };
 
 void TestAppProgressDialogs::openingPhases_data() {
@@ -202,6 +208,43 @@ void TestAppProgressDialogs::saveTakesConnectionsOfCurrentInputs() {
     saved = ProjectSave::runWithProgress(nullptr, path, edited, false, true);
     QCOMPARE(saved.electricalConnections, connections);
     QVERIFY(bytes().contains("net_given"));
+}
+
+void TestAppProgressDialogs::workerFailureIsAFailure_data() {
+    QTest::addColumn<bool>("outOfMemory");
+    QTest::newRow("memory ran out") << true;
+    QTest::newRow("exception") << false;
+}
+
+// Work behind the dialog that fails on the worker (here: memory runs out as the copy is looked at) ends as a failure
+// of its own kind: the save fails with the reason, and a comparison that could not be made counts as a difference, so
+// that the user is asked before the project is replaced.
+void TestAppProgressDialogs::workerFailureIsAFailure() {
+    QFETCH(bool, outOfMemory);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board.vlm"));
+    const CADProject project = ProjectFileFixtures::board(QStringLiteral("Board"));
+    QVERIFY(ProjectSave::runWithProgress(nullptr, path, project, false).ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    setWorkerCopyProbe([outOfMemory](const CADProject &) {
+        if (outOfMemory)
+            throw std::bad_alloc();
+        throw std::runtime_error("disk on fire");
+    });
+    const QString reason = outOfMemory ? QStringLiteral("std::bad_alloc") : QStringLiteral("disk on fire");
+    const UnsavedChanges::Comparison compared = compareWithSavedFileWithProgress(nullptr, path, project, false);
+    const ProjectSave::Result saved = ProjectSave::runWithProgress(nullptr, path, project, false);
+    setWorkerCopyProbe(nullptr);
+    QVERIFY(compared.differs);
+    QCOMPARE(compared.error, reason);
+    QVERIFY(!saved.ok);
+    QCOMPARE(saved.errorText, reason);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_MAIN(TestAppProgressDialogs)

@@ -80,6 +80,7 @@ private slots:
     void refusedEditsSayWhy();
     void viaOnAnUncalibratedLayerKeepsItsRadius();
     void selectionSurvivesTheLayerListMoving();
+    void editsFollowTheSelectedObjectInItsList();
     void footprintPinIsShownReadOnly();
     void deleteButtonDeletesTheSelection();
     void frameTableIgnoresEditsWhileFilling();
@@ -407,6 +408,33 @@ void TestAppProperties::selectionSurvivesTheLayerListMoving() {
     QVERIFY(&top() != before);
     panel().status->setCurrentText(QStringLiteral("Corrected"));
     QCOMPARE(top().traces().first().status, QStringLiteral("Corrected"));
+}
+
+// The selection names its object: when the trace list changes under it (a trace put before it), an edit still reaches
+// the trace that was selected; once that trace is gone, an edit writes nothing.
+void TestAppProperties::editsFollowTheSelectedObjectInItsList() {
+    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    const QString selectedId = top().traces().first().id;
+    QVERIFY(!selectedId.isEmpty());
+    ProjectImage *layer = context().project->findLayer(QStringLiteral("cad_top"));
+    CADTrace before;
+    before.id = QStringLiteral("trace_put_before");
+    before.points = {QPoint(300, 300), QPoint(340, 300)};
+    before.width_mm = 0.25;
+    QList<CADTrace> traces = layer->traces();
+    traces.prepend(before);
+    layer->setTraces(traces);
+    panel().status->setCurrentText(QStringLiteral("Corrected"));
+    QCOMPARE(top().traces().at(1).id, selectedId);
+    QCOMPARE(top().traces().at(1).status, QStringLiteral("Corrected"));
+    QVERIFY(top().traces().at(0).status != QStringLiteral("Corrected"));
+
+    traces = layer->traces();
+    traces.removeAt(1);
+    layer->setTraces(traces);
+    panel().comment->setPlainText(QStringLiteral("typed"));
+    for (const CADTrace &trace : top().traces())
+        QVERIFY(trace.comment != QStringLiteral("typed"));
 }
 
 void TestAppProperties::footprintPinIsShownReadOnly() {

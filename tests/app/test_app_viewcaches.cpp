@@ -90,10 +90,14 @@ void AppViewCachesTest::markersFollowEdits_data() {
     QTest::addColumn<bool>("areasAndFootprints");
     QTest::addColumn<bool>("oddities");
     QTest::addColumn<bool>("incremental");
-    QTest::newRow("traces, pads and VIAs, followed in place") << false << false << true;
-    QTest::newRow("islands and footprints, followed in place") << true << false << true;
-    QTest::newRow("islands and footprints, full rebuilds") << true << false << false;
-    QTest::newRow("odd records, full rebuilds") << false << true << false;
+    // The cache is told each change the engine made.
+    QTest::addColumn<bool>("told");
+    QTest::newRow("traces, pads and VIAs, followed in place") << false << false << true << false;
+    QTest::newRow("traces, pads and VIAs, told by the engine") << false << false << true << true;
+    QTest::newRow("islands and footprints, followed in place") << true << false << true << false;
+    QTest::newRow("islands and footprints, told by the engine") << true << false << true << true;
+    QTest::newRow("islands and footprints, full rebuilds") << true << false << false << false;
+    QTest::newRow("odd records, full rebuilds") << false << true << false << false;
 }
 
 // Edits of every kind on every layer, the connections followed as the handler follows them; the markers of the
@@ -102,6 +106,7 @@ void AppViewCachesTest::markersFollowEdits() {
     QFETCH(bool, areasAndFootprints);
     QFETCH(bool, oddities);
     QFETCH(bool, incremental);
+    QFETCH(bool, told);
     fixtures::BoardRecipe recipe;
     recipe.layers = 3;
     recipe.traceSegments = 900;
@@ -119,6 +124,8 @@ void AppViewCachesTest::markersFollowEdits() {
     QVERIFY(layers.size() >= 2);
 
     ElectricalMarkerCache cache;
+    if (told)
+        cache.followChangesOf(engine.changes());
     RandomEdits random(11);
     const QString watched = project.layers().at(layers.first()).id();
     compareWithPlain(cache, project, *std::as_const(project).findLayer(watched));

@@ -30,6 +30,8 @@ class ConnectionReplacementTest : public QObject {
 private slots:
     void collectorKeepsCompleteRecordsOnce();
     void replacementSwapsOneKindOnly();
+    void collectorSortsAsStrings_data();
+    void collectorSortsAsStrings();
 };
 
 void ConnectionReplacementTest::collectorKeepsCompleteRecordsOnce() {
@@ -47,6 +49,38 @@ void ConnectionReplacementTest::collectorKeepsCompleteRecordsOnce() {
     QCOMPARE(collector.size(), 2);
     QCOMPARE(collector.records().at(0).id, QStringLiteral("c1"));
     QCOMPARE(collector.records().at(1).id, QStringLiteral("c2"));
+}
+
+void ConnectionReplacementTest::collectorSortsAsStrings_data() {
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("digest ids only") << QStringList();
+    // One id of another form: the whole list sorts as strings.
+    QTest::newRow("an upper-case digit") << QStringList{QStringLiteral("connection_0123456789ABCDEF0123")};
+    QTest::newRow("a shorter id") << QStringList{QStringLiteral("connection_0123")};
+    QTest::newRow("another prefix") << QStringList{QStringLiteral("c1"), QStringLiteral("connection")};
+}
+
+// Whatever its ids, a collector ends in exact string order of the ids.
+void ConnectionReplacementTest::collectorSortsAsStrings() {
+    QFETCH(QStringList, extra);
+    QStringList ids = extra;
+    for (int i = 0; i < 500; ++i)
+        ids.append(connectionIdFor({QStringLiteral("k"), QString::number(i)}));
+    // Ids that differ only in the last digits, and in the first.
+    ids << QStringLiteral("connection_00000000000000000000") << QStringLiteral("connection_0000000000000000000f")
+        << QStringLiteral("connection_00000000000000000010") << QStringLiteral("connection_f0000000000000000000")
+        << QStringLiteral("connection_ffffffffffffffffffff");
+    ConnectionCollector collector;
+    for (const QString &id : std::as_const(ids))
+        QVERIFY(collector.add(record(id, ConnectionKind::TracePad, QStringLiteral("t") + id, QStringLiteral("p"))));
+    collector.sortById();
+    ids.sort();
+    QStringList sorted;
+    for (const ElectricalConnection &c : collector.records()) {
+        QCOMPARE(c.first.objectId, QStringLiteral("t") + c.id); // each record moved whole
+        sorted.append(c.id);
+    }
+    QCOMPARE(sorted, ids);
 }
 
 void ConnectionReplacementTest::replacementSwapsOneKindOnly() {

@@ -1,7 +1,9 @@
 #include "connectionmodel.h"
 #include "contactgeometry.h"
 #include "electricalfixtures.h"
+#include "shapecontact.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cmath>
@@ -26,17 +28,69 @@ QPainterPath square(double left, double top, double size) {
     return path;
 }
 
-// A circle drawn as a polygon of many straight edges.
-QPainterPath polygonCircle(const QPointF &centre, double radius, int edges) {
+QPolygonF ringOf(const QPointF &centre, double radius, int edges) {
     QPolygonF polygon;
     for (int i = 0; i < edges; ++i) {
         const double a = 2.0 * M_PI * i / edges;
         polygon.append(centre + QPointF(radius * std::cos(a), radius * std::sin(a)));
     }
+    return polygon;
+}
+
+// A circle drawn as a polygon of many straight edges.
+QPainterPath polygonCircle(const QPointF &centre, double radius, int edges) {
     QPainterPath path;
-    path.addPolygon(polygon);
+    path.addPolygon(ringOf(centre, radius, edges));
     path.closeSubpath();
     return path;
+}
+
+// A plane island as a fill leaves it: an outline of many short edges (with a notch where `notch` is above 0) and a
+// grid of round cut-outs, of which `without` are left out and `extra` are added.
+QPainterPath plane(double notch, const QList<int> &without, const QList<QPointF> &extra) {
+    QPolygonF outline;
+    for (int i = 0; i < 200; ++i)
+        outline.append(QPointF(i * 5.0, i >= 90 && i <= 110 ? notch : 0.0));
+    for (int i = 0; i < 100; ++i)
+        outline.append(QPointF(1000.0, i * 5.0));
+    for (int i = 0; i < 200; ++i)
+        outline.append(QPointF(1000.0 - i * 5.0, 500.0));
+    for (int i = 0; i < 100; ++i)
+        outline.append(QPointF(0.0, 500.0 - i * 5.0));
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addPolygon(outline);
+    path.closeSubpath();
+    for (int k = 0; k < 120; ++k) {
+        if (without.contains(k))
+            continue;
+        path.addPolygon(ringOf(QPointF(40.0 + (k % 15) * 62.0, 40.0 + (k / 15) * 58.0), 12.0, 48));
+        path.closeSubpath();
+    }
+    for (const QPointF &centre : extra) {
+        path.addPolygon(ringOf(centre, 9.0, 40));
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// Every answer the detectors ask of a shape, over the plane and around it, the same of both shapes.
+void compareAnswers(ShapeContactTarget &edited, ShapeContactTarget &fresh) {
+    QCOMPARE(edited.box(), fresh.box());
+    QCOMPARE(edited.isIndexed(), fresh.isIndexed());
+    for (double y = -20.0; y <= 520.0; y += 7.3) {
+        for (double x = -20.0; x <= 1020.0; x += 7.9) {
+            const QPointF p(x, y);
+            QCOMPARE(edited.grownContains(p, 0.0), fresh.grownContains(p, 0.0));
+            QCOMPARE(edited.grownContains(p, 2.5), fresh.grownContains(p, 2.5));
+            QCOMPARE(edited.capsuleTouches(p, p + QPointF(6.0, 2.0), 1.0),
+                     fresh.capsuleTouches(p, p + QPointF(6.0, 2.0), 1.0));
+            QPainterPath pad;
+            pad.addRect(QRectF(p, QSizeF(4.0, 3.0)));
+            QCOMPARE(edited.touchesObject(pad, pad.boundingRect(), 0.5),
+                     fresh.touchesObject(pad, pad.boundingRect(), 0.5));
+        }
+    }
 }
 
 } // namespace
@@ -61,6 +115,8 @@ private slots:
     void grownShapeUnitesSmallOrCurvedShapes();
     void largePolygonKeepsOutlineApartWithTheSameAnswer();
     void padTerminalFollowsTheCalibratedOutline();
+    void editedShapeAnswersAsOneMadeAnew_data();
+    void editedShapeAnswersAsOneMadeAnew();
 };
 
 void ContactGeometryTest::defaultTolerance_data() {
@@ -170,6 +226,15 @@ void ContactGeometryTest::keysAndIds() {
         connectionIdFor({QStringLiteral("TRACE_TRACE"), QStringLiteral("L1"), QStringLiteral("t1"),
                          QStringLiteral("END"), QStringLiteral("L1"), QStringLiteral("t2"), QStringLiteral("START")}),
         QStringLiteral("connection_ba88b50a2e6b9ca3ff58"));
+    // Ids a user named in another script are digested as UTF-8, like every other.
+    const QStringList named = {QStringLiteral("TRACE_PAD"), QStringLiteral("слой"), QStringLiteral("t1"),
+                               QStringLiteral("START"), QStringLiteral("площадка✓")};
+    QCOMPARE(connectionIdFor(named),
+             QStringLiteral("connection_") +
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(named.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256)
+                         .toHex()
+                         .left(20)));
     // The nine kinds of the file format and the island-to-footprint-pad contacts.
     QCOMPARE(connectionKinds().size(), 10);
     QVERIFY(connectionKinds().contains(ConnectionKind::CopperAreaComponentPad));
@@ -334,6 +399,41 @@ void ContactGeometryTest::padTerminalFollowsTheCalibratedOutline() {
     const TerminalContact crossing =
         tracePadTerminal(layer, fixtures::trace(QStringLiteral("t"), {{100, 50}, {100, 150}}), pad, 0.0);
     QCOMPARE(crossing.terminal, QStringLiteral("SEGMENT:0"));
+}
+
+void ContactGeometryTest::editedShapeAnswersAsOneMadeAnew_data() {
+    QTest::addColumn<QPainterPath>("before");
+    QTest::addColumn<QPainterPath>("after");
+    QTest::addColumn<bool>("reused");
+    const QPainterPath whole = plane(0.0, {}, {});
+    QTest::newRow("a cut-out gone") << whole << plane(0.0, {17}, {}) << true;
+    QTest::newRow("a cut-out added") << whole << plane(0.0, {}, {QPointF(71.0, 69.0)}) << true;
+    QTest::newRow("a cut-out moved") << whole << plane(0.0, {52}, {QPointF(455.0, 250.0)}) << true;
+    QTest::newRow("a cut-out added over another") << whole << plane(0.0, {}, {QPointF(47.0, 44.0)}) << true;
+    // The outline's ring changes at the edge of the plane: the edited ring replaces the whole outline.
+    QTest::newRow("a notch in the outline") << whole << plane(30.0, {}, {}) << true;
+    QTest::newRow("a notch and a cut-out at it") << whole << plane(30.0, {7}, {QPointF(500.0, 45.0)}) << true;
+    // Most rings change: the index is built anew.
+    QList<int> most;
+    for (int k = 0; k < 100; ++k)
+        most.append(k);
+    QTest::newRow("most cut-outs gone") << whole << plane(0.0, most, {}) << false;
+}
+
+void ContactGeometryTest::editedShapeAnswersAsOneMadeAnew() {
+    QFETCH(QPainterPath, before);
+    QFETCH(QPainterPath, after);
+    QFETCH(bool, reused);
+    ShapeContactTarget earlier(before);
+    ShapeContactTarget edited(after, &earlier);
+    ShapeContactTarget fresh(after);
+    QCOMPARE(edited.reusesIndexOf(earlier), reused);
+    compareAnswers(edited, fresh);
+    // Edited once more, from the edited shape: the answers of the shape before the first edit.
+    ShapeContactTarget undone(before, &edited);
+    ShapeContactTarget again(before);
+    QCOMPARE(undone.reusesIndexOf(earlier), reused);
+    compareAnswers(undone, again);
 }
 
 QTEST_GUILESS_MAIN(ContactGeometryTest)

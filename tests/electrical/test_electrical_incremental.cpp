@@ -4,6 +4,8 @@
 #include "randomedits.h"
 #include "realboard.h"
 #include "rebuildcounters.h"
+#include "throughviamodel.h"
+#include "throughviaplacement.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +21,25 @@ bool hasPlaneOrVoid(const ProjectImage &layer) {
                        [](const CopperArea &area) { return area.ground_plane || area.copper_void; });
 }
 
+// The project rebuilt with every fill made anew (nothing taken over from the fills before).
+CADProject rebuiltAnew(CADProject project, RebuildStats *stats = nullptr) {
+    for (ProjectImage &layer : project.layers()) {
+        QList<CopperArea> areas = layer.copperAreas();
+        for (CopperArea &area : areas) {
+            area.fill_cache.reset();
+            area.fill_signature.clear();
+            area.fill_valid = false;
+            area.fill_path = QPainterPath();
+            area.fill_polygons.clear();
+        }
+        layer.setCopperAreas(areas);
+    }
+    const RebuildStats rebuilt = rebuildAll(project);
+    if (stats)
+        *stats = rebuilt;
+    return project;
+}
+
 } // namespace
 
 class IncrementalTest : public QObject {
@@ -28,6 +49,7 @@ private slots:
     void initTestCase();
     void randomEditsMatchFullRebuilds_data();
     void randomEditsMatchFullRebuilds();
+    void throughViaEditsFollowAsFillsMadeAnew();
     void planeEditsWaitForAnUpdateWithoutBudget();
     void updatePastItsBudgetChangesNothing();
 
@@ -114,22 +136,73 @@ void IncrementalTest::randomEditsMatchFullRebuilds() {
         QVERIFY(onPlanes > applied / 5);
     // The fills followed edit by edit are those filled anew.
     if (withPlanes) {
-        CADProject fresh = project;
-        for (ProjectImage &layer : fresh.layers()) {
-            QList<CopperArea> areas = layer.copperAreas();
-            for (CopperArea &area : areas) {
-                area.fill_cache.reset();
-                area.fill_signature.clear();
-                area.fill_valid = false;
-                area.fill_path = QPainterPath();
-                area.fill_polygons.clear();
-            }
-            layer.setCopperAreas(areas);
-        }
-        rebuildAll(fresh);
+        const CADProject fresh = rebuiltAnew(project);
         QCOMPARE(fillsOf(fresh), fillsOf(project));
         QCOMPARE(fresh.electricalConnections(), project.electricalConnections());
     }
+}
+
+void IncrementalTest::throughViaEditsFollowAsFillsMadeAnew() {
+    // The VIA tool on a plane's layer of the synchronization group places a through VIA: a link and its VIAs on every
+    // layer of the group, which every plane of the group reads. A link deleted alone leaves VIAs that no physical VIA
+    // holds, and every plane of the group fails; restored, they fill again; the through VIA deleted takes both away.
+    // Each is followed as the fills and records made anew give it.
+    CADProject project = m_project;
+    QVERIFY(ViaStack::isSynchronizedCopperLayer(project.layers().at(m_planeLayer)));
+    IncrementalConnectivity engine;
+    engine.adopt(project);
+    const auto followed = [&](const char *what) {
+        engine.markLayerDirty(project.layers().at(m_planeLayer).id());
+        RebuildStats full;
+        const CADProject expected = rebuiltAnew(project, &full);
+        RebuildStats stats;
+        QCOMPARE(engine.update(project, &stats), IncrementalConnectivity::Outcome::Updated);
+        QVERIFY2(fillsOf(project) == fillsOf(expected), what);
+        QVERIFY2(project.electricalConnections() == expected.electricalConnections(), what);
+        QCOMPARE(counters(stats), counters(full));
+    };
+    const auto failedPlanes = [&] {
+        int failed = 0;
+        for (const CopperArea &area : project.layers().at(m_planeLayer).copperAreas())
+            failed += area.fill_error.contains(QLatin1String("requires a physical layer recipe")) ? 1 : 0;
+        return failed;
+    };
+    // On an end of a trace of the plane's layer, clicked on an outer layer of the group (an inner layer only picks
+    // the through VIAs that are there).
+    ViaStack::ThroughViaChange placed;
+    const auto place = [&] {
+        for (const CADTrace &trace : project.layers().at(m_planeLayer).traces()) {
+            for (const ProjectImage &outer : project.layers()) {
+                if (!ViaStack::isSynchronizedCopperLayer(outer) ||
+                    outer.synchronizationGroupId() != project.layers().at(m_planeLayer).synchronizationGroupId())
+                    continue;
+                placed = ViaStack::placeThroughVia(project.layers(), project.viaLinks(), outer.id(),
+                                                   tracePoint(trace, 0), 0.8, 0.4, 0.0);
+                if (placed.handled && placed.error.isEmpty() && !placed.after.layers.isEmpty())
+                    return;
+            }
+        }
+    };
+    place();
+    QVERIFY(placed.handled && placed.error.isEmpty() && placed.after.layers.size() >= 2);
+    const QList<ViaLinking::Link> linksBefore = project.viaLinks();
+    ViaStack::restoreUndoState(project.layers(), project.viaLinks(), placed.after);
+    QCOMPARE(project.viaLinks().size(), linksBefore.size() + 1);
+    followed("placed");
+    QCOMPARE(failedPlanes(), 0);
+
+    const QList<ViaLinking::Link> linksPlaced = project.viaLinks();
+    project.viaLinks() = linksBefore;
+    followed("its link deleted alone");
+    QVERIFY(failedPlanes() > 0);
+    project.viaLinks() = linksPlaced;
+    followed("its link restored");
+    QCOMPARE(failedPlanes(), 0);
+
+    ViaStack::restoreUndoState(project.layers(), project.viaLinks(), placed.before);
+    QCOMPARE(project.viaLinks().size(), linksBefore.size());
+    followed("deleted");
+    QCOMPARE(failedPlanes(), 0);
 }
 
 void IncrementalTest::planeEditsWaitForAnUpdateWithoutBudget() {

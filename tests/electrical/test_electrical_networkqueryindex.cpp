@@ -136,9 +136,15 @@ private slots:
 void NetworkQueryIndexTest::followsEdits_data() {
     QTest::addColumn<bool>("incremental");
     QTest::addColumn<bool>("oddities");
-    QTest::newRow("followed in place") << true << false;
-    QTest::newRow("full rebuilds") << false << false;
-    QTest::newRow("odd records, full rebuilds") << false << true;
+    // The index is told each change the engine made (and asked after every edit, or after every third, when the
+    // change told is not the one from the list it holds).
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<int>("askedEvery");
+    QTest::newRow("followed in place") << true << false << false << 1;
+    QTest::newRow("followed in place, told by the engine") << true << false << true << 1;
+    QTest::newRow("followed in place, told, asked now and then") << true << false << true << 3;
+    QTest::newRow("full rebuilds") << false << false << false << 1;
+    QTest::newRow("odd records, full rebuilds") << false << true << false << 1;
 }
 
 // Edits of every kind, the connections followed as the layer-edit handler follows them, and now and then a net name
@@ -146,6 +152,8 @@ void NetworkQueryIndexTest::followsEdits_data() {
 void NetworkQueryIndexTest::followsEdits() {
     QFETCH(bool, incremental);
     QFETCH(bool, oddities);
+    QFETCH(bool, told);
+    QFETCH(int, askedEvery);
     fixtures::BoardRecipe recipe;
     recipe.layers = 3;
     recipe.traceSegments = 700;
@@ -179,6 +187,8 @@ void NetworkQueryIndexTest::followsEdits() {
     QVERIFY(!layers.isEmpty());
 
     NetworkQueryIndex index;
+    if (told)
+        index.followChangesOf(engine.changes());
     compareWithPlain(index, project);
     RandomEdits random(23);
     for (int serial = 1; serial <= 40; ++serial) {
@@ -202,6 +212,8 @@ void NetworkQueryIndexTest::followsEdits() {
                 project.layers()[layer].setCopperAreas(areas);
             }
         }
+        if (serial % askedEvery != 0)
+            continue;
         compareWithPlain(index, project);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after edit %1").arg(serial)));

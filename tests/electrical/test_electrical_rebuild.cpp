@@ -106,17 +106,34 @@ void RebuildTest::emptyProject() {
 
 void RebuildTest::rebuildEqualsTheChainOfDetectors_data() {
     QTest::addColumn<int>("start");
-    QTest::newRow("from no connections") << 0;
-    QTest::newRow("from the settled list") << 1;
-    QTest::newRow("from a settled list whose network ids are stale") << 2;
-    QTest::newRow("from a list of other records") << 3;
+    // The board is small enough for the calling thread alone; with a thread for every 100 objects its scans run
+    // in parts on the pool.
+    QTest::addColumn<bool>("threads");
+    for (const bool threads : {false, true}) {
+        const char *on = threads ? ", on the pool" : ", on one thread";
+        QTest::addRow("from no connections%s", on) << 0 << threads;
+        QTest::addRow("from the settled list%s", on) << 1 << threads;
+        QTest::addRow("from a settled list whose network ids are stale%s", on) << 2 << threads;
+        QTest::addRow("from a list of other records%s", on) << 3 << threads;
+    }
 }
 
 void RebuildTest::rebuildEqualsTheChainOfDetectors() {
     // One rebuild names the networks once; its records, networks and every detector's counters and changed flag
     // must be those of the detectors run one by one.
     QFETCH(int, start);
+    QFETCH(bool, threads);
+    const qsizetype objectsPerThread = objectsPerRebuildThread();
+    const auto restore = qScopeGuard([objectsPerThread] { setObjectsPerRebuildThread(objectsPerThread); });
     CADProject board = fixtures::generateBoard(smallCopperBoard());
+    qsizetype objects = 0;
+    for (const ProjectImage &layer : board.layers())
+        objects += layer.traces().size() + layer.vias().size() + layer.pads().size() + layer.copperAreas().size();
+    for (const ComponentLibrary::ComponentInstance &instance : board.componentInstances())
+        objects += instance.definition_snapshot.footprint.pads.size();
+    QVERIFY2(threads || objects < 2 * objectsPerThread, "the small board no longer fits one thread");
+    if (threads)
+        setObjectsPerRebuildThread(100);
     refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false);
     if (start >= 1) {
         CADProject settled = board;

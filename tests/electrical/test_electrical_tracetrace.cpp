@@ -37,6 +37,8 @@ private slots:
     void contacts_data();
     void contacts();
     void recordIdAndCanonicalOrder();
+    void endsOrderedByJoinedKey_data();
+    void endsOrderedByJoinedKey();
     void swappedTraceOrderGivesTheSameRecords();
     void secondRunChangesNothingAndOtherKindsStay();
     void repeatedIdsAreDroppedAndIncompleteTracesSkipped();
@@ -132,6 +134,61 @@ void TraceTraceTest::recordIdAndCanonicalOrder() {
     const ElectricalConnection self = makeTraceTraceConnection(contact);
     QCOMPARE(self.first_terminal, QStringLiteral("END"));
     QCOMPARE(self.second_terminal, QStringLiteral("START"));
+}
+
+void TraceTraceTest::endsOrderedByJoinedKey_data() {
+    QTest::addColumn<QString>("layerA");
+    QTest::addColumn<QString>("traceA");
+    QTest::addColumn<QString>("layerB");
+    QTest::addColumn<QString>("traceB");
+    QTest::newRow("same layer") << "L1"
+                                << "t1"
+                                << "L1"
+                                << "t2";
+    QTest::newRow("layers differ") << "L2"
+                                   << "a"
+                                   << "L1"
+                                   << "z";
+    // "L" + U+001F sorts before "L1" (U+001F is below '1') but after "L" + U+0001.
+    QTest::newRow("one layer id a prefix of the other") << "L1"
+                                                        << "a"
+                                                        << "L"
+                                                        << "z";
+    QTest::newRow("prefix, a code unit below the separator") << "L\u0001"
+                                                             << "a"
+                                                             << "L"
+                                                             << "z";
+    QTest::newRow("empty layer id") << ""
+                                    << "b"
+                                    << "A"
+                                    << "a";
+    QTest::newRow("trace id a prefix") << "L"
+                                       << "t"
+                                       << "L"
+                                       << "t1";
+}
+
+// The first end is the one whose layer id, U+001F and trace id sort first as one text.
+void TraceTraceTest::endsOrderedByJoinedKey() {
+    QFETCH(QString, layerA);
+    QFETCH(QString, traceA);
+    QFETCH(QString, layerB);
+    QFETCH(QString, traceB);
+    for (const bool swapped : {false, true}) {
+        TraceTraceContact contact;
+        contact.found = true;
+        contact.firstLayerId = swapped ? layerB : layerA;
+        contact.firstTraceId = swapped ? traceB : traceA;
+        contact.firstTerminal = QStringLiteral("START");
+        contact.secondLayerId = swapped ? layerA : layerB;
+        contact.secondTraceId = swapped ? traceA : traceB;
+        contact.secondTerminal = QStringLiteral("START");
+        const ElectricalConnection c = makeTraceTraceConnection(contact);
+        const bool aFirst = layerA + QChar(0x1F) + traceA < layerB + QChar(0x1F) + traceB;
+        QCOMPARE(c.first.layerId, aFirst ? layerA : layerB);
+        QCOMPARE(c.first.objectId, aFirst ? traceA : traceB);
+        QCOMPARE(c.second.objectId, aFirst ? traceB : traceA);
+    }
 }
 
 void TraceTraceTest::swappedTraceOrderGivesTheSameRecords() {

@@ -137,6 +137,14 @@ void TestCopperClearance::coversOutlinesLessCopper_data() {
     }
     QTest::newRow("islands in one clearance")
         << QList<ClearanceArea>{poured(region({square}), region(islands))} << 10000.0 - 49 * 6.0;
+    // Islands in more columns than one boolean takes strips: the strips are taken band by band.
+    QList<QPolygonF> columns;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 60; ++column)
+            columns.append(rect(5 + 5 * column, 10 + 15 * row, 7 + 5 * column, 13 + 15 * row));
+    }
+    QTest::newRow("islands in sixty columns")
+        << QList<ClearanceArea>{poured(region({rect(0, 0, 310, 40)}), region(columns))} << 310.0 * 40.0 - 120 * 6.0;
     QTest::newRow("two planes apart")
         << QList<ClearanceArea>{poured(region({square}), plane),
                                 poured(region({rect(200, 0, 300, 100)}),
@@ -152,6 +160,8 @@ void TestCopperClearance::coversOutlinesLessCopper() {
     QVERIFY2(extra <= rounding, qPrintable(QStringLiteral("%1 more than the boolean").arg(extra)));
     QVERIFY2(missing <= rounding, qPrintable(QStringLiteral("%1 less than the boolean").arg(missing)));
     QVERIFY(std::abs(area(wholeLayerClearance(areas)) - expectedArea) <= 1e-6);
+    // Opened area by area as the pieces come, the contours are those of all pieces opened at once, in their order.
+    QCOMPARE(copperClearanceContours(areas), holeFreeContours(copperClearancePieces(areas)));
 }
 
 void TestCopperClearance::piecesOpenIntoHoleFreeContours() {

@@ -54,6 +54,7 @@ private slots:
     void refusals_data();
     void refusals();
     void readerTakesCrowdedCopper();
+    void editedLayerToldAsAWholeCheckTellsIt();
 };
 
 // What users draw: each object touches a few others, or one object many (a fence, a VIA field), or two areas lie
@@ -154,6 +155,51 @@ void TestModelCopperCrowding::refusals() {
     QFETCH(QString, refusal);
     const QString problem = CopperCrowding::problem(project);
     QVERIFY2(problem.startsWith(refusal), qPrintable(problem));
+}
+
+void TestModelCopperCrowding::editedLayerToldAsAWholeCheckTellsIt() {
+    // A layer checked again after edits of a few objects, each from the check before: VIAs piled on one spot beside
+    // spread ones, so that a few more on the pile pass the contacts the project may make. Each verdict is the one a
+    // whole check of the same copper (under another layer id, which no check has seen) gives.
+    ProjectImage layer = copperLayer();
+    QList<CADVia> vias = viaGrid(450, 0, QStringLiteral("pile"));
+    for (CADVia via : viaGrid(200, 60, QStringLiteral("spread"))) {
+        via.center += QPoint(3000, 0);
+        vias.append(via);
+    }
+    layer.setVias(vias);
+    const auto checked = [&](const char *what, bool refused) {
+        ProjectImage whole = layer;
+        whole.setId(QStringLiteral("cad_whole_%1").arg(QString::fromLatin1(what)));
+        whole.setVias(QList<CADVia>(layer.vias().cbegin(), layer.vias().cend()));
+        const QString edited = CopperCrowding::problem(projectWith(layer));
+        QCOMPARE(edited, CopperCrowding::problem(projectWith(whole)));
+        QVERIFY2(edited.isEmpty() != refused, what);
+    };
+    const auto onPile = [](int from, int count) {
+        QList<CADVia> added = viaGrid(count, 0, QStringLiteral("more"));
+        for (int i = 0; i < count; ++i)
+            added[i].id = QStringLiteral("more%1").arg(from + i);
+        return added;
+    };
+    checked("first", false);
+    layer.setVias(layer.vias() + onPile(0, 10));
+    checked("ten more on the pile", true);
+    layer.setVias(vias);
+    checked("taken away again", false);
+    QList<CADVia> moved = vias;
+    moved[460].center = moved[0].center;
+    layer.setVias(moved);
+    checked("a spread VIA moved onto the pile", false);
+    layer.setVias(moved + onPile(0, 7));
+    checked("seven more", false);
+    layer.setVias(layer.vias() + onPile(7, 3));
+    checked("three more", true);
+    QList<CopperArea> areas{makeRectangleCopperArea(QStringLiteral("pour"), QPoint(0, 0), QPoint(200, 200))};
+    layer.setCopperAreas(areas);
+    checked("an area over the pile", true);
+    layer.setVias(moved);
+    checked("the pile as it was, under the area", false);
 }
 
 void TestModelCopperCrowding::readerTakesCrowdedCopper() {

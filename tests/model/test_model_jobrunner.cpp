@@ -1,5 +1,6 @@
 #include "jobrunner.h"
 
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <QUnhandledException>
@@ -51,6 +52,8 @@ private slots:
     void rapidRequestsApplyOnlyTheLast();
     void failingWorkBecomesAnErrorResult_data();
     void failingWorkBecomesAnErrorResult();
+    void workCanReportItsOwnFailure();
+    void oneAtATimeWaitsForTheRunningWork();
 };
 
 void TestModelJobRunner::newerStartSupersedesTheRunningJob() {
@@ -181,6 +184,103 @@ void TestModelJobRunner::failingWorkBecomesAnErrorResult() {
     QCOMPARE(result.failure, failure);
     QCOMPARE(result.error, error);
     QVERIFY(!result.value);
+}
+
+// A failure the work reports itself carries no value, so that the default of the result type (say "no changes") is
+// never taken for the answer.
+void TestModelJobRunner::workCanReportItsOwnFailure() {
+    const auto applied = std::make_shared<Applied>();
+    JobRunner<Request, int> runner(
+        [](const Request &request, const JobStopToken &) {
+            return request.number < 0 ? JobResult<int>::failed(QStringLiteral("cannot read the file"))
+                                      : JobResult<int>::succeeded(request.number);
+        },
+        recordInto(applied));
+    Request failing;
+    failing.number = -1;
+    runner.start(failing);
+    QTRY_COMPARE(applied->results.size(), 1);
+    QCOMPARE(applied->results.first().failure, JobFailure::Failed);
+    QCOMPARE(applied->results.first().failureText(QStringLiteral("fallback")), QStringLiteral("cannot read the file"));
+    QVERIFY(!applied->results.first().value);
+    Request fine;
+    fine.number = 4;
+    runner.start(fine);
+    QTRY_COMPARE(applied->results.size(), 2);
+    QVERIFY(applied->results.last().ok());
+    QCOMPARE(applied->results.last().value, std::optional<int>(4));
+}
+
+// Work that must not run twice at once: a newer start asks the running job to stop and waits for it; of the starts
+// that waited, only the newest runs; the owner hears when nothing is left on the pool.
+void TestModelJobRunner::oneAtATimeWaitsForTheRunningWork() {
+    const auto applied = std::make_shared<Applied>();
+    const auto concurrent = std::make_shared<std::atomic_int>(0);
+    const auto most = std::make_shared<std::atomic_int>(0);
+    const auto ran = std::make_shared<QList<int>>();
+    const auto ranLock = std::make_shared<QMutex>();
+    JobRunner<Request, int> runner(
+        [=](const Request &request, const JobStopToken &stop) {
+            const int now = ++*concurrent;
+            int seen = most->load();
+            while (now > seen && !most->compare_exchange_weak(seen, now)) {
+            }
+            {
+                const QMutexLocker locker(ranLock.get());
+                ran->append(request.number);
+            }
+            const int number = waitAtGate(request, stop);
+            --*concurrent;
+            return number;
+        },
+        recordInto(applied), JobOverlap::OneAtATime);
+    int idle = 0;
+    runner.setIdleCallback([&idle] { ++idle; });
+
+    Request first{1, std::make_shared<QSemaphore>()};
+    runner.start(first);
+    QTRY_COMPARE(concurrent->load(), 1);
+    Request second;
+    second.number = 2;
+    Request third{3, std::make_shared<QSemaphore>()};
+    runner.start(second);
+    runner.start(third);
+    QVERIFY(runner.isRunning());
+    QVERIFY(runner.isWorking());
+    QTest::qWait(50);
+    QCOMPARE(concurrent->load(), 1);
+    const auto started = [&] {
+        const QMutexLocker locker(ranLock.get());
+        return ran->size();
+    };
+    first.gate->release();
+    QTRY_COMPARE(started(), qsizetype(2)); // the third runs now, once the first has left
+    third.gate->release();
+    QTRY_COMPARE(applied->results.size(), 1);
+    QCOMPARE(applied->results.first().value, std::optional<int>(3));
+    QTRY_COMPARE(idle, 1);
+    QVERIFY(!runner.isRunning());
+    QVERIFY(!runner.isWorking());
+    QCOMPARE(most->load(), 1);
+    QVERIFY(first.sawStop->load());
+    {
+        const QMutexLocker locker(ranLock.get());
+        QCOMPARE(*ran, (QList<int>{1, 3}));
+    }
+
+    // A stop while a start waits drops both.
+    Request fourth{4, std::make_shared<QSemaphore>()};
+    runner.start(fourth);
+    QTRY_COMPARE(started(), qsizetype(3));
+    Request fifth;
+    fifth.number = 5;
+    runner.start(fifth);
+    runner.stop();
+    fourth.gate->release();
+    QTRY_COMPARE(idle, 2);
+    QCOMPARE(applied->results.size(), 1);
+    const QMutexLocker locker(ranLock.get());
+    QCOMPARE(*ran, (QList<int>{1, 3, 4}));
 }
 
 QTEST_GUILESS_MAIN(TestModelJobRunner)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "electricalconnection.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+namespace Electrical {
+
+// What one update of the incremental connectivity did to the connection list: the list before and the list after
+// (shared copies, so that a holder of either recognises it by its identity), the old forms of the records taken
+// out, the new forms of those put in, and the records that stayed but took another network id. A view that holds
+// the list before follows the change at its cost instead of walking both lists.
+struct ConnectionListChange {
+    struct Renamed {
+        qsizetype at = -1;     // in `after`
+        QString networkBefore; // its network id in `before`
+    };
+    QList<ElectricalConnection> before;
+    QList<ElectricalConnection> after;
+    QList<ElectricalConnection> removed;
+    QList<ElectricalConnection> added;
+    QList<Renamed> renamed;
+};
+
+// The last change of the list, handed from the engine (which also runs on a worker) to the views on the GUI thread.
+class ConnectionChangeLog {
+public:
+    void record(std::shared_ptr<const ConnectionListChange> change);
+    // The change that leads from the list `held` to the list `now`, when it is the one recorded; null otherwise.
+    std::shared_ptr<const ConnectionListChange> between(const QList<ElectricalConnection> &held,
+                                                        const QList<ElectricalConnection> &now) const;
+
+private:
+    mutable QMutex m_lock;
+    std::shared_ptr<const ConnectionListChange> m_last;
+};
+
+} // namespace Electrical

@@ -1,0 +1,166 @@
+#include "../model/projectfixtures.h"
+#include "../vias/vialinkfixture.h"
+#include "asyncconnectivityrebuild.h"
+#include "boardcanvas.h"
+#include "boardsnapshotjob.h"
+#include "electricalrebuild.h"
+#include "mainwindowfixture.h"
+#include "pcbboardviewpanel.h"
+#include "projectcommands.h"
+#include "projectsession.h"
+
+#include <QApplication>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+// The two workers that live as long as the window, the connectivity rebuild and the clean view's build, work for the
+// project open when they were asked. Once that project is closed or replaced, nothing they made for it may land, not
+// even in a project opened right after with the very same contents.
+
+namespace {
+
+// One CAD copper layer with two traces that meet.
+CADProject board() {
+    CADProject project;
+    ProjectImage layer = ViaLinkFixture::copperLayer(QStringLiteral("cad"), QStringLiteral("TOP"), 0.1, true);
+    layer.setSynchronizationGroupId(QString());
+    layer.setSynchronizationReferenceLayerId(QString());
+    layer.setTraces({ProjectFixtures::trace(QStringLiteral("t1"), {QPoint(100, 100), QPoint(200, 100)}),
+                     ProjectFixtures::trace(QStringLiteral("t2"), {QPoint(200, 100), QPoint(300, 100)})});
+    project.layers().append(layer);
+    return project;
+}
+
+// Work held at a gate on the worker until the test opens it.
+struct Gate {
+    std::shared_ptr<QSemaphore> open = std::make_shared<QSemaphore>();
+    std::shared_ptr<std::atomic_bool> entered = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic_bool> left = std::make_shared<std::atomic_bool>(false);
+    void pass() const {
+        entered->store(true);
+        open->acquire();
+    }
+};
+
+enum class Leave { EndSession, Close };
+
+} // namespace
+
+class AppSessionJobsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void rebuildOfAClosedProjectNeverLands_data();
+    void rebuildOfAClosedProjectNeverLands();
+    void cleanViewOfAClosedProjectNeverLands_data();
+    void cleanViewOfAClosedProjectNeverLands();
+
+private:
+    MainWindowContext &context() { return *m_fixture->context; }
+    void leave(Leave how);
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void AppSessionJobsTest::init() {
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_fixture->build();
+}
+
+void AppSessionJobsTest::cleanup() {
+    m_fixture.reset();
+}
+
+void AppSessionJobsTest::leave(Leave how) {
+    switch (how) {
+    case Leave::EndSession:
+        endProjectSession(context());
+        break;
+    case Leave::Close:
+        resetWorkspaceToNoProject(context());
+        break;
+    }
+    QVERIFY(!context().session);
+}
+
+void AppSessionJobsTest::rebuildOfAClosedProjectNeverLands_data() {
+    QTest::addColumn<Leave>("how");
+    QTest::newRow("session ended") << Leave::EndSession;
+    QTest::newRow("project closed") << Leave::Close;
+}
+
+void AppSessionJobsTest::rebuildOfAClosedProjectNeverLands() {
+    QFETCH(Leave, how);
+    const CADProject contents = board();
+    beginProjectSession(context(), QString(), contents);
+    QVERIFY(context().project->electricalConnections().isEmpty());
+
+    // The window's rebuild worker, held on the worker, with the window's own hook-ups.
+    const Gate gate;
+    context().connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
+        nullptr, AsyncConnectivityRebuild::Worker([gate](CADProject &project) {
+            gate.pass();
+            Electrical::rebuildAll(project);
+            gate.left->store(true);
+        }));
+    MainWindowContext *ctx = &context();
+    context().connectivityRebuild->setProjectProvider([ctx] { return ctx->project.get(); });
+    int finished = 0;
+    context().connectivityRebuild->setCompletion([&finished](bool) { ++finished; });
+
+    context().connectivityRebuild->enqueueCommit(*context().project);
+    QTRY_VERIFY(gate.entered->load());
+    leave(how);
+    QVERIFY(!context().connectivityRebuild->commitOutstanding());
+    // The same contents open again: a result of the closed project would fit them.
+    beginProjectSession(context(), QString(), contents);
+    gate.open->release();
+    QTRY_VERIFY(gate.left->load());
+    QTRY_VERIFY(!context().connectivityRebuild->taskRunning());
+    QTest::qWait(100);
+    QCOMPARE(finished, 0);
+    QVERIFY(context().project->electricalConnections().isEmpty());
+}
+
+void AppSessionJobsTest::cleanViewOfAClosedProjectNeverLands_data() {
+    rebuildOfAClosedProjectNeverLands_data();
+}
+
+void AppSessionJobsTest::cleanViewOfAClosedProjectNeverLands() {
+    QFETCH(Leave, how);
+    const CADProject contents = board();
+    beginProjectSession(context(), QString(), contents);
+    PcbBoardView::Panel *panel = context().cleanPcbPanel;
+    QVERIFY(panel);
+    const Gate gate;
+    // A picture of the board (an empty one will do): whichever lands shows on the panel's canvas.
+    panel->setSnapshotBuilder([gate](const CADProject &) {
+        gate.pass();
+        PcbBoardView::BoardSnapshotResult built;
+        built.ok = true;
+        gate.left->store(true);
+        return built;
+    });
+    panel->refreshIssues();
+    QTRY_VERIFY(gate.entered->load());
+    leave(how);
+    beginProjectSession(context(), QString(), contents);
+    gate.open->release();
+    QTRY_VERIFY(gate.left->load());
+    QTRY_VERIFY(!panel->isBuilding());
+    QTest::qWait(100);
+    QVERIFY(!panel->canvas()->snapshot());
+
+    // The panel builds for the project open now.
+    panel->refreshIssues();
+    gate.open->release();
+    QTRY_VERIFY(panel->canvas()->snapshot().has_value());
+}
+
+QTEST_MAIN(AppSessionJobsTest)
+#include "test_app_sessionjobs.moc"
