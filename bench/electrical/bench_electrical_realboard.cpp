@@ -13,8 +13,11 @@
 // Cold and warm run interleaved with KiCad's, the one that goes first alternating from one repeat to the next;
 // min and median of each. On a shared machine only the ratios carry.
 //
-// Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER] [--warm]
+// Run by hand: bench_electrical_realboard [--runs N] [--edits N] [--no-kicad] [--boards FOLDER] [--warm] [--memory]
 //   [--only NAME]... [--converted FOLDER] [--threads N] [--objects-per-thread N]
+// --memory (with --only, one board per process) measures the warm rebuild's memory instead of its time: the
+// resident size with the rebuilt board held, the peak of one warm rebuild of a copy (the held board keeps the old
+// connection list, as the open project does while a worker rebuilds), and what the copy holds after it.
 // --warm times the warm rebuild only; --threads caps the worker pool (1: every map runs on the calling thread);
 // --objects-per-thread sets how many copper objects are worth one thread of the rebuild's scans (the small-board
 // threshold); --only keeps the named boards (the demo's file name without extension, or
@@ -38,6 +41,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -62,12 +66,18 @@ struct WallAndCpu {
     double wall = 0.0;
     double cpu = 0.0;
 };
+
+// Until the pool's threads are idle: a rebuild lets go of its scans there.
+void waitForIdlePool() {
+    while (workerPool()->activeThreadCount() > 0)
+        QThread::usleep(200);
+}
+
 WallAndCpu measureWithCpu(const std::function<void()> &work) {
     const double cpu = processCpuMilliseconds();
     WallAndCpu result;
     result.wall = measureMilliseconds(work);
-    while (workerPool()->activeThreadCount() > 0)
-        QThread::usleep(200);
+    waitForIdlePool();
     result.cpu = processCpuMilliseconds() - cpu;
     return result;
 }
@@ -164,18 +174,48 @@ struct BoardFigures {
     KiCadTimes kicad;
 };
 
-BoardFigures measureBoard(const Board &board, int runs, int edits, bool kicad, bool warmOnly) {
-    BoardFigures figures;
-    figures.name = board.name;
+// The board's project, unpacked in a temporary folder where it is packed; false (and why, printed) when it cannot
+// be read.
+bool readBoard(const Board &board, CADProject *project) {
     QTemporaryDir dir;
     const QString path =
         board.project.endsWith(QLatin1String(".xz")) ? unpackRealBoard(dir, board.project) : board.project;
-    CADProject loaded;
     QString error;
-    if (path.isEmpty() || !readProjectFile(path, &loaded, &error)) {
+    if (path.isEmpty() || !readProjectFile(path, project, &error)) {
         std::printf("%s: cannot read (%s)\n", qPrintable(board.project), qPrintable(error));
-        return figures;
+        return false;
     }
+    return true;
+}
+
+// The warm rebuild's memory on the board (see --memory above).
+void measureWarmMemory(const Board &board) {
+    CADProject loaded;
+    if (!readBoard(board, &loaded))
+        return;
+    CADProject rebuilt = Electrical::workerSnapshot(loaded);
+    loaded = CADProject();
+    Electrical::rebuildAll(rebuilt);
+    std::printf("%s: %lld connections; load %s\n", qPrintable(board.name),
+                static_cast<long long>(rebuilt.electricalConnections().size()), qPrintable(machineLoad()));
+    waitForIdlePool();
+    malloc_trim(0);
+    printMemory("  rebuilt board held");
+    resetPeakMemory();
+    CADProject work = rebuilt;
+    Electrical::rebuildAll(work);
+    waitForIdlePool();
+    printMemory("  after one warm rebuild of a copy");
+    malloc_trim(0);
+    printMemory("  after it, trimmed");
+}
+
+BoardFigures measureBoard(const Board &board, int runs, int edits, bool kicad, bool warmOnly) {
+    BoardFigures figures;
+    figures.name = board.name;
+    CADProject loaded;
+    if (!readBoard(board, &loaded))
+        return figures;
     int traces = 0, vias = 0, areas = 0, footprintPads = 0;
     for (const ProjectImage &layer : loaded.layers()) {
         traces += int(layer.traces().size());
@@ -397,6 +437,12 @@ int main(int argc, char **argv) {
         }
         runList.push_back(Board{board, QDir(boards).filePath(board + QStringLiteral(".vlm.xz")), kicadBoard,
                                 board != QLatin1String("video8")});
+    }
+
+    if (args.contains(QStringLiteral("--memory"))) {
+        for (const Board &board : runList)
+            measureWarmMemory(board);
+        return 0;
     }
 
     std::vector<BoardFigures> measured;

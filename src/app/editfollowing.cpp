@@ -111,7 +111,7 @@ void maintainViaLinks(MainWindowContext &context) {
 }
 
 bool traceIsConnected(const CADProject &project, const QString &layerId, const QString &traceId) {
-    const ObjectKind trace = ObjectKind::Trace;
+    constexpr ObjectKind trace = ObjectKind::Trace;
     for (const ElectricalConnection &connection : project.electricalConnections()) {
         if ((connection.first.kind == trace && connection.first.layerId == layerId &&
              connection.first.objectId == traceId) ||

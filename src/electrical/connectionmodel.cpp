@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <vector>
+
 namespace Electrical {
 
 QList<ConnectionKind> connectionKinds() {
@@ -16,6 +18,17 @@ QList<ConnectionKind> connectionKinds() {
 }
 
 QString segmentTerminal(int segmentIndex) {
+    // The terminals of the first segments are made once and shared by every record that names them, so that a
+    // record holds no terminal text of its own.
+    static constexpr int kShared = 1024;
+    static const std::vector<QString> shared = [] {
+        std::vector<QString> texts(kShared);
+        for (int i = 0; i < kShared; ++i)
+            texts[size_t(i)] = kTerminalSegmentPrefix + QString::number(i);
+        return texts;
+    }();
+    if (segmentIndex >= 0 && segmentIndex < kShared)
+        return shared[size_t(segmentIndex)];
     return kTerminalSegmentPrefix + QString::number(segmentIndex);
 }
 

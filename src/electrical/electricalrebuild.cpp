@@ -361,12 +361,13 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         work[size_t(part.unit->detector)] += part.milliseconds;
         partsOf[size_t(part.unit->detector)].push_back(&part);
     }
-    PerfTrace::report("electrical.full.trace_via", work[0], 0.0);
-    PerfTrace::report("electrical.full.trace_pad", work[1], 0.0);
-    PerfTrace::report("electrical.full.trace_trace", work[2], 0.0);
-    PerfTrace::report("electrical.full.trace_area", work[3], 0.0);
-    PerfTrace::report("electrical.full.area_contacts", work[4], 0.0);
-    PerfTrace::report("electrical.full.component_pads", work[5] + work[6], 0.0);
+    PerfTrace::report("electrical.full.trace_via", work[size_t(Detector::TraceVia)], 0.0);
+    PerfTrace::report("electrical.full.trace_pad", work[size_t(Detector::TracePad)], 0.0);
+    PerfTrace::report("electrical.full.trace_trace", work[size_t(Detector::TraceTrace)], 0.0);
+    PerfTrace::report("electrical.full.trace_area", work[size_t(Detector::TraceArea)], 0.0);
+    PerfTrace::report("electrical.full.area_contacts", work[size_t(Detector::AreaContacts)], 0.0);
+    PerfTrace::report("electrical.full.component_pads",
+                      work[size_t(Detector::TraceComponentPad)] + work[size_t(Detector::ViaComponentPad)], 0.0);
 
     // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
     std::array<int, kDetectorCount> detectors{};
@@ -427,12 +428,12 @@ namespace {
 // The statistics the findings give before any list takes them: the counts of what each detector found.
 RebuildStats findingStats(const DetectorFindings &findings) {
     RebuildStats stats = findings.stats;
-    stats.traceVia.connections = qint32(findings.found[0].size());
-    stats.tracePad.connections = qint32(findings.found[1].size());
-    stats.traceTrace.connections = qint32(findings.found[2].size());
-    stats.traceCopperArea.connections = qint32(findings.found[3].size());
-    stats.traceComponentPad.connections = qint32(findings.found[5].size());
-    stats.viaComponentPad.connections = qint32(findings.found[6].size());
+    stats.traceVia.connections = qint32(findings.found[size_t(Detector::TraceVia)].size());
+    stats.tracePad.connections = qint32(findings.found[size_t(Detector::TracePad)].size());
+    stats.traceTrace.connections = qint32(findings.found[size_t(Detector::TraceTrace)].size());
+    stats.traceCopperArea.connections = qint32(findings.found[size_t(Detector::TraceArea)].size());
+    stats.traceComponentPad.connections = qint32(findings.found[size_t(Detector::TraceComponentPad)].size());
+    stats.viaComponentPad.connections = qint32(findings.found[size_t(Detector::ViaComponentPad)].size());
     return stats;
 }
 

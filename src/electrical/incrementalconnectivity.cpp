@@ -714,21 +714,21 @@ void IncrementalConnectivity::fillStats(RebuildStats &stats) const {
         stats.areaContacts.areas += layer.contactAreas;
         stats.traceComponentPad.componentPads += layer.componentPads;
     }
-    stats.traceVia.connections = m_connections[0];
-    stats.traceVia.ambiguousTerminals = m_ambiguous[0];
-    stats.tracePad.connections = m_connections[1];
-    stats.tracePad.ambiguousTerminals = m_ambiguous[1];
-    stats.traceTrace.connections = m_connections[2];
+    stats.traceVia.connections = m_connections[size_t(Detector::TraceVia)];
+    stats.traceVia.ambiguousTerminals = m_ambiguous[size_t(Detector::TraceVia)];
+    stats.tracePad.connections = m_connections[size_t(Detector::TracePad)];
+    stats.tracePad.ambiguousTerminals = m_ambiguous[size_t(Detector::TracePad)];
+    stats.traceTrace.connections = m_connections[size_t(Detector::TraceTrace)];
     stats.traceTrace.segmentContacts = m_segmentPairs;
-    stats.traceCopperArea.connections = m_connections[3];
-    stats.traceCopperArea.ambiguousTerminals = m_ambiguous[3];
+    stats.traceCopperArea.connections = m_connections[size_t(Detector::TraceArea)];
+    stats.traceCopperArea.ambiguousTerminals = m_ambiguous[size_t(Detector::TraceArea)];
     stats.areaContacts.padContacts = m_areaKinds.padContacts;
     stats.areaContacts.viaContacts = m_areaKinds.viaContacts;
     stats.areaContacts.areaAreaContacts = m_areaKinds.areaAreaContacts;
     stats.areaContacts.componentPadContacts = m_areaKinds.componentPadContacts;
-    stats.traceComponentPad.connections = m_connections[5];
-    stats.traceComponentPad.ambiguousTerminals = m_ambiguous[5];
-    stats.viaComponentPad.connections = m_connections[6];
+    stats.traceComponentPad.connections = m_connections[size_t(Detector::TraceComponentPad)];
+    stats.traceComponentPad.ambiguousTerminals = m_ambiguous[size_t(Detector::TraceComponentPad)];
+    stats.viaComponentPad.connections = m_connections[size_t(Detector::ViaComponentPad)];
     stats.connectionCount = int(m_list.size());
     stats.networkCount = m_componentCount;
     for (qint32 *networks : {&stats.traceVia.networks, &stats.tracePad.networks, &stats.traceTrace.networks,

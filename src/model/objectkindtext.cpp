@@ -103,9 +103,12 @@ ElectricalConnection connectionFromTexts(const QString (&texts)[11]) {
     const std::optional<ConnectionKind> kind = connectionKindOfText(texts[2]);
     const std::optional<ObjectKind> firstKind = objectKindOfConnectionType(texts[3]);
     const std::optional<ObjectKind> secondKind = objectKindOfConnectionType(texts[7]);
-    c.first = {firstKind.value_or(ObjectKind::Trace), texts[4], texts[5]};
+    // An end of an object type this program does not know takes a kind that no connection names, so that no
+    // reader of the ends takes it for a trace or a pad; its text is kept.
+    constexpr ObjectKind unknown = ObjectKind::Measurement;
+    c.first = {firstKind.value_or(unknown), texts[4], texts[5]};
     c.first_terminal = texts[6];
-    c.second = {secondKind.value_or(ObjectKind::Trace), texts[8], texts[9]};
+    c.second = {secondKind.value_or(unknown), texts[8], texts[9]};
     c.second_terminal = texts[10];
     if (kind && firstKind && secondKind) {
         c.kind = *kind;

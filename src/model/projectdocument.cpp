@@ -12,6 +12,7 @@
 #include "vialinks.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 
@@ -73,11 +74,46 @@ QStringList connectionValues(const ElectricalConnection &c) {
             c.second_terminal};
 }
 
-ElectricalConnection readConnection(const QJsonObject &object) {
-    QString texts[11];
-    for (int i = 0; i < 11; ++i)
-        texts[i] = ProjectJson::text(object, kConnectionKeys[i]);
-    return connectionFromTexts(texts);
+// One copy of each text of the connection records as they are read: a layer id, an object id, a network id or a
+// terminal that many records repeat, and the ids the layers' own objects carry, are held once and shared by every
+// record that names them.
+class SharedTexts {
+public:
+    explicit SharedTexts(const QList<ProjectImage> &layers) {
+        for (const ProjectImage &layer : layers) {
+            m_texts.insert(layer.id());
+            for (const CADTrace &trace : layer.traces())
+                m_texts.insert(trace.id);
+            for (const CADPad &pad : layer.pads())
+                m_texts.insert(pad.id);
+            for (const CADVia &via : layer.vias()) {
+                m_texts.insert(via.id);
+                m_texts.insert(via.inter_layer_link_id);
+            }
+            for (const CopperArea &area : layer.copperAreas())
+                m_texts.insert(area.id);
+        }
+    }
+    QString shared(const QString &text) {
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+// The record's id is its own; every other text is shared.
+ElectricalConnection readConnection(const QJsonObject &object, SharedTexts &texts) {
+    QString fields[11];
+    for (int i = 0; i < 11; ++i) {
+        const QString text = ProjectJson::text(object, kConnectionKeys[i]);
+        fields[i] = i == 0 ? text : texts.shared(text);
+    }
+    return connectionFromTexts(fields);
 }
 
 QJsonObject writeConnection(const ElectricalConnection &connection) {
@@ -423,8 +459,9 @@ bool readProjectDocument(QJsonObject root, CADProject *project, QString *error, 
     result.setComponentInstances(instances);
 
     QList<ElectricalConnection> connections;
-    const auto readOne = [&connections](const QJsonValue &element) {
-        connections.append(readConnection(element.toObject()));
+    SharedTexts texts(result.layers());
+    const auto readOne = [&connections, &texts](const QJsonValue &element) {
+        connections.append(readConnection(element.toObject(), texts));
         return true;
     };
     if (apart && apart->connections)

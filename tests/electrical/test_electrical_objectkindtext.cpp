@@ -121,6 +121,11 @@ void TestElectricalObjectKindText::unknownTextsAreKeptAsRead() {
                               c.second.objectId,
                               c.second_terminal};
     QCOMPARE(written, texts);
+    // An object type it does not know is never taken for one it knows.
+    if (!objectKindOfConnectionType(texts.at(3)))
+        QVERIFY(connectionObjectTypeText(c.first.kind).isEmpty());
+    if (!objectKindOfConnectionType(texts.at(7)))
+        QVERIFY(connectionObjectTypeText(c.second.kind).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestElectricalObjectKindText)
