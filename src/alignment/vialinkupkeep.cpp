@@ -24,13 +24,14 @@ void ViaLinkUpkeep::clear() {
     *this = ViaLinkUpkeep();
 }
 
-bool ViaLinkUpkeep::isLoose(const LayerCounts &layer, const CADVia &via) const {
+// The key of the link the index would form of the VIA, empty when it forms none.
+QString ViaLinkUpkeep::linkKey(const LayerCounts &layer, const CADVia &via) const {
     if (layer.kind != QLatin1String("CAD") || layer.group.isEmpty())
-        return false;
+        return {};
     const QString linkId = via.inter_layer_link_id.trimmed();
     if (linkId.isEmpty() || QStringView(via.id).trimmed().isEmpty())
-        return false;
-    return !m_throughKeys.contains(joinWithUnitSeparator(layer.group, linkId));
+        return {};
+    return joinWithUnitSeparator(layer.group, linkId);
 }
 
 bool ViaLinkUpkeep::present(const QString &layerId, const QString &viaId) const {
@@ -68,8 +69,15 @@ void ViaLinkUpkeep::countVia(LayerCounts &layer, const CADVia &via, int delta, b
     if (via.status == QLatin1String(kAutomaticBottomViaStatus) &&
         via.comment.startsWith(QLatin1String(kAutomaticBottomViaCommentPrefix)))
         layer.automatic += delta;
-    if (isLoose(layer, via))
-        layer.loose += delta;
+    const QString key = linkKey(layer, via);
+    if (key.isEmpty())
+        return;
+    int &vias = m_viasByKey[key];
+    vias += delta;
+    if (vias <= 0)
+        m_viasByKey.remove(key);
+    if (!m_throughKeys.contains(key))
+        m_loose += delta;
 }
 
 bool ViaLinkUpkeep::sameLayers(const CADProject &project) const {
@@ -118,29 +126,63 @@ void ViaLinkUpkeep::start(const CADProject &project) {
     }
     m_masterAbsent.assign(size_t(m_links.size()), false);
     m_absentMembers.assign(size_t(m_links.size()), 0);
-    for (qsizetype i = 0; i < m_links.size(); ++i) {
-        const ViaLinking::Link &link = m_links.at(i);
-        m_linksByMaster[Key{link.master_layer_id, link.master_via_id}].append(int(i));
-        if (!present(link.master_layer_id, link.master_via_id)) {
-            m_masterAbsent[size_t(i)] = true;
-            ++m_orphans;
-        }
-        for (const ViaLinking::Member &member : link.members) {
-            m_linksByMember[Key{member.layer_id, member.via_id}].append(int(i));
-            if (!present(member.layer_id, member.via_id))
-                ++m_absentMembers[size_t(i)];
-        }
-        if (m_absentMembers[size_t(i)] > 0)
-            m_incomplete.insert(int(i));
-    }
+    for (qsizetype i = 0; i < m_links.size(); ++i)
+        addLink(i);
     m_valid = true;
+}
+
+// Whether the MASTER VIA and the members of the link are there.
+void ViaLinkUpkeep::addLink(qsizetype i) {
+    const ViaLinking::Link &link = m_links.at(i);
+    m_linksByMaster[Key{link.master_layer_id, link.master_via_id}].append(int(i));
+    if (!present(link.master_layer_id, link.master_via_id)) {
+        m_masterAbsent[size_t(i)] = true;
+        ++m_orphans;
+    }
+    for (const ViaLinking::Member &member : link.members) {
+        m_linksByMember[Key{member.layer_id, member.via_id}].append(int(i));
+        if (!present(member.layer_id, member.via_id))
+            ++m_absentMembers[size_t(i)];
+    }
+    if (m_absentMembers[size_t(i)] > 0)
+        m_incomplete.insert(int(i));
+}
+
+// Links appended to the list seen before are taken in: a through link's key stops its VIAs from forming a legacy
+// link. Any other change of the list is not followed (false).
+bool ViaLinkUpkeep::followLinks(const QList<ViaLinking::Link> &now) {
+    if (now.size() < m_links.size())
+        return false;
+    for (qsizetype i = 0; i < m_links.size(); ++i) {
+        if (!(now.at(i) == m_links.at(i)))
+            return false;
+    }
+    const qsizetype first = m_links.size();
+    m_links = now;
+    m_masterAbsent.resize(size_t(m_links.size()), false);
+    m_absentMembers.resize(size_t(m_links.size()), 0);
+    for (qsizetype i = first; i < m_links.size(); ++i) {
+        const ViaLinking::Link &link = m_links.at(i);
+        if (link.through_stack.has_value()) {
+            const QString key = joinWithUnitSeparator(link.synchronization_group_id, link.id);
+            if (!m_throughKeys.contains(key)) {
+                m_loose -= m_viasByKey.value(key, 0);
+                m_throughKeys.insert(key);
+            }
+        } else {
+            ++m_legacyLinks;
+        }
+        addLink(i);
+    }
+    return true;
 }
 
 // A changed list is walked beside the one seen before: a VIA both hold is passed; one that only the old list holds
 // at this place (the next old VIA is the new one) went, one that only the new list holds came, and otherwise the
 // one went and the other came. Every VIA of both lists is taken once, so the counts are exact whatever the edit.
 void ViaLinkUpkeep::follow(const CADProject &project) {
-    if (!m_valid || !project.viaLinks().isSharedWith(m_links) || !sameLayers(project)) {
+    if (!m_valid || !sameLayers(project) ||
+        (!project.viaLinks().isSharedWith(m_links) && !followLinks(project.viaLinks()))) {
         start(project);
         return;
     }
@@ -198,7 +240,7 @@ ViaLinkUpkeep::Outcome ViaLinkUpkeep::run(CADProject &project, QSet<QString> &wa
     bool automatic = false;
     for (qsizetype i = 0; m_orphans > 0 && !automatic && i < project.layers().size(); ++i)
         automatic = m_layers[size_t(i)].automatic > 0 && !project.layers().at(i).isLocked();
-    if (false) {
+    if (automatic) {
         outcome.removedVias = removeOrphanAutomaticBottomVias(project);
         if (outcome.removedVias > 0)
             follow(project);
@@ -218,10 +260,7 @@ ViaLinkUpkeep::Outcome ViaLinkUpkeep::run(CADProject &project, QSet<QString> &wa
     waiting = kept;
 
     // Without a VIA that forms a legacy link, the index is the through VIAs alone.
-    bool loose = false;
-    for (const LayerCounts &counts : m_layers)
-        loose = loose || counts.loose > 0;
-    if (!loose) {
+    if (m_loose == 0) {
         outcome.relinked = m_legacyLinks > 0;
         if (outcome.relinked) {
             QList<ViaLinking::Link> through;

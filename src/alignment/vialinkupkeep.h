@@ -19,14 +19,15 @@ class CADProject;
 // with the ids it holds and the counts of its automatic Bottom VIAs and of the VIAs the index would form legacy
 // links of; per link of the list it saw last, whether its MASTER VIA and its members are there. A changed VIA list is
 // walked beside the one seen before (VIAs copied from one list share their texts, so most are passed at once), and
-// only the VIAs that came or went are counted and followed to the links that name them. Whatever the counts cannot
+// only the VIAs that came or went are counted and followed to the links that name them. Links appended to the list
+// seen before (a through VIA placed) are followed too. Whatever the counts cannot
 // answer (automatic Bottom VIAs of an orphaned link, VIAs that form legacy links) is left to the plain functions.
 // Layer lists with a repeated id, and any change of the layers themselves or of the links, start the counts again.
 // Lives as long as the open project, on the GUI thread.
 class ViaLinkUpkeep {
 public:
     struct Outcome {
-        int removedVias = 0;  // what removeOrphanAutomaticBottomVias removed
+        int removedVias = 0;   // what removeOrphanAutomaticBottomVias removed
         bool relinked = false; // the project's links were replaced
     };
     // Runs the upkeep on the project; `waiting` is replaced by the pruned set.
@@ -42,23 +43,26 @@ private:
         QList<CADVia> vias;
         QHash<QString, int> ids;
         int automatic = 0;
-        int loose = 0;
     };
     using Key = std::pair<QString, QString>; // layer id, VIA id
 
     bool sameLayers(const CADProject &project) const;
     void start(const CADProject &project);
+    bool followLinks(const QList<ViaLinking::Link> &now);
+    void addLink(qsizetype index);
     void follow(const CADProject &project);
     void countVia(LayerCounts &layer, const CADVia &via, int delta, bool followLinks);
     void presenceChanged(const QString &layerId, const QString &viaId, bool present);
     bool present(const QString &layerId, const QString &viaId) const;
-    bool isLoose(const LayerCounts &layer, const CADVia &via) const;
+    QString linkKey(const LayerCounts &layer, const CADVia &via) const;
 
     bool m_valid = false;
     std::vector<LayerCounts> m_layers;
     QHash<QString, int> m_layerById;
     QList<ViaLinking::Link> m_links;
     QSet<QString> m_throughKeys;
+    QHash<QString, int> m_viasByKey; // VIAs of each group and link id, through or not
+    int m_loose = 0;                 // VIAs the index would form legacy links of
     int m_legacyLinks = 0;
     QHash<Key, QList<int>> m_linksByMaster;
     QHash<Key, QList<int>> m_linksByMember; // a link as often as it names the VIA

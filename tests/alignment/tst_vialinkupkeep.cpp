@@ -22,9 +22,10 @@ const QStringList kLayers = {QStringLiteral("cad_top"), QStringLiteral("cad_inne
 ThroughViaStack stackOver(const QStringList &layers) {
     ThroughViaStack stack;
     for (qsizetype i = 0; i < layers.size(); ++i)
-        stack.layers.append({layers.at(i), i == 0 || i == layers.size() - 1 ? ThroughViaStackLayer::Contact
-                                                                               : ThroughViaStackLayer::Passage,
-                             i == 0 || i == layers.size() - 1 ? 0.8 : 0.0, false});
+        stack.layers.append(
+            {layers.at(i),
+             i == 0 || i == layers.size() - 1 ? ThroughViaStackLayer::Contact : ThroughViaStackLayer::Passage,
+             i == 0 || i == layers.size() - 1 ? 0.8 : 0.0, false});
     return stack;
 }
 
@@ -73,7 +74,7 @@ void randomEdit(CADProject &project, QSet<QString> &waiting, QRandomGenerator &r
     ProjectImage &layer = project.layers()[layerIndex];
     QList<CADVia> vias = layer.vias();
     const int at = vias.isEmpty() ? 0 : random.bounded(int(vias.size()));
-    switch (random.bounded(14)) {
+    switch (random.bounded(15)) {
     case 0:
     case 1:
     case 2:
@@ -134,6 +135,27 @@ void randomEdit(CADProject &project, QSet<QString> &waiting, QRandomGenerator &r
         if (random.bounded(3) == 0)
             waiting.insert(QStringLiteral("nothing"));
         break;
+    case 13: {
+        // A through VIA placed as the VIA tool places one: a VIA on every layer and its link appended to the list. Its
+        // link id may be one that VIAs of a legacy link hold already.
+        const QString linkId =
+            random.bounded(2) ? QStringLiteral("T%1").arg(serial) : QStringLiteral("P%1").arg(serial % 9);
+        QList<ViaLinking::Member> members;
+        for (const QString &layerId : kLayers) {
+            const QString viaId = layerId + QStringLiteral("_t%1").arg(serial);
+            if (layerId == layer.id())
+                vias.append(via(viaId, QPointF(7, 7), linkId));
+            else
+                addVia(project, layerId, via(viaId, QPointF(7, 7), linkId));
+            members.append({layerId, viaId});
+        }
+        ViaLinking::Link through = link(linkId, members);
+        through.through_stack = stackOver(kLayers);
+        QList<ViaLinking::Link> links = project.viaLinks();
+        links.append(through);
+        project.setViaLinks(links);
+        break;
+    }
     default:
         // Many VIAs at once: beyond what the upkeep follows one by one.
         for (int i = 0; i < 300; ++i)
