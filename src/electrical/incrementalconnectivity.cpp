@@ -17,6 +17,7 @@
 #include "rulesfillstate.h"
 #include "separatedpaths.h"
 #include "smdpadtool.h"
+#include "sortedsplice.h"
 #include "tracetracecontacts.h"
 #include "uniformgrid.h"
 #include "workerguard.h"
@@ -62,56 +63,6 @@ qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id)
     const auto it = std::lower_bound(list.cbegin(), list.cend(), id,
                                      [](const ElectricalConnection &c, const QString &value) { return c.id < value; });
     return it != list.cend() && it->id == id ? qsizetype(it - list.cbegin()) : -1;
-}
-
-// Takes the records at the ascending positions `gone` out of the id-ordered list and puts the id-ordered `added`
-// in (their ids are not among those that stay), keeping the id order. A record is eleven strings, which Qt
-// relocates as plain bytes: the records after the first change move in blocks, none is copied, and only the
-// added ones are compared.
-void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype> &gone,
-                  QList<ElectricalConnection> &added) {
-    using Record = ElectricalConnection;
-    // Moved by memmove: every member is a relocatable Qt value or an enum (a new member must be one too).
-    static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QStringList>::isRelocatable &&
-                  sizeof(Record) ==
-                      4 * sizeof(QString) + 2 * sizeof(ObjectRef) + sizeof(QStringList) + alignof(Record));
-    const auto relocate = [](Record *to, Record *from, qsizetype count) {
-        if (count > 0)
-            std::memmove(static_cast<void *>(to), static_cast<const void *>(from), size_t(count) * sizeof(Record));
-    };
-    qsizetype size = list.size();
-    if (!gone.empty()) {
-        Record *data = list.data();
-        qsizetype write = gone.front();
-        for (size_t g = 0; g < gone.size(); ++g) {
-            data[gone[g]].~Record();
-            const qsizetype from = gone[g] + 1;
-            const qsizetype to = g + 1 < gone.size() ? gone[g + 1] : size;
-            relocate(data + write, data + from, to - from);
-            write += to - from;
-        }
-        // The slots left behind hold records that now live elsewhere: they become empty ones, which owe nothing.
-        for (qsizetype i = write; i < size; ++i)
-            new (data + i) Record();
-        list.resize(write);
-        size = write;
-    }
-    if (added.isEmpty())
-        return;
-    std::vector<qsizetype> before(size_t(added.size()));
-    for (qsizetype a = 0; a < added.size(); ++a)
-        before[size_t(a)] =
-            qsizetype(std::lower_bound(list.cbegin(), list.cend(), added.at(a), idLess) - list.cbegin());
-    // Empty records at the end (they own nothing and are overwritten), then every record that goes up moves up.
-    list.resize(size + added.size());
-    Record *data = list.data();
-    qsizetype end = size;
-    for (qsizetype a = added.size() - 1; a >= 0; --a) {
-        const qsizetype at = before[size_t(a)];
-        relocate(data + at + a + 1, data + at, end - at);
-        new (data + at + a) Record(std::move(added[a]));
-        end = at;
-    }
 }
 
 bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
