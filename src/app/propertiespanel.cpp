@@ -249,16 +249,18 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, Object
     }
 }
 
-QString statusOf(const ProjectImage &layer, ObjectKind kind, int index) {
+// One text field of a trace, pad, VIA or copper area (the kinds whose status and comment the panel edits);
+// empty for the other kinds.
+template <typename Field> QString copperObjectText(const ProjectImage &layer, ObjectKind kind, int index, Field field) {
     switch (kind) {
     case ObjectKind::Trace:
-        return layer.traces().at(index).status;
+        return field(layer.traces().at(index));
     case ObjectKind::Pad:
-        return layer.pads().at(index).status;
+        return field(layer.pads().at(index));
     case ObjectKind::Via:
-        return layer.vias().at(index).status;
+        return field(layer.vias().at(index));
     case ObjectKind::CopperArea:
-        return layer.copperAreas().at(index).status;
+        return field(layer.copperAreas().at(index));
     case ObjectKind::MechanicalHole:
     case ObjectKind::DetectedComponent:
     case ObjectKind::Measurement:
@@ -271,26 +273,12 @@ QString statusOf(const ProjectImage &layer, ObjectKind kind, int index) {
     return QString();
 }
 
+QString statusOf(const ProjectImage &layer, ObjectKind kind, int index) {
+    return copperObjectText(layer, kind, index, [](const auto &object) { return object.status; });
+}
+
 QString commentOf(const ProjectImage &layer, ObjectKind kind, int index) {
-    switch (kind) {
-    case ObjectKind::Trace:
-        return layer.traces().at(index).comment;
-    case ObjectKind::Pad:
-        return layer.pads().at(index).comment;
-    case ObjectKind::Via:
-        return layer.vias().at(index).comment;
-    case ObjectKind::CopperArea:
-        return layer.copperAreas().at(index).comment;
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return QString();
-    }
-    return QString();
+    return copperObjectText(layer, kind, index, [](const auto &object) { return object.comment; });
 }
 
 void showNothingSelected(PropertiesPanelState &panel) {
