@@ -8,7 +8,8 @@
 // the new state), of the whole handler call, and of the handler's parts: connectivity, the properties panel with the
 // network highlight, the electrical markers, the VIA projections, keeping the VIA links in step and the rest (with
 // --each, per edit too). Then per kind of edit and per way it was followed (in place, on the worker at its cost, or
-// rebuilt in the background): the handler call on the GUI thread, the longest of the GUI thread's other events for
+// rebuilt in the background): the handler call on the GUI thread (and the processor time the thread spent in it: on
+// a loaded machine the rest is the wait for a core), the longest of the GUI thread's other events for
 // the edit (the worker's copy made when the delay ends, publishing its result with the views it refreshes), the time
 // from the edit until its connectivity and fills were published, and the worker's task within it (the rest of the
 // wait is the window's: queueing, the pool, the event loop). Where KiCad's Python module and
@@ -53,6 +54,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -177,6 +179,13 @@ QString kicadBoardFor(const QString &packed, const QTemporaryDir &folder) {
     return board;
 }
 
+// The processor time of the calling thread so far.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // A follow sent to the worker that rebuilt the copy whole.
 constexpr int kWorkerRebuilt = 100;
 
@@ -297,15 +306,20 @@ int main(int argc, char *argv[]) {
         qint64 read = 0;
         newScopes(log, &read);
         QList<QPair<QByteArray, double>> inCall;
+        // The processor time the GUI thread spent in the last call: on a loaded machine the call's wall time also
+        // holds the time the thread waited for a core.
+        double callCpu = 0.0;
         const auto report = [&](int layerIndex, EditCause cause) {
             const QString id = project.layers().at(layerIndex).id();
             // What the selection's own refresh wrote is not the handler's.
             newScopes(log, &read);
             QElapsedTimer timer;
+            const double cpuBefore = threadCpuMs();
             timer.start();
             onCadLayerModified(*context, project.findLayer(id),
                                context->canvas->layerEditor().takeEditRecord(cause, id));
             const double ms = double(timer.nsecsElapsed()) / 1e6;
+            callCpu = threadCpuMs() - cpuBefore;
             inCall = newScopes(log, &read);
             return ms;
         };
@@ -357,13 +371,13 @@ int main(int argc, char *argv[]) {
         waitForBackground(*context);
         newScopes(log, &read);
 
-        std::vector<double> handler, connectivity, queued, landed, audit, copies;
+        std::vector<double> handler, handlerCpu, connectivity, queued, landed, audit, copies;
         std::vector<double> partConnectivity, partViaLinks, partProperties, partMarkers, partProjections, partRest;
         int background = 0;
         // Per kind of edit and way it was followed: the handler call, the GUI thread's other events for it, the time
         // until published.
         struct Waits {
-            std::vector<double> handler, publishing, published, worker;
+            std::vector<double> handler, handlerCpu, publishing, published, worker;
         };
         std::map<std::pair<int, int>, Waits> perKind;
         EditFollowing following = EditFollowing::Nothing;
@@ -387,7 +401,9 @@ int main(int argc, char *argv[]) {
             QElapsedTimer sinceEdit;
             sinceEdit.start();
             const double whole = report(layer, throughVia ? EditCause::ViaPlacement : EditCause::Edit);
+            const double cpu = callCpu;
             handler.push_back(whole);
+            handlerCpu.push_back(cpu);
             const HandlerParts parts = handlerParts(inCall, whole);
             partConnectivity.push_back(parts.connectivity);
             partViaLinks.push_back(parts.viaLinks);
@@ -441,6 +457,7 @@ int main(int argc, char *argv[]) {
                                     : int(following);
                 Waits &waits = perKind[{int(kind), way}];
                 waits.handler.push_back(whole);
+                waits.handlerCpu.push_back(cpu);
                 waits.published.push_back(publishedAt);
                 const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
                 // The GUI thread's other work for the edit, each an event of its own: the worker's copy made when
@@ -457,6 +474,7 @@ int main(int argc, char *argv[]) {
                 connectivity.push_back(spent);
                 Waits &waits = perKind[{int(kind), int(following)}];
                 waits.handler.push_back(whole);
+                waits.handlerCpu.push_back(cpu);
                 waits.published.push_back(whole);
             }
         }
@@ -479,6 +497,7 @@ int main(int argc, char *argv[]) {
         line("asking the background audit for the state's report", audit);
         line("a worker's copy, made when its delay ends (an event of its own)", copies);
         line("whole handler call (views refreshed too)", handler);
+        line("  its processor time on the GUI thread", handlerCpu);
         line("  its part: connectivity", partConnectivity);
         line("  its part: VIA links kept in step with the VIAs", partViaLinks);
         line("  its part: properties panel and network highlight", partProperties);
@@ -492,15 +511,15 @@ int main(int argc, char *argv[]) {
             const double longest = *std::max_element(times.cbegin(), times.cend());
             return QStringLiteral("%1 %2").arg(summarizeTimes(times).median, 7, 'f', 1).arg(longest, 9, 'f', 1);
         };
-        std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   GUI other med/max     "
-                    "published med/max   worker task med/max\n",
+        std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   its CPU med/max   "
+                    "GUI other med/max     published med/max   worker task med/max\n",
                     "followed");
         std::vector<double> windowWaits;
         for (const auto &[key, waits] : perKind) {
-            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
+            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
                         followingName(key.second), waits.handler.size(), qPrintable(cell(waits.handler)),
-                        qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)),
-                        qPrintable(cell(waits.worker)));
+                        qPrintable(cell(waits.handlerCpu)), qPrintable(cell(waits.publishing)),
+                        qPrintable(cell(waits.published)), qPrintable(cell(waits.worker)));
             for (size_t i = 0; i < waits.worker.size(); ++i) {
                 if (waits.published.at(i) >= 0.0 && waits.worker.at(i) > 0.0)
                     windowWaits.push_back(waits.published.at(i) - waits.worker.at(i));

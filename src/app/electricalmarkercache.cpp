@@ -159,9 +159,15 @@ void ElectricalMarkerCache::countEnd(ObjectKind type, const QString &layerId, co
                                      const QString &terminal, int delta, Touched &touched) {
     if (type == ObjectKind::Via) {
         if (layerId == m_layerId) {
-            touched.vias |= step(m_viaEnds, objectId, delta);
+            if (step(m_viaEnds, objectId, delta)) {
+                touched.vias = true;
+                touched.viaIds.insert(objectId);
+            }
         } else if (layerId.isEmpty() && !objectId.isEmpty()) {
-            touched.vias |= step(m_linkEnds, objectId, delta);
+            if (step(m_linkEnds, objectId, delta)) {
+                touched.vias = true;
+                touched.linkIds.insert(objectId);
+            }
         }
         return;
     }
@@ -299,6 +305,84 @@ void ElectricalMarkerCache::followTraceMarks(const QList<CADTrace> &traces, bool
     m_traceMarks = std::move(marks);
 }
 
+bool ElectricalMarkerCache::viaConnected(const QString &id, const QStringList &links) const {
+    if (m_viaEnds.contains(id))
+        return true;
+    return std::any_of(links.cbegin(), links.cend(),
+                       [this](const QString &link) { return !link.isEmpty() && m_linkEnds.contains(link); });
+}
+
+// The connected and unconnected VIA sets: only the ids of VIAs that changed, or whose ends (or their link's) came or
+// went, are decided again.
+void ElectricalMarkerCache::followViaSets(const QList<CADVia> &vias, bool viasChanged, const Touched &touched) {
+    QSet<QString> &connected = m_markers.sets[ConnectedVias];
+    QSet<QString> &unconnected = m_markers.sets[UnconnectedVias];
+    QSet<QString> again;
+    bool whole = !m_viaSetsValid;
+    if (!whole && viasChanged) {
+        constexpr int kFewVias = 256;
+        const ListChange<CADVia> change = compareLists(m_vias, vias, kFewVias);
+        whole = !change.ok;
+        for (qsizetype i = 0; !whole && i < change.removed.size(); ++i) {
+            const CADVia &via = change.removed.at(i);
+            if (const auto it = m_viaLinksById.find(via.id); it != m_viaLinksById.end()) {
+                it->removeOne(via.inter_layer_link_id);
+                if (it->isEmpty())
+                    m_viaLinksById.erase(it);
+            }
+            if (const auto it = m_viaIdsByLink.find(via.inter_layer_link_id); it != m_viaIdsByLink.end()) {
+                it->removeOne(via.id);
+                if (it->isEmpty())
+                    m_viaIdsByLink.erase(it);
+            }
+            again.insert(via.id);
+        }
+        for (qsizetype i = 0; !whole && i < change.added.size(); ++i) {
+            const CADVia &via = change.added.at(i);
+            m_viaLinksById[via.id].append(via.inter_layer_link_id);
+            if (!via.inter_layer_link_id.isEmpty())
+                m_viaIdsByLink[via.inter_layer_link_id].append(via.id);
+            again.insert(via.id);
+        }
+    }
+    if (whole) {
+        m_viaLinksById.clear();
+        m_viaIdsByLink.clear();
+        for (const CADVia &via : vias) {
+            m_viaLinksById[via.id].append(via.inter_layer_link_id);
+            if (!via.inter_layer_link_id.isEmpty())
+                m_viaIdsByLink[via.inter_layer_link_id].append(via.id);
+        }
+        connected.clear();
+        unconnected.clear();
+        for (auto it = m_viaLinksById.cbegin(); it != m_viaLinksById.cend(); ++it) {
+            if (viaConnected(it.key(), it.value()))
+                connected.insert(it.key());
+            else if (!it.key().isEmpty())
+                unconnected.insert(it.key());
+        }
+        m_viaSetsValid = true;
+        return;
+    }
+    again.unite(touched.viaIds);
+    for (const QString &link : touched.linkIds) {
+        for (const QString &id : m_viaIdsByLink.value(link))
+            again.insert(id);
+    }
+    for (const QString &id : std::as_const(again)) {
+        const auto it = m_viaLinksById.constFind(id);
+        const bool on = it != m_viaLinksById.cend() && viaConnected(id, *it);
+        if (on)
+            connected.insert(id);
+        else
+            connected.remove(id);
+        if (!on && !id.isEmpty() && it != m_viaLinksById.cend())
+            unconnected.insert(id);
+        else
+            unconnected.remove(id);
+    }
+}
+
 const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject &project, const ProjectImage &layer) {
     // A layer without id would let a VIA end without layer name the layer itself: it is left to the plain way.
     if (layer.id().isEmpty()) {
@@ -328,8 +412,12 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
         areasChanged = !layer.copperAreas().isSharedWith(m_areas);
         instancesChanged = !project.componentInstances().isSharedWith(m_instances);
     }
-    if (counted)
+    if (counted) {
         m_traceMarks.clear();
+        m_viaSetsValid = false;
+    }
+    if (viasChanged || touched.vias)
+        followViaSets(layer.vias(), viasChanged, touched);
     if (tracesChanged || touched.terminals)
         followTraceMarks(layer.traces(), tracesChanged, touched);
     // The lists seen last may be held here alone: they are freed on the pool.
@@ -369,21 +457,6 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
                 unconnected.insert(pad.id);
         }
         sets[UnconnectedPads] = unconnected;
-    }
-    if (viasChanged || touched.vias) {
-        QSet<QString> connected;
-        QSet<QString> unconnected;
-        for (const CADVia &via : std::as_const(m_vias)) {
-            if (m_viaEnds.contains(via.id) ||
-                (!via.inter_layer_link_id.isEmpty() && m_linkEnds.contains(via.inter_layer_link_id)))
-                connected.insert(via.id);
-        }
-        for (const CADVia &via : std::as_const(m_vias)) {
-            if (!via.id.isEmpty() && !connected.contains(via.id))
-                unconnected.insert(via.id);
-        }
-        sets[ConnectedVias] = connected;
-        sets[UnconnectedVias] = unconnected;
     }
     if (areasChanged || touched.areas) {
         QSet<QString> areaIds;

@@ -61,6 +61,8 @@ private:
         bool areas = false;
         bool vias = false;
         QSet<QString> terminalTraces; // the traces whose start or end came to be connected or stopped being
+        QSet<QString> viaIds;         // the VIA ids and link ids whose ends came or went
+        QSet<QString> linkIds;
     };
 
     void countAll(const QList<ElectricalConnection> &connections, Touched &touched);
@@ -77,6 +79,8 @@ private:
     };
     TraceMark traceMark(const CADTrace &trace) const;
     void followTraceMarks(const QList<CADTrace> &traces, bool tracesChanged, const Touched &touched);
+    void followViaSets(const QList<CADVia> &vias, bool viasChanged, const Touched &touched);
+    bool viaConnected(const QString &id, const QStringList &links) const;
 
     std::shared_ptr<const Electrical::ConnectionChangeLog> m_changes;
     bool m_valid = false;
@@ -101,6 +105,10 @@ private:
     QSet<QString> m_connectedFootprintPads;
     QSet<QString> m_connectedAreaEnds;
     std::vector<TraceMark> m_traceMarks; // per trace of m_traces
+    // The VIAs of m_vias: the link id of each VIA by its id (empty without link), and the ids of each link's VIAs.
+    bool m_viaSetsValid = false;
+    QHash<QString, QStringList> m_viaLinksById;
+    QHash<QString, QStringList> m_viaIdsByLink;
     // The footprint pad ids of the placed components on the layer, in order.
     QStringList m_footprintPadIds;
 

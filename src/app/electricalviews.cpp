@@ -29,6 +29,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -156,10 +157,22 @@ void updateElectricalMarkers(MainWindowContext &context) {
 
 void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     PerfTrace trace("electrical.rebuild.finished", 0.0);
+    // The published result replaced the project's lists; the rebuild's and the follow's pool threads freed the old
+    // ones (and their own scratch) into arenas of their own. Given back once the views are refreshed: giving it
+    // back holds the allocator's locks, which the refresh would wait for.
+    const auto giveBack = qScopeGuard([ok] {
+        if (ok)
+            releaseFreedMemoryOnPool();
+    });
     // The published rebuild is the reference the next edits are followed from (a follow on the worker advanced the
     // reference itself); the copy the next edit changes is begun.
     const bool engineFree = !(context.connectivityRebuild && context.connectivityRebuild->taskRunning());
     const bool followed = context.connectivityRebuild && context.connectivityRebuild->lastFollowed();
+    // A whole rebuild's change of the list, made on the worker, is told to the views that follow the list.
+    if (const std::shared_ptr<const Electrical::ConnectionListChange> change =
+            context.connectivityRebuild ? context.connectivityRebuild->takePublishedChange() : nullptr;
+        ok && change && context.session && !followed)
+        context.session->incrementalConnectivity->tellListChange(change);
     if (ok && context.session && context.project && engineFree) {
         if (followed)
             context.session->incrementalConnectivity->takePublishedLists(*context.project);
@@ -168,10 +181,6 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     }
     if (context.session && engineFree)
         context.session->incrementalConnectivity->beginSpareList();
-    // The published result replaced the project's lists; the rebuild's and the follow's pool threads freed the old
-    // ones (and their own scratch) into arenas of their own.
-    if (ok)
-        releaseFreedMemoryOnPool();
     if (context.interactiveRebuildLabel) {
         if (ok) {
             context.interactiveRebuildLabel->hide();

@@ -52,9 +52,17 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
               QList<QList<CopperArea>> areas;
               for (const ProjectImage &layer : job.project.layers())
                   areas.append(layer.copperAreas());
+              // The list the copy came with is the open project's: what a whole rebuild changed in it is told to
+              // the views, which then need not walk the two lists on the GUI thread.
+              const QList<ElectricalConnection> connections = std::as_const(job.project).electricalConnections();
               job.followed = worker(job.project, stop.flag());
               if (!stop.stopRequested() || job.followed)
                   job.fillsChanged = layersWithChangedFills(areas, job.project.layers());
+              if (!job.followed && !stop.stopRequested()) {
+                  PerfTrace difference("electrical.commit.difference", 0.0);
+                  job.change = Electrical::connectionListDifference(connections,
+                                                                    std::as_const(job.project).electricalConnections());
+              }
               return job;
           },
           [this](JobResult<Result> finished) { onFinished(std::move(finished)); }, JobOverlap::OneAtATime) {
@@ -129,6 +137,7 @@ bool AsyncConnectivityRebuild::holdsPendingInputs(const CADProject &open) {
 
 void AsyncConnectivityRebuild::cancel() {
     ++m_generation;
+    releaseOnPool(std::exchange(m_lastChange, nullptr));
     stopRunningTask();
     m_debounce.stop();
     m_retry.stop();
@@ -212,6 +221,7 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
     m_commitOutstanding = false;
     m_followOnly = false;
     m_lastFollowed = result.followed;
+    m_lastChange = result.error.isEmpty() && !result.followed ? result.change : nullptr;
     m_lastError = result.error;
     scope.reset();
     if (m_completion)

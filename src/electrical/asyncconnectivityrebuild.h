@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadproject.h"
+#include "connectionlistchange.h"
 #include "inputsignature.h"
 #include "jobrunner.h"
 #include "separatedpaths.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Keeps the connectivity of the open project current in the background after edits: a commit keeps the
 // project's state (its lists shared), a burst of commits is merged by a 25 ms debounce, a copy of the last state
@@ -39,6 +41,8 @@ public:
         // Per layer: the rebuild changed the fill state of one of its copper areas (told on the worker).
         QList<bool> fillsChanged;
         bool followed = false; // the worker followed the edits rather than rebuilding
+        // What a whole rebuild did to the connection list the copy came with (made on the worker).
+        std::shared_ptr<const Electrical::ConnectionListChange> change;
     };
 
     AsyncConnectivityRebuild(QObject *parent, Worker worker);
@@ -76,6 +80,11 @@ public:
     bool taskRunning() const { return m_runner.isWorking(); }
     // The last published result was a follow.
     bool lastFollowed() const { return m_lastFollowed; }
+    // What the last published rebuild (not a follow) did to the connection list, taken once; null when it was not
+    // told.
+    std::shared_ptr<const Electrical::ConnectionListChange> takePublishedChange() {
+        return std::exchange(m_lastChange, nullptr);
+    }
     // The error of the last applied result; empty on success and after a new commit or a cancel.
     QString lastError() const { return m_lastError; }
     qint64 generation() const { return m_generation; }
@@ -112,6 +121,7 @@ private:
     bool m_commitOutstanding = false;
     bool m_followOnly = false;
     bool m_lastFollowed = false;
+    std::shared_ptr<const Electrical::ConnectionListChange> m_lastChange;
     QString m_lastError;
     Electrical::InputSignatureCache m_signatures;
     // One rebuild at a time: the follow of an edit works on the session's incremental connectivity.

@@ -1,10 +1,48 @@
 #include "connectionlistchange.h"
 
+#include "connectionwalk.h"
 #include "poolrelease.h"
+#include "sharedstorage.h"
 
 #include <utility>
 
 namespace Electrical {
+
+namespace {
+
+// Equal in everything but the network id.
+bool sameButNetwork(const ElectricalConnection &a, const ElectricalConnection &b) {
+    return a.kind == b.kind && a.first.kind == b.first.kind && a.second.kind == b.second.kind &&
+           sameText(a.first.objectId, b.first.objectId) && sameText(a.second.objectId, b.second.objectId) &&
+           sameText(a.first.layerId, b.first.layerId) && sameText(a.second.layerId, b.second.layerId) &&
+           sameText(a.first_terminal, b.first_terminal) && sameText(a.second_terminal, b.second_terminal) &&
+           a.foreign_texts == b.foreign_texts;
+}
+
+} // namespace
+
+std::shared_ptr<const ConnectionListChange> connectionListDifference(const QList<ElectricalConnection> &before,
+                                                                     const QList<ElectricalConnection> &after) {
+    auto change = std::make_shared<ConnectionListChange>();
+    change->before = before;
+    change->after = after;
+    if (before.isSharedWith(after))
+        return change;
+    const ElectricalConnection *first = after.constData();
+    walkConnectionsById(
+        before, after,
+        [&](const ElectricalConnection &a, const ElectricalConnection &b) {
+            if (!sameButNetwork(a, b)) {
+                change->removed.append(a);
+                change->added.append(b);
+            } else if (!sameText(a.network_id, b.network_id)) {
+                change->renamed.append({qsizetype(&b - first), a.network_id});
+            }
+        },
+        [&](const ElectricalConnection &a) { change->removed.append(a); },
+        [&](const ElectricalConnection &b) { change->added.append(b); });
+    return change;
+}
 
 void ConnectionChangeLog::record(std::shared_ptr<const ConnectionListChange> change) {
     std::shared_ptr<const ConnectionListChange> replaced;

@@ -26,6 +26,12 @@ struct ConnectionListChange {
     QList<Renamed> renamed;
 };
 
+// The change that leads from one list to the other, as a walk of both lists by id finds it: a record that kept
+// everything but its network id is renamed, any other record that differs is taken out in its old form and put in
+// in its new one. Made where a list was rebuilt whole (on a worker), so that the views follow it at its cost.
+std::shared_ptr<const ConnectionListChange> connectionListDifference(const QList<ElectricalConnection> &before,
+                                                                     const QList<ElectricalConnection> &after);
+
 // The last change of the list, handed from the engine (which also runs on a worker) to the views on the GUI thread.
 class ConnectionChangeLog {
 public:

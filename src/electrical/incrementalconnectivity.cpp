@@ -65,6 +65,24 @@ qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id)
     return it != list.cend() && it->id == id ? qsizetype(it - list.cbegin()) : -1;
 }
 
+// The same for ids asked in increasing order, each searched from where the one before was: the records of a
+// renamed network lie close together, so that each is found in a few steps rather than across the whole list.
+qsizetype findRecordFrom(const QList<ElectricalConnection> &list, const QString &id, qsizetype *from) {
+    qsizetype low = *from;
+    qsizetype step = 1;
+    qsizetype high = low;
+    while (high < list.size() && list.at(high).id < id) {
+        low = high + 1;
+        high = low + step;
+        step *= 2;
+    }
+    high = std::min(high, list.size());
+    const auto it = std::lower_bound(list.cbegin() + low, list.cbegin() + high, id,
+                                     [](const ElectricalConnection &c, const QString &value) { return c.id < value; });
+    *from = qsizetype(it - list.cbegin());
+    return it != list.cend() && it->id == id ? *from : -1;
+}
+
 bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
     return std::any_of(areas.cbegin(), areas.cend(),
                        [](const CopperArea &area) { return area.ground_plane || area.copper_void; });
@@ -1506,14 +1524,24 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             change->removed.append(list.at(at));
         change->added = added;
         spliceSorted(list, gone, added);
-        change->renamed.reserve(networkOfRecord.size());
+        // The renamed records in id order, found in one pass along the list.
+        std::vector<std::pair<QString, QString>> renames;
+        renames.reserve(size_t(networkOfRecord.size()));
         for (auto it = networkOfRecord.cbegin(); it != networkOfRecord.cend(); ++it) {
-            if (addedIds.contains(it.key()))
-                continue;
-            const qsizetype at = findRecord(list, it.key());
+            if (!addedIds.contains(it.key()))
+                renames.emplace_back(it.key(), it.value());
+        }
+        std::sort(renames.begin(), renames.end(),
+                  [](const std::pair<QString, QString> &a, const std::pair<QString, QString> &b) {
+                      return a.first < b.first;
+                  });
+        change->renamed.reserve(qsizetype(renames.size()));
+        qsizetype from = 0;
+        for (const auto &[id, network] : renames) {
+            const qsizetype at = findRecordFrom(list, id, &from);
             if (at >= 0) {
                 change->renamed.append({at, list.at(at).network_id});
-                list[at].network_id = it.value();
+                list[at].network_id = network;
             }
         }
         project.setElectricalConnections(list);

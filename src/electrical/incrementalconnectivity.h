@@ -90,6 +90,8 @@ public:
     // Where the views find what each update did to the connection list (also after an update on a worker's copy
     // whose result was published); the same log for the engine's whole life.
     std::shared_ptr<const ConnectionChangeLog> changes() const { return m_changes; }
+    // Tells the views of a change made elsewhere (a whole rebuild published into the open project).
+    void tellListChange(std::shared_ptr<const ConnectionListChange> change) { m_changes->record(std::move(change)); }
 
     // Begins at once the spare copy of the record list that the last update asked for (see prepareSpareList),
     // for a caller that has just shared the list with others, so that the next edit finds it made.

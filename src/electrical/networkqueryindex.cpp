@@ -2,6 +2,7 @@
 
 #include "connectionmodel.h"
 #include "connectionwalk.h"
+#include "listchange.h"
 #include "objectkindtext.h"
 #include "poolrelease.h"
 #include "sharedstorage.h"
@@ -116,6 +117,43 @@ void NetworkQueryIndex::countObject(const EndKey &key, int network, int delta) {
         m_objects.erase(it);
 }
 
+// One record of the object counted in another network: what counting it out of `from` and into `to` leaves.
+void NetworkQueryIndex::moveObject(const EndKey &key, int from, int to) {
+    const auto it = m_objects.find(key);
+    if (it == m_objects.end()) {
+        countObject(key, to, 1);
+        return;
+    }
+    auto &networks = it->networks;
+    for (qsizetype i = 0; i < networks.size();) {
+        std::pair<int, int> &counted = networks[i];
+        counted.first = rootOf(counted.first);
+        qsizetype same = 0;
+        while (same < i && networks.at(same).first != counted.first)
+            ++same;
+        if (same < i) {
+            networks[same].second += counted.second;
+            networks.remove(i);
+            continue;
+        }
+        ++i;
+    }
+    for (qsizetype i = 0; i < networks.size(); ++i) {
+        if (networks.at(i).first != from)
+            continue;
+        if (--networks[i].second <= 0)
+            networks.remove(i);
+        break;
+    }
+    for (qsizetype i = 0; i < networks.size(); ++i) {
+        if (networks.at(i).first == to) {
+            ++networks[i].second;
+            return;
+        }
+    }
+    networks.append(std::pair<int, int>(to, 1));
+}
+
 void NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delta) {
     countRecord(record, record.network_id, delta);
 }
@@ -191,9 +229,39 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
         m_networkById.insert(to, kept);
         return;
     }
+    if (source < 0) {
+        for (const ElectricalConnection *record : moves.records) {
+            countRecord(*record, from, -1);
+            countRecord(*record, to, 1);
+        }
+        return;
+    }
+    // Part of the network moves: its ends are moved record by record, the two networks looked up once.
+    int target = m_networkById.value(to, -1);
+    if (target < 0) {
+        target = int(m_networkSlots.size());
+        m_networkSlots.push_back(Network{to, -1, 0, {}});
+        m_networkById.insert(to, target);
+    }
     for (const ElectricalConnection *record : moves.records) {
-        countRecord(*record, from, -1);
-        countRecord(*record, to, 1);
+        const EndKey first{record->first.kind, record->first.layerId, record->first.objectId};
+        const EndKey second{record->second.kind, record->second.layerId, record->second.objectId};
+        moveObject(first, source, target);
+        if (!(second == first))
+            moveObject(second, source, target);
+        Network &out = m_networkSlots[size_t(source)];
+        out.records -= 1;
+        step(out.ends, first, -1);
+        step(out.ends, second, -1);
+        Network &in = m_networkSlots[size_t(target)];
+        in.records += 1;
+        step(in.ends, first, 1);
+        step(in.ends, second, 1);
+    }
+    if (Network &out = m_networkSlots[size_t(source)]; out.records <= 0) {
+        m_networkById.remove(out.id);
+        out.id.clear();
+        out.ends = {};
     }
 }
 
@@ -358,19 +426,7 @@ NetworkObjects NetworkQueryIndex::objectsOfNetwork(const CADProject &project, co
         } else if (end.type == ObjectKind::Via) {
             // The VIA of the layer with this id (when the end is on the layer) and those of this link (when it
             // names one).
-            if (!m_viasIndexed || m_viaLayerId != layerId || !layer.vias().isSharedWith(m_vias)) {
-                m_viaLayerId = layerId;
-                m_vias = layer.vias();
-                m_viaIds.clear();
-                m_viasByLink.clear();
-                m_viaIds.reserve(m_vias.size());
-                for (const CADVia &via : std::as_const(m_vias)) {
-                    m_viaIds.insert(via.id);
-                    if (!via.inter_layer_link_id.isEmpty())
-                        m_viasByLink[via.inter_layer_link_id].append(via.id);
-                }
-                m_viasIndexed = true;
-            }
+            followVias(layer);
             if (onLayer && m_viaIds.contains(end.objectId))
                 objects.vias.insert(end.objectId);
             if (end.layerId.isEmpty()) {
@@ -383,6 +439,51 @@ NetworkObjects NetworkQueryIndex::objectsOfNetwork(const CADProject &project, co
         }
     }
     return objects;
+}
+
+void NetworkQueryIndex::countVia(const CADVia &via, int delta) {
+    if (delta > 0) {
+        ++m_viaIds[via.id];
+        if (!via.inter_layer_link_id.isEmpty())
+            m_viasByLink[via.inter_layer_link_id].append(via.id);
+        return;
+    }
+    if (const auto it = m_viaIds.find(via.id); it != m_viaIds.end() && --*it <= 0)
+        m_viaIds.erase(it);
+    if (via.inter_layer_link_id.isEmpty())
+        return;
+    if (const auto it = m_viasByLink.find(via.inter_layer_link_id); it != m_viasByLink.end()) {
+        it->removeOne(via.id);
+        if (it->isEmpty())
+            m_viasByLink.erase(it);
+    }
+}
+
+// The VIAs of the layer by id and by link: an edit of a few VIAs is followed at its cost.
+void NetworkQueryIndex::followVias(const ProjectImage &layer) {
+    const QList<CADVia> &vias = layer.vias();
+    if (m_viasIndexed && m_viaLayerId == layer.id()) {
+        if (vias.isSharedWith(m_vias))
+            return;
+        constexpr int kFewVias = 256;
+        const ListChange<CADVia> change = compareLists(m_vias, vias, kFewVias);
+        if (change.ok) {
+            for (const CADVia &via : change.removed)
+                countVia(via, -1);
+            for (const CADVia &via : change.added)
+                countVia(via, 1);
+            releaseOnPool(std::exchange(m_vias, vias));
+            return;
+        }
+    }
+    m_viaLayerId = layer.id();
+    releaseOnPool(std::exchange(m_vias, vias));
+    m_viaIds.clear();
+    m_viasByLink.clear();
+    m_viaIds.reserve(m_vias.size());
+    for (const CADVia &via : std::as_const(m_vias))
+        countVia(via, 1);
+    m_viasIndexed = true;
 }
 
 // Each part of the names is gathered again only when what it is read from changed: a publication that refilled

@@ -95,6 +95,9 @@ private:
     void countRecord(const ElectricalConnection &record, int delta);
     void countRecord(const ElectricalConnection &record, const QString &networkId, int delta);
     void countObject(const EndKey &key, int network, int delta);
+    void moveObject(const EndKey &key, int from, int to);
+    void followVias(const ProjectImage &layer);
+    void countVia(const CADVia &via, int delta);
     void applyMoves(const QString &from, const QString &to, const Moves &moves);
     int rootOf(int network);
     const ObjectEntry *objectEntry(const CADProject &project, ObjectKind type, const QString &layerId,
@@ -113,7 +116,7 @@ private:
     QString m_viaLayerId;
     QList<CADVia> m_vias;
     bool m_viasIndexed = false;
-    QSet<QString> m_viaIds;
+    QHash<QString, int> m_viaIds; // VIAs of the layer with the id
     QHash<QString, QStringList> m_viasByLink;
 
     // What the net names were gathered from.

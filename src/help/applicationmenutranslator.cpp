@@ -13,6 +13,7 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -157,15 +158,6 @@ void translateToolbarAction(QAction *action, int language) {
     }
 }
 
-const Localization::PhrasePair *findExactPair(std::span<const Localization::PhrasePair> pairs, const QByteArray &utf8) {
-    for (const Localization::PhrasePair &pair : pairs) {
-        if (utf8 == pair.english || utf8 == pair.russian) {
-            return &pair;
-        }
-    }
-    return nullptr;
-}
-
 QString pairMember(const Localization::PhrasePair &pair, int language) {
     return QString::fromUtf8(language == kLanguageRussian ? pair.russian : pair.english);
 }
@@ -238,25 +230,39 @@ const QList<PlaceholderRule> &placeholderRules() {
 }
 
 // The text from the catalogue or a phrase table, when one of them holds it whole.
+// Every whole text of the catalogue and the phrase tables, in either language, with the pair the search in their
+// order finds first (the catalogue, the translator's table, then the subsystems' tables). Built once on first use.
+const QHash<QByteArray, Localization::PhrasePair> &exactTexts() {
+    static const QHash<QByteArray, Localization::PhrasePair> texts = [] {
+        QHash<QByteArray, Localization::PhrasePair> made;
+        const auto add = [&made](const char *english, const char *russian) {
+            const Localization::PhrasePair pair{english, russian};
+            for (const char *text : {english, russian}) {
+                const QByteArray key(text);
+                if (!made.contains(key))
+                    made.insert(key, pair);
+            }
+        };
+        for (const UiTextCatalog::Row &row : UiTextCatalog::rows())
+            add(row.english, row.russian);
+        for (const Localization::PhrasePair &pair : Localization::phrasePairs())
+            add(pair.english, pair.russian);
+        for (const auto table : Localization::subsystemPhraseTables()) {
+            for (const Localization::PhrasePair &pair : table())
+                add(pair.english, pair.russian);
+        }
+        return made;
+    }();
+    return texts;
+}
+
 bool exactTranslation(const QString &text, int language, QString *result) {
-    const QByteArray utf8 = text.toUtf8();
-    for (const UiTextCatalog::Row &row : UiTextCatalog::rows()) {
-        if (utf8 == row.english || utf8 == row.russian) {
-            *result = QString::fromUtf8(language == kLanguageRussian ? row.russian : row.english);
-            return true;
-        }
-    }
-    if (const Localization::PhrasePair *pair = findExactPair(Localization::phrasePairs(), utf8)) {
-        *result = pairMember(*pair, language);
-        return true;
-    }
-    for (const auto table : Localization::subsystemPhraseTables()) {
-        if (const Localization::PhrasePair *pair = findExactPair(table(), utf8)) {
-            *result = pairMember(*pair, language);
-            return true;
-        }
-    }
-    return false;
+    const QHash<QByteArray, Localization::PhrasePair> &texts = exactTexts();
+    const auto found = texts.constFind(text.toUtf8());
+    if (found == texts.cend())
+        return false;
+    *result = pairMember(*found, language);
+    return true;
 }
 
 // A part that stood for a placeholder is carried over as it is (a path, a number, a name), unless it is a

@@ -3,7 +3,9 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 // What changed between two versions of a list of records with ids (traces, pads, VIAs, copper areas, links): the
@@ -82,8 +84,17 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
     QSet<QString> fresh = addedIds - removedIds;
     if (!fresh.isEmpty()) {
         qsizetype seen = 0;
-        for (const T &object : after)
-            seen += fresh.contains(object.id) ? 1 : 0;
+        if (fresh.size() <= 4) {
+            // A record or a few placed: their ids compared with each id of the list cost less than hashing it.
+            const QStringList few(fresh.cbegin(), fresh.cend());
+            for (const T &object : after)
+                seen += std::any_of(few.cbegin(), few.cend(), [&object](const QString &id) { return object.id == id; })
+                            ? 1
+                            : 0;
+        } else {
+            for (const T &object : after)
+                seen += fresh.contains(object.id) ? 1 : 0;
+        }
         change.ok = seen == fresh.size();
     }
     return change;

@@ -8,6 +8,7 @@
 #include "automaticbottomvia.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "connectionlistchange.h"
 #include "connectionmodel.h"
 #include "electricalmarkercache.h"
 #include "electricalrebuild.h"
@@ -98,6 +99,9 @@ void AppViewCachesTest::markersFollowEdits_data() {
     QTest::newRow("islands and footprints, told by the engine") << true << false << true << true;
     QTest::newRow("islands and footprints, full rebuilds") << true << false << false << false;
     QTest::newRow("odd records, full rebuilds") << false << true << false << false;
+    // Told the difference of each rebuilt list from the one before, as a published background rebuild tells it.
+    QTest::newRow("islands and footprints, full rebuilds, told the difference") << true << false << false << true;
+    QTest::newRow("odd records, full rebuilds, told the difference") << false << true << false << true;
 }
 
 // Edits of every kind on every layer, the connections followed as the handler follows them; the markers of the
@@ -124,8 +128,9 @@ void AppViewCachesTest::markersFollowEdits() {
     QVERIFY(layers.size() >= 2);
 
     ElectricalMarkerCache cache;
+    auto differences = std::make_shared<Electrical::ConnectionChangeLog>();
     if (told)
-        cache.followChangesOf(engine.changes());
+        cache.followChangesOf(incremental ? engine.changes() : differences);
     RandomEdits random(11);
     const QString watched = project.layers().at(layers.first()).id();
     compareWithPlain(cache, project, *std::as_const(project).findLayer(watched));
@@ -140,7 +145,9 @@ void AppViewCachesTest::markersFollowEdits() {
                 engine.adopt(project);
             }
         } else {
+            const QList<ElectricalConnection> before = project.electricalConnections();
             Electrical::rebuildAll(project);
+            differences->record(Electrical::connectionListDifference(before, project.electricalConnections()));
         }
         const QString shown = serial % 10 == 0 ? project.layers().at(layers.last()).id() : watched;
         compareWithPlain(cache, project, *std::as_const(project).findLayer(shown));
@@ -205,11 +212,17 @@ void AppViewCachesTest::markersFollowHandMadeLists() {
         {},
     };
     ElectricalMarkerCache cache;
+    // A second cache is told the difference of each list from the one before.
+    ElectricalMarkerCache told;
+    auto differences = std::make_shared<Electrical::ConnectionChangeLog>();
+    told.followChangesOf(differences);
     for (const QList<ElectricalConnection> &state : states) {
+        differences->record(Electrical::connectionListDifference(project.electricalConnections(), state));
         project.setElectricalConnections(state);
         compareWithPlain(cache, project, project.layers().first());
         // Asked again without a change.
         compareWithPlain(cache, project, project.layers().first());
+        compareWithPlain(told, project, project.layers().first());
     }
     // The layer's own lists and the placed components change while the connections stay.
     project.setElectricalConnections(states.at(3));

@@ -1,6 +1,7 @@
 // The network query index answers every question exactly as the plain queries over the whole connection list do,
 // after edits followed in place or rebuilt, and after changes of the list that no rebuild makes.
 
+#include "connectionlistchange.h"
 #include "connectionmodel.h"
 #include "electricalrebuild.h"
 #include "generatedboard.h"
@@ -145,6 +146,9 @@ void NetworkQueryIndexTest::followsEdits_data() {
     QTest::newRow("followed in place, told, asked now and then") << true << false << true << 3;
     QTest::newRow("full rebuilds") << false << false << false << 1;
     QTest::newRow("odd records, full rebuilds") << false << true << false << 1;
+    // Told the difference of each rebuilt list from the one before, as a published background rebuild tells it.
+    QTest::newRow("full rebuilds, told the difference") << false << false << true << 1;
+    QTest::newRow("odd records, full rebuilds, told, asked now and then") << false << true << true << 3;
 }
 
 // Edits of every kind, the connections followed as the layer-edit handler follows them, and now and then a net name
@@ -187,8 +191,9 @@ void NetworkQueryIndexTest::followsEdits() {
     QVERIFY(!layers.isEmpty());
 
     NetworkQueryIndex index;
+    auto differences = std::make_shared<ConnectionChangeLog>();
     if (told)
-        index.followChangesOf(engine.changes());
+        index.followChangesOf(incremental ? engine.changes() : differences);
     compareWithPlain(index, project);
     RandomEdits random(23);
     for (int serial = 1; serial <= 40; ++serial) {
@@ -202,7 +207,9 @@ void NetworkQueryIndexTest::followsEdits() {
                 engine.adopt(project);
             }
         } else {
+            const QList<ElectricalConnection> before = project.electricalConnections();
             Electrical::rebuildAll(project);
+            differences->record(connectionListDifference(before, project.electricalConnections()));
         }
         if (serial % 9 == 0) {
             // A name given while the connections stay.
@@ -214,6 +221,18 @@ void NetworkQueryIndexTest::followsEdits() {
         }
         if (serial % askedEvery != 0)
             continue;
+        // The layer asked last (whose VIAs the index keeps) asked first, so that an edit of its VIAs is followed.
+        const ProjectImage &last = project.layers().last();
+        QSet<QString> networks;
+        for (const ElectricalConnection &c : project.electricalConnections())
+            networks.insert(c.network_id);
+        QStringList sorted(networks.cbegin(), networks.cend());
+        std::sort(sorted.begin(), sorted.end());
+        for (const QString &network : std::as_const(sorted)) {
+            QVERIFY2(describe(index.objectsOfNetwork(project, network, last)) ==
+                         describe(Electrical::objectsOfNetwork(project, network, last)),
+                     qPrintable(network));
+        }
         compareWithPlain(index, project);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after edit %1").arg(serial)));
@@ -279,10 +298,16 @@ void NetworkQueryIndexTest::followsHandMadeLists() {
         {traces("c1", "n1", "t1", "t2")},
     };
     NetworkQueryIndex index;
+    // A second index is told the difference of each list from the one before.
+    NetworkQueryIndex told;
+    auto differences = std::make_shared<ConnectionChangeLog>();
+    told.followChangesOf(differences);
     for (qsizetype s = 0; s < states.size(); ++s) {
+        differences->record(connectionListDifference(project.electricalConnections(), states.at(s)));
         project.setElectricalConnections(states.at(s));
         compareWithPlain(index, project);
         compareWithPlain(index, project);
+        compareWithPlain(told, project);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("state %1").arg(s)));
     }
