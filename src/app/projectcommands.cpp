@@ -121,7 +121,8 @@ bool confirmProjectMayBeReplaced(ProjectSession &session, const ProjectWindowPar
     if (session.path.isEmpty()) {
         differs = !UnsavedChanges::isBlankProject(project);
     } else {
-        window.storeWorkspace();
+        if (window.storeWorkspace)
+            window.storeWorkspace();
         differs = compareWithSavedFileWithProgress(window.parent, session.path, project, window.russian).differs;
     }
     if (!differs)
@@ -231,7 +232,8 @@ bool saveProject(ProjectSession &session, const ProjectWindowParts &window, cons
     if (!removeLostComponentInstances(session, window.prompts, window.parent, window.canvas))
         return false;
     markUnfinishedTracesFinished(project.layers());
-    window.storeWorkspace();
+    if (window.storeWorkspace)
+        window.storeWorkspace();
     AsyncConnectivityRebuild *rebuild = session.connectivityRebuild.get();
     const bool commitWaiting = rebuild && rebuild->commitOutstanding();
     if (rebuild)
@@ -256,7 +258,8 @@ bool saveProject(ProjectSession &session, const ProjectWindowParts &window, cons
     session.path = QFileInfo(path).absoluteFilePath();
     ++session.saveGeneration;
     noteProjectWritten(session);
-    window.projectWritten(oldPath);
+    if (window.projectWritten)
+        window.projectWritten(oldPath);
     if (result.warningText.isEmpty())
         window.prompts->information(window.parent, title, QStringLiteral("Project saved:\n") + session.path);
     else

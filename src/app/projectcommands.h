@@ -15,7 +15,8 @@ struct MainWindowContext;
 // ends it. Reading and writing run in the background behind progress dialogs.
 
 // The parts of the main window a command on the open session uses: where its questions go, the canvas that shows
-// what it changed (may be null), and what the window does around the session's file being written.
+// what it changed (may be null), and what the window does around the session's file being written. A callback that
+// is not set is skipped.
 struct ProjectWindowParts {
     QWidget *parent = nullptr;
     UserPrompts *prompts = nullptr;

@@ -140,9 +140,6 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
 }
 
 std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context) {
-    // A detached session publishes no more connectivity: what its rebuild queued or runs is dropped now.
-    if (context.session && context.session->connectivityRebuild)
-        context.session->connectivityRebuild->cancel();
     return std::move(context.session);
 }
 

@@ -158,6 +158,7 @@ private slots:
     void buildRunsBesideTheWindow();
     void newerRefreshSupersedes();
     void resultAfterClearIsDropped();
+    void panelAndBuildEndApart();
     void exceptionBecomesTheMessage();
     void projectTextsStayPlain();
     void textsFollowTheLanguage();
@@ -442,6 +443,34 @@ void TestBoardviewPanel::resultAfterClearIsDropped() {
     QTRY_VERIFY(!f.panel.isBuilding());
     QTest::qWait(50);
     QVERIFY(!f.panel.canvas()->snapshot());
+}
+
+// The build belongs to the project's owner and the panel only uses it: a panel closed while its build runs is told
+// nothing, and a panel whose build has gone with its project builds nothing.
+void TestBoardviewPanel::panelAndBuildEndApart() {
+    auto build = std::make_shared<BoardSnapshotJob>();
+    CADProject project = board();
+    QSemaphore gate;
+    {
+        Panel closed;
+        closed.setSnapshotBuilder([&gate](const CADProject &) {
+            gate.acquire();
+            return snapshotNamed(QStringLiteral("late"));
+        });
+        closed.setProject(&project, build);
+        closed.refreshIssues();
+        QVERIFY(build->isBuilding());
+    }
+    gate.release();
+    QTRY_VERIFY(!build->isBuilding());
+    QTest::qWait(50);
+
+    Fixture f;
+    f.panel.setProject(&project, build);
+    build.reset();
+    f.panel.refreshIssues();
+    QVERIFY(!f.panel.isBuilding());
+    QCOMPARE(f.status(), QString());
 }
 
 void TestBoardviewPanel::exceptionBecomesTheMessage() {
