@@ -6,6 +6,7 @@
 
 #include "canvasmenuentries.h"
 #include "canvasscale.h"
+#include "layerobjectref.h"
 #include "objectannotationdialog.h"
 #include "objectpicking.h"
 #include "phrasepairs.h"
@@ -113,9 +114,13 @@ void CADCanvas::addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint) {
     addMenuEntry(menu, QStringLiteral("Redo"), [this] { redo(); })->setEnabled(boundEditor().canRedo());
 }
 
-void CADCanvas::editObjectAnnotation(ObjectKind kind, int index) {
+void CADCanvas::editObjectAnnotation(const ObjectRef &object, int at) {
     const ProjectImage *layer = activeLayer();
-    if (!layer || index < 0)
+    if (!layer)
+        return;
+    const ObjectKind kind = object.kind;
+    const int index = objectIndexOnActiveLayer(object, at);
+    if (index < 0)
         return;
     QString function;
     QString comment;
@@ -137,7 +142,7 @@ void CADCanvas::editObjectAnnotation(ObjectKind kind, int index) {
         return;
     const QString newFunction = dialog.functionLabel();
     const QString newComment = dialog.comment();
-    if (boundEditor().setObjectAnnotation(kind, index, newFunction, newComment)) {
+    if (boundEditor().setObjectAnnotation(object, newFunction, newComment, index)) {
         if (m_projectEditedCallback)
             m_projectEditedCallback();
         notifySelectionChanged();
@@ -208,8 +213,10 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
 
     menu->addAction(name + QStringLiteral(" properties on right"))->setEnabled(false);
     QMenu *properties = menu->addMenu(QStringLiteral("Свойства"));
-    addMenuEntry(properties, QStringLiteral("Функция / комментарий…"), [this, kind, index] {
-        editObjectAnnotation(kind, index);
+    const std::optional<ObjectRef> object = layer ? layerObjectRef(*layer, kind, index) : std::nullopt;
+    addMenuEntry(properties, QStringLiteral("Функция / комментарий…"), [this, object, index] {
+        if (object)
+            editObjectAnnotation(*object, index);
     })->setEnabled(editable);
     if (kind == ObjectKind::Via && editable) {
         addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, index, globalPoint] {
@@ -292,9 +299,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                 const int copy = boundEditor().duplicatePad(index);
                 if (copy < 0)
                     return;
-                m_selectedObjectKind = ObjectKind::Pad;
-                m_selectedObjectIndex = copy;
-                m_selectedTraceIndex = -1;
+                selectListObject(ObjectKind::Pad, copy);
                 refreshAfterObjectEdit();
             });
             addMenuEntry(menu, QStringLiteral("Move PAD to layer..."), [this, index] {
@@ -347,11 +352,9 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
     m_placement.setSelectedIndex(-1);
     CADLayerEditor &editor = boundEditor();
     const ObjectPick pick = pickObjectAt(*layer, p, pickTolerance(), editor.spatialIndex());
-    const bool picked = pick.kind && pick.index >= 0;
+    const bool picked = pick.kind() && pick.index >= 0;
     if (picked) {
-        m_selectedObjectKind = pick.kind;
-        m_selectedObjectIndex = pick.index;
-        m_selectedTraceIndex = pick.kind == ObjectKind::Trace ? pick.index : -1;
+        selectPicked(pick);
     } else {
         clearSelection();
     }
@@ -372,7 +375,7 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
         menu->addSeparator();
     }
     if (picked) {
-        addObjectKindEntries(menu.get(), *pick.kind, pick.index, p, globalPoint);
+        addObjectKindEntries(menu.get(), *pick.kind(), pick.index, p, globalPoint);
     } else if (editable) {
         auto tool = [this](PCBDrawingTool chosen) {
             return [this, chosen] {

@@ -8,6 +8,7 @@
 
 #include "copperislandcache.h"
 #include "cursorloupe.h"
+#include "layerobjectref.h"
 #include "projectimage.h"
 
 #include <cmath>
@@ -329,47 +330,58 @@ void CADCanvas::clearCropCorners() {
 // Selection.
 
 void CADCanvas::clearSelection() {
-    m_selectedTraceIndex = -1;
-    m_selectedObjectKind = std::nullopt;
-    m_selectedObjectIndex = -1;
+    m_selectedObject.reset();
+    m_selectedObjectAt = -1;
 }
 
-void CADCanvas::setSelectedObject(std::optional<ObjectKind> kind, int index) {
+void CADCanvas::selectListObject(ObjectKind kind, int index) {
     const ProjectImage *layer = activeLayer();
-    bool valid = false;
-    if (layer && kind && index >= 0) {
-        switch (*kind) {
-        case ObjectKind::Trace:
-            valid = index < layer->traces().size();
-            break;
-        case ObjectKind::Pad:
-            valid = index < layer->pads().size();
-            break;
-        case ObjectKind::Via:
-            valid = index < layer->vias().size();
-            break;
-        case ObjectKind::CopperArea:
-            valid = index < layer->copperAreas().size();
-            break;
-        // Kinds the canvas holds no list of are taken as given.
-        case ObjectKind::MechanicalHole:
-        case ObjectKind::DetectedComponent:
-        case ObjectKind::Measurement:
-        case ObjectKind::ComponentInstance:
-        case ObjectKind::ComponentPad:
-        case ObjectKind::ViaLink:
-        case ObjectKind::Pattern:
-            valid = true;
-            break;
-        }
-    }
+    m_selectedObject = layer ? layerObjectRef(*layer, kind, index) : std::nullopt;
+    m_selectedObjectAt = m_selectedObject ? index : -1;
+}
+
+void CADCanvas::selectPicked(const ObjectPick &pick) {
+    m_selectedObject = pick.object;
+    m_selectedObjectAt = pick.object ? pick.index : -1;
+}
+
+int CADCanvas::objectIndexOnActiveLayer(const ObjectRef &object, int hint) const {
+    if (hint < 0 && m_selectedObject && object == *m_selectedObject)
+        hint = m_selectedObjectAt;
+    const ProjectImage *layer = activeLayer();
+    return layer ? m_editor.spatialIndex().objectIndex(*layer, object, hint) : -1;
+}
+
+bool CADCanvas::reselect(const ObjectRef &object, int at) {
+    clearSelection();
+    const int index = objectIndexOnActiveLayer(object, at);
+    if (index < 0)
+        return false;
+    m_selectedObject = object;
+    m_selectedObjectAt = index;
+    return true;
+}
+
+int CADCanvas::selectedObjectIndex() const {
+    if (!m_selectedObject)
+        return -1;
+    const int index = objectIndexOnActiveLayer(*m_selectedObject, m_selectedObjectAt);
+    if (index >= 0)
+        m_selectedObjectAt = index;
+    return index;
+}
+
+void CADCanvas::setSelectedObject(const std::optional<ObjectRef> &object, int at) {
+    const ProjectImage *layer = activeLayer();
     m_placement.setSelectedIndex(-1);
-    if (valid) {
-        m_selectedObjectKind = kind;
-        m_selectedObjectIndex = index;
-        m_selectedTraceIndex = kind == ObjectKind::Trace ? index : -1;
-    } else {
-        clearSelection();
+    clearSelection();
+    if (layer && object) {
+        if (!isLayerListKind(object->kind)) {
+            // Kinds the canvas holds no list of are taken as given.
+            m_selectedObject = object;
+        } else {
+            reselect(*object, at);
+        }
     }
     notifySelectionChanged();
     update();

@@ -123,7 +123,7 @@ void CADCanvas::modePress(QMouseEvent *event) {
             update();
             return;
         }
-        if (m_selectedObjectKind != std::nullopt || m_placement.selectedIndex() >= 0) {
+        if (selectedObjectKind() != std::nullopt || m_placement.selectedIndex() >= 0) {
             m_placement.setSelectedIndex(-1);
             clearSelection();
             notifySelectionChanged();

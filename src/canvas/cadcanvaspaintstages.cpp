@@ -24,8 +24,8 @@
 
 CanvasObjectMarks CADCanvas::objectMarks() const {
     CanvasObjectMarks marks;
-    marks.selectedObjectKind = m_selectedObjectKind;
-    marks.selectedObjectIndex = m_selectedObjectIndex;
+    marks.selectedObjectKind = selectedObjectKind();
+    marks.selectedObjectIndex = selectedObjectIndex();
     marks.networkHighlightActive = hasNetworkHighlight();
     marks.blinkVisible = m_blinkVisible;
     marks.networkHighlight = m_networkHighlight;

@@ -1,3 +1,4 @@
+#include "canvasselection.h"
 #include "objectannotationdialog.h"
 #include "placementcanvasfixture.h"
 #include "smdfootprintpresets.h"
@@ -214,7 +215,7 @@ void CanvasContextMenusTest::objectMenuSelectsWhatItOpensFor() {
     addObjects(f.layer());
     int selections = 0;
     f.canvas.setSelectionChangedCallback(
-        [&selections](ProjectImage *, std::optional<ObjectKind>, int) { ++selections; });
+        [&selections](ProjectImage *, const std::optional<ObjectRef> &) { ++selections; });
     selections = 0;
     f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("pad"))), QPoint());
     QCOMPARE(f.canvas.selectedObjectKind(), ObjectKind::Pad);
@@ -399,7 +400,7 @@ void CanvasContextMenusTest::placedComponentMenu() {
     std::unique_ptr<QMenu> menu = f.canvas.placementContextMenu(f.widgetAt(QPointF(200, 150)));
     menuEntry(menu.get(), QStringLiteral("Fix position here"))->trigger();
     QVERIFY(f.canvas.commitComponentPlacement());
-    f.canvas.setSelectedObject(ObjectKind::Trace, -1);
+    selectByIndex(f.canvas, ObjectKind::Trace, -1);
 
     // Over its body's edge the object menu hands over to the component's own menu and selects it.
     const QPointF edge = f.widgetAtMillimeters(QPointF(10.0 + 1.45, 7.5));
