@@ -19,6 +19,7 @@ private slots:
     void objectMenuEntries();
     void objectMenuSelectsWhatItOpensFor();
     void objectMenuEffects();
+    void objectMenuActsOnItsObjectAfterAListChange();
     void waitingViaEntries();
     void outsideThePictureOnlyTheLibraries();
     void uncalibratedLayerHasNoComponentPick();
@@ -303,6 +304,28 @@ void CanvasContextMenusTest::objectMenuEffects() {
     QCOMPARE(f.prompts.prompts().first().text, QStringLiteral("Calibrate the CAD layer first."));
 }
 
+void CanvasContextMenusTest::objectMenuActsOnItsObjectAfterAListChange() {
+    // The menu opened on pad_1 stays open while the pad list changes (a pad put before it, then pad_1 gone).
+    PlacementCanvas f;
+    addObjects(f.layer());
+    const std::unique_ptr<QMenu> menu = f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("pad"))), {});
+    QList<CADPad> pads = f.layer().pads();
+    pads.prepend(CanvasFixture::pad(QStringLiteral("pad_0"), QRect(20, 200, 20, 20)));
+    f.layer().setPads(pads);
+    menuEntry(menu.get(), QStringLiteral("Rotate PAD 90 degrees"))->trigger();
+    QCOMPARE(f.layer().pads().at(0).rotation_degrees, 0.0);
+    QCOMPARE(f.layer().pads().at(1).rotation_degrees, 90.0);
+    menuEntry(menu.get(), QStringLiteral("Duplicate PAD"))->trigger();
+    QCOMPARE(f.layer().pads().size(), 3);
+    QCOMPARE(f.layer().pads().at(2).rotation_degrees, 90.0); // the copy is of pad_1
+
+    f.layer().setPads({f.layer().pads().at(0), f.layer().pads().at(2)});
+    const QList<CADPad> before = f.layer().pads();
+    menuEntry(menu.get(), QStringLiteral("Rotate PAD 90 degrees"))->trigger();
+    menuEntry(menu.get(), QStringLiteral("Duplicate PAD"))->trigger();
+    QCOMPARE(f.layer().pads(), before);
+}
+
 void CanvasContextMenusTest::waitingViaEntries() {
     PlacementCanvas f;
     addObjects(f.layer());
@@ -534,6 +557,7 @@ void CanvasContextMenusTest::dimensionMenu() {
     QVERIFY(f.canvas.showDimensionContextMenu(&click));
     QCOMPARE(f.layerModified, 1);
     QCOMPARE(f.measurements.size(), 1);
+
 }
 
 void CanvasContextMenusTest::refusedNoteAndDimensionEdits() {
