@@ -448,7 +448,10 @@ public:
     bool hasPendingDrawing() const { return m_editor.hasPendingOperation() || !m_draftPoints.isEmpty(); }
     // The running dimension, bound to the active layer's current record.
     const DimensionTool &dimensionTool() const;
-    int selectedMeasurementIndex() const { return m_selectedMeasurementIndex; }
+    // The selected dimension, held by reference like the selected object: where it is in the measurement list now,
+    // -1 when nothing is selected or it is gone.
+    const std::optional<ObjectRef> &selectedMeasurement() const { return m_selectedMeasurement; }
+    int selectedMeasurementIndex() const;
     const ObjectSelection &objectSelection() const { return m_objectSelection; }
     // The per-area copper and islands of the active layer, made on first use; released when the layer changes.
     std::shared_ptr<CopperIslandCache> copperIslandCache();
@@ -589,6 +592,10 @@ private:
     // Selects the object again when the active layer still holds it (after a cancel that may have changed the
     // lists); false, selecting nothing, when it does not.
     bool reselect(const ObjectRef &object, int at = -1);
+    // Selects the dimension at that index of the measurement list (nothing when there is none); where a dimension
+    // named by reference is in the list now (at `hint` first), -1 when it is gone.
+    void selectMeasurement(int index);
+    int measurementIndexOf(const ObjectRef &measurement, int hint) const;
     void editNotifications();
     void warn(const QString &title, const QString &text);
 
@@ -708,7 +715,8 @@ private:
     PatternTools::CircularViaPatternSettings m_circularPatternSettings;
     // Bound to the active record again on every use: the record moves when its list changes.
     mutable DimensionTool m_dimensionTool;
-    int m_selectedMeasurementIndex = -1;
+    std::optional<ObjectRef> m_selectedMeasurement;
+    mutable int m_selectedMeasurementAt = -1;
     ObjectSelection m_objectSelection;
     bool m_traceOverlay = false;
     int m_cornerPreviewTraceIndex = -1;

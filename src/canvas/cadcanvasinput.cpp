@@ -543,11 +543,11 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
         update();
         return true;
     }
-    if (deleteKey && m_selectedMeasurementIndex >= 0) {
+    if (deleteKey && selectedMeasurementIndex() >= 0) {
         if (refuseLockedDimensionEdit())
             return true;
-        if (removeMeasurement(boundDimensionTool(), m_selectedMeasurementIndex)) {
-            m_selectedMeasurementIndex = -1;
+        if (removeMeasurement(boundDimensionTool(), selectedMeasurementIndex())) {
+            selectMeasurement(-1);
             notifyLayerModified();
             update();
         }

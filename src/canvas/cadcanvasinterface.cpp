@@ -55,7 +55,7 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
     clearOverlayPixmap();
     m_dimensionTool.bindLayer(activeLayer());
     m_objectSelection.bindLayer(activeLayer());
-    m_selectedMeasurementIndex = -1;
+    selectMeasurement(-1);
     if (!m_viaProjections.isEmpty()) {
         m_viaProjections.clear();
         update();
@@ -132,7 +132,7 @@ void CADCanvas::setComponentInstances(QList<ComponentLibrary::ComponentInstance>
 
 void CADCanvas::setMeasurements(QList<Measurement> *measurements) {
     m_dimensionTool.setMeasurementList(measurements);
-    m_selectedMeasurementIndex = -1;
+    selectMeasurement(-1);
     update();
 }
 
@@ -368,6 +368,44 @@ int CADCanvas::selectedObjectIndex() const {
     const int index = objectIndexOnActiveLayer(*m_selectedObject, m_selectedObjectAt);
     if (index >= 0)
         m_selectedObjectAt = index;
+    return index;
+}
+
+void CADCanvas::selectMeasurement(int index) {
+    const QList<Measurement> *measurements = m_dimensionTool.measurements;
+    m_selectedMeasurement.reset();
+    m_selectedMeasurementAt = -1;
+    if (!measurements || index < 0 || index >= measurements->size())
+        return;
+    const Measurement &measurement = measurements->at(index);
+    m_selectedMeasurement = ObjectRef{ObjectKind::Measurement, measurement.layer_id, measurement.id};
+    m_selectedMeasurementAt = index;
+}
+
+int CADCanvas::measurementIndexOf(const ObjectRef &measurement, int hint) const {
+    const QList<Measurement> *measurements = m_dimensionTool.measurements;
+    if (!measurements)
+        return -1;
+    const auto names = [&](int i) {
+        const Measurement &at = measurements->at(i);
+        return at.id == measurement.objectId && at.layer_id == measurement.layerId;
+    };
+    if (hint >= 0 && hint < measurements->size() && names(hint))
+        return hint;
+    // Measurement lists are short: a look along the list finds the id (an empty id only at the hint).
+    for (int i = 0; !measurement.objectId.isEmpty() && i < measurements->size(); ++i) {
+        if (names(i))
+            return i;
+    }
+    return -1;
+}
+
+int CADCanvas::selectedMeasurementIndex() const {
+    if (!m_selectedMeasurement)
+        return -1;
+    const int index = measurementIndexOf(*m_selectedMeasurement, m_selectedMeasurementAt);
+    if (index >= 0)
+        m_selectedMeasurementAt = index;
     return index;
 }
 

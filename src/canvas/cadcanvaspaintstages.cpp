@@ -201,7 +201,7 @@ void CADCanvas::paintMeasurements(QPainter &painter, const CanvasPaintFrame &fra
     if (!frame.layer)
         return;
     drawMeasurements(painter, frame.view,
-                     buildMeasurementPaintItems(dimensionTool(), *frame.layer, m_selectedMeasurementIndex));
+                     buildMeasurementPaintItems(dimensionTool(), *frame.layer, selectedMeasurementIndex()));
 }
 
 void CADCanvas::paintCursorReadout(QPainter &painter, const CanvasPaintFrame &) {

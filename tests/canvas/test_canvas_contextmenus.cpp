@@ -558,6 +558,20 @@ void CanvasContextMenusTest::dimensionMenu() {
     QCOMPARE(f.layerModified, 1);
     QCOMPARE(f.measurements.size(), 1);
 
+    // Chosen after the list changed, an entry acts on the dimension it was opened for, and on nothing once it is
+    // gone; the selection follows it the same way.
+    menu = f.canvas.dimensionContextMenu(f.widgetAt(QPointF(100, 262)));
+    f.measurements.prepend(elsewhere);
+    QCOMPARE(f.canvas.selectedMeasurementIndex(), 1);
+    f.prompts.addAnswer(QStringLiteral("moved"));
+    menuEntry(menu.get(), QStringLiteral("Изменить комментарий..."))->trigger();
+    QCOMPARE(f.measurements.at(0).comment, QString());
+    QCOMPARE(f.measurements.at(1).comment, QStringLiteral("moved"));
+    f.measurements.removeLast();
+    QCOMPARE(f.canvas.selectedMeasurementIndex(), -1);
+    menuEntry(menu.get(), QStringLiteral("Удалить"))->trigger();
+    QCOMPARE(f.measurements.size(), 1);
+    QCOMPARE(f.measurements.first().id, QStringLiteral("m2"));
 }
 
 void CanvasContextMenusTest::refusedNoteAndDimensionEdits() {
