@@ -17,6 +17,7 @@
 #include "cadcanvas.h"
 #include "canvaspixmapcache.h"
 #include "imagedecoding.h"
+#include "layerobjectref.h"
 #include "mainwindowbuilder.h"
 #include "mainwindowcontext.h"
 #include "pcbdrawingtool.h"
@@ -210,7 +211,7 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
         canvas.applyToolCursor(PCBDrawingToolNone);
         return true;
     case EditKind::TraceWidened:
-        canvas.setSelectedObject(ObjectKind::Trace, index);
+        canvas.setSelectedObject(layerObjectRef(*layer, ObjectKind::Trace, index), index);
         return canvas.layerEditor().editTraceWidth(index, layer->traces().at(index).width_mm * 1.5) &&
                (canvas.notifyLayerModified(), true);
     case EditKind::PadPlaced:
@@ -232,7 +233,7 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
     case EditKind::PadMoved:
     case EditKind::ViaMoved:
     case EditKind::AreaMoved:
-        canvas.setSelectedObject(objectKind, index);
+        canvas.setSelectedObject(layerObjectRef(*layer, objectKind, index), index);
         canvas.applyToolCursor(PCBDrawingToolMoveObject);
         drag(canvas, p, p + step);
         canvas.applyToolCursor(PCBDrawingToolNone);
@@ -241,7 +242,7 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
     case EditKind::PadDeleted:
     case EditKind::ViaDeleted:
     case EditKind::AreaDeleted:
-        canvas.setSelectedObject(objectKind, index);
+        canvas.setSelectedObject(layerObjectRef(*layer, objectKind, index), index);
         canvas.setFocus();
         key(canvas, Qt::Key_Delete);
         return true;

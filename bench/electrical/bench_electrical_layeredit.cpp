@@ -32,6 +32,7 @@
 #include "benchsupport.h"
 #include "cadcanvas.h"
 #include "layeredithandler.h"
+#include "layerobjectref.h"
 #include "mainwindowbuilder.h"
 #include "mainwindowcontext.h"
 #include "projectcommands.h"
@@ -333,8 +334,8 @@ int main(int argc, char *argv[]) {
             const ProjectImage *marked = std::as_const(project).findLayer(markedLayer);
             const ObjectKind kind = serial % 2 == 0 ? ObjectKind::Trace : ObjectKind::Via;
             const qsizetype count = kind == ObjectKind::Trace ? marked->traces().size() : marked->vias().size();
-            context->canvas->setSelectedObject(count > 0 ? std::optional(kind) : std::nullopt,
-                                               count > 0 ? picks.bounded(int(count)) : -1);
+            const int index = count > 0 ? picks.bounded(int(count)) : -1;
+            context->canvas->setSelectedObject(layerObjectRef(*marked, kind, index), index);
         };
         // The VIA tool's click on an end of a drawn trace of a synchronized layer: a new through VIA there. An inner
         // layer only picks the through VIAs there, so the click is made on an outer layer of the group, which is then

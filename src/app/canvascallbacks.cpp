@@ -93,8 +93,8 @@ void connectCanvasCallbacks(MainWindowContext &context) {
     canvas->setViaLinkCallbacks(
         [ctx](ProjectImage *layer, int index) { return !pendingMasterViaKey(*ctx, layer, index).isEmpty(); },
         [ctx](ProjectImage *layer, int index, bool finish) { endViaPropagationOrUnlink(*ctx, layer, index, finish); });
-    canvas->setSelectionChangedCallback([ctx](ProjectImage *layer, std::optional<ObjectKind> kind, int index) {
-        onCanvasSelectionChanged(*ctx, layer, kind, index);
+    canvas->setSelectionChangedCallback([ctx](ProjectImage *layer, const std::optional<ObjectRef> &object) {
+        onCanvasSelectionChanged(*ctx, layer, object);
     });
     canvas->setFootprintPinNetCallback(
         [ctx](ProjectImage *layer, const QString &component, const QString &pad, const QString &pin) {

@@ -36,7 +36,7 @@ void connectCanvasObjectDialogs(MainWindowContext &context) {
         [ctx, canvas](const QString &text, bool applied) {
             CADProject *project = ctx->project.get();
             GroundPlane::showApplyWarnings(canvas, project ? &project->layers() : nullptr,
-                                           GroundPlane::FocusObjectCallback(), text, applied);
+                                           canvas->focusObjectCallback(), text, applied);
         });
     canvas->setProjectEditedCallback([ctx] { ctx->markProjectChanged(); });
     canvas->setStatusMessageCallback([ctx](const QString &text, int milliseconds) {

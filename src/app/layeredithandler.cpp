@@ -124,8 +124,9 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
         context.session->incrementalConnectivity->beginSpareList();
 }
 
-void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, std::optional<ObjectKind> kind,
-                              int index) {
+void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, const std::optional<ObjectRef> &object) {
+    const std::optional<ObjectKind> kind = object ? std::optional(object->kind) : std::nullopt;
+    const int index = object && context.canvas ? context.canvas->objectIndexOnActiveLayer(*object) : -1;
     selectViaAlignmentTarget(context, layer, kind, index);
 }
 

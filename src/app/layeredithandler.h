@@ -2,6 +2,7 @@
 
 #include "editrecord.h"
 #include "objectkind.h"
+#include "objectref.h"
 
 #include <QString>
 
@@ -21,8 +22,7 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
 
 // After a selection change of the canvas: the exact VIA alignment's handler, which picks a VIA as its target and
 // lets the properties, projections and overlay follow the selection.
-void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, std::optional<ObjectKind> kind,
-                              int index);
+void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, const std::optional<ObjectRef> &object);
 
 // After a state change of the canvas: the layer actions are refreshed, the action of the canvas's drawing tool is
 // checked ("Select CAD object" for a tool without one), and the settings of a running pad tool are kept.

@@ -12,6 +12,7 @@
 #include "electricalrebuild.h"
 #include "layeredithandler.h"
 #include "layernames.h"
+#include "layerobjectref.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "networks.h"
@@ -62,27 +63,8 @@ QLabel *valueLabel(QWidget *parent, const QString &text) {
 }
 
 bool isValidSelection(const ProjectImage *layer, std::optional<ObjectKind> kind, int index) {
-    if (!layer || !kind || layer->layerKind() != QLatin1String("CAD") || index < 0)
-        return false;
-    switch (*kind) {
-    case ObjectKind::Trace:
-        return index < layer->traces().size();
-    case ObjectKind::Pad:
-        return index < layer->pads().size();
-    case ObjectKind::Via:
-        return index < layer->vias().size();
-    case ObjectKind::CopperArea:
-        return index < layer->copperAreas().size();
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return false;
-    }
-    return false;
+    return layer && kind && layer->layerKind() == QLatin1String("CAD") && index >= 0 &&
+           index < layerObjectCount(*layer, *kind);
 }
 
 void showConnections(MainWindowContext &context, const ProjectImage &layer, ObjectKind kind, int index) {
@@ -299,10 +281,9 @@ void showStatus(MainWindowContext &context, const QString &text) {
 // The selected object on its layer, when the selection still names an object on a layer that may be edited here.
 // The canvas edits its own active layer; the panel never writes to another one. A locked layer refuses the edit and
 // says so.
-int indexOfSelectedObject(const ProjectImage &layer, const ObjectRef &object, int shownAt);
-
 struct EditableSelection {
     ProjectImage *layer = nullptr;
+    ObjectRef object;
     ObjectKind kind = ObjectKind::Trace;
     int index = -1;
 };
@@ -317,7 +298,8 @@ std::optional<EditableSelection> editableSelection(MainWindowContext &context) {
     ProjectImage *layer = context.project->findLayer(object.layerId);
     if (!layer || context.canvas->activeLayerId() != object.layerId)
         return std::nullopt;
-    const int index = indexOfSelectedObject(*layer, object, selected.index);
+    // At the index it was shown at while that still holds it, else wherever its id is now.
+    const int index = context.canvas->objectIndexOnActiveLayer(object, selected.index);
     if (!isValidSelection(layer, object.kind, index))
         return std::nullopt;
     if (layer->isLocked()) {
@@ -326,43 +308,7 @@ std::optional<EditableSelection> editableSelection(MainWindowContext &context) {
         refreshPropertiesPanel(context);
         return std::nullopt;
     }
-    return EditableSelection{layer, object.kind, index};
-}
-
-QString objectId(const ProjectImage &layer, ObjectKind kind, int index) {
-    switch (kind) {
-    case ObjectKind::Trace:
-        return layer.traces().at(index).id;
-    case ObjectKind::Pad:
-        return layer.pads().at(index).id;
-    case ObjectKind::Via:
-        return layer.vias().at(index).id;
-    case ObjectKind::CopperArea:
-        return layer.copperAreas().at(index).id;
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return QString();
-    }
-    return QString();
-}
-
-// Where the selected object is in its layer's list: at the index it was shown with while that still holds it, else
-// wherever its id is now; -1 when it is gone.
-int indexOfSelectedObject(const ProjectImage &layer, const ObjectRef &object, int shownAt) {
-    if (isValidSelection(&layer, object.kind, shownAt) && objectId(layer, object.kind, shownAt) == object.objectId)
-        return shownAt;
-    if (object.objectId.isEmpty())
-        return -1;
-    for (int index = 0; isValidSelection(&layer, object.kind, index); ++index) {
-        if (objectId(layer, object.kind, index) == object.objectId)
-            return index;
-    }
-    return -1;
+    return EditableSelection{layer, object, object.kind, index};
 }
 
 void objectEdited(MainWindowContext &context) {
@@ -459,7 +405,7 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
         SelectedObject &selected = context.session->selection;
         std::optional<ObjectRef> shown;
         if (valid)
-            shown = ObjectRef{*selectedKind, layer->id(), objectId(*layer, *selectedKind, index)};
+            shown = ObjectRef{*selectedKind, layer->id(), layerObjectId(*layer, *selectedKind, index)};
         if (!valid || shown != selected.object || index != selected.index)
             ++selected.sizeRun;
         selected.object = shown;
@@ -545,7 +491,7 @@ void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
                              .arg(selected.sizeRun)
                              .arg(layerId)
                              .arg(static_cast<int>(kind))
-                             .arg(objectId(*layer, kind, index)));
+                             .arg(layerObjectId(*layer, kind, index)));
     bool changed = false;
     if (kind == ObjectKind::Trace) {
         changed = editor.editTraceWidth(index, millimeters);
@@ -609,7 +555,7 @@ void setSelectedObjectStatus(MainWindowContext &context, const QString &status) 
     const std::optional<EditableSelection> selected = editableSelection(context);
     if (!selected)
         return;
-    if (context.canvas->layerEditor().setObjectStatus(selected->kind, selected->index, status))
+    if (context.canvas->layerEditor().setObjectStatus(selected->object, status, selected->index))
         objectEdited(context);
 }
 
@@ -617,7 +563,7 @@ void setSelectedObjectComment(MainWindowContext &context) {
     const std::optional<EditableSelection> selected = editableSelection(context);
     if (!selected)
         return;
-    if (context.canvas->layerEditor().setObjectComment(selected->kind, selected->index,
-                                                       context.properties.comment->toPlainText()))
+    if (context.canvas->layerEditor().setObjectComment(selected->object, context.properties.comment->toPlainText(),
+                                                       selected->index))
         objectEdited(context);
 }

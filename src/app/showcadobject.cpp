@@ -4,6 +4,7 @@
 #include "boardselection.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "layerobjectref.h"
 #include "mainwindowcontext.h"
 #include "projecttree.h"
 
@@ -130,6 +131,6 @@ void showCadObject(MainWindowContext &context, const PcbBoardView::Selection &se
     if (component)
         canvas->selectComponentInstance(selection.objectId);
     else if (index >= 0)
-        canvas->setSelectedObject(selection.kind, index);
+        canvas->setSelectedObject(layerObjectRef(*layer, selection.kind, index), index);
     canvas->setZoomAt(canvas->zoom(), objectPoint(*context.project, *layer, selection));
 }

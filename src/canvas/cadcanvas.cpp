@@ -212,7 +212,7 @@ void CADCanvas::notifyChanged() {
 
 void CADCanvas::notifySelectionChanged() {
     if (m_selectionChangedCallback)
-        m_selectionChangedCallback(activeLayer(), m_selectedObjectKind, m_selectedObjectIndex);
+        m_selectionChangedCallback(activeLayer(), std::optional<ObjectRef>(m_selectedObject));
     updateBlinkTimer();
 }
 
@@ -222,9 +222,7 @@ void CADCanvas::reportPlacedObject(EditCause cause, ObjectKind kind) {
     qsizetype count = 0;
     if (layer)
         count = kind == ObjectKind::Pad ? layer->pads().size() : layer->copperAreas().size();
-    m_selectedObjectKind = kind;
-    m_selectedObjectIndex = layer ? int(count) - 1 : -1;
-    m_selectedTraceIndex = -1;
+    selectListObject(kind, layer ? int(count) - 1 : -1);
     notifySelectionChanged();
     notifyLayerModified();
 }

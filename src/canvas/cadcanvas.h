@@ -73,7 +73,8 @@ public:
     using LayerEditCallback = std::function<void(ProjectImage *, const EditRecord &)>;
     using AiFrameCallback = std::function<void(ProjectImage *, const QRect &)>;
     using CropRectangleCallback = std::function<void(const QRect &)>;
-    using SelectionChangedCallback = std::function<void(ProjectImage *, std::optional<ObjectKind>, int)>;
+    // The active layer and the selected object (none when nothing is selected).
+    using SelectionChangedCallback = std::function<void(ProjectImage *, const std::optional<ObjectRef> &)>;
     using FootprintPinNetCallback =
         std::function<void(ProjectImage *, const QString &, const QString &, const QString &)>;
     using ComponentAssignmentCallback = std::function<void(const QString &, const QString &, bool)>;
@@ -135,7 +136,10 @@ public:
     UserPrompts &prompts();
 
     // Callbacks: each setter replaces the previous one; an empty callback is never called.
+    // How the owner shows a VIA named by layer id and VIA id (true when it could); the copper-area warnings offer
+    // it.
     void setFocusObjectCallback(FocusObjectCallback callback);
+    const FocusObjectCallback &focusObjectCallback() const { return m_focusObjectCallback; }
     void setPlacementRotationCallback(PlacementRotationCallback callback);
     // Called with the active layer and the record of what the commit changed after every committed change of the
     // active layer, and once more (with a record of cause LayerSwitch) when the active layer is switched.
@@ -330,8 +334,11 @@ public:
     // The input handling drives the tool states; so do tests of what the states paint and finish.
     InputToolState &inputToolState() { return m_input; }
 
-    // Selection.
-    void setSelectedObject(std::optional<ObjectKind> kind, int index);
+    // Selection. The selected object is held by reference: it stays selected while its list changes around it
+    // (found again by its id), and reads as gone (index -1) once it is removed. A trace, pad, VIA or copper area is
+    // selected only while the active layer holds it (looked for at `at` first; an object without an id is found only
+    // there); another kind is taken as given.
+    void setSelectedObject(const std::optional<ObjectRef> &object, int at = -1);
     void setHoveredDetectedComponent(int index);
     int hoveredDetectedComponent() const { return m_hoveredDetectedComponent; }
     bool selectComponentInstance(const QString &instanceId);
@@ -422,9 +429,18 @@ public:
 
     // State queries of the main window.
     PCBDrawingTool drawingTool() const { return static_cast<PCBDrawingTool>(m_editor.tool()); }
-    std::optional<ObjectKind> selectedObjectKind() const { return m_selectedObjectKind; }
-    int selectedObjectIndex() const { return m_selectedObjectIndex; }
-    int selectedTraceIndex() const { return m_selectedTraceIndex; }
+    const std::optional<ObjectRef> &selectedObject() const { return m_selectedObject; }
+    std::optional<ObjectKind> selectedObjectKind() const {
+        return m_selectedObject ? std::optional(m_selectedObject->kind) : std::nullopt;
+    }
+    // Where the selected object is in the active layer's list of its kind now; -1 when it is gone or of a kind the
+    // layer holds no list of.
+    int selectedObjectIndex() const;
+    // Where the object is in the active layer's list of its kind now (the lookup the selection uses: at `hint` while
+    // that still holds it, at the selection's place when it is the selected object, else by its id); -1 when it is
+    // gone, names another layer or is of a kind the layer holds no list of.
+    int objectIndexOnActiveLayer(const ObjectRef &object, int hint = -1) const;
+    int selectedTraceIndex() const { return selectedObjectKind() == ObjectKind::Trace ? selectedObjectIndex() : -1; }
     // Asked of the layer record the next edit writes: the layer may have moved since (its list detached because a
     // background job holds a copy).
     bool canUndo() const { return const_cast<CADCanvas *>(this)->boundEditor().canUndo(); }
@@ -432,7 +448,10 @@ public:
     bool hasPendingDrawing() const { return m_editor.hasPendingOperation() || !m_draftPoints.isEmpty(); }
     // The running dimension, bound to the active layer's current record.
     const DimensionTool &dimensionTool() const;
-    int selectedMeasurementIndex() const { return m_selectedMeasurementIndex; }
+    // The selected dimension, held by reference like the selected object: where it is in the measurement list now,
+    // -1 when nothing is selected or it is gone.
+    const std::optional<ObjectRef> &selectedMeasurement() const { return m_selectedMeasurement; }
+    int selectedMeasurementIndex() const;
     const ObjectSelection &objectSelection() const { return m_objectSelection; }
     // The per-area copper and islands of the active layer, made on first use; released when the layer changes.
     std::shared_ptr<CopperIslandCache> copperIslandCache();
@@ -566,6 +585,17 @@ private:
     // The dimension tool bound to the active layer's current record, for the input handling to drive.
     DimensionTool &boundDimensionTool();
     void clearSelection();
+    // Selects the object at that index of the active layer's list of the kind (nothing when there is none); the
+    // callers report the selection.
+    void selectListObject(ObjectKind kind, int index);
+    void selectPicked(const ObjectPick &pick);
+    // Selects the object again when the active layer still holds it (after a cancel that may have changed the
+    // lists); false, selecting nothing, when it does not.
+    bool reselect(const ObjectRef &object, int at = -1);
+    // Selects the dimension at that index of the measurement list (nothing when there is none); where a dimension
+    // named by reference is in the list now (at `hint` first), -1 when it is gone.
+    void selectMeasurement(int index);
+    int measurementIndexOf(const ObjectRef &measurement, int hint) const;
     void editNotifications();
     void warn(const QString &title, const QString &text);
 
@@ -685,7 +715,8 @@ private:
     PatternTools::CircularViaPatternSettings m_circularPatternSettings;
     // Bound to the active record again on every use: the record moves when its list changes.
     mutable DimensionTool m_dimensionTool;
-    int m_selectedMeasurementIndex = -1;
+    std::optional<ObjectRef> m_selectedMeasurement;
+    mutable int m_selectedMeasurementAt = -1;
     ObjectSelection m_objectSelection;
     bool m_traceOverlay = false;
     int m_cornerPreviewTraceIndex = -1;
@@ -698,9 +729,9 @@ private:
     PlacementRotationCallback m_placementRotationCallback;
     int m_hoveredDetectedComponent = -1;
     int m_inspectedDetectedComponent = -1;
-    int m_selectedTraceIndex = -1;
-    std::optional<ObjectKind> m_selectedObjectKind;
-    int m_selectedObjectIndex = -1;
+    std::optional<ObjectRef> m_selectedObject;
+    // Where the selected object was found last: where its lookup looks first.
+    mutable int m_selectedObjectAt = -1;
     QList<ViaProjectionGuide> m_viaProjections;
     bool m_loupeVisible = false;
     bool m_loupeEnabled = false;
@@ -781,7 +812,7 @@ private:
     void addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint);
     void addLibraryEntries(QMenu *menu);
     void openLibraryFor(bool footprint);
-    void editObjectAnnotation(ObjectKind kind, int index);
+    void editObjectAnnotation(const ObjectRef &object, int at);
     void editPadProperties(int index);
     void editCopperAreaContacts(int index);
     void askPlacedComponentRotation(int index);

@@ -78,10 +78,10 @@ void CADCanvas::paintObjectSelection(QPainter &painter, const CanvasPaintFrame &
 }
 
 void CADCanvas::paintSelectionLabels(QPainter &painter, const CanvasPaintFrame &frame) {
-    if (!frame.layer || (m_selectedObjectIndex < 0 && !m_objectSelection.hasSelection()))
+    if (!frame.layer || (selectedObjectIndex() < 0 && !m_objectSelection.hasSelection()))
         return;
     const QList<ObjectLabel> labels =
-        buildObjectLabels(*frame.layer, m_objectSelection, m_selectedObjectKind, m_selectedObjectIndex, frame.view);
+        buildObjectLabels(*frame.layer, m_objectSelection, selectedObjectKind(), selectedObjectIndex(), frame.view);
     if (labels.isEmpty())
         return;
     painter.save();

@@ -6,6 +6,7 @@
 
 #include "canvasmenuentries.h"
 #include "canvasscale.h"
+#include "layerobjectref.h"
 #include "objectannotationdialog.h"
 #include "objectpicking.h"
 #include "phrasepairs.h"
@@ -113,9 +114,13 @@ void CADCanvas::addEditHistoryEntries(QMenu *menu, const QPointF &layerPoint) {
     addMenuEntry(menu, QStringLiteral("Redo"), [this] { redo(); })->setEnabled(boundEditor().canRedo());
 }
 
-void CADCanvas::editObjectAnnotation(ObjectKind kind, int index) {
+void CADCanvas::editObjectAnnotation(const ObjectRef &object, int at) {
     const ProjectImage *layer = activeLayer();
-    if (!layer || index < 0)
+    if (!layer)
+        return;
+    const ObjectKind kind = object.kind;
+    const int index = objectIndexOnActiveLayer(object, at);
+    if (index < 0)
         return;
     QString function;
     QString comment;
@@ -137,7 +142,7 @@ void CADCanvas::editObjectAnnotation(ObjectKind kind, int index) {
         return;
     const QString newFunction = dialog.functionLabel();
     const QString newComment = dialog.comment();
-    if (boundEditor().setObjectAnnotation(kind, index, newFunction, newComment)) {
+    if (boundEditor().setObjectAnnotation(object, newFunction, newComment, index)) {
         if (m_projectEditedCallback)
             m_projectEditedCallback();
         notifySelectionChanged();
@@ -208,11 +213,19 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
 
     menu->addAction(name + QStringLiteral(" properties on right"))->setEnabled(false);
     QMenu *properties = menu->addMenu(QStringLiteral("Свойства"));
-    addMenuEntry(properties, QStringLiteral("Функция / комментарий…"), [this, kind, index] {
-        editObjectAnnotation(kind, index);
+    // The entries act on the object the menu was opened for, looked up again when one is chosen (its list may have
+    // changed while the menu was open); an entry chosen once it is gone does nothing.
+    const std::optional<ObjectRef> object = layer ? layerObjectRef(*layer, kind, index) : std::nullopt;
+    const auto at = [this, object, index] { return object ? objectIndexOnActiveLayer(*object, index) : -1; };
+    addMenuEntry(properties, QStringLiteral("Функция / комментарий…"), [this, object, index] {
+        if (object)
+            editObjectAnnotation(*object, index);
     })->setEnabled(editable);
     if (kind == ObjectKind::Via && editable) {
-        addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, index, globalPoint] {
+        addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, at, globalPoint] {
+            const int index = at();
+            if (index < 0)
+                return;
             CADLayerEditor &viaEditor = boundEditor();
             if (canvasMillimetersPerPixel(activeLayer()) <= 0.0) {
                 prompts().information(this, kCadSizeTitle, kCalibrateFirst);
@@ -236,11 +249,17 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
         });
     }
     if (waiting) {
-        addMenuEntry(menu, QStringLiteral("Завершить распространение"), [this, index] {
+        addMenuEntry(menu, QStringLiteral("Завершить распространение"), [this, at] {
+            const int index = at();
+            if (index < 0)
+                return;
             if (m_endViaPropagationCallback)
                 m_endViaPropagationCallback(activeLayer(), index, true);
         });
-        addMenuEntry(menu, QStringLiteral("Отменить связь"), [this, index] {
+        addMenuEntry(menu, QStringLiteral("Отменить связь"), [this, at] {
+            const int index = at();
+            if (index < 0)
+                return;
             if (m_endViaPropagationCallback)
                 m_endViaPropagationCallback(activeLayer(), index, false);
         });
@@ -250,14 +269,23 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
         if (kind == ObjectKind::Trace) {
             addMenuEntry(menu, QStringLiteral("Continue trace from last point"), [this] { continueSelectedTrace(); });
             addMenuEntry(menu, QStringLiteral("Move trace node"), [this] { editSelectedTraceNodes(); });
-            addMenuEntry(menu, QStringLiteral("Edit all Trace corners..."),
-                         [this, index] { editTraceCorners(index, -1); });
+            addMenuEntry(menu, QStringLiteral("Edit all Trace corners..."), [this, at] {
+                const int index = at();
+                if (index >= 0)
+                    editTraceCorners(index, -1);
+            });
             const int corner = findTraceCornerAt(layer->traces().at(index), layerPoint, 10.0 / std::max(m_zoom, 0.05));
             if (corner >= 0) {
-                addMenuEntry(menu, QStringLiteral("Edit nearest Trace corner..."),
-                             [this, index, corner] { editTraceCorners(index, corner); });
+                addMenuEntry(menu, QStringLiteral("Edit nearest Trace corner..."), [this, at, corner] {
+                    const int index = at();
+                    if (index >= 0)
+                        editTraceCorners(index, corner);
+                });
             }
-            addMenuEntry(menu, QStringLiteral("Edit trace width..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Edit trace width..."), [this, at] {
+                const int index = at();
+                if (index < 0)
+                    return;
                 const ProjectImage *current = activeLayer();
                 if (current && index < current->traces().size()) {
                     const std::optional<double> width =
@@ -269,15 +297,24 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                 refreshAfterObjectEdit();
             });
         } else if (kind == ObjectKind::Pad) {
-            addMenuEntry(menu, QStringLiteral("Edit SMD PAD properties..."),
-                         [this, index] { editPadProperties(index); });
-            addMenuEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Edit SMD PAD properties..."), [this, at] {
+                const int index = at();
+                if (index >= 0)
+                    editPadProperties(index);
+            });
+            addMenuEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, at] {
+                const int index = at();
+                if (index < 0)
+                    return;
                 const ProjectImage *current = activeLayer();
                 if (current && index < current->pads().size())
                     boundEditor().setPadRotation(index, current->pads().at(index).rotation_degrees + 90.0);
                 refreshAfterObjectEdit();
             });
-            addMenuEntry(menu, QStringLiteral("Set PAD rotation angle..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Set PAD rotation angle..."), [this, at] {
+                const int index = at();
+                if (index < 0)
+                    return;
                 const ProjectImage *current = activeLayer();
                 if (!current || index >= current->pads().size())
                     return;
@@ -288,23 +325,30 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                 if (angle && boundEditor().setPadRotation(index, boundEditor().storedPadRotation(*angle)))
                     refreshAfterObjectEdit();
             });
-            addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, at] {
+                const int index = at();
+                if (index < 0)
+                    return;
                 const int copy = boundEditor().duplicatePad(index);
                 if (copy < 0)
                     return;
-                m_selectedObjectKind = ObjectKind::Pad;
-                m_selectedObjectIndex = copy;
-                m_selectedTraceIndex = -1;
+                selectListObject(ObjectKind::Pad, copy);
                 refreshAfterObjectEdit();
             });
-            addMenuEntry(menu, QStringLiteral("Move PAD to layer..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Move PAD to layer..."), [this, at] {
+                const int index = at();
+                if (index < 0)
+                    return;
                 if (m_movePadToLayerCallback)
                     m_movePadToLayerCallback(activeLayer(), index);
             });
         } else if (kind == ObjectKind::CopperArea) {
             addMenuEntry(menu, QStringLiteral("Edit Copper Area corners"), [this] { editSelectedCopperAreaCorners(); });
-            addMenuEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."),
-                         [this, index] { editCopperAreaContacts(index); });
+            addMenuEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."), [this, at] {
+                const int index = at();
+                if (index >= 0)
+                    editCopperAreaContacts(index);
+            });
         }
         const bool linkedVia = kind == ObjectKind::Via && editor.isLinkedVia(index);
         addMenuEntry(menu,
@@ -312,7 +356,10 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                                : QStringLiteral("Move ") + name,
                      [this] { startMoveSelection(); });
         if (kind == ObjectKind::Via && !linkedVia) {
-            addMenuEntry(menu, QStringLiteral("Link Via to layers..."), [this, index] {
+            addMenuEntry(menu, QStringLiteral("Link Via to layers..."), [this, at] {
+                const int index = at();
+                if (index < 0)
+                    return;
                 if (m_linkViaCallback)
                     m_linkViaCallback(activeLayer(), index);
             });
@@ -347,11 +394,9 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
     m_placement.setSelectedIndex(-1);
     CADLayerEditor &editor = boundEditor();
     const ObjectPick pick = pickObjectAt(*layer, p, pickTolerance(), editor.spatialIndex());
-    const bool picked = pick.kind && pick.index >= 0;
+    const bool picked = pick.kind() && pick.index >= 0;
     if (picked) {
-        m_selectedObjectKind = pick.kind;
-        m_selectedObjectIndex = pick.index;
-        m_selectedTraceIndex = pick.kind == ObjectKind::Trace ? pick.index : -1;
+        selectPicked(pick);
     } else {
         clearSelection();
     }
@@ -372,7 +417,7 @@ std::unique_ptr<QMenu> CADCanvas::objectContextMenu(const QPointF &widgetPoint, 
         menu->addSeparator();
     }
     if (picked) {
-        addObjectKindEntries(menu.get(), *pick.kind, pick.index, p, globalPoint);
+        addObjectKindEntries(menu.get(), *pick.kind(), pick.index, p, globalPoint);
     } else if (editable) {
         auto tool = [this](PCBDrawingTool chosen) {
             return [this, chosen] {

@@ -103,7 +103,7 @@ QRegion CADCanvas::traceDraftPreviewRegion() {
             const QPointF point = inverse.map(m_cursorPosition);
             if (layerImageRect().contains(point)) {
                 const CopperSnapResult snap = snapDrawingPoint(point);
-                if (snap.kind != 0)
+                if (snap.kind != CopperSnapNone)
                     region += squareAround(view.map(snap.point), 12.0);
             }
         }

@@ -77,11 +77,12 @@ bool CADCanvas::commitSilkscreen(const QList<CADTrace> &traces) {
 
 bool CADCanvas::commitDelete() {
     PerfTrace trace("cad.delete.commit", 0.0);
-    if (!m_selectedObjectKind)
+    if (!m_selectedObject)
         return false;
-    const ObjectKind kind = *m_selectedObjectKind;
+    const ObjectRef selected = *m_selectedObject;
+    const ObjectKind kind = selected.kind;
     CADLayerEditor &editor = boundEditor();
-    if (editor.deleteObject(kind, m_selectedObjectIndex)) {
+    if (editor.deleteObject(selected, selectedObjectIndex())) {
         const ScopedValue deleting(m_reportCause, EditCause::Delete);
         editNotifications();
         return true;
@@ -93,15 +94,13 @@ bool CADCanvas::commitDelete() {
 }
 
 bool CADCanvas::continueSelectedTrace() {
-    if (!boundEditor().isEditableLayerActive() || m_selectedObjectKind != ObjectKind::Trace || m_selectedTraceIndex < 0)
+    const int index = selectedTraceIndex();
+    if (!boundEditor().isEditableLayerActive() || index < 0)
         return false;
-    const int index = m_selectedTraceIndex;
     cancelActiveTool();
     if (!boundEditor().continueTrace(index))
         return false;
-    m_selectedObjectKind = ObjectKind::Trace;
-    m_selectedObjectIndex = index;
-    m_selectedTraceIndex = index;
+    selectListObject(ObjectKind::Trace, index);
     applyToolCursor(PCBDrawingToolTrace);
     notifySelectionChanged();
     setFocus();
@@ -115,9 +114,7 @@ bool CADCanvas::finishDrawing() {
         // The editor forgets which trace it drew once it is finished.
         const int index = editor.selectedTraceIndex();
         if (editor.finishTraceDraft()) {
-            m_selectedObjectKind = index >= 0 ? std::optional(ObjectKind::Trace) : std::nullopt;
-            m_selectedObjectIndex = index;
-            m_selectedTraceIndex = index;
+            selectListObject(ObjectKind::Trace, index);
             notifyLayerModified();
             notifySelectionChanged();
             notifyChanged();

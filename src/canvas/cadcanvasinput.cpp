@@ -168,7 +168,7 @@ void CADCanvas::mousePressEvent(QMouseEvent *event) {
     }
     if (m_showingOriginal) {
         if (left && cad && tool == PCBDrawingToolNone && !selectPlacedComponentAt(position) &&
-            !selectObjectAt(position) && (m_selectedObjectKind != std::nullopt || m_placement.selectedIndex() >= 0)) {
+            !selectObjectAt(position) && (selectedObjectKind() != std::nullopt || m_placement.selectedIndex() >= 0)) {
             m_placement.setSelectedIndex(-1);
             clearSelection();
             notifySelectionChanged();
@@ -197,9 +197,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
         const CopperSnapResult snap = snapDrawingPoint(f);
         if (editor.addTracePoint(snap.point, pickTolerance())) {
             const int index = editor.selectedTraceIndex();
-            m_selectedTraceIndex = index;
-            m_selectedObjectIndex = index;
-            m_selectedObjectKind = index >= 0 ? std::optional(ObjectKind::Trace) : std::nullopt;
+            selectListObject(ObjectKind::Trace, index);
             notifyLayerModified();
             notifySelectionChanged();
         }
@@ -222,9 +220,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
                 PerfTrace trace("cad.area.place.commit", 0.0);
                 const ScopedValue placing(m_reportCause, EditCause::AreaPlacement);
                 const ProjectImage *layer = activeLayer();
-                m_selectedObjectKind = ObjectKind::CopperArea;
-                m_selectedObjectIndex = layer ? int(layer->copperAreas().size()) - 1 : -1;
-                m_selectedTraceIndex = -1;
+                selectListObject(ObjectKind::CopperArea, layer ? int(layer->copperAreas().size()) - 1 : -1);
                 notifySelectionChanged();
                 notifyLayerModified();
             }
@@ -238,45 +234,37 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
         m_draftCursor = f;
         notifyChanged();
     } else if (tool == PCBDrawingToolCopperAreaVertexEdit) {
-        const int preferred = m_selectedObjectKind == ObjectKind::CopperArea ? m_selectedObjectIndex : -1;
+        const int preferred = selectedObjectKind() == ObjectKind::CopperArea ? selectedObjectIndex() : -1;
         if (editor.beginAreaVertexDrag(p, screenTolerance(8.0), preferred)) {
-            m_selectedObjectKind = ObjectKind::CopperArea;
-            m_selectedObjectIndex = editor.areaVertexDragTarget().objectIndex;
-            m_selectedTraceIndex = -1;
+            selectListObject(ObjectKind::CopperArea, editor.areaVertexDragTarget().objectIndex);
             notifySelectionChanged();
             setCursor(Qt::ClosedHandCursor);
         } else if (const ProjectImage *layer = activeLayer()) {
             const ObjectPick pick = pickObjectAt(*layer, QPointF(p), screenTolerance(8.0), editor.spatialIndex());
-            if (pick.kind == ObjectKind::CopperArea) {
+            if (pick.kind() == ObjectKind::CopperArea) {
                 m_placement.setSelectedIndex(-1);
-                m_selectedObjectKind = ObjectKind::CopperArea;
-                m_selectedObjectIndex = pick.index;
-                m_selectedTraceIndex = -1;
+                selectListObject(ObjectKind::CopperArea, pick.index);
                 notifySelectionChanged();
             }
         }
         notifyChanged();
     } else if (tool == PCBDrawingToolMoveObject) {
-        if (m_selectedObjectKind == std::nullopt || m_selectedObjectIndex < 0)
+        if (selectedObjectIndex() < 0)
             selectObjectAt(position);
-        if (m_selectedObjectKind)
-            boundEditor().beginObjectMove(*m_selectedObjectKind, m_selectedObjectIndex, f);
+        if (m_selectedObject)
+            boundEditor().beginObjectMove(*m_selectedObject, f, selectedObjectIndex());
         notifyChanged();
     } else if (tool == PCBDrawingToolTraceVertexEdit) {
         if (editor.beginTraceVertexDrag(p, screenTolerance(8.0))) {
             const int index = editor.traceVertexDragTarget().objectIndex;
-            m_selectedObjectKind = ObjectKind::Trace;
-            m_selectedObjectIndex = index;
-            m_selectedTraceIndex = index;
+            selectListObject(ObjectKind::Trace, index);
             notifySelectionChanged();
             setCursor(Qt::ClosedHandCursor);
         } else if (const ProjectImage *layer = activeLayer()) {
             const ObjectPick pick = pickTraceAt(*layer, QPointF(p), screenTolerance(8.0), editor.spatialIndex());
-            if (pick.kind == ObjectKind::Trace) {
+            if (pick.kind() == ObjectKind::Trace) {
                 m_placement.setSelectedIndex(-1);
-                m_selectedObjectKind = ObjectKind::Trace;
-                m_selectedObjectIndex = pick.index;
-                m_selectedTraceIndex = pick.index;
+                selectListObject(ObjectKind::Trace, pick.index);
                 notifySelectionChanged();
             }
         }
@@ -312,9 +300,7 @@ void CADCanvas::placeViaAt(const QPointF &layerPoint) {
         if (index < 0)
             index = int(vias.size()) - 1;
     }
-    m_selectedObjectKind = ObjectKind::Via;
-    m_selectedObjectIndex = index;
-    m_selectedTraceIndex = -1;
+    selectListObject(ObjectKind::Via, index);
     if (editor.lastViaPickedExisting()) {
         // The click hit a through VIA: it is selected, nothing was placed.
         applyToolCursor(PCBDrawingToolNone);
@@ -557,11 +543,11 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
         update();
         return true;
     }
-    if (deleteKey && m_selectedMeasurementIndex >= 0) {
+    if (deleteKey && selectedMeasurementIndex() >= 0) {
         if (refuseLockedDimensionEdit())
             return true;
-        if (removeMeasurement(boundDimensionTool(), m_selectedMeasurementIndex)) {
-            m_selectedMeasurementIndex = -1;
+        if (removeMeasurement(boundDimensionTool(), selectedMeasurementIndex())) {
+            selectMeasurement(-1);
             notifyLayerModified();
             update();
         }
@@ -584,11 +570,11 @@ bool CADCanvas::handleKey(QKeyEvent *event) {
         finishDrawing();
         return true;
     }
-    if (deleteKey && m_placement.selectedIndex() >= 0 && m_selectedObjectKind == std::nullopt) {
+    if (deleteKey && m_placement.selectedIndex() >= 0 && selectedObjectKind() == std::nullopt) {
         removeSelectedPlacedComponent();
         return true;
     }
-    if (deleteKey && m_selectedObjectKind != std::nullopt && m_selectedObjectIndex >= 0) {
+    if (deleteKey && selectedObjectKind() != std::nullopt && selectedObjectIndex() >= 0) {
         commitDelete();
         return true;
     }

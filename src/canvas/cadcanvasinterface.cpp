@@ -8,6 +8,7 @@
 
 #include "copperislandcache.h"
 #include "cursorloupe.h"
+#include "layerobjectref.h"
 #include "projectimage.h"
 
 #include <cmath>
@@ -54,7 +55,7 @@ void CADCanvas::setActiveLayer(ProjectImage *layer) {
     clearOverlayPixmap();
     m_dimensionTool.bindLayer(activeLayer());
     m_objectSelection.bindLayer(activeLayer());
-    m_selectedMeasurementIndex = -1;
+    selectMeasurement(-1);
     if (!m_viaProjections.isEmpty()) {
         m_viaProjections.clear();
         update();
@@ -131,7 +132,7 @@ void CADCanvas::setComponentInstances(QList<ComponentLibrary::ComponentInstance>
 
 void CADCanvas::setMeasurements(QList<Measurement> *measurements) {
     m_dimensionTool.setMeasurementList(measurements);
-    m_selectedMeasurementIndex = -1;
+    selectMeasurement(-1);
     update();
 }
 
@@ -329,47 +330,96 @@ void CADCanvas::clearCropCorners() {
 // Selection.
 
 void CADCanvas::clearSelection() {
-    m_selectedTraceIndex = -1;
-    m_selectedObjectKind = std::nullopt;
-    m_selectedObjectIndex = -1;
+    m_selectedObject.reset();
+    m_selectedObjectAt = -1;
 }
 
-void CADCanvas::setSelectedObject(std::optional<ObjectKind> kind, int index) {
+void CADCanvas::selectListObject(ObjectKind kind, int index) {
     const ProjectImage *layer = activeLayer();
-    bool valid = false;
-    if (layer && kind && index >= 0) {
-        switch (*kind) {
-        case ObjectKind::Trace:
-            valid = index < layer->traces().size();
-            break;
-        case ObjectKind::Pad:
-            valid = index < layer->pads().size();
-            break;
-        case ObjectKind::Via:
-            valid = index < layer->vias().size();
-            break;
-        case ObjectKind::CopperArea:
-            valid = index < layer->copperAreas().size();
-            break;
-        // Kinds the canvas holds no list of are taken as given.
-        case ObjectKind::MechanicalHole:
-        case ObjectKind::DetectedComponent:
-        case ObjectKind::Measurement:
-        case ObjectKind::ComponentInstance:
-        case ObjectKind::ComponentPad:
-        case ObjectKind::ViaLink:
-        case ObjectKind::Pattern:
-            valid = true;
-            break;
-        }
+    m_selectedObject = layer ? layerObjectRef(*layer, kind, index) : std::nullopt;
+    m_selectedObjectAt = m_selectedObject ? index : -1;
+}
+
+void CADCanvas::selectPicked(const ObjectPick &pick) {
+    m_selectedObject = pick.object;
+    m_selectedObjectAt = pick.object ? pick.index : -1;
+}
+
+int CADCanvas::objectIndexOnActiveLayer(const ObjectRef &object, int hint) const {
+    if (hint < 0 && m_selectedObject && object == *m_selectedObject)
+        hint = m_selectedObjectAt;
+    const ProjectImage *layer = activeLayer();
+    return layer ? m_editor.spatialIndex().objectIndex(*layer, object, hint) : -1;
+}
+
+bool CADCanvas::reselect(const ObjectRef &object, int at) {
+    clearSelection();
+    const int index = objectIndexOnActiveLayer(object, at);
+    if (index < 0)
+        return false;
+    m_selectedObject = object;
+    m_selectedObjectAt = index;
+    return true;
+}
+
+int CADCanvas::selectedObjectIndex() const {
+    if (!m_selectedObject)
+        return -1;
+    const int index = objectIndexOnActiveLayer(*m_selectedObject, m_selectedObjectAt);
+    if (index >= 0)
+        m_selectedObjectAt = index;
+    return index;
+}
+
+void CADCanvas::selectMeasurement(int index) {
+    const QList<Measurement> *measurements = m_dimensionTool.measurements;
+    m_selectedMeasurement.reset();
+    m_selectedMeasurementAt = -1;
+    if (!measurements || index < 0 || index >= measurements->size())
+        return;
+    const Measurement &measurement = measurements->at(index);
+    m_selectedMeasurement = ObjectRef{ObjectKind::Measurement, measurement.layer_id, measurement.id};
+    m_selectedMeasurementAt = index;
+}
+
+int CADCanvas::measurementIndexOf(const ObjectRef &measurement, int hint) const {
+    const QList<Measurement> *measurements = m_dimensionTool.measurements;
+    if (!measurements)
+        return -1;
+    const auto names = [&](int i) {
+        const Measurement &at = measurements->at(i);
+        return at.id == measurement.objectId && at.layer_id == measurement.layerId;
+    };
+    if (hint >= 0 && hint < measurements->size() && names(hint))
+        return hint;
+    // Measurement lists are short: a look along the list finds the id (an empty id only at the hint).
+    for (int i = 0; !measurement.objectId.isEmpty() && i < measurements->size(); ++i) {
+        if (names(i))
+            return i;
     }
+    return -1;
+}
+
+int CADCanvas::selectedMeasurementIndex() const {
+    if (!m_selectedMeasurement)
+        return -1;
+    const int index = measurementIndexOf(*m_selectedMeasurement, m_selectedMeasurementAt);
+    if (index >= 0)
+        m_selectedMeasurementAt = index;
+    return index;
+}
+
+void CADCanvas::setSelectedObject(const std::optional<ObjectRef> &object, int at) {
+    const ProjectImage *layer = activeLayer();
     m_placement.setSelectedIndex(-1);
-    if (valid) {
-        m_selectedObjectKind = kind;
-        m_selectedObjectIndex = index;
-        m_selectedTraceIndex = kind == ObjectKind::Trace ? index : -1;
-    } else {
-        clearSelection();
+    clearSelection();
+    if (layer && object) {
+        if (!isLayerListKind(object->kind)) {
+            // Kinds the canvas holds no list of are taken as given.
+            m_selectedObject = object;
+        } else {
+            reselect(*object, at);
+        }
     }
     notifySelectionChanged();
     update();

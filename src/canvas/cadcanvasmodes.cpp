@@ -123,7 +123,7 @@ void CADCanvas::modePress(QMouseEvent *event) {
             update();
             return;
         }
-        if (m_selectedObjectKind != std::nullopt || m_placement.selectedIndex() >= 0) {
+        if (selectedObjectKind() != std::nullopt || m_placement.selectedIndex() >= 0) {
             m_placement.setSelectedIndex(-1);
             clearSelection();
             notifySelectionChanged();
@@ -195,7 +195,7 @@ void CADCanvas::dimensionPress(QMouseEvent *event) {
     QString error;
     DimensionTool &bound = boundDimensionTool();
     if (bound.accept(point, *comment, &error)) {
-        m_selectedMeasurementIndex = bound.measurements ? int(bound.measurements->size()) - 1 : -1;
+        selectMeasurement(bound.measurements ? int(bound.measurements->size()) - 1 : -1);
         unsetCursor();
         notifyLayerModified();
     } else {

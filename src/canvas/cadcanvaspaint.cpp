@@ -241,11 +241,11 @@ bool CADCanvas::paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame 
     content.opacity = layer.opacity();
     content.millimetersPerPixel = frame.millimetersPerPixel;
     content.calibration = layer.directionalCalibrationTransform();
-    content.selectedTrace = m_selectedTraceIndex;
+    content.selectedTrace = selectedTraceIndex();
     content.cornerPreviewTrace = m_cornerPreviewTraceIndex;
     content.cornerPreviewPoints = m_cornerPreviewPoints;
     if (m_editor.tool() == PCBDrawingToolTraceVertexEdit) {
-        content.vertexTrace = m_selectedTraceIndex;
+        content.vertexTrace = selectedTraceIndex();
         const VertexPick drag = m_editor.traceVertexDragTarget();
         content.dragTrace = drag.objectIndex;
         content.dragVertex = drag.vertexIndex;
@@ -299,7 +299,8 @@ void CADCanvas::buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderL
     const QSet<QString> &connected = m_electricalMarkerSets[0];
     const bool markHighlighted = !highlighted.isEmpty();
     const bool markConnected = m_electricalMarkersEnabled && !connected.isEmpty();
-    const int vertexTrace = m_editor.tool() == PCBDrawingToolTraceVertexEdit ? m_selectedTraceIndex : -1;
+    const int selectedTrace = selectedTraceIndex();
+    const int vertexTrace = m_editor.tool() == PCBDrawingToolTraceVertexEdit ? selectedTrace : -1;
     const VertexPick dragTarget = m_editor.traceVertexDragTarget();
 
     // Only traces that can reach the exposed area: the widest body, its selection halo and the markers at its
@@ -359,7 +360,7 @@ void CADCanvas::buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderL
         const TraceGeometryCache::Trace &entry = geometry.trace(i);
         const bool isHighlighted = markHighlighted && highlighted.contains(traces.at(i).id);
         const bool isConnected = markConnected && connected.contains(traces.at(i).id);
-        const bool selected = i == m_selectedTraceIndex;
+        const bool selected = i == selectedTrace;
         if (!(entry.widthMillimeters == lastMillimeters)) {
             lastMillimeters = entry.widthMillimeters;
             lastWidth = traceWidgetWidth(entry.widthMillimeters, scale, frame.zoom);

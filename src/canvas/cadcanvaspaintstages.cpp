@@ -24,8 +24,8 @@
 
 CanvasObjectMarks CADCanvas::objectMarks() const {
     CanvasObjectMarks marks;
-    marks.selectedObjectKind = m_selectedObjectKind;
-    marks.selectedObjectIndex = m_selectedObjectIndex;
+    marks.selectedObjectKind = selectedObjectKind();
+    marks.selectedObjectIndex = selectedObjectIndex();
     marks.networkHighlightActive = hasNetworkHighlight();
     marks.blinkVisible = m_blinkVisible;
     marks.networkHighlight = m_networkHighlight;
@@ -201,7 +201,7 @@ void CADCanvas::paintMeasurements(QPainter &painter, const CanvasPaintFrame &fra
     if (!frame.layer)
         return;
     drawMeasurements(painter, frame.view,
-                     buildMeasurementPaintItems(dimensionTool(), *frame.layer, m_selectedMeasurementIndex));
+                     buildMeasurementPaintItems(dimensionTool(), *frame.layer, selectedMeasurementIndex()));
 }
 
 void CADCanvas::paintCursorReadout(QPainter &painter, const CanvasPaintFrame &) {

@@ -24,12 +24,10 @@ bool CADCanvas::selectObjectAt(const QPointF &widgetPoint) {
     if (!invertible)
         return false;
     const ObjectPick pick = pickObjectAt(*layer, inverse.map(widgetPoint), pickTolerance(), m_editor.spatialIndex());
-    if (pick.kind == std::nullopt)
+    if (pick.kind() == std::nullopt)
         return false;
     m_placement.setSelectedIndex(-1);
-    m_selectedObjectKind = pick.kind;
-    m_selectedObjectIndex = pick.index;
-    m_selectedTraceIndex = pick.kind == ObjectKind::Trace ? pick.index : -1;
+    selectPicked(pick);
     notifySelectionChanged();
     return true;
 }

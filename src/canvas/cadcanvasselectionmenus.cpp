@@ -39,27 +39,32 @@ std::unique_ptr<QMenu> CADCanvas::dimensionContextMenu(const QPointF &widgetPoin
     const int index = findMeasurementAt(tool, p, 8.0 / std::max(m_zoom, 0.05));
     if (index < 0 || !tool.measurements || index >= tool.measurements->size())
         return nullptr;
-    m_selectedMeasurementIndex = index;
+    selectMeasurement(index);
     const Measurement measurement = tool.measurements->at(index);
+    // The entries act on this dimension, looked up again when one is chosen; nothing once it is gone.
+    const ObjectRef chosen = *m_selectedMeasurement;
 
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("dimensionContextMenu"));
     menu->addAction(QStringLiteral("Размер %1 мм").arg(measurement.value_mm, 0, 'f', 3))->setEnabled(false);
     // The dimensions of a locked layer are shown but not changed.
     const bool editable = !activeLayer()->isLocked();
-    addMenuEntry(menu.get(), QStringLiteral("Изменить комментарий..."), [this, index, measurement] {
+    addMenuEntry(menu.get(), QStringLiteral("Изменить комментарий..."), [this, chosen, index, measurement] {
         if (refuseLockedDimensionEdit())
             return;
         const std::optional<QString> comment = prompts().askText(this, QStringLiteral("Комментарий размера"),
                                                                  QStringLiteral("Комментарий:"), measurement.comment);
-        if (comment)
-            setMeasurementComment(boundDimensionTool(), index, *comment);
+        const int at = measurementIndexOf(chosen, index);
+        if (comment && at >= 0)
+            setMeasurementComment(boundDimensionTool(), at, *comment);
     })->setEnabled(editable);
-    addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, index] {
+    addMenuEntry(menu.get(), QStringLiteral("Удалить"), [this, chosen, index] {
         if (refuseLockedDimensionEdit())
             return;
-        removeMeasurement(boundDimensionTool(), index);
-        m_selectedMeasurementIndex = -1;
+        const int at = measurementIndexOf(chosen, index);
+        if (at >= 0)
+            removeMeasurement(boundDimensionTool(), at);
+        selectMeasurement(-1);
     })->setEnabled(editable);
     return menu;
 }

@@ -132,13 +132,10 @@ void CADCanvas::editSelectedCopperAreaCorners() {
     const ProjectImage *layer = activeLayer();
     if (!boundEditor().isEditableLayerActive() || !layer || layer->copperAreas().isEmpty())
         return;
-    const int selected = m_selectedObjectKind == ObjectKind::CopperArea ? m_selectedObjectIndex : -1;
+    const int at = selectedObjectKind() == ObjectKind::CopperArea ? selectedObjectIndex() : -1;
+    const std::optional<ObjectRef> selected = at >= 0 ? m_selectedObject : std::nullopt;
     cancelActiveTool();
-    layer = activeLayer();
-    if (layer && selected >= 0 && selected < layer->copperAreas().size()) {
-        m_selectedObjectKind = ObjectKind::CopperArea;
-        m_selectedObjectIndex = selected;
-        m_selectedTraceIndex = -1;
+    if (selected && reselect(*selected, at)) {
         notifySelectionChanged();
     }
     applyToolCursor(PCBDrawingToolCopperAreaVertexEdit);
@@ -149,7 +146,7 @@ void CADCanvas::startMoveSelection() {
         startPlacedComponentMove();
         return;
     }
-    if (!boundEditor().isEditableLayerActive() || m_selectedObjectKind == std::nullopt || m_selectedObjectIndex < 0)
+    if (!boundEditor().isEditableLayerActive() || selectedObjectKind() == std::nullopt || selectedObjectIndex() < 0)
         return;
     // The selection stays: it is what moves.
     applyToolCursor(PCBDrawingToolMoveObject);
@@ -158,13 +155,10 @@ void CADCanvas::startMoveSelection() {
 void CADCanvas::editSelectedTraceNodes() {
     if (!boundEditor().isEditableLayerActive())
         return;
-    const int selected = m_selectedObjectKind == ObjectKind::Trace ? m_selectedTraceIndex : -1;
+    const int at = selectedTraceIndex();
+    const std::optional<ObjectRef> selected = at >= 0 ? m_selectedObject : std::nullopt;
     cancelActiveTool();
-    const ProjectImage *layer = activeLayer();
-    if (layer && selected >= 0 && selected < layer->traces().size()) {
-        m_selectedObjectKind = ObjectKind::Trace;
-        m_selectedObjectIndex = selected;
-        m_selectedTraceIndex = selected;
+    if (selected && reselect(*selected, at)) {
         notifySelectionChanged();
     }
     applyToolCursor(PCBDrawingToolTraceVertexEdit);
@@ -386,7 +380,7 @@ void CADCanvas::startAlignmentPointPick() {
 }
 
 bool CADCanvas::editSelectedTraceCorners() {
-    if (m_selectedObjectKind != ObjectKind::Trace || m_selectedTraceIndex < 0)
+    if (selectedObjectKind() != ObjectKind::Trace || selectedTraceIndex() < 0)
         return false;
-    return editTraceCorners(m_selectedTraceIndex, -1);
+    return editTraceCorners(selectedTraceIndex(), -1);
 }

@@ -35,14 +35,14 @@ template <typename Dialog, typename Preview, typename Settings> struct ViaPatter
 template <typename Kind> bool CADCanvas::runViaPatternCommand(Kind kind) {
     const ProjectImage *layer = activeLayer();
     CADLayerEditor &editor = boundEditor();
-    if (!layer || !editor.isEditableLayerActive() || m_selectedObjectKind != ObjectKind::Via ||
-        m_selectedObjectIndex < 0 || m_selectedObjectIndex >= layer->vias().size()) {
+    if (!layer || !editor.isEditableLayerActive() || selectedObjectKind() != ObjectKind::Via ||
+        selectedObjectIndex() < 0 || selectedObjectIndex() >= layer->vias().size()) {
         prompts().information(this, kind.title, kNoSourceVia);
         return false;
     }
     editor.cancelPendingOperations();
     QString error;
-    if (!kind.begin(kind.preview, layer, m_selectedObjectIndex, kind.settings, &error)) {
+    if (!kind.begin(kind.preview, layer, selectedObjectIndex(), kind.settings, &error)) {
         prompts().warning(this, kind.title, Localization::interfaceText(error));
         return false;
     }
@@ -86,9 +86,7 @@ void CADCanvas::reportPlacedVias(int firstIndex, int count) {
         for (int i = 0; i < count; ++i)
             m_masterViaCallback(activeLayer(), firstIndex + i);
     }
-    m_selectedTraceIndex = -1;
-    m_selectedObjectKind = ObjectKind::Via;
-    m_selectedObjectIndex = firstIndex + count - 1;
+    selectListObject(ObjectKind::Via, firstIndex + count - 1);
     notifySelectionChanged();
     notifyLayerModified();
     notifyChanged();

@@ -2,6 +2,7 @@
 
 #include "canvasscale.h"
 #include "hittesting.h"
+#include "layerobjectref.h"
 #include "layerspatialindex.h"
 #include "projectimage.h"
 
@@ -85,12 +86,16 @@ double pickHalfWidth(double widthMillimeters, double millimetersPerPixel) {
     return 1.0;
 }
 
+ObjectPick objectPickAt(const ProjectImage &layer, ObjectKind kind, int index, double distance) {
+    return ObjectPick{layerObjectRef(layer, kind, index), index, distance};
+}
+
 ObjectPick pickTraceAt(const ProjectImage &layer, const QPointF &point, double tolerance, LayerSpatialIndex &index) {
     const QTransform calibration = layer.directionalCalibrationTransform();
     const TraceSearch search = searchTraces(layer, point, tolerance, index, calibration, smallestStretch(calibration));
     if (!search.found)
         return ObjectPick();
-    return ObjectPick{ObjectKind::Trace, search.index, search.best};
+    return objectPickAt(layer, ObjectKind::Trace, search.index, search.best);
 }
 
 ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double tolerance, LayerSpatialIndex &index) {
@@ -100,7 +105,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
     ObjectPick result;
     bool found = traces.found;
     if (found)
-        result = ObjectPick{ObjectKind::Trace, traces.index, traces.best};
+        result = objectPickAt(layer, ObjectKind::Trace, traces.index, traces.best);
 
     const QPointF mapped = calibration.map(point);
     const QList<CADVia> &vias = layer.vias();
@@ -116,7 +121,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
         const double distance = std::max(0.0, d - via.radius_px);
         if (!found || distance < result.distance) {
             found = true;
-            result = ObjectPick{ObjectKind::Via, i, distance};
+            result = objectPickAt(layer, ObjectKind::Via, i, distance);
         }
     }
 
@@ -125,7 +130,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
     std::sort(padCandidates.begin(), padCandidates.end(), std::greater<int>());
     for (int i : padCandidates) {
         if (padContainsPoint(layer, pads.at(i), point, tolerance))
-            return ObjectPick{ObjectKind::Pad, i, 0.0};
+            return objectPickAt(layer, ObjectKind::Pad, i, 0.0);
     }
     if (found)
         return result;
@@ -133,7 +138,7 @@ ObjectPick pickObjectAt(const ProjectImage &layer, const QPointF &point, double 
     const QList<CopperArea> &areas = layer.copperAreas();
     for (int i = int(areas.size()) - 1; i >= 0; --i) {
         if (areas.at(i).hitTest(point, tolerance))
-            return ObjectPick{ObjectKind::CopperArea, i, 0.0};
+            return objectPickAt(layer, ObjectKind::CopperArea, i, 0.0);
     }
     return ObjectPick();
 }

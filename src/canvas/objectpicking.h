@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objectkind.h"
+#include "objectref.h"
 
 #include <QPointF>
 
@@ -13,12 +13,16 @@ class ProjectImage;
 // calibration; the tolerance is in layer pixels. The searches go through the layer's spatial index and give
 // exactly the result of looking at every object in list order.
 struct ObjectPick {
-    std::optional<ObjectKind> kind; // none, or a trace, pad, VIA or copper area
-    int index = -1;
+    std::optional<ObjectRef> object; // none, or a trace, pad, VIA or copper area of the layer
+    int index = -1;                  // where it is in the layer's list of its kind at the pick
     double distance = 0.0;
 
+    std::optional<ObjectKind> kind() const { return object ? std::optional(object->kind) : std::nullopt; }
     bool operator==(const ObjectPick &) const = default;
 };
+
+// The pick of the object at `index` of the layer's list of that kind.
+ObjectPick objectPickAt(const ProjectImage &layer, ObjectKind kind, int index, double distance);
 
 // A pad under the point first (it covers what lies under it), else the nearest trace or VIA (a click inside a
 // VIA's copper is at distance 0; at equal distance the trace later in the list, then the trace before the

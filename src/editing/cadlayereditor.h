@@ -6,6 +6,7 @@
 #include "layersnapshot.h"
 #include "layerspatialindex.h"
 #include "objectkind.h"
+#include "objectref.h"
 #include "pcbdrawingtool.h"
 #include "smdpadtool.h"
 #include "snapshothistory.h"
@@ -190,20 +191,23 @@ public:
     bool dragAreaVertex(const QPoint &point);
     bool finishAreaVertexDrag();
 
+    // The object calls below name their object by reference: it is looked up in the active layer's list when the
+    // call runs (at `at`, where the caller last saw it, while that still holds it, else by its id), so that a call
+    // made after the list changed edits the object it names, and one whose object is gone (or that names another
+    // layer) edits nothing. An object without an id is found only at `at`.
+
     // Moving one object with tool 12 (a trace, pad, VIA or copper area; other kinds are refused). A VIA of a
     // through VIA takes its contacts on every layer along. Every step starts again from the state at the press;
     // the release records one undo step when the object moved (false otherwise, or with the reason in lastError
     // when a through VIA's new place is refused, in which case the move is taken back on every layer).
-    bool beginObjectMove(ObjectKind kind, int index, const QPointF &startPoint);
+    bool beginObjectMove(const ObjectRef &object, const QPointF &startPoint, int at = -1);
     bool dragObject(const QPointF &point);
     bool finishObjectMove();
-    std::optional<ObjectKind> objectMoveKind() const { return m_objectMove.objectKind; }
-    int objectMoveIndex() const { return m_objectMove.objectIndex; }
 
     // Deleting, pasting and duplicating, each one undo step. A VIA of a through VIA is deleted with its contacts
     // on the other layers, or not at all (the reason in lastError); a selection holding such VIAs is deleted whole
     // or not at all. Deleted pads and VIAs leave the VIA patterns that name them.
-    bool deleteObject(ObjectKind kind, int index);
+    bool deleteObject(const ObjectRef &object, int at = -1);
     bool deleteSelection(const QSet<QString> &traceIds, const QSet<QString> &padIds, const QSet<QString> &viaIds,
                          const QSet<QString> &areaIds);
     // Objects that already carry their new ids and positions; the whole paste is refused (nothing inserted) for
@@ -227,12 +231,12 @@ public:
     // Degrees wrapped into [0, 360); NaN and infinities are refused.
     bool setPadRotation(int padIndex, double degrees);
     // The trimmed function label and the comment as given; false, without a step, when both are unchanged.
-    bool setObjectAnnotation(ObjectKind kind, int index, const QString &function, const QString &comment);
+    bool setObjectAnnotation(const ObjectRef &object, const QString &function, const QString &comment, int at = -1);
     // The status text as given; false, without a step, when unchanged.
-    bool setObjectStatus(ObjectKind kind, int index, const QString &status);
+    bool setObjectStatus(const ObjectRef &object, const QString &status, int at = -1);
     // The comment as given; false when unchanged. Consecutive comment edits of one object with no other step in
     // between share one undo step, so that typing a comment is undone as a whole.
-    bool setObjectComment(ObjectKind kind, int index, const QString &comment);
+    bool setObjectComment(const ObjectRef &object, const QString &comment, int at = -1);
     // Explicit copper rules of a copper area: the area and the areas its overrides name take part in the contact
     // rules, the layer's areas are refilled on a copy and stored as one undo step. message receives the area's fill
     // issues after the refill (preceded by the refill's own message).
@@ -284,12 +288,15 @@ private:
     EditRecorder::Sources editSources() const;
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
     bool isValidObjectIndex(ObjectKind kind, int index) const;
+    // Where the object is in the active layer's list now; -1 when it is gone, names another layer or no layer is
+    // reachable.
+    int indexOfObject(const ObjectRef &object, int at) const;
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
     bool collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
                                     std::optional<ViaStack::UndoState> *before,
                                     std::optional<ViaStack::UndoState> *after);
     void removeDeletedViasFromPatterns(const ViaStack::UndoState &before, const ViaStack::UndoState &after);
-    template <typename Edit> bool editObjectText(ObjectKind kind, int index, Edit edit);
+    template <typename Edit> bool editObjectText(const ObjectRef &object, int at, Edit edit);
 
     ProjectImage *m_activeLayer = nullptr;
     QList<ProjectImage> *m_projectLayers = nullptr;

@@ -109,16 +109,20 @@ bool CADLayerEditor::applyThroughViaDeletion(const ViaStack::ThroughViaChange &c
     return applied;
 }
 
-bool CADLayerEditor::deleteObject(ObjectKind kind, int index) {
+bool CADLayerEditor::deleteObject(const ObjectRef &object, int at) {
     m_lastError.clear();
-    if (!isEditableLayerActive() || !isValidObjectIndex(kind, index))
+    if (!isEditableLayerActive())
+        return false;
+    int index = indexOfObject(object, at);
+    if (index < 0)
         return false;
     const QString layerId = m_activeLayer->id();
-    switch (kind) {
+    switch (object.kind) {
     case ObjectKind::Trace: {
         cancelPendingOperations();
-        // Cancelling can take back a drag of this layer; the index is checked again.
-        if (!isValidObjectIndex(kind, index))
+        // Cancelling can take back a drag of this layer; the trace is looked up again.
+        index = indexOfObject(object, index);
+        if (index < 0)
             return false;
         recordUndoStep();
         QList<CADTrace> traces = m_activeLayer->traces();

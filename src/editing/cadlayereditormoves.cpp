@@ -34,9 +34,19 @@ bool CADLayerEditor::isValidObjectIndex(ObjectKind kind, int index) const {
     return false;
 }
 
-bool CADLayerEditor::beginObjectMove(ObjectKind kind, int index, const QPointF &startPoint) {
+int CADLayerEditor::indexOfObject(const ObjectRef &object, int at) const {
+    if (!activeLayerIsReachable())
+        return -1;
+    return m_spatialIndex.objectIndex(*m_activeLayer, object, at);
+}
+
+bool CADLayerEditor::beginObjectMove(const ObjectRef &object, const QPointF &startPoint, int at) {
     m_lastError.clear();
-    if (!isEditableLayerActive() || m_tool != PCBDrawingToolMoveObject || !isValidObjectIndex(kind, index))
+    if (!isEditableLayerActive() || m_tool != PCBDrawingToolMoveObject)
+        return false;
+    const ObjectKind kind = object.kind;
+    const int index = indexOfObject(object, at);
+    if (index < 0)
         return false;
     LayerSnapshot start = captureSnapshot();
     if (kind == ObjectKind::Via && isThroughViaMember(index)) {

@@ -22,11 +22,14 @@ template <typename Edit, typename T> bool editInList(const QList<T> &current, in
 
 } // namespace
 
-template <typename Edit> bool CADLayerEditor::editObjectText(ObjectKind kind, int index, Edit edit) {
+template <typename Edit> bool CADLayerEditor::editObjectText(const ObjectRef &object, int at, Edit edit) {
     // The edit returns whether it changes the object and records the undo step itself before changing it.
-    if (!isEditableLayerActive() || !isValidObjectIndex(kind, index))
+    if (!isEditableLayerActive())
         return false;
-    switch (kind) {
+    const int index = indexOfObject(object, at);
+    if (index < 0)
+        return false;
+    switch (object.kind) {
     case ObjectKind::Trace: {
         QList<CADTrace> list;
         if (!editInList(m_activeLayer->traces(), index, edit, &list))
@@ -97,9 +100,10 @@ bool CADLayerEditor::setPadRotation(int padIndex, double degrees) {
     return true;
 }
 
-bool CADLayerEditor::setObjectAnnotation(ObjectKind kind, int index, const QString &function, const QString &comment) {
+bool CADLayerEditor::setObjectAnnotation(const ObjectRef &reference, const QString &function, const QString &comment,
+                                         int at) {
     const QString label = function.trimmed();
-    return editObjectText(kind, index, [this, &label, &comment](auto &object) {
+    return editObjectText(reference, at, [this, &label, &comment](auto &object) {
         if (object.annotation_function == label && object.comment == comment)
             return false;
         recordUndoStep();
@@ -109,8 +113,8 @@ bool CADLayerEditor::setObjectAnnotation(ObjectKind kind, int index, const QStri
     });
 }
 
-bool CADLayerEditor::setObjectStatus(ObjectKind kind, int index, const QString &status) {
-    return editObjectText(kind, index, [this, &status](auto &object) {
+bool CADLayerEditor::setObjectStatus(const ObjectRef &reference, const QString &status, int at) {
+    return editObjectText(reference, at, [this, &status](auto &object) {
         if (object.status == status)
             return false;
         recordUndoStep();
@@ -119,8 +123,9 @@ bool CADLayerEditor::setObjectStatus(ObjectKind kind, int index, const QString &
     });
 }
 
-bool CADLayerEditor::setObjectComment(ObjectKind kind, int index, const QString &comment) {
-    return editObjectText(kind, index, [this, kind, &comment](auto &object) {
+bool CADLayerEditor::setObjectComment(const ObjectRef &reference, const QString &comment, int at) {
+    const ObjectKind kind = reference.kind;
+    return editObjectText(reference, at, [this, kind, &comment](auto &object) {
         if (object.comment == comment)
             return false;
         // Typing a comment changes it with every key: the keys of one object form one undo step.

@@ -35,9 +35,12 @@ enum CopperSnapKind : int {
     CopperSnapComponentPad = 5,
 };
 
+// The number of snap kinds, which sizes what is indexed by one: the last kind plus one.
+inline constexpr int kCopperSnapKindCount = CopperSnapComponentPad + 1;
+
 struct CopperSnapResult {
     QPointF point; // the input point when nothing was found
-    int kind = CopperSnapNone;
+    CopperSnapKind kind = CopperSnapNone;
     QString objectId; // for a component pad the stable id of makeComponentPadId
     double distance = 0.0;
 

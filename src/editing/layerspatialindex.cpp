@@ -1,13 +1,16 @@
 #include "layerspatialindex.h"
 
 #include "cadobjects.h"
+#include "layerobjectref.h"
 #include "objectidentity.h"
 #include "sharedstorage.h"
 #include "smdpadtool.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -91,14 +94,98 @@ struct LayerSpatialIndex::ComponentPadPart {
     std::optional<UniformGrid> grid;
 };
 
+// Per kind: the list a map answers for (held, so that its storage cannot be taken by another list), the map from
+// id to the first index of that id, and the index found last.
+struct LayerSpatialIndex::IdPart {
+    template <typename T> struct Map {
+        QList<T> held;
+        QHash<QString, int> first;
+        bool built = false;
+    };
+    Map<CADTrace> traces;
+    Map<CADPad> pads;
+    Map<CADVia> vias;
+    Map<CopperArea> areas;
+    std::array<int, kObjectKindCount> lastFound;
+
+    IdPart() { lastFound.fill(-1); }
+};
+
 LayerSpatialIndex::LayerSpatialIndex() = default;
 LayerSpatialIndex::~LayerSpatialIndex() = default;
+
+namespace {
+
+template <typename T> int idIndexAt(const QList<T> &list, const QString &id, int at) {
+    return at >= 0 && at < list.size() && list.at(at).id == id ? at : -1;
+}
+
+// The map answers only for the list it was made from; a changed list drops it, so that no old list stays held.
+template <typename Map, typename T> void dropChangedMap(Map &map, const QList<T> &list) {
+    if (map.built && !map.held.isSharedWith(list))
+        map = Map();
+}
+
+template <typename Map, typename T> int findById(Map &map, const QList<T> &list, const QString &id) {
+    if (!map.built) {
+        map.held = list;
+        map.first.reserve(list.size());
+        for (int i = int(list.size()) - 1; i >= 0; --i)
+            map.first.insert(list.at(i).id, i);
+        map.built = true;
+    }
+    return map.first.value(id, -1);
+}
+
+template <typename Map, typename T>
+int lookUp(Map &map, const QList<T> &list, const QString &id, int hint, int &lastFound) {
+    dropChangedMap(map, list);
+    int index = idIndexAt(list, id, hint);
+    if (index < 0 && !id.isEmpty()) {
+        index = idIndexAt(list, id, lastFound);
+        if (index < 0)
+            index = findById(map, list, id);
+    }
+    if (index >= 0)
+        lastFound = index;
+    return index;
+}
+
+} // namespace
+
+int LayerSpatialIndex::objectIndex(const ProjectImage &layer, const ObjectRef &object, int hint) {
+    if (object.layerId != layer.id() || !isLayerListKind(object.kind))
+        return -1;
+    if (!m_ids)
+        m_ids = std::make_unique<IdPart>();
+    int &lastFound = m_ids->lastFound[size_t(object.kind)];
+    switch (object.kind) {
+    case ObjectKind::Trace:
+        return lookUp(m_ids->traces, layer.traces(), object.objectId, hint, lastFound);
+    case ObjectKind::Pad:
+        return lookUp(m_ids->pads, layer.pads(), object.objectId, hint, lastFound);
+    case ObjectKind::Via:
+        return lookUp(m_ids->vias, layer.vias(), object.objectId, hint, lastFound);
+    case ObjectKind::CopperArea:
+        return lookUp(m_ids->areas, layer.copperAreas(), object.objectId, hint, lastFound);
+    case ObjectKind::MechanicalHole:
+    case ObjectKind::DetectedComponent:
+    case ObjectKind::Measurement:
+    case ObjectKind::ComponentInstance:
+    case ObjectKind::ComponentPad:
+    case ObjectKind::ViaLink:
+    case ObjectKind::Pattern:
+        return -1;
+    }
+    return -1;
+}
 
 void LayerSpatialIndex::clear() {
     m_vias.reset();
     m_pads.reset();
     m_traces.reset();
     m_componentPads.reset();
+    m_ids.reset();
 }
 
 void LayerSpatialIndex::refreshVias(const ProjectImage &layer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "componentrecords.h"
+#include "objectref.h"
 #include "projectimage.h"
 #include "uniformgrid.h"
 
@@ -71,6 +72,13 @@ public:
                                                        const QList<ComponentLibrary::ComponentInstance> *instances,
                                                        const QRectF &box);
 
+    // Where the trace, pad, VIA or copper area the reference names is in the layer's list of its kind now: at
+    // `hint` while that still holds it, else at the index this lookup found it at last, else wherever its id is
+    // (through a map from id to index, made on the first miss for the list as it is and dropped when the list
+    // changes). -1 when the object is gone, names another layer or is of a kind the layer holds no list of. An
+    // empty id is only found at the hint (objects without ids are known by their place alone).
+    int objectIndex(const ProjectImage &layer, const ObjectRef &object, int hint = -1);
+
     // Drops every part; the next query rebuilds what it reads.
     void clear();
 
@@ -79,6 +87,7 @@ private:
     struct PadPart;
     struct TracePart;
     struct ComponentPadPart;
+    struct IdPart;
 
     void refreshVias(const ProjectImage &layer);
     void refreshPads(const ProjectImage &layer);
@@ -90,6 +99,7 @@ private:
     std::unique_ptr<PadPart> m_pads;
     std::unique_ptr<TracePart> m_traces;
     std::unique_ptr<ComponentPadPart> m_componentPads;
+    std::unique_ptr<IdPart> m_ids;
 };
 
 // A square box of the given half size around the point; not finite when either is not (a query with it returns

@@ -2,6 +2,7 @@
 
 #include "cadcanvas.h"
 #include "canvascallbacks.h"
+#include "canvasselection.h"
 #include "derivedlayercommands.h"
 #include "layerinfotable.h"
 #include "pcbboardviewpanel.h"
@@ -113,7 +114,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
                 prompts().addAnswer(value);
         };
     };
-    auto selectTrace = [this] { canvas().setSelectedObject(ObjectKind::Trace, 0); };
+    auto selectTrace = [this] { selectByIndex(canvas(), ObjectKind::Trace, 0); };
     // The precise fit opens its dialog in the mode of the action (cancelled by the script).
     auto fitDialog = [this](const char *title) {
         return [this, title] {
@@ -224,7 +225,7 @@ void TestAppActionRouting::everyActionRunsItsCommand() {
         {a.linearArray, nullptr, answered()},
         {a.rectangularArray, nullptr, answered()},
         {a.circularArray, nullptr, answered()},
-        {a.moveObject, [this] { canvas().setSelectedObject(ObjectKind::Trace, 0); }, tool(12)},
+        {a.moveObject, [this] { selectByIndex(canvas(), ObjectKind::Trace, 0); }, tool(12)},
         {a.moveTraceNode, nullptr, tool(13)},
         {a.traceCorners, selectTrace,
          [this] {

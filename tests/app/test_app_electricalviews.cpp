@@ -6,6 +6,7 @@
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "cadcanvas.h"
+#include "canvasselection.h"
 #include "componentcommutation.h"
 #include "connectionmodel.h"
 #include "electricalaudit.h"
@@ -250,7 +251,7 @@ void AppElectricalViewsTest::rebuildFinishedHighlightsPendingVia() {
         {connection(QStringLiteral("net_lonely"), ObjectKind::Trace, QStringLiteral("cad"), QStringLiteral("t1"),
                     ObjectKind::Via, QStringLiteral("cad"), QStringLiteral("lonely"))});
     open(std::move(project));
-    canvas()->setSelectedObject(std::nullopt, -1);
+    selectByIndex(*canvas(), std::nullopt, -1);
     context().session->electricalViews.pendingViaLayerId = QStringLiteral("cad");
     context().session->electricalViews.pendingViaId = QStringLiteral("lonely");
     onConnectivityRebuildFinished(context(), true);

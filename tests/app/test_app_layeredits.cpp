@@ -2,11 +2,13 @@
 
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
+#include "canvasselection.h"
 #include "editfollowing.h"
 #include "electricalrebuild.h"
 #include "electricalviewstate.h"
 #include "incrementalconnectivity.h"
 #include "networks.h"
+#include "objectat.h"
 #include "propertiespanel.h"
 
 #include <QDoubleSpinBox>
@@ -92,16 +94,16 @@ private:
             canvas->startViaPlacement();
             clickAt(canvas, QPointF(80, 80));
         } else if (kind == QLatin1String("pad deleted")) {
-            canvas->setSelectedObject(ObjectKind::Pad, 0);
+            selectByIndex(*canvas, ObjectKind::Pad, 0);
             QVERIFY(canvas->commitDelete());
         } else if (kind == QLatin1String("trace deleted")) {
-            canvas->setSelectedObject(ObjectKind::Trace, 0);
+            selectByIndex(*canvas, ObjectKind::Trace, 0);
             QVERIFY(canvas->commitDelete());
         } else if (kind == QLatin1String("VIA deleted")) {
-            canvas->setSelectedObject(ObjectKind::Via, 0);
+            selectByIndex(*canvas, ObjectKind::Via, 0);
             QVERIFY(canvas->commitDelete());
         } else if (kind == QLatin1String("trace widened")) {
-            canvas->setSelectedObject(ObjectKind::Trace, 0);
+            selectByIndex(*canvas, ObjectKind::Trace, 0);
             for (int i = 0; i < 3; ++i)
                 context.properties.size->stepUp();
             QVERIFY(propertiesPanelRebuildPending(context));
@@ -252,9 +254,10 @@ void TestAppLayerEdits::nothingIsFollowedDuringASwitchAMoveOrADraft() {
     QVERIFY(nothingRan());
 
     // A move being dragged.
-    canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*canvas, ObjectKind::Trace, 0);
     canvas->startMoveSelection();
-    QVERIFY(canvas->layerEditor().beginObjectMove(ObjectKind::Trace, 0, QPointF(50, 20)));
+    QVERIFY(canvas->layerEditor().beginObjectMove(objectAt(canvas->layerEditor(), ObjectKind::Trace, 0),
+                                                  QPointF(50, 20), 0));
     QVERIFY(canvas->layerEditor().dragObject(QPointF(55, 25)));
     canvas->notifyLayerModified();
     QVERIFY(nothingRan());
@@ -276,7 +279,7 @@ void TestAppLayerEdits::editsCountAsProjectChanges() {
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
     QCOMPARE(context.session->changeCount, before);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_top"), true));
-    context.canvas->setSelectedObject(ObjectKind::Pad, 0);
+    selectByIndex(*context.canvas, ObjectKind::Pad, 0);
     QVERIFY(context.canvas->commitDelete());
     QVERIFY(context.session->changeCount > before);
 }
@@ -318,7 +321,7 @@ void TestAppLayerEdits::removedMasterViaEndsTheAlignment() {
     QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),
              qPrintable(error));
 
-    context.canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context.canvas, ObjectKind::Via, 0);
     QVERIFY(context.canvas->commitDelete());
     QVERIFY(!session.isActive());
     QCOMPARE(context.window->statusBar()->currentMessage(),
@@ -329,7 +332,7 @@ void TestAppLayerEdits::removedTargetViaIsDropped() {
     MainWindowFixture fixture;
     MainWindowContext &context = openBoard(fixture, groupedBoard());
     QVERIFY(switchActiveLayerById(context, QStringLiteral("cad_bottom"), true));
-    context.canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context.canvas, ObjectKind::Via, 0);
     ViaAlignmentSession &session = context.session->electricalViews.viaAlignment;
     QString error;
     QVERIFY2(session.start(*context.project, QStringLiteral("cad_top"), QStringLiteral("via_1"), &error),

@@ -1,6 +1,7 @@
 #include "wiringfixtures.h"
 
 #include "asyncconnectivityrebuild.h"
+#include "canvasselection.h"
 #include "coppervoideditordialog.h"
 #include "editfollowing.h"
 #include "electricalrebuild.h"
@@ -104,7 +105,7 @@ void TestAppObjectCommands::padMovesAsOneUndoStep() {
     // Queued background work must not later overwrite what the move rebuilt.
     context.connectivityRebuild->enqueueCommit(project);
     QVERIFY(context.connectivityRebuild->commitOutstanding());
-    context.canvas->setSelectedObject(ObjectKind::Pad, 0);
+    selectByIndex(*context.canvas, ObjectKind::Pad, 0);
 
     fixture.prompts.addAnswer(QStringLiteral("CAD BOTTOM"));
     moveSmdPadToLayer(context, project.findLayer(QStringLiteral("cad_top")), 0);

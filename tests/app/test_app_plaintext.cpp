@@ -1,6 +1,7 @@
 #include "wiringfixtures.h"
 
 #include "cadcanvas.h"
+#include "canvasselection.h"
 #include "componentrecognitioncommands.h"
 #include "openaicomponentanalyzer.h"
 #include "projecttree.h"
@@ -65,7 +66,7 @@ void TestAppPlainText::projectTextsStayPlain() {
     QVERIFY(context.window->statusBar()->currentMessage().contains(kMarkupName));
 
     // The Properties dock.
-    context.canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context.canvas, ObjectKind::Trace, 0);
     const PropertiesPanelState &panel = context.properties;
     QCOMPARE(panel.layer->text(), kMarkupName);
     QCOMPARE(panel.layer->textFormat(), Qt::PlainText);

@@ -5,6 +5,7 @@
 #include "boardcanvas.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "canvasselection.h"
 #include "componentrecognitioncommands.h"
 #include "cropprocessingcommands.h"
 #include "electricalviews.h"
@@ -236,7 +237,7 @@ void TestAppProjectSession::startCadLayerWork() {
 
     ProjectImage *top = context().project->findLayer(kReference);
     QVERIFY(!top->traces().isEmpty());
-    canvas()->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*canvas(), ObjectKind::Trace, 0);
     m_selectedTraceId = top->traces().first().id;
     QCOMPARE(context().properties.id->text(), m_selectedTraceId);
     QVERIFY(context().properties.group->isEnabled());
@@ -270,7 +271,7 @@ void TestAppProjectSession::startCropLayerWork() {
     // A size step of a trace in Properties waits for its rebuild (held back here, so that it still waits when the
     // project is left), and an edit's background rebuild is queued with its label shown.
     QVERIFY(switchActiveLayerById(context(), kReference, true));
-    canvas()->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*canvas(), ObjectKind::Trace, 0);
     context().properties.rebuildTimer->setInterval(600000);
     context().properties.size->setValue(context().properties.size->value() + context().properties.size->singleStep());
     QVERIFY(context().properties.rebuildTimer->isActive());

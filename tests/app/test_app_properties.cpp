@@ -2,6 +2,7 @@
 
 #include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
+#include "canvasselection.h"
 #include "componentrecognitioncommands.h"
 #include "editfollowing.h"
 #include "electricalrebuild.h"
@@ -105,13 +106,13 @@ void TestAppProperties::deleteIsFollowedInPlace() {
     // queued, and the connections are those a full rebuild finds.
     QVERIFY(settled());
     QVERIFY(context().session->incrementalConnectivity->hasReference());
-    context().canvas->setSelectedObject(ObjectKind::Pad, 0);
+    selectByIndex(*context().canvas, ObjectKind::Pad, 0);
     QVERIFY(context().canvas->commitDelete());
     QVERIFY(!context().connectivityRebuild->commitOutstanding());
     CADProject full = *context().project;
     Electrical::rebuildAll(full);
     QCOMPARE(context().project->electricalConnections(), full.electricalConnections());
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     QCOMPARE(panel().connections->text(), QStringLiteral("1"));
 }
 
@@ -133,10 +134,10 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     // rebuild on the worker: until it is in, nothing is claimed about the trace's net.
     QVERIFY(settled());
     context().session->incrementalConnectivity->invalidate();
-    context().canvas->setSelectedObject(ObjectKind::Pad, 0);
+    selectByIndex(*context().canvas, ObjectKind::Pad, 0);
     QVERIFY(context().canvas->commitDelete());
     QVERIFY(context().connectivityRebuild->commitOutstanding());
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     QCOMPARE(panel().network->text(), QStringLiteral("Recalculating / not checked"));
     QCOMPARE(panel().connections->text(), QStringLiteral("…"));
     QCOMPARE(context().session->electricalViews.highlightedNetwork, QString());
@@ -149,7 +150,7 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     QCOMPARE(panel().network->text(), networks.first());
 
     // In Russian the same state reads as the program's own words.
-    context().canvas->setSelectedObject(std::nullopt, -1);
+    selectByIndex(*context().canvas, std::nullopt, -1);
     MainWindowFixture russian;
     russian.setSetting(QStringLiteral("ui/language"), QStringLiteral("ru"));
     MainWindowContext &ru = russian.build();
@@ -158,9 +159,9 @@ void TestAppProperties::showsRecalculatingWhileARebuildIsPending() {
     QVERIFY(openProjectFromPath(ru, path));
     QVERIFY(switchActiveLayerById(ru, QStringLiteral("cad_top"), true));
     ru.session->incrementalConnectivity->invalidate();
-    ru.canvas->setSelectedObject(ObjectKind::Pad, 0);
+    selectByIndex(*ru.canvas, ObjectKind::Pad, 0);
     QVERIFY(ru.canvas->commitDelete());
-    ru.canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*ru.canvas, ObjectKind::Trace, 0);
     QCOMPARE(ru.properties.network->text(), QStringLiteral("Пересчёт / не проверено"));
 }
 
@@ -203,7 +204,7 @@ void TestAppProperties::showsTheSelection() {
     QVERIFY(settled());
     QVERIFY(!panel().group->isEnabled());
     QCOMPARE(panel().id->text(), QStringLiteral("No object selected"));
-    context().canvas->setSelectedObject(kind, 0);
+    selectByIndex(*context().canvas, kind, 0);
     QVERIFY(panel().group->isEnabled());
     QCOMPARE(panel().id->text(), id);
     QCOMPARE(panel().type->text(), type);
@@ -216,7 +217,7 @@ void TestAppProperties::showsTheSelection() {
         QCOMPARE(panel().network->text(), QStringLiteral("Unconnected"));
         QCOMPARE(panel().connections->text(), QStringLiteral("0"));
     }
-    context().canvas->setSelectedObject(std::nullopt, -1);
+    selectByIndex(*context().canvas, std::nullopt, -1);
     QVERIFY(!panel().group->isEnabled());
     QCOMPARE(panel().type->text(), QStringLiteral("-"));
     // Nothing selected: the editors are disabled in their own right and show nothing.
@@ -227,10 +228,10 @@ void TestAppProperties::showsTheSelection() {
     QCOMPARE(panel().status->currentText(), QString());
     QCOMPARE(panel().comment->toPlainText(), QString());
     // Selecting the object again shows its values.
-    context().canvas->setSelectedObject(kind, 0);
+    selectByIndex(*context().canvas, kind, 0);
     QCOMPARE(panel().size->text(), size);
     QCOMPARE(panel().status->currentText(), status);
-    context().canvas->setSelectedObject(std::nullopt, -1);
+    selectByIndex(*context().canvas, std::nullopt, -1);
     // The added status item stays for later selections.
     if (kind == ObjectKind::Pad)
         QVERIFY(panel().status->findText(QStringLiteral("AI")) >= 0);
@@ -242,7 +243,7 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
     const QStringList networks =
         Electrical::networksOfObject(*context().project, ObjectKind::Via, QString(), QStringLiteral("via_link_1"));
     QCOMPARE(networks.size(), 1);
-    context().canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context().canvas, ObjectKind::Via, 0);
     QCOMPARE(panel().connections->text(), QStringLiteral("2"));
     QCOMPARE(panel().network->text(), networks.first());
     QCOMPARE(context().session->electricalViews.highlightedNetwork, networks.first());
@@ -254,7 +255,7 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
     context().actions.resistorPath->setChecked(false);
     // The VIA of the same link on the other layer shows the same.
     QVERIFY(switchActiveLayerById(context(), QStringLiteral("cad_bottom"), true));
-    context().canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context().canvas, ObjectKind::Via, 0);
     QCOMPARE(panel().id->text(), QStringLiteral("via_b"));
     QCOMPARE(panel().connections->text(), QStringLiteral("2"));
 }
@@ -262,7 +263,7 @@ void TestAppProperties::linkedViaShowsTheConnectionsOfItsLink() {
 void TestAppProperties::editsWriteBackAsUndoSteps() {
     QVERIFY(settled());
     CADLayerEditor &editor = context().canvas->layerEditor();
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     panel().size->setValue(0.4);
     QCOMPARE(top().traces().first().width_mm, 0.4);
     panel().status->setCurrentText(QStringLiteral("Verified"));
@@ -273,7 +274,7 @@ void TestAppProperties::editsWriteBackAsUndoSteps() {
     QCOMPARE(editor.undoStepCount(), 3);
 
     // The VIA's size is its copper diameter, written through the VIA edit: radius and stored copper agree.
-    context().canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context().canvas, ObjectKind::Via, 0);
     panel().size->setValue(0.8);
     QCOMPARE(top().vias().first().radius_px, 4.0);
     QCOMPARE(top().vias().first().copper_diameter_mm.value_or(0.0), 0.8);
@@ -291,7 +292,7 @@ void TestAppProperties::editsWriteBackAsUndoSteps() {
 void TestAppProperties::aRunOfSizeStepsIsOneUndoStepAndOneRebuild() {
     QVERIFY(settled());
     CADLayerEditor &editor = context().canvas->layerEditor();
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     for (int step = 0; step < 5; ++step)
         panel().size->stepUp();
     QCOMPARE(top().traces().first().width_mm, 5.25);
@@ -313,7 +314,7 @@ void TestAppProperties::aRunOfSizeStepsIsOneUndoStepAndOneRebuild() {
     panel().size->stepUp();
     QCOMPARE(editor.undoStepCount(), 2);
     // Another object starts a run of its own.
-    context().canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context().canvas, ObjectKind::Via, 0);
     panel().size->stepUp();
     panel().size->stepUp();
     QCOMPARE(editor.undoStepCount(), 3);
@@ -336,11 +337,11 @@ void TestAppProperties::editsAreIgnored_data() {
 
 void TestAppProperties::editsAreIgnored() {
     QFETCH(QString, situation);
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     if (situation == QLatin1String("locked"))
         editableTop().setLocked(true);
     if (situation == QLatin1String("nothing"))
-        context().canvas->setSelectedObject(std::nullopt, -1);
+        selectByIndex(*context().canvas, std::nullopt, -1);
     if (situation == QLatin1String("filling"))
         panel().updating = true;
     setSelectedObjectSize(context(), 0.7);
@@ -359,7 +360,7 @@ void TestAppProperties::editsAreIgnored() {
 void TestAppProperties::refusedEditsSayWhy() {
     QVERIFY(settled());
     // A layer locked while the panel shows its object: the edit is refused, said, and the panel shows it again.
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     editableTop().setLocked(true);
     panel().size->setValue(0.6);
     QCOMPARE(top().traces().first().width_mm, 0.25);
@@ -369,7 +370,7 @@ void TestAppProperties::refusedEditsSayWhy() {
     editableTop().setLocked(false);
 
     // A copper diameter the VIA's drill does not fit in: the VIA edit's reason.
-    context().canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context().canvas, ObjectKind::Via, 0);
     panel().size->setValue(0.2);
     QCOMPARE(top().vias().first().radius_px, 5.0);
     QCOMPARE(statusMessage(), Localization::interfaceText(QStringLiteral(
@@ -386,7 +387,7 @@ void TestAppProperties::viaOnAnUncalibratedLayerKeepsItsRadius() {
     layer.setCalibrationMillimeters(0.0);
     layer.setSynchronizedMillimetersPerPixel(0.0);
     QCOMPARE(layer.millimetersPerPixel(), 0.0);
-    context().canvas->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*context().canvas, ObjectKind::Via, 0);
     QVERIFY(!panel().size->isEnabled());
     QCOMPARE(panel().size->text(), QString());
     QCOMPARE(panel().geometry->text(), QStringLiteral("X 20.000, Y 20.000"));
@@ -396,7 +397,7 @@ void TestAppProperties::viaOnAnUncalibratedLayerKeepsItsRadius() {
 }
 
 void TestAppProperties::selectionSurvivesTheLayerListMoving() {
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     // Appends past the list's capacity move every record of the project's layer list.
     const ProjectImage *before = &top();
     for (int i = 0; i < 64; ++i) {
@@ -413,7 +414,7 @@ void TestAppProperties::selectionSurvivesTheLayerListMoving() {
 // The selection names its object: when the trace list changes under it (a trace put before it), an edit still reaches
 // the trace that was selected; once that trace is gone, an edit writes nothing.
 void TestAppProperties::editsFollowTheSelectedObjectInItsList() {
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     const QString selectedId = top().traces().first().id;
     QVERIFY(!selectedId.isEmpty());
     ProjectImage *layer = context().project->findLayer(QStringLiteral("cad_top"));
@@ -438,7 +439,7 @@ void TestAppProperties::editsFollowTheSelectedObjectInItsList() {
 }
 
 void TestAppProperties::footprintPinIsShownReadOnly() {
-    context().canvas->setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(*context().canvas, ObjectKind::Trace, 0);
     FootprintPinProperties pin;
     pin.id = QStringLiteral("component_1<b>:pad_1");
     pin.type = QStringLiteral("Footprint PAD");
@@ -465,7 +466,7 @@ void TestAppProperties::footprintPinIsShownReadOnly() {
 }
 
 void TestAppProperties::deleteButtonDeletesTheSelection() {
-    context().canvas->setSelectedObject(ObjectKind::Pad, 0);
+    selectByIndex(*context().canvas, ObjectKind::Pad, 0);
     panel().deleteButton->click();
     QVERIFY(top().pads().isEmpty());
     QVERIFY(!panel().group->isEnabled());

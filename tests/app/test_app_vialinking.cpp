@@ -5,6 +5,7 @@
 #include "../vias/vialinkfixture.h"
 #include "activelayerswitch.h"
 #include "cadcanvas.h"
+#include "canvasselection.h"
 #include "electricalconnection.h"
 #include "mainwindowfixture.h"
 #include "modaldialogs.h"
@@ -85,7 +86,7 @@ void AppViaLinkingTest::arrayOnMasterLayerIsOneUndoStep() {
     CADProject project = board(0.02, true, true);
     addVia(project, QStringLiteral("top"), via(QStringLiteral("source"), QPointF(100, 300)));
     open(std::move(project), QStringLiteral("top"));
-    canvas()->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*canvas(), ObjectKind::Via, 0);
     whenDialogShows([](QDialog *dialog) {
         dialog->findChildren<QSpinBox *>().first()->setValue(5);
         dialog->findChildren<QDoubleSpinBox *>().first()->setValue(1.0);
@@ -196,7 +197,7 @@ void AppViaLinkingTest::twentyArrayViasLinkWithoutRebuild() {
     for (int i = 1; i <= 20; ++i)
         context().session->waitingMasterVias.insert(key(QStringLiteral("top"), QStringLiteral("m%1").arg(i)));
 
-    canvas()->setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(*canvas(), ObjectKind::Via, 0);
     whenDialogShows([](QDialog *dialog) {
         dialog->findChildren<QSpinBox *>().first()->setValue(21);
         dialog->findChildren<QDoubleSpinBox *>().first()->setValue(0.6);

@@ -49,7 +49,7 @@ struct CanvasInputScene {
             layerModified.append({canvas.reportCause(), record});
         });
         canvas.setSelectionChangedCallback(
-            [this](ProjectImage *, std::optional<ObjectKind>, int) { ++selectionChanges; });
+            [this](ProjectImage *, const std::optional<ObjectRef> &) { ++selectionChanges; });
         canvas.setStateChangedCallback([this] { ++stateChanges; });
         resetCounts();
     }

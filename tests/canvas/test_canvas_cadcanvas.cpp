@@ -93,18 +93,15 @@ void CADCanvasTest::callbacksReportAtOnceAndReplace() {
 
     int selections = 0;
     ProjectImage *reportedLayer = reinterpret_cast<ProjectImage *>(1);
-    std::optional<ObjectKind> reportedKind = ObjectKind::Pattern;
-    int reportedIndex = -5;
-    canvas.setSelectionChangedCallback([&](ProjectImage *layer, std::optional<ObjectKind> kind, int index) {
+    std::optional<ObjectRef> reported = ObjectRef{ObjectKind::Pattern, QString(), QStringLiteral("x")};
+    canvas.setSelectionChangedCallback([&](ProjectImage *layer, const std::optional<ObjectRef> &object) {
         ++selections;
         reportedLayer = layer;
-        reportedKind = kind;
-        reportedIndex = index;
+        reported = object;
     });
     QCOMPARE(selections, 1);
     QCOMPARE(reportedLayer, nullptr);
-    QCOMPARE(reportedKind, std::nullopt);
-    QCOMPARE(reportedIndex, -1);
+    QCOMPARE(reported, std::nullopt);
 
     int states = 0;
     canvas.setStateChangedCallback([&states] { ++states; });

@@ -1,3 +1,4 @@
+#include "canvasselection.h"
 #include "objectannotationdialog.h"
 #include "placementcanvasfixture.h"
 #include "smdfootprintpresets.h"
@@ -18,6 +19,7 @@ private slots:
     void objectMenuEntries();
     void objectMenuSelectsWhatItOpensFor();
     void objectMenuEffects();
+    void objectMenuActsOnItsObjectAfterAListChange();
     void waitingViaEntries();
     void outsideThePictureOnlyTheLibraries();
     void uncalibratedLayerHasNoComponentPick();
@@ -214,7 +216,7 @@ void CanvasContextMenusTest::objectMenuSelectsWhatItOpensFor() {
     addObjects(f.layer());
     int selections = 0;
     f.canvas.setSelectionChangedCallback(
-        [&selections](ProjectImage *, std::optional<ObjectKind>, int) { ++selections; });
+        [&selections](ProjectImage *, const std::optional<ObjectRef> &) { ++selections; });
     selections = 0;
     f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("pad"))), QPoint());
     QCOMPARE(f.canvas.selectedObjectKind(), ObjectKind::Pad);
@@ -300,6 +302,28 @@ void CanvasContextMenusTest::objectMenuEffects() {
     QCOMPARE(f.prompts.prompts().size(), 1);
     QCOMPARE(f.prompts.prompts().first().title, QStringLiteral("CAD size"));
     QCOMPARE(f.prompts.prompts().first().text, QStringLiteral("Calibrate the CAD layer first."));
+}
+
+void CanvasContextMenusTest::objectMenuActsOnItsObjectAfterAListChange() {
+    // The menu opened on pad_1 stays open while the pad list changes (a pad put before it, then pad_1 gone).
+    PlacementCanvas f;
+    addObjects(f.layer());
+    const std::unique_ptr<QMenu> menu = f.canvas.objectContextMenu(f.widgetAt(objectPoint(QStringLiteral("pad"))), {});
+    QList<CADPad> pads = f.layer().pads();
+    pads.prepend(CanvasFixture::pad(QStringLiteral("pad_0"), QRect(20, 200, 20, 20)));
+    f.layer().setPads(pads);
+    menuEntry(menu.get(), QStringLiteral("Rotate PAD 90 degrees"))->trigger();
+    QCOMPARE(f.layer().pads().at(0).rotation_degrees, 0.0);
+    QCOMPARE(f.layer().pads().at(1).rotation_degrees, 90.0);
+    menuEntry(menu.get(), QStringLiteral("Duplicate PAD"))->trigger();
+    QCOMPARE(f.layer().pads().size(), 3);
+    QCOMPARE(f.layer().pads().at(2).rotation_degrees, 90.0); // the copy is of pad_1
+
+    f.layer().setPads({f.layer().pads().at(0), f.layer().pads().at(2)});
+    const QList<CADPad> before = f.layer().pads();
+    menuEntry(menu.get(), QStringLiteral("Rotate PAD 90 degrees"))->trigger();
+    menuEntry(menu.get(), QStringLiteral("Duplicate PAD"))->trigger();
+    QCOMPARE(f.layer().pads(), before);
 }
 
 void CanvasContextMenusTest::waitingViaEntries() {
@@ -399,7 +423,7 @@ void CanvasContextMenusTest::placedComponentMenu() {
     std::unique_ptr<QMenu> menu = f.canvas.placementContextMenu(f.widgetAt(QPointF(200, 150)));
     menuEntry(menu.get(), QStringLiteral("Fix position here"))->trigger();
     QVERIFY(f.canvas.commitComponentPlacement());
-    f.canvas.setSelectedObject(ObjectKind::Trace, -1);
+    selectByIndex(f.canvas, ObjectKind::Trace, -1);
 
     // Over its body's edge the object menu hands over to the component's own menu and selects it.
     const QPointF edge = f.widgetAtMillimeters(QPointF(10.0 + 1.45, 7.5));
@@ -533,6 +557,21 @@ void CanvasContextMenusTest::dimensionMenu() {
     QVERIFY(f.canvas.showDimensionContextMenu(&click));
     QCOMPARE(f.layerModified, 1);
     QCOMPARE(f.measurements.size(), 1);
+
+    // Chosen after the list changed, an entry acts on the dimension it was opened for, and on nothing once it is
+    // gone; the selection follows it the same way.
+    menu = f.canvas.dimensionContextMenu(f.widgetAt(QPointF(100, 262)));
+    f.measurements.prepend(elsewhere);
+    QCOMPARE(f.canvas.selectedMeasurementIndex(), 1);
+    f.prompts.addAnswer(QStringLiteral("moved"));
+    menuEntry(menu.get(), QStringLiteral("Изменить комментарий..."))->trigger();
+    QCOMPARE(f.measurements.at(0).comment, QString());
+    QCOMPARE(f.measurements.at(1).comment, QStringLiteral("moved"));
+    f.measurements.removeLast();
+    QCOMPARE(f.canvas.selectedMeasurementIndex(), -1);
+    menuEntry(menu.get(), QStringLiteral("Удалить"))->trigger();
+    QCOMPARE(f.measurements.size(), 1);
+    QCOMPARE(f.measurements.first().id, QStringLiteral("m2"));
 }
 
 void CanvasContextMenusTest::refusedNoteAndDimensionEdits() {

@@ -1,6 +1,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvasfixture.h"
+#include "canvasselection.h"
 #include "linecalibration.h"
 #include "objectannotationlabel.h"
 #include "projectimage.h"
@@ -20,7 +21,7 @@ struct Reports {
     int calibrations = 0;
 
     void attach(CADCanvas &canvas) {
-        canvas.setSelectionChangedCallback([this](ProjectImage *, std::optional<ObjectKind>, int) { ++selections; });
+        canvas.setSelectionChangedCallback([this](ProjectImage *, const std::optional<ObjectRef> &) { ++selections; });
         canvas.setStateChangedCallback([this] { ++states; });
         canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &) { ++layerModified; });
         canvas.setCalibrationChangedCallback([this](ProjectImage *) { ++calibrations; });
@@ -94,7 +95,7 @@ void CanvasEditCommandsTest::undoAndRedoReportTheEdit() {
     canvas.setActiveLayer(&layer);
     canvas.applyToolCursor(PCBDrawingToolVia);
     QVERIFY(canvas.layerEditor().placeVia(QPointF(50, 50), 1.0));
-    canvas.setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(canvas, ObjectKind::Via, 0);
     Reports reports;
     reports.attach(canvas);
     QVERIFY(canvas.undo());
@@ -122,7 +123,7 @@ void CanvasEditCommandsTest::throughViaDelete() {
     canvas.setUserPrompts(&prompts);
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setActiveLayer(&project.layers()[0]);
-    canvas.setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(canvas, ObjectKind::Via, 0);
     Reports reports;
     reports.attach(canvas);
     if (locked) {
@@ -147,7 +148,9 @@ void CanvasEditCommandsTest::throughViaDelete() {
 
     // Another kind refused (nothing at that index) shows nothing.
     prompts.clearPrompts();
-    canvas.setSelectedObject(ObjectKind::Measurement, 3);
+    canvas.setSelectedObject(
+        ObjectRef{ObjectKind::Measurement, canvas.activeLayerId(), QStringLiteral("measurement_3")});
+    QCOMPARE(canvas.selectedObjectKind(), std::optional(ObjectKind::Measurement));
     QVERIFY(!canvas.commitDelete());
     QVERIFY(prompts.prompts().isEmpty());
 }
@@ -157,7 +160,7 @@ void CanvasEditCommandsTest::deleteContextDuringTheCallbacks() {
     CADCanvas canvas;
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setActiveLayer(&project.layers()[0]);
-    canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(canvas, ObjectKind::Trace, 0);
     EditCause seenDuring = EditCause::Edit;
     EditRecord seen;
     canvas.setLayerModifiedCallback([&](ProjectImage *, const EditRecord &record) {

@@ -1,5 +1,6 @@
 #include "builtinfootprints.h"
 #include "canvasinputfixture.h"
+#include "canvasselection.h"
 #include "copperarea.h"
 #include "smdfootprintpresets.h"
 
@@ -89,15 +90,15 @@ void startTool(CanvasInputScene &scene, Start start) {
         canvas.startCopperVoid();
         break;
     case Start::AreaCorners:
-        canvas.setSelectedObject(ObjectKind::CopperArea, 0);
+        selectByIndex(canvas, ObjectKind::CopperArea, 0);
         canvas.editSelectedCopperAreaCorners();
         break;
     case Start::MovePad:
-        canvas.setSelectedObject(ObjectKind::Pad, 0);
+        selectByIndex(canvas, ObjectKind::Pad, 0);
         canvas.startMoveSelection();
         break;
     case Start::TraceNodes:
-        canvas.setSelectedObject(ObjectKind::Trace, 0);
+        selectByIndex(canvas, ObjectKind::Trace, 0);
         canvas.editSelectedTraceNodes();
         break;
     }
@@ -589,7 +590,7 @@ void CanvasInputTest::selectionKeys() {
     QCOMPARE(scene.layerModified.first().record.removed.size(), 2);
 
     // Delete of a single selected object.
-    scene.canvas.setSelectedObject(ObjectKind::Pad, 0);
+    selectByIndex(scene.canvas, ObjectKind::Pad, 0);
     scene.key(Qt::Key_Delete);
     QVERIFY(scene.layer().pads().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvasfixture.h"
+#include "canvasselection.h"
 #include "copperislandcache.h"
 #include "projectimage.h"
 
@@ -19,6 +20,8 @@ private slots:
     void cropLayerLeavesTheEditorWithoutLayer();
     void selectedObjectIsChecked_data();
     void selectedObjectIsChecked();
+    void selectionFollowsItsObjectAcrossListChanges_data();
+    void selectionFollowsItsObjectAcrossListChanges();
     void viaToolShowsTheLoupe();
     void loupePanelPlacement();
     void placementRotationStepIgnoresBadValues();
@@ -39,7 +42,7 @@ void CanvasInterfaceTest::sameLayerAgainClearsStateButKeepsIslands() {
     canvas.setActiveLayer(&project.layers()[0]);
     QVERIFY(canvas.loadLayerPixmap(project.layers()[0].imageData()));
 
-    canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(canvas, ObjectKind::Trace, 0);
     ViaProjectionGuide guide;
     guide.center = QPointF(20, 20);
     canvas.setViaProjections({guide});
@@ -88,30 +91,33 @@ void CanvasInterfaceTest::cropLayerLeavesTheEditorWithoutLayer() {
     canvas.setActiveLayer(&crop);
     QVERIFY(!canvas.layerEditor().activeLayer());
     QVERIFY(!canvas.undo());
-    canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(canvas, ObjectKind::Trace, 0);
     QVERIFY(!canvas.commitDelete());
 }
 
 void CanvasInterfaceTest::selectedObjectIsChecked_data() {
-    QTest::addColumn<std::optional<ObjectKind>>("kind");
-    QTest::addColumn<int>("index");
+    QTest::addColumn<std::optional<ObjectRef>>("object");
     QTest::addColumn<std::optional<ObjectKind>>("wantedKind");
     QTest::addColumn<int>("wantedIndex");
     QTest::addColumn<int>("wantedTrace");
-    QTest::newRow("trace beyond the list")
-        << std::optional(ObjectKind::Trace) << 5 << std::optional<ObjectKind>() << -1 << -1;
-    QTest::newRow("last trace") << std::optional(ObjectKind::Trace) << 2 << std::optional(ObjectKind::Trace) << 2 << 2;
-    QTest::newRow("pad") << std::optional(ObjectKind::Pad) << 0 << std::optional(ObjectKind::Pad) << 0 << -1;
-    QTest::newRow("no pads left") << std::optional(ObjectKind::Pad) << 1 << std::optional<ObjectKind>() << -1 << -1;
-    QTest::newRow("kind none") << std::optional<ObjectKind>() << 0 << std::optional<ObjectKind>() << -1 << -1;
-    QTest::newRow("negative index") << std::optional(ObjectKind::Via) << -1 << std::optional<ObjectKind>() << -1 << -1;
+    const QString layer = QStringLiteral("cad_layer_1");
+    const auto ref = [](ObjectKind kind, const QString &layerId, const char *id) {
+        return std::optional(ObjectRef{kind, layerId, QString::fromLatin1(id)});
+    };
+    QTest::newRow("trace not on the layer")
+        << ref(ObjectKind::Trace, layer, "z") << std::optional<ObjectKind>() << -1 << -1;
+    QTest::newRow("last trace") << ref(ObjectKind::Trace, layer, "c") << std::optional(ObjectKind::Trace) << 2 << 2;
+    QTest::newRow("pad") << ref(ObjectKind::Pad, layer, "p") << std::optional(ObjectKind::Pad) << 0 << -1;
+    QTest::newRow("trace id as a pad") << ref(ObjectKind::Pad, layer, "a") << std::optional<ObjectKind>() << -1 << -1;
+    QTest::newRow("another layer") << ref(ObjectKind::Trace, QStringLiteral("cad_layer_2"), "a")
+                                   << std::optional<ObjectKind>() << -1 << -1;
+    QTest::newRow("nothing") << std::optional<ObjectRef>() << std::optional<ObjectKind>() << -1 << -1;
     QTest::newRow("unknown kind unchecked")
-        << std::optional(ObjectKind::Measurement) << 9 << std::optional(ObjectKind::Measurement) << 9 << -1;
+        << ref(ObjectKind::Measurement, layer, "m9") << std::optional(ObjectKind::Measurement) << -1 << -1;
 }
 
 void CanvasInterfaceTest::selectedObjectIsChecked() {
-    QFETCH(std::optional<ObjectKind>, kind);
-    QFETCH(int, index);
+    QFETCH(std::optional<ObjectRef>, object);
     ProjectImage layer = cadLayer(QStringLiteral("cad_layer_1"), 100, 100, 0.05);
     layer.setTraces({trace(QStringLiteral("a"), {QPoint(1, 1), QPoint(9, 9)}, 0.2),
                      trace(QStringLiteral("b"), {QPoint(1, 1), QPoint(9, 9)}, 0.2),
@@ -119,18 +125,61 @@ void CanvasInterfaceTest::selectedObjectIsChecked() {
     layer.setPads({pad(QStringLiteral("p"), QRect(20, 20, 5, 5))});
     CADCanvas canvas;
     canvas.setActiveLayer(&layer);
-    std::optional<ObjectKind> reportedKind = ObjectKind::Pattern;
-    int reportedIndex = -9;
-    canvas.setSelectionChangedCallback([&](ProjectImage *, std::optional<ObjectKind> k, int i) {
-        reportedKind = k;
-        reportedIndex = i;
-    });
-    canvas.setSelectedObject(kind, index);
+    std::optional<ObjectRef> reported = ObjectRef{ObjectKind::Pattern, QString(), QStringLiteral("x")};
+    canvas.setSelectionChangedCallback(
+        [&](ProjectImage *, const std::optional<ObjectRef> &selected) { reported = selected; });
+    canvas.setSelectedObject(object);
     QTEST(canvas.selectedObjectKind(), "wantedKind");
     QTEST(canvas.selectedObjectIndex(), "wantedIndex");
     QTEST(canvas.selectedTraceIndex(), "wantedTrace");
-    QTEST(reportedKind, "wantedKind");
-    QTEST(reportedIndex, "wantedIndex");
+    QCOMPARE(reported, canvas.selectedObject());
+    QTEST(reported ? std::optional(reported->kind) : std::nullopt, "wantedKind");
+    if (reported)
+        QCOMPARE(*reported, *object);
+}
+
+void CanvasInterfaceTest::selectionFollowsItsObjectAcrossListChanges_data() {
+    // Trace c is selected at index 2 of a, b, c; then the layer's list changes without the canvas (a command, an
+    // undo of another view, a follow of the connectivity).
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("wantedIndex"); // of c in `after`; -1: the selection reads as gone
+    QTest::newRow("reordered") << QStringList{"c", "a", "b"} << 0;
+    QTest::newRow("one put before") << QStringList{"n", "a", "b", "c"} << 3;
+    QTest::newRow("one before taken out") << QStringList{"b", "c"} << 1;
+    QTest::newRow("taken out, another in its place") << QStringList{"a", "b", "n"} << -1;
+}
+
+void CanvasInterfaceTest::selectionFollowsItsObjectAcrossListChanges() {
+    QFETCH(QStringList, after);
+    QFETCH(int, wantedIndex);
+    const auto traces = [](const QStringList &ids) {
+        QList<CADTrace> list;
+        for (const QString &id : ids)
+            list.append(trace(id, {QPoint(1, 1), QPoint(9, 9)}, 0.2));
+        return list;
+    };
+    CADProject project;
+    project.layers().append(cadLayer(QStringLiteral("cad_layer_1"), 100, 100, 0.05));
+    project.layers()[0].setTraces(traces({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    CADCanvas canvas;
+    canvas.setProjectData(&project.layers(), &project.viaLinks());
+    canvas.setActiveLayer(&project.layers()[0]);
+    selectByIndex(canvas, ObjectKind::Trace, 2);
+    const ObjectRef c{ObjectKind::Trace, QStringLiteral("cad_layer_1"), QStringLiteral("c")};
+    QCOMPARE(canvas.selectedObject(), std::optional(c));
+
+    project.layers()[0].setTraces(traces(after));
+    QCOMPARE(canvas.selectedObject(), std::optional(c));
+    QCOMPARE(canvas.selectedObjectIndex(), wantedIndex);
+    QCOMPARE(canvas.selectedTraceIndex(), wantedIndex);
+    // Delete removes the selected trace, or nothing once it is gone.
+    QCOMPARE(canvas.commitDelete(), wantedIndex >= 0);
+    QStringList left;
+    for (const CADTrace &kept : project.layers()[0].traces())
+        left.append(kept.id);
+    QStringList wanted = after;
+    wanted.removeAll(QStringLiteral("c"));
+    QCOMPARE(left, wanted);
 }
 
 void CanvasInterfaceTest::viaToolShowsTheLoupe() {
@@ -222,7 +271,7 @@ void CanvasInterfaceTest::editsNeverReachASnapshotCopy() {
     CADCanvas canvas;
     canvas.setProjectData(&project.layers(), &project.viaLinks());
     canvas.setActiveLayer(&project.layers()[0]);
-    canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(canvas, ObjectKind::Trace, 0);
 
     const CADProject snapshot = project; // shares the layer list, nothing appended
     QVERIFY(canvas.commitDelete());

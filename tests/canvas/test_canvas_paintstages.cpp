@@ -3,6 +3,7 @@
 
 #include "cadcanvas.h"
 #include "canvasfixture.h"
+#include "canvasselection.h"
 #include "copperarea.h"
 #include "projectimage.h"
 
@@ -156,7 +157,7 @@ void CanvasPaintStagesTest::settersColourThePadsAndVias() {
     Scene scene;
     ElectricalMarkerSets sets;
     if (setter == 1)
-        scene.canvas.setSelectedObject(ObjectKind::Pad, 0);
+        selectByIndex(scene.canvas, ObjectKind::Pad, 0);
     if (setter == 2)
         sets[UnconnectedPads] = {QStringLiteral("p1")};
     if (setter == 3)
@@ -179,7 +180,7 @@ void CanvasPaintStagesTest::copperPadsAndViasAreDrawnFromRasters() {
     QCOMPARE(second, first);
 
     // Selecting the VIA colours it anew.
-    scene.canvas.setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(scene.canvas, ObjectKind::Via, 0);
     const QColor selected = scene.at(scene.canvas.grab().toImage(), QPointF(126, 50));
     QCOMPARE(scene.canvas.padViaRasterCache().renderCount(), 2);
     QVERIFY(selected != scene.at(first, QPointF(126, 50)));

@@ -43,7 +43,7 @@ ObjectPick literalPick(const ProjectImage &layer, const QPointF &point, double t
             if (dist <= std::max(h + t, best) && (!found || dist < best)) {
                 found = true;
                 best = dist;
-                result = ObjectPick{ObjectKind::Trace, i, dist};
+                result = objectPickAt(layer, ObjectKind::Trace, i, dist);
             }
         }
     }
@@ -55,18 +55,18 @@ ObjectPick literalPick(const ProjectImage &layer, const QPointF &point, double t
         const double dist = QLineF(p, d.map(c)).length();
         if (dist <= via.radius_px + t && (!found || std::max(0.0, dist - via.radius_px) < result.distance)) {
             found = true;
-            result = ObjectPick{ObjectKind::Via, i, std::max(0.0, dist - via.radius_px)};
+            result = objectPickAt(layer, ObjectKind::Via, i, std::max(0.0, dist - via.radius_px));
         }
     }
     for (int i = int(layer.pads().size()) - 1; i >= 0; --i) {
         if (padContainsPoint(layer, layer.pads().at(i), point, t))
-            return ObjectPick{ObjectKind::Pad, i, 0.0};
+            return objectPickAt(layer, ObjectKind::Pad, i, 0.0);
     }
     if (found)
         return result;
     for (int i = int(layer.copperAreas().size()) - 1; i >= 0; --i) {
         if (layer.copperAreas().at(i).hitTest(point, t))
-            return ObjectPick{ObjectKind::CopperArea, i, 0.0};
+            return objectPickAt(layer, ObjectKind::CopperArea, i, 0.0);
     }
     return ObjectPick();
 }
@@ -147,7 +147,7 @@ void CanvasPickingTest::pickRules() {
     layer.setPads({pad(QStringLiteral("p"), QRect(140, 15, 21, 17))});
     LayerSpatialIndex index;
     const ObjectPick pick = pickObjectAt(layer, point, 1.0, index);
-    QTEST(pick.kind, "kind");
+    QTEST(pick.kind(), "kind");
     QTEST(pick.index, "index");
     QCOMPARE(pick, literalPick(layer, point, 1.0, false));
 }
@@ -173,7 +173,7 @@ void CanvasPickingTest::indexedPickEqualsThePlainLoop() {
         const ObjectPick expected = literalPick(layer, point, tolerance, false);
         QCOMPARE(pickObjectAt(layer, point, tolerance, index), expected);
         QCOMPARE(pickTraceAt(layer, point, tolerance, index), literalPick(layer, point, tolerance, true));
-        picked += expected.kind ? 1 : 0;
+        picked += expected.kind() ? 1 : 0;
     }
     QVERIFY(picked > 100); // the comparison covered hits, not only misses
 }
@@ -196,8 +196,9 @@ void CanvasPickingTest::selectObjectAtReportsTheSelection() {
     canvas.setActiveLayer(&layer);
     QVERIFY(canvas.loadLayerPixmap(layer.imageData()));
     std::optional<ObjectKind> reported;
-    canvas.setSelectionChangedCallback(
-        [&reported](ProjectImage *, std::optional<ObjectKind> kind, int) { reported = kind; });
+    canvas.setSelectionChangedCallback([&reported](ProjectImage *, const std::optional<ObjectRef> &object) {
+        reported = object ? std::optional(object->kind) : std::nullopt;
+    });
     QVERIFY(canvas.selectObjectAt(canvas.viewTransform().map(QPointF(100, 21))));
     QCOMPARE(canvas.selectedObjectKind(), ObjectKind::Trace);
     QCOMPARE(canvas.selectedTraceIndex(), 0);
@@ -216,7 +217,7 @@ void CanvasPickingTest::traceOverlayStopsGridSnapping() {
     settings.spacing = 10.0;
     canvas.setGridSettings(settings);
     const CopperSnapResult snapped = canvas.snapDrawingPoint(QPointF(13, 17));
-    QCOMPARE(snapped.kind, 1);
+    QCOMPARE(snapped.kind, CopperSnapGrid);
     QCOMPARE(snapped.point, QPointF(10, 20));
     canvas.setTraceOverlay(true);
     const CopperSnapResult free = canvas.snapDrawingPoint(QPointF(13, 17));

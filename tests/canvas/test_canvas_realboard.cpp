@@ -2,6 +2,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvaseditorfixture.h"
+#include "canvasselection.h"
 #include "copperrefill.h"
 #include "imagedecoding.h"
 #include "projectfile.h"
@@ -120,7 +121,7 @@ void CanvasRealBoardTest::tracesAtTheirRealWidth() {
     QCOMPARE(QColor(shot.pixel(centre)), QColor(layer.color()));
     QVERIFY2(std::abs(run(shot, QColor(layer.color())) - expected) <= 1, qPrintable(QString::number(expected)));
 
-    canvas.setSelectedObject(ObjectKind::Trace, chosen);
+    selectByIndex(canvas, ObjectKind::Trace, chosen);
     const QImage selected = canvas.grab().toImage();
     const QColor cyan(0x39, 0xf5, 0xff);
     QCOMPARE(QColor(selected.pixel(centre)), cyan);
@@ -336,7 +337,7 @@ void CanvasRealBoardTest::tracesAsDrawnOneByOne() {
         const QList<CADTrace> &now = layer.traces();
         if (state == QLatin1String("selected")) {
             selected = int(now.size()) / 2;
-            canvas.setSelectedObject(ObjectKind::Trace, selected);
+            selectByIndex(canvas, ObjectKind::Trace, selected);
         }
         canvas.setDisplayMode(0);
         QImage expected = canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -115,19 +115,19 @@ void ToolPreviewsTest::traceDraftWidthAndColour() {
 
 void ToolPreviewsTest::snapMarker_data() {
     QTest::addColumn<QPointF>("cursor");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<CopperSnapKind>("kind");
     QTest::addColumn<bool>("marker");
     QTest::addColumn<QColor>("colour");
 
-    QTest::newRow("grid snap: grey") << QPointF(150, 150) << int(CopperSnapGrid) << true << QColor(210, 220, 225);
-    QTest::newRow("VIA snap: cyan") << QPointF(150, 150) << int(CopperSnapVia) << true << QColor(0, 235, 255);
-    QTest::newRow("nothing found") << QPointF(150, 150) << int(CopperSnapNone) << false << QColor();
-    QTest::newRow("outside the picture") << QPointF(320, 150) << int(CopperSnapGrid) << false << QColor();
+    QTest::newRow("grid snap: grey") << QPointF(150, 150) << CopperSnapGrid << true << QColor(210, 220, 225);
+    QTest::newRow("VIA snap: cyan") << QPointF(150, 150) << CopperSnapVia << true << QColor(0, 235, 255);
+    QTest::newRow("nothing found") << QPointF(150, 150) << CopperSnapNone << false << QColor();
+    QTest::newRow("outside the picture") << QPointF(320, 150) << CopperSnapGrid << false << QColor();
 }
 
 void ToolPreviewsTest::snapMarker() {
     QFETCH(QPointF, cursor);
-    QFETCH(int, kind);
+    QFETCH(CopperSnapKind, kind);
     QFETCH(bool, marker);
     QFETCH(QColor, colour);
 

@@ -1,4 +1,5 @@
 #include "canvasinputfixture.h"
+#include "canvasselection.h"
 
 #include <QDialog>
 
@@ -84,7 +85,7 @@ void CanvasToolStartsTest::fillBreakWithoutWidthChangesNothing() {
     CanvasInputScene scene;
     scene.layer().setTraces({trace(QStringLiteral("t0"), {QPoint(20, 20), QPoint(100, 20)}, 0.2)});
     scene.canvas.startRectangularPad();
-    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(scene.canvas, ObjectKind::Trace, 0);
     scene.resetCounts();
     scene.canvas.startCopperFillBreak(true, width);
     // Not even a cancel: the running tool and the selection stay, nothing is reported.
@@ -101,7 +102,7 @@ void CanvasToolStartsTest::moveKeepsTheSelection() {
     scene.layer().setTraces({trace(QStringLiteral("t0"), {QPoint(20, 20), QPoint(100, 20)}, 0.2)});
     scene.canvas.startMoveSelection();
     QCOMPARE(int(scene.canvas.drawingTool()), 0);
-    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(scene.canvas, ObjectKind::Trace, 0);
     scene.canvas.startMoveSelection();
     QCOMPARE(int(scene.canvas.drawingTool()), 12);
     QCOMPARE(scene.canvas.selectedObjectKind(), ObjectKind::Trace);
@@ -111,7 +112,7 @@ void CanvasToolStartsTest::moveKeepsTheSelection() {
 void CanvasToolStartsTest::vertexEditsKeepTheirSelection() {
     CanvasInputScene scene;
     scene.layer().setTraces({trace(QStringLiteral("t0"), {QPoint(20, 20), QPoint(100, 20)}, 0.2)});
-    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(scene.canvas, ObjectKind::Trace, 0);
     scene.canvas.editSelectedTraceNodes();
     QCOMPARE(int(scene.canvas.drawingTool()), 13);
     QCOMPARE(scene.canvas.selectedTraceIndex(), 0);
@@ -161,7 +162,7 @@ void CanvasToolStartsTest::viaArrayCancelledLeavesNothing() {
     CADVia source = via(QStringLiteral("v1"), QPoint(10, 50), 4.0);
     source.drill_diameter_mm = 0.1;
     scene.layer().setVias({source});
-    scene.canvas.setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(scene.canvas, ObjectKind::Via, 0);
     bool previewRunning = false;
     scene.canvas.setDialogRunner([&](QDialog &) {
         previewRunning = true;
@@ -178,7 +179,7 @@ void CanvasToolStartsTest::viaArrayCancelledLeavesNothing() {
 void CanvasToolStartsTest::viaArrayRefusedCommitWarns() {
     CanvasInputScene scene;
     scene.layer().setVias({via(QStringLiteral("v1"), QPoint(50, 50), 4.0)});
-    scene.canvas.setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(scene.canvas, ObjectKind::Via, 0);
     scene.prompts.addAnswer(int(QDialog::Accepted));
     scene.canvas.startRectangularViaPattern();
     QCOMPARE(scene.prompts.prompts().last().kind, QStringLiteral("warning"));

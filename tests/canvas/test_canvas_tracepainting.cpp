@@ -1,6 +1,7 @@
 #include "cadcanvas.h"
 #include "canvasfixture.h"
 #include "canvaspaintrecords.h"
+#include "canvasselection.h"
 #include "projectimage.h"
 #include "tracepainting.h"
 
@@ -132,7 +133,7 @@ void TracePaintingTest::widthAndColour() {
 
 void TracePaintingTest::selectedTraceOverItsHalo() {
     Scene scene(0.05);
-    scene.canvas.setSelectedObject(ObjectKind::Trace, 0);
+    selectByIndex(scene.canvas, ObjectKind::Trace, 0);
     const QImage shot = scene.canvas.grab().toImage();
     // Body rows 109..118 at column 214; the halo shows 3 px on either side.
     QCOMPARE(QColor(shot.pixel(214, 114)), kCyan);
@@ -271,7 +272,7 @@ void TracePaintingTest::paintCullsToTheExposedArea() {
     canvas.setActiveLayer(&layer);
     canvas.setShowingOriginal(false);
     QVERIFY(canvas.loadLayerPixmap(layer.imageData()));
-    canvas.setSelectedObject(ObjectKind::Trace, 41);
+    selectByIndex(canvas, ObjectKind::Trace, 41);
     canvas.setZoomAt(4.0, QPointF(50, 50)); // the top-left corner of the layer
 
     const QImage culled = canvas.grab().toImage();

@@ -4,6 +4,7 @@
 #include "cadcanvas.h"
 #include "cadproject.h"
 #include "canvasfixture.h"
+#include "canvasselection.h"
 #include "scripteduserprompts.h"
 #include "viapatterndialogs.h"
 
@@ -67,7 +68,7 @@ struct CanvasWithVias {
             events.append(QStringLiteral("via"));
         });
         canvas.setSelectionChangedCallback(
-            [this](ProjectImage *, std::optional<ObjectKind>, int) { events.append(QStringLiteral("select")); });
+            [this](ProjectImage *, const std::optional<ObjectRef> &) { events.append(QStringLiteral("select")); });
         canvas.setLayerModifiedCallback([this](ProjectImage *, const EditRecord &record) {
             events.append(QStringLiteral("modified"));
             records.append(record);
@@ -153,7 +154,7 @@ void CanvasViaPatternTest::circularDialogCallback() {
 
 void CanvasViaPatternTest::acceptLinearArrayReportsEveryVia() {
     CanvasWithVias f(10);
-    f.canvas.setSelectedObject(ObjectKind::Via, 4);
+    selectByIndex(f.canvas, ObjectKind::Via, 4);
     f.events.clear();
     bool untouchedWhileOpen = false;
     whenDialogShows([&](QDialog *dialog) {
@@ -194,13 +195,13 @@ void CanvasViaPatternTest::acceptLinearArrayReportsEveryVia() {
 
 void CanvasViaPatternTest::cancelKeepsLastAcceptedSettings() {
     CanvasWithVias f(2);
-    f.canvas.setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(f.canvas, ObjectKind::Via, 0);
     whenDialogShows([](QDialog *dialog) {
         dialog->findChildren<QSpinBox *>().first()->setValue(3);
         okButton(dialog)->click();
     });
     QVERIFY(f.canvas.startCircularViaPattern());
-    f.canvas.setSelectedObject(ObjectKind::Via, 0);
+    selectByIndex(f.canvas, ObjectKind::Via, 0);
     int shownCount = 0;
     whenDialogShows([&shownCount](QDialog *dialog) {
         shownCount = dialog->findChildren<QSpinBox *>().first()->value();
@@ -225,7 +226,7 @@ void CanvasViaPatternTest::cancelKeepsLastAcceptedSettings() {
 
 void CanvasViaPatternTest::needsSelectedVia() {
     CanvasWithVias f(2);
-    f.canvas.setSelectedObject(std::nullopt, -1);
+    selectByIndex(f.canvas, std::nullopt, -1);
     QVERIFY(!f.canvas.startRectangularViaPattern());
     QCOMPARE(f.prompts.prompts().size(), 1);
     QCOMPARE(f.prompts.prompts().first().kind, QStringLiteral("information"));
@@ -237,7 +238,7 @@ void CanvasViaPatternTest::needsSelectedVia() {
     QList<CADVia> vias = f.project.layers().first().vias();
     vias[1].drill_diameter_mm = 0.0;
     f.project.layers()[0].setVias(vias);
-    f.canvas.setSelectedObject(ObjectKind::Via, 1);
+    selectByIndex(f.canvas, ObjectKind::Via, 1);
     QVERIFY(!f.canvas.startLinearViaPattern());
     QCOMPARE(f.prompts.prompts().last().kind, QStringLiteral("warning"));
     QCOMPARE(f.prompts.prompts().last().text,

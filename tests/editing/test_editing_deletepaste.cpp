@@ -1,5 +1,6 @@
 #include "cadlayereditor.h"
 #include "editorfixture.h"
+#include "objectat.h"
 #include "objectselection.h"
 #include "throughviadeletion.h"
 #include "throughviamodel.h"
@@ -176,11 +177,11 @@ void DeletePasteTest::deletingEachKindIsOneStep() {
     EditorFixture f;
     fillLayer(f.layer());
     const LayerSnapshot before = f.editor.captureSnapshot();
-    QVERIFY(!f.editor.deleteObject(kind, 1));
-    QVERIFY(!f.editor.deleteObject(kind, -1));
-    QVERIFY(!f.editor.deleteObject(ObjectKind::MechanicalHole, 0));
+    QVERIFY(!f.editor.deleteObject(objectAt(f.editor, kind, 1), 1));
+    QVERIFY(!f.editor.deleteObject(objectAt(f.editor, kind, -1), -1));
+    QVERIFY(!f.editor.deleteObject(objectAt(f.editor, ObjectKind::MechanicalHole, 0), 0));
     QCOMPARE(f.editor.undoStepCount(), 0);
-    QVERIFY(f.editor.deleteObject(kind, 0));
+    QVERIFY(f.editor.deleteObject(objectAt(f.editor, kind, 0), 0));
     QCOMPARE(f.editor.undoStepCount(), 1);
     QCOMPARE(f.layer().traces().size() + f.layer().pads().size() + f.layer().vias().size() +
                  f.layer().copperAreas().size(),
@@ -201,7 +202,7 @@ void DeletePasteTest::deletingTheDraftedTraceEndsTheDraft() {
     const QList<CADTrace> drawn = f.layer().traces();
     QCOMPARE(drawn.size(), 1);
     QVERIFY(f.editor.hasPendingOperation());
-    QVERIFY(f.editor.deleteObject(ObjectKind::Trace, 0));
+    QVERIFY(f.editor.deleteObject(objectAt(f.editor, ObjectKind::Trace, 0), 0));
     QVERIFY(!f.editor.hasPendingOperation());
     QVERIFY(f.layer().traces().isEmpty());
     QVERIFY(f.editor.undo());
@@ -217,14 +218,14 @@ void DeletePasteTest::padPatternsFollowDeletions() {
     f.project.patterns() = {padPattern(layerId)};
     QCOMPARE(roundTrip(f.project), QString());
 
-    QVERIFY(f.editor.deleteObject(ObjectKind::Pad, 1));
+    QVERIFY(f.editor.deleteObject(objectAt(f.editor, ObjectKind::Pad, 1), 1));
     QCOMPARE(f.project.patterns().size(), 1);
     QCOMPARE(f.project.patterns().first().generated_objects,
              QList<PatternTools::GeneratedObject>({{layerId, QStringLiteral("pad_b")}}));
     QCOMPARE(f.project.patterns().first().revision, 2);
     QCOMPARE(roundTrip(f.project), QString());
 
-    QVERIFY(f.editor.deleteObject(ObjectKind::Pad, 0));
+    QVERIFY(f.editor.deleteObject(objectAt(f.editor, ObjectKind::Pad, 0), 0));
     QVERIFY(f.project.patterns().isEmpty());
     QCOMPARE(roundTrip(f.project), QString());
     QVERIFY(f.editor.undo());
@@ -252,8 +253,8 @@ void DeletePasteTest::throughViaDeletionLeavesNoPatternReference() {
     }
     const int index = f.indexOf(QStringLiteral("top"), element);
     QVERIFY(index >= 0);
-    const bool deleted =
-        asSelection ? f.editor.deleteSelection({}, {}, {element}, {}) : f.editor.deleteObject(ObjectKind::Via, index);
+    const bool deleted = asSelection ? f.editor.deleteSelection({}, {}, {element}, {})
+                                     : f.editor.deleteObject(objectAt(f.editor, ObjectKind::Via, index), index);
     QVERIFY2(deleted, qPrintable(f.editor.lastError()));
     QCOMPARE(f.editor.undoStepCount(), f.markSteps + 1);
     // The element's contacts on every layer are gone, and so are the pattern's references to them.

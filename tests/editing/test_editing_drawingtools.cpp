@@ -1,5 +1,6 @@
 #include "boardlevelling.h"
 #include "editorfixture.h"
+#include "objectat.h"
 #include "projectfile.h"
 
 #include <QTemporaryDir>
@@ -126,7 +127,7 @@ void DrawingToolsTest::anEditBetweenSegmentsSplitsTheDraftsStep() {
     f.editor.setTool(PCBDrawingToolTrace);
     QVERIFY(f.editor.addTracePoint(QPointF(0, 0), 0.0));
     QVERIFY(f.editor.addTracePoint(QPointF(10, 0), 0.0));
-    QVERIFY(f.editor.setObjectStatus(ObjectKind::Trace, 0, QStringLiteral("Verified")));
+    QVERIFY(f.editor.setObjectStatus(objectAt(f.editor, ObjectKind::Trace, 0), QStringLiteral("Verified"), 0));
     QVERIFY(f.editor.addTracePoint(QPointF(10, 10), 0.0));
     QCOMPARE(f.layer().traces().first().points.size(), qsizetype(3));
     QVERIFY(f.editor.finishTraceDraft());

@@ -1,3 +1,4 @@
+#include "objectat.h"
 #include "viaeditorfixture.h"
 
 #include <QtTest>
@@ -86,7 +87,8 @@ void EditRecordTest::objectEditsOfTheActiveLayer() {
     QCOMPARE(widened.changed, QList<ObjectRef>{trace});
     QVERIFY(widened.added.isEmpty() && widened.removed.isEmpty());
 
-    QVERIFY(f.editor.deleteObject(ObjectKind::Trace, int(f.layer(QStringLiteral("top")).traces().size()) - 1));
+    const int last = int(f.layer(QStringLiteral("top")).traces().size()) - 1;
+    QVERIFY(f.editor.deleteObject(objectAt(f.editor, ObjectKind::Trace, last), last));
     const EditRecord deleted = f.editor.takeEditRecord(EditCause::Delete, QStringLiteral("top"));
     QCOMPARE(deleted.removed, QList<ObjectRef>{trace});
     QVERIFY(deleted.added.isEmpty() && deleted.changed.isEmpty());

@@ -203,7 +203,7 @@ void HitTestingTest::indexedQueriesMatchPlainScans() {
     LayerSpatialIndex index;
     const QList<QPointF> points = probePoints(layer, instances, random, 1500);
     static const double tolerances[] = {0.0, 0.5, 3.0, 10.0, 40.0};
-    int found[6] = {};
+    int found[kCopperSnapKindCount] = {};
     for (int i = 0; i < points.size(); ++i) {
         const QPointF p = points.at(i);
         CopperSnapOptions options;
@@ -225,7 +225,7 @@ void HitTestingTest::indexedQueriesMatchPlainScans() {
         QCOMPARE(findTraceVertexAt(layer, p, tolerance, index), literal::findTraceVertexAt(layer, p, tolerance));
     }
     // Every kind of result was met, so that the comparison covered each step.
-    for (int kind = CopperSnapNone; kind <= CopperSnapComponentPad; ++kind)
+    for (int kind = CopperSnapNone; kind < kCopperSnapKindCount; ++kind)
         QVERIFY2(found[kind] > 10, qPrintable(QStringLiteral("kind %1 found %2 times").arg(kind).arg(found[kind])));
 
     // The editor's VIA snap reads the same index.
@@ -260,7 +260,7 @@ void HitTestingTest::indexFollowsEveryChange() {
         const QString difference =
             snapDifference(result, literal::findCopperObjectAt(active, nullptr, probe, options), probe);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QCOMPARE(result.kind, expectedKind);
+        QCOMPARE(int(result.kind), expectedKind);
     };
     check(CopperSnapNone);
 
@@ -288,13 +288,13 @@ void HitTestingTest::indexFollowsEveryChange() {
     // must not answer for the new one.
     std::optional<ProjectImage> slot(active);
     LayerSpatialIndex index;
-    QCOMPARE(findCopperObjectAt(*slot, nullptr, probe, options, index).kind, int(CopperSnapPad));
+    QCOMPARE(findCopperObjectAt(*slot, nullptr, probe, options, index).kind, CopperSnapPad);
     slot.reset();
     ProjectImage other = cadLayer();
     other.setVias({via(QStringLiteral("v2"), QPointF(50.5, 50), 1.0)});
     slot.emplace(other);
     const CopperSnapResult replaced = findCopperObjectAt(*slot, nullptr, probe, options, index);
-    QCOMPARE(replaced.kind, int(CopperSnapVia));
+    QCOMPARE(replaced.kind, CopperSnapVia);
     QCOMPARE(replaced.objectId, QStringLiteral("v2"));
 }
 
@@ -431,7 +431,7 @@ void HitTestingTest::snapRules() {
         snapDifference(result, literal::findCopperObjectAt(layer, nullptr, point, options), point);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     if (kind != CopperSnapNone || layerType.trimmed().toUpper() == QLatin1String("BOARD_OUTLINE")) {
-        QCOMPARE(result.kind, kind);
+        QCOMPARE(int(result.kind), kind);
         QCOMPARE(result.objectId, id);
     }
 }
@@ -459,7 +459,7 @@ void HitTestingTest::gridSnapping() {
     options.gridSpacing = spacing;
     LayerSpatialIndex index;
     const CopperSnapResult result = findCopperObjectAt(layer, nullptr, point, options, index);
-    QCOMPARE(result.kind, kind);
+    QCOMPARE(int(result.kind), kind);
     QCOMPARE(result.point, snapped);
 }
 

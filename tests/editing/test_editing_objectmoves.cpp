@@ -1,5 +1,6 @@
 #include "cadlayereditor.h"
 #include "editorfixture.h"
+#include "objectat.h"
 #include "objecttranslation.h"
 #include "viaeditorfixture.h"
 
@@ -57,7 +58,7 @@ void ObjectMovesTest::padStepsAlwaysStartFromThePress() {
     EditorFixture f;
     f.layer().setPads({pad(QStringLiteral("pad_1"), QRect(100, 100, 10, 10))});
     f.editor.setTool(PCBDrawingToolMoveObject);
-    QVERIFY(f.editor.beginObjectMove(ObjectKind::Pad, 0, QPointF(105, 105)));
+    QVERIFY(f.editor.beginObjectMove(objectAt(f.editor, ObjectKind::Pad, 0), QPointF(105, 105), 0));
     for (const QPointF &step : {QPointF(0.4, 0.4), QPointF(0.8, 0.8), QPointF(0.4, 0.4)})
         QVERIFY(f.editor.dragObject(QPointF(105, 105) + step));
     QCOMPARE(f.layer().pads().first().rect, QRect(100, 100, 10, 10));
@@ -71,7 +72,7 @@ void ObjectMovesTest::traceMovesKeepTheSubPixelRest() {
     f.layer().setTraces({straightTrace(QStringLiteral("trace_1"), QPoint(10, 10), QPoint(50, 10))});
     f.editor.setTool(PCBDrawingToolMoveObject);
     const auto moveBy = [&f](double dx) {
-        QVERIFY(f.editor.beginObjectMove(ObjectKind::Trace, 0, QPointF(20, 10)));
+        QVERIFY(f.editor.beginObjectMove(objectAt(f.editor, ObjectKind::Trace, 0), QPointF(20, 10), 0));
         QVERIFY(f.editor.dragObject(QPointF(20 + dx, 10)));
         QVERIFY(f.editor.finishObjectMove());
     };
@@ -113,7 +114,7 @@ void ObjectMovesTest::noMoveNoStep() {
         QVERIFY(f.editor.dragAreaVertex(release.toPoint()));
         QVERIFY(!f.editor.finishAreaVertexDrag());
     } else {
-        QVERIFY(f.editor.beginObjectMove(ObjectKind::Trace, 0, QPointF(50, 10)));
+        QVERIFY(f.editor.beginObjectMove(objectAt(f.editor, ObjectKind::Trace, 0), QPointF(50, 10), 0));
         QVERIFY(f.editor.dragObject(QPointF(70, 30)));
         QVERIFY(f.editor.dragObject(release));
         QVERIFY(!f.editor.finishObjectMove());
@@ -138,7 +139,7 @@ void ObjectMovesTest::eachKindMovesAsOneStepAndSaves() {
     const LayerSnapshot start = f.editor.captureSnapshot();
     f.editor.setTool(PCBDrawingToolMoveObject);
     for (const ObjectKind kind : {ObjectKind::Trace, ObjectKind::Pad, ObjectKind::Via, ObjectKind::CopperArea}) {
-        QVERIFY(f.editor.beginObjectMove(kind, 0, QPointF(0, 0)));
+        QVERIFY(f.editor.beginObjectMove(objectAt(f.editor, kind, 0), QPointF(0, 0), 0));
         QVERIFY(f.editor.dragObject(QPointF(10.25, -3.5)));
         QVERIFY(f.editor.finishObjectMove());
     }
@@ -179,7 +180,7 @@ void ObjectMovesTest::escapeTakesTheDragBack() {
     f.layer().setTraces({straightTrace(QStringLiteral("trace_1"), QPoint(10, 10), QPoint(50, 10))});
     const QList<CADTrace> start = f.layer().traces();
     f.editor.setTool(PCBDrawingToolMoveObject);
-    QVERIFY(f.editor.beginObjectMove(ObjectKind::Trace, 0, QPointF(10, 10)));
+    QVERIFY(f.editor.beginObjectMove(objectAt(f.editor, ObjectKind::Trace, 0), QPointF(10, 10), 0));
     QVERIFY(f.editor.dragObject(QPointF(40, 40)));
     QVERIFY(f.layer().traces() != start);
     f.editor.cancelPendingOperations();
@@ -196,7 +197,8 @@ void ObjectMovesTest::throughViaMovesOnEveryLayerAsOneStep() {
     f.editor.setTool(PCBDrawingToolMoveObject);
     const int index = f.indexOf(QStringLiteral("top"), link.master_via_id);
     QVERIFY(f.editor.isThroughViaMember(index));
-    QVERIFY2(f.editor.beginObjectMove(ObjectKind::Via, index, kMaster), qPrintable(f.editor.lastError()));
+    QVERIFY2(f.editor.beginObjectMove(objectAt(f.editor, ObjectKind::Via, index), kMaster, index),
+             qPrintable(f.editor.lastError()));
     const QPointF target = kMaster + QPointF(12, -7);
     QVERIFY2(f.editor.dragObject(target), qPrintable(f.editor.lastError()));
     // While dragging, the contact on BOTTOM already sits under the new place.
@@ -227,7 +229,8 @@ void ObjectMovesTest::throughViaMoveIntoAPassageConflictIsTakenBack() {
     f.layer(QStringLiteral("inner1")).setTraces({trace});
     f.snap();
     f.editor.setTool(PCBDrawingToolMoveObject);
-    QVERIFY(f.editor.beginObjectMove(ObjectKind::Via, f.indexOf(QStringLiteral("top"), link.master_via_id), kMaster));
+    const int master = f.indexOf(QStringLiteral("top"), link.master_via_id);
+    QVERIFY(f.editor.beginObjectMove(objectAt(f.editor, ObjectKind::Via, master), kMaster, master));
     QVERIFY(f.editor.dragObject(kMaster + QPointF(40, 0)));
     QVERIFY(f.state() != f.mark);
     QVERIFY(!f.editor.finishObjectMove());

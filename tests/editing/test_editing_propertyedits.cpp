@@ -1,5 +1,6 @@
 #include "cadlayereditor.h"
 #include "editorfixture.h"
+#include "objectat.h"
 #include "viaeditorfixture.h"
 #include "vialinks.h"
 
@@ -84,6 +85,8 @@ private slots:
     void padRotationWraps();
     void annotationComparesTheTrimmedLabel();
     void statusAndCommentAreUndoSteps();
+    void objectEditsFollowTheirObject_data();
+    void objectEditsFollowTheirObject();
     void viaEdits_data();
     void viaEdits();
     void linkedDrillsAreUndoneOnOtherLayers();
@@ -154,10 +157,13 @@ void PropertyEditsTest::annotationComparesTheTrimmedLabel() {
     annotated.annotation_function = QStringLiteral("GND");
     annotated.comment = QStringLiteral("test point");
     f.layer().setVias({annotated});
-    QVERIFY(!f.editor.setObjectAnnotation(ObjectKind::Via, 0, QStringLiteral("  GND "), QStringLiteral("test point")));
-    QVERIFY(!f.editor.setObjectAnnotation(ObjectKind::Measurement, 0, QStringLiteral("X"), QString()));
+    QVERIFY(!f.editor.setObjectAnnotation(objectAt(f.editor, ObjectKind::Via, 0), QStringLiteral("  GND "),
+                                          QStringLiteral("test point"), 0));
+    QVERIFY(!f.editor.setObjectAnnotation(objectAt(f.editor, ObjectKind::Measurement, 0), QStringLiteral("X"),
+                                          QString(), 0));
     QCOMPARE(f.editor.undoStepCount(), 0);
-    QVERIFY(f.editor.setObjectAnnotation(ObjectKind::Via, 0, QStringLiteral(" GND"), QStringLiteral(" test point ")));
+    QVERIFY(f.editor.setObjectAnnotation(objectAt(f.editor, ObjectKind::Via, 0), QStringLiteral(" GND"),
+                                         QStringLiteral(" test point "), 0));
     QCOMPARE(f.layer().vias().first().annotation_function, QStringLiteral("GND"));
     QCOMPARE(f.layer().vias().first().comment, QStringLiteral(" test point "));
     QCOMPARE(f.editor.undoStepCount(), 1);
@@ -170,12 +176,12 @@ void PropertyEditsTest::statusAndCommentAreUndoSteps() {
     QVERIFY(f.editor.editTraceWidth(0, 0.5));
     // Typing a comment: one step for all its keys.
     for (const QString &text : {QStringLiteral("n"), QStringLiteral("no"), QStringLiteral("note")})
-        QVERIFY(f.editor.setObjectComment(ObjectKind::Pad, 0, text));
-    QVERIFY(!f.editor.setObjectComment(ObjectKind::Pad, 0, QStringLiteral("note")));
-    QVERIFY(f.editor.setObjectStatus(ObjectKind::Pad, 0, QStringLiteral("Verified")));
-    QVERIFY(!f.editor.setObjectStatus(ObjectKind::Pad, 0, QStringLiteral("Verified")));
+        QVERIFY(f.editor.setObjectComment(objectAt(f.editor, ObjectKind::Pad, 0), text, 0));
+    QVERIFY(!f.editor.setObjectComment(objectAt(f.editor, ObjectKind::Pad, 0), QStringLiteral("note"), 0));
+    QVERIFY(f.editor.setObjectStatus(objectAt(f.editor, ObjectKind::Pad, 0), QStringLiteral("Verified"), 0));
+    QVERIFY(!f.editor.setObjectStatus(objectAt(f.editor, ObjectKind::Pad, 0), QStringLiteral("Verified"), 0));
     // A comment after another step starts a step of its own.
-    QVERIFY(f.editor.setObjectComment(ObjectKind::Pad, 0, QStringLiteral("note 2")));
+    QVERIFY(f.editor.setObjectComment(objectAt(f.editor, ObjectKind::Pad, 0), QStringLiteral("note 2"), 0));
     QCOMPARE(f.editor.undoStepCount(), 4);
     QCOMPARE(roundTrip(f.project), QString());
 
@@ -192,6 +198,54 @@ void PropertyEditsTest::statusAndCommentAreUndoSteps() {
     QVERIFY(f.editor.redo());
     QCOMPARE(f.layer().pads().first().status, QStringLiteral("Verified"));
     QCOMPARE(f.layer().pads().first().comment, QStringLiteral("note"));
+}
+
+void PropertyEditsTest::objectEditsFollowTheirObject_data() {
+    // The layer holds traces a, b, c; the edit names c as it was seen at index 2 (or, without a place, as a lookup
+    // by id found it there before), then the list changes, then the edit runs.
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("layerId");
+    QTest::addColumn<int>("seenAt");
+    QTest::addColumn<int>("editedAt"); // where the edit must land in `after`; -1: nothing is edited
+    const QString layer = QStringLiteral("cad_a");
+    QTest::newRow("unchanged") << QStringList{"a", "b", "c"} << layer << 2 << 2;
+    QTest::newRow("reordered") << QStringList{"c", "a", "b"} << layer << 2 << 0;
+    QTest::newRow("reordered, found by id before") << QStringList{"c", "a", "b"} << layer << -1 << 0;
+    QTest::newRow("one put before") << QStringList{"n", "a", "b", "c"} << layer << 2 << 3;
+    QTest::newRow("gone") << QStringList{"a", "b"} << layer << 2 << -1;
+    QTest::newRow("gone, another in its place") << QStringList{"a", "b", "n"} << layer << 2 << -1;
+    QTest::newRow("another layer") << QStringList{"a", "b", "c"} << QStringLiteral("cad_b") << 2 << -1;
+}
+
+void PropertyEditsTest::objectEditsFollowTheirObject() {
+    QFETCH(QStringList, after);
+    QFETCH(QString, layerId);
+    QFETCH(int, seenAt);
+    QFETCH(int, editedAt);
+    EditorFixture f;
+    f.layer().setTraces({trace(QStringLiteral("a")), trace(QStringLiteral("b")), trace(QStringLiteral("c"))});
+    const ObjectRef c{ObjectKind::Trace, layerId, QStringLiteral("c")};
+    // An edit before the change looks the object up (what the editor may remember of that lookup).
+    QCOMPARE(f.editor.setObjectComment(c, QStringLiteral("seen"), seenAt), layerId == f.layer().id());
+    QList<CADTrace> changed;
+    for (const QString &id : after)
+        changed.append(trace(id));
+    f.layer().setTraces(changed);
+    QCOMPARE(f.editor.setObjectStatus(c, QStringLiteral("Verified"), seenAt), editedAt >= 0);
+    for (int i = 0; i < after.size(); ++i)
+        QCOMPARE(f.layer().traces().at(i).status == QLatin1String("Verified"), i == editedAt);
+    // Moving and deleting find it the same way.
+    f.editor.setTool(PCBDrawingToolMoveObject);
+    QCOMPARE(f.editor.beginObjectMove(c, QPointF(20, 10), seenAt), editedAt >= 0);
+    f.editor.cancelPendingOperations();
+    QCOMPARE(f.editor.deleteObject(c, seenAt), editedAt >= 0);
+    QStringList wanted = after;
+    if (editedAt >= 0)
+        wanted.removeAt(editedAt);
+    QStringList left;
+    for (const CADTrace &kept : f.layer().traces())
+        left.append(kept.id);
+    QCOMPARE(left, wanted);
 }
 
 void PropertyEditsTest::viaEdits_data() {
@@ -317,7 +371,7 @@ void PropertyEditsTest::runOfOneFieldIsOneStep() {
     QCOMPARE(f.editor.undoStepCount(), 1);
     // Another step between ends the run: the same key then starts a step of its own.
     f.editor.setUndoRunKey(QString());
-    QVERIFY(f.editor.setObjectStatus(ObjectKind::Trace, 0, QStringLiteral("Verified")));
+    QVERIFY(f.editor.setObjectStatus(objectAt(f.editor, ObjectKind::Trace, 0), QStringLiteral("Verified"), 0));
     f.editor.setUndoRunKey(QStringLiteral("width trace_1"));
     QVERIFY(f.editor.editTraceWidth(0, 0.5));
     QVERIFY(f.editor.editTraceWidth(0, 0.6));

@@ -381,7 +381,7 @@ bool focusPreflightObject(const ManufacturingSession &session, const Manufacturi
         if (!canvas.selectComponentInstance(row.componentInstanceId))
             return false;
     } else {
-        canvas.setSelectedObject(ObjectKind::Via, viaIndex);
+        canvas.setSelectedObject(ObjectRef{ObjectKind::Via, row.layerId, row.objectId});
     }
     canvas.setZoomAt(canvas.zoom(), row.objectPixel);
     if (row.moveToMaster) {
@@ -475,7 +475,7 @@ bool focusTraceIssue(const ManufacturingSession &session, const std::optional<Ma
         return false;
     CADCanvas &canvas = *session.canvas;
     canvas.cancelPendingOperations();
-    canvas.setSelectedObject(ObjectKind::Trace, index);
+    canvas.setSelectedObject(ObjectRef{ObjectKind::Trace, issue->layerId, issue->objectId});
     canvas.setZoomAt(canvas.zoom(), center);
     status(session, QStringLiteral("TRACE preflight: ") + shown(issue->message), 18000);
     return true;
