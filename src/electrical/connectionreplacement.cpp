@@ -10,14 +10,6 @@
 
 namespace Electrical {
 
-bool ConnectionCollector::add(const ElectricalConnection &connection) {
-    if (!isCompleteConnection(connection) || m_ids.contains(connection.id))
-        return false;
-    m_ids.insert(connection.id);
-    m_records.append(connection);
-    return true;
-}
-
 namespace {
 
 // An id of one length and prefix followed by lower-case hexadecimal digits sorts as the number they spell: its
@@ -37,28 +29,67 @@ std::optional<std::pair<quint64, quint64>> hexKey(const QString &id, const QStri
     return key;
 }
 
+const QString &idPrefix() {
+    static const QString prefix = QStringLiteral("connection_");
+    return prefix;
+}
+constexpr qsizetype kIdDigits = 20;
+
 } // namespace
 
-void ConnectionCollector::sortById() {
-    // The detectors' ids are "connection_" and 20 digits: those sort by number, without comparing strings.
-    static const QString prefix = QStringLiteral("connection_");
-    constexpr qsizetype kDigits = 20;
-    std::vector<std::pair<std::pair<quint64, quint64>, qsizetype>> keys;
-    keys.reserve(size_t(m_records.size()));
-    for (qsizetype i = 0; i < m_records.size(); ++i) {
-        const std::optional<std::pair<quint64, quint64>> key = hexKey(m_records.at(i).id, prefix, kDigits);
-        if (!key) {
-            std::sort(m_records.begin(), m_records.end(),
-                      [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; });
-            return;
-        }
-        keys.emplace_back(*key, i);
+bool ConnectionCollector::admit(const ElectricalConnection &connection) {
+    if (!isCompleteConnection(connection))
+        return false;
+    if (const std::optional<IdNumber> number = hexKey(connection.id, idPrefix(), kIdDigits)) {
+        if (!m_numbers.insert(*number).second)
+            return false;
+        if (m_allNumbered)
+            m_numberOf.push_back(*number);
+        return true;
     }
+    if (m_otherIds.contains(connection.id))
+        return false;
+    m_otherIds.insert(connection.id);
+    m_allNumbered = false;
+    m_numberOf = {};
+    return true;
+}
+
+bool ConnectionCollector::add(const ElectricalConnection &connection) {
+    if (!admit(connection))
+        return false;
+    m_records.append(connection);
+    return true;
+}
+
+bool ConnectionCollector::add(ElectricalConnection &&connection) {
+    if (!admit(connection))
+        return false;
+    m_records.append(std::move(connection));
+    return true;
+}
+
+void ConnectionCollector::sortById() {
+    // The detectors' ids sort by the number they spell, without comparing strings; any other id sorts the whole
+    // list as text.
+    if (!m_allNumbered) {
+        std::sort(m_records.begin(), m_records.end(),
+                  [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; });
+        return;
+    }
+    std::vector<std::pair<IdNumber, qsizetype>> keys;
+    keys.reserve(m_numberOf.size());
+    for (size_t i = 0; i < m_numberOf.size(); ++i)
+        keys.emplace_back(m_numberOf[i], qsizetype(i));
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
     std::sort(keys.begin(), keys.end());
     QList<ElectricalConnection> sorted;
     sorted.reserve(m_records.size());
-    for (const auto &key : keys)
-        sorted.append(std::move(m_records[key.second]));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        sorted.append(std::move(m_records[keys[i].second]));
+        m_numberOf[i] = keys[i].first;
+    }
     m_records = std::move(sorted);
 }
 

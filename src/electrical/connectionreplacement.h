@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 // What every detector does with its findings: keep each id once, then swap its own kind in the project's list.
 namespace Electrical {
 
@@ -17,13 +21,26 @@ class ConnectionCollector {
 public:
     // True when the record was kept.
     bool add(const ElectricalConnection &connection);
+    bool add(ElectricalConnection &&connection);
     const QList<ElectricalConnection> &records() const { return m_records; }
     qsizetype size() const { return m_records.size(); }
     // Ascending by id (exact string order).
     void sortById();
 
+    // The number a "connection_" + 20 hex digits id spells, as two 64-bit halves, in the id's text order.
+    using IdNumber = std::pair<quint64, quint64>;
+
 private:
-    QSet<QString> m_ids;
+    bool admit(const ElectricalConnection &connection);
+    struct IdNumberHash {
+        size_t operator()(const IdNumber &number) const noexcept { return size_t(number.first ^ number.second); }
+    };
+    // The ids kept: those of the detectors' own form by number, any other by text.
+    std::unordered_set<IdNumber, IdNumberHash> m_numbers;
+    QSet<QString> m_otherIds;
+    // Each kept record's id number, while every id has the detectors' form (then the sort needs no text).
+    std::vector<IdNumber> m_numberOf;
+    bool m_allNumbered = true;
     QList<ElectricalConnection> m_records;
 };
 
