@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +21,8 @@ public:
     // True when the record was kept.
     bool add(const ElectricalConnection &connection);
     bool add(ElectricalConnection &&connection);
+    // Room for this many more records.
+    void reserve(qsizetype more);
     const QList<ElectricalConnection> &records() const { return m_records; }
     qsizetype size() const { return m_records.size(); }
     // Ascending by id (exact string order).
@@ -32,11 +33,13 @@ public:
 
 private:
     bool admit(const ElectricalConnection &connection);
-    struct IdNumberHash {
-        size_t operator()(const IdNumber &number) const noexcept { return size_t(number.first ^ number.second); }
-    };
-    // The ids kept: those of the detectors' own form by number, any other by text.
-    std::unordered_set<IdNumber, IdNumberHash> m_numbers;
+    bool insertNumber(const IdNumber &number);
+    void growNumbers(qsizetype count);
+    // The ids kept: those of the detectors' own form by number in an open table (a free slot holds zero, the zero
+    // number is a flag of its own), any other by text.
+    std::vector<IdNumber> m_numbers;
+    qsizetype m_numberCount = 0;
+    bool m_hasZero = false;
     QSet<QString> m_otherIds;
     // Each kept record's id number, while every id has the detectors' form (then the sort needs no text).
     std::vector<IdNumber> m_numberOf;

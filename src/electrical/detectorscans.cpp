@@ -33,6 +33,7 @@ qint32 sharedFirstTerminals(const QList<ElectricalConnection> &records, std::vec
 
 void collectFound(FoundRecords &&found, ConnectionCollector &collector, qint32 *ambiguous,
                   const std::function<void(const ElectricalConnection &)> &added) {
+    collector.reserve(found.records.size());
     qsizetype next = 0;
     std::vector<qsizetype> kept; // the group's records the collector kept, by their place in it
     const auto addUpTo = [&](qsizetype end) {
