@@ -284,7 +284,7 @@ AreaContactStats detectAreaContacts(CADProject &project, double tolerance, Rebui
         const std::unique_ptr<LayerScan> scan = areaContactScan(layer, inputs, cache.islandsOf(layer));
         FoundRecords records;
         scan->run(0, scan->probeCount(), records);
-        collectFound(records, found, nullptr,
+        collectFound(std::move(records), found, nullptr,
                      [&stats](const ElectricalConnection &record) { countAreaContact(record, stats); });
     }
 

@@ -231,7 +231,7 @@ TraceComponentPadStats detectTraceComponentPad(CADProject &project, double toler
         stats.componentPads += componentPadCount(layer, *inputs.instances);
         FoundRecords records;
         scan->run(0, scan->probeCount(), records);
-        collectFound(records, found, &stats.ambiguousTerminals);
+        collectFound(std::move(records), found, &stats.ambiguousTerminals);
     }
     storeDetectedConnections(project, pass, {ConnectionKind::TraceComponentPad}, found, stats);
     return stats;
@@ -249,7 +249,7 @@ ViaComponentPadStats detectViaComponentPad(CADProject &project, RebuildPass *pas
             continue;
         FoundRecords records;
         scan->run(0, scan->probeCount(), records);
-        collectFound(records, found, nullptr);
+        collectFound(std::move(records), found, nullptr);
     }
     storeDetectedConnections(project, pass, {ConnectionKind::ViaComponentPad}, found, stats);
     return stats;

@@ -6,33 +6,53 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace Electrical {
 
-void collectFound(const FoundRecords &found, ConnectionCollector &collector, qint32 *ambiguous,
+namespace {
+
+// The terminals that two or more of the records at `kept` share at their first end.
+qint32 sharedFirstTerminals(const QList<ElectricalConnection> &records, std::vector<qsizetype> &kept) {
+    const auto terminal = [&records](qsizetype i) -> const QString & { return records.at(i).first_terminal; };
+    std::sort(kept.begin(), kept.end(), [&](qsizetype a, qsizetype b) { return terminal(a) < terminal(b); });
+    qint32 shared = 0;
+    for (size_t i = 0; i < kept.size();) {
+        size_t j = i + 1;
+        while (j < kept.size() && terminal(kept[j]) == terminal(kept[i]))
+            ++j;
+        shared += j - i >= 2 ? 1 : 0;
+        i = j;
+    }
+    return shared;
+}
+
+} // namespace
+
+void collectFound(FoundRecords &&found, ConnectionCollector &collector, qint32 *ambiguous,
                   const std::function<void(const ElectricalConnection &)> &added) {
+    collector.reserve(found.records.size());
     qsizetype next = 0;
-    QHash<QString, int> atTerminal;
+    std::vector<qsizetype> kept; // the group's records the collector kept, by their place in it
     const auto addUpTo = [&](qsizetype end) {
-        atTerminal.clear();
+        kept.clear();
         for (; next < end; ++next) {
-            const ElectricalConnection &record = found.records.at(next);
-            if (!collector.add(record))
+            if (!collector.add(std::move(found.records[next])))
                 continue;
             if (added)
-                added(record);
+                added(collector.records().last());
             if (ambiguous)
-                ++atTerminal[record.first_terminal];
+                kept.push_back(collector.size() - 1);
         }
-        if (ambiguous) {
-            for (const int count : std::as_const(atTerminal))
-                *ambiguous += count >= 2 ? 1 : 0;
-        }
+        if (ambiguous && kept.size() >= 2)
+            *ambiguous += sharedFirstTerminals(collector.records(), kept);
     };
     for (const qsizetype end : found.groupEnds)
         addUpTo(end);
     addUpTo(found.records.size());
+    found = FoundRecords();
 }
 
 std::shared_ptr<LayerIslands> unsplitLayerIslands(const QList<CopperArea> &areas) {

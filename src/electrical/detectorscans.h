@@ -37,9 +37,10 @@ struct FoundRecords {
     void closeGroup() { groupEnds.append(records.size()); }
 };
 
-// The records of a detector's scans added in order; `ambiguous` (when given) counts, per group, the terminals
-// that two or more newly added records share at their first end. `added` is called for every record kept.
-void collectFound(const FoundRecords &found, ConnectionCollector &collector, qint32 *ambiguous,
+// The records of a detector's scans moved into the collector in order (`found` is left empty); `ambiguous` (when
+// given) counts, per group, the terminals that two or more newly added records share at their first end. `added`
+// is called for every record kept.
+void collectFound(FoundRecords &&found, ConnectionCollector &collector, qint32 *ambiguous,
                   const std::function<void(const ElectricalConnection &)> &added = {});
 
 // The islands of one layer's copper areas and their contact geometry, by the area's position in the layer's

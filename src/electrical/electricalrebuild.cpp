@@ -12,13 +12,12 @@
 #include "networks.h"
 #include "perftrace.h"
 #include "rebuildpass.h"
+#include "sidebyside.h"
 #include "workerpool.h"
 #include "workerwait.h"
 
 #include <QElapsedTimer>
-#include <QFuture>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <QHash>
 #include <QSet>
@@ -28,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <unordered_set>
 
 namespace Electrical {
 
@@ -44,10 +44,18 @@ void refill(CADProject &project) {
 void finishTotals(RebuildStats &stats, const QList<ElectricalConnection> &after,
                   const QList<ElectricalConnection> &before) {
     stats.connectionCount = int(after.size());
+    // The records of one network mostly share its id's text: each text is looked at once.
+    struct TextHash {
+        size_t operator()(const std::pair<const QChar *, qsizetype> &text) const noexcept {
+            return std::hash<const QChar *>()(text.first) ^ size_t(text.second);
+        }
+    };
+    std::unordered_set<std::pair<const QChar *, qsizetype>, TextHash> texts;
     QSet<QString> networks;
     for (const ElectricalConnection &connection : after) {
-        if (!connection.network_id.isEmpty())
-            networks.insert(connection.network_id);
+        const QString &network = connection.network_id;
+        if (!network.isEmpty() && texts.emplace(network.constData(), network.size()).second)
+            networks.insert(network);
     }
     stats.networkCount = int(networks.size());
     stats.changed = after != before;
@@ -79,15 +87,15 @@ bool stopped(const std::atomic_bool *stop) {
 
 // A map over the pool where its work pays for waking the pool's threads; a single item, or work the caller counts
 // as small, runs on the calling thread.
+template <typename Sequence, typename Map> void mapInLanes(Sequence &sequence, Map &&map, int lanes);
 template <typename Sequence, typename Map> void mapByWork(Sequence &sequence, Map &&map, bool small) {
-    if (small || sequence.size() < 2)
-        std::for_each(sequence.begin(), sequence.end(), map);
-    else
-        Workers::blockingMap(sequence, std::forward<Map>(map));
+    mapInLanes(sequence, std::forward<Map>(map), small ? 1 : int(sequence.size()));
 }
 
 // The map on at most `lanes` threads (the calling one among them), each taking the next item as it is done with one;
-// on one lane, the calling thread alone.
+// on one lane, the calling thread alone. Up to the helpers SideBySide lends, exactly the lanes' threads are woken
+// (a blocking map of QtConcurrent wakes every idle thread of the pool, whatever the number of items); more lanes
+// than that go through the pool's blocking map.
 template <typename Sequence, typename Map> void mapInLanes(Sequence &sequence, Map &&map, int lanes) {
     const size_t count = size_t(sequence.size());
     if (lanes <= 1 || count < 2) {
@@ -95,11 +103,17 @@ template <typename Sequence, typename Map> void mapInLanes(Sequence &sequence, M
         return;
     }
     std::atomic<size_t> next = 0;
-    std::vector<int> lane(size_t(std::min<size_t>(size_t(lanes), count)));
-    Workers::blockingMap(lane, [&](int) {
+    const auto lane = [&](auto) {
         for (size_t i = next++; i < count; i = next++)
             map(sequence[i]);
-    });
+    };
+    const qsizetype wanted = qsizetype(std::min<size_t>(size_t(lanes), count));
+    if (wanted - 1 <= SideBySide::helperCount()) {
+        SideBySide::forEach(wanted, lane);
+        return;
+    }
+    std::vector<int> lanesOfPool(static_cast<size_t>(wanted));
+    Workers::blockingMap(lanesOfPool, lane);
 }
 
 // Below this many objects a layer's scans are prepared on the calling thread, and below this many records the
@@ -214,11 +228,6 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     const auto split = [&fresh](const std::pair<qsizetype, qsizetype> &job) {
         splitAreaIslands(*fresh[size_t(job.first)], job.second);
     };
-    QFuture<void> splitting;
-    if (lanes > 1)
-        splitting = QtConcurrent::map(workerPool(), areaJobs, split);
-    else
-        std::for_each(areaJobs.begin(), areaJobs.end(), split);
 
     const CommonViaKeys common = commonViaKeys(layers);
     ScanInputs inputs;
@@ -278,24 +287,41 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
             break;
         }
     };
-    // The scans of small layers are prepared here, the others side by side.
+    // A layer this small is not worth a thread of its own.
     const auto small = [&layers](const Unit &unit) {
         const ProjectImage &layer = layers.at(unit.layer);
         return layer.traces().size() + layer.vias().size() + layer.pads().size() + layer.copperAreas().size() <
                kSmallLayerObjects;
     };
-    std::vector<Unit *> plain, ofIslands;
+    // The areas are split first, side by side with the scans that take no islands, on the rebuild's lanes only.
+    std::vector<Unit *> ofIslands;
+    struct FirstJob {
+        const std::pair<qsizetype, qsizetype> *area = nullptr;
+        Unit *unit = nullptr;
+    };
+    std::vector<FirstJob> first;
+    first.reserve(areaJobs.size() + units.size());
+    for (const std::pair<qsizetype, qsizetype> &job : areaJobs)
+        first.push_back(FirstJob{&job, nullptr});
     for (Unit &unit : units) {
-        if (!takesIslands(unit.detector) && small(unit))
-            prepare(unit);
-        else
-            (takesIslands(unit.detector) ? ofIslands : plain).push_back(&unit);
+        if (takesIslands(unit.detector))
+            ofIslands.push_back(&unit);
+        else if (lanes > 1 && !small(unit))
+            first.push_back(FirstJob{nullptr, &unit});
     }
     mapInLanes(
-        plain, [&prepare](Unit *unit) { prepare(*unit); }, lanes);
-    if (lanes > 1) {
-        const WorkerPoolWait waiting;
-        splitting.waitForFinished();
+        first,
+        [&](const FirstJob &job) {
+            if (job.area)
+                split(*job.area);
+            else
+                prepare(*job.unit);
+        },
+        lanes);
+    // The small layers' scans (every layer's, on one lane) are prepared here, in order.
+    for (Unit &unit : units) {
+        if (!takesIslands(unit.detector) && (lanes == 1 || small(unit)))
+            prepare(unit);
     }
     for (qsizetype l = 0; l < layers.size(); ++l) {
         if (fresh[size_t(l)])
@@ -375,44 +401,44 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     qsizetype records = 0;
     for (const Part &part : parts)
         records += part.found.records.size();
-    mapByWork(
+    mapInLanes(
         detectors,
         [&](int d) {
             ConnectionCollector &collector = findings.found[size_t(d)];
             for (Part *part : partsOf[size_t(d)]) {
                 switch (Detector(d)) {
                 case Detector::TraceVia:
-                    collectFound(part->found, collector, &stats.traceVia.ambiguousTerminals);
+                    collectFound(std::move(part->found), collector, &stats.traceVia.ambiguousTerminals);
                     break;
                 case Detector::TracePad:
-                    collectFound(part->found, collector, &stats.tracePad.ambiguousTerminals);
+                    collectFound(std::move(part->found), collector, &stats.tracePad.ambiguousTerminals);
                     break;
                 case Detector::TraceTrace:
-                    collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
-                        if (isSegmentToSegmentRecord(record))
-                            ++stats.traceTrace.segmentContacts;
-                    });
+                    collectFound(std::move(part->found), collector, nullptr,
+                                 [&stats](const ElectricalConnection &record) {
+                                     if (isSegmentToSegmentRecord(record))
+                                         ++stats.traceTrace.segmentContacts;
+                                 });
                     break;
                 case Detector::TraceArea:
-                    collectFound(part->found, collector, &stats.traceCopperArea.ambiguousTerminals);
+                    collectFound(std::move(part->found), collector, &stats.traceCopperArea.ambiguousTerminals);
                     break;
                 case Detector::AreaContacts:
-                    collectFound(part->found, collector, nullptr, [&stats](const ElectricalConnection &record) {
-                        countAreaContact(record, stats.areaContacts);
-                    });
+                    collectFound(
+                        std::move(part->found), collector, nullptr,
+                        [&stats](const ElectricalConnection &record) { countAreaContact(record, stats.areaContacts); });
                     break;
                 case Detector::TraceComponentPad:
-                    collectFound(part->found, collector, &stats.traceComponentPad.ambiguousTerminals);
+                    collectFound(std::move(part->found), collector, &stats.traceComponentPad.ambiguousTerminals);
                     break;
                 case Detector::ViaComponentPad:
-                    collectFound(part->found, collector, nullptr);
+                    collectFound(std::move(part->found), collector, nullptr);
                     break;
                 }
-                part->found = FoundRecords();
             }
             collector.sortById();
         },
-        records < kSmallFindings || lanes == 1);
+        records < kSmallFindings ? 1 : lanes);
     // Nothing waits for a large board's scans' memory: they are let go on the pool. A small board's go here, at less
     // than waking a thread costs.
     if (lanes > 1) {

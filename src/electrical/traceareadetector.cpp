@@ -159,7 +159,7 @@ TraceAreaStats detectTraceCopperArea(CADProject &project, double tolerance, Rebu
         const std::unique_ptr<LayerScan> scan = traceAreaScan(layer, inputs, cache.islandsOf(layer));
         FoundRecords records;
         scan->run(0, scan->probeCount(), records);
-        collectFound(records, found, &stats.ambiguousTerminals);
+        collectFound(std::move(records), found, &stats.ambiguousTerminals);
     }
     storeDetectedConnections(project, pass, {ConnectionKind::TraceCopperArea}, found, stats);
     return stats;

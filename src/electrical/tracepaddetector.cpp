@@ -113,7 +113,7 @@ TracePadStats detectTracePad(CADProject &project, double tolerance, RebuildPass 
             continue;
         FoundRecords records;
         scan->run(0, scan->probeCount(), records);
-        collectFound(records, found, &stats.ambiguousTerminals);
+        collectFound(std::move(records), found, &stats.ambiguousTerminals);
     }
     storeDetectedConnections(project, pass, {ConnectionKind::TracePad}, found, stats);
     return stats;

@@ -199,16 +199,16 @@ int compareJoinedKeys(QStringView a, QStringView b, QStringView c, QStringView d
 } // namespace
 
 ElectricalConnection makeTraceTraceConnection(const TraceTraceContact &contact) {
-    QString firstLayer = contact.firstLayerId, firstTrace = contact.firstTraceId, firstTerminal = contact.firstTerminal;
-    QString secondLayer = contact.secondLayerId, secondTrace = contact.secondTraceId,
-            secondTerminal = contact.secondTerminal;
     // The end whose layer id, U+001F and trace id come first goes first; of one trace, the smaller terminal.
-    const int order = compareJoinedKeys(secondLayer, secondTrace, firstLayer, firstTrace);
-    if (order < 0 || (order == 0 && secondTerminal < firstTerminal)) {
-        std::swap(firstLayer, secondLayer);
-        std::swap(firstTrace, secondTrace);
-        std::swap(firstTerminal, secondTerminal);
-    }
+    const int order =
+        compareJoinedKeys(contact.secondLayerId, contact.secondTraceId, contact.firstLayerId, contact.firstTraceId);
+    const bool swapped = order < 0 || (order == 0 && contact.secondTerminal < contact.firstTerminal);
+    const QString &firstLayer = swapped ? contact.secondLayerId : contact.firstLayerId;
+    const QString &firstTrace = swapped ? contact.secondTraceId : contact.firstTraceId;
+    const QString &firstTerminal = swapped ? contact.secondTerminal : contact.firstTerminal;
+    const QString &secondLayer = swapped ? contact.firstLayerId : contact.secondLayerId;
+    const QString &secondTrace = swapped ? contact.firstTraceId : contact.secondTraceId;
+    const QString &secondTerminal = swapped ? contact.firstTerminal : contact.secondTerminal;
 
     ElectricalConnection c;
     c.id = connectionIdFor({connectionKindText(ConnectionKind::TraceTrace), firstLayer, firstTrace, firstTerminal,
@@ -369,7 +369,7 @@ TraceTraceStats detectTraceTrace(CADProject &project, double tolerance, RebuildP
         stats.traces += qint32(scan->probeCount());
         FoundRecords records;
         scan->run(0, scan->probeCount(), records);
-        collectFound(records, found, nullptr, [&stats](const ElectricalConnection &record) {
+        collectFound(std::move(records), found, nullptr, [&stats](const ElectricalConnection &record) {
             if (isSegmentToSegmentRecord(record))
                 ++stats.segmentContacts;
         });

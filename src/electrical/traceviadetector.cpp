@@ -155,7 +155,7 @@ TraceViaStats detectTraceVia(CADProject &project, double tolerance, RebuildPass 
             continue;
         FoundRecords records;
         scan->run(0, scan->probeCount(), records);
-        collectFound(records, found, &stats.ambiguousTerminals);
+        collectFound(std::move(records), found, &stats.ambiguousTerminals);
     }
 
     storeDetectedConnections(project, pass, {ConnectionKind::TraceVia}, found, stats);

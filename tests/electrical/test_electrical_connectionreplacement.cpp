@@ -45,31 +45,44 @@ void ConnectionReplacementTest::collectorKeepsCompleteRecordsOnce() {
     QVERIFY(!collector.add(record(QStringLiteral("c4"), ConnectionKind::TracePad, QStringLiteral("t"), QString())));
     QVERIFY(collector.add(
         record(QStringLiteral("c1"), ConnectionKind::TracePad, QStringLiteral("u"), QStringLiteral("p"))));
+    // An id of the detectors' own form is kept once too, the first record with it.
+    const QString digest = connectionIdFor({QStringLiteral("k")});
+    QVERIFY(collector.add(record(digest, ConnectionKind::TracePad, QStringLiteral("first"), QStringLiteral("p"))));
+    QVERIFY(!collector.add(record(digest, ConnectionKind::TracePad, QStringLiteral("second"), QStringLiteral("p"))));
     collector.sortById();
-    QCOMPARE(collector.size(), 2);
+    QCOMPARE(collector.size(), 3);
     QCOMPARE(collector.records().at(0).id, QStringLiteral("c1"));
     QCOMPARE(collector.records().at(1).id, QStringLiteral("c2"));
+    QCOMPARE(collector.records().at(2).id, digest);
+    QCOMPARE(collector.records().at(2).first.objectId, QStringLiteral("first"));
 }
 
 void ConnectionReplacementTest::collectorSortsAsStrings_data() {
     QTest::addColumn<QStringList>("extra");
-    QTest::newRow("digest ids only") << QStringList();
-    // One id of another form: the whole list sorts as strings.
-    QTest::newRow("an upper-case digit") << QStringList{QStringLiteral("connection_0123456789ABCDEF0123")};
-    QTest::newRow("a shorter id") << QStringList{QStringLiteral("connection_0123")};
-    QTest::newRow("another prefix") << QStringList{QStringLiteral("c1"), QStringLiteral("connection")};
+    QTest::addColumn<bool>("extraLast");
+    QTest::newRow("digest ids only") << QStringList() << false;
+    // One id of another form, before the digest ids or after them: the whole list sorts as strings.
+    QTest::newRow("an upper-case digit") << QStringList{QStringLiteral("connection_0123456789ABCDEF0123")} << false;
+    QTest::newRow("an upper-case digit, last")
+        << QStringList{QStringLiteral("connection_0123456789ABCDEF0123")} << true;
+    QTest::newRow("a shorter id") << QStringList{QStringLiteral("connection_0123")} << false;
+    QTest::newRow("another prefix") << QStringList{QStringLiteral("c1"), QStringLiteral("connection")} << false;
+    QTest::newRow("another prefix, last") << QStringList{QStringLiteral("c1"), QStringLiteral("connection")} << true;
 }
 
 // Whatever its ids, a collector ends in exact string order of the ids.
 void ConnectionReplacementTest::collectorSortsAsStrings() {
     QFETCH(QStringList, extra);
-    QStringList ids = extra;
+    QFETCH(bool, extraLast);
+    QStringList ids = extraLast ? QStringList() : extra;
     for (int i = 0; i < 500; ++i)
         ids.append(connectionIdFor({QStringLiteral("k"), QString::number(i)}));
     // Ids that differ only in the last digits, and in the first.
     ids << QStringLiteral("connection_00000000000000000000") << QStringLiteral("connection_0000000000000000000f")
         << QStringLiteral("connection_00000000000000000010") << QStringLiteral("connection_f0000000000000000000")
         << QStringLiteral("connection_ffffffffffffffffffff");
+    if (extraLast)
+        ids << extra;
     ConnectionCollector collector;
     for (const QString &id : std::as_const(ids))
         QVERIFY(collector.add(record(id, ConnectionKind::TracePad, QStringLiteral("t") + id, QStringLiteral("p"))));
