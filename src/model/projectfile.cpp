@@ -1,5 +1,6 @@
 #include "projectfile.h"
 
+#include "componentjson.h"
 #include "freedmemory.h"
 #include "indentedjson.h"
 #include "projectdocument.h"
@@ -158,12 +159,19 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
     ProjectDocumentCheck check(asRead(head.root));
     if (!check.readsRecords())
         return check.finish(error);
-    // The connections and the VIA links are made again for the check, and once more for the text.
+    // The placed components, the connections and the VIA links are made again for the check, and once more for the
+    // text.
+    const QList<ComponentLibrary::ComponentInstance> &instances = project.componentInstances();
     const QList<ElectricalConnection> &connections = project.electricalConnections();
     const QList<ViaLinking::Link> links = head.viaLinks;
+    const auto instance = [&instances](qsizetype i) {
+        return ComponentLibrary::writeComponentInstance(instances.at(i));
+    };
     const auto connection = [&connections](qsizetype i) { return writeProjectConnection(connections.at(i)); };
     const auto link = [&links](qsizetype i) { return writeViaLink(links.at(i)); };
     const auto asReadValue = [&asRead](const QJsonObject &object) { return QJsonValue(asRead(object)); };
+    check.takeListFrom(QStringLiteral("component_instances"), instances.size(),
+                       [&](qsizetype i) { return asReadValue(instance(i)); });
     check.takeListFrom(QStringLiteral("electrical_connections"), connections.size(),
                        [&](qsizetype i) { return asReadValue(connection(i)); });
     check.takeListFrom(QStringLiteral("via_links"), links.size(), [&](qsizetype i) { return asReadValue(link(i)); });
@@ -221,6 +229,7 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
         };
         records.append(list);
     };
+    spliceList(QStringLiteral("component_instances"), instances.size(), instance);
     spliceList(QStringLiteral("electrical_connections"), connections.size(), connection);
     spliceList(QStringLiteral("via_links"), links.size(), link);
     // The head's bytes now live in the records' substitutions only.
