@@ -201,20 +201,28 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
             record.path = {{list, -1}, {QString(), i}};
             record.splice = [&, layer, i, placeholder = bytes.isEmpty() ? QString() : placeholder,
                              bytes](const IndentedJson::Sink &out) {
-                const QJsonObject whole = projectRecord(project, layer, i, placeholder);
-                QList<IndentedJson::Substitution> data;
-                if (!bytes.isEmpty())
-                    data.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
-                IndentedJson::Writer writer(whole, 2, data);
-                // Looked for in the writer's pieces, side by side.
-                const QJsonObject checked =
-                    writer.holdsNonFiniteNumber() ? QJsonDocument::fromJson(IndentedJson::text(whole)).object() : whole;
-                SideBySide::forEach(2, [&](qsizetype part) {
-                    if (part == 0)
-                        check.examineRecord(layer, i, checked);
-                    else
-                        writer.write(out);
-                });
+                {
+                    const QJsonObject whole = projectRecord(project, layer, i, placeholder);
+                    QList<IndentedJson::Substitution> data;
+                    if (!bytes.isEmpty())
+                        data.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
+                    IndentedJson::Writer writer(whole, 2, data);
+                    // Looked for in the writer's pieces, side by side.
+                    const QJsonObject checked = writer.holdsNonFiniteNumber()
+                                                    ? QJsonDocument::fromJson(IndentedJson::text(whole)).object()
+                                                    : whole;
+                    SideBySide::forEach(2, [&](qsizetype part) {
+                        if (part == 0)
+                            check.examineRecord(layer, i, checked);
+                        else
+                            writer.write(out);
+                    });
+                }
+                // A layer's record, made and written on the pool's threads, is freed into their arenas: handed back
+                // before the next one is made, the save holds one record's worth at a time rather than the largest
+                // record's worth in each arena.
+                if (layer)
+                    releaseFreedMemory();
                 return true;
             };
             records.append(record);
