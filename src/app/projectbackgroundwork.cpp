@@ -2,6 +2,7 @@
 
 #include "cadproject.h"
 #include "electricalrebuild.h"
+#include "freedmemory.h"
 #include "imagedecoding.h"
 #include "inputsignature.h"
 #include "projectprogressdialogs.h"
@@ -125,8 +126,11 @@ Result runWithAnimation(QWidget *parent, const QString &path, bool russian,
     if (afterRebuild) {
         // Copper too crowded to rebuild leaves no reference for the first edits to follow.
         steps.rebuild = [afterRebuild](CADProject &project) {
-            if (rebuildProjectConnectivity(project).isEmpty())
-                afterRebuild(project);
+            if (!rebuildProjectConnectivity(project).isEmpty())
+                return;
+            // What the rebuild freed on the pool's threads goes back before the reference is prepared beside it.
+            releaseFreedMemory();
+            afterRebuild(project);
         };
     }
     JobResult<Result> loaded = runBehindDialog<Result>(

@@ -327,6 +327,12 @@ RegionIndex::RegionIndex(const Region &region) : m_fillRule(region.fillRule), m_
     forEachEdge([&](int p) { forEachCell(p, [&](size_t cell) { m_cellEdges[size_t(counts[cell]++)] = p; }); });
 }
 
+std::span<const QPointF> RegionIndex::ringPoints(qsizetype ring) const {
+    const int from = m_ringStart[size_t(ring)], to = m_ringStart[size_t(ring) + 1];
+    return to > from ? std::span<const QPointF>(m_points.data() + from, size_t(to - from - 1))
+                     : std::span<const QPointF>();
+}
+
 Region RegionIndex::region() const {
     Region region;
     region.fillRule = m_fillRule;

@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,12 @@ public:
 
     // The region indexed, made again from the points the index keeps.
     Region region() const;
+    // The same, ring by ring without a copy: how many rings, each one's points (its first not repeated at the end),
+    // all their points, and the fill rule.
+    qsizetype ringCount() const { return qsizetype(m_ringStart.size()) - 1; }
+    std::span<const QPointF> ringPoints(qsizetype ring) const;
+    qsizetype vertexCount() const { return m_edgeCount; }
+    Qt::FillRule fillRule() const { return m_fillRule; }
     QRectF bounds() const { return m_bounds; }
     bool isEmpty() const { return m_edgeCount == 0; }
 

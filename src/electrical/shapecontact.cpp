@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace Electrical {
 
@@ -158,13 +159,17 @@ void ShapeContactTarget::EdgeIndex::edgesNear(const QRectF &box,
 
 namespace {
 
-// A ring's points, bit for bit.
-size_t ringHash(const QPolygonF &ring) {
-    return qHashBits(ring.constData(), size_t(ring.size()) * sizeof(QPointF));
+std::span<const QPointF> pointsOf(const QPolygonF &ring) {
+    return std::span<const QPointF>(ring.constData(), size_t(ring.size()));
 }
 
-bool sameRing(const QPolygonF &a, const QPolygonF &b) {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QPointF)) == 0;
+// A ring's points, bit for bit.
+size_t ringHash(std::span<const QPointF> ring) {
+    return qHashBits(ring.data(), ring.size() * sizeof(QPointF));
+}
+
+bool sameRing(std::span<const QPointF> a, std::span<const QPointF> b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(QPointF)) == 0;
 }
 
 // The index of the region from the index of an earlier form of it, when few of its edges changed: the earlier one's
@@ -174,21 +179,22 @@ std::shared_ptr<const ShapeContactTarget::EdgeIndex> editedIndex(const CopperGeo
                                                                  const ShapeContactTarget::EdgeIndex &before) {
     // Below this many edges a new index costs about what comparing the rings does.
     constexpr qsizetype kSmallestReused = 4096;
-    const CopperGeometry::Region &whole = before.whole->region();
-    if (whole.fillRule != region.fillRule || whole.vertexCount() < kSmallestReused)
+    const CopperGeometry::RegionIndex &whole = *before.whole;
+    if (whole.fillRule() != region.fillRule || whole.vertexCount() < kSmallestReused)
         return nullptr;
+    const int wholeRingCount = int(whole.ringCount());
     QMultiHash<size_t, int> wholeRings;
-    wholeRings.reserve(whole.rings.size());
-    for (int r = 0; r < whole.rings.size(); ++r)
-        wholeRings.insert(ringHash(whole.rings.at(r)), r);
-    std::vector<char> matched(size_t(whole.rings.size()), 0);
+    wholeRings.reserve(wholeRingCount);
+    for (int r = 0; r < wholeRingCount; ++r)
+        wholeRings.insert(ringHash(whole.ringPoints(r)), r);
+    std::vector<char> matched(size_t(wholeRingCount), 0);
     CopperGeometry::Region came;
     came.fillRule = region.fillRule;
     qsizetype changedEdges = 0;
     for (const QPolygonF &ring : region.rings) {
         bool found = false;
-        for (auto it = wholeRings.constFind(ringHash(ring)); it != wholeRings.cend() && !found; ++it) {
-            if (!matched[size_t(it.value())] && sameRing(whole.rings.at(it.value()), ring)) {
+        for (auto it = wholeRings.constFind(ringHash(pointsOf(ring))); it != wholeRings.cend() && !found; ++it) {
+            if (!matched[size_t(it.value())] && sameRing(whole.ringPoints(it.value()), pointsOf(ring))) {
                 matched[size_t(it.value())] = 1;
                 found = true;
             }
@@ -200,10 +206,11 @@ std::shared_ptr<const ShapeContactTarget::EdgeIndex> editedIndex(const CopperGeo
     }
     CopperGeometry::Region gone;
     gone.fillRule = region.fillRule;
-    for (int r = 0; r < whole.rings.size(); ++r) {
+    for (int r = 0; r < wholeRingCount; ++r) {
         if (!matched[size_t(r)]) {
-            gone.rings.append(whole.rings.at(r));
-            changedEdges += whole.rings.at(r).size();
+            const std::span<const QPointF> points = whole.ringPoints(r);
+            gone.rings.append(QPolygonF(points.begin(), points.end()));
+            changedEdges += qsizetype(points.size());
         }
     }
     if (changedEdges * 4 > whole.vertexCount())

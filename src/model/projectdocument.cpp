@@ -308,10 +308,11 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
             connections = ProjectJson::objectArray(connectionList.size(),
                                                    [&](qsizetype i) { return writeConnection(connectionList.at(i)); });
         const QList<ComponentLibrary::ComponentInstance> &instanceList = project.componentInstances();
-        instances = ProjectJson::objectArray(
-            instanceList.size(),
-            [&](qsizetype i) { return ComponentLibrary::writeComponentInstance(instanceList.at(i)); },
-            kLargeRecordsPerRun);
+        if (!headsOnly)
+            instances = ProjectJson::objectArray(
+                instanceList.size(),
+                [&](qsizetype i) { return ComponentLibrary::writeComponentInstance(instanceList.at(i)); },
+                kLargeRecordsPerRun);
         for (const PatternTools::Pattern &pattern : project.patterns())
             patterns.append(writePattern(pattern));
         for (const Measurement &measurement : project.measurements())

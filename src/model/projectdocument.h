@@ -40,8 +40,9 @@ QString embeddedDataPlaceholderPrefix();
 // The salt (decimal digits) is part of every placeholder. The writer puts the bytes in by the place of their
 // record, so a text of the project that happens to equal a placeholder is written as it is.
 // With heads only, every photo and layer record lacks its object lists (recordObjectListKeys), and
-// "electrical_connections" and "via_links" are empty: projectRecord, writeProjectConnection and writeViaLink (of the
-// document's viaLinks) make their elements, one at a time.
+// "component_instances", "electrical_connections" and "via_links" are empty: projectRecord,
+// ComponentLibrary::writeComponentInstance, writeProjectConnection and writeViaLink (of the document's viaLinks) make
+// their elements, one at a time.
 bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
                           QString *error = nullptr, bool headsOnly = false);
 

@@ -1,5 +1,6 @@
 #include "projectfile.h"
 
+#include "componentjson.h"
 #include "freedmemory.h"
 #include "indentedjson.h"
 #include "projectdocument.h"
@@ -158,12 +159,19 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
     ProjectDocumentCheck check(asRead(head.root));
     if (!check.readsRecords())
         return check.finish(error);
-    // The connections and the VIA links are made again for the check, and once more for the text.
+    // The placed components, the connections and the VIA links are made again for the check, and once more for the
+    // text.
+    const QList<ComponentLibrary::ComponentInstance> &instances = project.componentInstances();
     const QList<ElectricalConnection> &connections = project.electricalConnections();
     const QList<ViaLinking::Link> links = head.viaLinks;
+    const auto instance = [&instances](qsizetype i) {
+        return ComponentLibrary::writeComponentInstance(instances.at(i));
+    };
     const auto connection = [&connections](qsizetype i) { return writeProjectConnection(connections.at(i)); };
     const auto link = [&links](qsizetype i) { return writeViaLink(links.at(i)); };
     const auto asReadValue = [&asRead](const QJsonObject &object) { return QJsonValue(asRead(object)); };
+    check.takeListFrom(QStringLiteral("component_instances"), instances.size(),
+                       [&](qsizetype i) { return asReadValue(instance(i)); });
     check.takeListFrom(QStringLiteral("electrical_connections"), connections.size(),
                        [&](qsizetype i) { return asReadValue(connection(i)); });
     check.takeListFrom(QStringLiteral("via_links"), links.size(), [&](qsizetype i) { return asReadValue(link(i)); });
@@ -193,20 +201,28 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
             record.path = {{list, -1}, {QString(), i}};
             record.splice = [&, layer, i, placeholder = bytes.isEmpty() ? QString() : placeholder,
                              bytes](const IndentedJson::Sink &out) {
-                const QJsonObject whole = projectRecord(project, layer, i, placeholder);
-                QList<IndentedJson::Substitution> data;
-                if (!bytes.isEmpty())
-                    data.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
-                IndentedJson::Writer writer(whole, 2, data);
-                // Looked for in the writer's pieces, side by side.
-                const QJsonObject checked =
-                    writer.holdsNonFiniteNumber() ? QJsonDocument::fromJson(IndentedJson::text(whole)).object() : whole;
-                SideBySide::forEach(2, [&](qsizetype part) {
-                    if (part == 0)
-                        check.examineRecord(layer, i, checked);
-                    else
-                        writer.write(out);
-                });
+                {
+                    const QJsonObject whole = projectRecord(project, layer, i, placeholder);
+                    QList<IndentedJson::Substitution> data;
+                    if (!bytes.isEmpty())
+                        data.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
+                    IndentedJson::Writer writer(whole, 2, data);
+                    // Looked for in the writer's pieces, side by side.
+                    const QJsonObject checked = writer.holdsNonFiniteNumber()
+                                                    ? QJsonDocument::fromJson(IndentedJson::text(whole)).object()
+                                                    : whole;
+                    SideBySide::forEach(2, [&](qsizetype part) {
+                        if (part == 0)
+                            check.examineRecord(layer, i, checked);
+                        else
+                            writer.write(out);
+                    });
+                }
+                // A layer's record, made and written on the pool's threads, is freed into their arenas: handed back
+                // before the next one is made, the save holds one record's worth at a time rather than the largest
+                // record's worth in each arena.
+                if (layer)
+                    releaseFreedMemory();
                 return true;
             };
             records.append(record);
@@ -221,6 +237,7 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
         };
         records.append(list);
     };
+    spliceList(QStringLiteral("component_instances"), instances.size(), instance);
     spliceList(QStringLiteral("electrical_connections"), connections.size(), connection);
     spliceList(QStringLiteral("via_links"), links.size(), link);
     // The head's bytes now live in the records' substitutions only.

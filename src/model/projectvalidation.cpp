@@ -485,7 +485,9 @@ bool ProjectDocumentCheck::finish(QString *error) {
     // so do the patterns with the measurements, the VIA links and the connections after them.
     const bool first = runStagesSideBySide(
         {
-            [&](QString *problem) { return validateComponentInstances(root, &indexes, problem); },
+            [&](QString *problem) {
+                return validateComponentInstances(list(QStringLiteral("component_instances")), &indexes, problem);
+            },
             [&](QString *problem) {
                 if (root.contains(QLatin1String("electrical_connections")) &&
                     !root.value(QLatin1String("electrical_connections")).isArray())

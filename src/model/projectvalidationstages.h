@@ -108,7 +108,7 @@ bool takeLayerContents(const QJsonObject &head, const PictureExtents &pictures, 
 // number and, in magnitude, neither more than a board can be nor beyond the diagonal of the layer's picture
 // (extentPixels; 0 for none).
 bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double extentPixels, QString *error);
-bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error);
+bool validateComponentInstances(const ElementSource &entries, Indexes *indexes, QString *error);
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validateViaLinks(const ElementSource &entries, Indexes *indexes, QString *error);

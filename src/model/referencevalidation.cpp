@@ -136,8 +136,7 @@ struct LinkFindings {
 
 } // namespace
 
-bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QString *error) {
-    const QJsonArray entries = arrayOf(root, QStringLiteral("component_instances"));
+bool validateComponentInstances(const ElementSource &entries, Indexes *indexes, QString *error) {
 
     // What a component says of itself alone is read side by side; its place among the others is checked in order.
     const auto examine = [&](qsizetype i, InstanceFindings &found) {
@@ -181,7 +180,7 @@ bool validateComponentInstances(const QJsonObject &root, Indexes *indexes, QStri
             padIds.insert(padId);
         return true;
     };
-    return inBlocks<InstanceFindings>(entries.size(), examine, take);
+    return inBlocks<InstanceFindings>(entries.count, examine, take);
 }
 
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error) {
