@@ -1007,6 +1007,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     ScanInputs inputs;
     inputs.tolerance = -1.0;
     inputs.commonViaKeys = commonKeys;
+    // Without a budget (on the worker) the islands of the edited layers (a VIA reaches every plane of its group) are
+    // split side by side first; each layer's split reads that layer alone.
+    QHash<QString, std::shared_ptr<const LayerIslands>> islandsHeldBefore;
+    if (budgetMs < 0.0 && edits.size() > 1) {
+        PerfTrace islandTrace("electrical.incremental.islands", 0.0);
+        QStringList ids;
+        QList<QList<CopperArea>> areaLists;
+        for (const LayerEdit &edit : std::as_const(edits)) {
+            ids.append(layers.at(edit.index).id());
+            areaLists.append(edit.ownAreas);
+        }
+        if (QSet<QString>(ids.cbegin(), ids.cend()).size() == ids.size()) {
+            const QList<std::shared_ptr<const LayerIslands>> before = m_islands.islandsOfLayers(ids, areaLists);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                islandsHeldBefore.insert(ids.at(i), before.at(i));
+        }
+    }
     for (const LayerEdit &edit : std::as_const(edits)) {
         if (overBudget())
             return Outcome::Deferred;
@@ -1063,7 +1080,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 near.append(areaBox(area));
             }
         }
-        const std::shared_ptr<const LayerIslands> islandsBefore = m_islands.held(layerId);
+        const auto heldBefore = islandsHeldBefore.constFind(layerId);
+        const std::shared_ptr<const LayerIslands> islandsBefore =
+            heldBefore != islandsHeldBefore.cend() ? heldBefore.value() : m_islands.held(layerId);
         std::shared_ptr<const LayerIslands> islands;
         {
             PerfTrace islandTrace("electrical.incremental.islands", 0.0);
