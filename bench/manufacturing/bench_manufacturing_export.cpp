@@ -29,13 +29,17 @@
 // rebuild, and the export takes them as the window's does; with --rebuild-connections it rebuilds them as it does
 // after an edit (and with --fresh-read).
 //
+// With --held-out FILE the held-out board is that project, converted beforehand by kicad2vlm.py, instead of being
+// converted again (about a minute).
+//
 // Run by hand: bench_manufacturing_export [--boards FOLDER] [--runs N] [--no-kicad] [--fresh-read]
-//   [--rebuild-connections] [--only NAME]...
+//   [--rebuild-connections] [--held-out FILE] [--only NAME]...
 
 #include "benchsupport.h"
 #include "cadproject.h"
 #include "componentinstances.h"
 #include "electricalrebuild.h"
+#include "freedmemory.h"
 #include "inputsignature.h"
 #include "manufacturingcommands.h"
 #include "manufacturingsession.h"
@@ -93,6 +97,8 @@ double longestFreeze(const std::function<void()> &work) {
 // does, from the click. With `fresh`, the click comes right after the file read, before any fill was made. With
 // `rebuild` the export rebuilds the opened board's connections instead of taking them as those of its open.
 int exportChild(const QString &path, const QString &out, bool fresh, bool rebuild) {
+    // As the program's start does.
+    limitAllocatorArenas();
     if (qEnvironmentVariableIsSet("BIGPOOL"))
         QThreadPool::globalInstance()->setMaxThreadCount(200);
     const double baseline = statusMegabytes("VmRSS:");
@@ -227,9 +233,12 @@ int main(int argc, char **argv) {
     const KiCadComparisonOptions options =
         kicadComparisonOptions(args, QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath());
     QStringList only;
+    QString heldOutProject;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--only"))
             only.append(args.at(i + 1));
+        if (args.at(i) == QLatin1String("--held-out"))
+            heldOutProject = args.at(i + 1);
     }
     const bool freshRead = args.contains(QStringLiteral("--fresh-read"));
     const bool rebuildConnections = args.contains(QStringLiteral("--rebuild-connections"));
@@ -240,8 +249,9 @@ int main(int argc, char **argv) {
     std::vector<Board> boards;
     const QString heldOut = QString::fromLatin1(kHeldOutKiCadBoard);
     if (only.isEmpty() || only.contains(QStringLiteral("coldfire"))) {
-        const QString converted = dir.filePath(QStringLiteral("coldfire.vlm"));
-        if (convertKiCadBoard(heldOut, converted))
+        const QString converted =
+            heldOutProject.isEmpty() ? dir.filePath(QStringLiteral("coldfire.vlm")) : heldOutProject;
+        if (!heldOutProject.isEmpty() ? QFileInfo::exists(heldOutProject) : convertKiCadBoard(heldOut, converted))
             boards.push_back({QStringLiteral("coldfire"), converted, heldOut});
         else
             std::printf("coldfire: %s could not be converted (kicad2vlm.py needs KiCad's pcbnew); left out\n",

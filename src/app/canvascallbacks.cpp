@@ -1,6 +1,5 @@
 #include "canvascallbacks.h"
 
-#include "asyncconnectivityrebuild.h"
 #include "cadcanvas.h"
 #include "calibrationquestion.h"
 #include "componentcommutation.h"
@@ -110,9 +109,6 @@ void connectCanvasCallbacks(MainWindowContext &context) {
     canvas->setComponentAssignmentCallback([ctx](const QString &component, const QString &reference, bool footprint) {
         showComponentElectricalAssignment(*ctx, component, reference, footprint);
     });
-
-    if (AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get())
-        rebuild->setCompletion([ctx](bool ok) { onConnectivityRebuildFinished(*ctx, ok); });
 
     // The views that follow the active layer.
     ActiveLayerViews &views = context.activeLayerViews;

@@ -11,7 +11,6 @@
 #include "derivedlayercommands.h"
 #include "dialogscreenfit.h"
 #include "docks.h"
-#include "electricalrebuild.h"
 #include "electricalviewsinstall.h"
 #include "freedmemory.h"
 #include "helpcenter.h"
@@ -63,10 +62,11 @@ constexpr QSize kInitialWindowSize(1500, 900);
 MainWindowContext::MainWindowContext() = default;
 MainWindowContext::~MainWindowContext() {
     // The session, the language holders and the recent list are created after the window, but widgets of the
-    // window (the canvas, the clean view, the menus) keep pointers to them until they are gone: the workers
-    // and the window go first, then the rest in reverse order of creation.
+    // window (the canvas, the clean view, the menus) keep pointers to them until they are gone: the session's
+    // rebuild and the window go first, then the rest in reverse order of creation.
     settleRecoverySnapshotOnExit(*this);
-    connectivityRebuild.reset();
+    if (session)
+        session->connectivityRebuild.reset();
     window.reset();
     session.reset();
 }
@@ -110,27 +110,7 @@ std::unique_ptr<MainWindowContext> buildMainWindow(QApplication &application, co
     ctx.recoveryTimer = new QTimer(ctx.window.get());
     ctx.recoveryTimer->setSingleShot(true);
 
-    // A rebuild whose result a newer commit has made stale stops at its next detector.
-    // The rebuild also prepares the reference that the edits after it are followed from.
-    ctx.connectivityPreparer = std::make_shared<ConnectivityPreparerSlot>();
-    ctx.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
-        nullptr, AsyncConnectivityRebuild::FollowingWorker(
-                     [slot = ctx.connectivityPreparer](CADProject &project, const std::atomic_bool &stop) {
-                         // The edit followed at its cost where the session's reference allows it.
-                         if (slot->follow(project))
-                             return true;
-                         Electrical::rebuildAll(project, &stop);
-                         if (!stop)
-                             slot->prepare(project);
-                         return false;
-                     }));
-
     createStatusBarLabels(ctx);
-
-    // A result that arrives with no project open has nothing to go into.
-    ctx.connectivityRebuild->setProjectProvider([context = &ctx] { return context->project.get(); });
-    // A finished background result is never applied under an open modal dialog.
-    ctx.connectivityRebuild->setApplyPermission([] { return QApplication::activeModalWidget() == nullptr; });
 
     ctx.language = std::make_unique<LanguageSettings>(ctx.settingsPath);
     // Installed before the translator, so that a dialog is fitted to its screen after its texts are translated.

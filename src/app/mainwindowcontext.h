@@ -33,7 +33,6 @@
 #include <optional>
 
 class AsyncConnectivityRebuild;
-struct ConnectivityPreparerSlot;
 class CADCanvas;
 class CADProject;
 class LanguageSettings;
@@ -91,24 +90,26 @@ struct ToolbarBuildResult {
     QAction *quickFootprintAction = nullptr;
 };
 
-// The open project's document, read through the session that owns it: null while no project is open. Reads like
-// the pointer it stands for (`context.project->layers()`, `*context.project`, `context.project.get()`); a command
-// that may run without a project checks it (or the session) first.
-class OpenProjectDocument {
+// A part of the open session (its document, a job), read through the session that owns it: null while no project
+// is open. Reads like the pointer it stands for (`context.project->layers()`, `*context.project`,
+// `context.connectivityRebuild.get()`); a command that may run without a project checks it (or the session) first.
+template <typename Part, auto Member> class OpenSessionPart {
 public:
-    explicit OpenProjectDocument(const std::unique_ptr<ProjectSession> &session) : m_session(session) {}
-    CADProject *get() const { return m_session ? m_session->document.get() : nullptr; }
-    CADProject *operator->() const { return get(); }
-    CADProject &operator*() const { return *get(); }
+    explicit OpenSessionPart(const std::unique_ptr<ProjectSession> &session) : m_session(session) {}
+    Part *get() const { return m_session ? ((*m_session).*Member).get() : nullptr; }
+    Part *operator->() const { return get(); }
+    Part &operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
 
 private:
     const std::unique_ptr<ProjectSession> &m_session;
 };
 
-// What lives as long as the main window: the window and its parts, the settings, the workers and the session of
-// the open project, which holds that project's document and everything else of it. Members are declared in the order of
-// creation; the destructor releases the background workers and then the window (with every child widget, timer and
+using OpenProjectDocument = OpenSessionPart<CADProject, &ProjectSession::document>;
+
+// What lives as long as the main window: the window and its parts, the settings and the session of the open
+// project, which holds that project's document, its jobs and everything else of it. Members are declared in the order
+// of creation; the destructor releases the background workers and then the window (with every child widget, timer and
 // watcher) first, since those widgets point at members created after the window.
 struct MainWindowContext {
     MainWindowContext();
@@ -151,10 +152,8 @@ struct MainWindowContext {
     QList<std::weak_ptr<RecoverySnapshotFile>> recoverySnapshotFiles;
     QPointer<QMessageBox> recoveryPrompt;
 
-    std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;
-    // The background rebuild prepares the open session's incremental reference beside its result (see
-    // ProjectSession); empty while no project is open.
-    std::shared_ptr<ConnectivityPreparerSlot> connectivityPreparer;
+    // The open session's background connectivity rebuild (none without a project).
+    OpenSessionPart<AsyncConnectivityRebuild, &ProjectSession::connectivityRebuild> connectivityRebuild{session};
 
     QLabel *interactiveRebuildLabel = nullptr;
     QLabel *auditLabel = nullptr;

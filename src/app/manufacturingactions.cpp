@@ -91,28 +91,34 @@ void exportGerberZip(MainWindowContext &context) {
         Gerber::exportGerberZip(manufacturingSession(context));
 }
 
-void editManufacturerRules(MainWindowContext &context) {
-    if (!projectOpen(context) ||
-        !ManufacturingRules::editProfile(*context.project, context.window.get(), context.prompts))
-        return;
-    context.markProjectChanged();
-    ProjectWorkspace::refreshProjectTree(context);
-    showStatus(
-        context,
-        Localization::interfaceText(QStringLiteral("Правила изготовителя изменены. Сохраните проект перед экспортом.")),
-        8000);
+namespace {
+
+// After a saved change of the dialogs: counted, shown in the tree, and the status bar asks to save.
+void noteManufacturingSettingsChanged(const ManufacturingSession &session, const QString &status) {
+    if (session.markProjectChanged)
+        session.markProjectChanged();
+    if (session.refreshProjectTree)
+        session.refreshProjectTree();
+    if (session.showStatus)
+        session.showStatus(Localization::interfaceText(status), 8000);
 }
 
-void editSolderMask(MainWindowContext &context) {
-    if (!projectOpen(context) ||
-        !Gerber::editSolderMaskSettings(*context.project, context.window.get(), context.prompts))
-        return;
-    context.markProjectChanged();
-    ProjectWorkspace::refreshProjectTree(context);
-    showStatus(context,
-               Localization::interfaceText(
-                   QStringLiteral("Параметры паяльной маски изменены. Сохраните проект и обновите Gerber.")),
-               8000);
+bool projectSaved(const ManufacturingSession &session) {
+    return session.project && !session.projectPath.isEmpty();
+}
+
+} // namespace
+
+void editManufacturerRules(const ManufacturingSession &session) {
+    if (projectSaved(session) && ManufacturingRules::editProfile(*session.project, session.window, session.prompts))
+        noteManufacturingSettingsChanged(
+            session, QStringLiteral("Правила изготовителя изменены. Сохраните проект перед экспортом."));
+}
+
+void editSolderMask(const ManufacturingSession &session) {
+    if (projectSaved(session) && Gerber::editSolderMaskSettings(*session.project, session.window, session.prompts))
+        noteManufacturingSettingsChanged(
+            session, QStringLiteral("Параметры паяльной маски изменены. Сохраните проект и обновите Gerber."));
 }
 
 void openLastExportFolder(const ProjectSession *session, UserPrompts *prompts, QWidget *parent, DesktopOpener *opener) {

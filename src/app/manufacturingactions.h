@@ -21,9 +21,10 @@ void validateGerberPackage(MainWindowContext &context);
 void exportGerberFolder(MainWindowContext &context);
 void exportGerberZip(MainWindowContext &context);
 
-// The profile and solder-mask dialogs; a saved change refreshes the tree and asks in the status bar to save.
-void editManufacturerRules(MainWindowContext &context);
-void editSolderMask(MainWindowContext &context);
+// The profile and solder-mask dialogs on the session's project (saved once at least); a saved change refreshes the
+// tree and asks in the status bar to save.
+void editManufacturerRules(const ManufacturingSession &session);
+void editSolderMask(const ManufacturingSession &session);
 
 // Opens the folder of the session's last export through the desktop opener; says so, over
 // `parent`, when there is none or no project is open.

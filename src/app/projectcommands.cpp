@@ -93,30 +93,53 @@ void setProjectActionsEnabled(MainWindowContext &context, bool enabled) {
                            enabled);
 }
 
-bool confirmProjectMayBeReplaced(MainWindowContext &context, const QString &title) {
-    if (!context.project || !context.session)
-        return true;
+ProjectWindowParts projectWindowParts(MainWindowContext &context) {
+    MainWindowContext *ctx = &context;
+    ProjectWindowParts parts;
+    parts.parent = context.window.get();
+    parts.prompts = context.prompts;
+    parts.canvas = context.canvas;
+    parts.russian = interfaceIsRussian(context);
+    parts.settingsPath = context.settingsPath;
+    parts.storeWorkspace = [ctx] { ProjectWorkspace::storeInProject(*ctx); };
+    parts.projectWritten = [ctx](const QString &formerPath) {
+        discardRecoverySnapshot(*ctx, formerPath);
+        discardRecoverySnapshot(*ctx, ctx->projectPath());
+        closeRecoveryPrompt(*ctx);
+        restartRecoveryTimer(*ctx);
+        ctx->recentProjects->add(ctx->projectPath());
+        rebuildRecentProjectsMenu(*ctx);
+        setProjectActionsEnabled(*ctx, true);
+        updateWindowTitle(*ctx);
+    };
+    return parts;
+}
+
+bool confirmProjectMayBeReplaced(ProjectSession &session, const ProjectWindowParts &window, const QString &title) {
+    const CADProject &project = *session.document;
     bool differs = false;
-    if (context.projectPath().isEmpty()) {
-        differs = !UnsavedChanges::isBlankProject(*context.project);
+    if (session.path.isEmpty()) {
+        differs = !UnsavedChanges::isBlankProject(project);
     } else {
-        ProjectWorkspace::storeInProject(context);
-        differs = compareWithSavedFileWithProgress(context.window.get(), context.projectPath(), *context.project,
-                                                   interfaceIsRussian(context))
-                      .differs;
+        window.storeWorkspace();
+        differs = compareWithSavedFileWithProgress(window.parent, session.path, project, window.russian).differs;
     }
     if (!differs)
         return true;
     const QMessageBox::StandardButton answer =
-        context.prompts->question(context.window.get(), title, unsavedChangesText(interfaceIsRussian(context)),
-                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        window.prompts->question(window.parent, title, unsavedChangesText(window.russian),
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Discard)
         return true;
     if (answer != QMessageBox::Save)
         return false;
-    if (context.projectPath().isEmpty())
-        return saveProjectAs(context);
-    return saveProject(context, context.projectPath(), kSaveTitle);
+    if (session.path.isEmpty())
+        return saveProjectAs(session, window);
+    return saveProject(session, window, session.path, kSaveTitle);
+}
+
+bool confirmProjectMayBeReplaced(MainWindowContext &context, const QString &title) {
+    return !context.session || confirmProjectMayBeReplaced(*context.session, projectWindowParts(context), title);
 }
 
 void openProjectFile(MainWindowContext &context) {
@@ -174,9 +197,6 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
         beginProjectSession(context, QFileInfo(path).absoluteFilePath(), std::move(result.project));
     session.useIncrementalConnectivity(std::move(incremental));
     session.connectivityReference = connectivityReference(*context.project);
-    if (context.connectivityPreparer)
-        context.connectivityPreparer->set(session.incrementalConnectivity->preparer(),
-                                          connectivityFollower(session.incrementalConnectivity));
     session.incrementalConnectivity->adoptPrepared(*context.project);
     session.waitingMasterVias = findWaitingMasterVias(*context.project);
     noteProjectWritten(session);
@@ -205,76 +225,75 @@ bool openProjectFromPath(MainWindowContext &context, const QString &path) {
     return true;
 }
 
-bool saveProject(MainWindowContext &context, const QString &path, const QString &title) {
-    if (!context.session)
+bool saveProject(ProjectSession &session, const ProjectWindowParts &window, const QString &path, const QString &title) {
+    CADProject &project = *session.document;
+    const QString oldPath = session.path;
+    if (!removeLostComponentInstances(session, window.prompts, window.parent, window.canvas))
         return false;
-    const QString oldPath = context.projectPath();
-    if (!removeLostComponentInstances(*context.session, context.prompts, context.window.get(), context.canvas))
-        return false;
-    markUnfinishedTracesFinished(context.project->layers());
-    ProjectWorkspace::storeInProject(context);
-    AsyncConnectivityRebuild *rebuild = context.connectivityRebuild.get();
+    markUnfinishedTracesFinished(project.layers());
+    window.storeWorkspace();
+    AsyncConnectivityRebuild *rebuild = session.connectivityRebuild.get();
     const bool commitWaiting = rebuild && rebuild->commitOutstanding();
     if (rebuild)
         rebuild->cancel();
 
-    const bool connectionsCurrent = connectionsStillCurrent(*context.project, context.session->connectivityReference);
-    const ProjectSave::Result result = ProjectSave::runWithProgress(context.window.get(), path, *context.project,
-                                                                    interfaceIsRussian(context), connectionsCurrent);
+    const bool connectionsCurrent = connectionsStillCurrent(project, session.connectivityReference);
+    const ProjectSave::Result result =
+        ProjectSave::runWithProgress(window.parent, path, project, window.russian, connectionsCurrent);
     if (!result.ok) {
         if (commitWaiting)
-            rebuild->enqueueCommit(*context.project);
-        context.prompts->critical(context.window.get(), title,
-                                  QStringLiteral("Failed to save project.\n\n") + result.errorText);
+            rebuild->enqueueCommit(project);
+        window.prompts->critical(window.parent, title,
+                                 QStringLiteral("Failed to save project.\n\n") + result.errorText);
         return false;
     }
 
-    context.project->setElectricalConnections(result.electricalConnections);
+    project.setElectricalConnections(result.electricalConnections);
     // Rebuilt for the project's inputs, or current already.
-    context.session->connectivityReference = connectivityReference(*context.project);
+    session.connectivityReference = connectivityReference(project);
     if (commitWaiting)
-        rebuild->enqueueCommit(*context.project);
-    context.session->path = QFileInfo(path).absoluteFilePath();
-    ++context.session->saveGeneration;
-    noteProjectWritten(*context.session);
-    discardRecoverySnapshot(context, oldPath);
-    discardRecoverySnapshot(context, context.projectPath());
-    closeRecoveryPrompt(context);
-    restartRecoveryTimer(context);
-    context.recentProjects->add(context.projectPath());
-    rebuildRecentProjectsMenu(context);
-    setProjectActionsEnabled(context, true);
-    updateWindowTitle(context);
+        rebuild->enqueueCommit(project);
+    session.path = QFileInfo(path).absoluteFilePath();
+    ++session.saveGeneration;
+    noteProjectWritten(session);
+    window.projectWritten(oldPath);
     if (result.warningText.isEmpty())
-        context.prompts->information(context.window.get(), title,
-                                     QStringLiteral("Project saved:\n") + context.projectPath());
+        window.prompts->information(window.parent, title, QStringLiteral("Project saved:\n") + session.path);
     else
-        context.prompts->warning(context.window.get(), title,
-                                 QStringLiteral("Project saved:\n%1\n\nIts connections were not computed: %2 "
-                                                "Thin out the copper there and rebuild the connections.")
-                                     .arg(context.projectPath(), result.warningText));
+        window.prompts->warning(window.parent, title,
+                                QStringLiteral("Project saved:\n%1\n\nIts connections were not computed: %2 "
+                                               "Thin out the copper there and rebuild the connections.")
+                                    .arg(session.path, result.warningText));
     return true;
 }
 
-bool saveProjectAs(MainWindowContext &context) {
-    QString proposal = context.projectPath();
+bool saveProject(MainWindowContext &context, const QString &path, const QString &title) {
+    return context.session && saveProject(*context.session, projectWindowParts(context), path, title);
+}
+
+bool saveProjectAs(ProjectSession &session, const ProjectWindowParts &window) {
+    QString proposal = session.path;
     if (proposal.isEmpty()) {
-        const QString folder = projectsFolder(context.settingsPath);
+        const QString folder = projectsFolder(window.settingsPath);
         ensureProjectsFolder(folder);
-        proposal = folder + QLatin1Char('/') + projectFileNameForName(context.project->name());
+        proposal = folder + QLatin1Char('/') + projectFileNameForName(session.document->name());
     }
-    QString path = context.prompts->saveFileName(context.window.get(), kSaveAsTitle, proposal, projectFileFilter());
+    QString path = window.prompts->saveFileName(window.parent, kSaveAsTitle, proposal, projectFileFilter());
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().compare(QStringLiteral("vlm"), Qt::CaseInsensitive) != 0) {
         path += QStringLiteral(".vlm");
         // The file dialog asked about the name it was given, not about this one.
         if (QFileInfo::exists(path) &&
-            context.prompts->question(context.window.get(), kSaveAsTitle, replaceExistingProjectQuestion(path),
-                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            window.prompts->question(window.parent, kSaveAsTitle, replaceExistingProjectQuestion(path),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return false;
     }
-    return saveProject(context, path, kSaveAsTitle);
+    return saveProject(session, window, path, kSaveAsTitle);
+}
+
+bool saveProjectAs(MainWindowContext &context) {
+    return context.session && saveProjectAs(*context.session, projectWindowParts(context));
 }
 
 void closeProject(MainWindowContext &context) {

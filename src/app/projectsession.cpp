@@ -2,9 +2,11 @@
 
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
+#include "boardsnapshotjob.h"
 #include "cadcanvas.h"
 #include "cropprocessingcommands.h"
 #include "electricalaudit.h"
+#include "electricalrebuild.h"
 #include "electricalviews.h"
 #include "incrementalconnectivity.h"
 #include "layeroverlaypanel.h"
@@ -14,22 +16,31 @@
 #include "recoverytimer.h"
 #include "synchronizedoverlay.h"
 
+#include <QApplication>
 #include <QMutexLocker>
 
 ProjectSession::ProjectSession(quint64 sessionId, const QString &projectPath, std::unique_ptr<CADProject> doc)
     : id(sessionId), path(projectPath), document(doc ? std::move(doc) : std::make_unique<CADProject>()),
-      incrementalConnectivity(std::make_shared<Electrical::IncrementalConnectivity>()) {
+      incrementalConnectivity(std::make_shared<Electrical::IncrementalConnectivity>()),
+      connectivityPreparer(std::make_shared<ConnectivityPreparerSlot>()) {
     useIncrementalConnectivity(incrementalConnectivity);
 }
 
 void ProjectSession::useIncrementalConnectivity(std::shared_ptr<Electrical::IncrementalConnectivity> engine) {
     incrementalConnectivity = std::move(engine);
-    // The views follow what the engine tells of each change of the connection list.
+    // The views follow what the engine tells of each change of the connection list, and the rebuild follows the
+    // edits with it.
     electricalMarkers.followChangesOf(incrementalConnectivity->changes());
     networkQueries.followChangesOf(incrementalConnectivity->changes());
+    connectivityPreparer->set(incrementalConnectivity->preparer(), connectivityFollower(incrementalConnectivity));
 }
 
-ProjectSession::~ProjectSession() = default;
+// The jobs go before the state they read.
+ProjectSession::~ProjectSession() {
+    connectivityPreparer->set(nullptr);
+    connectivityRebuild.reset();
+    cleanViewBuild.reset();
+}
 
 void ConnectivityPreparerSlot::set(std::function<void(const CADProject &)> preparer,
                                    std::function<bool(CADProject &)> follower) {
@@ -67,7 +78,8 @@ void ConnectivityPreparerSlot::prepare(const CADProject &rebuiltCopy) {
 namespace {
 
 // Points the views that hold pointers into the open document at it (none: at nothing).
-void showDocumentInViews(MainWindowContext &context, CADProject *document) {
+void showDocumentInViews(MainWindowContext &context, CADProject *document,
+                         std::shared_ptr<PcbBoardView::BoardSnapshotJob> cleanViewBuild) {
     if (CADCanvas *canvas = context.canvas) {
         canvas->setProjectData(document ? &document->layers() : nullptr, document ? &document->viaLinks() : nullptr);
         canvas->setProjectPhotos(document ? &document->images() : nullptr);
@@ -76,9 +88,31 @@ void showDocumentInViews(MainWindowContext &context, CADProject *document) {
         canvas->setMeasurements(document ? &document->measurements() : nullptr);
     }
     if (context.cleanPcbPanel)
-        context.cleanPcbPanel->setProject(document);
+        context.cleanPcbPanel->setProject(document, std::move(cleanViewBuild));
     if (context.layerOverlayPanel)
         context.layerOverlayPanel->setProject(document);
+}
+
+// The session's connectivity rebuild: a rebuild whose result a newer commit has made stale stops at its next
+// detector, and the rebuild also prepares the reference that the edits after it are followed from.
+std::unique_ptr<AsyncConnectivityRebuild> makeConnectivityRebuild(MainWindowContext &context, ProjectSession &session) {
+    auto rebuild = std::make_unique<AsyncConnectivityRebuild>(
+        nullptr, AsyncConnectivityRebuild::FollowingWorker(
+                     [slot = session.connectivityPreparer](CADProject &project, const std::atomic_bool &stop) {
+                         // The edit followed at its cost where the session's reference allows it.
+                         if (slot->follow(project))
+                             return true;
+                         Electrical::rebuildAll(project, &stop);
+                         if (!stop)
+                             slot->prepare(project);
+                         return false;
+                     }));
+    rebuild->setProjectProvider([document = session.document.get()] { return document; });
+    // A finished background result is never applied under an open modal dialog.
+    rebuild->setApplyPermission([] { return QApplication::activeModalWidget() == nullptr; });
+    MainWindowContext *ctx = &context;
+    rebuild->setCompletion([ctx](bool ok) { onConnectivityRebuildFinished(*ctx, ok); });
+    return rebuild;
 }
 
 } // namespace
@@ -91,26 +125,24 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     endProjectSession(context);
     context.session = std::make_unique<ProjectSession>(++context.lastSessionId, path,
                                                        std::make_unique<CADProject>(std::move(document)));
-    showDocumentInViews(context, context.session->document.get());
-    if (context.connectivityPreparer)
-        context.connectivityPreparer->set(context.session->incrementalConnectivity->preparer(),
-                                          connectivityFollower(context.session->incrementalConnectivity));
+    ProjectSession &session = *context.session;
+    session.connectivityRebuild = makeConnectivityRebuild(context, session);
+    session.cleanViewBuild = std::make_shared<PcbBoardView::BoardSnapshotJob>();
+    showDocumentInViews(context, session.document.get(), session.cleanViewBuild);
     // The project now open is where the editor's records of what edits change start.
     if (context.canvas)
         context.canvas->layerEditor().restartEditRecord();
     MainWindowContext *ctx = &context;
-    context.session->electricalAudit = std::make_unique<AsyncElectricalAudit>(
+    session.electricalAudit = std::make_unique<AsyncElectricalAudit>(
         nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
-    context.session->electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
-    return *context.session;
+    session.electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
+    return session;
 }
 
 std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context) {
-    if (context.connectivityPreparer)
-        context.connectivityPreparer->set(nullptr);
-    // The window's rebuild worker serves whichever project is open: what it queued or runs for this one is dropped.
-    if (context.connectivityRebuild)
-        context.connectivityRebuild->cancel();
+    // A detached session publishes no more connectivity: what its rebuild queued or runs is dropped now.
+    if (context.session && context.session->connectivityRebuild)
+        context.session->connectivityRebuild->cancel();
     return std::move(context.session);
 }
 
@@ -120,7 +152,7 @@ void destroyProjectSession(MainWindowContext &context, std::unique_ptr<ProjectSe
     // The views let go of the document before it goes.
     if (context.canvas)
         context.canvas->setActiveLayer(nullptr);
-    showDocumentInViews(context, nullptr);
+    showDocumentInViews(context, nullptr, nullptr);
     ended.reset();
 }
 

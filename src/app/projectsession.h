@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 
+class AsyncConnectivityRebuild;
 class AsyncElectricalAudit;
 class CADProject;
 class SynchronizedOverlayComposer;
@@ -43,6 +44,26 @@ struct ReplacementPhotoDecode;
 namespace Electrical {
 class IncrementalConnectivity;
 }
+namespace PcbBoardView {
+class BoardSnapshotJob;
+}
+
+// The connectivity rebuild on the worker first follows the edit with the session's incremental connectivity (which
+// then holds the copy's state as its reference), and where that cannot follow it rebuilds the copy whole and
+// prepares, beside the result, the session's next reference. The slot gives the worker the follower and preparer of
+// the engine the session uses (none once the session has ended). The worker reads them on a pool thread, hence the
+// lock.
+struct ConnectivityPreparerSlot {
+    void set(std::function<void(const CADProject &)> preparer, std::function<bool(CADProject &)> follower = {});
+    void prepare(const CADProject &rebuiltCopy);
+    // True when the copy's connectivity (and its planes' fills) now follow its edits.
+    bool follow(CADProject &copy);
+
+private:
+    QMutex m_lock;
+    std::function<void(const CADProject &)> m_preparer;
+    std::function<bool(CADProject &)> m_follower;
+};
 
 // The Crop processing preview in progress: the Crop it was started on, the chosen processing, the picture before
 // and after, and the job that makes the picture (a newer request supersedes the one running).
@@ -88,10 +109,9 @@ struct ComponentRecognitionRequests {
 
 // Everything that belongs to the one open project, its document first: made when a project is opened or created
 // and destroyed when it is closed or replaced, so that nothing of a closed project can reach the next. The window
-// has no session while no project is open. The background jobs of the project run through runners the session
-// holds: destroying the session stops them and drops their results. The two workers that live as long as the window
-// (the connectivity rebuild, the clean view's build) work for the open session only: ending the session cancels
-// what they queued or run for it, and the clean view lets go of its document.
+// has no session while no project is open. Every background job of the project belongs to the session (the
+// connectivity rebuild, the clean view's build, the audit, the overlay composition, the recovery snapshot, the Crop
+// processing preview, the photo decode): destroying the session stops them and drops their results.
 struct ProjectSession {
     ProjectSession(quint64 id, const QString &path, std::unique_ptr<CADProject> document);
     ~ProjectSession();
@@ -123,9 +143,16 @@ struct ProjectSession {
     // Follows an edit of the project's copper at the cost of what the edit touched; its reference is the project as
     // the last full rebuild left it.
     // Shared with a follow running on a copy on the worker, which it outlives the session for. Set through
-    // useIncrementalConnectivity, so that the views follow what it tells of each change of the connection list.
+    // useIncrementalConnectivity, so that the views and the rebuild follow what it tells of each change of the
+    // connection list.
     std::shared_ptr<Electrical::IncrementalConnectivity> incrementalConnectivity;
     void useIncrementalConnectivity(std::shared_ptr<Electrical::IncrementalConnectivity> engine);
+    // What the rebuild's worker follows and prepares with (the engine above; shared with a task still running).
+    const std::shared_ptr<ConnectivityPreparerSlot> connectivityPreparer;
+    // Keeps the connectivity current in the background after edits (made with the session).
+    std::unique_ptr<AsyncConnectivityRebuild> connectivityRebuild;
+    // Builds the clean view's picture of the document (made with the session; the panel holds it weakly).
+    std::shared_ptr<PcbBoardView::BoardSnapshotJob> cleanViewBuild;
 
     // The active photo or layer (by id) and whether a derived layer is on the canvas for editing.
     QString activeImageId;
@@ -194,23 +221,6 @@ struct ProjectSession {
     int replacementPhotoGeneration = 0;
     std::unique_ptr<JobRunner<ReplacementPhotoDecode, ReplacementPhotoDecode>> replacementPhotoDecode;
     QTransform pixmapToPhoto;
-};
-
-// The background connectivity rebuild runs for the whole run of the window. On its copy it first follows the edit
-// with the open session's incremental connectivity (which then holds the copy's state as its reference), and where
-// that cannot follow it rebuilds the copy whole and prepares, beside the result, the session's next reference. The
-// slot gives it that session's follower and preparer (none without a project). The worker reads them on a pool
-// thread, hence the lock.
-struct ConnectivityPreparerSlot {
-    void set(std::function<void(const CADProject &)> preparer, std::function<bool(CADProject &)> follower = {});
-    void prepare(const CADProject &rebuiltCopy);
-    // True when the copy's connectivity (and its planes' fills) now follow its edits.
-    bool follow(CADProject &copy);
-
-private:
-    QMutex m_lock;
-    std::function<void(const CADProject &)> m_preparer;
-    std::function<bool(CADProject &)> m_follower;
 };
 
 // The follower a session's incremental connectivity gives the background rebuild.

@@ -57,8 +57,8 @@ QList<ProjectTreeMenuEntry> manufacturingMenu(MainWindowContext &context) {
     MainWindowContext *ctx = &context;
     return {entry("Обновить все Gerber-слои", [ctx] { refreshGerberInMemory(*ctx); }),
             entry("Проверить производственный комплект", [ctx] { validateGerberPackage(*ctx); }),
-            entry("Правила изготовителя для меди...", [ctx] { editManufacturerRules(*ctx); }),
-            entry("Параметры паяльной маски...", [ctx] { editSolderMask(*ctx); }),
+            entry("Правила изготовителя для меди...", [ctx] { editManufacturerRules(manufacturingSession(*ctx)); }),
+            entry("Параметры паяльной маски...", [ctx] { editSolderMask(manufacturingSession(*ctx)); }),
             separator(),
             entry("Экспортировать в новую папку...", [ctx] { exportGerberFolder(*ctx); }),
             entry("Экспортировать ZIP...", [ctx] { exportGerberZip(*ctx); }),
@@ -152,9 +152,9 @@ void activateProjectTreeItem(MainWindowContext &context, QTreeWidgetItem *item, 
     } else if (kind == QLatin1String("gerber_validate_action")) {
         validateGerberPackage(context);
     } else if (kind == QLatin1String("gerber_manufacturer_rules_action")) {
-        editManufacturerRules(context);
+        editManufacturerRules(manufacturingSession(context));
     } else if (kind == QLatin1String("gerber_solder_mask_action")) {
-        editSolderMask(context);
+        editSolderMask(manufacturingSession(context));
     } else if (kind == QLatin1String("gerber_export_action")) {
         exportGerberFolder(context);
     } else if (kind == QLatin1String("gerber_export_zip_action")) {

@@ -27,7 +27,7 @@ BoardSnapshotResult buildBoardSnapshotResult(const CADProject &project) {
     return result;
 }
 
-BoardSnapshotJob::BoardSnapshotJob(QObject *)
+BoardSnapshotJob::BoardSnapshotJob()
     : m_builder(buildBoardSnapshotResult),
       m_runner([](const Build &build, const JobStopToken &) { return build.builder(build.project); },
                [this](JobResult<BoardSnapshotResult> built) {

@@ -4,8 +4,6 @@
 #include "cadproject.h"
 #include "jobrunner.h"
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +27,8 @@ BoardSnapshotResult buildBoardSnapshotResult(const CADProject &project);
 
 class BoardSnapshotJob {
 public:
-    // The owner is kept for callers; results arrive through the runner on the GUI thread.
-    explicit BoardSnapshotJob(QObject *owner);
+    // Results arrive through the runner on the GUI thread; destroying the job drops them.
+    BoardSnapshotJob();
     ~BoardSnapshotJob();
 
     // Replaces the build (tests give one that waits or throws); the default is buildBoardSnapshotResult.

@@ -68,7 +68,7 @@ QPushButton *button(const char *russian, const QString &objectName, QWidget *par
 
 } // namespace
 
-Panel::Panel(QWidget *parent) : QWidget(parent), m_job(std::make_unique<BoardSnapshotJob>(this)) {
+Panel::Panel(QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;
@@ -175,19 +175,30 @@ Panel::Panel(QWidget *parent) : QWidget(parent), m_job(std::make_unique<BoardSna
     connect(zoomOut, &QPushButton::clicked, this, [this] { m_canvas->zoomBy(1.0 / 1.2); });
     connect(allLayers, &QPushButton::clicked, this, [this] { showAllLayers(); });
     connect(m_layerCombo, &QComboBox::currentIndexChanged, this, [this](int index) { selectOverlayLayer(index); });
-
-    m_job->setFinishedCallback([this](const BoardSnapshotResult &result) { applySnapshot(result); });
 }
 
-Panel::~Panel() = default;
+Panel::~Panel() {
+    if (const std::shared_ptr<BoardSnapshotJob> build = m_build.lock())
+        build->setFinishedCallback({});
+}
 
-void Panel::setProject(const CADProject *project) {
-    // A picture of another project would be stale when it arrives.
-    if (project != m_project && m_job->isBuilding()) {
-        m_job->cancel();
-        setStatus(nullptr);
+void Panel::setProject(const CADProject *project, std::shared_ptr<BoardSnapshotJob> build) {
+    const std::shared_ptr<BoardSnapshotJob> previous = m_build.lock();
+    if (previous) {
+        // A picture of another project would be stale when it arrives.
+        if ((project != m_project || previous != build) && previous->isBuilding()) {
+            previous->cancel();
+            setStatus(nullptr);
+        }
+        if (previous != build)
+            previous->setFinishedCallback({});
     }
     m_project = project;
+    m_build = build;
+    if (build) {
+        build->setBuilder(m_builder);
+        build->setFinishedCallback([this](const BoardSnapshotResult &result) { applySnapshot(result); });
+    }
 }
 
 void Panel::setOpenInCadCallback(std::function<void(const Selection &)> callback) {
@@ -213,11 +224,14 @@ QString Panel::selectedComponentId() const {
 }
 
 bool Panel::isBuilding() const {
-    return m_job->isBuilding();
+    const std::shared_ptr<BoardSnapshotJob> build = m_build.lock();
+    return build && build->isBuilding();
 }
 
 void Panel::setSnapshotBuilder(BoardSnapshotBuilder builder) {
-    m_job->setBuilder(std::move(builder));
+    m_builder = std::move(builder);
+    if (const std::shared_ptr<BoardSnapshotJob> build = m_build.lock())
+        build->setBuilder(m_builder);
 }
 
 void Panel::resetIssueList() {
@@ -233,10 +247,11 @@ void Panel::resetIssueList() {
 void Panel::refreshIssues() {
     resetIssueList();
     m_netLabel->clear();
-    if (!m_project)
+    const std::shared_ptr<BoardSnapshotJob> build = m_build.lock();
+    if (!m_project || !build)
         return;
     setStatus([] { return text("Чистая PCB пересчитывается…"); });
-    m_job->request(*m_project);
+    build->request(*m_project);
 }
 
 void Panel::applySnapshot(const BoardSnapshotResult &result) {
@@ -520,7 +535,8 @@ void Panel::showSelectionDetails(const std::optional<Selection> &selection) {
 }
 
 void Panel::clear() {
-    m_job->cancel();
+    if (const std::shared_ptr<BoardSnapshotJob> build = m_build.lock())
+        build->cancel();
     resetIssueList();
     m_checkedLayerIds.clear();
     m_overlayEdited = false;

@@ -35,8 +35,10 @@ public:
     explicit Panel(QWidget *parent = nullptr);
     ~Panel() override;
 
-    // Nothing is built until the next refresh; a build for another project still running is dropped.
-    void setProject(const CADProject *project);
+    // The project to show and the job that builds its pictures, both owned by the caller, who points the panel at
+    // something else before they go. Nothing is built until the next refresh; a build for another project still
+    // running is dropped.
+    void setProject(const CADProject *project, std::shared_ptr<BoardSnapshotJob> build);
     void setOpenInCadCallback(std::function<void(const Selection &)> callback);
     bool hasOpenInCadCallback() const { return bool(m_openInCad); }
     // Also show the nets reached through two-pin resistors.
@@ -57,7 +59,7 @@ public:
 
     // A build runs or waits.
     bool isBuilding() const;
-    // Replaces the build on the worker (tests).
+    // Replaces the build on the worker (tests), also for the jobs the panel is given later.
     void setSnapshotBuilder(BoardSnapshotBuilder builder);
     BoardCanvas *canvas() const { return m_canvas; }
     const QList<BoardIssue> &issues() const { return m_issues; }
@@ -98,7 +100,8 @@ private:
     bool m_showElectricalPath = false;
     // The status text in the current interface language.
     std::function<QString()> m_status;
-    std::unique_ptr<BoardSnapshotJob> m_job;
+    std::weak_ptr<BoardSnapshotJob> m_build;
+    BoardSnapshotBuilder m_builder;
 };
 
 } // namespace PcbBoardView

@@ -72,6 +72,12 @@ void writePadsForSignature(QDataStream &s, const QList<CADPad> &pads) {
           << pad.corner_radius_mm << pad.rotation_degrees;
 }
 
+void writeMechanicalHolesForSignature(QDataStream &s, const QList<MechanicalHole> &holes) {
+    s << qint64(holes.size());
+    for (const MechanicalHole &hole : holes)
+        s << hole.id << hole.center << hole.diameter_mm;
+}
+
 SignatureStream::SignatureStream() : m_stream(&m_bytes, QIODevice::WriteOnly) {
     m_stream.setVersion(QDataStream::Qt_6_0);
 }
@@ -146,9 +152,8 @@ void writeMechanicalHoles(QDataStream &s, const QList<ProjectImage> &layers) {
         if (holes.isEmpty())
             continue;
         s << layer.id() << layer.hasSynchronizationGroup() << layer.synchronizationGroupId()
-          << layer.synchronizationTransform() << qint64(holes.size());
-        for (const MechanicalHole &hole : holes)
-            s << hole.id << hole.center << hole.diameter_mm;
+          << layer.synchronizationTransform();
+        writeMechanicalHolesForSignature(s, holes);
     }
 }
 

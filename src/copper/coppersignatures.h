@@ -57,7 +57,8 @@ private:
     QDataStream m_stream;
 };
 
-// What every signature writes of a list of traces or pads: the copper fill's and the electrical inputs' agree on it,
-// so that an edit the one sees the other sees too.
+// What every signature writes of a list of traces, pads or a layer's NPTH holes: the copper fill's and the electrical
+// inputs' agree on it, so that an edit the one sees the other sees too.
 void writeTracesForSignature(QDataStream &s, const QList<CADTrace> &traces);
 void writePadsForSignature(QDataStream &s, const QList<CADPad> &pads);
+void writeMechanicalHolesForSignature(QDataStream &s, const QList<MechanicalHole> &holes);

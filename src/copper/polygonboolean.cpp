@@ -17,18 +17,6 @@ constexpr int kCoordinateBits = 30;
 // Convex rings up to this size are oriented directly instead of through a union of their own.
 constexpr qsizetype kDirectConvexRing = 256;
 
-double largestCoordinate(const Region &region, double largest) {
-    for (const QPolygonF &ring : region.rings) {
-        for (const QPointF &p : ring) {
-            if (std::isfinite(p.x()))
-                largest = std::max(largest, std::abs(p.x()));
-            if (std::isfinite(p.y()))
-                largest = std::max(largest, std::abs(p.y()));
-        }
-    }
-    return largest;
-}
-
 double scaleFor(double largest) {
     if (!(largest > 0.0) || !std::isfinite(largest))
         return std::ldexp(1.0, kCoordinateBits);
@@ -111,8 +99,7 @@ Paths cleanPaths(const Region &region, double scale) {
     return clean;
 }
 
-Region execute(ClipperLib::ClipType type, const Region &subject, const Region &clip) {
-    const double scale = scaleFor(largestCoordinate(clip, largestCoordinate(subject, 0.0)));
+Region execute(ClipperLib::ClipType type, const Region &subject, const Region &clip, double scale) {
     ClipperLib::Clipper clipper;
     clipper.AddPaths(toPaths(subject, scale), ClipperLib::ptSubject, true);
     clipper.AddPaths(toPaths(clip, scale), ClipperLib::ptClip, true);
@@ -121,7 +108,23 @@ Region execute(ClipperLib::ClipType type, const Region &subject, const Region &c
     return fromPaths(solution, scale);
 }
 
+Region execute(ClipperLib::ClipType type, const Region &subject, const Region &clip) {
+    return execute(type, subject, clip, scaleFor(largestCoordinate(clip, largestCoordinate(subject, 0.0))));
+}
+
 } // namespace
+
+double largestCoordinate(const Region &region, double largest) {
+    for (const QPolygonF &ring : region.rings) {
+        for (const QPointF &p : ring) {
+            if (std::isfinite(p.x()))
+                largest = std::max(largest, std::abs(p.x()));
+            if (std::isfinite(p.y()))
+                largest = std::max(largest, std::abs(p.y()));
+        }
+    }
+    return largest;
+}
 
 double booleanScale(double largest) {
     return scaleFor(largest);
@@ -184,6 +187,12 @@ Region intersect(const Region &a, const Region &b) {
     if (a.isEmpty() || b.isEmpty())
         return Region();
     return execute(ClipperLib::ctIntersection, a, b);
+}
+
+Region intersect(const Region &a, const Region &b, double scale) {
+    if (a.isEmpty() || b.isEmpty())
+        return Region();
+    return execute(ClipperLib::ctIntersection, a, b, scale);
 }
 
 QList<Region> outlineLessInner(const Region &outline, const Region &inner, const RingNesting &nesting) {

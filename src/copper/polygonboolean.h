@@ -17,6 +17,9 @@ namespace CopperGeometry {
 Region unite(const QList<Region> &regions);
 Region subtract(const Region &subject, const Region &clip);
 
+// The largest magnitude of a finite coordinate of the region, or `largest` when that is larger: the extent from
+// which an operation chooses its scale.
+double largestCoordinate(const Region &region, double largest = 0.0);
 // The scale that keeps coordinates up to `largest` (in the operands' units) within about 30 bits.
 double booleanScale(double largest);
 // The same operations at a scale given by the caller (a power of two), so that operations on parts of one plane
@@ -29,6 +32,8 @@ Region subtractAll(const Region &subject, const QList<Region> &clips, double sca
 // The same difference and the intersection of the subject with the clips, from one setting up of the operands.
 std::pair<Region, Region> subtractAndIntersectAll(const Region &subject, const QList<Region> &clips, double scale);
 Region intersect(const Region &a, const Region &b);
+// The same at a scale given by the caller (a power of two).
+Region intersect(const Region &a, const Region &b, double scale);
 // What `inner` leaves free of `outline`, as pieces (regionPieces), for an inner region that lies within the
 // outline and whose rings do not cross (a boolean result); `nesting` is classifyRings of its rings. Only the
 // outline less inner's outer rings goes through a boolean: the inside of each of inner's holes is a piece as it

@@ -258,22 +258,28 @@ bool segmentsIntersect(const QPointF &a0, const QPointF &a1, const QPointF &b0, 
     return false;
 }
 
-RegionIndex::RegionIndex(const Region &region) : m_region(region), m_bounds(region.bounds()) {
+RegionIndex::RegionIndex(const Region &region) : m_fillRule(region.fillRule), m_bounds(region.bounds()) {
     m_ringBounds.reserve(size_t(region.rings.size()));
     for (const QPolygonF &ring : region.rings)
         m_ringBounds.push_back(ringBounds(ring));
+    qsizetype points = 0;
+    for (const QPolygonF &ring : region.rings)
+        points += ring.isEmpty() ? 0 : ring.size() + 1;
+    m_points.reserve(size_t(points));
     m_ringStart.reserve(size_t(region.rings.size()) + 1);
     for (const QPolygonF &ring : region.rings) {
-        m_ringStart.push_back(int(m_edges.size()));
-        const qsizetype n = ring.size();
-        for (qsizetype i = 0; i < n; ++i)
-            m_edges.push_back({ring.at(i), ring.at((i + 1) % n)});
+        m_ringStart.push_back(int(m_points.size()));
+        if (ring.isEmpty())
+            continue;
+        m_points.insert(m_points.end(), ring.cbegin(), ring.cend());
+        m_points.push_back(ring.first());
+        m_edgeCount += int(ring.size());
     }
-    m_ringStart.push_back(int(m_edges.size()));
-    if (m_edges.empty())
+    m_ringStart.push_back(int(m_points.size()));
+    if (m_edgeCount == 0)
         return;
     // About one cell per edge, shaped like the region.
-    const double edges = double(m_edges.size());
+    const double edges = double(m_edgeCount);
     const double width = m_bounds.width(), height = m_bounds.height();
     double columns = 1.0, rows = 1.0;
     if (width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height)) {
@@ -297,22 +303,40 @@ RegionIndex::RegionIndex(const Region &region) : m_region(region), m_bounds(regi
         m_cellHeight = 1.0;
     }
     std::vector<int> counts(size_t(m_columns) * size_t(m_rows) + 1, 0);
-    auto forEachCell = [this](const Edge &e, auto &&visit) {
-        const int c0 = columnOf(std::min(e.a.x(), e.b.x())), c1 = columnOf(std::max(e.a.x(), e.b.x()));
-        const int r0 = rowOf(std::min(e.a.y(), e.b.y())), r1 = rowOf(std::max(e.a.y(), e.b.y()));
+    auto forEachCell = [this](int p, auto &&visit) {
+        const QPointF &a = m_points[size_t(p)], &b = m_points[size_t(p) + 1];
+        const int c0 = columnOf(std::min(a.x(), b.x())), c1 = columnOf(std::max(a.x(), b.x()));
+        const int r0 = rowOf(std::min(a.y(), b.y())), r1 = rowOf(std::max(a.y(), b.y()));
         for (int r = r0; r <= r1; ++r) {
             for (int col = c0; col <= c1; ++col)
                 visit(size_t(r) * size_t(m_columns) + size_t(col));
         }
     };
-    for (const Edge &e : m_edges)
-        forEachCell(e, [&counts](size_t cell) { ++counts[cell + 1]; });
+    // Every edge position, ring by ring, in the order of the region's edges.
+    auto forEachEdge = [this](auto &&visit) {
+        for (size_t r = 0; r + 1 < m_ringStart.size(); ++r) {
+            for (int p = m_ringStart[r]; p + 1 < m_ringStart[r + 1]; ++p)
+                visit(p);
+        }
+    };
+    forEachEdge([&](int p) { forEachCell(p, [&counts](size_t cell) { ++counts[cell + 1]; }); });
     for (size_t i = 1; i < counts.size(); ++i)
         counts[i] += counts[i - 1];
     m_cellStart = counts;
     m_cellEdges.resize(size_t(counts.back()));
-    for (int k = 0; k < int(m_edges.size()); ++k)
-        forEachCell(m_edges[size_t(k)], [&](size_t cell) { m_cellEdges[size_t(counts[cell]++)] = k; });
+    forEachEdge([&](int p) { forEachCell(p, [&](size_t cell) { m_cellEdges[size_t(counts[cell]++)] = p; }); });
+}
+
+Region RegionIndex::region() const {
+    Region region;
+    region.fillRule = m_fillRule;
+    region.rings.reserve(qsizetype(m_ringStart.size()) - 1);
+    for (size_t r = 0; r + 1 < m_ringStart.size(); ++r) {
+        const int from = m_ringStart[r], to = m_ringStart[r + 1];
+        region.rings.append(to > from ? QPolygonF(m_points.cbegin() + from, m_points.cbegin() + (to - 1))
+                                      : QPolygonF());
+    }
+    return region;
 }
 
 int RegionIndex::columnOf(double x) const {
@@ -334,31 +358,32 @@ template <typename Visit> void RegionIndex::forEachCrossing(double y, double fro
     for (int col = c0; col <= c1; ++col) {
         const size_t cell = size_t(row) * size_t(m_columns) + size_t(col);
         for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
-            const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
-            if ((e.a.y() <= y) == (e.b.y() <= y))
+            const int p = m_cellEdges[size_t(k)];
+            const QPointF &a = m_points[size_t(p)], &b = m_points[size_t(p) + 1];
+            if ((a.y() <= y) == (b.y() <= y))
                 continue;
-            if (std::max(c0, columnOf(std::min(e.a.x(), e.b.x()))) != col)
+            if (std::max(c0, columnOf(std::min(a.x(), b.x()))) != col)
                 continue;
-            visit(e);
+            visit(a, b);
         }
     }
 }
 
 void RegionIndex::addCrossings(const QPointF &point, int &winding, int &crossings) const {
-    if (m_edges.empty() || !boxesMeet(m_bounds, QRectF(point, point)))
+    if (m_edgeCount == 0 || !boxesMeet(m_bounds, QRectF(point, point)))
         return;
     forEachCrossing(point.y(), point.x(), m_bounds.right(),
-                    [&](const Edge &e) { windEdge(e.a, e.b, point, winding, crossings); });
+                    [&](const QPointF &a, const QPointF &b) { windEdge(a, b, point, winding, crossings); });
 }
 
 bool RegionIndex::containsPoint(const QPointF &point) const {
     int winding = 0, crossings = 0;
     addCrossings(point, winding, crossings);
-    return insideByRule(m_region.fillRule, winding, crossings);
+    return insideByRule(m_fillRule, winding, crossings);
 }
 
 bool RegionIndex::touchesSegment(const QPointF &a, const QPointF &b) const {
-    if (m_edges.empty())
+    if (m_edgeCount == 0)
         return false;
     const QRectF box = segmentBox(a, b);
     if (!boxesMeet(m_bounds, box))
@@ -369,8 +394,9 @@ bool RegionIndex::touchesSegment(const QPointF &a, const QPointF &b) const {
         for (int col = c0; col <= c1; ++col) {
             const size_t cell = size_t(r) * size_t(m_columns) + size_t(col);
             for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
-                const Edge &e = m_edges[size_t(m_cellEdges[size_t(k)])];
-                if (boxesMeet(segmentBox(e.a, e.b), box) && segmentsIntersect(e.a, e.b, a, b))
+                const size_t p = size_t(m_cellEdges[size_t(k)]);
+                const QPointF &e0 = m_points[p], &e1 = m_points[p + 1];
+                if (boxesMeet(segmentBox(e0, e1), box) && segmentsIntersect(e0, e1, a, b))
                     return true;
             }
         }
@@ -379,7 +405,7 @@ bool RegionIndex::touchesSegment(const QPointF &a, const QPointF &b) const {
 }
 
 bool RegionIndex::intersects(const Region &other) const {
-    if (m_edges.empty() || other.isEmpty())
+    if (m_edgeCount == 0 || other.isEmpty())
         return false;
     const QRectF otherBounds = other.bounds();
     if (!boxesMeet(m_bounds, otherBounds))
@@ -396,15 +422,16 @@ bool RegionIndex::intersects(const Region &other) const {
         if (containsPoint(ring.first()))
             return true;
     }
-    for (qsizetype i = 0; i < m_region.rings.size(); ++i) {
-        if (boxesMeet(m_ringBounds[size_t(i)], otherBounds) && regionContainsPoint(other, m_region.rings.at(i).first()))
+    for (size_t i = 0; i < m_ringBounds.size(); ++i) {
+        if (m_ringStart[i] < m_ringStart[i + 1] && boxesMeet(m_ringBounds[i], otherBounds) &&
+            regionContainsPoint(other, m_points[size_t(m_ringStart[i])]))
             return true;
     }
     return false;
 }
 
 bool RegionIndex::containsRegion(const Region &other) const {
-    if (m_edges.empty() || other.isEmpty())
+    if (m_edgeCount == 0 || other.isEmpty())
         return false;
     const QRectF otherBounds = other.bounds();
     if (!m_bounds.contains(otherBounds))
@@ -421,8 +448,9 @@ bool RegionIndex::containsRegion(const Region &other) const {
             return false;
     }
     // A ring of this region inside the other one is a hole (or an island) within it.
-    for (qsizetype i = 0; i < m_region.rings.size(); ++i) {
-        if (boxesMeet(m_ringBounds[size_t(i)], otherBounds) && regionContainsPoint(other, m_region.rings.at(i).first()))
+    for (size_t i = 0; i < m_ringBounds.size(); ++i) {
+        if (m_ringStart[i] < m_ringStart[i + 1] && boxesMeet(m_ringBounds[i], otherBounds) &&
+            regionContainsPoint(other, m_points[size_t(m_ringStart[i])]))
             return false;
     }
     return true;
@@ -576,7 +604,7 @@ void allEdges(const QPolygonF &ring, std::vector<std::pair<QPointF, QPointF>> &e
 template <typename Keep>
 void RegionIndex::forEachEdgeNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges,
                                   Keep &&keep) const {
-    if (m_edges.empty() || !boxesMeet(m_bounds, box))
+    if (m_edgeCount == 0 || !boxesMeet(m_bounds, box))
         return;
     const int c0 = columnOf(box.left()), c1 = columnOf(box.right());
     const int r0 = rowOf(box.top()), r1 = rowOf(box.bottom());
@@ -587,8 +615,7 @@ void RegionIndex::forEachEdgeNear(const QRectF &box, std::vector<std::pair<QPoin
                 const int edge = m_cellEdges[size_t(k)];
                 if (!keep(edge))
                     continue;
-                const Edge &e = m_edges[size_t(edge)];
-                edges.emplace_back(e.a, e.b);
+                edges.emplace_back(m_points[size_t(edge)], m_points[size_t(edge) + 1]);
             }
         }
     }

@@ -52,9 +52,10 @@ public:
     RegionIndex() = default;
     explicit RegionIndex(const Region &region);
 
-    const Region &region() const { return m_region; }
+    // The region indexed, made again from the points the index keeps.
+    Region region() const;
     QRectF bounds() const { return m_bounds; }
-    bool isEmpty() const { return m_edges.empty(); }
+    bool isEmpty() const { return m_edgeCount == 0; }
 
     bool containsPoint(const QPointF &point) const;
     // What containsPoint counts: the winding and the crossings of the ray from the point to the right, over every
@@ -76,27 +77,27 @@ public:
                    const std::vector<char> &skipRing) const;
 
 private:
-    struct Edge {
-        QPointF a;
-        QPointF b;
-    };
     int columnOf(double x) const;
     int rowOf(double y) const;
     template <typename Visit> void forEachCrossing(double y, double from, double to, Visit &&visit) const;
     template <typename Keep>
     void forEachEdgeNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges, Keep &&keep) const;
 
-    Region m_region;
+    // Each ring's points followed by its first point again, ring after ring (an empty ring has none), so that the
+    // edge at a position p of a ring, its last one excepted, runs from m_points[p] to m_points[p + 1]. The points
+    // are kept once: no copy of the region, no pair of points per edge.
+    std::vector<QPointF> m_points;
+    std::vector<int> m_ringStart; // per ring, its first position in m_points; one more entry: the size
+    Qt::FillRule m_fillRule = Qt::OddEvenFill;
+    int m_edgeCount = 0;
     QRectF m_bounds;
     std::vector<QRectF> m_ringBounds;
-    std::vector<Edge> m_edges;
-    std::vector<int> m_ringStart; // per ring, its first edge in m_edges; one more entry: the edge count
     int m_columns = 0;
     int m_rows = 0;
     double m_cellWidth = 1.0;
     double m_cellHeight = 1.0;
     std::vector<int> m_cellStart; // m_columns * m_rows + 1 offsets into m_cellEdges
-    std::vector<int> m_cellEdges;
+    std::vector<int> m_cellEdges; // edge positions in m_points
 };
 
 // The same question without an index, for two small regions.

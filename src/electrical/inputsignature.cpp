@@ -30,9 +30,8 @@ void writeLayerHead(QDataStream &s, const ProjectImage &layer) {
     s << layer.id() << layer.layerKind() << layer.gerberLayerType() << layer.gerberLayerSide()
       << qint32(layer.gerberLayerIndex()) << qint32(layer.imageWidth()) << qint32(layer.imageHeight())
       << layer.pixelToMillimeterTransform() << layer.millimetersPerPixel() << layer.hasSynchronizationGroup()
-      << layer.synchronizationGroupId() << layer.synchronizationTransform() << qint64(layer.mechanicalHoles().size());
-    for (const MechanicalHole &hole : layer.mechanicalHoles())
-        s << hole.id << hole.center << hole.diameter_mm;
+      << layer.synchronizationGroupId() << layer.synchronizationTransform();
+    writeMechanicalHolesForSignature(s, layer.mechanicalHoles());
 }
 
 void writeViaGeometry(QDataStream &s, const QList<CADVia> &vias) {

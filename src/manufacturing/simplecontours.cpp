@@ -1,6 +1,7 @@
 #include "simplecontours.h"
 
 #include "polygonboolean.h"
+#include "ringcrop.h"
 #include "workerpool.h"
 #include "workerwait.h"
 
@@ -143,18 +144,6 @@ QList<QPolygonF> halvedContoursOfPiece(Region piece) {
 // reach its band, so that the work grows with the piece rather than with the piece times its holes.
 constexpr size_t kStripsPerBand = 24;
 
-// The rings of the piece whose bounds reach the band of x from `left` to `right`: within the band they are the piece.
-Region ringsReaching(const Region &piece, double left, double right) {
-    Region near;
-    near.fillRule = piece.fillRule;
-    for (const QPolygonF &ring : piece.rings) {
-        const QRectF box = ring.boundingRect();
-        if (box.right() >= left && box.left() <= right)
-            near.rings.append(ring);
-    }
-    return near;
-}
-
 // The contours of a piece with many holes: every hole is cut through at once, by upright lines through the middles
 // of the holes. The strips between the lines are taken every other one, so that the strips of one boolean lie apart
 // and come out as pieces of their own: first the even strips, band after band, then the odd ones, each boolean's
@@ -193,15 +182,53 @@ QList<QPolygonF> stripContoursOfPiece(const Region &piece) {
         }
     }
     const bool whole = bands.size() <= 2;
+    std::vector<QRectF> boxes;
+    std::vector<double> largest;
+    if (!whole) {
+        boxes.reserve(size_t(piece.rings.size()));
+        largest.reserve(size_t(piece.rings.size()));
+        for (const QPolygonF &ring : piece.rings) {
+            boxes.push_back(ring.boundingRect());
+            largest.push_back(CopperGeometry::largestCoordinate(Region{{ring}, piece.fillRule}));
+        }
+    }
     const std::function<QList<QPolygonF>(const Band &)> openBand = [&](const Band &band) {
         Region alternate;
+        size_t last = band.first + band.parity;
         for (size_t k = band.first + band.parity; k < band.end; k += 2) {
             const QRectF strip(QPointF(edges[k], frame.top()), QPointF(edges[k + 1], frame.bottom()));
             alternate.rings += CopperGeometry::regionFromRect(strip).rings;
+            last = k;
         }
-        const Region near = whole ? piece : ringsReaching(piece, edges[band.first], edges[band.end]);
+        double extent = CopperGeometry::largestCoordinate(alternate);
+        Region result;
+        if (whole) {
+            result = CopperGeometry::intersect(piece, alternate);
+        } else {
+            // The rings that reach the band, on the grid they would take whole, cut down to a slab whose sides run
+            // through the middles of the strips of the other parity beside the band (or along the frame). No strip
+            // of this boolean reaches a side, so within the strips the cut rings are the piece, and a ring that
+            // spans many bands, as the piece's outer ring does, is worked only where it meets the band.
+            Region near;
+            near.fillRule = piece.fillRule;
+            const double left = edges[band.first];
+            const double right = edges[band.end];
+            for (qsizetype r = 0; r < piece.rings.size(); ++r) {
+                const QRectF &box = boxes[size_t(r)];
+                if (box.right() >= left && box.left() <= right) {
+                    near.rings.append(piece.rings.at(r));
+                    extent = std::max(extent, largest[size_t(r)]);
+                }
+            }
+            const size_t firstStrip = band.first + band.parity;
+            const double slabLeft = firstStrip == 0 ? frame.left() : (edges[firstStrip - 1] + edges[firstStrip]) / 2.0;
+            const double slabRight = last + 1 >= strips ? frame.right() : (edges[last + 1] + edges[last + 2]) / 2.0;
+            const Region cut =
+                regionWithin(near, QRectF(QPointF(slabLeft, frame.top()), QPointF(slabRight, frame.bottom())));
+            result = CopperGeometry::intersect(cut, alternate, CopperGeometry::booleanScale(extent));
+        }
         QList<QPolygonF> contours;
-        for (const Region &part : regionPieces(CopperGeometry::intersect(near, alternate)))
+        for (const Region &part : regionPieces(result))
             contours += halvedContoursOfPiece(part);
         return contours;
     };

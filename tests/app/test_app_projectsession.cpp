@@ -336,7 +336,8 @@ void TestAppProjectSession::verifyNothingOfTheBoard() {
         QCoreApplication::processEvents();
     }
     QVERIFY(canvas()->synchronizedOverlay().isNull());
-    QVERIFY(!context().connectivityRebuild->commitOutstanding());
+    // No rebuild of the closed project waits (with no project open there is no rebuild at all).
+    QVERIFY(!context().connectivityRebuild || !context().connectivityRebuild->commitOutstanding());
     QVERIFY(!context().interactiveRebuildLabel->isVisible());
     QVERIFY(!context().properties.rebuildTimer->isActive());
     for (const ViaProjectionGuide &guide : canvas()->viaProjections())

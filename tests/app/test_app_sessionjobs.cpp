@@ -16,9 +16,9 @@
 #include <atomic>
 #include <memory>
 
-// The two workers that live as long as the window, the connectivity rebuild and the clean view's build, work for the
-// project open when they were asked. Once that project is closed or replaced, nothing they made for it may land, not
-// even in a project opened right after with the very same contents.
+// The connectivity rebuild and the clean view's build are jobs of the open project's session. Once that project is
+// closed or replaced, nothing they made for it may land, not even in a project opened right after with the very
+// same contents.
 
 namespace {
 
@@ -100,28 +100,27 @@ void AppSessionJobsTest::rebuildOfAClosedProjectNeverLands() {
     beginProjectSession(context(), QString(), contents);
     QVERIFY(context().project->electricalConnections().isEmpty());
 
-    // The window's rebuild worker, held on the worker, with the window's own hook-ups.
+    // The session's rebuild, held on the worker, hooked up as the session hooks up its own.
     const Gate gate;
-    context().connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
+    ProjectSession &session = *context().session;
+    session.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
         nullptr, AsyncConnectivityRebuild::Worker([gate](CADProject &project) {
             gate.pass();
             Electrical::rebuildAll(project);
             gate.left->store(true);
         }));
-    MainWindowContext *ctx = &context();
-    context().connectivityRebuild->setProjectProvider([ctx] { return ctx->project.get(); });
+    session.connectivityRebuild->setProjectProvider([document = session.document.get()] { return document; });
     int finished = 0;
-    context().connectivityRebuild->setCompletion([&finished](bool) { ++finished; });
+    session.connectivityRebuild->setCompletion([&finished](bool) { ++finished; });
 
     context().connectivityRebuild->enqueueCommit(*context().project);
     QTRY_VERIFY(gate.entered->load());
     leave(how);
-    QVERIFY(!context().connectivityRebuild->commitOutstanding());
+    QVERIFY(!context().connectivityRebuild);
     // The same contents open again: a result of the closed project would fit them.
     beginProjectSession(context(), QString(), contents);
     gate.open->release();
     QTRY_VERIFY(gate.left->load());
-    QTRY_VERIFY(!context().connectivityRebuild->taskRunning());
     QTest::qWait(100);
     QCOMPARE(finished, 0);
     QVERIFY(context().project->electricalConnections().isEmpty());

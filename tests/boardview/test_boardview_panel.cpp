@@ -118,7 +118,7 @@ struct Fixture {
 
     bool refresh(const CADProject &p) {
         project = p;
-        panel.setProject(&project);
+        panel.setProject(&project, build);
         panel.refreshIssues();
         return QTest::qWaitFor([this] { return !panel.isBuilding(); }, 20000);
     }
@@ -136,6 +136,8 @@ struct Fixture {
     }
 
     CADProject project;
+    // The picture's build, as the owner of a project holds it.
+    std::shared_ptr<BoardSnapshotJob> build = std::make_shared<BoardSnapshotJob>();
     Panel panel;
 };
 
@@ -374,7 +376,7 @@ void TestBoardviewPanel::buildRunsBesideTheWindow() {
         return snapshotNamed(QStringLiteral("built"));
     });
     CADProject project = board();
-    f.panel.setProject(&project);
+    f.panel.setProject(&project, f.build);
     f.panel.refreshIssues();
     QVERIFY(f.panel.isBuilding());
     QCOMPARE(f.status(), QStringLiteral("Чистая PCB пересчитывается…"));
@@ -400,7 +402,7 @@ void TestBoardviewPanel::newerRefreshSupersedes() {
     });
     CADProject project = board();
     project.setName(QStringLiteral("first"));
-    f.panel.setProject(&project);
+    f.panel.setProject(&project, f.build);
     f.panel.refreshIssues();
     QTRY_COMPARE(builds.load(), 1);
     project.setName(QStringLiteral("second"));
@@ -434,7 +436,7 @@ void TestBoardviewPanel::resultAfterClearIsDropped() {
     // Likewise when the panel is given another project meanwhile.
     f.panel.refreshIssues();
     CADProject other = board();
-    f.panel.setProject(&other);
+    f.panel.setProject(&other, f.build);
     QCOMPARE(f.status(), QString());
     gate.release();
     QTRY_VERIFY(!f.panel.isBuilding());

@@ -69,6 +69,8 @@ private slots:
 
 private:
     CADProject m_project;
+    // The picture's build, as the owner of a project holds it.
+    std::shared_ptr<BoardSnapshotJob> m_build = std::make_shared<BoardSnapshotJob>();
     Panel *m_panel = nullptr;
 };
 
@@ -86,7 +88,7 @@ void TestBoardviewRealBoard::initTestCase() {
     m_panel = new Panel;
     m_panel->resize(1400, 900);
     m_panel->show();
-    m_panel->setProject(&m_project);
+    m_panel->setProject(&m_project, m_build);
     m_panel->refreshIssues();
     QVERIFY(QTest::qWaitFor([this] { return !m_panel->isBuilding(); }, 120000));
 }

@@ -351,8 +351,7 @@ void TestBoardviewSnapshot::jobCopySharesNoPathWithTheProject() {
         if (image.id() == QLatin1String("top"))
             image.setCopperAreas(areas);
     }
-    QObject owner;
-    BoardSnapshotJob job(&owner);
+    BoardSnapshotJob job;
     std::optional<CopperArea> seen;
     job.setBuilder([&seen](const CADProject &copy) {
         for (const ProjectImage &image : copy.layers()) {

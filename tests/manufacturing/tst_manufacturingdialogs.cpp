@@ -2,6 +2,7 @@
 // answers), the solder-mask settings (the VIA rows and their keys, search, visible-row selection, what is saved) and
 // the manufacturer rules (the profile form and its refusals, the violation list).
 
+#include "cadproject.h"
 #include "manufacturerrulesdialogs.h"
 #include "manufacturingprogress.h"
 #include "packagefixtures.h"
@@ -16,12 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 using namespace Gerber;
@@ -130,6 +133,7 @@ private slots:
     void profileDialogRemovesProfile();
     void issueDialogAnswersTheChosenViolation();
     void taskFailureGivesTheExceptionsOwnReason();
+    void taskOnCopyKeepsLaterEditsOut();
 };
 
 void TestManufacturingDialogs::preflightDialogWithOnlyInternalErrors() {
@@ -418,6 +422,57 @@ void TestManufacturingDialogs::taskFailureGivesTheExceptionsOwnReason() {
         },
         [&reason](const QString &thrown) { reason = thrown; });
     QCOMPARE(reason, QStringLiteral("no room for the layer"));
+}
+
+// The task behind the progress works a copy taken at the click: what the window changes while the dialog is up stays
+// out of it, and its copper areas' paths are its own (a path with a NaN equals only what shares its data), so that a
+// paint of the open project writes nothing the task reads.
+void TestManufacturingDialogs::taskOnCopyKeepsLaterEditsOut() {
+    QPainterPath fill(QPointF(0, 0));
+    fill.lineTo(4, 0);
+    fill.lineTo(4, 4);
+    fill.setElementPositionAt(1, std::numeric_limits<double>::quiet_NaN(), 0);
+    CopperArea area;
+    area.id = QStringLiteral("plane");
+    area.fill_path = fill;
+    area.precise_outline_path = fill;
+    ProjectImage layer;
+    layer.setCopperAreas({area});
+    CADProject project;
+    project.layers() = {ProjectImage(), layer};
+    QVERIFY(project.layers().at(1).copperAreas().at(0).fill_path == fill);
+
+    QWidget window;
+    window.show();
+    QSemaphore edited;
+    QTimer::singleShot(0, &window, [&] {
+        project.layers()[1].setCopperAreas({});
+        project.layers().removeFirst();
+        edited.release();
+    });
+    qsizetype layers = 0;
+    qsizetype areas = 0;
+    bool ownPath = false;
+    bool sameElements = false;
+    QString reason;
+    runManufacturingTaskOnCopy(
+        &window, QStringLiteral("copy"), project,
+        [&](const CADProject &copy) {
+            if (!edited.tryAcquire(1, 10000))
+                throw std::runtime_error("the window did not run while the task waited");
+            layers = copy.layers().size();
+            areas = copy.layers().at(1).copperAreas().size();
+            const QPainterPath &handed = copy.layers().at(1).copperAreas().at(0).fill_path;
+            ownPath = handed != fill && copy.layers().at(1).copperAreas().at(0).precise_outline_path != fill;
+            sameElements = handed.elementCount() == fill.elementCount() && handed.elementAt(2).x == 4.0;
+        },
+        [&reason](const QString &thrown) { reason = thrown; });
+    QCOMPARE(reason, QString());
+    QCOMPARE(layers, qsizetype(2));
+    QCOMPARE(areas, qsizetype(1));
+    QVERIFY(ownPath);
+    QVERIFY(sameElements);
+    QCOMPARE(project.layers().size(), qsizetype(1));
 }
 
 #include "tst_manufacturingdialogs.moc"

@@ -8,8 +8,6 @@
 #include "packagecheckwarnings.h"
 #include "packageexport.h"
 #include "phrasepairs.h"
-#include "poolrelease.h"
-#include "separatedpaths.h"
 #include "userprompts.h"
 #include "workerpool.h"
 
@@ -110,14 +108,14 @@ bool buildInBackground(const ManufacturingSession &session, const Prepared &prep
 
 // What the check adds to the package's warnings, found in the background on a copy of the project.
 QStringList checkWarningsInBackground(const ManufacturingSession &session, const Prepared &prepared) {
-    CADProject copy = workerSnapshot(*session.project);
     const bool connectionsCurrent = session.connectionsCurrent && session.connectionsCurrent();
     QStringList warnings;
-    runManufacturingTask(
-        session.window, Localization::pick("Checking the copper…", "Проверка меди…"),
-        [&] { warnings = packageCheckWarnings(copy, prepared.data.document, prepared.data.drill, connectionsCurrent); },
+    runManufacturingTaskOnCopy(
+        session.window, Localization::pick("Checking the copper…", "Проверка меди…"), *session.project,
+        [&](const CADProject &copy) {
+            warnings = packageCheckWarnings(copy, prepared.data.document, prepared.data.drill, connectionsCurrent);
+        },
         [&](const QString &reason) { warnings = QStringList{reason}; });
-    Electrical::releaseOnPool(std::move(copy));
     return warnings;
 }
 

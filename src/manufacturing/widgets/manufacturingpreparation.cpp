@@ -9,8 +9,6 @@
 #include "missingviadrillfill.h"
 #include "perftrace.h"
 #include "phrasepairs.h"
-#include "poolrelease.h"
-#include "separatedpaths.h"
 #include "technologicallayers.h"
 #include "userprompts.h"
 #include "viadrilldata.h"
@@ -276,16 +274,16 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
     QList<ManufacturingRules::Issue> viaIssues;
     QList<ManufacturingRules::Issue> traceIssues;
     {
-        // The window behind the dialog still paints the open project: the worker gets a copy of its own.
         std::optional<PerfTrace> snapshotTrace(std::in_place, "manufacturing.prepare.snapshot", 0.0);
-        CADProject copy = workerSnapshot(*session.project);
         const bool connectionsCurrent = session.connectionsCurrent && session.connectionsCurrent();
         snapshotTrace.reset();
-        runManufacturingTask(
+        // The window behind the dialog still paints the open project: the worker maps a copy of its own.
+        runManufacturingTaskOnCopy(
             session.window,
             Localization::pick("Mapping the board to Gerber and drill data…",
                                "Сопоставление платы с данными Gerber и сверловки…"),
-            [&] {
+            *session.project,
+            [&](const CADProject &copy) {
                 mapped = mapProjectToManufacturing(copy, revision, &reason, &overlaps, &viaIssues, &traceIssues,
                                                    connectionsCurrent);
             },
@@ -293,8 +291,6 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
                 mapped.reset();
                 reason = thrown;
             });
-        // Its own copies of the copper-area paths take a while to free on a large board.
-        Electrical::releaseOnPool(std::move(copy));
     }
 
     if (mapped) {

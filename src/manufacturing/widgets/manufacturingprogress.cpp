@@ -1,6 +1,9 @@
 #include "manufacturingprogress.h"
 
+#include "cadproject.h"
 #include "phrasepairs.h"
+#include "poolrelease.h"
+#include "separatedpaths.h"
 #include "workerguard.h"
 #include "workerpool.h"
 
@@ -74,4 +77,21 @@ void runManufacturingTask(QWidget *parent, const QString &phase, const std::func
     }
     if (!reason.isEmpty() && failed)
         failed(reason);
+}
+
+void runManufacturingTaskOnCopy(QWidget *parent, const QString &phase, const CADProject &project,
+                                const std::function<void(const CADProject &copy)> &work,
+                                const std::function<void(const QString &reason)> &failed) {
+    CADProject copy = project;
+    // A fill rule sits beside what a painted path caches: it is read here, on the thread that paints.
+    const CopperAreaFillRules rules = copperAreaFillRules(std::as_const(copy).layers());
+    runManufacturingTask(
+        parent, phase,
+        [&] {
+            separateCopperAreaPaths(copy.layers(), rules);
+            work(std::as_const(copy));
+        },
+        failed);
+    // Its own copies of the copper-area paths take a while to free on a large board.
+    Electrical::releaseOnPool(std::move(copy));
 }

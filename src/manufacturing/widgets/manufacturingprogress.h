@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class CADProject;
 class QLabel;
 
 // The modal dialog that keeps the window painting while manufacturing data is mapped, packed or written in the
@@ -30,3 +31,13 @@ private:
 // thread, caught the same way.
 void runManufacturingTask(QWidget *parent, const QString &phase, const std::function<void()> &work,
                           const std::function<void(const QString &reason)> &failed);
+
+// Runs `work` behind the dialog, as runManufacturingTask does, on a copy of the project of its own. The copy is taken
+// here with every list still shared with the open project, so the window waits for no copying before the dialog
+// shows; the task first gives the copy's copper areas painter paths of their own (the window may paint the open
+// project's meanwhile, and a painted path writes its cached bounds into the data its copies share), then runs `work`.
+// A later change of the open project detaches its own lists and leaves the copy as it was. The copy is freed on the
+// pool afterwards.
+void runManufacturingTaskOnCopy(QWidget *parent, const QString &phase, const CADProject &project,
+                                const std::function<void(const CADProject &copy)> &work,
+                                const std::function<void(const QString &reason)> &failed);
