@@ -471,6 +471,22 @@ int main(int argc, char *argv[]) {
                 // The task on the worker, from its start to its result; the rest of the wait is the window's.
                 waits.worker.push_back(lastOf(after, "electrical.commit.background"));
                 audited(after);
+                if (each) {
+                    // The scopes after the call (the worker's), summed by name in the order they first ended.
+                    QList<QPair<QByteArray, double>> sums;
+                    for (const auto &[name, ms] : after.mid(inCall.size())) {
+                        const auto at = std::find_if(sums.begin(), sums.end(),
+                                                     [&name](const auto &sum) { return sum.first == name; });
+                        if (at == sums.end())
+                            sums.append({name, ms});
+                        else
+                            at->second += ms;
+                    }
+                    std::printf("           worker (published %.1f ms):", publishedAt);
+                    for (const auto &[name, ms] : std::as_const(sums))
+                        std::printf(" %s %.1f", name.constData(), ms);
+                    std::printf("\n");
+                }
             } else {
                 connectivity.push_back(spent);
                 Waits &waits = perKind[{int(kind), int(following)}];

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 
 namespace {
@@ -61,10 +62,8 @@ QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &afte
 }
 
 // The ids of the VIAs that differ between the two lists (gone, new or changed).
-QSet<QString> changedViaIds(const QList<CADVia> &before, const QList<CADVia> &after) {
+QSet<QString> comparedViaIds(const QList<CADVia> &before, const QList<CADVia> &after) {
     QSet<QString> ids;
-    if (before.constData() == after.constData() && before.size() == after.size())
-        return ids;
     const ListChange<CADVia> change = compareLists(before, after, -1);
     for (const CADVia &via : change.removed)
         ids.insert(via.id);
@@ -78,6 +77,45 @@ QSet<QString> changedViaIds(const QList<CADVia> &before, const QList<CADVia> &af
             ids.insert(via.id);
     }
     return ids;
+}
+
+// comparedViaIds, remembered for a few pairs of lists: the collections of every layer of a synchronization group
+// compare the same VIA lists of the group's other layers. An entry holds copies of its lists, so that a list still
+// shared with one holds what was compared. Safe from several threads.
+class ChangedViaIds {
+public:
+    QSet<QString> of(const QList<CADVia> &before, const QList<CADVia> &after) {
+        if (before.constData() == after.constData() && before.size() == after.size())
+            return {};
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Entry &entry : std::as_const(m_entries)) {
+                if (entry.before.isSharedWith(before) && entry.after.isSharedWith(after))
+                    return entry.ids;
+            }
+        }
+        Entry entry{before, after, comparedViaIds(before, after)};
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.prepend(entry);
+        if (m_entries.size() > kCapacity)
+            m_entries.removeLast();
+        return entry.ids;
+    }
+
+private:
+    static constexpr qsizetype kCapacity = 32;
+    struct Entry {
+        QList<CADVia> before;
+        QList<CADVia> after;
+        QSet<QString> ids;
+    };
+    std::mutex m_mutex;
+    QList<Entry> m_entries;
+};
+
+QSet<QString> changedViaIds(const QList<CADVia> &before, const QList<CADVia> &after) {
+    static ChangedViaIds memo;
+    return memo.of(before, after);
 }
 
 } // namespace
@@ -194,8 +232,17 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         return !changed->contains(viaId);
     };
     QHash<int, QHash<QString, int>> viaPositions;
+    QHash<int, int> lookups; // per MASTER layer, the VIAs looked up by walking its list
     const auto masterVia = [&](int masterIndex, const QString &viaId) -> const CADVia * {
         auto it = viaPositions.find(masterIndex);
+        // An edit changes a few links: their VIAs are found by walking the list, which costs less than hashing it.
+        constexpr int kWalks = 4;
+        if (it == viaPositions.end() && lookups[masterIndex]++ < kWalks) {
+            const QList<CADVia> &vias = layers.at(masterIndex).vias();
+            const auto found =
+                std::find_if(vias.cbegin(), vias.cend(), [&viaId](const CADVia &via) { return via.id == viaId; });
+            return found != vias.cend() ? &*found : nullptr;
+        }
         if (it == viaPositions.end()) {
             QHash<QString, int> positions;
             const QList<CADVia> &vias = layers.at(masterIndex).vias();
@@ -210,6 +257,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     };
     c.m_linkEntries.resize(viaLinks.size());
     c.m_linkPhysical.resize(viaLinks.size());
+    QString lastMasterId;
+    int lastMasterIndex = -1;
     for (qsizetype l = 0; l < viaLinks.size(); ++l) {
         const ViaLinking::Link &link = viaLinks.at(l);
         const qsizetype from = linkFrom.at(l);
@@ -227,7 +276,12 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 break;
             }
         }
-        const int masterIndex = layerIndex.value(link.master_layer_id, -1);
+        // The links of a group name a few MASTER layers, mostly one after another the same.
+        if (!link.master_layer_id.isSharedWith(lastMasterId)) {
+            lastMasterId = link.master_layer_id;
+            lastMasterIndex = layerIndex.value(link.master_layer_id, -1);
+        }
+        const int masterIndex = lastMasterIndex;
         c.m_linkPhysical[l] = true;
         ++c.m_physicalLinks;
         if (!physicalFromBase) {

@@ -192,15 +192,32 @@ QList<QRectF> changedCopperBoxes(const CopperArea &before, const CopperArea &aft
 // reading them never touches what another holder reads on another thread. `beforeRead`, when given, is the list
 // `before` was copied from, in the same order: an area is compared with it, which shares the area's unchanged
 // paths and so compares them without reading their elements.
+// `change`, when given, is how `areas` differ from `before` (or from `beforeRead`, the list `before` was copied from):
+// an area it found the same is taken from `before` without being compared again.
 QList<CopperArea> ownAreaCopies(const QList<CopperArea> &areas, const QList<CopperArea> *before,
-                                const QList<CopperArea> *beforeRead = nullptr) {
+                                const QList<CopperArea> *beforeRead = nullptr,
+                                const ListChange<CopperArea> *change = nullptr) {
     QList<CopperArea> own;
     own.reserve(areas.size());
     if (beforeRead && before && beforeRead->size() != before->size())
         beforeRead = nullptr;
+    const qsizetype n0 = before ? before->size() : 0, n1 = areas.size();
+    QList<qsizetype> same(n1, -1); // per area, the position in `before` of the same area
+    if (before && change && change->ok && change->head + change->tail <= std::min(n0, n1)) {
+        for (qsizetype i = 0; i < change->head; ++i)
+            same[i] = i;
+        for (qsizetype k = 0; k < change->tail; ++k)
+            same[n1 - 1 - k] = n0 - 1 - k;
+        for (const qsizetype i : change->changedAt)
+            same[i] = -1;
+    }
     for (qsizetype i = 0; i < areas.size(); ++i) {
         const CopperArea &area = areas.at(i);
-        if (before && i < before->size() && before->at(i).id == area.id &&
+        if (same.at(i) >= 0) {
+            own.append(before->at(same.at(i)));
+            continue;
+        }
+        if (before && !change && i < before->size() && before->at(i).id == area.id &&
             before->at(i).fill_cache == area.fill_cache && (beforeRead ? beforeRead->at(i) : before->at(i)) == area) {
             own.append(before->at(i));
             continue;
@@ -954,9 +971,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             compareLists(readAreas ? state.areasRead : state.areas, layer.copperAreas(), kMaximumTouchedObjects);
         if (!edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
             return needsFull();
-        edit.ownAreas = layer.copperAreas().isSharedWith(state.areasRead)
-                            ? state.areas
-                            : ownAreaCopies(layer.copperAreas(), &state.areas, readAreas ? &state.areasRead : nullptr);
+        edit.ownAreas =
+            layer.copperAreas().isSharedWith(state.areasRead)
+                ? state.areas
+                : ownAreaCopies(layer.copperAreas(), &state.areas, readAreas ? &state.areasRead : nullptr, &edit.areas);
         edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
         edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
         edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
@@ -1025,6 +1043,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     ScanInputs inputs;
     inputs.tolerance = -1.0;
     inputs.commonViaKeys = commonKeys;
+    // Without a budget (on the worker) the islands of the edited layers (a VIA reaches every plane of its group) are
+    // split side by side first; each layer's split reads that layer alone.
+    QHash<QString, std::shared_ptr<const LayerIslands>> islandsHeldBefore;
+    if (budgetMs < 0.0 && edits.size() > 1) {
+        PerfTrace islandTrace("electrical.incremental.islands", 0.0);
+        QStringList ids;
+        QList<QList<CopperArea>> areaLists;
+        for (const LayerEdit &edit : std::as_const(edits)) {
+            ids.append(layers.at(edit.index).id());
+            areaLists.append(edit.ownAreas);
+        }
+        if (QSet<QString>(ids.cbegin(), ids.cend()).size() == ids.size()) {
+            const QList<std::shared_ptr<const LayerIslands>> before = m_islands.islandsOfLayers(ids, areaLists);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                islandsHeldBefore.insert(ids.at(i), before.at(i));
+        }
+    }
     for (const LayerEdit &edit : std::as_const(edits)) {
         if (overBudget())
             return Outcome::Deferred;
@@ -1081,7 +1116,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 near.append(areaBox(area));
             }
         }
-        const std::shared_ptr<const LayerIslands> islandsBefore = m_islands.held(layerId);
+        const auto heldBefore = islandsHeldBefore.constFind(layerId);
+        const std::shared_ptr<const LayerIslands> islandsBefore =
+            heldBefore != islandsHeldBefore.cend() ? heldBefore.value() : m_islands.held(layerId);
         std::shared_ptr<const LayerIslands> islands;
         {
             PerfTrace islandTrace("electrical.incremental.islands", 0.0);

@@ -1,6 +1,10 @@
 #include "layerislands.h"
 
+#include "workerwait.h"
+
 #include <QHash>
+
+#include <numeric>
 
 namespace Electrical {
 
@@ -11,12 +15,31 @@ bool isContactArea(const CopperArea &area) {
 std::shared_ptr<const LayerIslands> CopperIslandCache::islandsOf(const QString &layerId, const QList<CopperArea> &areas,
                                                                  bool parallel) {
     std::shared_ptr<const LayerIslands> &slot = m_layers[layerId];
+    slot = splitFrom(slot, areas, parallel);
+    return slot;
+}
+
+QList<std::shared_ptr<const LayerIslands>> CopperIslandCache::islandsOfLayers(const QStringList &layerIds,
+                                                                              const QList<QList<CopperArea>> &areas) {
+    QList<std::shared_ptr<const LayerIslands>> before;
+    for (const QString &id : layerIds)
+        before.append(m_layers.value(id));
+    // Each layer's split reads that layer alone.
+    QList<std::shared_ptr<const LayerIslands>> after(layerIds.size());
+    QList<int> indexes(layerIds.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    Workers::blockingMap(indexes, [&](int i) { after[i] = splitFrom(before.at(i), areas.at(i), false); });
+    for (qsizetype i = 0; i < layerIds.size(); ++i)
+        m_layers.insert(layerIds.at(i), after.at(i));
+    return before;
+}
+
+std::shared_ptr<const LayerIslands> CopperIslandCache::splitFrom(const std::shared_ptr<const LayerIslands> &slot,
+                                                                 const QList<CopperArea> &areas, bool parallel) {
     if (slot && slot->areas.isSharedWith(areas) && slot->areas.size() == areas.size())
         return slot;
-    if (!slot) {
-        slot = splitLayerIslands(areas, parallel);
-        return slot;
-    }
+    if (!slot)
+        return splitLayerIslands(areas, parallel);
     // An area with the record and the copper of one split before keeps that one's islands, whatever else of its fill
     // a refill the edit did not reach renewed (its signature names the contacts it was read from).
     const std::shared_ptr<LayerIslands> result = unsplitLayerIslands(areas);
@@ -36,8 +59,7 @@ std::shared_ptr<const LayerIslands> CopperIslandCache::islandsOf(const QString &
         else
             splitAreaIslands(*result, i, was >= 0 ? &slot->byArea[size_t(was)] : nullptr);
     }
-    slot = result;
-    return slot;
+    return result;
 }
 
 void CopperIslandCache::share(const QString &layerId, const QList<CopperArea> &areas,

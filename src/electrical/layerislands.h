@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,6 +26,10 @@ public:
     }
     std::shared_ptr<const LayerIslands> islandsOf(const QString &layerId, const QList<CopperArea> &areas,
                                                   bool parallel = false);
+    // islandsOf for several layers (each named once), split side by side on the worker pool; returns the islands
+    // each layer held before.
+    QList<std::shared_ptr<const LayerIslands>> islandsOfLayers(const QStringList &layerIds,
+                                                               const QList<QList<CopperArea>> &areas);
     // Takes for the layer's areas the islands split of an equal list (equal areas, the same copper), sharing them
     // instead of splitting again.
     void share(const QString &layerId, const QList<CopperArea> &areas, const LayerIslands &splitOfEqualAreas);
@@ -33,6 +38,9 @@ public:
     void clear() { m_layers.clear(); }
 
 private:
+    static std::shared_ptr<const LayerIslands> splitFrom(const std::shared_ptr<const LayerIslands> &held,
+                                                         const QList<CopperArea> &areas, bool parallel);
+
     QHash<QString, std::shared_ptr<const LayerIslands>> m_layers;
 };
 

@@ -112,25 +112,21 @@ struct LayerItems {
     double reach = 1.0;
 };
 
-LayerItems collect(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances) {
-    LayerItems result;
-    const double pixelsPerMillimeter = objectPixelsPerMillimeter(layer);
-    result.reach = kReachMillimeters * pixelsPerMillimeter + 1.0;
-    const double reach = result.reach;
-    int owner = 0;
-    const auto add = [&result](Item item, double by) {
-        if (!isFinite(item.shape))
-            return;
-        result.boxes.append(grown(item.shape, by));
-        result.items.push_back(std::move(item));
-    };
-    const QList<CADTrace> &traces = layer.traces();
-    for (int t = 0; t < traces.size(); ++t, ++owner) {
-        const CADTrace &trace = traces.at(t);
+// Adds the items of one object after another, as the rebuild pairs them; `owner` numbers the objects in the order
+// traces, pads, VIAs, the placed components' pads, areas (each object one number, with or without items).
+class ItemCollector {
+public:
+    ItemCollector(const ProjectImage &layer, LayerItems &result) : m_layer(layer), m_result(result) {
+        m_pixelsPerMillimeter = objectPixelsPerMillimeter(layer);
+        result.reach = kReachMillimeters * m_pixelsPerMillimeter + 1.0;
+    }
+
+    void trace(int t, int owner) {
+        const CADTrace &trace = m_layer.traces().at(t);
         if (trace.points.size() < 2)
-            continue;
+            return;
         const QPolygonF points = tracePolygon(trace);
-        const double width = trace.width_mm * pixelsPerMillimeter;
+        const double width = trace.width_mm * m_pixelsPerMillimeter;
         const double half = std::isfinite(width) ? std::max(0.5, width / 2.0) : 0.5;
         for (qsizetype i = 0; i + 1 < points.size(); ++i) {
             Item item;
@@ -140,49 +136,90 @@ LayerItems collect(const ProjectImage &layer, const QList<ComponentLibrary::Comp
             item.half = half;
             item.owner = owner;
             item.index = t;
-            add(item, half + reach);
+            add(item, half + m_result.reach);
         }
     }
-    const QList<CADPad> &pads = layer.pads();
-    for (int p = 0; p < pads.size(); ++p, ++owner) {
-        const CADPad &pad = pads.at(p);
+
+    void pad(int p, int owner) {
+        const CADPad &pad = m_layer.pads().at(p);
         QRectF box = QRectF(pad.rect).translated(finiteOffsetOrZero(pad.placement_offset_px));
         // A turned pad may reach as far as its half diagonal from its centre.
         if (std::fmod(std::abs(pad.rotation_degrees), 90.0) != 0.0) {
             const double r = std::hypot(box.width(), box.height()) / 2.0;
             box = QRectF(box.center() - QPointF(r, r), QSizeF(2.0 * r, 2.0 * r));
         }
-        add(Item{Kind::Pad, box, {}, 0.0, owner, p, 0}, reach);
+        add(Item{Kind::Pad, box, {}, 0.0, owner, p, 0}, m_result.reach);
     }
-    const QList<CADVia> &vias = layer.vias();
-    for (int v = 0; v < vias.size(); ++v, ++owner) {
-        const CADVia &via = vias.at(v);
+
+    void via(int v, int owner) {
+        const CADVia &via = m_layer.vias().at(v);
         const QPointF centre = via.precise_image_center.value_or(QPointF(via.center));
         const double r = std::isfinite(via.radius_px) ? std::abs(via.radius_px) : 0.0;
-        add(Item{Kind::Via, QRectF(centre - QPointF(r, r), QSizeF(2.0 * r, 2.0 * r)), {}, 0.0, owner, v, 0}, reach);
+        add(Item{Kind::Via, QRectF(centre - QPointF(r, r), QSizeF(2.0 * r, 2.0 * r)), {}, 0.0, owner, v, 0},
+            m_result.reach);
     }
-    // Placed pads need a calibrated layer: their sizes are in millimetres.
-    if (layer.millimetersPerPixel() > 0.0) {
+
+    // The pads of the components placed on the layer; returns the owner after them.
+    int footprintPads(const QList<ComponentLibrary::ComponentInstance> &instances, int owner) {
+        // Placed pads need a calibrated layer: their sizes are in millimetres.
+        if (!(m_layer.millimetersPerPixel() > 0.0))
+            return owner;
         for (int c = 0; c < instances.size(); ++c) {
             const ComponentLibrary::ComponentInstance &instance = instances.at(c);
-            if (instance.layer_id != layer.id())
+            if (instance.layer_id != m_layer.id())
                 continue;
             const QList<ComponentLibrary::FootprintPad> &footprintPads = instance.definition_snapshot.footprint.pads;
             for (int p = 0; p < footprintPads.size(); ++p, ++owner) {
                 QPolygonF placed;
                 for (const QPointF &corner : footprintPadBoardPolygon(instance, footprintPads.at(p)))
-                    placed.append(layer.mapMillimetersToPixel(corner));
-                add(Item{Kind::FootprintPad, placed.boundingRect(), {}, 0.0, owner, c, p}, reach);
+                    placed.append(m_layer.mapMillimetersToPixel(corner));
+                add(Item{Kind::FootprintPad, placed.boundingRect(), {}, 0.0, owner, c, p}, m_result.reach);
             }
         }
+        return owner;
     }
-    const QList<CopperArea> &areas = layer.copperAreas();
-    for (int a = 0; a < areas.size(); ++a, ++owner) {
-        const CopperArea &area = areas.at(a);
+
+    void area(int a, int owner) {
+        const CopperArea &area = m_layer.copperAreas().at(a);
         if (area.copper_void || area.outline.size() < 3)
-            continue;
-        add(Item{Kind::Area, CopperArea::outlinePolygon(area).boundingRect(), {}, 0.0, owner, a, 0}, reach);
+            return;
+        add(Item{Kind::Area, CopperArea::outlinePolygon(area).boundingRect(), {}, 0.0, owner, a, 0}, m_result.reach);
     }
+
+    // An item of an earlier collection of the layer, as it stands now.
+    void earlier(const Item &item, const QRectF &box, int index, int owner) {
+        m_result.boxes.append(box);
+        m_result.items.push_back(item);
+        m_result.items.back().index = index;
+        m_result.items.back().owner = owner;
+    }
+
+private:
+    void add(Item item, double by) {
+        if (!isFinite(item.shape))
+            return;
+        m_result.boxes.append(grown(item.shape, by));
+        m_result.items.push_back(std::move(item));
+    }
+
+    const ProjectImage &m_layer;
+    LayerItems &m_result;
+    double m_pixelsPerMillimeter = 1.0;
+};
+
+LayerItems collect(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances) {
+    LayerItems result;
+    ItemCollector add(layer, result);
+    int owner = 0;
+    for (int t = 0; t < layer.traces().size(); ++t, ++owner)
+        add.trace(t, owner);
+    for (int p = 0; p < layer.pads().size(); ++p, ++owner)
+        add.pad(p, owner);
+    for (int v = 0; v < layer.vias().size(); ++v, ++owner)
+        add.via(v, owner);
+    owner = add.footprintPads(instances, owner);
+    for (int a = 0; a < layer.copperAreas().size(); ++a, ++owner)
+        add.area(a, owner);
     return result;
 }
 
@@ -418,15 +455,16 @@ struct ReadLists {
 };
 
 // The verdict of the layer from an earlier examination of it (its lists `before`, the same placed components and
-// frame) where an edit changed a few objects: the pairs of the objects that neither changed nor lie near a changed
-// one are those worked out before. Nothing when too much changed.
+// frame) where an edit changed a few objects: only the changed objects are collected again, the others' items are
+// the earlier ones, and the pairs of the objects that neither changed nor lie near a changed one are those worked
+// out before. Nothing when too much changed.
 std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
                                       const QList<ComponentLibrary::ComponentInstance> &instances,
-                                      const LayerItems &found, const ReadLists &before, const Examined &earlier,
-                                      Examined &examined) {
+                                      const ReadLists &before, const Examined &earlier, Examined &examined) {
     // Beyond this many changed objects a whole examination costs about what sorting out the changed ones does.
     constexpr qsizetype kMostChanged = 64;
     const auto equal = [](const auto &a, const auto &b) { return a == b; };
+    // Per list, in the order the items are collected: traces, pads, VIAs, (the placed pads), areas.
     const std::array<Span, 4> spans{
         changedSpan(before.traces, layer.traces(), equal), changedSpan(before.pads, layer.pads(), equal),
         changedSpan(before.vias, layer.vias(), equal), changedSpan(before.areas, layer.copperAreas(), sameAreaOutline)};
@@ -439,7 +477,6 @@ std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
         changed += sizeBefore[k] + sizeNow[k] - 2 * (spans[k].head + spans[k].tail);
     if (changed > 2 * kMostChanged)
         return std::nullopt;
-    // The list a kind of item comes from (footprint pads: the placed components, which are the same).
     const auto listOf = [](Kind kind) {
         switch (kind) {
         case Kind::Segment:
@@ -453,73 +490,96 @@ std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
         case Kind::FootprintPad:
             break;
         }
-        return -1;
+        return 4;
     };
-    // Per list, the first item of each object in the earlier items.
-    std::array<std::vector<int>, 4> firstBefore;
-    for (size_t k = 0; k < 4; ++k)
-        firstBefore[k].assign(size_t(sizeBefore[k]), -1);
-    std::vector<int> footprintBefore; // first earlier item of each placed component's pads
-    footprintBefore.assign(size_t(instances.size()), -1);
+    // The earlier items come list by list, each list's in the order of its objects: its run of items.
     const std::vector<Item> &itemsBefore = earlier.found.items;
+    const QList<QRectF> &boxesBefore = earlier.found.boxes;
+    std::array<int, 5> runBegin{}, runEnd{};
+    runBegin.fill(-1);
     for (int i = 0; i < int(itemsBefore.size()); ++i) {
-        const Item &item = itemsBefore[size_t(i)];
-        const int list = listOf(item.kind);
-        int &first = list >= 0 ? firstBefore[size_t(list)][size_t(item.index)] : footprintBefore[size_t(item.index)];
-        if (first < 0)
-            first = i;
-    }
-    // Each new item's earlier form (-1 for the items of changed objects), and the boxes where objects changed.
-    const std::vector<Item> &items = found.items;
-    std::vector<int> from(items.size(), -1);
-    QList<QRectF> changedBoxes;
-    std::array<int, 4> objectFirst{-1, -1, -1, -1};
-    std::array<int, 4> objectOf{-1, -1, -1, -1};
-    int footprintFirst = -1, footprintOf = -1;
-    for (int i = 0; i < int(items.size()); ++i) {
-        const Item &item = items[size_t(i)];
-        const int list = listOf(item.kind);
-        if (list < 0) {
-            if (item.index != footprintOf) {
-                footprintOf = item.index;
-                footprintFirst = i;
-            }
-            const int first = footprintBefore[size_t(item.index)];
-            if (first < 0)
-                return std::nullopt;
-            from[size_t(i)] = first + (i - footprintFirst);
-            continue;
-        }
-        const size_t k = size_t(list);
-        if (item.index != objectOf[k]) {
-            objectOf[k] = item.index;
-            objectFirst[k] = i;
-        }
-        const Span &span = spans[k];
-        qsizetype was = -1;
-        if (item.index < span.head)
-            was = item.index;
-        else if (item.index >= sizeNow[k] - span.tail)
-            was = item.index - sizeNow[k] + sizeBefore[k];
-        if (was < 0) {
-            changedBoxes.append(found.boxes.at(i));
-            continue;
-        }
-        const int first = firstBefore[k][size_t(was)];
-        if (first < 0)
+        const int list = listOf(itemsBefore[size_t(i)].kind);
+        if (runBegin[size_t(list)] < 0)
+            runBegin[size_t(list)] = i;
+        else if (runEnd[size_t(list)] != i)
             return std::nullopt;
-        from[size_t(i)] = first + (i - objectFirst[k]);
+        runEnd[size_t(list)] = i + 1;
     }
-    // The earlier items of the changed objects.
-    for (int i = 0; i < int(itemsBefore.size()); ++i) {
-        const Item &item = itemsBefore[size_t(i)];
-        const int list = listOf(item.kind);
-        if (list < 0)
+    for (size_t k = 0; k < 5; ++k) {
+        if (runBegin[k] < 0)
+            runBegin[k] = runEnd[k] = 0;
+    }
+    // Where each list's owners begin, before and now (the placed pads are the same).
+    int placedOwners = 0;
+    if (layer.millimetersPerPixel() > 0.0) {
+        for (const ComponentLibrary::ComponentInstance &instance : instances)
+            placedOwners +=
+                instance.layer_id == layer.id() ? int(instance.definition_snapshot.footprint.pads.size()) : 0;
+    }
+    const auto bases = [placedOwners](const std::array<qsizetype, 4> &sizes) {
+        const int vias = int(sizes[0] + sizes[1]);
+        const int placed = vias + int(sizes[2]);
+        return std::array<int, 5>{0, int(sizes[0]), vias, placed + placedOwners, placed};
+    };
+    const std::array<int, 5> baseBefore = bases(sizeBefore), baseNow = bases(sizeNow);
+
+    LayerItems &found = examined.found;
+    found = LayerItems();
+    found.items.reserve(itemsBefore.size() + 16);
+    found.boxes.reserve(boxesBefore.size() + 16);
+    ItemCollector add(layer, found);
+    std::vector<int> from; // each item's earlier position, -1 for the items of changed objects
+    from.reserve(itemsBefore.size() + 16);
+    QList<QRectF> changedBoxes;
+    const auto takeEarlier = [&](int begin, int end, int indexShift, int ownerShift) {
+        for (int i = begin; i < end; ++i) {
+            const Item &item = itemsBefore[size_t(i)];
+            add.earlier(item, boxesBefore.at(i), item.index + indexShift, item.owner + ownerShift);
+            from.push_back(i);
+        }
+    };
+    for (const size_t list : {size_t(0), size_t(1), size_t(2), size_t(4), size_t(3)}) {
+        if (list == 4) {
+            takeEarlier(runBegin[4], runEnd[4], 0, baseNow[4] - baseBefore[4]);
             continue;
-        const Span &span = spans[size_t(list)];
-        if (item.index >= span.head && item.index < sizeBefore[size_t(list)] - span.tail)
-            changedBoxes.append(earlier.found.boxes.at(i));
+        }
+        const Span &span = spans[list];
+        const auto first = itemsBefore.cbegin() + runBegin[list], last = itemsBefore.cbegin() + runEnd[list];
+        const auto indexBelow = [](qsizetype bound) {
+            return [bound](const Item &item) { return item.index < bound; };
+        };
+        const int headEnd = int(std::partition_point(first, last, indexBelow(span.head)) - itemsBefore.cbegin());
+        const int tailBegin =
+            int(std::partition_point(first, last, indexBelow(sizeBefore[list] - span.tail)) - itemsBefore.cbegin());
+        takeEarlier(runBegin[list], headEnd, 0, baseNow[list] - baseBefore[list]);
+        for (int i = headEnd; i < tailBegin; ++i)
+            changedBoxes.append(boxesBefore.at(i));
+        const size_t made = found.items.size();
+        for (qsizetype object = span.head; object < sizeNow[list] - span.tail; ++object) {
+            const int owner = baseNow[list] + int(object);
+            switch (list) {
+            case 0:
+                add.trace(int(object), owner);
+                break;
+            case 1:
+                add.pad(int(object), owner);
+                break;
+            case 2:
+                add.via(int(object), owner);
+                break;
+            default:
+                add.area(int(object), owner);
+                break;
+            }
+        }
+        for (size_t i = made; i < found.items.size(); ++i) {
+            changedBoxes.append(found.boxes.at(qsizetype(i)));
+            from.push_back(-1);
+        }
+        const int shift = int(sizeNow[list] - sizeBefore[list]);
+        takeEarlier(tailBegin, runEnd[list], shift, baseNow[list] - baseBefore[list] + shift);
     }
+    const std::vector<Item> &items = found.items;
 
     // An object's pairs change only when an object its box meets changed: those near a changed box are worked out
     // again, and so are the counts of the areas among them.
@@ -561,7 +621,6 @@ std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
         examined = Examined();
         return std::nullopt;
     }
-    examined.found = found;
     examined.objectsInArea.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i)
         examined.objectsInArea[i] = objectsInArea[i].load(std::memory_order_relaxed);
@@ -694,17 +753,21 @@ QString problem(const QList<ProjectImage> &layers, const QList<ComponentLibrary:
         LayerVerdicts &memo = layerVerdicts();
         std::optional<LayerVerdicts::Found> known = memo.find(layer, instances);
         if (!known) {
-            const LayerItems items = collect(layer, instances);
             auto examined = std::make_shared<Examined>();
             ReadLists read;
             std::optional<LayerVerdict> verdict;
+            qint64 objects = 0;
             if (const std::shared_ptr<const Examined> earlier = memo.earlier(layer, instances, &read))
-                verdict = reexamine(layer, instances, items, read, *earlier, *examined);
-            if (!verdict) {
+                verdict = reexamine(layer, instances, read, *earlier, *examined);
+            if (verdict) {
+                objects = qint64(examined->found.items.size());
+            } else {
                 *examined = Examined();
+                const LayerItems items = collect(layer, instances);
+                objects = qint64(items.items.size());
                 verdict = examine(layer, instances, items, examined.get());
             }
-            known = LayerVerdicts::Found{std::move(*verdict), qint64(items.items.size())};
+            known = LayerVerdicts::Found{std::move(*verdict), objects};
             memo.keep(layer, instances, *known, examined->found.items.empty() ? nullptr : std::move(examined));
         }
         verdicts[size_t(k)] = std::move(known->verdict);

@@ -1,3 +1,4 @@
+#include "componentfixtures.h"
 #include "coppercrowding.h"
 #include "projectfile.h"
 #include "projectfixtures.h"
@@ -55,6 +56,7 @@ private slots:
     void refusals();
     void readerTakesCrowdedCopper();
     void editedLayerToldAsAWholeCheckTellsIt();
+    void editsOfEveryKindToldAsAWholeCheckTellsThem();
 };
 
 // What users draw: each object touches a few others, or one object many (a fence, a VIA field), or two areas lie
@@ -200,6 +202,126 @@ void TestModelCopperCrowding::editedLayerToldAsAWholeCheckTellsIt() {
     checked("an area over the pile", true);
     layer.setVias(moved);
     checked("the pile as it was, under the area", false);
+}
+
+void TestModelCopperCrowding::editsOfEveryKindToldAsAWholeCheckTellsThem() {
+    // A pile of VIAs makes more contacts than the project may make, so that every verdict tells the contacts, the
+    // objects and the most touching one. Beside it traces of several segments, pads, areas and the pads of placed
+    // components are edited at the head, in the middle and at the end of their lists, each from the check before;
+    // each verdict is the one a whole check of the same copper gives.
+    ProjectImage layer = copperLayer();
+    layer.setCalibrationPixels(100.0);
+    layer.setCalibrationMillimeters(1.0);
+    QList<CADVia> vias = viaGrid(470, 0, QStringLiteral("pile"));
+    for (CADVia via : viaGrid(60, 30, QStringLiteral("spread"))) {
+        via.center += QPoint(200, 0);
+        vias.append(via);
+    }
+    QList<CADTrace> traces;
+    for (int i = 0; i < 40; ++i)
+        traces.append(ProjectFixtures::trace(
+            QStringLiteral("t%1").arg(i), {QPoint(80 + 12 * i, 60), QPoint(80 + 12 * i, 400), QPoint(300, 420 + i)}));
+    QList<CADPad> pads;
+    for (int i = 0; i < 20; ++i)
+        pads.append(padAt(QStringLiteral("p%1").arg(i), QRect(90 + 25 * i, 95 + (i % 3) * 2, 8, 8)));
+    layer.setVias(vias);
+    layer.setTraces(traces);
+    layer.setPads(pads);
+    layer.setCopperAreas({makeRectangleCopperArea(QStringLiteral("a0"), QPoint(0, 0), QPoint(300, 300)),
+                          makeRectangleCopperArea(QStringLiteral("a1"), QPoint(250, 0), QPoint(900, 500))});
+    CADProject project = projectWith(layer);
+    for (int i = 0; i < 2; ++i) {
+        ComponentLibrary::ComponentInstance placed = ComponentFixtures::instance();
+        placed.id = QStringLiteral("part%1").arg(i);
+        placed.layer_id = layer.id();
+        placed.position_mm = QPointF(1.0 + 1.5 * i, 1.0);
+        project.componentInstances().append(placed);
+    }
+    QVERIFY(!project.componentInstances().first().definition_snapshot.footprint.pads.isEmpty());
+    const auto checked = [&](const char *what) {
+        project.layers()[0] = layer;
+        CADProject whole = project;
+        ProjectImage &copy = whole.layers()[0];
+        copy.setId(QStringLiteral("cad_whole_%1").arg(QString::fromLatin1(what)));
+        copy.setTraces(QList<CADTrace>(layer.traces().cbegin(), layer.traces().cend()));
+        copy.setVias(QList<CADVia>(layer.vias().cbegin(), layer.vias().cend()));
+        for (ComponentLibrary::ComponentInstance &placed : whole.componentInstances())
+            placed.layer_id = copy.id();
+        const QString edited = CopperCrowding::problem(project);
+        QVERIFY2(edited.contains(QStringLiteral("contacts")), what);
+        QCOMPARE(edited, CopperCrowding::problem(whole));
+    };
+    checked("first");
+    const auto edit = [&](const char *what, const std::function<void()> &change) {
+        change();
+        checked(what);
+    };
+    edit("a trace at the head moved onto the pile", [&] {
+        QList<CADTrace> t = layer.traces();
+        t[0].points = {QPoint(100, 100), QPoint(110, 100)};
+        layer.setTraces(t);
+    });
+    edit("a trace in the middle deleted", [&] {
+        QList<CADTrace> t = layer.traces();
+        t.removeAt(17);
+        layer.setTraces(t);
+    });
+    edit("traces appended, one of a single point", [&] {
+        layer.setTraces(
+            layer.traces() +
+            QList<CADTrace>{ProjectFixtures::trace(QStringLiteral("n0"), {QPoint(100, 100)}),
+                            ProjectFixtures::trace(QStringLiteral("n1"), {QPoint(95, 95), QPoint(700, 95)})});
+    });
+    edit("the last trace widened", [&] {
+        QList<CADTrace> t = layer.traces();
+        t.last().width_mm = 0.9;
+        layer.setTraces(t);
+    });
+    edit("a pad at the head deleted and one at the end moved", [&] {
+        QList<CADPad> p = layer.pads();
+        p.removeFirst();
+        p.last().rect.moveTo(100, 100);
+        layer.setPads(p);
+    });
+    edit("a pad inserted in the middle, turned", [&] {
+        QList<CADPad> p = layer.pads();
+        CADPad turned = padAt(QStringLiteral("turned"), QRect(96, 96, 10, 4));
+        turned.rotation_degrees = 45.0;
+        p.insert(8, turned);
+        layer.setPads(p);
+    });
+    edit("VIAs of the pile deleted", [&] {
+        QList<CADVia> v = layer.vias();
+        v.remove(3, 4);
+        layer.setVias(v);
+    });
+    edit("a spread VIA moved and one appended", [&] {
+        QList<CADVia> v = layer.vias();
+        v[480].center = QPoint(100, 100);
+        v.append(ProjectFixtures::via(QStringLiteral("late"), QString(), QPoint(100, 100)));
+        layer.setVias(v);
+    });
+    edit("an area inserted at the head", [&] {
+        layer.setCopperAreas(
+            QList<CopperArea>{makeRectangleCopperArea(QStringLiteral("a_first"), QPoint(50, 50), QPoint(150, 150))} +
+            layer.copperAreas());
+    });
+    edit("the last area moved", [&] {
+        QList<CopperArea> a = layer.copperAreas();
+        a.last() = makeRectangleCopperArea(QStringLiteral("a1"), QPoint(0, 0), QPoint(120, 120));
+        layer.setCopperAreas(a);
+    });
+    edit("traces, pads and VIAs changed at once", [&] {
+        QList<CADTrace> t = layer.traces();
+        t[5].points = {QPoint(90, 90), QPoint(120, 120)};
+        layer.setTraces(t);
+        QList<CADPad> p = layer.pads();
+        p.removeLast();
+        layer.setPads(p);
+        QList<CADVia> v = layer.vias();
+        v.prepend(ProjectFixtures::via(QStringLiteral("early"), QString(), QPoint(101, 101)));
+        layer.setVias(v);
+    });
 }
 
 void TestModelCopperCrowding::readerTakesCrowdedCopper() {
