@@ -2,6 +2,7 @@
 
 #include "polygonboolean.h"
 #include "ringcrop.h"
+#include "sidebyside.h"
 #include "simplecontours.h"
 #include "workerpool.h"
 #include "workerwait.h"
@@ -19,6 +20,9 @@ namespace {
 
 using CopperGeometry::Region;
 using CopperGeometry::regionPieces;
+
+// An area with at least this many copper rings has its free pieces and the other copper near it worked side by side.
+constexpr qsizetype kRingsWorkedBesideOtherCopper = 64;
 
 // How far past its outline an area's copper is taken to reach, in layer pixels.
 constexpr double kCopperReachPixels = 1.0;
@@ -140,13 +144,38 @@ public:
 
     QList<Region> piecesOf(qsizetype i) const {
         const ClearanceArea &area = m_areas.at(i);
-        QList<Region> pieces = freeInsideOutline(area);
+        // The area's own free pieces and the other copper that reaches them do not depend on each other: a large
+        // plane's nesting and the union of the other planes' copper near it are worked side by side.
+        QList<Region> pieces;
+        Region others;
+        bool anyOther = false;
+        auto work = [&](qsizetype part) {
+            if (part == 0)
+                pieces = freeInsideOutline(area);
+            else
+                anyOther = otherCopperNear(i, &others);
+        };
+        if (area.copper.rings.size() >= kRingsWorkedBesideOtherCopper)
+            SideBySide::forEach(2, work);
+        else {
+            work(0);
+            if (!pieces.isEmpty())
+                work(1);
+        }
+        if (anyOther && !pieces.isEmpty())
+            takeAwayCopper(pieces, others);
+        return pieces;
+    }
+
+private:
+    // The other copper that reaches the area's outline, in one region: united when it comes from several areas
+    // (each read under its own fill rule), so that a plane's outline around the islands of its net in its holes is
+    // worked once rather than once per island. False when no other copper comes near.
+    bool otherCopperNear(qsizetype i, Region *copper) const {
+        const ClearanceArea &area = m_areas.at(i);
         const QRectF box = area.outline.bounds();
-        // The other copper that reaches the pieces goes through one boolean: united when it comes from several
-        // areas (each read under its own fill rule), so that a plane's outline around the islands of its net in its
-        // holes is worked once rather than once per island.
         QList<Region> others;
-        for (qsizetype j = 0; j < m_areas.size() && !pieces.isEmpty(); ++j) {
+        for (qsizetype j = 0; j < m_areas.size(); ++j) {
             const Region &other = m_areas.at(j).copper;
             if (j != i && !other.isEmpty() && other.bounds().intersects(box) &&
                 CopperGeometry::regionsIntersect(m_reach.at(j), area.outline)) {
@@ -155,14 +184,12 @@ public:
                     others.append(near);
             }
         }
-        if (others.size() == 1)
-            takeAwayCopper(pieces, others.first());
-        else if (others.size() > 1)
-            takeAwayCopper(pieces, CopperGeometry::unite(others));
-        return pieces;
+        if (others.isEmpty())
+            return false;
+        *copper = others.size() == 1 ? others.first() : CopperGeometry::unite(others);
+        return true;
     }
 
-private:
     const QList<ClearanceArea> &m_areas;
     QList<Region> m_reach;
     QList<qsizetype> m_indexes;
