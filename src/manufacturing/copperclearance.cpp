@@ -2,6 +2,7 @@
 
 #include "polygonboolean.h"
 #include "ringcrop.h"
+#include "sidebyside.h"
 #include "simplecontours.h"
 #include "workerpool.h"
 #include "workerwait.h"
@@ -12,6 +13,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace Gerber {
 
@@ -19,6 +22,9 @@ namespace {
 
 using CopperGeometry::Region;
 using CopperGeometry::regionPieces;
+
+// An area with at least this many copper rings has its free pieces and the other copper near it worked side by side.
+constexpr qsizetype kRingsWorkedBesideOtherCopper = 64;
 
 // How far past its outline an area's copper is taken to reach, in layer pixels.
 constexpr double kCopperReachPixels = 1.0;
@@ -42,6 +48,93 @@ bool onlySlivers(const Region &region) {
     return true;
 }
 
+// The nesting of copper whose rings turn as a boolean's result does (outer rings positive, holes negative, every
+// hole inside an outer ring), read from the rings' turning and boxes where that settles it: a hole whose box lies in
+// one outer ring's box alone is that ring's hole, and an outer ring in no hole's box holds nothing around it. Only
+// the outer rings that lie in holes' boxes are tested against those holes. False where the rings nest deeper than an
+// island in a hole, or do not turn so.
+bool orientedNesting(const QList<QPolygonF> &rings, CopperGeometry::RingNesting *nesting) {
+    const qsizetype n = rings.size();
+    nesting->depth = QList<int>(n, -1);
+    nesting->parent = QList<int>(n, -1);
+    QList<int> outer, holes;
+    QList<QRectF> boxes(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double area2 = rings.at(i).size() >= 3 ? CopperGeometry::twiceSignedArea(rings.at(i)) : 0.0;
+        if (area2 > 0.0)
+            outer.append(int(i));
+        else if (area2 < 0.0)
+            holes.append(int(i));
+        else
+            return false;
+        boxes[i] = rings.at(i).boundingRect();
+    }
+    // The outer rings: in no hole (depth 0), or in exactly one, an island in it (depth 2). Rings do not cross, so a
+    // vertex of the ring off a hole's edge tells whether the hole holds the ring. Each hole asked is indexed once.
+    std::vector<std::unique_ptr<CopperGeometry::RegionIndex>> indexes(static_cast<size_t>(n));
+    auto holds = [&](int h, int k, bool *inside) {
+        std::unique_ptr<CopperGeometry::RegionIndex> &index = indexes[size_t(h)];
+        if (!index)
+            index = std::make_unique<CopperGeometry::RegionIndex>(CopperGeometry::regionFromPolygon(rings.at(h)));
+        for (const QPointF &p : rings.at(k)) {
+            if (!index->touchesSegment(p, p)) {
+                *inside = index->containsPoint(p);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const int k : std::as_const(outer)) {
+        int inside = -1;
+        for (const int h : std::as_const(holes)) {
+            if (!boxes.at(h).contains(boxes.at(k)))
+                continue;
+            bool held = false;
+            if (!holds(h, k, &held))
+                return false;
+            if (held) {
+                if (inside >= 0)
+                    return false;
+                inside = h;
+            }
+        }
+        nesting->depth[k] = inside < 0 ? 0 : 2;
+        nesting->parent[k] = inside;
+    }
+    // The holes: each in the one outer ring whose box holds its box, an outer ring of depth 0 (a hole in an island
+    // needs the whole classification).
+    for (const int h : std::as_const(holes)) {
+        int container = -1;
+        for (const int k : std::as_const(outer)) {
+            if (boxes.at(k).contains(boxes.at(h))) {
+                if (container >= 0)
+                    return false;
+                container = k;
+            }
+        }
+        if (container < 0 || nesting->depth.at(container) != 0)
+            return false;
+        nesting->depth[h] = 1;
+        nesting->parent[h] = container;
+    }
+    // An island's hole must be of depth 1 itself.
+    for (const int k : std::as_const(outer)) {
+        const int parent = nesting->parent.at(k);
+        if (parent >= 0 && nesting->depth.at(parent) != 1)
+            return false;
+    }
+    return true;
+}
+
+// The nesting of the area's copper: from the rings' turning where the copper is a boolean's result and that
+// settles it, else ring by ring.
+CopperGeometry::RingNesting copperNesting(const ClearanceArea &area) {
+    CopperGeometry::RingNesting nesting;
+    if (area.copperOriented && orientedNesting(area.copper.rings, &nesting))
+        return nesting;
+    return CopperGeometry::classifyRings(area.copper.rings);
+}
+
 // What one area's copper leaves free inside its own outline.
 QList<Region> freeInsideOutline(const ClearanceArea &area) {
     if (area.free)
@@ -49,7 +142,7 @@ QList<Region> freeInsideOutline(const ClearanceArea &area) {
     const Region &copper = area.copper;
     if (copper.isEmpty())
         return regionPieces(area.outline);
-    const CopperGeometry::RingNesting nesting = CopperGeometry::classifyRings(copper.rings);
+    const CopperGeometry::RingNesting nesting = copperNesting(area);
     Region outer;
     outer.fillRule = Qt::OddEvenFill;
     for (qsizetype i = 0; i < copper.rings.size(); ++i) {
@@ -109,6 +202,8 @@ ClearanceArea clearanceArea(const CopperArea &area, double flatness) {
     ClearanceArea result;
     result.outline = CopperGeometry::regionFromPath(CopperArea::outlinePath(area), flatness);
     result.copper = CopperGeometry::regionFromPath(copperAreaPath(area), flatness);
+    // The copper a copper void leaves is the area's copper less the voids, a boolean's result.
+    result.copperOriented = area.has_precise_outline && !area.copper_void;
     // Its copper is its fill, and its fill polygons are the outline less that fill, piece by piece.
     if (area.ground_plane && area.explicit_copper_rules && !area.copper_void && area.fill_valid &&
         !area.has_precise_outline)
@@ -140,13 +235,38 @@ public:
 
     QList<Region> piecesOf(qsizetype i) const {
         const ClearanceArea &area = m_areas.at(i);
-        QList<Region> pieces = freeInsideOutline(area);
+        // The area's own free pieces and the other copper that reaches them do not depend on each other: a large
+        // plane's nesting and the union of the other planes' copper near it are worked side by side.
+        QList<Region> pieces;
+        Region others;
+        bool anyOther = false;
+        auto work = [&](qsizetype part) {
+            if (part == 0)
+                pieces = freeInsideOutline(area);
+            else
+                anyOther = otherCopperNear(i, &others);
+        };
+        if (area.copper.rings.size() >= kRingsWorkedBesideOtherCopper)
+            SideBySide::forEach(2, work);
+        else {
+            work(0);
+            if (!pieces.isEmpty())
+                work(1);
+        }
+        if (anyOther && !pieces.isEmpty())
+            takeAwayCopper(pieces, others);
+        return pieces;
+    }
+
+private:
+    // The other copper that reaches the area's outline, in one region: united when it comes from several areas
+    // (each read under its own fill rule), so that a plane's outline around the islands of its net in its holes is
+    // worked once rather than once per island. False when no other copper comes near.
+    bool otherCopperNear(qsizetype i, Region *copper) const {
+        const ClearanceArea &area = m_areas.at(i);
         const QRectF box = area.outline.bounds();
-        // The other copper that reaches the pieces goes through one boolean: united when it comes from several
-        // areas (each read under its own fill rule), so that a plane's outline around the islands of its net in its
-        // holes is worked once rather than once per island.
         QList<Region> others;
-        for (qsizetype j = 0; j < m_areas.size() && !pieces.isEmpty(); ++j) {
+        for (qsizetype j = 0; j < m_areas.size(); ++j) {
             const Region &other = m_areas.at(j).copper;
             if (j != i && !other.isEmpty() && other.bounds().intersects(box) &&
                 CopperGeometry::regionsIntersect(m_reach.at(j), area.outline)) {
@@ -155,14 +275,12 @@ public:
                     others.append(near);
             }
         }
-        if (others.size() == 1)
-            takeAwayCopper(pieces, others.first());
-        else if (others.size() > 1)
-            takeAwayCopper(pieces, CopperGeometry::unite(others));
-        return pieces;
+        if (others.isEmpty())
+            return false;
+        *copper = others.size() == 1 ? others.first() : CopperGeometry::unite(others);
+        return true;
     }
 
-private:
     const QList<ClearanceArea> &m_areas;
     QList<Region> m_reach;
     QList<qsizetype> m_indexes;

@@ -13,11 +13,13 @@ namespace Gerber {
 
 // One copper area of the layer in layer pixels: its outline and the copper it pours (the rings of a boolean
 // result or of a plane with holes: rings that do not cross), and when the fill knows it already, what the copper
-// leaves free inside the outline, as pieces that do not overlap.
+// leaves free inside the outline, as pieces that do not overlap. `copperOriented` when the copper's rings turn as a
+// boolean's result does: outer rings with a positive signed area, holes with a negative one.
 struct ClearanceArea {
     CopperGeometry::Region outline;
     CopperGeometry::Region copper;
     std::optional<QList<CopperGeometry::Region>> free;
+    bool copperOriented = false;
 };
 
 // The area as the clearance takes it, curves flattened to within `flatness` pixels. A plane filled by its copper

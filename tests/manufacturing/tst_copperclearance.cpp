@@ -12,12 +12,14 @@
 #include <QLineF>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Gerber;
 using CopperGeometry::Region;
 
 Q_DECLARE_METATYPE(QList<Gerber::ClearanceArea>)
+Q_DECLARE_METATYPE(CopperGeometry::Region)
 
 namespace {
 
@@ -94,6 +96,8 @@ private slots:
     void coversOutlinesLessCopper_data();
     void coversOutlinesLessCopper();
     void piecesOpenIntoHoleFreeContours();
+    void orientedCopperNestsAsClassified_data();
+    void orientedCopperNestsAsClassified();
     void realBoardInnerLayers();
 };
 
@@ -178,6 +182,41 @@ void TestCopperClearance::piecesOpenIntoHoleFreeContours() {
     for (const QPolygonF &contour : contours)
         total += std::abs(CopperGeometry::twiceSignedArea(contour)) / 2.0;
     QVERIFY(std::abs(total - (800.0 + 400.0)) <= 1e-6);
+}
+
+void TestCopperClearance::orientedCopperNestsAsClassified_data() {
+    QTest::addColumn<Region>("copper");
+    const Region square = region({rect(0, 0, 100, 100)});
+    const Region holes = region({rect(10, 10, 40, 40), rect(60, 60, 90, 90), rect(60, 10, 90, 40)});
+    const Region plane = CopperGeometry::subtract(square, holes);
+    QTest::newRow("islands in holes and a piece beside the plane") << CopperGeometry::unite(
+        {plane, region({rect(20, 20, 30, 30)}), region({rect(65, 65, 70, 70)}), region({rect(110, 10, 120, 20)})});
+    // The island in the first hole has a hole of its own, with copper in it again.
+    QTest::newRow("a hole in an island") << CopperGeometry::unite(
+        {plane, CopperGeometry::subtract(region({rect(15, 15, 35, 35)}), region({rect(20, 20, 30, 30)})),
+         region({rect(24, 24, 26, 26)})});
+    // The second piece lies in the first one's box but outside it, in its notch.
+    QTest::newRow("a piece in another's notch")
+        << CopperGeometry::unite({CopperGeometry::subtract(square, region({rect(30, 30, 70, 110)})),
+                                  region({rect(40, 40, 60, 60)}), CopperGeometry::subtract(square, holes)});
+    Region reversed = CopperGeometry::unite({plane, region({rect(20, 20, 30, 30)})});
+    for (QPolygonF &ring : reversed.rings)
+        std::reverse(ring.begin(), ring.end());
+    QTest::newRow("rings that turn the other way") << reversed;
+}
+
+void TestCopperClearance::orientedCopperNestsAsClassified() {
+    // Copper made by a boolean, whose nesting is read from its rings' turning, gives the pieces that classifying
+    // every ring gives.
+    QFETCH(Region, copper);
+    const Region outline = region({rect(0, 0, 130, 100)});
+    ClearanceArea oriented = poured(outline, copper);
+    oriented.copperOriented = true;
+    const QList<Region> expected = copperClearancePieces({poured(outline, copper)});
+    const QList<Region> pieces = copperClearancePieces({oriented});
+    QCOMPARE(pieces.size(), expected.size());
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        QCOMPARE(pieces.at(i).rings, expected.at(i).rings);
 }
 
 void TestCopperClearance::realBoardInnerLayers() {
