@@ -12,7 +12,8 @@
 QList<PendingMasterViaProjection> viaProjectionGuides(const CADProject &project, const ProjectImage &target,
                                                       const QSet<QString> &pending) {
     QList<PendingMasterViaProjection> projections;
-    if (!isSynchronizedCopperCadLayer(target))
+    // The VIA index reads the whole board: with nothing waiting there is nothing to look up.
+    if (pending.isEmpty() || !isSynchronizedCopperCadLayer(target))
         return projections;
     const SynchronizedViaIndex index(project);
     // The set's own order changes from run to run; the guides (and the winner of a tie) must not.

@@ -103,20 +103,30 @@ QString digestId(const QString &prefix, const QString &text) {
 
 namespace {
 
-template <typename Parts> QString connectionIdOf(const Parts &keyParts) {
+// The separator is below U+0080: one byte of UTF-8, so the bytes are those of the joined text.
+template <typename Parts> QString digestIdOfParts(const QString &prefix, const Parts &parts, QChar separator) {
     std::string &bytes = keyBuffer();
     bool first = true;
-    for (const auto &part : keyParts) {
+    for (const auto &part : parts) {
         if (!first)
-            bytes.push_back(char(kKeySeparator.unicode())); // U+001F is one byte
+            bytes.push_back(char(separator.unicode()));
         first = false;
         appendUtf8(bytes, part);
     }
-    static const QString prefix = QStringLiteral("connection_");
     return hexId(prefix, bytes);
 }
 
+template <typename Parts> QString connectionIdOf(const Parts &keyParts) {
+    static const QString prefix = QStringLiteral("connection_");
+    return digestIdOfParts(prefix, keyParts, kKeySeparator);
+}
+
 } // namespace
+
+QString digestIdOfJoined(const QString &prefix, const QStringList &parts, QChar separator) {
+    Q_ASSERT(separator.unicode() < 0x80);
+    return digestIdOfParts(prefix, parts, separator);
+}
 
 QString connectionIdFor(const QStringList &keyParts) {
     return connectionIdOf(keyParts);

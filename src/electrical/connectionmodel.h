@@ -41,6 +41,8 @@ QString secondObjectKey(const ElectricalConnection &connection);
 // prefix followed by the first 20 lower-case hexadecimal digits of the SHA-256 of the UTF-8 bytes of text.
 // The one digest behind connection ids and network ids.
 QString digestId(const QString &prefix, const QString &text);
+// The same as digestId of the parts joined by the separator (a character below U+0080), without the joined text.
+QString digestIdOfJoined(const QString &prefix, const QStringList &parts, QChar separator);
 
 // "connection_" and the digest of the parts joined by U+001F.
 QString connectionIdFor(const QStringList &keyParts);

@@ -268,7 +268,8 @@ bool NetworkObjects::isEmpty() const {
 }
 
 QString networkIdFor(const QStringList &sortedNodeKeys) {
-    return digestId(QStringLiteral("net_"), sortedNodeKeys.join(kNodeSeparator));
+    static const QString prefix = QStringLiteral("net_");
+    return digestIdOfJoined(prefix, sortedNodeKeys, kNodeSeparator);
 }
 
 namespace {

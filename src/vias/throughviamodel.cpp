@@ -76,11 +76,21 @@ QPointF viaCentre(const CADVia &via) {
     return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
 
-std::optional<QPointF> mapViaCentreToLayer(LayerCanvasRectCache &cache, const ProjectImage &source,
-                                           const QPointF &sourcePixel, const ProjectImage &target, QString *error) {
+namespace {
+
+// The checks of a mapping between two layers, which do not depend on the point, made once for many points.
+struct LayerPairMapping {
+    QTransform sourceTransform;
+    QTransform targetInverse;
+};
+
+std::optional<LayerPairMapping> prepareLayerPairMapping(const ProjectImage &source, const ProjectImage &target,
+                                                        QString *error) {
     if (!isSynchronizedCopperLayer(source) || !isSynchronizedCopperLayer(target) ||
-        source.synchronizationGroupId() != target.synchronizationGroupId())
-        return formatLayerMessage(error, target, QStringLiteral("не входит в общую группу медных слоёв."));
+        source.synchronizationGroupId() != target.synchronizationGroupId()) {
+        formatLayerMessage(error, target, QStringLiteral("не входит в общую группу медных слоёв."));
+        return std::nullopt;
+    }
 
     bool invertible = false;
     const QTransform targetInverse = target.synchronizationTransform().inverted(&invertible);
@@ -89,29 +99,41 @@ std::optional<QPointF> mapViaCentreToLayer(LayerCanvasRectCache &cache, const Pr
     const double sourceMmPerPixel = source.millimetersPerPixel();
     const double targetMmPerPixel = target.millimetersPerPixel();
     if (!invertible || !std::isfinite(sourceScale) || !std::isfinite(targetScale) || !(sourceScale > 0.0) ||
-        !(targetScale > 0.0))
-        return formatLayerMessage(error, target,
-                                  QStringLiteral("некорректное преобразование совмещения; проверьте синхронизацию."));
+        !(targetScale > 0.0)) {
+        formatLayerMessage(error, target,
+                           QStringLiteral("некорректное преобразование совмещения; проверьте синхронизацию."));
+        return std::nullopt;
+    }
 
     // The reason is written only when it is shown: a board's passage marks map thousands of centres.
     const auto calibrationReason = [&source]() {
         return QStringLiteral("не задана корректная калибровка слоя или источника «%1».").arg(source.name());
     };
-    if (!(sourceMmPerPixel > 0.0) || !(targetMmPerPixel > 0.0))
-        return formatLayerMessage(error, target, calibrationReason());
+    if (!(sourceMmPerPixel > 0.0) || !(targetMmPerPixel > 0.0)) {
+        formatLayerMessage(error, target, calibrationReason());
+        return std::nullopt;
+    }
     const double sourceGroupScale = sourceMmPerPixel / sourceScale;
     const double targetGroupScale = targetMmPerPixel / targetScale;
-    if (!std::isfinite(sourceGroupScale) || !std::isfinite(targetGroupScale))
-        return formatLayerMessage(error, target, calibrationReason());
-    if (std::abs(sourceGroupScale - targetGroupScale) > std::max(sourceGroupScale, targetGroupScale) * 1e-6)
-        return formatLayerMessage(
+    if (!std::isfinite(sourceGroupScale) || !std::isfinite(targetGroupScale)) {
+        formatLayerMessage(error, target, calibrationReason());
+        return std::nullopt;
+    }
+    if (std::abs(sourceGroupScale - targetGroupScale) > std::max(sourceGroupScale, targetGroupScale) * 1e-6) {
+        formatLayerMessage(
             error, target,
             QStringLiteral("масштаб не совпадает с общей калибровкой «%1»: %2 и %3 мм/пиксель группы. Выполните общую "
                            "калибровку.")
                 .arg(source.name(), QString::number(targetGroupScale, 'g', 12),
                      QString::number(sourceGroupScale, 'g', 12)));
+        return std::nullopt;
+    }
+    return LayerPairMapping{source.synchronizationTransform(), targetInverse};
+}
 
-    const QPointF mapped = targetInverse.map(source.synchronizationTransform().map(sourcePixel));
+std::optional<QPointF> mapPointToLayer(LayerCanvasRectCache &cache, const LayerPairMapping &mapping,
+                                       const QPointF &sourcePixel, const ProjectImage &target, QString *error) {
+    const QPointF mapped = mapping.targetInverse.map(mapping.sourceTransform.map(sourcePixel));
     if (!isFinitePoint(mapped))
         return formatLayerMessage(error, target, QStringLiteral("не удалось вычислить координаты VIA."));
 
@@ -136,6 +158,16 @@ std::optional<QPointF> mapViaCentreToLayer(LayerCanvasRectCache &cache, const Pr
                        "Проверьте место установки и совмещение.")
             .arg(decimals3(mapped.x()), decimals3(mapped.y()), decimals3(rect.left()), decimals3(rect.right()),
                  decimals3(rect.top()), decimals3(rect.bottom())));
+}
+
+} // namespace
+
+std::optional<QPointF> mapViaCentreToLayer(LayerCanvasRectCache &cache, const ProjectImage &source,
+                                           const QPointF &sourcePixel, const ProjectImage &target, QString *error) {
+    const std::optional<LayerPairMapping> mapping = prepareLayerPairMapping(source, target, error);
+    if (!mapping)
+        return std::nullopt;
+    return mapPointToLayer(cache, *mapping, sourcePixel, target, error);
 }
 
 ViaCentreIndex indexViaCentres(const QList<ProjectImage> &layers) {
@@ -191,9 +223,13 @@ QList<PassageMark> projectThroughViaContacts(const QList<ProjectImage> &layers, 
     if (!isSynchronizedCopperLayer(activeLayer))
         return marks;
     LayerCanvasRectCache cache = makeCanvasRectCache(layers);
-    // The centres of the MASTER layers' VIAs, indexed for a MASTER layer when a passage first needs it.
-    ViaCentreIndex centres;
-    QSet<QString> indexedLayers;
+    // Per MASTER layer id, made when a passage first needs it: the centres of its VIAs (of every layer with that
+    // id, the later one winning) and the mapping of its first layer onto the active one, none when it fails.
+    struct MasterEntry {
+        QHash<QString, QPointF> centres;
+        std::optional<LayerPairMapping> mapping;
+    };
+    QHash<QString, MasterEntry> masters;
     const QString activeGroup = activeLayer.synchronizationGroupId();
     const QString activeId = activeLayer.id();
     for (const ViaLinking::Link &link : links) {
@@ -202,19 +238,27 @@ QList<PassageMark> projectThroughViaContacts(const QList<ProjectImage> &layers, 
         for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
             if (entry.mode != ThroughViaStackLayer::Passage || entry.layer_id != activeId)
                 continue;
-            if (!indexedLayers.contains(link.master_layer_id)) {
-                indexedLayers.insert(link.master_layer_id);
+            auto master = masters.find(link.master_layer_id);
+            if (master == masters.end()) {
+                master = masters.insert(link.master_layer_id, MasterEntry{});
                 for (const ProjectImage &layer : layers) {
                     if (layer.id() != link.master_layer_id)
                         continue;
-                    QHash<QString, QPointF> &layerCentres = centres[layer.id()];
-                    layerCentres.reserve(layerCentres.size() + layer.vias().size());
+                    master->centres.reserve(master->centres.size() + layer.vias().size());
                     for (const CADVia &via : layer.vias())
-                        layerCentres.insert(via.id, viaCentre(via));
+                        master->centres.insert(via.id, viaCentre(via));
                 }
+                if (const ProjectImage *masterLayer = findLayerById(layers, link.master_layer_id))
+                    master->mapping = prepareLayerPairMapping(*masterLayer, activeLayer, nullptr);
             }
-            if (const std::optional<QPointF> centre = masterCentreOnLayer(cache, layers, link, activeLayer, centres))
-                marks.append(PassageMark{link.id, *centre, link.finished_drill_diameter_mm,
+            if (!master->mapping)
+                continue;
+            const auto centre = master->centres.constFind(link.master_via_id);
+            if (centre == master->centres.constEnd())
+                continue;
+            if (const std::optional<QPointF> mapped =
+                    mapPointToLayer(cache, *master->mapping, *centre, activeLayer, nullptr))
+                marks.append(PassageMark{link.id, *mapped, link.finished_drill_diameter_mm,
                                          link.through_stack->passage_clearance_mm});
         }
     }
