@@ -234,25 +234,8 @@ void showGeometry(PropertiesPanelState &panel, const ProjectImage &layer, Object
 // One text field of a trace, pad, VIA or copper area (the kinds whose status and comment the panel edits);
 // empty for the other kinds.
 template <typename Field> QString copperObjectText(const ProjectImage &layer, ObjectKind kind, int index, Field field) {
-    switch (kind) {
-    case ObjectKind::Trace:
-        return field(layer.traces().at(index));
-    case ObjectKind::Pad:
-        return field(layer.pads().at(index));
-    case ObjectKind::Via:
-        return field(layer.vias().at(index));
-    case ObjectKind::CopperArea:
-        return field(layer.copperAreas().at(index));
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return QString();
-    }
-    return QString();
+    return visitLayerList(
+        layer, kind, [&](const auto &list) { return field(list.at(index)); }, QString());
 }
 
 QString statusOf(const ProjectImage &layer, ObjectKind kind, int index) {

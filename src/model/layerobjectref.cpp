@@ -1,7 +1,5 @@
 #include "layerobjectref.h"
 
-#include "projectimage.h"
-
 namespace {
 
 template <typename T> QString idAt(const QList<T> &list, int index) {
@@ -30,47 +28,13 @@ bool isLayerListKind(ObjectKind kind) {
 }
 
 int layerObjectCount(const ProjectImage &layer, ObjectKind kind) {
-    switch (kind) {
-    case ObjectKind::Trace:
-        return int(layer.traces().size());
-    case ObjectKind::Pad:
-        return int(layer.pads().size());
-    case ObjectKind::Via:
-        return int(layer.vias().size());
-    case ObjectKind::CopperArea:
-        return int(layer.copperAreas().size());
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return 0;
-    }
-    return 0;
+    return visitLayerList(
+        layer, kind, [](const auto &list) { return int(list.size()); }, 0);
 }
 
 QString layerObjectId(const ProjectImage &layer, ObjectKind kind, int index) {
-    switch (kind) {
-    case ObjectKind::Trace:
-        return idAt(layer.traces(), index);
-    case ObjectKind::Pad:
-        return idAt(layer.pads(), index);
-    case ObjectKind::Via:
-        return idAt(layer.vias(), index);
-    case ObjectKind::CopperArea:
-        return idAt(layer.copperAreas(), index);
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return QString();
-    }
-    return QString();
+    return visitLayerList(
+        layer, kind, [index](const auto &list) { return idAt(list, index); }, QString());
 }
 
 std::optional<ObjectRef> layerObjectRef(const ProjectImage &layer, ObjectKind kind, int index) {
