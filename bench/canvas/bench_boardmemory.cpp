@@ -212,7 +212,8 @@ bool makeEdit(CADCanvas &canvas, EditKind kind, QRandomGenerator &random) {
         return true;
     case EditKind::TraceWidened:
         canvas.setSelectedObject(layerObjectRef(*layer, ObjectKind::Trace, index), index);
-        return canvas.layerEditor().editTraceWidth(index, layer->traces().at(index).width_mm * 1.5) &&
+        return canvas.layerEditor().editTraceWidth(*canvas.selectedObject(), layer->traces().at(index).width_mm * 1.5,
+                                                   index) &&
                (canvas.notifyLayerModified(), true);
     case EditKind::PadPlaced:
         canvas.applyToolCursor(PCBDrawingToolRectPad);

@@ -145,6 +145,7 @@ void moveSmdPadToLayer(MainWindowContext &context, ProjectImage *layer, int padI
         return;
     // The move is an edit of the active layer: the canvas's layer editor records it for undo.
     const QString sourceLayerId = layer->id();
+    const ObjectRef pad{ObjectKind::Pad, sourceLayerId, layer->pads().at(padIndex).id};
     if (canvas->activeLayerId() != sourceLayerId)
         return;
     if (layer->isLocked()) {
@@ -172,7 +173,7 @@ void moveSmdPadToLayer(MainWindowContext &context, ProjectImage *layer, int padI
     const PadDestination &destination = destinations.at(names.indexOf(names.at(*row)));
 
     QString error;
-    if (!canvas->movePadToLayer(padIndex, destination.layerId, &error)) {
+    if (!canvas->movePadToLayer(pad, destination.layerId, &error, padIndex)) {
         if (error == kInvalidTransform)
             context.prompts->warning(window, text(kMovePadTitle), text(error));
         else if (error == kNoDestination)

@@ -477,12 +477,12 @@ void setSelectedObjectSize(MainWindowContext &context, double millimeters) {
                              .arg(layerObjectId(*layer, kind, index)));
     bool changed = false;
     if (kind == ObjectKind::Trace) {
-        changed = editor.editTraceWidth(index, millimeters);
+        changed = editor.editTraceWidth(selection->object, millimeters, index);
     } else if (kind == ObjectKind::Via && layer->millimetersPerPixel() > 0.0) {
         // The diameter is the VIA's copper; an uncalibrated layer cannot tell its size in millimetres. A linked
         // VIA is checked against its link on the other layers.
         QString error;
-        changed = editor.editVia(index, millimeters, 0.0, &error);
+        changed = editor.editVia(selection->object, millimeters, 0.0, &error, index);
         if (!changed && !error.isEmpty())
             showStatus(context, Localization::interfaceText(error));
     }

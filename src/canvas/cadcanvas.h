@@ -418,7 +418,7 @@ public:
     // Moving an SMD pad of the active layer to another CAD layer as one undo step of the active layer; on success
     // the running tool ends, the selection clears and the edit is reported like every other. False, with the
     // layer editor's reason, when the move is refused (nothing changes).
-    bool movePadToLayer(int padIndex, const QString &destinationLayerId, QString *error = nullptr);
+    bool movePadToLayer(const ObjectRef &pad, const QString &destinationLayerId, QString *error = nullptr, int at = -1);
 
     // Line calibration: the layer's calibration from a line of known length; false leaves the layer unchanged.
     bool applyCalibrationLine(ProjectImage *layer, const QPoint &start, const QPoint &end, double millimeters,
@@ -813,8 +813,8 @@ private:
     void addLibraryEntries(QMenu *menu);
     void openLibraryFor(bool footprint);
     void editObjectAnnotation(const ObjectRef &object, int at);
-    void editPadProperties(int index);
-    void editCopperAreaContacts(int index);
+    void editPadProperties(const ObjectRef &object, int at);
+    void editCopperAreaContacts(const ObjectRef &object, int at);
     void askPlacedComponentRotation(int index);
     void flipPlacedComponent(int index);
     void deletePlacedComponent(int index);

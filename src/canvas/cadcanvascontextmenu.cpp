@@ -155,10 +155,11 @@ void CADCanvas::editObjectAnnotation(const ObjectRef &object, int at) {
     }
 }
 
-void CADCanvas::editPadProperties(int index) {
+void CADCanvas::editPadProperties(const ObjectRef &object, int at) {
     const ProjectImage *layer = activeLayer();
     const double scale = canvasMillimetersPerPixel(layer);
-    if (!layer || index < 0 || index >= layer->pads().size())
+    const int index = objectIndexOnActiveLayer(object, at);
+    if (!layer || object.kind != ObjectKind::Pad || index < 0)
         return;
     if (scale <= 0.0) {
         prompts().information(this, kCadSizeTitle, kCalibrateFirst);
@@ -175,20 +176,21 @@ void CADCanvas::editPadProperties(int index) {
     settings.pinNumber = pad.pin_number;
     SmdPadToolDialog dialog(settings, this);
     if (runDialog(dialog) == QDialog::Accepted)
-        boundEditor().applyPadSettings(index, dialog.settings());
+        boundEditor().applyPadSettings(object, dialog.settings(), index);
     refreshAfterObjectEdit();
 }
 
-void CADCanvas::editCopperAreaContacts(int index) {
+void CADCanvas::editCopperAreaContacts(const ObjectRef &object, int at) {
     const ProjectImage *layer = activeLayer();
-    if (!m_copperContactsDialog || !layer || index < 0 || index >= layer->copperAreas().size())
+    const int index = objectIndexOnActiveLayer(object, at);
+    if (!m_copperContactsDialog || !layer || object.kind != ObjectKind::CopperArea || index < 0)
         return;
     const std::optional<CopperContactsChoice> choice = m_copperContactsDialog(layer->copperAreas().at(index), *layer);
     if (!choice)
         return;
     QString message;
-    if (!boundEditor().applyCopperAreaRules(index, choice->clearanceMillimeters, choice->netName, choice->autoRefill,
-                                            choice->contactModes, &message)) {
+    if (!boundEditor().applyCopperAreaRules(object, choice->clearanceMillimeters, choice->netName, choice->autoRefill,
+                                            choice->contactModes, &message, index)) {
         if (m_copperRulesReport)
             m_copperRulesReport(message.isEmpty() ? boundEditor().lastError() : message, false);
         return;
@@ -222,7 +224,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
             editObjectAnnotation(*object, index);
     })->setEnabled(editable);
     if (kind == ObjectKind::Via && editable) {
-        addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, at, globalPoint] {
+        addMenuEntry(menu, QStringLiteral("Редактор VIA..."), [this, at, object, globalPoint] {
             const int index = at();
             if (index < 0)
                 return;
@@ -232,7 +234,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                 refreshAfterObjectEdit();
                 return;
             }
-            const bool linked = viaEditor.isLinkedVia(index);
+            const bool linked = viaEditor.isLinkedVia(*object, index);
             ViaCommands::Prompts viaPrompts;
             viaPrompts.exec = [this](QDialog &dialog) { return runDialog(dialog); };
             viaPrompts.information = [this](QWidget *parent, const QString &title, const QString &text) {
@@ -265,7 +267,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
         });
         menu->addSeparator();
     }
-    if (editable && !waiting) {
+    if (editable && !waiting && object) {
         if (kind == ObjectKind::Trace) {
             addMenuEntry(menu, QStringLiteral("Continue trace from last point"), [this] { continueSelectedTrace(); });
             addMenuEntry(menu, QStringLiteral("Move trace node"), [this] { editSelectedTraceNodes(); });
@@ -282,7 +284,7 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                         editTraceCorners(index, corner);
                 });
             }
-            addMenuEntry(menu, QStringLiteral("Edit trace width..."), [this, at] {
+            addMenuEntry(menu, QStringLiteral("Edit trace width..."), [this, at, object] {
                 const int index = at();
                 if (index < 0)
                     return;
@@ -292,26 +294,23 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                         prompts().askDouble(this, QStringLiteral("Trace width"), QStringLiteral("Width (mm):"),
                                             current->traces().at(index).width_mm, 0.001, 1000.0, 3, 0.05);
                     if (width)
-                        boundEditor().editTraceWidth(index, *width);
+                        boundEditor().editTraceWidth(*object, *width, index);
                 }
                 refreshAfterObjectEdit();
             });
         } else if (kind == ObjectKind::Pad) {
-            addMenuEntry(menu, QStringLiteral("Edit SMD PAD properties..."), [this, at] {
-                const int index = at();
-                if (index >= 0)
-                    editPadProperties(index);
-            });
-            addMenuEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, at] {
+            addMenuEntry(menu, QStringLiteral("Edit SMD PAD properties..."),
+                         [this, at, object] { editPadProperties(*object, at()); });
+            addMenuEntry(menu, QStringLiteral("Rotate PAD 90 degrees"), [this, at, object] {
                 const int index = at();
                 if (index < 0)
                     return;
                 const ProjectImage *current = activeLayer();
                 if (current && index < current->pads().size())
-                    boundEditor().setPadRotation(index, current->pads().at(index).rotation_degrees + 90.0);
+                    boundEditor().setPadRotation(*object, current->pads().at(index).rotation_degrees + 90.0, index);
                 refreshAfterObjectEdit();
             });
-            addMenuEntry(menu, QStringLiteral("Set PAD rotation angle..."), [this, at] {
+            addMenuEntry(menu, QStringLiteral("Set PAD rotation angle..."), [this, at, object] {
                 const int index = at();
                 if (index < 0)
                     return;
@@ -322,14 +321,11 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
                 const std::optional<double> angle = prompts().askDouble(
                     this, QStringLiteral("SMD PAD rotation"), QStringLiteral("Angle (degrees):"),
                     boundEditor().boardPadRotation(current->pads().at(index).rotation_degrees), -360.0, 360.0, 3, 1.0);
-                if (angle && boundEditor().setPadRotation(index, boundEditor().storedPadRotation(*angle)))
+                if (angle && boundEditor().setPadRotation(*object, boundEditor().storedPadRotation(*angle), index))
                     refreshAfterObjectEdit();
             });
-            addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, at] {
-                const int index = at();
-                if (index < 0)
-                    return;
-                const int copy = boundEditor().duplicatePad(index);
+            addMenuEntry(menu, QStringLiteral("Duplicate PAD"), [this, at, object] {
+                const int copy = boundEditor().duplicatePad(*object, at());
                 if (copy < 0)
                     return;
                 selectListObject(ObjectKind::Pad, copy);
@@ -344,13 +340,10 @@ void CADCanvas::addObjectKindEntries(QMenu *menu, ObjectKind kind, int index, co
             });
         } else if (kind == ObjectKind::CopperArea) {
             addMenuEntry(menu, QStringLiteral("Edit Copper Area corners"), [this] { editSelectedCopperAreaCorners(); });
-            addMenuEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."), [this, at] {
-                const int index = at();
-                if (index >= 0)
-                    editCopperAreaContacts(index);
-            });
+            addMenuEntry(menu, QStringLiteral("Медная область — контакты и зазоры / Copper contacts..."),
+                         [this, at, object] { editCopperAreaContacts(*object, at()); });
         }
-        const bool linkedVia = kind == ObjectKind::Via && editor.isLinkedVia(index);
+        const bool linkedVia = kind == ObjectKind::Via && editor.isLinkedVia(*object, index);
         addMenuEntry(menu,
                      linkedVia ? QStringLiteral("Переместить сквозную VIA (все контакты)")
                                : QStringLiteral("Move ") + name,

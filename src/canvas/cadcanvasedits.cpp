@@ -97,10 +97,11 @@ bool CADCanvas::continueSelectedTrace() {
     const int index = selectedTraceIndex();
     if (!boundEditor().isEditableLayerActive() || index < 0)
         return false;
+    const ObjectRef trace = *m_selectedObject;
     cancelActiveTool();
-    if (!boundEditor().continueTrace(index))
+    if (!boundEditor().continueTrace(trace, index))
         return false;
-    selectListObject(ObjectKind::Trace, index);
+    selectListObject(ObjectKind::Trace, objectIndexOnActiveLayer(trace, index));
     applyToolCursor(PCBDrawingToolTrace);
     notifySelectionChanged();
     setFocus();
@@ -177,6 +178,8 @@ bool CADCanvas::editTraceCorners(int traceIndex, int cornerIndex) {
         return true;
     }
     const CADTrace trace = layer->traces().at(traceIndex);
+    // The questions below are answered while the layer can change: the edit finds its trace again.
+    const ObjectRef object{ObjectKind::Trace, layer->id(), trace.id};
     const int style = parseCornerStyle(trace.corner_style);
     const double automatic = autoCornerRadius(trace, 1.2);
     int current = 0;
@@ -249,7 +252,7 @@ bool CADCanvas::editTraceCorners(int traceIndex, int cornerIndex) {
         return false;
     }
     QString error;
-    if (!boundEditor().editSelectedTraceCorners(traceIndex, request, &error)) {
+    if (!boundEditor().editSelectedTraceCorners(object, request, &error, traceIndex)) {
         warn(kTraceCornersTitle, error);
         update();
         return false;

@@ -234,8 +234,7 @@ void CADCanvas::drawingToolPress(QMouseEvent *event) {
         m_draftCursor = f;
         notifyChanged();
     } else if (tool == PCBDrawingToolCopperAreaVertexEdit) {
-        const int preferred = selectedObjectKind() == ObjectKind::CopperArea ? selectedObjectIndex() : -1;
-        if (editor.beginAreaVertexDrag(p, screenTolerance(8.0), preferred)) {
+        if (editor.beginAreaVertexDrag(p, screenTolerance(8.0), m_selectedObject, selectedObjectIndex())) {
             selectListObject(ObjectKind::CopperArea, editor.areaVertexDragTarget().objectIndex);
             notifySelectionChanged();
             setCursor(Qt::ClosedHandCursor);

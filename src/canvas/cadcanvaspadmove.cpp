@@ -4,10 +4,10 @@
 
 #include "cadlayereditor.h"
 
-bool CADCanvas::movePadToLayer(int padIndex, const QString &destinationLayerId, QString *error) {
-    if (!boundEditor().movePadToLayer(padIndex, destinationLayerId, error))
+bool CADCanvas::movePadToLayer(const ObjectRef &pad, const QString &destinationLayerId, QString *error, int at) {
+    if (!boundEditor().movePadToLayer(pad, destinationLayerId, error, at))
         return false;
-    // The pad's index is gone from this layer: whatever ran on it ends (and the state change is reported) before
+    // The pad is gone from this layer: whatever ran on it ends (and the state change is reported) before
     // the edit is.
     cancelActiveTool();
     notifyLayerModified();

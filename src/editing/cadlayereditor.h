@@ -163,16 +163,22 @@ public:
     // Takes back a running drag and drops drafts; records nothing.
     void cancelPendingOperations();
 
+    // The calls that take an ObjectRef name their object by reference: it is looked up in the active layer's list
+    // when the call runs (at `at`, where the caller last saw it, while that still holds it, else by its id), so that
+    // a call made after the list changed edits the object it names, and one whose object is gone, that names another
+    // layer or another kind than the call edits, edits nothing. An object without an id is found only at `at`.
+
     // Drawing tools (layer pixels; tolerances in layer pixels).
     bool addTracePoint(const QPointF &point, double tolerance);
     bool finishTraceDraft();
-    bool continueTrace(int traceIndex);
+    // Takes the trace up again at its last point with the trace tool (a trace with an id and two points or more).
+    bool continueTrace(const ObjectRef &trace, int at = -1);
     QList<QPointF> tracePreviewSegment() const;
     QPointF snapToViaCenter(const QPointF &point, double tolerance) const;
     void updateCursor(const QPoint &mousePoint, double tolerance);
     void setCursorPoint(const QPointF &point);
     bool placeSmdPad(const QPoint &point);
-    bool applyPadSettings(int padIndex, const SmdPadToolSettings &settings);
+    bool applyPadSettings(const ObjectRef &pad, const SmdPadToolSettings &settings, int at = -1);
     bool placeVia(const QPointF &point, double tolerance);
     bool beginRectangleArea(const QPoint &point);
     bool commitRectangleArea(const QPoint &point);
@@ -180,21 +186,19 @@ public:
     bool commitCopperArea();
 
     // Corners of a trace, as one undo step.
-    bool editSelectedTraceCorners(int traceIndex, const TraceCornerOptions &options, QString *error = nullptr);
+    bool editSelectedTraceCorners(const ObjectRef &trace, const TraceCornerOptions &options, QString *error = nullptr,
+                                  int at = -1);
 
     // Vertex drags: begin on press, a step per mouse move (always from the drag-start state), finish on release
     // (true when an undo step was recorded).
     bool beginTraceVertexDrag(const QPoint &point, double tolerance);
     bool dragTraceVertex(const QPoint &point);
     bool finishTraceVertexDrag();
-    bool beginAreaVertexDrag(const QPoint &point, double tolerance, int preferredAreaIndex);
+    // A vertex of the preferred copper area (the selected one, when it is still there) wins over the others nearby.
+    bool beginAreaVertexDrag(const QPoint &point, double tolerance, const std::optional<ObjectRef> &preferredArea = {},
+                             int at = -1);
     bool dragAreaVertex(const QPoint &point);
     bool finishAreaVertexDrag();
-
-    // The object calls below name their object by reference: it is looked up in the active layer's list when the
-    // call runs (at `at`, where the caller last saw it, while that still holds it, else by its id), so that a call
-    // made after the list changed edits the object it names, and one whose object is gone (or that names another
-    // layer) edits nothing. An object without an id is found only at `at`.
 
     // Moving one object with tool 12 (a trace, pad, VIA or copper area; other kinds are refused). A VIA of a
     // through VIA takes its contacts on every layer along. Every step starts again from the state at the press;
@@ -215,21 +219,22 @@ public:
     // reason in lastError).
     bool insertPastedObjects(const QList<CADTrace> &traces, const QList<CADPad> &pads, const QList<CADVia> &vias,
                              const QList<CopperArea> &areas);
-    // A copy with a new id, 12 pixels right and down; the index of the copy, -1 when refused.
-    int duplicatePad(int padIndex);
-    // Moves pad padIndex to another unlocked CAD layer of the project (position, rotation and size carried over
+    // A copy with a new id, 12 pixels right and down, appended to the pads; the index of the copy, -1 when refused.
+    int duplicatePad(const ObjectRef &pad, int at = -1);
+    // Moves the pad to another unlocked CAD layer of the project (position, rotation and size carried over
     // through the synchronization or the millimetres of both layers) as one undo step that covers both layers.
-    bool movePadToLayer(int padIndex, const QString &destinationLayerId, QString *error = nullptr);
+    bool movePadToLayer(const ObjectRef &pad, const QString &destinationLayerId, QString *error = nullptr, int at = -1);
 
     // Property edits of one object, each one undo step; a refused edit changes nothing.
     // Width clamped to 0.001..1000 mm (NaN 0.001); a step is recorded even for the same width.
-    bool editTraceWidth(int traceIndex, double millimeters);
+    bool editTraceWidth(const ObjectRef &trace, double millimeters, int at = -1);
     // Copper and drill diameters of a VIA (a drill not above 0 keeps the current one). A through VIA goes through
     // the stack edit; a linked VIA takes its drill to the VIAs of its link on the other layers and to the link.
     // Nothing to change: true without a step.
-    bool editVia(int viaIndex, double copperMillimeters, double drillMillimeters, QString *error = nullptr);
+    bool editVia(const ObjectRef &via, double copperMillimeters, double drillMillimeters, QString *error = nullptr,
+                 int at = -1);
     // Degrees wrapped into [0, 360); NaN and infinities are refused.
-    bool setPadRotation(int padIndex, double degrees);
+    bool setPadRotation(const ObjectRef &pad, double degrees, int at = -1);
     // The trimmed function label and the comment as given; false, without a step, when both are unchanged.
     bool setObjectAnnotation(const ObjectRef &object, const QString &function, const QString &comment, int at = -1);
     // The status text as given; false, without a step, when unchanged.
@@ -240,8 +245,9 @@ public:
     // Explicit copper rules of a copper area: the area and the areas its overrides name take part in the contact
     // rules, the layer's areas are refilled on a copy and stored as one undo step. message receives the area's fill
     // issues after the refill (preceded by the refill's own message).
-    bool applyCopperAreaRules(int areaIndex, double clearanceMillimeters, const QString &netName, bool autoRefill,
-                              const QMap<QString, ContactMode> &overrides, QString *message = nullptr);
+    bool applyCopperAreaRules(const ObjectRef &area, double clearanceMillimeters, const QString &netName,
+                              bool autoRefill, const QMap<QString, ContactMode> &overrides, QString *message = nullptr,
+                              int at = -1);
     // Pattern upkeep after a pad or VIA was deleted: a pattern of that source type whose source it was goes; a
     // pattern that generated it forgets it and raises its revision by 1.
     void removeObjectFromPatterns(PatternTools::PatternSourceType sourceType, const QString &layerId,
@@ -259,12 +265,12 @@ public:
     // Applies the after state of a handled change without error after the passage check; false with the last
     // error set on a refusal. The VIA the change names becomes the last VIA.
     bool applyThroughViaChange(const ViaStack::ThroughViaChange &change);
-    // VIA viaIndex of the active layer belongs to a through VIA.
-    bool isThroughViaMember(int viaIndex) const;
-    // VIA viaIndex of the active layer belongs to a VIA link or a through VIA of the project.
-    bool isLinkedVia(int viaIndex) const;
-    bool editThroughViaStack(int viaIndex, const ThroughViaStack &stack, double drillMillimeters,
-                             QString *error = nullptr);
+    // The VIA of the active layer belongs to a through VIA.
+    bool isThroughViaMember(const ObjectRef &via, int at = -1) const;
+    // The VIA of the active layer belongs to a VIA link or a through VIA of the project.
+    bool isLinkedVia(const ObjectRef &via, int at = -1) const;
+    bool editThroughViaStack(const ObjectRef &via, const ThroughViaStack &stack, double drillMillimeters,
+                             QString *error = nullptr, int at = -1);
     bool applyViaFieldPlan(const ViaField::Plan &plan, QString *error = nullptr);
     bool applyViaPatternTransaction(const QList<CADVia> &vias, const PatternTools::Pattern &pattern,
                                     QString *error = nullptr);
@@ -287,10 +293,12 @@ private:
     bool refuseTransaction(QString *error, const QString &text);
     EditRecorder::Sources editSources() const;
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
-    bool isValidObjectIndex(ObjectKind kind, int index) const;
     // Where the object is in the active layer's list now; -1 when it is gone, names another layer or no layer is
     // reachable.
     int indexOfObject(const ObjectRef &object, int at) const;
+    // The same for a call that edits one kind: -1 for a reference of another kind too.
+    int indexOfObject(ObjectKind kind, const ObjectRef &object, int at) const;
+    bool isThroughViaMemberAt(int viaIndex) const;
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
     bool collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
                                     std::optional<ViaStack::UndoState> *before,

@@ -141,7 +141,7 @@ bool CADLayerEditor::deleteObject(const ObjectRef &object, int at) {
     }
     case ObjectKind::Via: {
         const QString viaId = m_activeLayer->vias().at(index).id;
-        if (isThroughViaMember(index) && m_projectLayers) {
+        if (isThroughViaMemberAt(index) && m_projectLayers) {
             const ViaStack::ThroughViaChange change =
                 ViaStack::collectThroughViaDeletion(*m_projectLayers, *m_projectViaLinks, layerId, viaId);
             m_lastError = change.error;
@@ -406,8 +406,9 @@ bool CADLayerEditor::insertPastedObjects(const QList<CADTrace> &traces, const QL
     return true;
 }
 
-int CADLayerEditor::duplicatePad(int padIndex) {
-    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Pad, padIndex))
+int CADLayerEditor::duplicatePad(const ObjectRef &pad, int at) {
+    const int padIndex = indexOfObject(ObjectKind::Pad, pad, at);
+    if (!isEditableLayerActive() || padIndex < 0)
         return -1;
     recordUndoStep();
     QList<CADPad> pads = m_activeLayer->pads();

@@ -72,7 +72,7 @@ bool CADLayerEditor::addTracePoint(const QPointF &point, double tolerance) {
             }
         }
         if (held >= 0 && !ambiguous)
-            return continueTrace(held);
+            return continueTrace(ObjectRef{ObjectKind::Trace, m_activeLayer->id(), traces.at(held).id}, held);
         const QPointF start = snapToViaCenter(point, tolerance);
         setCursorPoint(start);
         m_traceDraft = {roundPointClamped(start)};
@@ -164,18 +164,21 @@ bool CADLayerEditor::finishTraceDraft() {
     return true;
 }
 
-bool CADLayerEditor::continueTrace(int traceIndex) {
-    auto continuable = [this](int index) {
-        if (!isEditableLayerActive() || index < 0 || index >= m_activeLayer->traces().size())
-            return false;
+bool CADLayerEditor::continueTrace(const ObjectRef &reference, int at) {
+    auto continuable = [this, &reference](int hint) {
+        const int index = indexOfObject(ObjectKind::Trace, reference, hint);
+        if (!isEditableLayerActive() || index < 0)
+            return -1;
         const CADTrace &trace = m_activeLayer->traces().at(index);
-        return !trace.id.isEmpty() && trace.points.size() >= 2;
+        return !trace.id.isEmpty() && trace.points.size() >= 2 ? index : -1;
     };
-    if (!continuable(traceIndex))
+    int traceIndex = continuable(at);
+    if (traceIndex < 0)
         return false;
     cancelPendingOperations();
-    // Cancelling can take back a drag of this layer; the index is read again afterwards.
-    if (!continuable(traceIndex))
+    // Cancelling can take back a drag of this layer; the trace is looked up again afterwards.
+    traceIndex = continuable(traceIndex);
+    if (traceIndex < 0)
         return false;
     m_tool = PCBDrawingToolTrace;
     const CADTrace &trace = m_activeLayer->traces().at(traceIndex);
@@ -255,8 +258,9 @@ bool CADLayerEditor::placeSmdPad(const QPoint &point) {
     return true;
 }
 
-bool CADLayerEditor::applyPadSettings(int padIndex, const SmdPadToolSettings &settings) {
-    if (!isEditableLayerActive() || padIndex < 0 || padIndex >= m_activeLayer->pads().size())
+bool CADLayerEditor::applyPadSettings(const ObjectRef &reference, const SmdPadToolSettings &settings, int at) {
+    const int padIndex = indexOfObject(ObjectKind::Pad, reference, at);
+    if (!isEditableLayerActive() || padIndex < 0)
         return false;
     const SmdPadToolSettings normalized = settings.normalized();
     const qint64 width = pixelSize(millimetersToPixels(normalized.widthMillimeters));

@@ -10,34 +10,14 @@
 
 #include <cmath>
 
-bool CADLayerEditor::isValidObjectIndex(ObjectKind kind, int index) const {
-    if (!activeLayerIsReachable() || index < 0)
-        return false;
-    switch (kind) {
-    case ObjectKind::Trace:
-        return index < m_activeLayer->traces().size();
-    case ObjectKind::Pad:
-        return index < m_activeLayer->pads().size();
-    case ObjectKind::Via:
-        return index < m_activeLayer->vias().size();
-    case ObjectKind::CopperArea:
-        return index < m_activeLayer->copperAreas().size();
-    case ObjectKind::MechanicalHole:
-    case ObjectKind::DetectedComponent:
-    case ObjectKind::Measurement:
-    case ObjectKind::ComponentInstance:
-    case ObjectKind::ComponentPad:
-    case ObjectKind::ViaLink:
-    case ObjectKind::Pattern:
-        return false;
-    }
-    return false;
-}
-
 int CADLayerEditor::indexOfObject(const ObjectRef &object, int at) const {
     if (!activeLayerIsReachable())
         return -1;
     return m_spatialIndex.objectIndex(*m_activeLayer, object, at);
+}
+
+int CADLayerEditor::indexOfObject(ObjectKind kind, const ObjectRef &object, int at) const {
+    return object.kind == kind ? indexOfObject(object, at) : -1;
 }
 
 bool CADLayerEditor::beginObjectMove(const ObjectRef &object, const QPointF &startPoint, int at) {
@@ -49,7 +29,7 @@ bool CADLayerEditor::beginObjectMove(const ObjectRef &object, const QPointF &sta
     if (index < 0)
         return false;
     LayerSnapshot start = captureSnapshot();
-    if (kind == ObjectKind::Via && isThroughViaMember(index)) {
+    if (kind == ObjectKind::Via && isThroughViaMemberAt(index)) {
         if (!m_projectLayers)
             return false;
         const CADVia &via = m_activeLayer->vias().at(index);

@@ -70,11 +70,14 @@ template <typename Edit> bool CADLayerEditor::editObjectText(const ObjectRef &ob
     return false;
 }
 
-bool CADLayerEditor::editTraceWidth(int traceIndex, double millimeters) {
-    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Trace, traceIndex))
+bool CADLayerEditor::editTraceWidth(const ObjectRef &trace, double millimeters, int at) {
+    int traceIndex = indexOfObject(ObjectKind::Trace, trace, at);
+    if (!isEditableLayerActive() || traceIndex < 0)
         return false;
     cancelPendingOperations();
-    if (!isValidObjectIndex(ObjectKind::Trace, traceIndex))
+    // Cancelling can take back a drag of this layer; the trace is looked up again afterwards.
+    traceIndex = indexOfObject(ObjectKind::Trace, trace, traceIndex);
+    if (traceIndex < 0)
         return false;
     recordUndoStep();
     QList<CADTrace> traces = m_activeLayer->traces();
@@ -86,8 +89,9 @@ bool CADLayerEditor::editTraceWidth(int traceIndex, double millimeters) {
     return true;
 }
 
-bool CADLayerEditor::setPadRotation(int padIndex, double degrees) {
-    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Pad, padIndex) || !std::isfinite(degrees))
+bool CADLayerEditor::setPadRotation(const ObjectRef &pad, double degrees, int at) {
+    const int padIndex = indexOfObject(ObjectKind::Pad, pad, at);
+    if (!isEditableLayerActive() || padIndex < 0 || !std::isfinite(degrees))
         return false;
     recordUndoStep();
     QList<CADPad> pads = m_activeLayer->pads();
@@ -139,10 +143,12 @@ bool CADLayerEditor::setObjectComment(const ObjectRef &reference, const QString 
     });
 }
 
-bool CADLayerEditor::editVia(int viaIndex, double copperMillimeters, double drillMillimeters, QString *error) {
+bool CADLayerEditor::editVia(const ObjectRef &reference, double copperMillimeters, double drillMillimeters,
+                             QString *error, int at) {
     if (error)
         error->clear();
-    if (isThroughViaMember(viaIndex)) {
+    const int viaIndex = indexOfObject(ObjectKind::Via, reference, at);
+    if (isThroughViaMemberAt(viaIndex)) {
         const ViaLinking::Link *link =
             ViaStack::findThroughViaLink(*m_projectViaLinks, *m_activeLayer, m_activeLayer->vias().at(viaIndex).id);
         ThroughViaStack stack = *link->through_stack;
@@ -151,9 +157,9 @@ bool CADLayerEditor::editVia(int viaIndex, double copperMillimeters, double dril
                 entry.copper_diameter_mm = copperMillimeters;
         }
         const double drill = drillMillimeters > 0.0 ? drillMillimeters : link->finished_drill_diameter_mm;
-        return editThroughViaStack(viaIndex, stack, drill, error);
+        return editThroughViaStack(reference, stack, drill, error, viaIndex);
     }
-    if (!isEditableLayerActive() || hasPendingOperation() || !isValidObjectIndex(ObjectKind::Via, viaIndex))
+    if (!isEditableLayerActive() || hasPendingOperation() || viaIndex < 0)
         return refuseTransaction(error, QStringLiteral("Завершите текущую операцию перед изменением VIA."));
     const CADVia via = m_activeLayer->vias().at(viaIndex);
     const double drill = drillMillimeters > 0.0 ? drillMillimeters : via.drill_diameter_mm;
@@ -204,13 +210,13 @@ bool CADLayerEditor::editVia(int viaIndex, double copperMillimeters, double dril
     return true;
 }
 
-bool CADLayerEditor::applyCopperAreaRules(int areaIndex, double clearanceMillimeters, const QString &netName,
-                                          bool autoRefill, const QMap<QString, ContactMode> &overrides,
-                                          QString *message) {
+bool CADLayerEditor::applyCopperAreaRules(const ObjectRef &reference, double clearanceMillimeters,
+                                          const QString &netName, bool autoRefill,
+                                          const QMap<QString, ContactMode> &overrides, QString *message, int at) {
     if (message)
         message->clear();
-    if (!isEditableLayerActive() || hasPendingOperation() || !m_projectLayers || !m_projectViaLinks ||
-        !isValidObjectIndex(ObjectKind::CopperArea, areaIndex)) {
+    const int areaIndex = indexOfObject(ObjectKind::CopperArea, reference, at);
+    if (!isEditableLayerActive() || hasPendingOperation() || !m_projectLayers || !m_projectViaLinks || areaIndex < 0) {
         if (message)
             *message = QStringLiteral("Завершите рисование и выберите медную область.");
         return false;

@@ -4,10 +4,12 @@
 
 #include "copperareapicks.h"
 
-bool CADLayerEditor::editSelectedTraceCorners(int traceIndex, const TraceCornerOptions &options, QString *error) {
+bool CADLayerEditor::editSelectedTraceCorners(const ObjectRef &trace, const TraceCornerOptions &options, QString *error,
+                                              int at) {
     if (error)
         error->clear();
-    if (!isEditableLayerActive() || traceIndex < 0 || traceIndex >= m_activeLayer->traces().size()) {
+    const int traceIndex = indexOfObject(ObjectKind::Trace, trace, at);
+    if (!isEditableLayerActive() || traceIndex < 0) {
         if (error)
             *error = QStringLiteral("Select an editable Trace first.");
         return false;
@@ -67,9 +69,11 @@ bool CADLayerEditor::finishTraceVertexDrag() {
 
 // Copper-area vertex drag (tool 11).
 
-bool CADLayerEditor::beginAreaVertexDrag(const QPoint &point, double tolerance, int preferredAreaIndex) {
+bool CADLayerEditor::beginAreaVertexDrag(const QPoint &point, double tolerance,
+                                         const std::optional<ObjectRef> &preferredArea, int at) {
     if (!isEditableLayerActive() || m_tool != PCBDrawingToolCopperAreaVertexEdit)
         return false;
+    const int preferredAreaIndex = preferredArea ? indexOfObject(ObjectKind::CopperArea, *preferredArea, at) : -1;
     const VertexPick target = findAreaVertexAt(*m_activeLayer, QPointF(point), tolerance, preferredAreaIndex);
     if (target.objectIndex < 0 || target.vertexIndex < 0)
         return false;

@@ -78,16 +78,21 @@ bool CADLayerEditor::applyThroughViaChange(const ViaStack::ThroughViaChange &cha
     return true;
 }
 
-bool CADLayerEditor::isThroughViaMember(int viaIndex) const {
+bool CADLayerEditor::isThroughViaMember(const ObjectRef &via, int at) const {
+    return isThroughViaMemberAt(indexOfObject(ObjectKind::Via, via, at));
+}
+
+bool CADLayerEditor::isThroughViaMemberAt(int viaIndex) const {
     if (!activeLayerIsReachable() || !m_projectViaLinks || viaIndex < 0 || viaIndex >= m_activeLayer->vias().size())
         return false;
     return ViaStack::findThroughViaLink(*m_projectViaLinks, *m_activeLayer, m_activeLayer->vias().at(viaIndex).id);
 }
 
-bool CADLayerEditor::isLinkedVia(int viaIndex) const {
-    if (!activeLayerIsReachable() || !m_projectViaLinks || viaIndex < 0 || viaIndex >= m_activeLayer->vias().size())
+bool CADLayerEditor::isLinkedVia(const ObjectRef &reference, int at) const {
+    const int viaIndex = indexOfObject(ObjectKind::Via, reference, at);
+    if (!m_projectViaLinks || viaIndex < 0)
         return false;
-    if (isThroughViaMember(viaIndex))
+    if (isThroughViaMemberAt(viaIndex))
         return true;
     const CADVia &via = m_activeLayer->vias().at(viaIndex);
     const QString layerId = m_activeLayer->id();
@@ -106,12 +111,13 @@ bool CADLayerEditor::isLinkedVia(int viaIndex) const {
     return false;
 }
 
-bool CADLayerEditor::editThroughViaStack(int viaIndex, const ThroughViaStack &stack, double drillMillimeters,
-                                         QString *error) {
+bool CADLayerEditor::editThroughViaStack(const ObjectRef &via, const ThroughViaStack &stack, double drillMillimeters,
+                                         QString *error, int at) {
     if (error)
         error->clear();
+    const int viaIndex = indexOfObject(ObjectKind::Via, via, at);
     if (!isEditableLayerActive() || hasPendingOperation() || !m_projectLayers || !m_projectViaLinks ||
-        !isThroughViaMember(viaIndex))
+        !isThroughViaMemberAt(viaIndex))
         return refuseTransaction(error, QStringLiteral("Завершите текущую операцию и выберите сквозную VIA."));
     const ViaStack::ThroughViaChange change =
         ViaStack::applyStackEdit(*m_projectLayers, *m_projectViaLinks, m_activeLayer->id(),

@@ -62,7 +62,7 @@ std::optional<CADPad> mapPadToLayer(const ProjectImage &source, const CADPad &pa
     return moved;
 }
 
-bool CADLayerEditor::movePadToLayer(int padIndex, const QString &destinationLayerId, QString *error) {
+bool CADLayerEditor::movePadToLayer(const ObjectRef &pad, const QString &destinationLayerId, QString *error, int at) {
     if (error)
         error->clear();
     const auto refuse = [this, error](const QString &text) {
@@ -72,7 +72,8 @@ bool CADLayerEditor::movePadToLayer(int padIndex, const QString &destinationLaye
         return false;
     };
     m_lastError.clear();
-    if (!isEditableLayerActive() || !isValidObjectIndex(ObjectKind::Pad, padIndex) || !m_projectLayers)
+    const int padIndex = indexOfObject(ObjectKind::Pad, pad, at);
+    if (!isEditableLayerActive() || padIndex < 0 || !m_projectLayers)
         return refuse(QStringLiteral("Select an SMD pad on an editable CAD layer."));
     const ProjectImage *destination = ViaStack::findLayerById(std::as_const(*m_projectLayers), destinationLayerId);
     if (!destination || destination == m_activeLayer || destination->id() == m_activeLayer->id() ||

@@ -445,8 +445,8 @@ void DeletePasteTest::duplicatePadGoesBeyondTheEdge() {
     edge.placement_offset_px = QPointF(0.25, 0);
     edge.rotation_degrees = 45;
     f.layer().setPads({edge});
-    QCOMPARE(f.editor.duplicatePad(1), -1);
-    QCOMPARE(f.editor.duplicatePad(0), 1);
+    QCOMPARE(f.editor.duplicatePad(objectAt(f.editor, ObjectKind::Pad, 1)), -1);
+    QCOMPARE(f.editor.duplicatePad(objectAt(f.editor, ObjectKind::Pad, 0)), 1);
     const CADPad copy = f.layer().pads().at(1);
     QVERIFY(copy.id.startsWith(QLatin1String("pad_")) && copy.id != edge.id);
     QCOMPARE(copy.rect, QRect(1002, 512, 10, 10));

@@ -322,7 +322,7 @@ void DrawingToolsTest::padsStandSquareToTheLevelledBoard() {
     }
     // Taken from the pad's dialog and given back, the pad stays as it stood.
     settings.rotationDegrees = f.editor.boardPadRotation(pad.rotation_degrees);
-    QVERIFY(f.editor.applyPadSettings(int(layer.pads().size()) - 1, settings));
+    QVERIFY(f.editor.applyPadSettings(objectAt(f.editor, ObjectKind::Pad, int(layer.pads().size()) - 1), settings));
     QVERIFY(std::abs(f.editor.activeLayer()->pads().last().rotation_degrees - stored) < 1e-9);
 }
 
@@ -412,7 +412,7 @@ void DrawingToolsTest::longOutlineFromFileIsNotDragged() {
     area.outline.append(QPoint(0, 0));
     f.layer().setCopperAreas({area});
     f.editor.setTool(PCBDrawingToolCopperAreaVertexEdit);
-    QVERIFY(!f.editor.beginAreaVertexDrag(QPoint(10, 10), 3.0, -1));
+    QVERIFY(!f.editor.beginAreaVertexDrag(QPoint(10, 10), 3.0));
     QCOMPARE(f.editor.lastError(),
              QStringLiteral("This copper area has 100000 vertices; vertices can be dragged on outlines of at most 4096 "
                             "vertices."));
@@ -426,7 +426,7 @@ void DrawingToolsTest::areaVertexDragIsOneStep() {
     const CopperArea square = makeRectangleCopperArea(QStringLiteral("copper_area_sq"), QPoint(0, 0), QPoint(50, 50));
     f.layer().setCopperAreas({square});
     f.editor.setTool(PCBDrawingToolCopperAreaVertexEdit);
-    QVERIFY(f.editor.beginAreaVertexDrag(QPoint(51, 51), 3.0, -1));
+    QVERIFY(f.editor.beginAreaVertexDrag(QPoint(51, 51), 3.0));
     QCOMPARE(f.editor.areaVertexDragTarget().vertexIndex, 2);
     QVERIFY(f.editor.dragAreaVertex(QPoint(70, 60)));
     QVERIFY(!f.editor.dragAreaVertex(QPoint(-10, 25))); // would cross itself: the drag-start shape shows
@@ -457,7 +457,7 @@ void DrawingToolsTest::drawnObjectsSaveAndReopen() {
     TraceCornerOptions corners;
     corners.style = TraceCornerRounded;
     corners.sizeMillimeters = 1.0;
-    QVERIFY(f.editor.editSelectedTraceCorners(0, corners));
+    QVERIFY(f.editor.editSelectedTraceCorners(objectAt(f.editor, ObjectKind::Trace, 0), corners));
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());

@@ -82,7 +82,8 @@ void EditRecordTest::objectEditsOfTheActiveLayer() {
     const EditRecord drawn = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
     QCOMPARE(drawn.added, QList<ObjectRef>{trace});
 
-    QVERIFY(f.editor.editTraceWidth(int(f.layer(QStringLiteral("top")).traces().size()) - 1, 1.0));
+    QVERIFY(f.editor.editTraceWidth(
+        objectAt(f.editor, ObjectKind::Trace, int(f.layer(QStringLiteral("top")).traces().size()) - 1), 1.0));
     const EditRecord widened = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
     QCOMPARE(widened.changed, QList<ObjectRef>{trace});
     QVERIFY(widened.added.isEmpty() && widened.removed.isEmpty());

@@ -109,7 +109,7 @@ void ObjectMovesTest::noMoveNoStep() {
         QVERIFY(f.editor.dragTraceVertex(release.toPoint()));
         QVERIFY(!f.editor.finishTraceVertexDrag());
     } else if (tool == PCBDrawingToolCopperAreaVertexEdit) {
-        QVERIFY(f.editor.beginAreaVertexDrag(QPoint(200, 200), 3.0, -1));
+        QVERIFY(f.editor.beginAreaVertexDrag(QPoint(200, 200), 3.0));
         QVERIFY(f.editor.dragAreaVertex(QPoint(230, 230)));
         QVERIFY(f.editor.dragAreaVertex(release.toPoint()));
         QVERIFY(!f.editor.finishAreaVertexDrag());
@@ -165,7 +165,7 @@ void ObjectMovesTest::crossingVertexDragShowsTheStartButStillCounts() {
         {makeRectangleCopperArea(QStringLiteral("copper_area_1"), QPoint(100, 100), QPoint(200, 200))});
     const QList<QPoint> start = f.layer().copperAreas().first().outline;
     f.editor.setTool(PCBDrawingToolCopperAreaVertexEdit);
-    QVERIFY(f.editor.beginAreaVertexDrag(QPoint(200, 200), 3.0, 0));
+    QVERIFY(f.editor.beginAreaVertexDrag(QPoint(200, 200), 3.0, objectAt(f.editor, ObjectKind::CopperArea, 0)));
     QVERIFY(f.editor.dragAreaVertex(QPoint(220, 230)));
     QCOMPARE(f.layer().copperAreas().first().outline.at(2), QPoint(220, 230));
     // Past the opposite edge the outline would cross itself: the layer shows the drag-start shape.
@@ -196,7 +196,7 @@ void ObjectMovesTest::throughViaMovesOnEveryLayerAsOneStep() {
     const ProjectState before = f.state();
     f.editor.setTool(PCBDrawingToolMoveObject);
     const int index = f.indexOf(QStringLiteral("top"), link.master_via_id);
-    QVERIFY(f.editor.isThroughViaMember(index));
+    QVERIFY(f.editor.isThroughViaMember(objectAt(f.editor, ObjectKind::Via, index)));
     QVERIFY2(f.editor.beginObjectMove(objectAt(f.editor, ObjectKind::Via, index), kMaster, index),
              qPrintable(f.editor.lastError()));
     const QPointF target = kMaster + QPointF(12, -7);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -73,6 +74,119 @@ void groupLayers(EditorFixture &f, const QTransform &second) {
     f.otherLayer().setSynchronizationTransform(second);
 }
 
+// One of the editor's calls that edit an object of one kind, and how to tell which object it edited: the id of the
+// object that carries its effect, empty when none does.
+struct PerKindCall {
+    ObjectKind kind;
+    std::function<bool(EditorFixture &, const ObjectRef &, int at)> call;
+    std::function<QString(EditorFixture &)> edited;
+};
+
+template <typename Object, typename Test> QString idWhere(const QList<Object> &objects, Test test) {
+    for (const Object &object : objects) {
+        if (test(object))
+            return object.id;
+    }
+    return QString();
+}
+
+QMap<QString, PerKindCall> perKindCalls() {
+    QMap<QString, PerKindCall> calls;
+    calls.insert(QStringLiteral("trace width"),
+                 {ObjectKind::Trace,
+                  [](EditorFixture &f, const ObjectRef &o, int at) { return f.editor.editTraceWidth(o, 0.7, at); },
+                  [](EditorFixture &f) {
+                      return idWhere(f.layer().traces(), [](const CADTrace &t) { return t.width_mm == 0.7; });
+                  }});
+    calls.insert(QStringLiteral("continue trace"),
+                 {ObjectKind::Trace,
+                  [](EditorFixture &f, const ObjectRef &o, int at) { return f.editor.continueTrace(o, at); },
+                  [](EditorFixture &f) { return f.editor.draftedTraceId(); }});
+    calls.insert(QStringLiteral("trace corners"),
+                 {ObjectKind::Trace,
+                  [](EditorFixture &f, const ObjectRef &o, int at) {
+                      TraceCornerOptions chamfer;
+                      chamfer.style = TraceCornerChamfer;
+                      chamfer.sizeMillimeters = 1.0;
+                      return f.editor.editSelectedTraceCorners(o, chamfer, nullptr, at);
+                  },
+                  [](EditorFixture &f) {
+                      return idWhere(f.layer().traces(), [](const CADTrace &t) { return t.points.size() != 3; });
+                  }});
+    calls.insert(QStringLiteral("pad settings"), {ObjectKind::Pad,
+                                                  [](EditorFixture &f, const ObjectRef &o, int at) {
+                                                      SmdPadToolSettings settings;
+                                                      settings.widthMillimeters = 2.0;
+                                                      settings.heightMillimeters = 1.0;
+                                                      return f.editor.applyPadSettings(o, settings, at);
+                                                  },
+                                                  [](EditorFixture &f) {
+                                                      return idWhere(f.layer().pads(),
+                                                                     [](const CADPad &p) { return p.width_mm == 2.0; });
+                                                  }});
+    calls.insert(QStringLiteral("pad rotation"),
+                 {ObjectKind::Pad,
+                  [](EditorFixture &f, const ObjectRef &o, int at) { return f.editor.setPadRotation(o, 45.0, at); },
+                  [](EditorFixture &f) {
+                      return idWhere(f.layer().pads(), [](const CADPad &p) { return p.rotation_degrees == 45.0; });
+                  }});
+    calls.insert(QStringLiteral("duplicate pad"),
+                 {ObjectKind::Pad,
+                  [](EditorFixture &f, const ObjectRef &o, int at) { return f.editor.duplicatePad(o, at) >= 0; },
+                  [](EditorFixture &f) {
+                      const QList<CADPad> &pads = f.layer().pads();
+                      const QRect original = pads.last().rect.translated(-12, -12);
+                      return idWhere(pads, [&original](const CADPad &p) { return p.rect == original; });
+                  }});
+    calls.insert(QStringLiteral("pad to another layer"),
+                 {ObjectKind::Pad,
+                  [](EditorFixture &f, const ObjectRef &o, int at) {
+                      return f.editor.movePadToLayer(o, f.otherLayer().id(), nullptr, at);
+                  },
+                  [](EditorFixture &f) {
+                      return f.otherLayer().pads().isEmpty() ? QString() : f.otherLayer().pads().first().id;
+                  }});
+    calls.insert(
+        QStringLiteral("VIA edit"),
+        {ObjectKind::Via,
+         [](EditorFixture &f, const ObjectRef &o, int at) { return f.editor.editVia(o, 0.9, 0.0, nullptr, at); },
+         [](EditorFixture &f) {
+             return idWhere(f.layer().vias(), [](const CADVia &v) { return v.copper_diameter_mm == 0.9; });
+         }});
+    calls.insert(QStringLiteral("copper area rules"),
+                 {ObjectKind::CopperArea,
+                  [](EditorFixture &f, const ObjectRef &o, int at) {
+                      return f.editor.applyCopperAreaRules(o, 0.3, QStringLiteral("NET1"), false, {}, nullptr, at);
+                  },
+                  [](EditorFixture &f) {
+                      return idWhere(f.layer().copperAreas(),
+                                     [](const CopperArea &a) { return a.copper_net == QLatin1String("NET1"); });
+                  }});
+    return calls;
+}
+
+// The layer's traces, pads, VIAs and copper areas with these ids, each kind in this order; an object's place on the
+// layer follows its id, not its index, so that the objects are the same whichever order they are listed in.
+void setLayerObjects(ProjectImage &layer, const QStringList &ids) {
+    QList<CADTrace> traces;
+    QList<CADPad> pads;
+    QList<CADVia> vias;
+    QList<CopperArea> areas;
+    for (const QString &id : ids) {
+        const int slot = int(id.at(0).unicode() - 'a');
+        CADTrace t = trace(id);
+        t.points = {QPoint(10, 10 + 40 * slot), QPoint(60, 10 + 40 * slot), QPoint(60, 40 + 40 * slot)};
+        traces.append(t);
+        pads.append(pad(id, QRect(100 + 40 * slot, 400, 10, 10)));
+        vias.append(via(id, QPointF(300 + 40 * slot, 300)));
+        areas.append(makeRectangleCopperArea(id, QPoint(100 + 150 * slot, 600), QPoint(200 + 150 * slot, 700)));
+    }
+    layer.setTraces(traces);
+    layer.setPads(pads);
+    layer.setVias(vias);
+    layer.setCopperAreas(areas);
+}
+
 } // namespace
 
 class PropertyEditsTest : public QObject {
@@ -87,6 +201,8 @@ private slots:
     void statusAndCommentAreUndoSteps();
     void objectEditsFollowTheirObject_data();
     void objectEditsFollowTheirObject();
+    void perKindCallsFollowTheirObject_data();
+    void perKindCallsFollowTheirObject();
     void viaEdits_data();
     void viaEdits();
     void linkedDrillsAreUndoneOnOtherLayers();
@@ -119,8 +235,8 @@ void PropertyEditsTest::traceWidthIsClamped() {
     QFETCH(double, stored);
     EditorFixture f;
     f.layer().setTraces({trace(QStringLiteral("trace_1"))});
-    QVERIFY(!f.editor.editTraceWidth(1, 1.0));
-    QVERIFY(f.editor.editTraceWidth(0, width));
+    QVERIFY(!f.editor.editTraceWidth(objectAt(f.editor, ObjectKind::Trace, 1), 1.0));
+    QVERIFY(f.editor.editTraceWidth(objectAt(f.editor, ObjectKind::Trace, 0), width));
     QVERIFY2(qAbs(f.layer().traces().first().width_mm - stored) < 1e-9,
              qPrintable(QString::number(f.layer().traces().first().width_mm, 'g', 17)));
     QCOMPARE(f.editor.undoStepCount(), 1);
@@ -143,10 +259,10 @@ void PropertyEditsTest::padRotationWraps() {
     QFETCH(double, stored);
     EditorFixture f;
     f.layer().setPads({pad(QStringLiteral("pad_1"))});
-    QVERIFY(!f.editor.setPadRotation(0, std::numeric_limits<double>::quiet_NaN()));
-    QVERIFY(!f.editor.setPadRotation(0, std::numeric_limits<double>::infinity()));
+    QVERIFY(!f.editor.setPadRotation(objectAt(f.editor, ObjectKind::Pad, 0), std::numeric_limits<double>::quiet_NaN()));
+    QVERIFY(!f.editor.setPadRotation(objectAt(f.editor, ObjectKind::Pad, 0), std::numeric_limits<double>::infinity()));
     QCOMPARE(f.editor.undoStepCount(), 0);
-    QVERIFY(f.editor.setPadRotation(0, degrees));
+    QVERIFY(f.editor.setPadRotation(objectAt(f.editor, ObjectKind::Pad, 0), degrees));
     QCOMPARE(f.layer().pads().first().rotation_degrees, stored);
     QCOMPARE(f.editor.undoStepCount(), 1);
 }
@@ -173,7 +289,7 @@ void PropertyEditsTest::statusAndCommentAreUndoSteps() {
     EditorFixture f;
     f.layer().setTraces({trace(QStringLiteral("trace_1"))});
     f.layer().setPads({pad(QStringLiteral("pad_1"))});
-    QVERIFY(f.editor.editTraceWidth(0, 0.5));
+    QVERIFY(f.editor.editTraceWidth(objectAt(f.editor, ObjectKind::Trace, 0), 0.5));
     // Typing a comment: one step for all its keys.
     for (const QString &text : {QStringLiteral("n"), QStringLiteral("no"), QStringLiteral("note")})
         QVERIFY(f.editor.setObjectComment(objectAt(f.editor, ObjectKind::Pad, 0), text, 0));
@@ -248,6 +364,46 @@ void PropertyEditsTest::objectEditsFollowTheirObject() {
     QCOMPARE(left, wanted);
 }
 
+void PropertyEditsTest::perKindCallsFollowTheirObject_data() {
+    // Each kind's list holds a, b, c; the call names b as it was seen at index 1, then the lists change, then the
+    // call runs: it edits b wherever b is now, or nothing.
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("otherLayer");
+    QTest::addColumn<bool>("otherKind");
+    QTest::addColumn<bool>("edits");
+    for (const QString &call : perKindCalls().keys()) {
+        const auto row = [&call](const char *change) -> QTestData & {
+            return QTest::addRow("%s, %s", qPrintable(call), change);
+        };
+        row("unchanged") << call << QStringList{"a", "b", "c"} << false << false << true;
+        row("one put before") << call << QStringList{"d", "a", "b", "c"} << false << false << true;
+        row("gone") << call << QStringList{"a", "c"} << false << false << false;
+        row("gone, another in its place") << call << QStringList{"a", "d", "c"} << false << false << false;
+        row("another layer") << call << QStringList{"a", "b", "c"} << true << false << false;
+        row("another kind") << call << QStringList{"a", "b", "c"} << false << true << false;
+    }
+}
+
+void PropertyEditsTest::perKindCallsFollowTheirObject() {
+    QFETCH(QString, call);
+    QFETCH(QStringList, after);
+    QFETCH(bool, otherLayer);
+    QFETCH(bool, otherKind);
+    QFETCH(bool, edits);
+    const PerKindCall edit = perKindCalls().value(call);
+    EditorFixture f;
+    setLayerObjects(f.layer(), {"a", "b", "c"});
+    ObjectRef b{edit.kind, f.layer().id(), QStringLiteral("b")};
+    if (otherLayer)
+        b.layerId = f.otherLayer().id();
+    if (otherKind) // every kind's list holds a b at index 1
+        b.kind = edit.kind == ObjectKind::Pad ? ObjectKind::Via : ObjectKind::Pad;
+    setLayerObjects(f.layer(), after);
+    QCOMPARE(edit.call(f, b, 1), edits);
+    QCOMPARE(edit.edited(f), edits ? QStringLiteral("b") : QString());
+}
+
 void PropertyEditsTest::viaEdits_data() {
     QTest::addColumn<double>("millimetersPerPixel");
     QTest::addColumn<bool>("pending");
@@ -288,7 +444,7 @@ void PropertyEditsTest::viaEdits() {
     }
     const qsizetype stepsBefore = f.editor.undoStepCount();
     QString error = QStringLiteral("stale");
-    QCOMPARE(f.editor.editVia(0, copper, drill, &error), ok);
+    QCOMPARE(f.editor.editVia(objectAt(f.editor, ObjectKind::Via, 0), copper, drill, &error), ok);
     QCOMPARE(error, message);
     QCOMPARE(f.editor.undoStepCount() - stepsBefore, steps);
     const CADVia &edited = f.layer().vias().first();
@@ -305,7 +461,7 @@ void PropertyEditsTest::linkedDrillsAreUndoneOnOtherLayers() {
     f.snap();
     // No link record of that id yet: the project's links stay as they are.
     QString error;
-    QVERIFY2(f.editor.editVia(0, 0.6, 0.2, &error), qPrintable(error));
+    QVERIFY2(f.editor.editVia(objectAt(f.editor, ObjectKind::Via, 0), 0.6, 0.2, &error), qPrintable(error));
     QCOMPARE(f.layer(QStringLiteral("top")).vias().first().drill_diameter_mm, 0.2);
     QCOMPARE(f.layer(QStringLiteral("top")).vias().first().radius_px, 6.0);
     QCOMPARE(f.layer(QStringLiteral("bottom")).vias().first().drill_diameter_mm, 0.2);
@@ -318,7 +474,7 @@ void PropertyEditsTest::linkedDrillsAreUndoneOnOtherLayers() {
     f.project.setViaLinks(rebuildViaLinkIndex(f.project.layers(), f.project.viaLinks()));
     QCOMPARE(f.project.viaLinks().size(), 1);
     f.snap();
-    QVERIFY2(f.editor.editVia(0, 0.6, 0.25, &error), qPrintable(error));
+    QVERIFY2(f.editor.editVia(objectAt(f.editor, ObjectKind::Via, 0), 0.6, 0.25, &error), qPrintable(error));
     QCOMPARE(f.project.viaLinks().first().finished_drill_diameter_mm, 0.25);
     QCOMPARE(f.layer(QStringLiteral("bottom")).vias().first().drill_diameter_mm, 0.25);
     QCOMPARE(f.roundTrip(), QString());
@@ -336,7 +492,7 @@ void PropertyEditsTest::linkedViaOnALockedLayerIsRefused() {
     f.layer(QStringLiteral("bottom")).setLocked(true);
     f.snap();
     QString error;
-    QVERIFY(!f.editor.editVia(0, 0.6, 0.2, &error));
+    QVERIFY(!f.editor.editVia(objectAt(f.editor, ObjectKind::Via, 0), 0.6, 0.2, &error));
     QCOMPARE(error, QStringLiteral("Связанный слой «BOTTOM» заблокирован. Изменения не применены."));
     QCOMPARE(f.state(), f.mark);
     QCOMPARE(f.editor.undoStepCount(), f.markSteps);
@@ -349,7 +505,7 @@ void PropertyEditsTest::throughViaEditGoesThroughItsStack() {
     const int index = f.indexOf(QStringLiteral("top"), link.master_via_id);
     QString error;
     // Drill 0 keeps the through VIA's finished drill; the copper is this layer's entry of the stack.
-    QVERIFY2(f.editor.editVia(index, 0.9, 0.0, &error), qPrintable(error));
+    QVERIFY2(f.editor.editVia(objectAt(f.editor, ObjectKind::Via, index), 0.9, 0.0, &error), qPrintable(error));
     const ViaLinking::Link &edited = f.project.viaLinks().last();
     QCOMPARE(edited.finished_drill_diameter_mm, link.finished_drill_diameter_mm);
     for (const ThroughViaStackLayer &entry : edited.through_stack->layers) {
@@ -367,19 +523,19 @@ void PropertyEditsTest::runOfOneFieldIsOneStep() {
     f.layer().setTraces({trace(QStringLiteral("trace_1"))});
     f.editor.setUndoRunKey(QStringLiteral("width trace_1"));
     for (double width : {0.3, 0.35, 0.4})
-        QVERIFY(f.editor.editTraceWidth(0, width));
+        QVERIFY(f.editor.editTraceWidth(objectAt(f.editor, ObjectKind::Trace, 0), width));
     QCOMPARE(f.editor.undoStepCount(), 1);
     // Another step between ends the run: the same key then starts a step of its own.
     f.editor.setUndoRunKey(QString());
     QVERIFY(f.editor.setObjectStatus(objectAt(f.editor, ObjectKind::Trace, 0), QStringLiteral("Verified"), 0));
     f.editor.setUndoRunKey(QStringLiteral("width trace_1"));
-    QVERIFY(f.editor.editTraceWidth(0, 0.5));
-    QVERIFY(f.editor.editTraceWidth(0, 0.6));
+    QVERIFY(f.editor.editTraceWidth(objectAt(f.editor, ObjectKind::Trace, 0), 0.5));
+    QVERIFY(f.editor.editTraceWidth(objectAt(f.editor, ObjectKind::Trace, 0), 0.6));
     QCOMPARE(f.editor.undoStepCount(), 3);
     QVERIFY(f.editor.undo());
     QCOMPARE(f.layer().traces().first().width_mm, 0.4);
     // After an undo the run starts over.
-    QVERIFY(f.editor.editTraceWidth(0, 0.7));
+    QVERIFY(f.editor.editTraceWidth(objectAt(f.editor, ObjectKind::Trace, 0), 0.7));
     QCOMPARE(f.editor.undoStepCount(), 3);
     QVERIFY(f.editor.undo());
     QVERIFY(f.editor.undo());
@@ -410,9 +566,10 @@ void PropertyEditsTest::runOfViaEditsIsOneStep() {
     f.editor.setUndoRunKey(QStringLiteral("diameter"));
     QString error;
     // The first edit of the run changes the drill on both layers and the link, the later ones only the copper.
-    QVERIFY2(f.editor.editVia(index, 0.6, through ? 0.0 : 0.25, &error), qPrintable(error));
+    QVERIFY2(f.editor.editVia(objectAt(f.editor, ObjectKind::Via, index), 0.6, through ? 0.0 : 0.25, &error),
+             qPrintable(error));
     for (double copper : {0.7, 0.8, 0.9})
-        QVERIFY2(f.editor.editVia(index, copper, 0.0, &error), qPrintable(error));
+        QVERIFY2(f.editor.editVia(objectAt(f.editor, ObjectKind::Via, index), copper, 0.0, &error), qPrintable(error));
     QCOMPARE(f.editor.undoStepCount(), f.markSteps + 1);
     QVERIFY(f.editor.undo());
     QCOMPARE(f.state(), f.mark);
@@ -434,8 +591,8 @@ void PropertyEditsTest::copperAreaRulesMirrorAreaOverrides() {
     const QString keyOfVoid = makeContactOverrideKey(QStringLiteral("area"), hole.id);
 
     QString message;
-    QVERIFY(f.editor.applyCopperAreaRules(0, 0.3, QStringLiteral("  NET1 "), false,
-                                          {{keyOfB, ContactMode::Isolate}, {keyOfVoid, ContactMode::Connect}},
+    QVERIFY(f.editor.applyCopperAreaRules(objectAt(f.editor, ObjectKind::CopperArea, 0), 0.3, QStringLiteral("  NET1 "),
+                                          false, {{keyOfB, ContactMode::Isolate}, {keyOfVoid, ContactMode::Connect}},
                                           &message));
     QCOMPARE(f.editor.undoStepCount(), 1);
     const CopperArea &ruled = f.layer().copperAreas().at(0);
@@ -450,7 +607,8 @@ void PropertyEditsTest::copperAreaRulesMirrorAreaOverrides() {
     QVERIFY(f.layer().copperAreas().at(2).overrides.isEmpty()); // the void takes no rules
     QCOMPARE(roundTrip(f.project), QString());
 
-    QVERIFY(f.editor.applyCopperAreaRules(0, 0.3, QStringLiteral("NET1"), true, {}, &message));
+    QVERIFY(f.editor.applyCopperAreaRules(objectAt(f.editor, ObjectKind::CopperArea, 0), 0.3, QStringLiteral("NET1"),
+                                          true, {}, &message));
     QVERIFY(!f.layer().copperAreas().at(1).overrides.contains(keyOfA));
     QCOMPARE(f.editor.undoStepCount(), 2);
     QVERIFY(f.editor.undo());
@@ -458,7 +616,8 @@ void PropertyEditsTest::copperAreaRulesMirrorAreaOverrides() {
 
     f.editor.setTool(PCBDrawingToolPolygonCopperArea);
     QVERIFY(f.editor.addAreaPolygonPoint(QPoint(600, 600)));
-    QVERIFY(!f.editor.applyCopperAreaRules(0, 0.3, QString(), true, {}, &message));
+    QVERIFY(!f.editor.applyCopperAreaRules(objectAt(f.editor, ObjectKind::CopperArea, 0), 0.3, QString(), true, {},
+                                           &message));
     QCOMPARE(message, QStringLiteral("Завершите рисование и выберите медную область."));
 }
 
@@ -492,7 +651,8 @@ void PropertyEditsTest::padMovesToAnotherLayerAsOneStep() {
     const QList<CADPad> sourcePads = f.layer().pads();
     const QList<CADPad> destinationPads = f.otherLayer().pads();
     QString error;
-    QVERIFY2(f.editor.movePadToLayer(1, f.otherLayer().id(), &error), qPrintable(error));
+    QVERIFY2(f.editor.movePadToLayer(objectAt(f.editor, ObjectKind::Pad, 1), f.otherLayer().id(), &error),
+             qPrintable(error));
     QCOMPARE(f.layer().pads().size(), 1);
     QCOMPARE(f.otherLayer().pads().size(), 2);
     const CADPad moved = f.otherLayer().pads().last();
@@ -525,7 +685,7 @@ void PropertyEditsTest::padMoveByMillimetres() {
     small.height_mm = 0.5;
     small.rotation_degrees = 30;
     f.layer().setPads({small});
-    QVERIFY(f.editor.movePadToLayer(0, f.otherLayer().id()));
+    QVERIFY(f.editor.movePadToLayer(objectAt(f.editor, ObjectKind::Pad, 0), f.otherLayer().id()));
     const CADPad moved = f.otherLayer().pads().first();
     QCOMPARE(moved.rect.size(), QSize(2, 3)); // 0.1 mm is half a pixel: at least 2
     QCOMPARE(moved.rotation_degrees, 30.0);
@@ -538,14 +698,14 @@ void PropertyEditsTest::padMoveRefusals() {
     f.layer().setPads({pad(QStringLiteral("pad_1"))});
     const QList<CADPad> pads = f.layer().pads();
     QString error;
-    QVERIFY(!f.editor.movePadToLayer(0, f.otherLayer().id(), &error));
+    QVERIFY(!f.editor.movePadToLayer(objectAt(f.editor, ObjectKind::Pad, 0), f.otherLayer().id(), &error));
     QCOMPARE(error, QStringLiteral("Destination synchronization transform is invalid."));
-    QVERIFY(!f.editor.movePadToLayer(0, f.layer().id(), &error));
+    QVERIFY(!f.editor.movePadToLayer(objectAt(f.editor, ObjectKind::Pad, 0), f.layer().id(), &error));
     QCOMPARE(error, QStringLiteral("No other unlocked CAD layer is available."));
     f.otherLayer().setLocked(true);
-    QVERIFY(!f.editor.movePadToLayer(0, f.otherLayer().id(), &error));
+    QVERIFY(!f.editor.movePadToLayer(objectAt(f.editor, ObjectKind::Pad, 0), f.otherLayer().id(), &error));
     QCOMPARE(error, QStringLiteral("No other unlocked CAD layer is available."));
-    QVERIFY(!f.editor.movePadToLayer(1, f.otherLayer().id(), &error));
+    QVERIFY(!f.editor.movePadToLayer(objectAt(f.editor, ObjectKind::Pad, 1), f.otherLayer().id(), &error));
     QCOMPARE(error, QStringLiteral("Select an SMD pad on an editable CAD layer."));
     QCOMPARE(f.layer().pads(), pads);
     QVERIFY(f.otherLayer().pads().isEmpty());
@@ -569,7 +729,7 @@ void PropertyEditsTest::padMoveLeavesItsPatterns() {
     const QList<PatternTools::Pattern> before = f.project.patterns();
 
     // The moved pad was the source of the first pattern and an element of the second.
-    QVERIFY(f.editor.movePadToLayer(0, f.otherLayer().id()));
+    QVERIFY(f.editor.movePadToLayer(objectAt(f.editor, ObjectKind::Pad, 0), f.otherLayer().id()));
     QCOMPARE(f.project.patterns().size(), qsizetype(1));
     QCOMPARE(f.project.patterns().first().id, fromElsewhere.id);
     QVERIFY(f.project.patterns().first().generated_objects.isEmpty());

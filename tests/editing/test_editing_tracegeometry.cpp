@@ -1,4 +1,5 @@
 #include "editorfixture.h"
+#include "objectat.h"
 #include "tracecorners.h"
 #include "tracerouting.h"
 
@@ -183,12 +184,15 @@ void TraceGeometryTest::editSelectedTraceCornersIsOneStep() {
     fixtures::EditorFixture f;
     f.layer().setTraces({polyline(kLShape)});
     QString error;
-    QVERIFY(!f.editor.editSelectedTraceCorners(1, corners(TraceCornerChamfer, 1.0), &error));
+    QVERIFY(!f.editor.editSelectedTraceCorners(objectAt(f.editor, ObjectKind::Trace, 1),
+                                               corners(TraceCornerChamfer, 1.0), &error));
     QCOMPARE(error, QStringLiteral("Select an editable Trace first."));
-    QVERIFY(!f.editor.editSelectedTraceCorners(0, corners(TraceCornerChamfer, 9.0), &error));
+    QVERIFY(!f.editor.editSelectedTraceCorners(objectAt(f.editor, ObjectKind::Trace, 0),
+                                               corners(TraceCornerChamfer, 9.0), &error));
     QCOMPARE(error, QStringLiteral("Corner 1 is too short for 9.000 mm. Maximum: 4.500 mm."));
     QCOMPARE(f.editor.undoStepCount(), qsizetype(0));
-    QVERIFY(f.editor.editSelectedTraceCorners(0, corners(TraceCornerChamfer, 1.0), &error));
+    QVERIFY(f.editor.editSelectedTraceCorners(objectAt(f.editor, ObjectKind::Trace, 0),
+                                              corners(TraceCornerChamfer, 1.0), &error));
     QVERIFY(error.isEmpty());
     QCOMPARE(f.layer().traces().first().points,
              (QList<QPoint>{QPoint(0, 0), QPoint(90, 0), QPoint(100, 10), QPoint(100, 100)}));

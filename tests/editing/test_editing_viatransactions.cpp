@@ -1,4 +1,5 @@
 #include "cadlayereditor.h"
+#include "objectat.h"
 #include "projectfile.h"
 #include "throughviadeletion.h"
 #include "throughviaedits.h"
@@ -196,8 +197,9 @@ void ViaTransactionsTest::refusalsChangeNothing_data() {
             const ViaLinking::Link link = f.throughVia();
             const ThroughViaStack stack = edit(f, link);
             f.snap();
-            return f.editor.editThroughViaStack(f.indexOf(QStringLiteral("top"), link.master_via_id), stack, drill,
-                                                error);
+            return f.editor.editThroughViaStack(
+                objectAt(f.editor, ObjectKind::Via, f.indexOf(QStringLiteral("top"), link.master_via_id)), stack, drill,
+                error);
         });
     };
     QTest::newRow("stack edit: another layer count") << restack([](ViaEditorFixture &, const ViaLinking::Link &link) {
@@ -233,8 +235,9 @@ void ViaTransactionsTest::refusalsChangeNothing_data() {
         f.editor.setTool(PCBDrawingToolTrace);
         f.editor.addTracePoint(QPointF(10, 10), 0.0);
         f.snap();
-        return f.editor.editThroughViaStack(f.indexOf(QStringLiteral("top"), link.master_via_id), *link.through_stack,
-                                            0.3, error);
+        return f.editor.editThroughViaStack(
+            objectAt(f.editor, ObjectKind::Via, f.indexOf(QStringLiteral("top"), link.master_via_id)),
+            *link.through_stack, 0.3, error);
     }) << QStringLiteral("Завершите текущую операцию и выберите сквозную VIA.");
 
     // Deletion.
@@ -413,7 +416,9 @@ void ViaTransactionsTest::everyWriteIsOneUndoStep_data() {
         ThroughViaStack stack = *link.through_stack;
         stack.layers[1] = {QStringLiteral("inner1"), ThroughViaStackLayer::Contact, 0.7, true};
         f.snap();
-        return f.editor.editThroughViaStack(f.indexOf(QStringLiteral("top"), link.master_via_id), stack, 0.35, error);
+        return f.editor.editThroughViaStack(
+            objectAt(f.editor, ObjectKind::Via, f.indexOf(QStringLiteral("top"), link.master_via_id)), stack, 0.35,
+            error);
     });
     QTest::newRow("delete TOP contact") << Scenario([](ViaEditorFixture &f, QString *error) {
         const ViaLinking::Link link = f.throughVia();

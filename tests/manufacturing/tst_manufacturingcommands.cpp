@@ -8,6 +8,7 @@
 #include "manufacturerrulesdialogs.h"
 #include "manufacturingcommands.h"
 #include "manufacturingpreparation.h"
+#include "objectat.h"
 #include "packagefixtures.h"
 #include "scripteduserprompts.h"
 #include "viapreflightdialog.h"
@@ -489,7 +490,7 @@ void TestManufacturingCommands::checkWarnsAboutCopperTheMakerMakesOtherwise() {
     harness.canvas.setActiveLayer(harness.project.findLayer(QStringLiteral("top")));
     QString message;
     QVERIFY2(harness.canvas.layerEditor().applyCopperAreaRules(
-                 0, 0.2, QString(), true,
+                 objectAt(harness.canvas.layerEditor(), ObjectKind::CopperArea, 0), 0.2, QString(), true,
                  {{makeContactOverrideKey(QStringLiteral("trace"), QStringLiteral("cut")), ContactMode::Connect}},
                  &message),
              qPrintable(message));

@@ -1,5 +1,6 @@
 #include "cadlayereditor.h"
 #include "linkedviaedit.h"
+#include "objectat.h"
 #include "viafieldfixture.h"
 
 #include <QtTest>
@@ -167,12 +168,12 @@ void LinkedEditTest::editIsOneUndoStep() {
     QString error;
 
     // The same values again, or a drill of 0 that keeps the drill: nothing to do, no step.
-    QVERIFY(editor.editVia(0, 0.6, 0.3, &error));
-    QVERIFY(editor.editVia(0, 0.6, 0.0, &error));
+    QVERIFY(editor.editVia(objectAt(editor, ObjectKind::Via, 0), 0.6, 0.3, &error));
+    QVERIFY(editor.editVia(objectAt(editor, ObjectKind::Via, 0), 0.6, 0.0, &error));
     QCOMPARE(editor.undoStepCount(), 0);
 
     // Only the copper: one step without member drills; undo gives the copper back.
-    QVERIFY2(editor.editVia(0, 0.8, 0.0, &error), qPrintable(error));
+    QVERIFY2(editor.editVia(objectAt(editor, ObjectKind::Via, 0), 0.8, 0.0, &error), qPrintable(error));
     QCOMPARE(editor.undoStepCount(), 1);
     QCOMPARE(board.viaOn(QStringLiteral("top")).radius_px, 40.0);
     QCOMPARE(*board.viaOn(QStringLiteral("top")).copper_diameter_mm, 0.8);
@@ -181,7 +182,7 @@ void LinkedEditTest::editIsOneUndoStep() {
     QCOMPARE(board.viaOn(QStringLiteral("top")).radius_px, 30.0);
 
     // A new hole reaches the member on BOTTOM and the link record, in one step.
-    QVERIFY2(editor.editVia(0, 0.7, 0.4, &error), qPrintable(error));
+    QVERIFY2(editor.editVia(objectAt(editor, ObjectKind::Via, 0), 0.7, 0.4, &error), qPrintable(error));
     QCOMPARE(editor.undoStepCount(), 1);
     QCOMPARE(board.viaOn(QStringLiteral("bottom")).drill_diameter_mm, 0.4);
     QCOMPARE(board.viaOn(QStringLiteral("bottom")).radius_px, 30.0);
@@ -204,18 +205,18 @@ void LinkedEditTest::editIsOneUndoStep() {
     QCOMPARE(board.viaOn(QStringLiteral("bottom")).drill_diameter_mm, 0.4);
 
     // A refused edit says why and records nothing.
-    QVERIFY(!editor.editVia(0, 0.7, 0.45, &error));
+    QVERIFY(!editor.editVia(objectAt(editor, ObjectKind::Via, 0), 0.7, 0.45, &error));
     QCOMPARE(error, QStringLiteral("Связанный слой «BOTTOM» заблокирован. Изменения не применены."));
     QCOMPARE(editor.undoStepCount(), 1);
     editor.setTool(PCBDrawingToolTrace);
     QVERIFY(editor.addTracePoint(QPointF(10, 10), 0.0));
-    QVERIFY(!editor.editVia(0, 0.7, 0.4, &error));
+    QVERIFY(!editor.editVia(objectAt(editor, ObjectKind::Via, 0), 0.7, 0.4, &error));
     QCOMPARE(error, QStringLiteral("Завершите текущую операцию перед изменением VIA."));
 
     // A link id without a link record: the step remembers a record of that id and group with the old drill.
     LinkedBoard orphan;
     orphan.project.viaLinks().clear();
-    QVERIFY(orphan.editor.editVia(0, 0.7, 0.4, &error));
+    QVERIFY(orphan.editor.editVia(objectAt(orphan.editor, ObjectKind::Via, 0), 0.7, 0.4, &error));
     QVERIFY(orphan.project.viaLinks().isEmpty());
     QCOMPARE(orphan.viaOn(QStringLiteral("bottom")).drill_diameter_mm, 0.4);
     QVERIFY(orphan.editor.undo());

@@ -86,6 +86,7 @@ bool openViaEditor(QWidget *parent, CADLayerEditor &editor, int viaIndex, const 
         return false;
     }
     const QString viaId = layer->vias().at(viaIndex).id;
+    const ObjectRef via{ObjectKind::Via, layer->id(), viaId};
     QString error;
     if (editor.projectLayers() && editor.projectViaLinks() &&
         ViaStack::findThroughViaLink(*editor.projectViaLinks(), *layer, viaId)) {
@@ -93,7 +94,7 @@ bool openViaEditor(QWidget *parent, CADLayerEditor &editor, int viaIndex, const 
                                       editor.projectComponentInstances(), parent);
         if (prompts.exec(dialog) != QDialog::Accepted)
             return false;
-        if (editor.editThroughViaStack(viaIndex, dialog.editedStack(), dialog.drillDiameter(), &error))
+        if (editor.editThroughViaStack(via, dialog.editedStack(), dialog.drillDiameter(), &error, viaIndex))
             return true;
         warn(prompts, parent, QStringLiteral("Сквозная VIA"), error);
         return false;
@@ -102,7 +103,7 @@ bool openViaEditor(QWidget *parent, CADLayerEditor &editor, int viaIndex, const 
     placeBesideClick(dialog, globalPosition);
     if (prompts.exec(dialog) != QDialog::Accepted)
         return false;
-    if (editor.editVia(viaIndex, dialog.outerCopperDiameter(), dialog.finishedHoleDiameter(), &error))
+    if (editor.editVia(via, dialog.outerCopperDiameter(), dialog.finishedHoleDiameter(), &error, viaIndex))
         return true;
     warn(prompts, parent, QStringLiteral("Редактор VIA"), error);
     return false;
