@@ -27,7 +27,8 @@ QList<AuditMarker> buildAuditMarkers(const QList<ElectricalAuditFinding> &findin
         const QPointF position = view.map(QPointF(roundPointClamped(finding.position)));
         if (!reach.contains(position))
             continue;
-        markers.append(AuditMarker{position, finding.level == 2 ? 1 : 0});
+        markers.append(
+            AuditMarker{position, finding.level == 2 ? AuditMarkerKind::PossibleShort : AuditMarkerKind::Warning});
     }
     return markers;
 }
@@ -45,7 +46,8 @@ void drawAuditMarkers(QPainter &painter, const QList<AuditMarker> &markers) {
     for (const AuditMarker &marker : markers) {
         const double x = marker.position.x();
         const double y = marker.position.y();
-        if (marker.kind == 0) {
+        switch (marker.kind) {
+        case AuditMarkerKind::Warning: {
             const QPolygonF diamond(
                 {QPointF(x, y - 9.0), QPointF(x + 9.0, y), QPointF(x, y + 9.0), QPointF(x - 9.0, y)});
             painter.setBrush(QColor(255, 190, 45, 90));
@@ -53,12 +55,15 @@ void drawAuditMarkers(QPainter &painter, const QList<AuditMarker> &markers) {
             painter.drawPolygon(diamond);
             painter.setPen(QColor(25, 20, 10));
             painter.drawText(QRectF(x - 7.0, y - 8.0, 14.0, 16.0), Qt::AlignCenter, QStringLiteral("!"));
-        } else {
+            break;
+        }
+        case AuditMarkerKind::PossibleShort:
             painter.setBrush(QColor(255, 65, 190, 70));
             painter.setPen(QPen(magenta, 3.0, Qt::SolidLine));
             painter.drawEllipse(marker.position, 11.0, 11.0);
             painter.setPen(magenta);
             painter.drawText(QPointF(x + 15.0, y - 8.0), shortText);
+            break;
         }
     }
     painter.restore();

@@ -12,9 +12,11 @@ class QPainter;
 
 // The findings of the electrical audit that lie on the active layer: warnings as amber diamonds with "!",
 // possible short circuits as magenta rings with "SHORT?".
+enum class AuditMarkerKind { Warning, PossibleShort };
+
 struct AuditMarker {
     QPointF position; // widget pixels
-    int kind = 0;     // 0 warning, 1 possible short
+    AuditMarkerKind kind = AuditMarkerKind::Warning;
 };
 
 // One marker per finding of level 1 (warning) or 2 (possible short) on the layer, at its position rounded to

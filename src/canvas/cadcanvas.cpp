@@ -244,8 +244,9 @@ void CADCanvas::notifyPlacementChanged() {
 bool CADCanvas::hasNetworkHighlight() const {
     if (!isCadLayer())
         return false;
-    for (int i = 0; i < 4; ++i) {
-        if (!m_networkHighlight[i].isEmpty())
+    // A highlighted copper area alone does not start the blink.
+    for (const NetworkHighlightSet set : {HighlightTraces, HighlightPads, HighlightVias, HighlightFootprintPads}) {
+        if (!m_networkHighlight[set].isEmpty())
             return true;
     }
     return false;

@@ -258,7 +258,8 @@ public:
     // Highlight and markers. The sets are shared, not copied.
     void setNetworkHighlight(const NetworkHighlightSets &sets);
     const NetworkHighlightSets &networkHighlight() const { return m_networkHighlight; }
-    void setHighlightedNetwork(const QString &first, const QString &second, const QString &third);
+    // The footprint pin whose net is highlighted, with the net label drawn beside it.
+    void setHighlightedNetwork(const QString &layerId, const QString &componentPadKey, const QString &netLabel);
     void setElectricalMarkers(bool enabled, const ElectricalMarkerSets &sets, const QList<QPoint> &danglingTraceEnds,
                               const QList<ElectricalAuditFinding> &findings);
     bool electricalMarkersEnabled() const { return m_electricalMarkersEnabled; }
@@ -555,7 +556,7 @@ public:
     const ElectricalMarkerSets &electricalMarkerSets() const { return m_electricalMarkerSets; }
     const QList<QPoint> &danglingTraceEnds() const { return m_danglingTraceEnds; }
     const QList<ElectricalAuditFinding> &auditFindings() const { return m_auditFindings; }
-    const std::array<QString, 3> &highlightedNetwork() const { return m_highlightedNetwork; }
+    const HighlightedPin &highlightedPin() const { return m_highlightedPin; }
 
 protected:
     bool event(QEvent *event) override;
@@ -746,7 +747,7 @@ private:
     QPointF m_overlayImageAnchor;
     double m_overlayImageAngle = 0.0;
     NetworkHighlightSets m_networkHighlight;
-    std::array<QString, 3> m_highlightedNetwork;
+    HighlightedPin m_highlightedPin;
     QTimer m_blinkTimer;
     bool m_blinkVisible = true;
     bool m_electricalMarkersEnabled = false;

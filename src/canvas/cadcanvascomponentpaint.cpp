@@ -23,7 +23,7 @@ void CADCanvas::paintComponents(QPainter &painter, const CanvasPaintFrame &frame
     scene.selectedIndex = m_placement.selectedIndex();
     scene.draft = m_placement.draft();
     scene.marks = objectMarks();
-    scene.highlightedPin = m_highlightedNetwork;
+    scene.highlightedPin = m_highlightedPin;
     if (m_componentRasterCache.paint(painter, scene, frame.widgetRect, m_interactionTimer.isActive(),
                                      ViewportRaster::kMaximumPixels)) {
         // The placed components are on screen: the draft, then the net label of a highlighted pin, go over them.
@@ -31,7 +31,8 @@ void CADCanvas::paintComponents(QPainter &painter, const CanvasPaintFrame &frame
         draft.instances = nullptr;
         const ComponentSceneItems items = buildComponentSceneItems(draft);
         paintComponentItems(painter, items.items);
-        if (frame.layer && scene.highlightedPin[0] == frame.layer->id() && !scene.highlightedPin[2].isEmpty()) {
+        if (frame.layer && scene.highlightedPin.layerId == frame.layer->id() &&
+            !scene.highlightedPin.netLabel.isEmpty()) {
             const ComponentSceneItems all = buildComponentSceneItems(scene);
             if (all.hasNetLabel)
                 paintComponentNetLabel(painter, all.netLabelAnchor, all.netLabelText);

@@ -222,10 +222,11 @@ void CADCanvas::setNetworkHighlight(const NetworkHighlightSets &sets) {
     update();
 }
 
-void CADCanvas::setHighlightedNetwork(const QString &first, const QString &second, const QString &third) {
-    if (m_highlightedNetwork[0] == first && m_highlightedNetwork[1] == second && m_highlightedNetwork[2] == third)
+void CADCanvas::setHighlightedNetwork(const QString &layerId, const QString &componentPadKey, const QString &netLabel) {
+    HighlightedPin pin{layerId, componentPadKey, netLabel};
+    if (m_highlightedPin == pin)
         return;
-    m_highlightedNetwork = {first, second, third};
+    m_highlightedPin = std::move(pin);
     update();
 }
 

@@ -250,11 +250,11 @@ bool CADCanvas::paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame 
         content.dragTrace = drag.objectIndex;
         content.dragVertex = drag.vertexIndex;
     }
-    content.highlighted = m_networkHighlight[0];
+    content.highlighted = m_networkHighlight[HighlightTraces];
     content.blinkVisible = content.highlighted.isEmpty() || m_blinkVisible;
     content.markersEnabled = m_electricalMarkersEnabled;
     if (m_electricalMarkersEnabled)
-        content.connected = m_electricalMarkerSets[0];
+        content.connected = m_electricalMarkerSets[ConnectedTraces];
     const QPainter::RenderHints hints = painter.renderHints();
     // The traces of the raster's area are gathered here, where the caches and the spatial index live, and only
     // painted on the pool.
@@ -295,8 +295,8 @@ void CADCanvas::buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderL
         layerColor = QColor(255, 220, 0);
     const double opacity = layer.opacity();
     const QColor cyan(QStringLiteral("#39f5ff"));
-    const QSet<QString> &highlighted = m_networkHighlight[0];
-    const QSet<QString> &connected = m_electricalMarkerSets[0];
+    const QSet<QString> &highlighted = m_networkHighlight[HighlightTraces];
+    const QSet<QString> &connected = m_electricalMarkerSets[ConnectedTraces];
     const bool markHighlighted = !highlighted.isEmpty();
     const bool markConnected = m_electricalMarkersEnabled && !connected.isEmpty();
     const int selectedTrace = selectedTraceIndex();

@@ -35,6 +35,15 @@ enum ElectricalMarkerSet : int {
 };
 using ElectricalMarkerSets = std::array<QSet<QString>, ElectricalMarkerSetCount>;
 
+// The one footprint pin whose net is highlighted: the layer it is shown on, its component pad key and the net label
+// drawn beside it (none when empty).
+struct HighlightedPin {
+    QString layerId;
+    QString componentPadKey;
+    QString netLabel;
+    friend bool operator==(const HighlightedPin &, const HighlightedPin &) = default;
+};
+
 // How the canvas marks the objects of the active layer: the selection, the highlighted network with its blink
 // phase, and the electrical markers. The sets are shared with the canvas, not copied.
 struct CanvasObjectMarks {

@@ -142,12 +142,13 @@ ComponentRenderItem buildComponentRenderItem(const ComponentScene &scene,
         pad.pinNumber = footprintPad.pin_number;
         if (pad.isPinOne)
             pad.pinOneCenter = toWidget.map(mapFootprintPadCenterToBoard(instance, footprintPad));
-        if (netLabel && !draft && scene.layer->id() == scene.highlightedPin[0] && key == scene.highlightedPin[1] &&
-            !scene.highlightedPin[2].isEmpty()) {
+        const HighlightedPin &pin = scene.highlightedPin;
+        if (netLabel && !draft && scene.layer->id() == pin.layerId && key == pin.componentPadKey &&
+            !pin.netLabel.isEmpty()) {
             netLabel->hasNetLabel = true;
             netLabel->netLabelAnchor = pad.polygon.boundingRect().topRight();
             netLabel->netLabelText = instance.reference_designator + QLatin1Char(':') + footprintPad.pin_number +
-                                     QStringLiteral("  ") + scene.highlightedPin[2];
+                                     QStringLiteral("  ") + pin.netLabel;
         }
         item.pads.append(pad);
     }

@@ -50,8 +50,7 @@ struct ComponentScene {
     const ComponentLibrary::ComponentInstance *draft = nullptr;
     // The network highlight with its blink phase and the electrical markers (footprint pad sets).
     CanvasObjectMarks marks;
-    // The one highlighted footprint pin: layer id, component pad key, net name.
-    std::array<QString, 3> highlightedPin;
+    HighlightedPin highlightedPin;
 };
 
 // The items in drawing order (the draft last) and the net label of the highlighted pin when one item has it.

@@ -18,6 +18,7 @@
 namespace {
 
 using CopperGeometry::Region;
+using CutKind = CopperFillCache::CutKind;
 using Input = CopperFillCache::Input;
 using Neighbour = CopperFillCache::Neighbour;
 
@@ -406,7 +407,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         const CopperContact &contact = entry.contact;
         const Input *was = before.value(entry.serial, nullptr);
         if (contact.passage) {
-            input.cutKind = input.inReach ? 1 : 0;
+            input.cutKind = input.inReach ? CutKind::Circle : CutKind::None;
             input.cutSize = passageCutRadius(contact, u);
             if (input.mode == ContactMode::Connect)
                 input.notes.append(QStringLiteral("Проходная VIA остаётся изолированной / Passage isolation: ") +
@@ -443,7 +444,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             input.connected = joined;
             if (!joined) {
                 if (input.inReach && grown(box, u).intersects(contact.bounds)) {
-                    input.cutKind = contact.radius > 0.0 ? 1 : 2;
+                    input.cutKind = contact.radius > 0.0 ? CutKind::Circle : CutKind::GrownCopper;
                     input.cutSize = contact.radius > 0.0 ? contact.radius + u + 0.002 : u + 0.002;
                 }
             } else if (!input.rootNet.isEmpty() && !groupNet.isEmpty() && input.rootNet != groupNet) {
@@ -452,14 +453,19 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             }
         }
         // The cut-out of the same contact with the same measures is the very region it was.
-        if (input.cutKind != 0) {
-            if (was && was->cutKind == input.cutKind && was->cutSize == input.cutSize)
-                input.cut = was->cut;
-            else if (input.cutKind == 1)
-                input.cut = CopperGeometry::regionFromPath(circlePolygonPath(contact.center, input.cutSize),
-                                                           kFillFlatnessMillimeters);
-            else
-                input.cut = CopperGeometry::grow(entry.copper, input.cutSize, kFillFlatnessMillimeters);
+        const bool sameCut = was && was->cutKind == input.cutKind && was->cutSize == input.cutSize;
+        switch (input.cutKind) {
+        case CutKind::None:
+            break;
+        case CutKind::Circle:
+            input.cut = sameCut ? was->cut
+                                : CopperGeometry::regionFromPath(circlePolygonPath(contact.center, input.cutSize),
+                                                                 kFillFlatnessMillimeters);
+            break;
+        case CutKind::GrownCopper:
+            input.cut =
+                sameCut ? was->cut : CopperGeometry::grow(entry.copper, input.cutSize, kFillFlatnessMillimeters);
+            break;
         }
     }
 
@@ -507,7 +513,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     QList<CopperGeometry::PlaneCut> cuts;
     cuts.reserve(cache->inputs.size() + cache->neighbours.size() + cache->holes.size());
     for (const Input &input : std::as_const(cache->inputs)) {
-        if (input.cutKind != 0 && !input.cut.isEmpty())
+        if (input.cutKind != CutKind::None && !input.cut.isEmpty())
             cuts.append({QString::number(input.serial), input.cut, input.cut.bounds()});
     }
     QSet<QString> neighbourKeys;

@@ -19,6 +19,8 @@
 // they were, per contact it took in whether it reached the area, whether the area joined it, its cut-out and its
 // notes, per neighbouring area and per NPTH hole its cut-out, and the plane's copper. Immutable once made.
 struct CopperFillCache {
+    // The cut-out a contact makes in the plane: none, a circle round its centre, or its copper grown.
+    enum class CutKind { None, Circle, GrownCopper };
     struct Input {
         std::shared_ptr<const LayerContacts::Entry> entry;
         quint64 serial = 0; // of the entry
@@ -28,7 +30,7 @@ struct CopperFillCache {
         ContactMode mode = ContactMode::Auto;
         QString rootNet;
         bool rootConflict = false;
-        int cutKind = 0;      // 0 none, 1 circle, 2 grown copper
+        CutKind cutKind = CutKind::None;
         double cutSize = 0.0; // the circle's radius or the growth, in mm
         CopperGeometry::Region cut;
         QStringList notes; // the notes of the contact pass, in order

@@ -314,7 +314,7 @@ void TestAppProjectSession::startPointPick() {
     const ComponentLibrary::FootprintPad &pad = withPads->definition_snapshot.footprint.pads.first();
     showFootprintPinNet(context(), context().project->findLayer(kReference), makeComponentPadId(withPads->id, pad.id),
                         pad.pin_number, withPads->id);
-    QVERIFY(!canvas()->highlightedNetwork().at(1).isEmpty());
+    QVERIFY(!canvas()->highlightedPin().componentPadKey.isEmpty());
     click(kPoints.first());
     QVERIFY(context().session->pendingSynchronization.pending);
 }
@@ -329,7 +329,7 @@ void TestAppProjectSession::verifyNothingOfTheBoard() {
     QVERIFY(canvas()->synchronizationGuides().isEmpty());
     QVERIFY(!canvas()->hasNetworkHighlight());
     QVERIFY(!anyNetworkHighlighted());
-    QVERIFY(canvas()->highlightedNetwork().at(1).isEmpty());
+    QVERIFY(canvas()->highlightedPin().componentPadKey.isEmpty());
     // The composition the point pick asked for, or one still running when the project was left, must not land on
     // the canvas afterwards.
     if (m_overlayComposed) {

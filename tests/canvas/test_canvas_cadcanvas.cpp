@@ -131,12 +131,12 @@ void CADCanvasTest::copperAreasAloneDoNotBlink() {
     ProjectImage layer;
     layer.setLayerKind(QStringLiteral("CAD"));
     canvas.setActiveLayer(&layer);
-    std::array<QSet<QString>, 5> sets;
-    sets[4] = {QStringLiteral("copper_area_1")};
+    NetworkHighlightSets sets;
+    sets[HighlightCopperAreas] = {QStringLiteral("copper_area_1")};
     canvas.setNetworkHighlight(sets);
     QVERIFY(!canvas.isBlinking());
     QVERIFY(canvas.blinkVisible());
-    sets[0] = {QStringLiteral("trace_1")};
+    sets[HighlightTraces] = {QStringLiteral("trace_1")};
     canvas.setNetworkHighlight(sets);
     QVERIFY(canvas.isBlinking());
     canvas.setNetworkHighlight({});

@@ -146,26 +146,27 @@ void ComponentFramesTest::detailsBoxStaysInside() {
 void ComponentFramesTest::auditMarkers_data() {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QList<ElectricalAuditFinding>>("findings");
-    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<QList<AuditMarkerKind>>("kinds");
 
     const QList<ElectricalAuditFinding> levels = {finding("cad_1", {10, 10}, 0), finding("cad_1", {20, 20}, 1),
                                                   finding("cad_1", {30, 30}, 2), finding("cad_1", {40, 40}, 3),
                                                   finding("cad_2", {50, 50}, 2)};
-    QTest::newRow("levels 1 and 2 of the active layer") << true << levels << QList<int>{0, 1};
-    QTest::newRow("markers off") << false << levels << QList<int>();
+    QTest::newRow("levels 1 and 2 of the active layer")
+        << true << levels << QList<AuditMarkerKind>{AuditMarkerKind::Warning, AuditMarkerKind::PossibleShort};
+    QTest::newRow("markers off") << false << levels << QList<AuditMarkerKind>();
     QTest::newRow("two at one place") << true
                                       << QList<ElectricalAuditFinding>{finding("cad_1", {5, 5}, 1),
                                                                        finding("cad_1", {5, 5}, 1)}
-                                      << QList<int>{0, 0};
+                                      << QList<AuditMarkerKind>{AuditMarkerKind::Warning, AuditMarkerKind::Warning};
 }
 
 void ComponentFramesTest::auditMarkers() {
     QFETCH(bool, enabled);
     QFETCH(QList<ElectricalAuditFinding>, findings);
-    QFETCH(QList<int>, kinds);
+    QFETCH(QList<AuditMarkerKind>, kinds);
     const QList<AuditMarker> markers =
         buildAuditMarkers(findings, QStringLiteral("cad_1"), enabled, QTransform(), QRect(0, 0, kWidth, kHeight));
-    QList<int> seen;
+    QList<AuditMarkerKind> seen;
     for (const AuditMarker &marker : markers)
         seen.append(marker.kind);
     QCOMPARE(seen, kinds);

@@ -326,10 +326,10 @@ void CanvasRealBoardTest::tracesAsDrawnOneByOne() {
                 connected.insert(traces.at(i).id);
         }
         NetworkHighlightSets highlight;
-        highlight[0] = highlighted;
+        highlight[HighlightTraces] = highlighted;
         canvas.setNetworkHighlight(highlight);
         ElectricalMarkerSets markers;
-        markers[0] = connected;
+        markers[ConnectedTraces] = connected;
         canvas.setElectricalMarkers(true, markers, {}, {});
     }
     int selected = -1;

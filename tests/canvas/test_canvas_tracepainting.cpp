@@ -120,7 +120,7 @@ void TracePaintingTest::widthAndColour() {
     if (zoom != 1.0)
         scene.canvas.setZoomAt(zoom, QPointF(200, 100));
     ElectricalMarkerSets sets;
-    sets[0] = {QStringLiteral("t1")};
+    sets[ConnectedTraces] = {QStringLiteral("t1")};
     // Without markers the sets are still held, but nothing is tinted.
     scene.canvas.setElectricalMarkers(markers, sets, {}, {});
     const QImage shot = scene.canvas.grab().toImage();
@@ -152,7 +152,7 @@ void TracePaintingTest::selectedTraceOverItsHalo() {
 void TracePaintingTest::highlightBlinksWithTheTimer() {
     Scene scene(0.05);
     NetworkHighlightSets sets;
-    sets[0] = {QStringLiteral("t1")};
+    sets[HighlightTraces] = {QStringLiteral("t1")};
     scene.canvas.setNetworkHighlight(sets);
     QVERIFY(scene.canvas.isBlinking());
     QCOMPARE(QColor(scene.canvas.grab().toImage().pixel(214, 114)), kCyan);
