@@ -1,25 +1,24 @@
 #include "actionrouting.h"
 
-#include "precisefitcommands.h"
-#include "viaalignmentcommands.h"
-#include "synchronizationguidecommands.h"
-#include "synchronizationcommands.h"
-#include "vialinkhandlers.h"
+#include "boardoutlinecommands.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "cropprocessingcommands.h"
-#include "objectcommands.h"
 #include "componentcommutation.h"
-#include "electricalviews.h"
+#include "cropprocessingcommands.h"
 #include "derivedlayercommands.h"
-#include "layerinfotable.h"
+#include "electricalviews.h"
 #include "layeredithandler.h"
+#include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "menucommands.h"
+#include "objectcommands.h"
 #include "photounderlaycommands.h"
-#include "boardoutlinecommands.h"
+#include "precisefitcommands.h"
 #include "silkscreencommand.h"
-#include "cadcanvas.h"
+#include "synchronizationcommands.h"
+#include "synchronizationguidecommands.h"
+#include "viaalignmentcommands.h"
+#include "vialinkhandlers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -116,8 +115,10 @@ void connectCadTools(MainWindowContext &context) {
     onTriggered(context, a.rebuildOutlineFromPhoto, rebuildBoardOutlineFromPhoto);
     onTriggered(context, a.editBoardOutline, editBoardOutline);
     onTriggered(context, a.silkscreenEditor, openSilkscreenEditor);
-    for (int kind = 0; kind < a.copperVoids.size(); ++kind)
-        onTriggered(context, a.copperVoids[kind], [kind](MainWindowContext &ctx) { openCopperVoidEditor(ctx, kind); });
+    for (int i = 0; i < a.copperVoids.size() && i < CopperVoid::kVoidToolCount; ++i) {
+        const auto tool = CopperVoid::VoidTool(i);
+        onTriggered(context, a.copperVoids[i], [tool](MainWindowContext &ctx) { openCopperVoidEditor(ctx, tool); });
+    }
     onCanvas(context, a.selectComponent, [](CADCanvas &canvas) { canvas.cancelActiveTool(); });
     onCanvas(context, a.controlPoint, [](CADCanvas &canvas) { canvas.startControlPointPick(); });
     onCanvas(context, a.horizontalCalibration, [](CADCanvas &canvas) { canvas.startHorizontalCalibrationLine(); });

@@ -28,24 +28,28 @@ void buildCadToolsMenu(MainWindowContext &context) {
 
     const QString shovelTip = QStringLiteral("Медный CAD-слой: укажите точки разрыва, Enter завершает, Esc отменяет. "
                                              "TRACE, площадки и VIA не разрезаются.");
+    using CopperVoid::VoidTool;
     const struct {
+        VoidTool tool;
         const char *text;
         const char *objectName;
         bool shovel;
-    } voids[] = {
-        {"Пустая площадь — круг", nullptr, false},
-        {"Пустая площадь — прямоугольник", nullptr, false},
-        {"Удалить медь по точкам", nullptr, false},
-        {"Лопатка — прямой разрыв", "copperSeparationShovelAction", true},
-        {"Лопатка — сплайн", "copperSeparationSplineShovelAction", true},
+    } voids[CopperVoid::kVoidToolCount] = {
+        {VoidTool::CircleVoid, "Пустая площадь — круг", nullptr, false},
+        {VoidTool::RectangleVoid, "Пустая площадь — прямоугольник", nullptr, false},
+        {VoidTool::RemoveCopperByPoints, "Удалить медь по точкам", nullptr, false},
+        {VoidTool::StraightSeparation, "Лопатка — прямой разрыв", "copperSeparationShovelAction", true},
+        {VoidTool::SplineSeparation, "Лопатка — сплайн", "copperSeparationSplineShovelAction", true},
     };
-    for (int kind = 0; kind < 5; ++kind) {
-        QAction *action = addMenuAction(context, menu, QString::fromUtf8(voids[kind].text));
-        action->setIcon(CopperVoid::toolIcon(kind));
-        if (voids[kind].objectName) {
-            action->setObjectName(QString::fromLatin1(voids[kind].objectName));
+    // The actions are listed in the tools' order: an action's place is its tool.
+    for (const auto &entry : voids) {
+        Q_ASSERT(int(entry.tool) == int(a.copperVoids.size()));
+        QAction *action = addMenuAction(context, menu, QString::fromUtf8(entry.text));
+        action->setIcon(CopperVoid::toolIcon(entry.tool));
+        if (entry.objectName) {
+            action->setObjectName(QString::fromLatin1(entry.objectName));
         }
-        if (voids[kind].shovel) {
+        if (entry.shovel) {
             action->setToolTip(shovelTip);
         }
         a.copperVoids.append(action);

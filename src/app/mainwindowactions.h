@@ -66,7 +66,7 @@ struct MainWindowActions {
     QAction *rebuildOutlineFromPhoto = nullptr;
     QAction *editBoardOutline = nullptr;
     QAction *silkscreenEditor = nullptr;
-    QList<QAction *> copperVoids; // kinds 0 to 4
+    QList<QAction *> copperVoids; // one per CopperVoid::VoidTool, in its order
     QAction *selectComponent = nullptr;
     QAction *controlPoint = nullptr;
     QAction *horizontalCalibration = nullptr;

@@ -92,7 +92,7 @@ void startSmdPadTool(MainWindowContext &context, int shape) {
     }
 }
 
-void openCopperVoidEditor(MainWindowContext &context, int mode) {
+void openCopperVoidEditor(MainWindowContext &context, CopperVoid::VoidTool tool) {
     const bool russian = russianInterface(context);
     const QString title = russian ? QStringLiteral("Пустая площадь") : QStringLiteral("Copper void");
     QWidget *window = context.window.get();
@@ -105,7 +105,14 @@ void openCopperVoidEditor(MainWindowContext &context, int mode) {
         return;
     }
     CADCanvas &canvas = *context.canvas;
-    if (mode == 2) {
+    CopperVoid::Shape initialTool = CopperVoid::Circle;
+    switch (tool) {
+    case CopperVoid::VoidTool::CircleVoid:
+        break;
+    case CopperVoid::VoidTool::RectangleVoid:
+        initialTool = CopperVoid::Rectangle;
+        break;
+    case CopperVoid::VoidTool::RemoveCopperByPoints:
         canvas.startCopperVoid();
         if (canvas.drawingTool() == PCBDrawingToolCopperVoidPolygon)
             showStatus(context,
@@ -113,23 +120,23 @@ void openCopperVoidEditor(MainWindowContext &context, int mode) {
                            "Удаление меди: укажите вершины области. Enter — замкнуть и удалить, Esc — отмена.")),
                        0);
         return;
-    }
-    if (mode == 3 || mode == 4) {
+    case CopperVoid::VoidTool::StraightSeparation:
+    case CopperVoid::VoidTool::SplineSeparation: {
         const std::optional<double> width =
             context.prompts->askDouble(window, text(QStringLiteral("Ширина разрыва")),
                                        text(QStringLiteral("Ширина лопатки, мм:")), 2.0, 0.01, 2000.0, 3, 1.0);
         if (!width)
             return;
-        canvas.startCopperFillBreak(mode == 4, *width);
-        const int tool = canvas.drawingTool();
-        if (tool == PCBDrawingToolCopperBreakPolyline || tool == PCBDrawingToolCopperBreakSpline)
+        canvas.startCopperFillBreak(tool == CopperVoid::VoidTool::SplineSeparation, *width);
+        const int drawing = canvas.drawingTool();
+        if (drawing == PCBDrawingToolCopperBreakPolyline || drawing == PCBDrawingToolCopperBreakSpline)
             showStatus(context,
                        text(QStringLiteral(
                            "Лопатка: укажите минимум две точки на медном слое. Enter — разрыв, Esc — отмена.")),
                        0);
         return;
     }
-    const CopperVoid::Shape initialTool = mode == 1 ? CopperVoid::Rectangle : CopperVoid::Circle;
+    }
     CopperVoid::EditorDialog dialog(*layer, context.project->componentInstances(), initialTool, russian, window);
     if (context.prompts->runDialog(dialog) != QDialog::Accepted)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coppervoidtoolicon.h"
+
 class ProjectImage;
 struct MainWindowContext;
 
@@ -11,11 +13,10 @@ struct MainWindowContext;
 // shape starts (the dialog may change the shape).
 void startSmdPadTool(MainWindowContext &context, int shape);
 
-// The copper void actions (mode 0 circle and 1 rectangle void, 2 remove copper by points, 3 straight and 4 spline
-// separation stroke) on an unlocked, calibrated copper CAD layer with nothing being drawn: the void editor for 0
-// and 1, whose result the canvas commits as one undo step; the canvas's copper removal tool for 2; the copper
-// fill break tool of the asked width for 3 and 4.
-void openCopperVoidEditor(MainWindowContext &context, int mode);
+// The copper void actions on an unlocked, calibrated copper CAD layer with nothing being drawn: the void editor for a
+// circle or rectangle void, whose result the canvas commits as one undo step; the canvas's copper removal tool for
+// removing copper by points; the copper fill break tool of the asked width for a straight or spline separation.
+void openCopperVoidEditor(MainWindowContext &context, CopperVoid::VoidTool tool);
 
 // The canvas's "Move PAD to layer..." for the pad at padIndex of the active layer: asks for one of the other
 // unlocked CAD layers and moves the pad there as one undo step of the active layer; connectivity and the views

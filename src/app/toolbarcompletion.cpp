@@ -1,6 +1,7 @@
 #include "toolbarcompletion.h"
 
 #include "actionfactory.h"
+#include "coppervoidtoolicon.h"
 #include "mainwindowcontext.h"
 #include "menubuilders.h"
 #include "photounderlaycommands.h"
@@ -80,11 +81,15 @@ void buildCommutationButton(MainWindowContext &context) {
 void addCopperVoidTools(MainWindowContext &context) {
     const QList<QAction *> &voids = context.actions.copperVoids;
     QToolBar *pcbDrawing = context.toolbars.pcbDrawing;
-    for (int kind = 0; kind < 3 && kind < voids.size(); ++kind) {
-        pcbDrawing->addAction(voids[kind]);
+    // The void tools go to the end of the toolbar, the separation shovels before the copper-area corner editor.
+    using CopperVoid::VoidTool;
+    for (const VoidTool tool : {VoidTool::CircleVoid, VoidTool::RectangleVoid, VoidTool::RemoveCopperByPoints}) {
+        if (QAction *action = voids.value(int(tool)))
+            pcbDrawing->addAction(action);
     }
-    for (int kind = 3; kind < 5 && kind < voids.size(); ++kind) {
-        pcbDrawing->insertAction(context.actions.editCopperAreaCorners, voids[kind]);
+    for (const VoidTool tool : {VoidTool::StraightSeparation, VoidTool::SplineSeparation}) {
+        if (QAction *action = voids.value(int(tool)))
+            pcbDrawing->insertAction(context.actions.editCopperAreaCorners, action);
     }
 }
 

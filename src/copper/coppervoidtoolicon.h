@@ -3,7 +3,13 @@
 #include <QIcon>
 
 namespace CopperVoid {
-// The 32 x 32 icon of a copper-void tool: 0 circle, 1 rectangle, 2 polygon, 3 straight separation
-// stroke, 4 spline separation stroke; any other type gets the polygon icon.
-QIcon toolIcon(int type);
+
+// The copper-void tools of the Tools menu, in the order of their entries there.
+enum class VoidTool { CircleVoid, RectangleVoid, RemoveCopperByPoints, StraightSeparation, SplineSeparation };
+inline constexpr int kVoidToolCount = 5;
+
+// The 32 x 32 icon of a copper-void tool: a circle, a rectangle, a polygon, a shovel with a straight or a curved
+// stroke.
+QIcon toolIcon(VoidTool tool);
+
 } // namespace CopperVoid

@@ -272,8 +272,8 @@ void TestAppObjectCommands::copperVoidCommandNeedsAUsableLayer() {
     }
     const int tool = context.canvas->drawingTool();
     fixture.prompts.clearPrompts();
-    for (int mode = 0; mode < 5; ++mode)
-        openCopperVoidEditor(context, mode);
+    for (int tool = 0; tool < CopperVoid::kVoidToolCount; ++tool)
+        openCopperVoidEditor(context, CopperVoid::VoidTool(tool));
     const QList<ScriptedUserPrompts::Prompt> &prompts = fixture.prompts.prompts();
     QCOMPARE(prompts.size(), 5);
     for (const ScriptedUserPrompts::Prompt &prompt : prompts) {
@@ -290,20 +290,20 @@ void TestAppObjectCommands::copperVoidToolsAndEditor() {
     MainWindowContext &context = openBoard(fixture, board());
     CADCanvas &canvas = *context.canvas;
 
-    openCopperVoidEditor(context, 2);
+    openCopperVoidEditor(context, CopperVoid::VoidTool::RemoveCopperByPoints);
     QCOMPARE(int(canvas.drawingTool()), int(PCBDrawingToolCopperVoidPolygon));
     QCOMPARE(status(context),
              QStringLiteral("Copper removal: click the corners of the area. Enter closes and removes, Esc cancels."));
     canvas.cancelCurrentOperation();
 
     // The width of a shovel is asked first; a cancel starts nothing.
-    openCopperVoidEditor(context, 4);
+    openCopperVoidEditor(context, CopperVoid::VoidTool::SplineSeparation);
     QCOMPARE(fixture.prompts.prompts().last().kind, QStringLiteral("double"));
     QCOMPARE(fixture.prompts.prompts().last().title, QStringLiteral("Break width"));
     QCOMPARE(fixture.prompts.prompts().last().text, QStringLiteral("Shovel width, mm:"));
     QCOMPARE(int(canvas.drawingTool()), int(PCBDrawingToolNone));
     fixture.prompts.addAnswer(1.5);
-    openCopperVoidEditor(context, 4);
+    openCopperVoidEditor(context, CopperVoid::VoidTool::SplineSeparation);
     QCOMPARE(int(canvas.drawingTool()), int(PCBDrawingToolCopperBreakSpline));
     QCOMPARE(canvas.copperBreakWidth(), 1.5);
     QCOMPARE(status(context),
@@ -317,7 +317,7 @@ void TestAppObjectCommands::copperVoidToolsAndEditor() {
         return int(editorShown ? QDialog::Accepted : QDialog::Rejected);
     });
     const quint64 changes = context.session->changeCount;
-    openCopperVoidEditor(context, 1);
+    openCopperVoidEditor(context, CopperVoid::VoidTool::RectangleVoid);
     QVERIFY(editorShown);
     QVERIFY(canvas.canUndo());
     QVERIFY(context.session->changeCount > changes);
@@ -328,7 +328,7 @@ void TestAppObjectCommands::copperVoidToolsAndEditor() {
         return int(QDialog::Accepted);
     });
     fixture.prompts.clearPrompts();
-    openCopperVoidEditor(context, 0);
+    openCopperVoidEditor(context, CopperVoid::VoidTool::CircleVoid);
     QCOMPARE(fixture.prompts.prompts().size(), 2);
     QCOMPARE(fixture.prompts.prompts().last().kind, QStringLiteral("warning"));
     QCOMPARE(fixture.prompts.prompts().last().title, QStringLiteral("Copper void"));

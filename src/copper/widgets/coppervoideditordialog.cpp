@@ -1,12 +1,12 @@
 #include "coppervoideditordialog.h"
 
-#include "objecttranslation.h"
 #include "coppercontacts.h"
 #include "coppervoideditorimpl.h"
 #include "coppervoids.h"
 #include "coppervoidtoolicon.h"
 #include "inversecalibrationwithoffset.h"
 #include "objectidentity.h"
+#include "objecttranslation.h"
 #include "smdpadtool.h"
 
 #include <QAction>
@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace CopperVoid {
 
@@ -133,24 +134,25 @@ void EditorDialog::Impl::buildInterface(int initialTool) {
     auto *toolbar = new QToolBar(dialog);
     auto *tools = new QActionGroup(dialog);
     tools->setExclusive(true);
-    auto addTool = [&](const char *russianText, const char *englishText, const char *name, int icon, int toolNumber,
-                       bool drawingTool) {
+    auto addTool = [&](const char *russianText, const char *englishText, const char *name, std::optional<VoidTool> icon,
+                       int toolNumber, bool drawingTool) {
         QAction *action = toolbar->addAction(text(russianText, englishText));
         action->setCheckable(true);
         tools->addAction(action);
         if (name)
             action->setObjectName(QString::fromLatin1(name));
-        if (icon >= 0)
-            action->setIcon(toolIcon(icon));
+        if (icon)
+            action->setIcon(toolIcon(*icon));
         QObject::connect(action, &QAction::triggered, dialog,
                          [this, toolNumber, drawingTool] { setTool(toolNumber, drawingTool); });
         return action;
     };
-    selectAction = addTool("Выбрать / двигать", "Select / move", nullptr, -1, 1, false);
-    circleAction = addTool("Круг / диаметр", "Circle / diameter", "voidCircle", 0, Circle, true);
-    rectangleAction = addTool("Прямоугольник", "Rectangle", "voidRectangle", 1, Rectangle, true);
-    polygonAction = addTool("Многоугольник", "Polygon", "voidPolygon", 2, Polygon, true);
-    separationAction = addTool("Разделительная дорожка", "Copper separation", "voidStroke", 3, SeparationStroke, true);
+    selectAction = addTool("Выбрать / двигать", "Select / move", nullptr, std::nullopt, 1, false);
+    circleAction = addTool("Круг / диаметр", "Circle / diameter", "voidCircle", VoidTool::CircleVoid, Circle, true);
+    rectangleAction = addTool("Прямоугольник", "Rectangle", "voidRectangle", VoidTool::RectangleVoid, Rectangle, true);
+    polygonAction = addTool("Многоугольник", "Polygon", "voidPolygon", VoidTool::RemoveCopperByPoints, Polygon, true);
+    separationAction = addTool("Разделительная дорожка", "Copper separation", "voidStroke",
+                               VoidTool::StraightSeparation, SeparationStroke, true);
     layout->addWidget(toolbar);
 
     auto *row = new QHBoxLayout;
