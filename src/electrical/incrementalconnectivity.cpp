@@ -189,8 +189,9 @@ QList<QRectF> changedCopperBoxes(const CopperArea &before, const CopperArea &aft
     return now->changedRingBoxes(*was);
 }
 
-// Copies of the areas whose painter paths are their own (those of `before` where an area is the same), so that
-// reading them never touches what another holder reads on another thread. `beforeRead`, when given, is the list
+// The areas as the reference keeps them (those of `before` where an area is the same), their painter paths shared
+// with their holder but with bounds already made, so that reading them on another thread writes nothing either
+// side reads. `beforeRead`, when given, is the list
 // `before` was copied from, in the same order: an area is compared with it, which shares the area's unchanged
 // paths and so compares them without reading their elements.
 // `change`, when given, is how `areas` differ from `before` (or from `beforeRead`, the list `before` was copied from):
@@ -223,9 +224,10 @@ QList<CopperArea> ownAreaCopies(const QList<CopperArea> &areas, const QList<Copp
             own.append(before->at(i));
             continue;
         }
+        // The paths stay shared with the list read; their bounds are made here, before the reference takes them
+        // to another thread, so that no holder writes into what the other reads.
+        makeSharedPathBounds(area);
         own.append(area);
-        own.last().fill_path = separatedPath(area.fill_path);
-        own.last().precise_outline_path = separatedPath(area.precise_outline_path);
     }
     return own;
 }

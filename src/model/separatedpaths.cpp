@@ -22,8 +22,16 @@ QPainterPath separatedPath(const QPainterPath &path, Qt::FillRule rule) {
     }
     QPainterPath copy;
     copy.setFillRule(rule);
+    copy.reserve(path.elementCount());
     copy.addPath(path);
     return copy;
+}
+
+void makeSharedPathBounds(const CopperArea &area) {
+    area.fill_path.boundingRect();
+    area.fill_path.controlPointRect();
+    area.precise_outline_path.boundingRect();
+    area.precise_outline_path.controlPointRect();
 }
 
 void separateCopperAreaPaths(QList<ProjectImage> &layers) {
