@@ -39,6 +39,7 @@
 #include "projectsession.h"
 #include "randomedits.h"
 #include "scripteduserprompts.h"
+#include "throughviadeletion.h"
 #include "throughviamodel.h"
 #include "throughviaplacement.h"
 
@@ -364,6 +365,26 @@ int main(int argc, char *argv[]) {
             }
             return false;
         };
+        // The delete key on a VIA, as the editor takes it: a contact of a through VIA is deleted with its through VIA
+        // (the hole on TOP or BOTTOM, the contact alone on an inner layer), any other VIA alone. The VIA is drawn
+        // as the plain edit draws it, so that the edits after it stay those of the seed. (Deleting one contact of
+        // a through VIA by itself would leave its link without a MASTER VIA, which fails every plane of the group.)
+        const auto deleteVia = [&](int layerIndex) {
+            const ProjectImage &layer = project.layers().at(layerIndex);
+            if (layer.vias().isEmpty())
+                return false;
+            const CADVia via = layer.vias().at(random.random().bounded(int(layer.vias().size())));
+            const ViaStack::ThroughViaChange change =
+                ViaStack::collectThroughViaDeletion(project.layers(), project.viaLinks(), layer.id(), via.id);
+            if (change.handled && change.error.isEmpty() && !change.after.layers.isEmpty()) {
+                ViaStack::restoreUndoState(project.layers(), project.viaLinks(), change.after);
+                return true;
+            }
+            QList<CADVia> vias = layer.vias();
+            vias.removeIf([&via](const CADVia &v) { return v.id == via.id; });
+            project.layers()[layerIndex].setVias(vias);
+            return true;
+        };
         select(0);
         random.apply(project, plainLayer, RandomEdits::Kind::TraceWidened, 0);
         const double first = report(plainLayer, EditCause::Edit);
@@ -396,7 +417,8 @@ int main(int argc, char *argv[]) {
             const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
             select(serial);
             const bool throughVia = kind == RandomEdits::Kind::ViaAdded && placeThroughVia(layer);
-            if (!throughVia && !random.apply(project, layer, kind, serial))
+            if (kind == RandomEdits::Kind::ViaDeleted ? !deleteVia(layer)
+                                                      : !throughVia && !random.apply(project, layer, kind, serial))
                 continue;
             following = EditFollowing::Nothing;
             QElapsedTimer sinceEdit;
@@ -486,6 +508,24 @@ int main(int argc, char *argv[]) {
                     for (const auto &[name, ms] : std::as_const(sums))
                         std::printf(" %s %.1f", name.constData(), ms);
                     std::printf("\n");
+                    // The planes as published: a fill that failed pours nothing and makes the edits after it cheap.
+                    int planes = 0, filled = 0;
+                    qint64 elements = 0;
+                    QStringList errors;
+                    for (const ProjectImage &l : std::as_const(project).layers()) {
+                        for (const CopperArea &area : l.copperAreas()) {
+                            if (!area.ground_plane)
+                                continue;
+                            ++planes;
+                            filled += area.fill_valid ? 1 : 0;
+                            elements += area.fill_path.elementCount();
+                            if (!area.fill_error.isEmpty() && errors.size() < 2)
+                                errors.append(area.fill_error.left(120));
+                        }
+                    }
+                    std::printf("           planes: %d, filled %d, fill path elements %lld%s%s\n", planes, filled,
+                                static_cast<long long>(elements), errors.isEmpty() ? "" : ", first errors: ",
+                                qPrintable(errors.join(QStringLiteral(" | "))));
                 }
             } else {
                 connectivity.push_back(spent);

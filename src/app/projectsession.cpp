@@ -136,6 +136,9 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     session.electricalAudit = std::make_unique<AsyncElectricalAudit>(
         nullptr, [](const CADProject &project) { return Electrical::runAudit(project, -1.0); });
     session.electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
+    // The state an edit leaves before its connectivity is published is not audited: its publication asks again.
+    session.electricalAudit->setHoldCallback(
+        [rebuild = session.connectivityRebuild.get()] { return rebuild->commitOutstanding(); });
     return session;
 }
 

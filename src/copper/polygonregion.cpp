@@ -38,8 +38,12 @@ void finishRing(QList<QPolygonF> &rings, QPolygonF &ring) {
         ring.removeLast();
     // The ring is handed over with its own storage and the next starts empty: a clear() of the shared list would
     // give the next ring, and so every ring after the largest, that ring's whole capacity.
-    if (ring.size() >= 3)
+    if (ring.size() >= 3) {
+        // Kept rings hold no spare room: a region's points are often kept for as long as the board is open.
+        if (ring.capacity() > ring.size() + ring.size() / 8)
+            ring.squeeze();
         rings.append(std::move(ring));
+    }
     ring = QPolygonF();
 }
 
@@ -203,6 +207,11 @@ Region regionFromRect(const QRectF &rect) {
 QPainterPath pathFromRegion(const Region &region) {
     QPainterPath path;
     path.setFillRule(region.fillRule);
+    // Every point of a ring, then the line back to its first point: the path holds no spare room.
+    qsizetype elements = 0;
+    for (const QPolygonF &ring : region.rings)
+        elements += ring.size() + 1;
+    path.reserve(int(std::min<qsizetype>(elements, std::numeric_limits<int>::max())));
     for (const QPolygonF &ring : region.rings) {
         path.addPolygon(ring);
         path.closeSubpath();

@@ -79,6 +79,10 @@ void AsyncElectricalAudit::request(const CADProject &project) {
 void AsyncElectricalAudit::start() {
     if (m_running || !m_auditWaiting || !m_requested.inputs)
         return;
+    if (m_hold && m_hold()) {
+        m_timer.start();
+        return;
+    }
     std::optional<PerfTrace> copy(std::in_place, "electrical.audit.snapshot", 0.0);
     CADProject snapshot = *m_requested.inputs;
     CopperAreaFillRules fillRules = copperAreaFillRules(std::as_const(snapshot).layers());

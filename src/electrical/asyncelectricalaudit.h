@@ -46,6 +46,11 @@ public:
     // Called when a new report was accepted, and when the audit of the requested state failed.
     void setReportReadyCallback(std::function<void()> callback) { m_reportReady = std::move(callback); }
 
+    // While it answers true, an audit whose delay ended waits (asked again after another delay): the state it would
+    // audit is about to be replaced (a connectivity follow of the edit is still on its way), and the audit would take
+    // processor time from it.
+    void setHoldCallback(std::function<bool()> hold) { m_hold = std::move(hold); }
+
     // The stored report when it describes exactly this state of the project, else null (the audit of this
     // state is then scheduled, unless it is running or failed). The pointer stays valid until the next
     // accepted report.
@@ -79,6 +84,7 @@ private:
 
     AuditFunction m_audit;
     std::function<void()> m_reportReady;
+    std::function<bool()> m_hold;
     QTimer m_timer;
     // Destroying the audit (with the session that holds it) drops the result of the running task.
     JobRunner<Job, Result> m_job;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -178,6 +179,11 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
         double copperArea = ringArea(polygons.at(o));
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
+        // Each ring's points and the line that closes it: the island is kept with no spare room.
+        qsizetype elements = polygons.at(o).size() + 1;
+        for (const int h : nesting.holesOf.value(o))
+            elements += polygons.at(h).size() + 1;
+        path.reserve(int(std::min<qsizetype>(elements, std::numeric_limits<int>::max())));
         path.addPolygon(polygons.at(o));
         path.closeSubpath();
         for (const int h : nesting.holesOf.value(o)) {

@@ -16,6 +16,7 @@
 #include "poolrelease.h"
 #include "rulesfillstate.h"
 #include "separatedpaths.h"
+#include "sidebyside.h"
 #include "smdpadtool.h"
 #include "sortedsplice.h"
 #include "tracetracecontacts.h"
@@ -188,8 +189,9 @@ QList<QRectF> changedCopperBoxes(const CopperArea &before, const CopperArea &aft
     return now->changedRingBoxes(*was);
 }
 
-// Copies of the areas whose painter paths are their own (those of `before` where an area is the same), so that
-// reading them never touches what another holder reads on another thread. `beforeRead`, when given, is the list
+// The areas as the reference keeps them (those of `before` where an area is the same), their painter paths shared
+// with their holder but with bounds already made, so that reading them on another thread writes nothing either
+// side reads. `beforeRead`, when given, is the list
 // `before` was copied from, in the same order: an area is compared with it, which shares the area's unchanged
 // paths and so compares them without reading their elements.
 // `change`, when given, is how `areas` differ from `before` (or from `beforeRead`, the list `before` was copied from):
@@ -222,9 +224,10 @@ QList<CopperArea> ownAreaCopies(const QList<CopperArea> &areas, const QList<Copp
             own.append(before->at(i));
             continue;
         }
+        // The paths stay shared with the list read; their bounds are made here, before the reference takes them
+        // to another thread, so that no holder writes into what the other reads.
+        makeSharedPathBounds(area);
         own.append(area);
-        own.last().fill_path = separatedPath(area.fill_path);
-        own.last().precise_outline_path = separatedPath(area.precise_outline_path);
     }
     return own;
 }
@@ -939,6 +942,44 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // areas compared with them share their unchanged paths, where the reference's own copies would have every
     // path compared element by element.
     const bool readSources = QThread::currentThread() == QCoreApplication::instance()->thread();
+    // What changed in a CAD layer's lists; a list the engine cannot follow leaves a list change not ok.
+    const auto compareLayer = [&](int i) {
+        const ProjectImage &layer = layers.at(i);
+        const LayerState &state = m_layers.at(i);
+        LayerEdit edit;
+        edit.index = i;
+        edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
+        if (!edit.vias.ok)
+            return edit;
+        edit.traces = compareLists(state.traces, layer.traces(), kMaximumTouchedObjects);
+        edit.pads = compareLists(state.pads, layer.pads(), kMaximumTouchedObjects);
+        const bool readAreas = readSources && state.areasRead.size() == state.areas.size();
+        edit.areas =
+            compareLists(readAreas ? state.areasRead : state.areas, layer.copperAreas(), kMaximumTouchedObjects);
+        if (!edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
+            return edit;
+        edit.ownAreas =
+            layer.copperAreas().isSharedWith(state.areasRead)
+                ? state.areas
+                : ownAreaCopies(layer.copperAreas(), &state.areas, readAreas ? &state.areasRead : nullptr, &edit.areas);
+        edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
+        edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
+        edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
+        return edit;
+    };
+    // Takes a layer's compare in layer order; false when the update cannot follow it.
+    const auto takeEdit = [&](LayerEdit &edit) {
+        if (!edit.vias.ok || !edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
+            return false;
+        touched += int(edit.traces.added.size() + edit.traces.removed.size() + edit.pads.added.size() +
+                       edit.pads.removed.size() + edit.vias.added.size() + edit.vias.removed.size() +
+                       edit.areas.added.size() + edit.areas.removed.size());
+        if (touched > 2 * kMaximumTouchedObjects)
+            return false;
+        edits.append(std::move(edit));
+        return true;
+    };
+    QList<int> toCompare;
     for (int i = 0; i < layers.size(); ++i) {
         if (overBudget())
             return Outcome::Deferred;
@@ -959,31 +1000,24 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
         if (usesCalibratedPlane(layer))
             return needsFull();
-        LayerEdit edit;
-        edit.index = i;
-        edit.vias = compareLists(state.vias, layer.vias(), kMaximumTouchedObjects);
-        if (!edit.vias.ok)
+        // Without a budget (on the worker) the layers are compared side by side below: each compare reads its own
+        // layer and the reference's state of it.
+        if (budgetMs < 0.0) {
+            toCompare.append(i);
+            continue;
+        }
+        LayerEdit edit = compareLayer(i);
+        if (!takeEdit(edit))
             return needsFull();
-        edit.traces = compareLists(state.traces, layer.traces(), kMaximumTouchedObjects);
-        edit.pads = compareLists(state.pads, layer.pads(), kMaximumTouchedObjects);
-        const bool readAreas = readSources && state.areasRead.size() == state.areas.size();
-        edit.areas =
-            compareLists(readAreas ? state.areasRead : state.areas, layer.copperAreas(), kMaximumTouchedObjects);
-        if (!edit.traces.ok || !edit.pads.ok || !edit.areas.ok)
-            return needsFull();
-        edit.ownAreas =
-            layer.copperAreas().isSharedWith(state.areasRead)
-                ? state.areas
-                : ownAreaCopies(layer.copperAreas(), &state.areas, readAreas ? &state.areasRead : nullptr, &edit.areas);
-        edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
-        edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
-        edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
-        touched += int(edit.traces.added.size() + edit.traces.removed.size() + edit.pads.added.size() +
-                       edit.pads.removed.size() + edit.vias.added.size() + edit.vias.removed.size() +
-                       edit.areas.added.size() + edit.areas.removed.size());
-        if (touched > 2 * kMaximumTouchedObjects)
-            return needsFull();
-        edits.append(edit);
+    }
+    if (!toCompare.isEmpty()) {
+        std::vector<LayerEdit> compared(size_t(toCompare.size()));
+        SideBySide::forEach(toCompare.size(),
+                            [&](qsizetype k) { compared[size_t(k)] = compareLayer(toCompare.at(k)); });
+        for (LayerEdit &edit : compared) {
+            if (!takeEdit(edit))
+                return needsFull();
+        }
     }
     m_dirtyLayers.clear();
 
@@ -1040,9 +1074,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     QSet<int> removedEdges;
     QHash<QString, ElectricalConnection> found;
     std::array<bool, kDetectorCount> detectorChanged{};
-    ScanInputs inputs;
-    inputs.tolerance = -1.0;
-    inputs.commonViaKeys = commonKeys;
+    ScanInputs baseInputs;
+    baseInputs.tolerance = -1.0;
+    baseInputs.commonViaKeys = commonKeys;
     // Without a budget (on the worker) the islands of the edited layers (a VIA reaches every plane of its group) are
     // split side by side first; each layer's split reads that layer alone.
     QHash<QString, std::shared_ptr<const LayerIslands>> islandsHeldBefore;
@@ -1060,12 +1094,32 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 islandsHeldBefore.insert(ids.at(i), before.at(i));
         }
     }
-    for (const LayerEdit &edit : std::as_const(edits)) {
-        if (overBudget())
-            return Outcome::Deferred;
+    // The islands each edited layer is searched with, taken in layer order (the cache is the engine's).
+    std::vector<std::shared_ptr<const LayerIslands>> islandsBeforeOf(size_t(edits.size()));
+    std::vector<std::shared_ptr<const LayerIslands>> islandsOfEdit(size_t(edits.size()));
+    for (qsizetype k = 0; k < edits.size(); ++k) {
+        const QString &layerId = layers.at(edits.at(k).index).id();
+        const auto heldBefore = islandsHeldBefore.constFind(layerId);
+        islandsBeforeOf[size_t(k)] =
+            heldBefore != islandsHeldBefore.cend() ? heldBefore.value() : m_islands.held(layerId);
+        PerfTrace islandTrace("electrical.incremental.islands", 0.0);
+        islandsOfEdit[size_t(k)] = m_islands.islandsOf(layerId, edits.at(k).ownAreas);
+    }
+    // What one layer's edit takes away (edges of the reference) and brings (the records found, in the order found).
+    // A layer's search reads the engine and its own layer only, so that the layers of a group can be searched side
+    // by side.
+    struct LayerSearch {
+        QSet<int> removedEdges;
+        QList<ElectricalConnection> found;
+    };
+    const auto searchLayer = [&](qsizetype k) {
+        LayerSearch result;
+        const LayerEdit &edit = edits.at(k);
         const ProjectImage &layer = layers.at(edit.index);
         const QString &layerId = layer.id();
         const double tol = defaultContactTolerance(layer);
+        ScanInputs inputs = baseInputs;
+        QSet<QString> foundIds;
 
         QSet<QString> traceIds, padIds, viaIds, linkIds, areaIds;
         QList<QRectF> near;
@@ -1116,14 +1170,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 near.append(areaBox(area));
             }
         }
-        const auto heldBefore = islandsHeldBefore.constFind(layerId);
-        const std::shared_ptr<const LayerIslands> islandsBefore =
-            heldBefore != islandsHeldBefore.cend() ? heldBefore.value() : m_islands.held(layerId);
-        std::shared_ptr<const LayerIslands> islands;
-        {
-            PerfTrace islandTrace("electrical.incremental.islands", 0.0);
-            islands = m_islands.islandsOf(layerId, edit.ownAreas);
-        }
+        const std::shared_ptr<const LayerIslands> &islandsBefore = islandsBeforeOf[size_t(k)];
+        const std::shared_ptr<const LayerIslands> &islands = islandsOfEdit[size_t(k)];
         struct Refill {
             QList<QRectF> dirty;        // layer pixels, grown by the contact reach
             QSet<QString> wholeIslands; // islands whose key or box changed: all their contacts are found again
@@ -1284,7 +1332,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 const int other = edge.a == n ? edge.b : edge.a;
                 // Records of kinds no detector owns stay as they are.
                 if (edge.detector >= 0 && (!link || m_nodes[size_t(other)].layerId == layerId))
-                    removedEdges.insert(e);
+                    result.removedEdges.insert(e);
             }
         }
         for (auto refill = refills.cbegin(); refill != refills.cend(); ++refill) {
@@ -1294,7 +1342,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                     const Edge &edge = m_edges[size_t(e)];
                     const int other = edge.a == n ? edge.b : edge.a;
                     if (edge.detector >= 0 && refillsPair(islandKey, m_nodes[size_t(other)].key))
-                        removedEdges.insert(e);
+                        result.removedEdges.insert(e);
                 }
             }
         }
@@ -1384,7 +1432,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             FoundRecords records;
             scan->run(0, scan->probeCount(), records);
             for (const ElectricalConnection &record : std::as_const(records.records)) {
-                if (!isCompleteConnection(record) || found.contains(record.id))
+                if (!isCompleteConnection(record) || foundIds.contains(record.id))
                     continue;
                 const QString firstKey = objectKey(record.first);
                 const QString secondKey = objectKey(record.second);
@@ -1393,9 +1441,30 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                     (record.first.kind == ObjectKind::CopperArea && record.first.layerId == layerId &&
                      refillsPair(record.first.objectId, secondKey)) ||
                     (record.second.kind == ObjectKind::CopperArea && record.second.layerId == layerId &&
-                     refillsPair(record.second.objectId, firstKey)))
-                    found.insert(record.id, record);
+                     refillsPair(record.second.objectId, firstKey))) {
+                    foundIds.insert(record.id);
+                    result.found.append(record);
+                }
             }
+        }
+        return result;
+    };
+    std::vector<LayerSearch> searched(size_t(edits.size()));
+    if (budgetMs < 0.0 && edits.size() > 1) {
+        SideBySide::forEach(edits.size(), [&](qsizetype k) { searched[size_t(k)] = searchLayer(k); });
+    } else {
+        for (qsizetype k = 0; k < edits.size(); ++k) {
+            if (overBudget())
+                return Outcome::Deferred;
+            searched[size_t(k)] = searchLayer(k);
+        }
+    }
+    // In layer order: a record two layers find is the first one's.
+    for (LayerSearch &layerSearch : searched) {
+        removedEdges.unite(layerSearch.removedEdges);
+        for (ElectricalConnection &record : layerSearch.found) {
+            if (!found.contains(record.id))
+                found.insert(record.id, std::move(record));
         }
     }
 

@@ -118,9 +118,9 @@ private:
         QList<CADTrace> traces;
         QList<CADPad> pads;
         QList<CADVia> vias;
-        // The areas as the reference reads them: its own copies, whose painter paths no other holder shares (the
-        // reference is read on the worker while the window paints the project's), taken over from the copies
-        // before where an area is the same.
+        // The areas as the reference reads them, taken over from the state before where an area is the same. Their
+        // painter paths may be the project's: their bounds were made before the reference took them, so that the
+        // worker reading them and the window painting the project's write nothing the other reads.
         QList<CopperArea> areas;
         // The list they were copied from, only to tell by its identity that the project still holds it.
         QList<CopperArea> areasRead;

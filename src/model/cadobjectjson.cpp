@@ -36,7 +36,7 @@ CADVia readCadVia(const QJsonObject &object) {
         via.copper_diameter_mm = copper.toDouble();
     via.drill_diameter_mm = number(object, "drill_diameter_mm", 0.0);
     via.confidence = number(object, "confidence", 1.0);
-    via.status = text(object, "status", QStringLiteral("AI"));
+    via.status = sharedText(object, "status", QStringLiteral("AI"));
     via.comment = text(object, "comment");
     via.annotation_function = text(object, "annotation_function");
     return via;
@@ -245,12 +245,12 @@ CADTrace readCadTrace(const QJsonObject &object) {
     trace.id = text(object, "id");
     trace.points = pointList(object.value(QLatin1String("points")));
     trace.corner_control_points = pointList(object.value(QLatin1String("corner_control_points")));
-    trace.corner_style = text(object, "corner_style", QStringLiteral("SHARP"));
+    trace.corner_style = sharedText(object, "corner_style", QStringLiteral("SHARP"));
     trace.corner_radius_mm = number(object, "corner_radius_mm", 0.0);
     trace.corner_target_index = integer(object, "corner_target_index", -1);
     trace.width_mm = number(object, "width_mm", 0.5);
     trace.confidence = number(object, "confidence", 1.0);
-    trace.status = text(object, "status", QStringLiteral("Manual"));
+    trace.status = sharedText(object, "status", QStringLiteral("Manual"));
     trace.comment = text(object, "comment");
     trace.annotation_function = text(object, "annotation_function");
     trace.unfinished = flag(object, "unfinished", false);

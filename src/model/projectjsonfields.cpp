@@ -2,6 +2,8 @@
 
 #include "sidebyside.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,6 +29,22 @@ qint64 clampToInt(qint64 value) {
 QString text(const QJsonObject &object, const char *key, const QString &defaultValue) {
     const QJsonValue value = field(object, key);
     return value.isString() ? value.toString() : defaultValue;
+}
+
+QString sharedText(const QJsonObject &object, const char *key, const QString &defaultValue) {
+    // Only short values are kept, and only so many: ids and free texts are mostly unique and stay copies.
+    constexpr qsizetype kLongestShared = 40;
+    constexpr qsizetype kMostShared = 256;
+    thread_local QSet<QString> seen;
+    QString value = text(object, key, defaultValue);
+    if (value.isEmpty() || value.size() > kLongestShared)
+        return value;
+    const auto found = seen.constFind(value);
+    if (found != seen.cend())
+        return *found;
+    if (seen.size() < kMostShared)
+        seen.insert(value);
+    return value;
 }
 
 double number(const QJsonObject &object, const char *key, double defaultValue) {

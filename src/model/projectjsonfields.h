@@ -18,6 +18,9 @@
 namespace ProjectJson {
 
 QString text(const QJsonObject &object, const char *key, const QString &defaultValue = QString());
+// The same for a field whose few values repeat across a board's records (a status, a layer id): a short value
+// already read on this thread is handed out as that text, sharing its data, instead of as a new copy.
+QString sharedText(const QJsonObject &object, const char *key, const QString &defaultValue = QString());
 double number(const QJsonObject &object, const char *key, double defaultValue);
 bool flag(const QJsonObject &object, const char *key, bool defaultValue);
 qint32 integer(const QJsonObject &object, const char *key, qint32 defaultValue);

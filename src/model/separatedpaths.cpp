@@ -3,6 +3,9 @@
 #include "cadproject.h"
 #include "copperarea.h"
 #include "projectimage.h"
+#include "sidebyside.h"
+
+#include <vector>
 
 QPainterPath separatedPath(const QPainterPath &path) {
     return separatedPath(path, path.fillRule());
@@ -19,8 +22,16 @@ QPainterPath separatedPath(const QPainterPath &path, Qt::FillRule rule) {
     }
     QPainterPath copy;
     copy.setFillRule(rule);
+    copy.reserve(path.elementCount());
     copy.addPath(path);
     return copy;
+}
+
+void makeSharedPathBounds(const CopperArea &area) {
+    area.fill_path.boundingRect();
+    area.fill_path.controlPointRect();
+    area.precise_outline_path.boundingRect();
+    area.precise_outline_path.controlPointRect();
 }
 
 void separateCopperAreaPaths(QList<ProjectImage> &layers) {
@@ -39,19 +50,32 @@ CopperAreaFillRules copperAreaFillRules(const QList<ProjectImage> &layers) {
 }
 
 void separateCopperAreaPaths(QList<ProjectImage> &layers, const CopperAreaFillRules &rules) {
+    // Every area of every layer is one item: a board's planes are a few large paths, whose copies (mostly the first
+    // touch of fresh memory) are made side by side.
+    std::vector<QList<CopperArea>> lists(size_t(layers.size()));
+    std::vector<std::pair<qsizetype, qsizetype>> items;
     for (qsizetype i = 0; i < layers.size(); ++i) {
-        if (std::as_const(layers).at(i).copperAreas().isEmpty())
+        const QList<CopperArea> &areas = std::as_const(layers).at(i).copperAreas();
+        if (areas.isEmpty())
             continue;
-        QList<CopperArea> areas = std::as_const(layers).at(i).copperAreas();
-        const QList<std::pair<Qt::FillRule, Qt::FillRule>> known = rules.value(i);
-        for (qsizetype j = 0; j < areas.size(); ++j) {
-            CopperArea &area = areas[j];
-            const bool ruled = j < known.size();
-            area.fill_path = separatedPath(area.fill_path, ruled ? known.at(j).first : area.fill_path.fillRule());
-            area.precise_outline_path = separatedPath(
-                area.precise_outline_path, ruled ? known.at(j).second : area.precise_outline_path.fillRule());
-        }
-        layers[i].setCopperAreas(areas);
+        lists[size_t(i)] = areas;
+        lists[size_t(i)].detach();
+        for (qsizetype j = 0; j < areas.size(); ++j)
+            items.emplace_back(i, j);
+    }
+    SideBySide::forEach(qsizetype(items.size()), [&](qsizetype k) {
+        const auto [i, j] = items[size_t(k)];
+        CopperArea &area = lists[size_t(i)].data()[j];
+        static const QList<std::pair<Qt::FillRule, Qt::FillRule>> none;
+        const QList<std::pair<Qt::FillRule, Qt::FillRule>> &known = i < rules.size() ? rules.at(i) : none;
+        const bool ruled = j < known.size();
+        area.fill_path = separatedPath(area.fill_path, ruled ? known.at(j).first : area.fill_path.fillRule());
+        area.precise_outline_path =
+            separatedPath(area.precise_outline_path, ruled ? known.at(j).second : area.precise_outline_path.fillRule());
+    });
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        if (!lists[size_t(i)].isEmpty())
+            layers[i].setCopperAreas(lists[size_t(i)]);
     }
 }
 

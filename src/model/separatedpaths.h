@@ -7,6 +7,7 @@
 #include <utility>
 
 class CADProject;
+struct CopperArea;
 class ProjectImage;
 
 // A painter path computes its bounds and its drawing form on first use and keeps them inside the data that its
@@ -17,6 +18,12 @@ class ProjectImage;
 QPainterPath separatedPath(const QPainterPath &path);
 // The same elements with the given fill rule, in data of its own.
 QPainterPath separatedPath(const QPainterPath &path, Qt::FillRule rule);
+
+// Makes the bounds and control point bounds of the area's fill and precise outline paths, which a painter path
+// otherwise makes on first use inside the data its copies share. Made on the one thread that holds the area, the
+// paths may then be read from several threads at once (painting them makes only a drawing form of their own,
+// which no reader of the paths touches).
+void makeSharedPathBounds(const CopperArea &area);
 
 // The subpaths of the path as polygons, exactly as QPainterPath::toSubpathPolygons() gives them, but each holding
 // only its own points: Qt's own clears one list for every subpath, and the clear of a shared list in Qt 6 keeps

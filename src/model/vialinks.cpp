@@ -29,6 +29,11 @@ QString trimmedText(const QJsonObject &object, const char *key) {
     return ProjectJson::text(object, key).trimmed();
 }
 
+// A layer or group id: every link names the same few.
+QString trimmedSharedText(const QJsonObject &object, const char *key) {
+    return ProjectJson::sharedText(object, key).trimmed();
+}
+
 QString modeText(qint32 mode) {
     switch (mode) {
     case ThroughViaStackLayer::Contact:
@@ -203,8 +208,8 @@ bool readViaLink(const QJsonObject &object, ViaLinking::Link *link, QString *err
         error->clear();
     ViaLinking::Link result;
     result.id = trimmedText(object, "id");
-    result.synchronization_group_id = trimmedText(object, "synchronization_group_id");
-    result.master_layer_id = trimmedText(object, "master_layer_id");
+    result.synchronization_group_id = trimmedSharedText(object, "synchronization_group_id");
+    result.master_layer_id = trimmedSharedText(object, "master_layer_id");
     result.master_via_id = trimmedText(object, "master_via_id");
     if (result.id.isEmpty())
         return fail(error, "VIA link ID is empty.");
@@ -253,7 +258,7 @@ bool readViaLink(const QJsonObject &object, ViaLinking::Link *link, QString *err
         if (!element.isObject())
             return fail(error, "VIA link member must be an object.");
         ViaLinking::Member member;
-        member.layer_id = trimmedText(element.toObject(), "layer_id");
+        member.layer_id = trimmedSharedText(element.toObject(), "layer_id");
         member.via_id = trimmedText(element.toObject(), "via_id");
         if (member.layer_id.isEmpty() || member.via_id.isEmpty())
             return fail(error, "VIA link member is incomplete.");

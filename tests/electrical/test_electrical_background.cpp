@@ -91,6 +91,7 @@ private slots:
     void auditOfANewerStateWaitsForTheRunningOne();
     void auditOfTheSameInputsIsNotRunAgain();
     void failingAudit();
+    void auditWaitsWhileHeld();
 };
 
 void BackgroundTest::commitsWithinTheDebounceMakeOneTask() {
@@ -431,6 +432,27 @@ void BackgroundTest::failingAudit() {
     QVERIFY(!audit.requestAudit(stateWith(2)));
     QVERIFY(audit.lastError().isEmpty());
     QTRY_COMPARE(ready, 2);
+    QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
+}
+
+void BackgroundTest::auditWaitsWhileHeld() {
+    // A held audit does not start, however long the hold lasts; once it is let go the latest state is audited.
+    std::atomic_int audits = 0;
+    AsyncElectricalAudit audit(nullptr, [&audits](const CADProject &p) {
+        ++audits;
+        return reportOf(p);
+    });
+    bool held = true;
+    audit.setHoldCallback([&held] { return held; });
+    int ready = 0;
+    audit.setReportReadyCallback([&ready] { ++ready; });
+    QVERIFY(!audit.requestAudit(stateWith(1)));
+    QTest::qWait(250);
+    QCOMPARE(audits.load(), 0);
+    QVERIFY(!audit.requestAudit(stateWith(2)));
+    held = false;
+    QTRY_COMPARE(ready, 1);
+    QCOMPARE(audits.load(), 1);
     QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
 }
 

@@ -453,6 +453,38 @@ void TestModelCopperArea::separatedPaths() {
     QCOMPARE(later.fill_path.elementCount(), plane.fill_path.elementCount());
     QCOMPARE(later.precise_outline_path.fillRule(), Qt::WindingFill);
     QCOMPARE(later.outline, plane.outline);
+
+    // Many layers and areas (separated side by side): each area keeps its own elements and the rules read for it,
+    // a layer without areas stays as it was.
+    QList<ProjectImage> board;
+    for (int l = 0; l < 5; ++l) {
+        ProjectImage copper;
+        QList<CopperArea> areas;
+        for (int a = 0; a < (l == 2 ? 0 : 3 + l); ++a) {
+            CopperArea each = plane;
+            each.id = QStringLiteral("area_%1_%2").arg(l).arg(a);
+            each.fill_path = sharingProbe();
+            for (int k = 0; k < l * 7 + a; ++k)
+                each.fill_path.addRect(QRectF(k, l, 0.5, 0.5));
+            each.fill_path.setFillRule((l + a) % 2 ? Qt::WindingFill : Qt::OddEvenFill);
+            areas.append(each);
+        }
+        copper.setCopperAreas(areas);
+        board.append(copper);
+    }
+    const QList<ProjectImage> original = board;
+    separateCopperAreaPaths(board, copperAreaFillRules(board));
+    for (int l = 0; l < board.size(); ++l) {
+        const QList<CopperArea> &was = original.at(l).copperAreas();
+        const QList<CopperArea> &now = board.at(l).copperAreas();
+        QCOMPARE(now.size(), was.size());
+        for (int a = 0; a < now.size(); ++a) {
+            QCOMPARE(now.at(a).id, was.at(a).id);
+            QVERIFY(now.at(a).fill_path != was.at(a).fill_path);
+            QCOMPARE(now.at(a).fill_path.elementCount(), was.at(a).fill_path.elementCount());
+            QCOMPARE(now.at(a).fill_path.fillRule(), was.at(a).fill_path.fillRule());
+        }
+    }
 }
 
 void TestModelCopperArea::subpathPolygonsAsQtGivesThem_data() {
