@@ -2,6 +2,7 @@
 
 #include "automaticbottomvia.h"
 #include "cadproject.h"
+#include "listchange.h"
 #include "sharedstorage.h"
 #include "synchronizedviaindex.h"
 #include "viaalignmentsession.h"
@@ -124,56 +125,107 @@ void ViaLinkUpkeep::start(const CADProject &project) {
         for (const CADVia &via : std::as_const(counts.vias))
             countVia(counts, via, 1, false);
     }
-    m_masterAbsent.assign(size_t(m_links.size()), false);
-    m_absentMembers.assign(size_t(m_links.size()), 0);
+    m_slots.reserve(m_links.size());
     for (qsizetype i = 0; i < m_links.size(); ++i)
-        addLink(i);
+        m_slots.append(addLink(m_links.at(i)));
     m_valid = true;
 }
 
-// Whether the MASTER VIA and the members of the link are there.
-void ViaLinkUpkeep::addLink(qsizetype i) {
-    const ViaLinking::Link &link = m_links.at(i);
-    m_linksByMaster[Key{link.master_layer_id, link.master_via_id}].append(int(i));
+// Whether the MASTER VIA and the members of the link are there; the link gets a slot of its own.
+int ViaLinkUpkeep::addLink(const ViaLinking::Link &link) {
+    const int slot = int(m_slotLinks.size());
+    m_slotLinks.push_back(link);
+    m_masterAbsent.push_back(false);
+    m_absentMembers.push_back(0);
+    m_linksByMaster[Key{link.master_layer_id, link.master_via_id}].append(slot);
     if (!present(link.master_layer_id, link.master_via_id)) {
-        m_masterAbsent[size_t(i)] = true;
+        m_masterAbsent[size_t(slot)] = true;
         ++m_orphans;
     }
     for (const ViaLinking::Member &member : link.members) {
-        m_linksByMember[Key{member.layer_id, member.via_id}].append(int(i));
+        m_linksByMember[Key{member.layer_id, member.via_id}].append(slot);
         if (!present(member.layer_id, member.via_id))
-            ++m_absentMembers[size_t(i)];
+            ++m_absentMembers[size_t(slot)];
     }
-    if (m_absentMembers[size_t(i)] > 0)
-        m_incomplete.insert(int(i));
+    if (m_absentMembers[size_t(slot)] > 0)
+        m_incomplete.insert(slot);
+    return slot;
 }
 
-// Links appended to the list seen before are taken in: a through link's key stops its VIAs from forming a legacy
-// link. Any other change of the list is not followed (false).
+// What addLink counted of the link in the slot, taken back; the slot is not used again.
+void ViaLinkUpkeep::removeLink(int slot) {
+    const ViaLinking::Link link = std::exchange(m_slotLinks[size_t(slot)], ViaLinking::Link());
+    const auto drop = [slot](QHash<Key, QList<int>> &links, const Key &key) {
+        const auto it = links.find(key);
+        if (it == links.end())
+            return;
+        it->removeOne(slot);
+        if (it->isEmpty())
+            links.erase(it);
+    };
+    drop(m_linksByMaster, Key{link.master_layer_id, link.master_via_id});
+    for (const ViaLinking::Member &member : link.members)
+        drop(m_linksByMember, Key{member.layer_id, member.via_id});
+    if (m_masterAbsent[size_t(slot)])
+        --m_orphans;
+    m_masterAbsent[size_t(slot)] = false;
+    m_absentMembers[size_t(slot)] = 0;
+    m_incomplete.remove(slot);
+}
+
+// A through link's key stops its VIAs from forming a legacy link while the link is in the list.
+void ViaLinkUpkeep::countLinkKind(const ViaLinking::Link &link, int delta) {
+    if (!link.through_stack.has_value()) {
+        m_legacyLinks += delta;
+        return;
+    }
+    const QString key = joinWithUnitSeparator(link.synchronization_group_id, link.id);
+    if (delta > 0 && !m_throughKeys.contains(key)) {
+        m_loose -= m_viasByKey.value(key, 0);
+        m_throughKeys.insert(key);
+    } else if (delta < 0 && m_throughKeys.remove(key)) {
+        m_loose += m_viasByKey.value(key, 0);
+    }
+}
+
+// The links that changed, came or went since the list seen before (a through VIA placed, moved or deleted) are
+// followed: those that went or changed are taken back, then those that came or changed are taken in. A list whose
+// ids the comparison cannot follow, or one that changed in too many links, is not followed (false).
 bool ViaLinkUpkeep::followLinks(const QList<ViaLinking::Link> &now) {
-    if (now.size() < m_links.size())
+    const ListChange<ViaLinking::Link> change = compareLists(m_links, now, kMostFollowedChanges);
+    if (!change.ok)
         return false;
-    for (qsizetype i = 0; i < m_links.size(); ++i) {
-        if (!(now.at(i) == m_links.at(i)))
-            return false;
+    const qsizetype n0 = m_links.size();
+    const qsizetype n1 = now.size();
+    const qsizetype span0 = n0 - change.head - change.tail;
+    const qsizetype span1 = n1 - change.head - change.tail;
+    // The slots of the new list: those of the head and the tail as they were, new ones for what came or changed.
+    QList<int> placed;
+    placed.reserve(n1);
+    placed.append(m_slots.mid(0, change.head));
+    placed.resize(change.head + span1, -1);
+    placed.append(m_slots.mid(change.head + span0));
+    QList<qsizetype> changedBefore; // in the list seen before
+    for (const qsizetype at : change.changedAt)
+        changedBefore.append(at < change.head ? at : at - n1 + n0);
+    for (const qsizetype at : std::as_const(changedBefore)) {
+        countLinkKind(m_links.at(at), -1);
+        removeLink(m_slots.at(at));
     }
-    const qsizetype first = m_links.size();
+    for (qsizetype i = change.head; i < change.head + span0; ++i) {
+        countLinkKind(m_links.at(i), -1);
+        removeLink(m_slots.at(i));
+    }
+    for (const qsizetype at : change.changedAt) {
+        countLinkKind(now.at(at), 1);
+        placed[at] = addLink(now.at(at));
+    }
+    for (qsizetype i = change.head; i < change.head + span1; ++i) {
+        countLinkKind(now.at(i), 1);
+        placed[i] = addLink(now.at(i));
+    }
     m_links = now;
-    m_masterAbsent.resize(size_t(m_links.size()), false);
-    m_absentMembers.resize(size_t(m_links.size()), 0);
-    for (qsizetype i = first; i < m_links.size(); ++i) {
-        const ViaLinking::Link &link = m_links.at(i);
-        if (link.through_stack.has_value()) {
-            const QString key = joinWithUnitSeparator(link.synchronization_group_id, link.id);
-            if (!m_throughKeys.contains(key)) {
-                m_loose -= m_viasByKey.value(key, 0);
-                m_throughKeys.insert(key);
-            }
-        } else {
-            ++m_legacyLinks;
-        }
-        addLink(i);
-    }
+    m_slots = std::move(placed);
     return true;
 }
 
@@ -248,8 +300,8 @@ ViaLinkUpkeep::Outcome ViaLinkUpkeep::run(CADProject &project, QSet<QString> &wa
 
     // The waiting MASTER VIAs that stay, and the MASTER VIA of every link that lost a member.
     QSet<QString> kept = stillPendingMasterVias(SynchronizedViaIndex(project), waiting);
-    for (const int index : std::as_const(m_incomplete)) {
-        const ViaLinking::Link &link = m_links.at(index);
+    for (const int slot : std::as_const(m_incomplete)) {
+        const ViaLinking::Link &link = m_slotLinks[size_t(slot)];
         const int layer = m_layerById.value(link.master_layer_id, -1);
         if (layer < 0 || !present(link.master_layer_id, link.master_via_id))
             continue;

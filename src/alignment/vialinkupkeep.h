@@ -19,10 +19,11 @@ class CADProject;
 // with the ids it holds and the counts of its automatic Bottom VIAs and of the VIAs the index would form legacy
 // links of; per link of the list it saw last, whether its MASTER VIA and its members are there. A changed VIA list is
 // walked beside the one seen before (VIAs copied from one list share their texts, so most are passed at once), and
-// only the VIAs that came or went are counted and followed to the links that name them. Links appended to the list
-// seen before (a through VIA placed) are followed too. Whatever the counts cannot
-// answer (automatic Bottom VIAs of an orphaned link, VIAs that form legacy links) is left to the plain functions.
-// Layer lists with a repeated id, and any change of the layers themselves or of the links, start the counts again.
+// only the VIAs that came or went are counted and followed to the links that name them. The links that came, went or
+// changed in the list seen before (a through VIA placed, moved or deleted) are followed too. Whatever the counts
+// cannot answer (automatic Bottom VIAs of an orphaned link, VIAs that form legacy links) is left to the plain
+// functions. Layer lists with a repeated id, any change of the layers themselves, and link lists with a repeated id
+// or many changed links start the counts again.
 // Lives as long as the open project, on the GUI thread.
 class ViaLinkUpkeep {
 public:
@@ -49,7 +50,9 @@ private:
     bool sameLayers(const CADProject &project) const;
     void start(const CADProject &project);
     bool followLinks(const QList<ViaLinking::Link> &now);
-    void addLink(qsizetype index);
+    int addLink(const ViaLinking::Link &link);
+    void removeLink(int slot);
+    void countLinkKind(const ViaLinking::Link &link, int delta);
     void follow(const CADProject &project);
     void countVia(LayerCounts &layer, const CADVia &via, int delta, bool followLinks);
     void presenceChanged(const QString &layerId, const QString &viaId, bool present);
@@ -64,10 +67,14 @@ private:
     QHash<QString, int> m_viasByKey; // VIAs of each group and link id, through or not
     int m_loose = 0;                 // VIAs the index would form legacy links of
     int m_legacyLinks = 0;
-    QHash<Key, QList<int>> m_linksByMaster;
+    // Each link of the list seen last has a slot (m_slots, in list order), which it keeps while it stays unchanged
+    // in the list; what is kept per link is kept per slot.
+    QList<int> m_slots;
+    std::vector<ViaLinking::Link> m_slotLinks;
+    QHash<Key, QList<int>> m_linksByMaster; // slots
     QHash<Key, QList<int>> m_linksByMember; // a link as often as it names the VIA
     std::vector<bool> m_masterAbsent;
     std::vector<int> m_absentMembers;
     int m_orphans = 0;
-    QSet<int> m_incomplete;
+    QSet<int> m_incomplete; // slots
 };

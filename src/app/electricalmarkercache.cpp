@@ -391,6 +391,10 @@ const ElectricalLayerMarkers &ElectricalMarkerCache::markersOf(const CADProject 
         return m_markers;
     }
     const QList<ElectricalConnection> &connections = project.electricalConnections();
+    // The sets given out last share the connected objects' sets, which the records followed below change: let go,
+    // they are changed in place rather than copied whole (they are given out again at the end).
+    for (const int shared : {ConnectedTraces, ConnectedPads, ConnectedFootprintPads})
+        m_markers.sets[size_t(shared)].clear();
     Touched touched;
     bool tracesChanged = false;
     bool padsChanged = false;

@@ -64,6 +64,12 @@ ProjectImage *activeDerivedLayer(MainWindowContext &context) {
     return context.project->findLayer(context.activeImageId());
 }
 
+const ProjectImage *activeDerivedLayerToRead(const MainWindowContext &context) {
+    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
+        return nullptr;
+    return std::as_const(*context.project).findLayer(context.activeImageId());
+}
+
 QString layerDisplayName(const ProjectImage &layer) {
     return layer.name().isEmpty() ? layer.id() : Localization::layerNameText(layer.name());
 }
@@ -77,8 +83,8 @@ bool connectivityTrusted(const MainWindowContext &context) {
     return !rebuild || (!rebuild->rebuildOutstanding() && rebuild->lastError().isEmpty());
 }
 
-ProjectImage *workingCadLayer(MainWindowContext &context) {
-    ProjectImage *layer = activeDerivedLayer(context);
+const ProjectImage *workingCadLayer(const MainWindowContext &context) {
+    const ProjectImage *layer = activeDerivedLayerToRead(context);
     return layer && layerOpenForWork(context) && isCopperCadLayer(*layer) ? layer : nullptr;
 }
 
@@ -113,7 +119,7 @@ void highlightNetwork(MainWindowContext &context) {
         for (const QString &network : std::as_const(reached))
             addNetwork(sets, queries.objectsOfNetwork(project, network, *layer));
     }
-    const ProjectImage *active = activeDerivedLayer(context);
+    const ProjectImage *active = activeDerivedLayerToRead(context);
     const SelectedFootprintPin &pin = state.selectedPin;
     if (active && active->id() == pin.layerId && !pin.componentPadId.isEmpty()) {
         sets[HighlightFootprintPads].insert(pin.componentPadId);
@@ -138,9 +144,13 @@ void updateElectricalMarkers(MainWindowContext &context) {
         return;
     }
     const CADProject &project = *context.project;
-    const ElectricalLayerMarkers layerMarkers = context.session
-                                                    ? context.session->electricalMarkers.markersOf(project, *layer)
-                                                    : plainElectricalMarkers(project, *layer);
+    // The canvas lets go of the sets it shows first: the cache then changes its sets in place, where a set still
+    // shared would be copied whole by its first change.
+    canvas->setElectricalMarkers(false, ElectricalMarkerSets(), QList<QPoint>(), QList<ElectricalAuditFinding>());
+    ElectricalLayerMarkers plain;
+    const ElectricalLayerMarkers &layerMarkers = context.session
+                                                     ? context.session->electricalMarkers.markersOf(project, *layer)
+                                                     : (plain = plainElectricalMarkers(project, *layer));
 
     AsyncElectricalAudit *audit = context.session ? context.session->electricalAudit.get() : nullptr;
     const ElectricalConnectivityAuditReport *report = audit ? audit->requestAudit(project) : nullptr;
@@ -191,7 +201,7 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
             context.interactiveRebuildLabel->show();
         }
     }
-    ProjectImage *layer = activeDerivedLayer(context);
+    const ProjectImage *layer = activeDerivedLayerToRead(context);
     showLayerInfo(context, layer);
     CADCanvas *canvas = context.canvas;
     if (canvas)
@@ -203,7 +213,7 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     }
 
     ElectricalViewState &state = context.session->electricalViews;
-    layer = activeDerivedLayer(context);
+    layer = activeDerivedLayerToRead(context);
     if (ok && layer && canvas && layer->id() == state.pendingViaLayerId &&
         canvas->selectedObjectKind() == std::nullopt) {
         const QList<CADVia> &vias = layer->vias();

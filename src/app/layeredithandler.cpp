@@ -73,8 +73,9 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
     CADProject &project = *context.project;
     // The record may move while the handler works: it is named by its id from here on.
     const QString layerId = layer ? layer->id() : QString();
-    auto current = [&project, &layerId]() -> ProjectImage * {
-        return layerId.isEmpty() ? nullptr : project.findLayer(layerId);
+    // Read without making the project's layer list its own while a worker's copy shares it.
+    auto current = [&project, &layerId]() -> const ProjectImage * {
+        return layerId.isEmpty() ? nullptr : std::as_const(project).findLayer(layerId);
     };
     const bool isCad = layer && layer->layerKind() == QLatin1String("CAD");
     const bool layerSwitch = reported.cause == EditCause::LayerSwitch;

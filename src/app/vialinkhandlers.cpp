@@ -37,11 +37,11 @@ QPointF viaPoint(const CADVia &via) {
 
 void refreshActions(MainWindowContext &context) {
     if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(activeDerivedLayer(context) != nullptr);
+        context.refreshActiveLayerActions(activeDerivedLayerToRead(context) != nullptr);
 }
 
 void showActiveLayerInfo(MainWindowContext &context) {
-    showLayerInfo(context, activeDerivedLayer(context));
+    showLayerInfo(context, activeDerivedLayerToRead(context));
 }
 
 bool placingVias(const MainWindowContext &context) {
@@ -370,7 +370,7 @@ void refreshViaProjections(MainWindowContext &context) {
     if (!canvas)
         return;
     canvas->clearViaProjections();
-    const ProjectImage *layer = activeDerivedLayer(context);
+    const ProjectImage *layer = activeDerivedLayerToRead(context);
     if (!layer || layer->layerKind() != QLatin1String("CAD"))
         return;
     ProjectSession &session = *context.session;

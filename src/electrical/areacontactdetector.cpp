@@ -37,7 +37,7 @@ struct ContactObject {
 };
 
 QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QString> &commonKeys,
-                                    const QList<ComponentLibrary::ComponentInstance> &instances) {
+                                    const QList<ComponentLibrary::ComponentInstance> &instances, bool holdPads) {
     QList<ContactObject> objects;
     for (const CADPad &pad : layer.pads()) {
         if (pad.id.isEmpty())
@@ -56,7 +56,7 @@ QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QStrin
     }
     if (!(layer.millimetersPerPixel() > 0.0) || instances.isEmpty())
         return objects;
-    const std::shared_ptr<const LayerFootprintPads> placed = footprintPadsOf(layer, instances);
+    const std::shared_ptr<const LayerFootprintPads> placed = footprintPadsOf(layer, instances, holdPads);
     for (const int k : placed->outlined()) {
         const PlacedFootprintPad &pad = placed->pads()[size_t(k)];
         objects.append({ConnectionKind::CopperAreaComponentPad, ObjectKind::ComponentPad, layer.id(), pad.padId,
@@ -133,7 +133,8 @@ public:
         }
         m_islandGrid.emplace(islandBoxes);
 
-        m_objects = contactObjects(layer, inputs.commonViaKeys, inputs.instances ? *inputs.instances : m_noInstances);
+        m_objects = contactObjects(layer, inputs.commonViaKeys, inputs.instances ? *inputs.instances : m_noInstances,
+                                   inputs.holdFootprintPads);
         QList<QRectF> boxes;
         boxes.reserve(m_objects.size());
         for (const ContactObject &object : std::as_const(m_objects))

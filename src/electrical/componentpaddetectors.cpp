@@ -92,7 +92,7 @@ public:
           m_matrix(layer.directionalCalibrationTransform()) {
         if (!inputs.instances)
             return;
-        m_pads = footprintPadsOf(layer, *inputs.instances);
+        m_pads = footprintPadsOf(layer, *inputs.instances, inputs.holdFootprintPads);
         // A pad that cannot be placed touches nothing.
         for (int k = 0; k < m_pads->placeable().size(); ++k)
             m_everyBox.append(k);
@@ -153,7 +153,7 @@ public:
     ViaComponentPadScan(const ProjectImage &layer, const ScanInputs &inputs)
         : m_layerId(layer.id()), m_layer(layer), m_vias(layer.vias()), m_commonKeys(inputs.commonViaKeys) {
         if (inputs.instances)
-            m_pads = footprintPadsOf(layer, *inputs.instances);
+            m_pads = footprintPadsOf(layer, *inputs.instances, inputs.holdFootprintPads);
     }
 
     int probeCount() const override { return !m_pads || m_pads->outlined().isEmpty() ? 0 : int(m_vias.size()); }

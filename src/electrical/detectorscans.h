@@ -100,6 +100,9 @@ struct ScanInputs {
     double tolerance = -1.0; // pixels; negative or NaN: each layer's default
     QSet<QString> commonViaKeys;
     const QList<ComponentLibrary::ComponentInstance> *instances = nullptr;
+    // Whether the footprint pads placed from `instances` are held for later rebuilds of the layer: not when they are
+    // some of the layer's components only, which would push out the pads of all of them.
+    bool holdFootprintPads = true;
     // Area-to-area pairs are tested only when this is empty or accepts the two area ids.
     std::function<bool(const QString &, const QString &)> areaPairWanted;
 };

@@ -430,6 +430,7 @@ void IncrementalConnectivity::invalidate() {
     releaseRecords(m_listBefore);
     m_islands.clear();
     m_componentCount = 0;
+    m_componentNodes.clear();
     m_connections = {};
     m_segmentPairs = 0;
     m_areaKinds = {};
@@ -614,6 +615,11 @@ void IncrementalConnectivity::adoptReference(const CADProject &project) {
         m_nodes[i].component = it.value();
     }
     m_componentCount = int(componentOfRoot.size());
+    m_componentNodes.assign(size_t(m_nextComponent), 0);
+    for (const Node &node : m_nodes) {
+        if (node.component >= 0)
+            ++m_componentNodes[size_t(node.component)];
+    }
     m_valid = true;
     fillStats(m_stats);
 }
@@ -726,6 +732,15 @@ void IncrementalConnectivity::fillStats(RebuildStats &stats) const {
         *networks = m_componentCount;
 }
 
+void IncrementalConnectivity::setComponent(int node, int component) {
+    int &carried = m_nodes[size_t(node)].component;
+    if (carried >= 0)
+        --m_componentNodes[size_t(carried)];
+    carried = component;
+    if (component >= 0)
+        ++m_componentNodes[size_t(component)];
+}
+
 void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
                                              QHash<QString, QString> *networkOfRecord) {
     if (m_visit.size() < m_nodes.size())
@@ -742,12 +757,20 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet
     int made = 0;
     std::vector<int> stack;
     std::vector<int> members;
+    // The components that nodes have left in this call: their node counts no longer tell their whole size.
+    std::vector<int> left;
+    const auto leave = [this, &left](int node) {
+        const int component = m_nodes[size_t(node)].component;
+        if (component >= 0 && std::find(left.cbegin(), left.cend(), component) == left.cend())
+            left.push_back(component);
+    };
     for (const int seed : seeds) {
         if (m_visit[size_t(seed)] == m_visitStamp)
             continue;
         m_visit[size_t(seed)] = m_visitStamp;
         if (m_nodes[size_t(seed)].edges.empty()) {
-            m_nodes[size_t(seed)].component = -1;
+            leave(seed);
+            setComponent(seed, -1);
             continue;
         }
         members.clear();
@@ -765,28 +788,53 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet
                 }
             }
         }
-        const int component = m_nextComponent++;
         ++made;
-        QStringList keys;
-        keys.reserve(qsizetype(members.size()));
-        for (const int n : members) {
-            m_nodes[size_t(n)].component = component;
-            keys.append(m_nodes[size_t(n)].key);
-        }
-        std::sort(keys.begin(), keys.end());
-        const QString network = networkIdFor(keys);
-        // A network whose objects stayed the same keeps its name: only its new records need it. A record of the
-        // list before tells.
-        bool renamed = true;
-        for (size_t m = 0; m < members.size() && renamed; ++m) {
-            for (const int e : m_nodes[size_t(members[m])].edges) {
-                const Edge &edge = m_edges[size_t(e)];
-                if (addedIds.contains(edge.id))
-                    continue;
-                const qsizetype at = findRecord(m_list, edge.id);
-                renamed = at < 0 || m_list.at(at).network_id != network;
-                break;
+        // The name a record of the list before gives the network of its first end.
+        const auto nameBefore = [&]() -> std::optional<QString> {
+            for (const int n : members) {
+                for (const int e : m_nodes[size_t(n)].edges) {
+                    const Edge &edge = m_edges[size_t(e)];
+                    if (addedIds.contains(edge.id))
+                        continue;
+                    const qsizetype at = findRecord(m_list, edge.id);
+                    if (at < 0)
+                        return std::nullopt;
+                    return m_list.at(at).network_id;
+                }
             }
+            return std::nullopt;
+        };
+        // The same objects as one network before (every member was of it and it had no others) make the same
+        // network: its name stands, found on a record that stayed.
+        const int was = m_nodes[size_t(members.front())].component;
+        std::optional<QString> kept;
+        if (was >= 0 && std::find(left.cbegin(), left.cend(), was) == left.cend() &&
+            m_componentNodes[size_t(was)] == int(members.size()) &&
+            std::all_of(members.cbegin(), members.cend(),
+                        [this, was](int n) { return m_nodes[size_t(n)].component == was; }))
+            kept = nameBefore();
+        const int component = m_nextComponent++;
+        m_componentNodes.push_back(0);
+        for (const int n : members) {
+            leave(n);
+            setComponent(n, component);
+        }
+        QString network;
+        bool renamed = true;
+        if (kept) {
+            network = *kept;
+            renamed = false;
+        } else {
+            QStringList keys;
+            keys.reserve(qsizetype(members.size()));
+            for (const int n : members)
+                keys.append(m_nodes[size_t(n)].key);
+            std::sort(keys.begin(), keys.end());
+            network = networkIdFor(keys);
+            // A network whose objects stayed the same keeps its name: only its new records need it. A record of the
+            // list before tells.
+            const std::optional<QString> before = nameBefore();
+            renamed = !before || *before != network;
         }
         for (const int n : members) {
             for (const int e : m_nodes[size_t(n)].edges) {
@@ -1396,6 +1444,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
         }
         inputs.instances = &instances;
+        inputs.holdFootprintPads = false;
         // A pair of areas is searched again when one is touched whole, or one's refill changed its copper near the
         // other's islands (or changed its islands).
         const auto refillReaches = [&](const QString &area, const QString &other) {
@@ -1485,7 +1534,6 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
         removed.append(e);
     }
-    const QSet<int> removedSet(removed.cbegin(), removed.cend());
     QList<ElectricalConnection> added = found.values();
     std::sort(added.begin(), added.end(), idLess);
     for (const ElectricalConnection &record : std::as_const(added)) {
@@ -1515,6 +1563,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
         if (m_visit.size() < m_nodes.size())
             m_visit.resize(m_nodes.size(), 0);
+        // The walks below pass every node of the networks touched (the whole of a plane's network for a trace moved
+        // on it): what they ask of each node and edge is read from flags, not looked up.
+        std::vector<char> removedEdge(m_edges.size(), 0);
+        for (const int e : std::as_const(removed))
+            removedEdge[size_t(e)] = 1;
+        std::vector<char> addedNode(m_nodes.size(), 0);
+        for (const auto &end : std::as_const(addedEnds))
+            addedNode[size_t(end.first)] = 1;
         int previous = m_componentCount;
         for (int k = 0; k < kDetectorCount; ++k) {
             if (!detectorChanged[size_t(k)]) {
@@ -1543,7 +1599,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
             const auto present = [&](int e) {
                 const Edge &edge = m_edges[size_t(e)];
-                return !(edge.detector >= 0 && edge.detector <= k && removedSet.contains(e));
+                return !(edge.detector >= 0 && edge.detector <= k && removedEdge[size_t(e)]);
             };
             int components = 0;
             std::vector<int> stack;
@@ -1569,7 +1625,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                         const Edge &edge = m_edges[size_t(e)];
                         visit(edge.a == n ? edge.b : edge.a);
                     }
-                    for (const auto &[other, d] : addedAt.value(n)) {
+                    if (!addedNode[size_t(n)])
+                        continue;
+                    for (const auto &[other, d] : *addedAt.constFind(n)) {
                         if (d <= k)
                             visit(other);
                     }

@@ -170,6 +170,8 @@ private:
     // and every added record. Reads the list before the change.
     void nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
                         QHash<QString, QString> *networkOfRecord);
+    // Moves the node to another component number (-1: none), keeping the nodes per number.
+    void setComponent(int node, int component);
     void fillStats(RebuildStats &stats) const;
     // A copy of the list of its own for the next update to change in place: a list the open project shares
     // (with a waiting audit, a queued rebuild, the views' caches) would otherwise be copied whole on the GUI
@@ -223,6 +225,9 @@ private:
     QHash<QString, QList<int>> m_islandNodes; // layer id U+001F area id -> nodes of its islands
     int m_componentCount = 0;
     int m_nextComponent = 0;
+    // Per component number, the nodes that carry it: a walk that meets only nodes of one component, as many as it
+    // has, found that network again as it was, under the same name.
+    std::vector<int> m_componentNodes;
     std::vector<unsigned> m_visit;
     unsigned m_visitStamp = 0;
 

@@ -73,8 +73,10 @@ ShapeContactTarget &LayerFootprintPads::planeShape(const PlacedFootprintPad &pad
     return **pad.planeShape;
 }
 
-std::shared_ptr<const LayerFootprintPads> footprintPadsOf(const ProjectImage &layer,
-                                                          const QList<ComponentLibrary::ComponentInstance> &instances) {
+std::shared_ptr<const LayerFootprintPads>
+footprintPadsOf(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances, bool hold) {
+    if (!hold)
+        return std::make_shared<const LayerFootprintPads>(layer, instances);
     static HeldByLayer<LayerFootprintPads> held;
     if (std::shared_ptr<const LayerFootprintPads> kept =
             held.find(layer.id(), [&](const LayerFootprintPads &pads) { return pads.placedFrom(layer, instances); }))

@@ -68,8 +68,10 @@ private:
     std::optional<UniformGrid> m_outlineGrid;
 };
 
-// The layer's pads, placed now or kept from an earlier call (the last sets of a few dozen layers are held).
+// The layer's pads, placed now or kept from an earlier call (the last sets of a few dozen layers are held); with
+// `hold` false placed now and not held.
 std::shared_ptr<const LayerFootprintPads> footprintPadsOf(const ProjectImage &layer,
-                                                          const QList<ComponentLibrary::ComponentInstance> &instances);
+                                                          const QList<ComponentLibrary::ComponentInstance> &instances,
+                                                          bool hold = true);
 
 } // namespace Electrical

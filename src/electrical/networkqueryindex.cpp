@@ -297,29 +297,77 @@ void NetworkQueryIndex::followChange(const ConnectionListChange &change) {
         countRecord(record, -1);
     for (const ElectricalConnection &record : change.added)
         countRecord(record, 1);
+    const auto eachRenamed = [&change](const auto &visit) {
+        for (const ConnectionListChange::Renamed &renamed : change.renamed) {
+            const ElectricalConnection &record = change.after.at(renamed.at);
+            if (!sameText(renamed.networkBefore, record.network_id))
+                visit(renamed.networkBefore, record);
+        }
+    };
+    // The moves are counted first; their records are gathered only where they are moved one by one. The last move
+    // out of a network usually takes every record it has left (the largest part of a split network, a network
+    // renamed or merged whole), which needs none of them: a split of a plane's network moves its small parts alone.
     QHash<std::pair<QString, QString>, Moves> moves;
-    for (const ConnectionListChange::Renamed &renamed : change.renamed) {
-        const ElectricalConnection &record = change.after.at(renamed.at);
-        if (sameText(renamed.networkBefore, record.network_id))
-            continue;
-        if (!renamed.networkBefore.isEmpty() && !record.network_id.isEmpty()) {
-            Moves &move = moves[{renamed.networkBefore, record.network_id}];
-            ++move.count;
-            move.records.append(&record);
+    eachRenamed([&](const QString &before, const ElectricalConnection &record) {
+        if (!before.isEmpty() && !record.network_id.isEmpty()) {
+            ++moves[{before, record.network_id}].count;
         } else {
-            countRecord(record, renamed.networkBefore, -1);
+            countRecord(record, before, -1);
             countRecord(record, 1);
         }
+    });
+    const std::vector<MoveKey> order = moveOrder(moves);
+    std::vector<char> gathered(order.size(), 0);
+    const auto gather = [&](const QHash<std::pair<QString, QString>, size_t> &which) {
+        eachRenamed([&](const QString &before, const ElectricalConnection &record) {
+            if (before.isEmpty() || record.network_id.isEmpty())
+                return;
+            const auto it = which.constFind({before, record.network_id});
+            if (it != which.cend())
+                order[*it].moves->records.append(&record);
+        });
+        for (const size_t i : which)
+            gathered[i] = 1;
+    };
+    QHash<std::pair<QString, QString>, size_t> wanted;
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        if (order[i + 1].ids->first == order[i].ids->first)
+            wanted.insert(*order[i].ids, i);
     }
-    applyAllMoves(moves);
+    if (!wanted.isEmpty())
+        gather(wanted);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::pair<QString, QString> &ids = *order[i].ids;
+        if (!gathered[i]) {
+            const int source = m_networkById.value(ids.first, -1);
+            if (source < 0 || m_networkSlots[size_t(source)].records != order[i].moves->count)
+                gather({{ids, i}});
+        }
+        applyMoves(ids.first, ids.second, *order[i].moves);
+    }
 }
 
-void NetworkQueryIndex::applyAllMoves(const QHash<std::pair<QString, QString>, Moves> &moves) {
-    // In a fixed order, so that the slots the networks get do not depend on the hash.
-    QList<std::pair<QString, QString>> keys = moves.keys();
-    std::sort(keys.begin(), keys.end());
-    for (const auto &key : std::as_const(keys))
-        applyMoves(key.first, key.second, moves.value(key));
+// In a fixed order, so that the slots the networks get do not depend on the hash. The moves out of one network go
+// from the fewest records to the most: once the smaller parts of a split network have moved record by record, its
+// largest part holds every record left and is renamed at once.
+std::vector<NetworkQueryIndex::MoveKey> NetworkQueryIndex::moveOrder(QHash<std::pair<QString, QString>, Moves> &moves) {
+    std::vector<MoveKey> keys;
+    keys.reserve(size_t(moves.size()));
+    for (auto it = moves.begin(); it != moves.end(); ++it)
+        keys.push_back(MoveKey{&it.key(), &it.value()});
+    std::sort(keys.begin(), keys.end(), [](const MoveKey &a, const MoveKey &b) {
+        if (a.ids->first != b.ids->first)
+            return a.ids->first < b.ids->first;
+        if (a.moves->count != b.moves->count)
+            return a.moves->count < b.moves->count;
+        return a.ids->second < b.ids->second;
+    });
+    return keys;
+}
+
+void NetworkQueryIndex::applyAllMoves(QHash<std::pair<QString, QString>, Moves> &moves) {
+    for (const MoveKey &key : moveOrder(moves))
+        applyMoves(key.ids->first, key.ids->second, *key.moves);
 }
 
 // The lists are walked side by side in id order: a record both hold (shared, or equal in what is queried) is passed,

@@ -90,7 +90,12 @@ private:
     void follow(const CADProject &project);
     void followChange(const ConnectionListChange &change);
     void followByWalk(const QList<ElectricalConnection> &connections);
-    void applyAllMoves(const QHash<std::pair<QString, QString>, Moves> &moves);
+    struct MoveKey {
+        const std::pair<QString, QString> *ids; // network id before, after
+        Moves *moves;
+    };
+    static std::vector<MoveKey> moveOrder(QHash<std::pair<QString, QString>, Moves> &moves);
+    void applyAllMoves(QHash<std::pair<QString, QString>, Moves> &moves);
     void countAll();
     void countRecord(const ElectricalConnection &record, int delta);
     void countRecord(const ElectricalConnection &record, const QString &networkId, int delta);

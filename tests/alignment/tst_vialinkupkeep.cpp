@@ -74,7 +74,7 @@ void randomEdit(CADProject &project, QSet<QString> &waiting, QRandomGenerator &r
     ProjectImage &layer = project.layers()[layerIndex];
     QList<CADVia> vias = layer.vias();
     const int at = vias.isEmpty() ? 0 : random.bounded(int(vias.size()));
-    switch (random.bounded(15)) {
+    switch (random.bounded(16)) {
     case 0:
     case 1:
     case 2:
@@ -153,6 +153,29 @@ void randomEdit(CADProject &project, QSet<QString> &waiting, QRandomGenerator &r
         through.through_stack = stackOver(kLayers);
         QList<ViaLinking::Link> links = project.viaLinks();
         links.append(through);
+        project.setViaLinks(links);
+        break;
+    }
+    case 14: {
+        // A link changed where it stands, as a through VIA moved changes its centre, or one that loses a member or
+        // names another MASTER VIA.
+        QList<ViaLinking::Link> links = project.viaLinks();
+        if (links.isEmpty())
+            break;
+        ViaLinking::Link &changed = links[random.bounded(int(links.size()))];
+        switch (random.bounded(3)) {
+        case 0:
+            changed.board_center_mm = QPointF(serial, 1.0);
+            break;
+        case 1:
+            if (!changed.members.isEmpty())
+                changed.members.removeLast();
+            break;
+        default:
+            changed.master_via_id = vias.isEmpty() ? QStringLiteral("gone") : vias.at(at).id;
+            changed.master_layer_id = layer.id();
+            break;
+        }
         project.setViaLinks(links);
         break;
     }

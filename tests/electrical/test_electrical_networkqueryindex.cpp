@@ -239,9 +239,10 @@ void NetworkQueryIndexTest::followsEdits() {
     }
 }
 
-// Lists no rebuild makes: a whole network renamed, two networks merged under an id one of them had, a network split,
-// two ids swapped, records without network, the same id with other ends, objects without id, VIA ends naming links
-// with the names of a through VIA, island keys; each change of the list alone, and asked twice.
+// Lists no rebuild makes: a whole network renamed, two networks merged under an id one of them had, a network split
+// (in two, and in three parts of unequal sizes), two ids swapped, records without network, the same id with other
+// ends, objects without id, VIA ends naming links with the names of a through VIA, island keys; each change of the
+// list alone, and asked twice.
 void NetworkQueryIndexTest::followsHandMadeLists() {
     CADProject project;
     ProjectImage layer;
@@ -294,6 +295,11 @@ void NetworkQueryIndexTest::followsHandMadeLists() {
         {record("c4", "n8", a, "cad", "a1", v, "cad", "v1"), record("c1", "n9", t, "cad", "t1", v, "", "link"),
          record("c1", "n9", t, "cad", "t1", v, "cad", "v2"),
          record("c3", "n9", t, "cad", "t2", a, "cad", "a1_island_1")},
+        // One network split in three of unequal sizes, the largest under the id that sorts first.
+        {traces("c1", "n10", "t1", "t2"), traces("c2", "n10", "t2", "t3"), traces("c3", "n10", "t3", "t4"),
+         traces("c4", "n10", "t4", "t5")},
+        {traces("c1", "n11", "t1", "t2"), traces("c2", "n11", "t2", "t3"), traces("c3", "n13", "t3", "t4"),
+         traces("c4", "n12", "t4", "t5")},
         {},
         {traces("c1", "n1", "t1", "t2")},
     };
