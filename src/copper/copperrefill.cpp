@@ -294,16 +294,17 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
                 jobs.push_back({l, i, area, false});
         }
     }
-    // One plane builds its groups of cut-outs side by side; several planes are filled side by side, each building its
-    // own in turn (a map of their own on the same pool would wait for threads that all wait).
+    // The planes are filled side by side, and each builds its groups of cut-outs side by side too: a large plane is
+    // usually the last one left, and its groups then take the threads the others have left (the maps wait as
+    // WorkerPoolWait does, so a pool thread waiting on its own map gives its place up).
     const auto run = [&](Job &job) {
         CopperArea &area = job.result;
         const std::shared_ptr<const LayerContacts> &layerContacts = contacts[size_t(job.layer)];
         const std::shared_ptr<const CopperFillCache> cacheBefore = area.fill_cache;
         try {
             const bool staleIfChanged = area.has_copper_contact_rules && !area.auto_refill && !force;
-            const RulesFillOutcome outcome = fillWithCopperRules(
-                layers.at(job.layer), area, layerContacts, holes[size_t(job.layer)], staleIfChanged, jobs.size() == 1);
+            const RulesFillOutcome outcome = fillWithCopperRules(layers.at(job.layer), area, layerContacts,
+                                                                 holes[size_t(job.layer)], staleIfChanged, true);
             if (outcome.stale) {
                 markStale(area);
                 job.changed = true;

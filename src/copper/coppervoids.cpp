@@ -8,6 +8,7 @@
 #include "perftrace.h"
 #include "pointhelpers.h"
 #include "polygonboolean.h"
+#include "sidebyside.h"
 
 #include <QHash>
 
@@ -239,13 +240,17 @@ QString refillCopperVoids(ProjectImage &layer) {
     }
     const Region voidUnion = CopperGeometry::unite(voids);
     const double flatness = flatnessFor(layer);
-    for (CopperArea &area : updated) {
+    // Each area's copper less the voids reads that area alone: the areas are worked side by side (a layer's large
+    // plane no longer waits for the small areas before it).
+    CopperArea *const areaData = updated.data();
+    SideBySide::forEach(updated.size(), [areaData, &voidUnion, flatness](qsizetype i) {
+        CopperArea &area = areaData[i];
         if (area.copper_void || (isPlane(area) && !area.fill_valid))
-            continue;
+            return;
         const Region copper = CopperGeometry::regionFromPath(areaCopper(area), flatness);
         area.precise_outline_path = CopperGeometry::pathFromRegion(CopperGeometry::subtract(copper, voidUnion));
         area.has_precise_outline = true;
-    }
+    });
     for (CopperArea &area : updated)
         area.void_signature = signature;
     layer.setCopperAreas(updated);

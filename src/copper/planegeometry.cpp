@@ -1,6 +1,7 @@
 #include "planegeometry.h"
 
 #include "polygonboolean.h"
+#include "sidebyside.h"
 #include "uniformgrid.h"
 #include "workerwait.h"
 
@@ -18,6 +19,10 @@ namespace {
 
 // Groups this large or more are united on the pool side by side.
 constexpr qsizetype kParallelGroups = 8;
+// A group of at least this many cut-outs is united in bands side by side, then the bands together.
+constexpr qsizetype kBandedUnion = 512;
+constexpr qsizetype kCutsPerBand = 256;
+constexpr qsizetype kMostBands = 8;
 
 bool boxesMeet(const QRectF &a, const QRectF &b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
@@ -120,23 +125,50 @@ namespace {
 using Group = PlaneGeometry::Group;
 using Outer = PlaneGeometry::Outer;
 
+// The union of many cut-outs: one sweep over all of them keeps every edge of the group's width in its active list,
+// so the cut-outs are united in bands from left to right first (side by side), then the bands, whose edges are few.
+Region unitedCuts(const QList<Region> &regions, const QList<QRectF> &boxes, double scale) {
+    const qsizetype n = regions.size();
+    if (n < kBandedUnion)
+        return unite(regions, scale);
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&boxes](qsizetype a, qsizetype b) {
+        return boxes.at(a).center().x() < boxes.at(b).center().x();
+    });
+    const qsizetype bands = std::min(kMostBands, n / kCutsPerBand);
+    QList<Region> united(bands);
+    SideBySide::forEach(bands, [&](qsizetype b) {
+        const qsizetype from = n * b / bands, to = n * (b + 1) / bands;
+        QList<Region> band;
+        band.reserve(to - from);
+        for (qsizetype k = from; k < to; ++k)
+            band.append(regions.at(order[size_t(k)]));
+        united[b] = unite(band, scale);
+    });
+    return unite(united, scale);
+}
+
 std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> members, double scale,
                                        const RegionIndex &outline) {
     auto group = std::make_shared<Group>();
     std::sort(members.begin(), members.end(), [&cuts](int a, int b) { return cuts.at(a).key < cuts.at(b).key; });
     group->cuts = members;
     QList<Region> regions;
+    QList<QRectF> boxes;
     regions.reserve(members.size());
+    boxes.reserve(members.size());
     bool first = true;
     for (const int c : std::as_const(members)) {
         const PlaneCut &cut = cuts.at(c);
         group->keys.append(cut.key);
         regions.append(cut.region);
+        boxes.append(cut.box);
         group->box = first ? cut.box : group->box.united(cut.box);
         first = false;
     }
     group->reach = grownBy(group->box, reachOf(scale));
-    group->united = canonicalRegion(unite(regions, scale));
+    group->united = canonicalRegion(unitedCuts(regions, boxes, scale));
 
     // Clear of every edge of the outline, the group lies wholly inside it or wholly outside.
     std::vector<std::pair<QPointF, QPointF>> edges;

@@ -7,6 +7,7 @@
 #include "coppersignatures.h"
 #include "perftrace.h"
 #include "polygonboolean.h"
+#include "sidebyside.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -26,6 +27,8 @@ using Neighbour = CopperFillCache::Neighbour;
 constexpr double kReachSlackMillimeters = 1e-6;
 // The plane's boolean scale is set by its outline grown by this, so that every cut-out that can matter fits.
 constexpr double kScaleMarginMillimeters = 20.0;
+// Contacts a thread takes at a time when a plane's contacts are decided side by side.
+constexpr qsizetype kInputsPerRun = 32;
 
 bool boxesMeet(const QRectF &a, const QRectF &b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
@@ -302,8 +305,25 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         for (const Input &input : base->inputs)
             before.insert(input.serial, &input);
     }
+    // Whether each candidate reaches the outline, side by side: a large plane asks its outline for thousands.
+    std::vector<char> reaches(static_cast<size_t>(candidates.size()), 0);
+    SideBySide::forEach(
+        candidates.size(),
+        [&](qsizetype k) {
+            const LayerContacts::Entry &entry = *entries.at(candidates.at(k));
+            const Input *was = before.value(entry.serial, nullptr);
+            if (was && sameOutline && base->clearance == u) {
+                reaches[size_t(k)] = was->inReach;
+            } else {
+                const QRectF reach = reachBox(entry.contact, u);
+                reaches[size_t(k)] =
+                    boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach));
+            }
+        },
+        kInputsPerRun);
     QSet<int> roots;
-    for (const int i : std::as_const(candidates)) {
+    for (qsizetype k = 0; k < candidates.size(); ++k) {
+        const int i = candidates.at(k);
         const LayerContacts::Entry &entry = *entries.at(i);
         const CopperContact &contact = entry.contact;
         Input input;
@@ -313,13 +333,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         input.ownConnect = modeIn(area.overrides, contact.key) == ContactMode::Connect;
         input.rootNet = contacts->rootNet(i);
         input.rootConflict = contacts->rootConflict(i);
-        const Input *was = before.value(entry.serial, nullptr);
-        if (was && sameOutline && base->clearance == u) {
-            input.inReach = was->inReach;
-        } else {
-            const QRectF reach = reachBox(contact, u);
-            input.inReach = boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach));
-        }
+        input.inReach = reaches[size_t(k)] != 0;
         const bool listed = input.mode == ContactMode::Connect || input.ownConnect;
         if (!input.inReach && !listed)
             continue;
@@ -402,7 +416,11 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     std::optional<UniformGrid> contactGrid;
     if (anyPassage && hasRules)
         contactGrid.emplace(reachBoxes);
-    for (Input &input : cache->inputs) {
+    // Each contact's decision and cut-out read that contact alone (and the others' copper): a plane's many contacts are
+    // worked side by side.
+    Input *const inputData = cache->inputs.data();
+    const auto decide = [&](qsizetype k) {
+        Input &input = inputData[k];
         const LayerContacts::Entry &entry = *input.entry;
         const CopperContact &contact = entry.contact;
         const Input *was = before.value(entry.serial, nullptr);
@@ -416,7 +434,9 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             const QRectF circleBox = circle.boundingRect();
             if (hasRules && box.intersects(circleBox)) {
                 const Region circleRegion = CopperGeometry::regionFromPath(circle, kFillFlatnessMillimeters);
-                for (const int r : contactGrid->candidates(circleBox)) {
+                // The grid's own marks are for one searcher: each thread searches with marks of its own.
+                thread_local UniformGrid::Scratch scratch;
+                for (const int r : contactGrid->candidates(circleBox, scratch)) {
                     const Input &other = cache->inputs.at(r);
                     const LayerContacts::Entry &otherEntry = *other.entry;
                     if (!otherEntry.contact.bounds.intersects(circleBox) || !otherEntry.contact.bounds.intersects(box))
@@ -467,7 +487,8 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 sameCut ? was->cut : CopperGeometry::grow(entry.copper, input.cutSize, kFillFlatnessMillimeters);
             break;
         }
-    }
+    };
+    SideBySide::forEach(cache->inputs.size(), decide, kInputsPerRun);
 
     // Neighbouring areas keep their clearance unless they are this area's own copper.
     for (Neighbour &n : cache->neighbours) {

@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <numeric>
+#include <optional>
 
 namespace Gerber {
 
@@ -28,6 +31,14 @@ namespace {
 
 // Two CAD layers describe one board when their board sizes agree this closely (millimetres).
 constexpr double kBoardSizeTolerance = 1e-6;
+
+// How much copper the layer's areas hold, in path elements: what their clearance costs grows with it.
+qsizetype copperAreaPathElements(const ProjectImage &cadLayer) {
+    qsizetype elements = 0;
+    for (const CopperArea &area : cadLayer.copperAreas())
+        elements += area.copper_void ? 0 : copperAreaPath(area).elementCount();
+    return elements;
+}
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -219,14 +230,17 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     computeSharedPathBounds(copy);
     CADProject connected = copy;
     std::atomic_bool stopConnectivity = false;
-    TaskJoin connectivity(connectionsCurrent
-                              ? QFuture<void>()
-                              : QtConcurrent::run(workerPool(),
-                                                  [&connected, &stopConnectivity] {
-                                                      PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
-                                                      Electrical::rebuildAll(connected, &stopConnectivity);
-                                                  }),
-                          &stopConnectivity);
+    std::optional<TaskJoin> connectivity;
+    const auto startConnectivity = [&] {
+        connectivity.emplace(connectionsCurrent
+                                 ? QFuture<void>()
+                                 : QtConcurrent::run(workerPool(),
+                                                     [&connected, &stopConnectivity] {
+                                                         PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
+                                                         Electrical::rebuildAll(connected, &stopConnectivity);
+                                                     }),
+                             &stopConnectivity);
+    };
 
     MappedDocument mapped;
     mapped.document.projectName = copy.name();
@@ -314,18 +328,35 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         }
         jobs.append(job);
     }
-    // The pieces of work, longest first: the areas of layers with contact rules, the VIAs each GND plane touches
-    // (for the export nets, which wait for the connectivity), then the other objects of each layer.
-    QList<QStringList> planeLinks;
-    std::vector<std::function<void()>> tasks;
+    // The areas of the layers with contact rules are the longest pieces of work (their clearance): each starts on a
+    // thread of its own, the largest first, before the connectivity rebuild fills the pool, rather than waiting in
+    // one map with the rest for a thread to come free.
+    std::vector<LayerJob *> areaJobs;
     for (LayerJob &job : jobs) {
         job.contactRules = hasCopperContactRules(layers.at(job.index));
         if (job.contactRules)
-            tasks.emplace_back([&job, &layers] {
-                job.areaOk = addContactRulesAreaRegions(layers.at(job.index), job.coordinates, job.areaRegions,
-                                                        job.areaPart, &job.areaError);
-            });
+            areaJobs.push_back(&job);
     }
+    std::vector<qsizetype> areaWeights;
+    for (const LayerJob *job : areaJobs)
+        areaWeights.push_back(copperAreaPathElements(layers.at(job->index)));
+    std::vector<size_t> areaOrder(areaJobs.size());
+    std::iota(areaOrder.begin(), areaOrder.end(), size_t(0));
+    std::stable_sort(areaOrder.begin(), areaOrder.end(),
+                     [&areaWeights](size_t a, size_t b) { return areaWeights[a] > areaWeights[b]; });
+    std::deque<TaskJoin> areaTasks;
+    for (const size_t k : areaOrder) {
+        LayerJob &job = *areaJobs[k];
+        areaTasks.emplace_back(QtConcurrent::run(workerPool(), [&job, &layers] {
+            job.areaOk = addContactRulesAreaRegions(layers.at(job.index), job.coordinates, job.areaRegions,
+                                                    job.areaPart, &job.areaError);
+        }));
+    }
+    startConnectivity();
+    // The other pieces of work: the VIAs each GND plane touches (for the export nets, which wait for the
+    // connectivity), then the other objects of each layer.
+    QList<QStringList> planeLinks;
+    std::vector<std::function<void()>> tasks;
     tasks.emplace_back([&planeLinks, &copy] { planeLinks = groundPlaneLinks(copy); });
     for (LayerJob &job : jobs) {
         for (ObjectPart &map : layerObjectParts(layers.at(job.index), job.coordinates, context))
@@ -404,6 +435,9 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     }
     Workers::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
     tasks.clear();
+    for (TaskJoin &task : areaTasks)
+        task.finish();
+    areaTasks.clear();
     for (LayerJob &job : jobs) {
         if (job.contactRules) {
             if (!job.areaOk) {
@@ -469,7 +503,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     const bool valid = validateGerberDocument(mapped.document, &invalid);
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
-        connectivity.finish();
+        if (connectivity)
+            connectivity->finish();
     }
     {
         PerfTrace nets("manufacturing.gerber.nets", 0.0);

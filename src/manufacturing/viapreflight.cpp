@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Gerber {
 
@@ -139,22 +143,41 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
     ViaPreflightResult result;
     ProjectLookup lookup(project);
 
-    QMap<QString, QList<Member>> members;
-    for (const ProjectImage &layer : project.layers()) {
-        const QString group = layer.synchronizationGroupId().trimmed();
-        if (layer.layerKind() != QLatin1String("CAD") || group.isEmpty())
-            continue;
-        for (const CADVia &via : layer.vias()) {
-            const QString link = via.inter_layer_link_id.trimmed();
-            if (!link.isEmpty())
-                members[group + kUnitSeparator + link].append({&layer, &via});
+    // The VIAs of each link key, gathered by a table and then taken in key order.
+    std::vector<std::pair<QString, QList<Member>>> members;
+    {
+        QHash<QString, size_t> slot;
+        for (const ProjectImage &layer : project.layers()) {
+            const QString group = layer.synchronizationGroupId().trimmed();
+            if (layer.layerKind() != QLatin1String("CAD") || group.isEmpty())
+                continue;
+            for (const CADVia &via : layer.vias()) {
+                const QString link = via.inter_layer_link_id.trimmed();
+                if (link.isEmpty())
+                    continue;
+                QString key = group + kUnitSeparator + link;
+                const auto found = slot.constFind(key);
+                if (found != slot.cend()) {
+                    members[*found].second.append({&layer, &via});
+                } else {
+                    slot.insert(key, members.size());
+                    members.emplace_back(std::move(key), QList<Member>{{&layer, &via}});
+                }
+            }
         }
+        std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     }
     result.linkCount = qint32(members.size());
+    const auto membersOf = [&members](const QString &key) -> const QList<Member> * {
+        const auto found = std::lower_bound(members.cbegin(), members.cend(), key,
+                                            [](const auto &entry, const QString &k) { return entry.first < k; });
+        return found != members.cend() && found->first == key ? &found->second : nullptr;
+    };
 
     for (const ViaLinking::Link &link : project.viaLinks()) {
-        const QList<Member> found =
-            members.value(link.synchronization_group_id.trimmed() + kUnitSeparator + link.id.trimmed());
+        const QList<Member> *listed =
+            membersOf(link.synchronization_group_id.trimmed() + kUnitSeparator + link.id.trimmed());
+        const QList<Member> found = listed ? *listed : QList<Member>();
         if (found.isEmpty()) {
             result.internalErrors.append(QStringLiteral("Stored synchronized VIA link '") + link.id +
                                          QStringLiteral("' has no remaining VIA geometry. Remove the stale link "
@@ -175,8 +198,7 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
         }
     }
 
-    for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        const QList<Member> &list = it.value();
+    for (const auto &[key, list] : members) {
         const QString linkId = list.first().via->inter_layer_link_id.trimmed();
         if (list.size() == 1) {
             result.records.append(makeViaCheckRecord(*list.first().layer, *list.first().via, linkId, ViaLinkOnOneLayer,
@@ -196,6 +218,29 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
         }
     }
 
+    // What each member's check reads of its layer, worked out once per layer rather than once per VIA.
+    struct LayerFacts {
+        QTransform transform;
+        QTransform inverse;
+        bool invertible = false;
+        double unit = 0.0;
+        QString name;
+    };
+    // References to its entries stay valid while it grows.
+    std::unordered_map<const ProjectImage *, LayerFacts> facts;
+    const auto factsOf = [&facts](const ProjectImage &layer) -> const LayerFacts & {
+        auto found = facts.find(&layer);
+        if (found == facts.end()) {
+            LayerFacts made;
+            made.transform = layer.synchronizationTransform();
+            made.invertible = made.transform.isInvertible();
+            made.inverse = made.transform.inverted();
+            made.unit = unitLength(made.transform);
+            made.name = layerDisplayName(layer);
+            found = facts.emplace(&layer, std::move(made)).first;
+        }
+        return found->second;
+    };
     for (const ViaLinking::Link &link : rebuildViaLinkIndex(project.layers(), project.viaLinks())) {
         const ProjectImage *masterLayer = lookup.layer(link.master_layer_id);
         const CADVia *masterVia = masterLayer ? lookup.via(*masterLayer, link.master_via_id) : nullptr;
@@ -232,8 +277,9 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
                                              link.id + QStringLiteral("'."));
                 continue;
             }
-            const QTransform transform = layer->synchronizationTransform();
-            if (!transform.isInvertible()) {
+            const LayerFacts &layerFacts = factsOf(*layer);
+            const QTransform &transform = layerFacts.transform;
+            if (!layerFacts.invertible) {
                 result.internalErrors.append(QStringLiteral("CAD layer '") + layer->id() +
                                              QStringLiteral("' has a non-invertible synchronization transform."));
                 continue;
@@ -247,14 +293,14 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
                                              QStringLiteral("' has an invalid synchronization residual."));
                 continue;
             }
-            const QPointF masterPixel = transform.inverted().map(masterCenter);
+            const QPointF masterPixel = layerFacts.inverse.map(masterCenter);
             if (!finitePoint(masterPixel)) {
                 result.internalErrors.append(QStringLiteral("VIA link '") + link.id +
                                              QStringLiteral("' has an invalid projected target center on CAD layer '") +
                                              layer->id() + QStringLiteral("'."));
                 continue;
             }
-            const double layerScale = scale * unitLength(transform);
+            const double layerScale = scale * layerFacts.unit;
             if (!std::isfinite(layerScale) || layerScale <= 0.0) {
                 result.internalErrors.append(QStringLiteral("CAD layer '") + layer->id() +
                                              QStringLiteral("' has no valid synchronized target scale for VIA link '") +
@@ -264,10 +310,10 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
             ManufacturingCheckRecord record;
             record.linkId = link.id;
             record.masterLayerId = masterLayer->id();
-            record.masterLayerName = layerDisplayName(*masterLayer);
+            record.masterLayerName = factsOf(*masterLayer).name;
             record.masterObjectId = masterVia->id;
             record.layerId = layer->id();
-            record.layerName = layerDisplayName(*layer);
+            record.layerName = layerFacts.name;
             record.objectId = via->id;
             record.kind = ViaCenterAgainstMaster;
             record.masterPixel = masterPixel;
@@ -303,16 +349,26 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
         }
     }
 
-    std::stable_sort(result.records.begin(), result.records.end(),
-                     [](const ManufacturingCheckRecord &a, const ManufacturingCheckRecord &b) {
-                         if (a.status != b.status)
-                             return a.status > b.status;
-                         if (a.distanceMillimeters != b.distanceMillimeters)
-                             return a.distanceMillimeters > b.distanceMillimeters;
-                         if (a.layerId != b.layerId)
-                             return a.layerId < b.layerId;
-                         return a.objectId < b.objectId;
-                     });
+    // Worst first; the records are large, so their positions are sorted and each record is moved once.
+    const QList<ManufacturingCheckRecord> &records = result.records;
+    std::vector<qsizetype> order(size_t(records.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&records](qsizetype i, qsizetype j) {
+        const ManufacturingCheckRecord &a = records.at(i);
+        const ManufacturingCheckRecord &b = records.at(j);
+        if (a.status != b.status)
+            return a.status > b.status;
+        if (a.distanceMillimeters != b.distanceMillimeters)
+            return a.distanceMillimeters > b.distanceMillimeters;
+        if (a.layerId != b.layerId)
+            return a.layerId < b.layerId;
+        return a.objectId < b.objectId;
+    });
+    QList<ManufacturingCheckRecord> sorted;
+    sorted.reserve(records.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(result.records[i]));
+    result.records = std::move(sorted);
     return result;
 }
 

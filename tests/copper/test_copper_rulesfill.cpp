@@ -63,6 +63,7 @@ private slots:
     void refusedInputs();
     void splitAndErasedAreas();
     void copperInsideAHoleStaysPoured();
+    void everyCutOutOfALargeGroupStaysCleared();
 };
 
 void TestCopperRulesFill::autoJoinsTheCopperOfItsNet() {
@@ -257,6 +258,29 @@ void TestCopperRulesFill::copperInsideAHoleStaysPoured() {
     QVERIFY(poured(area, QPointF(100, 50)));
     QVERIFY(!poured(area, QPointF(60, 50)));
     QVERIFY(poured(area, QPointF(20, 50)));
+}
+
+void TestCopperRulesFill::everyCutOutOfALargeGroupStaysCleared() {
+    // 600 pads of no net in a row, 0.4 mm apart: each clearance (0.25 mm around the pad's centre) overlaps its
+    // neighbours' but does not reach their pads, so the cut-outs form one group too large to unite in one sweep.
+    // Every pad keeps its own clearance, the gap between two pads is cleared, the copper beside the row is poured.
+    constexpr int kPads = 600;
+    Board board;
+    board.inner().setCopperAreas({plane("A", QRect(0, 0, 50 + 4 * kPads + 50, 100), "GND")});
+    QList<CADPad> pads;
+    for (int k = 0; k < kPads; ++k)
+        pads.append(pad(QStringLiteral("p%1").arg(k), QRect(50 + 4 * k, 50, 1, 1), 0.1, 0.1));
+    board.inner().setPads(pads);
+    const CopperArea area = board.fill();
+    QCOMPARE(area.fill_error, QString());
+    QVERIFY(area.fill_valid);
+    const QPainterPath copper = copperAreaPath(area);
+    for (int k = 0; k < kPads; ++k) {
+        const double x = 50.5 + 4 * k;
+        QVERIFY2(!copper.contains(QPointF(x, 50.5)), qPrintable(QStringLiteral("pad %1 poured over").arg(k)));
+        QVERIFY2(!copper.contains(QPointF(x + 2.0, 50.5)), qPrintable(QStringLiteral("gap after pad %1").arg(k)));
+        QVERIFY2(copper.contains(QPointF(x, 54.0)), qPrintable(QStringLiteral("copper beside pad %1").arg(k)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCopperRulesFill)
