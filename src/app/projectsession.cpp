@@ -139,22 +139,16 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     return session;
 }
 
-std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context) {
-    return std::move(context.session);
-}
-
-void destroyProjectSession(MainWindowContext &context, std::unique_ptr<ProjectSession> ended) {
+void endProjectSession(MainWindowContext &context) {
+    std::unique_ptr<ProjectSession> ended = std::move(context.session);
     if (!ended)
         return;
-    // The views let go of the document before it goes.
+    // The views let go of the document before it goes. No project is open meanwhile, so what the canvas's handlers
+    // refresh when it lets go of its layer is refreshed for no project.
     if (context.canvas)
         context.canvas->setActiveLayer(nullptr);
     showDocumentInViews(context, nullptr, nullptr);
     ended.reset();
-}
-
-void endProjectSession(MainWindowContext &context) {
-    destroyProjectSession(context, detachProjectSession(context));
 }
 
 QString MainWindowContext::projectPath() const {
