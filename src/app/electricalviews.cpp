@@ -59,9 +59,11 @@ void addNetwork(NetworkHighlightSets &sets, const Electrical::NetworkObjects &ob
 } // namespace
 
 ProjectImage *activeDerivedLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
-        return nullptr;
-    return context.project->findLayer(context.activeImageId());
+    return context.session ? context.session->activeLayer() : nullptr;
+}
+
+const ProjectImage *activeDerivedLayer(const MainWindowContext &context) {
+    return context.session ? std::as_const(*context.session).activeLayer() : nullptr;
 }
 
 QString layerDisplayName(const ProjectImage &layer) {

@@ -20,6 +20,7 @@ bool connectivityTrusted(const MainWindowContext &context);
 
 // The active layer when it is a derived layer of the open project; null otherwise.
 ProjectImage *activeDerivedLayer(MainWindowContext &context);
+const ProjectImage *activeDerivedLayer(const MainWindowContext &context);
 
 // The active layer while it is open for work as a copper CAD layer; null otherwise.
 ProjectImage *workingCadLayer(MainWindowContext &context);

@@ -42,6 +42,14 @@ ProjectSession::~ProjectSession() {
     cleanViewBuild.reset();
 }
 
+ProjectImage *ProjectSession::activeLayer() {
+    return activeImageIsLayer && !activeImageId.isEmpty() ? document->findLayer(activeImageId) : nullptr;
+}
+
+const ProjectImage *ProjectSession::activeLayer() const {
+    return activeImageIsLayer && !activeImageId.isEmpty() ? std::as_const(*document).findLayer(activeImageId) : nullptr;
+}
+
 void ConnectivityPreparerSlot::set(std::function<void(const CADProject &)> preparer,
                                    std::function<bool(CADProject &)> follower) {
     const QMutexLocker locker(&m_lock);

@@ -158,6 +158,10 @@ struct ProjectSession {
     QString activeImageId;
     bool activeImageIsLayer = false;
     bool editing = false;
+    // The document's derived layer (a Crop or a CAD layer) that the active image is; none while a photo or nothing
+    // is active.
+    ProjectImage *activeLayer();
+    const ProjectImage *activeLayer() const;
     // How CAD layers are shown (CadLayerDisplayMode), kept in the project's file.
     int cadLayerDisplayMode = ImageAndCadDisplay;
     // The photo a new working copy is made from.
