@@ -1673,8 +1673,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     QHash<QString, QString> networkOfRecord;
     nameComponents(seeds, addedIds, &networkOfRecord);
 
-    if (overBudget())
-        return needsFull();
+    // Past this point the update is finished even beyond its budget: the list takes a few milliseconds more, where
+    // giving up would leave the edit to a whole rebuild (seconds until its result, and the reference made again).
     phase.emplace("electrical.incremental.list", 0.0);
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
