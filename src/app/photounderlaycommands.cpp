@@ -50,7 +50,7 @@ bool isBoardOutline(const ProjectImage &layer) {
 // The active derived layer when it is a CAD layer. Read only: a lookup must not detach the layer list from a copy
 // that still shares it.
 const ProjectImage *activeCadLayer(const MainWindowContext &context) {
-    const ProjectImage *layer = activeDerivedLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     return layer && layer->layerKind() == QLatin1String("CAD") ? layer : nullptr;
 }
 

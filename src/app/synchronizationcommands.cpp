@@ -217,7 +217,7 @@ void synchronizeLayersByPoints(MainWindowContext &context) {
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
-    const ProjectImage *active = activeDerivedLayer(context);
+    const ProjectImage *active = activeDerivedLayer(std::as_const(context));
     int remembered = 0;
     int firstCad = -1;
     for (const ProjectImage &layer : layers) {
@@ -453,7 +453,7 @@ void fillOverlayMenu(MainWindowContext &context, QMenu *menu, const QString &kin
     menu->clear();
     Localization::keepUserTexts(menu);
     const bool photos = kind == kCrop;
-    const ProjectImage *active = activeDerivedLayer(context);
+    const ProjectImage *active = activeDerivedLayer(std::as_const(context));
     if (!active || active->layerKind() != kind || !active->hasSynchronizationGroup()) {
         QAction *empty = menu->addAction(
             photos ? Localization::pick("No synchronized layers for the active layer",

@@ -51,7 +51,7 @@ void placeSynchronizationGuide(MainWindowContext &context, const QString &layerI
 
 void startSynchronizationGuidePlacement(MainWindowContext &context, int shape, double widthMillimeters,
                                         double heightMillimeters) {
-    const ProjectImage *layer = activeDerivedLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     if (!acceptsGuides(layer)) {
         if (context.prompts)
             context.prompts->information(context.window.get(),
@@ -76,7 +76,7 @@ void startSynchronizationGuidePlacement(MainWindowContext &context, int shape, d
 }
 
 void removeSynchronizationGuide(MainWindowContext &context) {
-    const ProjectImage *layer = activeDerivedLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     if (!layer)
         return;
     context.session->synchronizationGuides.remove(layer->id());
@@ -91,7 +91,7 @@ void compareSynchronizationGuides(MainWindowContext &context) {
     if (!context.canvas)
         return;
     context.canvas->clearSynchronizationGuides();
-    const ProjectImage *layer = activeDerivedLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     if (!layer)
         return;
     const SynchronizationGuideComparison comparison =
