@@ -299,7 +299,9 @@ ViaLinkUpkeep::Outcome ViaLinkUpkeep::run(CADProject &project, QSet<QString> &wa
     }
 
     // The waiting MASTER VIAs that stay, and the MASTER VIA of every link that lost a member.
-    QSet<QString> kept = stillPendingMasterVias(SynchronizedViaIndex(project), waiting);
+    // (No VIA waiting, the usual case, needs no index of every VIA of the board.)
+    QSet<QString> kept =
+        waiting.isEmpty() ? QSet<QString>() : stillPendingMasterVias(SynchronizedViaIndex(project), waiting);
     for (const int slot : std::as_const(m_incomplete)) {
         const ViaLinking::Link &link = m_slotLinks[size_t(slot)];
         const int layer = m_layerById.value(link.master_layer_id, -1);
