@@ -464,48 +464,51 @@ std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
     // Beyond this many changed objects a whole examination costs about what sorting out the changed ones does.
     constexpr qsizetype kMostChanged = 64;
     const auto equal = [](const auto &a, const auto &b) { return a == b; };
-    // Per list, in the order the items are collected: traces, pads, VIAs, (the placed pads), areas.
-    const std::array<Span, 4> spans{
+    // The lists the items come from: the layer's own four, then the placed pads (collected before the areas).
+    enum ItemList : size_t { TraceList, PadList, ViaList, AreaList, PlacedPadList, kItemListCount };
+    constexpr size_t kOwnListCount = PlacedPadList;
+    // Per own list: what changed, and its size before and now.
+    const std::array<Span, kOwnListCount> spans{
         changedSpan(before.traces, layer.traces(), equal), changedSpan(before.pads, layer.pads(), equal),
         changedSpan(before.vias, layer.vias(), equal), changedSpan(before.areas, layer.copperAreas(), sameAreaOutline)};
-    const std::array<qsizetype, 4> sizeBefore{before.traces.size(), before.pads.size(), before.vias.size(),
-                                              before.areas.size()};
-    const std::array<qsizetype, 4> sizeNow{layer.traces().size(), layer.pads().size(), layer.vias().size(),
-                                           layer.copperAreas().size()};
+    const std::array<qsizetype, kOwnListCount> sizeBefore{before.traces.size(), before.pads.size(), before.vias.size(),
+                                                          before.areas.size()};
+    const std::array<qsizetype, kOwnListCount> sizeNow{layer.traces().size(), layer.pads().size(), layer.vias().size(),
+                                                       layer.copperAreas().size()};
     qsizetype changed = 0;
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < kOwnListCount; ++k)
         changed += sizeBefore[k] + sizeNow[k] - 2 * (spans[k].head + spans[k].tail);
     if (changed > 2 * kMostChanged)
         return std::nullopt;
     const auto listOf = [](Kind kind) {
         switch (kind) {
         case Kind::Segment:
-            return 0;
+            return TraceList;
         case Kind::Pad:
-            return 1;
+            return PadList;
         case Kind::Via:
-            return 2;
+            return ViaList;
         case Kind::Area:
-            return 3;
+            return AreaList;
         case Kind::FootprintPad:
             break;
         }
-        return 4;
+        return PlacedPadList;
     };
     // The earlier items come list by list, each list's in the order of its objects: its run of items.
     const std::vector<Item> &itemsBefore = earlier.found.items;
     const QList<QRectF> &boxesBefore = earlier.found.boxes;
-    std::array<int, 5> runBegin{}, runEnd{};
+    std::array<int, kItemListCount> runBegin{}, runEnd{};
     runBegin.fill(-1);
     for (int i = 0; i < int(itemsBefore.size()); ++i) {
-        const int list = listOf(itemsBefore[size_t(i)].kind);
-        if (runBegin[size_t(list)] < 0)
-            runBegin[size_t(list)] = i;
-        else if (runEnd[size_t(list)] != i)
+        const ItemList list = listOf(itemsBefore[size_t(i)].kind);
+        if (runBegin[list] < 0)
+            runBegin[list] = i;
+        else if (runEnd[list] != i)
             return std::nullopt;
-        runEnd[size_t(list)] = i + 1;
+        runEnd[list] = i + 1;
     }
-    for (size_t k = 0; k < 5; ++k) {
+    for (size_t k = 0; k < kItemListCount; ++k) {
         if (runBegin[k] < 0)
             runBegin[k] = runEnd[k] = 0;
     }
@@ -516,12 +519,16 @@ std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
             placedOwners +=
                 instance.layer_id == layer.id() ? int(instance.definition_snapshot.footprint.pads.size()) : 0;
     }
-    const auto bases = [placedOwners](const std::array<qsizetype, 4> &sizes) {
-        const int vias = int(sizes[0] + sizes[1]);
-        const int placed = vias + int(sizes[2]);
-        return std::array<int, 5>{0, int(sizes[0]), vias, placed + placedOwners, placed};
+    const auto bases = [placedOwners](const std::array<qsizetype, kOwnListCount> &sizes) {
+        std::array<int, kItemListCount> base{};
+        base[TraceList] = 0;
+        base[PadList] = int(sizes[TraceList]);
+        base[ViaList] = base[PadList] + int(sizes[PadList]);
+        base[PlacedPadList] = base[ViaList] + int(sizes[ViaList]);
+        base[AreaList] = base[PlacedPadList] + placedOwners;
+        return base;
     };
-    const std::array<int, 5> baseBefore = bases(sizeBefore), baseNow = bases(sizeNow);
+    const std::array<int, kItemListCount> baseBefore = bases(sizeBefore), baseNow = bases(sizeNow);
 
     LayerItems &found = examined.found;
     found = LayerItems();
@@ -538,9 +545,9 @@ std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
             from.push_back(i);
         }
     };
-    for (const size_t list : {size_t(0), size_t(1), size_t(2), size_t(4), size_t(3)}) {
-        if (list == 4) {
-            takeEarlier(runBegin[4], runEnd[4], 0, baseNow[4] - baseBefore[4]);
+    for (const ItemList list : {TraceList, PadList, ViaList, PlacedPadList, AreaList}) {
+        if (list == PlacedPadList) {
+            takeEarlier(runBegin[list], runEnd[list], 0, baseNow[list] - baseBefore[list]);
             continue;
         }
         const Span &span = spans[list];
@@ -558,17 +565,20 @@ std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
         for (qsizetype object = span.head; object < sizeNow[list] - span.tail; ++object) {
             const int owner = baseNow[list] + int(object);
             switch (list) {
-            case 0:
+            case TraceList:
                 add.trace(int(object), owner);
                 break;
-            case 1:
+            case PadList:
                 add.pad(int(object), owner);
                 break;
-            case 2:
+            case ViaList:
                 add.via(int(object), owner);
                 break;
-            default:
+            case AreaList:
                 add.area(int(object), owner);
+                break;
+            case PlacedPadList:
+            case kItemListCount:
                 break;
             }
         }
