@@ -7,6 +7,7 @@
 #include "boardoutlineproposal.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "electricalviews.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "photounderlaytransform.h"
@@ -34,24 +35,18 @@ bool isBoardOutlineType(const ProjectImage &layer) {
     return layer.gerberLayerType().trimmed().toUpper() == QLatin1String("BOARD_OUTLINE");
 }
 
-// The active derived layer of the open project, when there is one. Read only: looking it up must not detach the
-// layer list from a copy that still shares it, which would move the record under the canvas.
-const ProjectImage *activeLayer(const MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
-        return nullptr;
-    return std::as_const(*context.project).findLayer(context.activeImageId());
-}
-
 const ProjectImage *layerById(const CADProject &project, const QString &id) {
     return id.isEmpty() ? nullptr : project.findLayer(id);
 }
 
 // Commits through the canvas, which edits the project's own record of its layer (found by id).
+// Here and in the commands below the active layer is looked up read only: looking it up must not detach the layer list
+// from a copy that still shares it, which would move the record under the canvas.
 bool commitThroughCanvas(MainWindowContext &context, const QList<CADTrace> &traces,
                          const QList<MechanicalHole> &holes) {
     if (!context.canvas)
         return false;
-    const ProjectImage *layer = activeLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     const ProjectImage *shown = std::as_const(*context.canvas).activeLayer();
     if (!layer || !shown || shown->id() != layer->id())
         return false;
@@ -64,7 +59,7 @@ bool commitThroughCanvas(MainWindowContext &context, const QList<CADTrace> &trac
 } // namespace
 
 void editBoardOutline(MainWindowContext &context) {
-    const ProjectImage *layer = activeLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     if (!layer || !isBoardOutlineType(*layer) || layer->isLocked())
         return;
     const QList<ProjectImage> &layers = std::as_const(*context.project).layers();
@@ -93,7 +88,7 @@ void editBoardOutline(MainWindowContext &context) {
 }
 
 void rebuildBoardOutlineFromPhoto(MainWindowContext &context) {
-    const ProjectImage *layer = activeLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     if (!layer || !isBoardOutlineType(*layer) || layer->isLocked()) {
         context.prompts->information(context.window.get(), kTitle,
                                      Localization::interfaceText(QStringLiteral(

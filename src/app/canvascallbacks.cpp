@@ -91,7 +91,9 @@ void connectCanvasCallbacks(MainWindowContext &context) {
     });
     canvas->setMasterViaCallback([ctx](ProjectImage *layer, int index) { registerMasterVia(*ctx, layer, index); });
     canvas->setViaLinkCallbacks(
-        [ctx](ProjectImage *layer, int index) { return !pendingMasterViaKey(*ctx, layer, index).isEmpty(); },
+        [ctx](ProjectImage *layer, int index) {
+            return ctx->session && !pendingMasterViaKey(*ctx->session, layer, index).isEmpty();
+        },
         [ctx](ProjectImage *layer, int index, bool finish) { endViaPropagationOrUnlink(*ctx, layer, index, finish); });
     canvas->setSelectionChangedCallback([ctx](ProjectImage *layer, const std::optional<ObjectRef> &object) {
         onCanvasSelectionChanged(*ctx, layer, object);

@@ -59,15 +59,11 @@ void addNetwork(NetworkHighlightSets &sets, const Electrical::NetworkObjects &ob
 } // namespace
 
 ProjectImage *activeDerivedLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
-        return nullptr;
-    return context.project->findLayer(context.activeImageId());
+    return context.session ? context.session->activeLayer() : nullptr;
 }
 
-const ProjectImage *activeDerivedLayerToRead(const MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
-        return nullptr;
-    return std::as_const(*context.project).findLayer(context.activeImageId());
+const ProjectImage *activeDerivedLayer(const MainWindowContext &context) {
+    return context.session ? std::as_const(*context.session).activeLayer() : nullptr;
 }
 
 QString layerDisplayName(const ProjectImage &layer) {
@@ -84,7 +80,7 @@ bool connectivityTrusted(const MainWindowContext &context) {
 }
 
 const ProjectImage *workingCadLayer(const MainWindowContext &context) {
-    const ProjectImage *layer = activeDerivedLayerToRead(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     return layer && layerOpenForWork(context) && isCopperCadLayer(*layer) ? layer : nullptr;
 }
 
@@ -119,7 +115,7 @@ void highlightNetwork(MainWindowContext &context) {
         for (const QString &network : std::as_const(reached))
             addNetwork(sets, queries.objectsOfNetwork(project, network, *layer));
     }
-    const ProjectImage *active = activeDerivedLayerToRead(context);
+    const ProjectImage *active = activeDerivedLayer(std::as_const(context));
     const SelectedFootprintPin &pin = state.selectedPin;
     if (active && active->id() == pin.layerId && !pin.componentPadId.isEmpty()) {
         sets[HighlightFootprintPads].insert(pin.componentPadId);
@@ -201,7 +197,7 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
             context.interactiveRebuildLabel->show();
         }
     }
-    const ProjectImage *layer = activeDerivedLayerToRead(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     showLayerInfo(context, layer);
     CADCanvas *canvas = context.canvas;
     if (canvas)
@@ -213,7 +209,7 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
     }
 
     ElectricalViewState &state = context.session->electricalViews;
-    layer = activeDerivedLayerToRead(context);
+    layer = activeDerivedLayer(std::as_const(context));
     if (ok && layer && canvas && layer->id() == state.pendingViaLayerId &&
         canvas->selectedObjectKind() == std::nullopt) {
         const QList<CADVia> &vias = layer->vias();

@@ -21,7 +21,7 @@ bool connectivityTrusted(const MainWindowContext &context);
 // The active layer when it is a derived layer of the open project; null otherwise.
 ProjectImage *activeDerivedLayer(MainWindowContext &context);
 // The same, to read: the project's layer list is not made its own (copied) when a worker's copy shares it.
-const ProjectImage *activeDerivedLayerToRead(const MainWindowContext &context);
+const ProjectImage *activeDerivedLayer(const MainWindowContext &context);
 
 // The active layer while it is open for work as a copper CAD layer; null otherwise.
 const ProjectImage *workingCadLayer(const MainWindowContext &context);

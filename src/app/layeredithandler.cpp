@@ -59,8 +59,7 @@ const CADVia *placedVia(const ProjectImage *layer, const EditRecord &record) {
 }
 
 bool editingActiveLayer(const MainWindowContext &context) {
-    return context.editing() && context.project && context.activeImageIsLayer() &&
-           std::as_const(*context.project).findLayer(context.activeImageId()) != nullptr;
+    return context.editing() && activeDerivedLayer(context);
 }
 
 } // namespace

@@ -35,7 +35,6 @@
 #include "workspace.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMainWindow>

@@ -54,7 +54,6 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 class RecentProjects;
-template <typename T> class QFutureWatcher;
 
 namespace Help {
 class Center;

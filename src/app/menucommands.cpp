@@ -2,18 +2,18 @@
 #include "synchronizationcommands.h"
 
 #include "activelayeractions.h"
-#include "synchronizationguidecommands.h"
-#include "vialinkhandlers.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
-#include "cropprocessingcommands.h"
 #include "canvasgridsettingsdialog.h"
+#include "cropprocessingcommands.h"
+#include "electricalviews.h"
 #include "layeroverlays.h"
 #include "mainwindowcontext.h"
 #include "pcbboardviewpanel.h"
 #include "phrasepairs.h"
 #include "previewbars.h"
-#include "cadcanvas.h"
+#include "synchronizationguidecommands.h"
+#include "vialinkhandlers.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -31,11 +31,6 @@ constexpr double kLargestGuideMillimeters = 10000.0;
 
 void showStatus(MainWindowContext &context, const QString &text, int milliseconds) {
     context.window->statusBar()->showMessage(Localization::interfaceText(text), milliseconds);
-}
-
-bool activeLayerExists(const MainWindowContext &context) {
-    return context.project && context.activeImageIsLayer() &&
-           std::as_const(*context.project).findLayer(context.activeImageId()) != nullptr;
 }
 
 void refreshLayerActions(MainWindowContext &context, bool editing) {
@@ -114,7 +109,7 @@ void selectCadObject(MainWindowContext &context) {
     }
     if (context.canvas)
         context.canvas->cancelCurrentOperation();
-    refreshLayerActions(context, context.editing() && activeLayerExists(context));
+    refreshLayerActions(context, context.editing() && activeDerivedLayer(std::as_const(context)));
 }
 
 void askCircleGuide(MainWindowContext &context) {
@@ -188,7 +183,6 @@ void setCropEndCorner(MainWindowContext &context) {
 void cancelCropSelection(MainWindowContext &context) {
     resetCropSelection(context);
 }
-
 
 void fitCanvasPrecisely(MainWindowContext &context) {
     context.preciseFitScaleAndOffset = true;

@@ -2,6 +2,7 @@
 
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "electricalviews.h"
 #include "imagedecoding.h"
 #include "mainwindowcontext.h"
 #include "photounderlaynudge.h"
@@ -49,9 +50,7 @@ bool isBoardOutline(const ProjectImage &layer) {
 // The active derived layer when it is a CAD layer. Read only: a lookup must not detach the layer list from a copy
 // that still shares it.
 const ProjectImage *activeCadLayer(const MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer() || context.activeImageId().isEmpty())
-        return nullptr;
-    const ProjectImage *layer = std::as_const(*context.project).findLayer(context.activeImageId());
+    const ProjectImage *layer = activeDerivedLayer(context);
     return layer && layer->layerKind() == QLatin1String("CAD") ? layer : nullptr;
 }
 

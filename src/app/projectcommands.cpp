@@ -323,41 +323,29 @@ void resetWorkspaceToNoProject(MainWindowContext &context) {
     // back: the document goes with the session.)
     if (context.session) {
         cancelPendingSynchronization(context);
-        resetSynchronizationPick(context);
         resetCropProcessingPreview(context);
         resetCropSelection(context);
     }
     // Everything else the project held goes with its session: the active image, the selection, waiting MASTER VIAs,
-    // the highlighted network, guides, overlaid layers, remembered views and the jobs. Its document lasts until the
-    // views below no longer show it.
-    std::unique_ptr<ProjectSession> ended = detachProjectSession(context);
+    // the highlighted network, guides, overlaid layers, remembered views and the jobs. The views let go of the
+    // document first; the canvas's selection handler, with no project open, brings the VIA projections,
+    // Properties, the network highlight, the pin's net, the electrical markers, the composed overlay and the layer
+    // actions to the no-project state.
+    endProjectSession(context);
     if (context.properties.rebuildTimer)
         context.properties.rebuildTimer->stop();
-    resetLayerOverlays(context);
 
     if (context.canvas) {
-        context.canvas->setActiveLayer(nullptr);
         context.canvas->setShowingOriginal(true);
-        context.canvas->clearViaProjections();
         context.canvas->clearSynchronizationGuides();
-        context.canvas->setNetworkHighlight(NetworkHighlightSets());
-        context.canvas->setHighlightedNetwork(QString(), QString(), QString());
-        context.canvas->setElectricalMarkers(false, ElectricalMarkerSets(), QList<QPoint>(),
-                                             QList<ElectricalAuditFinding>());
         context.canvas->clearImages();
     }
     if (context.cleanPcbPanel)
         context.cleanPcbPanel->clear();
-    if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(false);
     showNoLayerInfo(context);
-    updatePropertiesPanel(context, nullptr, std::nullopt, -1);
     fillComponentFrameTable(context, nullptr);
-    updatePhotoUnderlayControls(context);
     refreshLayerOverlayRow(context);
-    composeSynchronizedOverlay(context);
     ProjectWorkspace::showNoProjectTree(context);
-    destroyProjectSession(context, std::move(ended));
 }
 
 bool removeLostComponentInstances(ProjectSession &session, UserPrompts *prompts, QWidget *parent, CADCanvas *canvas) {

@@ -42,6 +42,14 @@ ProjectSession::~ProjectSession() {
     cleanViewBuild.reset();
 }
 
+ProjectImage *ProjectSession::activeLayer() {
+    return activeImageIsLayer && !activeImageId.isEmpty() ? document->findLayer(activeImageId) : nullptr;
+}
+
+const ProjectImage *ProjectSession::activeLayer() const {
+    return activeImageIsLayer && !activeImageId.isEmpty() ? std::as_const(*document).findLayer(activeImageId) : nullptr;
+}
+
 void ConnectivityPreparerSlot::set(std::function<void(const CADProject &)> preparer,
                                    std::function<bool(CADProject &)> follower) {
     const QMutexLocker locker(&m_lock);
@@ -142,22 +150,16 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
     return session;
 }
 
-std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context) {
-    return std::move(context.session);
-}
-
-void destroyProjectSession(MainWindowContext &context, std::unique_ptr<ProjectSession> ended) {
+void endProjectSession(MainWindowContext &context) {
+    std::unique_ptr<ProjectSession> ended = std::move(context.session);
     if (!ended)
         return;
-    // The views let go of the document before it goes.
+    // The views let go of the document before it goes. No project is open meanwhile, so what the canvas's handlers
+    // refresh when it lets go of its layer is refreshed for no project.
     if (context.canvas)
         context.canvas->setActiveLayer(nullptr);
     showDocumentInViews(context, nullptr, nullptr);
     ended.reset();
-}
-
-void endProjectSession(MainWindowContext &context) {
-    destroyProjectSession(context, detachProjectSession(context));
 }
 
 QString MainWindowContext::projectPath() const {

@@ -158,6 +158,10 @@ struct ProjectSession {
     QString activeImageId;
     bool activeImageIsLayer = false;
     bool editing = false;
+    // The document's derived layer (a Crop or a CAD layer) that the active image is; none while a photo or nothing
+    // is active.
+    ProjectImage *activeLayer();
+    const ProjectImage *activeLayer() const;
     // How CAD layers are shown (CadLayerDisplayMode), kept in the project's file.
     int cadLayerDisplayMode = ImageAndCadDisplay;
     // The photo a new working copy is made from.
@@ -231,9 +235,6 @@ connectivityFollower(const std::shared_ptr<Electrical::IncrementalConnectivity> 
 // yet; no document: an empty one) in place of the open one, which is destroyed first.
 ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path);
 ProjectSession &beginProjectSession(MainWindowContext &context, const QString &path, CADProject document);
-// Ends the open session: no project is open afterwards. The views let go of its document first.
+// Ends the open session: no project is open afterwards. The views let go of its document first (the canvas of its
+// layer, with the views its selection handler refreshes), then the session goes with its jobs and their results.
 void endProjectSession(MainWindowContext &context);
-// The same in two steps: no project is open once the session is detached, but its document (and its jobs) last
-// until the caller destroys it, so that views still pointing into the document can be reset meanwhile.
-std::unique_ptr<ProjectSession> detachProjectSession(MainWindowContext &context);
-void destroyProjectSession(MainWindowContext &context, std::unique_ptr<ProjectSession> ended);

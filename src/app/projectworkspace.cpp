@@ -4,6 +4,7 @@
 #include "applicationmenutranslator.h"
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "electricalviews.h"
 #include "languagesettings.h"
 #include "mainwindowcontext.h"
 #include "manufacturingexportname.h"
@@ -24,9 +25,7 @@ namespace {
 constexpr int kComponentLibraryTitle = 97;
 
 bool cadLayerIsActive(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer())
-        return false;
-    const ProjectImage *layer = std::as_const(*context.project).findLayer(context.activeImageId());
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     return layer && layer->layerKind() == QLatin1String("CAD");
 }
 

@@ -1,5 +1,6 @@
 #include "synchronizationcommands.h"
 
+#include "electricalviews.h"
 #include "layernames.h"
 #include "previewbars.h"
 
@@ -64,13 +65,6 @@ void showStatus(MainWindowContext &context, const QString &text, int millisecond
 
 QString interfaceText(const QString &english) {
     return Localization::interfaceText(english);
-}
-
-// The active derived layer, or null; valid until the layer list changes.
-ProjectImage *activeLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer())
-        return nullptr;
-    return context.project->findLayer(context.activeImageId());
 }
 
 void runIfSet(const std::function<void()> &callback) {
@@ -152,19 +146,20 @@ void cancelSynchronizationFromPreviewBar(MainWindowContext &context) {
     showStatus(context, interfaceText(QStringLiteral("Layer synchronization cancelled.")), 3000);
 }
 
-void fillSynchronizationLayerCombo(MainWindowContext &context, QComboBox *reference, QComboBox *aligned) {
+void fillSynchronizationLayerCombo(const ProjectSession *session, QComboBox *reference, QComboBox *aligned) {
     aligned->clear();
-    if (!context.project)
+    if (!session)
         return;
+    const CADProject &project = *session->document;
     const QString referenceId = reference->currentData().toString();
-    for (const ProjectImage &layer : context.project->layers()) {
+    for (const ProjectImage &layer : project.layers()) {
         if (layer.layerKind() != kCrop || layer.id() == referenceId)
             continue;
         const QString display = Localization::layerNameText(workingLayerDisplayName(layer));
         const QString file = QFileInfo(layer.originalFilename()).fileName();
         aligned->addItem(file.isEmpty() ? display : QStringLiteral("%1 — %2").arg(display, file), layer.id());
     }
-    const ProjectImage *active = activeLayer(context);
+    const ProjectImage *active = session->activeLayer();
     if (active && active->layerKind() == kCrop) {
         const int index = aligned->findData(active->id());
         if (index >= 0) {
@@ -175,7 +170,7 @@ void fillSynchronizationLayerCombo(MainWindowContext &context, QComboBox *refere
     if (reference->currentIndex() < 0)
         return;
     for (int i = aligned->count() - 1; i >= 0; --i) {
-        const ProjectImage *layer = context.project->findLayer(aligned->itemData(i).toString());
+        const ProjectImage *layer = project.findLayer(aligned->itemData(i).toString());
         if (layer && !layer->hasSynchronizationGroup()) {
             aligned->setCurrentIndex(i);
             return;
@@ -222,7 +217,7 @@ void synchronizeLayersByPoints(MainWindowContext &context) {
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
-    const ProjectImage *active = activeLayer(context);
+    const ProjectImage *active = activeDerivedLayer(context);
     int remembered = 0;
     int firstCad = -1;
     for (const ProjectImage &layer : layers) {
@@ -242,9 +237,9 @@ void synchronizeLayersByPoints(MainWindowContext &context) {
     referenceBox->setCurrentIndex(activeIsCad || firstCad < 0 ? remembered : firstCad);
     MainWindowContext *ctx = &context;
     QObject::connect(referenceBox, &QComboBox::currentIndexChanged, &dialog, [ctx, referenceBox, alignedBox] {
-        fillSynchronizationLayerCombo(*ctx, referenceBox, alignedBox);
+        fillSynchronizationLayerCombo(ctx->session.get(), referenceBox, alignedBox);
     });
-    fillSynchronizationLayerCombo(context, referenceBox, alignedBox);
+    fillSynchronizationLayerCombo(context.session.get(), referenceBox, alignedBox);
 
     if (!context.prompts || context.prompts->runDialog(dialog) != QDialog::Accepted)
         return;
@@ -399,7 +394,7 @@ void applySynchronization(MainWindowContext &context) {
 }
 
 void assignMasterLayer(MainWindowContext &context) {
-    ProjectImage *active = activeLayer(context);
+    ProjectImage *active = activeDerivedLayer(context);
     if (!active || !active->hasSynchronizationGroup() ||
         (active->layerKind() != kCrop && active->layerKind() != kCad)) {
         information(context, kMasterTitle, QStringLiteral("Сначала выберите синхронизированный Crop или CAD-слой."));
@@ -430,7 +425,7 @@ void assignMasterLayer(MainWindowContext &context) {
 }
 
 void removeFromSynchronizationGroup(MainWindowContext &context) {
-    ProjectImage *active = activeLayer(context);
+    ProjectImage *active = activeDerivedLayer(context);
     if (!active || !active->hasSynchronizationGroup()) {
         information(context, kSynchronizationTitle, QStringLiteral("The active working layer is not synchronized."));
         return;
@@ -458,7 +453,7 @@ void fillOverlayMenu(MainWindowContext &context, QMenu *menu, const QString &kin
     menu->clear();
     Localization::keepUserTexts(menu);
     const bool photos = kind == kCrop;
-    const ProjectImage *active = activeLayer(context);
+    const ProjectImage *active = activeDerivedLayer(context);
     if (!active || active->layerKind() != kind || !active->hasSynchronizationGroup()) {
         QAction *empty = menu->addAction(
             photos ? Localization::pick("No synchronized layers for the active layer",
@@ -523,7 +518,7 @@ void onLayerCalibrationChanged(MainWindowContext &context, ProjectImage *layer) 
     const QString layerId = layer ? layer->id() : QString();
     if (!layerId.isEmpty()) {
         propagateLayerCalibration(context.project->layers(), layerId);
-        ProjectImage *active = activeLayer(context);
+        ProjectImage *active = activeDerivedLayer(context);
         const auto &showPhoto = context.activeLayerViews.showReplacementPhotoUnderCad;
         if (active && active->layerKind() == kCad && !active->photoUnderlayLayerId().isEmpty() && showPhoto)
             showPhoto(active);

@@ -16,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QWidget;
 struct MainWindowContext;
+struct ProjectSession;
 
 // The main window's part of the layer synchronization: the preview bar. The synchronization in progress, the
 // overlaid layers and the composer of their overlay belong to the open project's session.
@@ -34,8 +35,8 @@ void connectSynchronizationPreviewBar(MainWindowContext &context);
 
 // "Synchronize layers by points...": the dialog, then the reference pick, the aligned pick and the preview.
 void synchronizeLayersByPoints(MainWindowContext &context);
-// Refills the "Layer to align:" box for the chosen reference.
-void fillSynchronizationLayerCombo(MainWindowContext &context, QComboBox *reference, QComboBox *aligned);
+// Refills the "Layer to align:" box for the chosen reference from the session's document (none: empties it).
+void fillSynchronizationLayerCombo(const ProjectSession *session, QComboBox *reference, QComboBox *aligned);
 // The callbacks of the two picks.
 void pickAlignedLayerPoints(MainWindowContext &context, const QList<QPoint> &points);
 void acceptSynchronization(MainWindowContext &context, const QList<QPoint> &points);

@@ -2,6 +2,7 @@
 
 #include "cadcanvas.h"
 #include "cadproject.h"
+#include "electricalviews.h"
 #include "layerinfotable.h"
 #include "mainwindowcontext.h"
 #include "phrasepairs.h"
@@ -17,12 +18,6 @@ namespace {
 void showStatus(MainWindowContext &context, const QString &text, int milliseconds) {
     if (context.window)
         context.window->statusBar()->showMessage(text, milliseconds);
-}
-
-ProjectImage *activeLayer(MainWindowContext &context) {
-    if (!context.project || !context.activeImageIsLayer())
-        return nullptr;
-    return context.project->findLayer(context.activeImageId());
 }
 
 bool acceptsGuides(const ProjectImage *layer) {
@@ -56,7 +51,7 @@ void placeSynchronizationGuide(MainWindowContext &context, const QString &layerI
 
 void startSynchronizationGuidePlacement(MainWindowContext &context, int shape, double widthMillimeters,
                                         double heightMillimeters) {
-    const ProjectImage *layer = activeLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(context);
     if (!acceptsGuides(layer)) {
         if (context.prompts)
             context.prompts->information(context.window.get(),
@@ -81,7 +76,7 @@ void startSynchronizationGuidePlacement(MainWindowContext &context, int shape, d
 }
 
 void removeSynchronizationGuide(MainWindowContext &context) {
-    const ProjectImage *layer = activeLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(context);
     if (!layer)
         return;
     context.session->synchronizationGuides.remove(layer->id());
@@ -96,7 +91,7 @@ void compareSynchronizationGuides(MainWindowContext &context) {
     if (!context.canvas)
         return;
     context.canvas->clearSynchronizationGuides();
-    const ProjectImage *layer = activeLayer(context);
+    const ProjectImage *layer = activeDerivedLayer(context);
     if (!layer)
         return;
     const SynchronizationGuideComparison comparison =
@@ -113,7 +108,7 @@ void compareSynchronizationGuides(MainWindowContext &context) {
 }
 
 void toggleCenterAndFourGuides(MainWindowContext &context, bool shown) {
-    ProjectImage *layer = activeLayer(context);
+    ProjectImage *layer = activeDerivedLayer(context);
     if (!layer || layer->imageWidth() <= 0 || layer->imageHeight() <= 0) {
         if (QAction *action = context.actions.centerAndGuides) {
             const QSignalBlocker blocker(action);

@@ -37,11 +37,11 @@ QPointF viaPoint(const CADVia &via) {
 
 void refreshActions(MainWindowContext &context) {
     if (context.refreshActiveLayerActions)
-        context.refreshActiveLayerActions(activeDerivedLayerToRead(context) != nullptr);
+        context.refreshActiveLayerActions(activeDerivedLayer(std::as_const(context)) != nullptr);
 }
 
 void showActiveLayerInfo(MainWindowContext &context) {
-    showLayerInfo(context, activeDerivedLayerToRead(context));
+    showLayerInfo(context, activeDerivedLayer(std::as_const(context)));
 }
 
 bool placingVias(const MainWindowContext &context) {
@@ -250,15 +250,15 @@ void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int v
         9000);
 }
 
-QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage *layer, int viaIndex) {
-    if (!context.project || !context.session || !validVia(layer, viaIndex))
+QString pendingMasterViaKey(const ProjectSession &session, const ProjectImage *layer, int viaIndex) {
+    if (!validVia(layer, viaIndex))
         return QString();
-    const CADProject &project = *context.project;
+    const CADProject &project = *session.document;
     const CADVia &via = layer->vias().at(viaIndex);
     if (ViaStack::findThroughViaLink(project.viaLinks(), *layer, via.id))
         return QString();
     const QString own = joinWithUnitSeparator(layer->id(), via.id);
-    if (context.session->waitingMasterVias.contains(own))
+    if (session.waitingMasterVias.contains(own))
         return own;
     const QString linkId = via.inter_layer_link_id.trimmed();
     if (linkId.isEmpty())
@@ -267,7 +267,7 @@ QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage
         if (link.id != linkId)
             continue;
         const QString key = joinWithUnitSeparator(link.master_layer_id, link.master_via_id);
-        if (context.session->waitingMasterVias.contains(key))
+        if (session.waitingMasterVias.contains(key))
             return key;
     }
     return QString();
@@ -275,7 +275,7 @@ QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage
 
 void endViaPropagationOrUnlink(MainWindowContext &context, ProjectImage *layer, int viaIndex, bool finish) {
     finishViaRegistration(context);
-    const QString key = pendingMasterViaKey(context, layer, viaIndex);
+    const QString key = context.session ? pendingMasterViaKey(*context.session, layer, viaIndex) : QString();
     if (key.isEmpty())
         return;
     if (layer->isLocked()) {
@@ -370,7 +370,7 @@ void refreshViaProjections(MainWindowContext &context) {
     if (!canvas)
         return;
     canvas->clearViaProjections();
-    const ProjectImage *layer = activeDerivedLayerToRead(context);
+    const ProjectImage *layer = activeDerivedLayer(std::as_const(context));
     if (!layer || layer->layerKind() != QLatin1String("CAD"))
         return;
     ProjectSession &session = *context.session;

@@ -7,6 +7,7 @@
 #include <optional>
 
 struct MainWindowContext;
+struct ProjectSession;
 class ProjectImage;
 
 // The main window's handlers of waiting MASTER VIAs and automatic VIA linking, installed on the canvas, and the VIA
@@ -22,7 +23,7 @@ void registerMasterVia(MainWindowContext &context, ProjectImage *layer, int viaI
 void completeViaAlignment(MainWindowContext &context, ProjectImage *layer, int viaIndex);
 
 // The key of the waiting MASTER VIA that a VIA stands for (itself or its link's MASTER); empty when none.
-QString pendingMasterViaKey(const MainWindowContext &context, const ProjectImage *layer, int viaIndex);
+QString pendingMasterViaKey(const ProjectSession &session, const ProjectImage *layer, int viaIndex);
 
 // "Завершить распространение" (finish) and "Отменить связь": the MASTER VIA stops waiting; cancelling also takes the
 // link id off every VIA that carries it, as one undo step of the active layer.

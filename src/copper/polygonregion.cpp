@@ -39,7 +39,8 @@ void finishRing(QList<QPolygonF> &rings, QPolygonF &ring) {
     // The ring is handed over with its own storage and the next starts empty: a clear() of the shared list would
     // give the next ring, and so every ring after the largest, that ring's whole capacity.
     if (ring.size() >= 3) {
-        // Kept rings hold no spare room: a region's points are often kept for as long as the board is open.
+        // Kept rings hold no spare room: a region's points are often kept for as long as the board is open (a ring
+        // with curves was grown as they were flattened).
         if (ring.capacity() > ring.size() + ring.size() / 8)
             ring.squeeze();
         rings.append(std::move(ring));
@@ -158,11 +159,18 @@ Region regionFromPath(const QPainterPath &path, double flatness) {
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
-        case QPainterPath::MoveToElement:
+        case QPainterPath::MoveToElement: {
             finishRing(region.rings, ring);
+            // A ring of straight edges gets its room at once: it is neither grown step by step nor cut down later.
+            int end = i + 1;
+            while (end < count && path.elementAt(end).type == QPainterPath::LineToElement)
+                ++end;
+            if (end == count || path.elementAt(end).type == QPainterPath::MoveToElement)
+                ring.reserve(end - i);
             current = QPointF(e.x, e.y);
             appendPoint(ring, current);
             break;
+        }
         case QPainterPath::LineToElement:
             current = QPointF(e.x, e.y);
             appendPoint(ring, current);

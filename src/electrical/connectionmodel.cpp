@@ -2,6 +2,7 @@
 
 #include "sha256.h"
 
+#include <algorithm>
 #include <string>
 
 #include <vector>
@@ -54,25 +55,43 @@ QString secondObjectKey(const ElectricalConnection &connection) {
 
 namespace {
 
-// The UTF-8 bytes of the text appended to the buffer; plain ASCII, which every id and key is in practice, without
-// an encoder.
-void appendUtf8(std::string &buffer, QStringView text) {
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    const size_t start = buffer.size();
-    buffer.resize(start + size_t(size));
-    char *out = buffer.data() + start;
-    qsizetype i = 0;
-    for (; i < size && units[i] < 0x80; ++i)
-        out[i] = char(units[i]);
-    if (i < size) {
-        buffer.resize(start + size_t(i));
-        const QByteArray rest = text.mid(i).toUtf8();
-        buffer.append(rest.constData(), size_t(rest.size()));
+// The bytes a digest is taken of, built in a buffer that only grows: a rebuild builds thousands of ids, and a
+// string resized part by part would clear every byte it adds before it is written.
+class KeyBytes {
+public:
+    void clear() { m_size = 0; }
+    const char *data() const { return m_bytes.data(); }
+    size_t size() const { return m_size; }
+    void push(char byte) { *room(1) = byte; }
+    // The UTF-8 bytes of the text; plain ASCII, which every id and key is in practice, without an encoder.
+    void appendUtf8(QStringView text) {
+        const char16_t *units = text.utf16();
+        const size_t size = size_t(text.size());
+        char *out = room(size);
+        size_t i = 0;
+        for (; i < size && units[i] < 0x80; ++i)
+            out[i] = char(units[i]);
+        if (i < size) {
+            m_size -= size - i;
+            const QByteArray rest = text.mid(qsizetype(i)).toUtf8();
+            std::copy(rest.cbegin(), rest.cend(), room(size_t(rest.size())));
+        }
     }
-}
 
-QString hexId(const QString &prefix, const std::string &bytes) {
+private:
+    // Room for `more` bytes at the end, counted as written.
+    char *room(size_t more) {
+        if (m_size + more > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + more + 64));
+        char *at = m_bytes.data() + m_size;
+        m_size += more;
+        return at;
+    }
+    std::string m_bytes;
+    size_t m_size = 0;
+};
+
+QString hexId(const QString &prefix, const KeyBytes &bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     const Sha256::Digest digest = Sha256::digest(bytes.data(), bytes.size());
     QString id(prefix.size() + 20, Qt::Uninitialized);
@@ -87,8 +106,8 @@ QString hexId(const QString &prefix, const std::string &bytes) {
 }
 
 // One buffer per thread: a rebuild builds thousands of ids.
-std::string &keyBuffer() {
-    thread_local std::string buffer;
+KeyBytes &keyBuffer() {
+    thread_local KeyBytes buffer;
     buffer.clear();
     return buffer;
 }
@@ -96,8 +115,8 @@ std::string &keyBuffer() {
 } // namespace
 
 QString digestId(const QString &prefix, const QString &text) {
-    std::string &bytes = keyBuffer();
-    appendUtf8(bytes, text);
+    KeyBytes &bytes = keyBuffer();
+    bytes.appendUtf8(text);
     return hexId(prefix, bytes);
 }
 
@@ -105,13 +124,13 @@ namespace {
 
 // The separator is below U+0080: one byte of UTF-8, so the bytes are those of the joined text.
 template <typename Parts> QString digestIdOfParts(const QString &prefix, const Parts &parts, QChar separator) {
-    std::string &bytes = keyBuffer();
+    KeyBytes &bytes = keyBuffer();
     bool first = true;
     for (const auto &part : parts) {
         if (!first)
-            bytes.push_back(char(separator.unicode()));
+            bytes.push(char(separator.unicode()));
         first = false;
-        appendUtf8(bytes, part);
+        bytes.appendUtf8(part);
     }
     return hexId(prefix, bytes);
 }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 
 namespace Electrical {
@@ -86,13 +87,6 @@ bool stopped(const std::atomic_bool *stop) {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-// A map over the pool where its work pays for waking the pool's threads; a single item, or work the caller counts
-// as small, runs on the calling thread.
-template <typename Sequence, typename Map> void mapInLanes(Sequence &sequence, Map &&map, int lanes);
-template <typename Sequence, typename Map> void mapByWork(Sequence &sequence, Map &&map, bool small) {
-    mapInLanes(sequence, std::forward<Map>(map), small ? 1 : int(sequence.size()));
-}
-
 // The map on at most `lanes` threads (the calling one among them), each taking the next item as it is done with one;
 // on one lane, the calling thread alone. Up to the helpers SideBySide lends, exactly the lanes' threads are woken
 // (a blocking map of QtConcurrent wakes every idle thread of the pool, whatever the number of items); more lanes
@@ -123,7 +117,7 @@ constexpr qsizetype kSmallLayerObjects = 400;
 constexpr qsizetype kSmallFindings = 4000;
 
 std::atomic<qsizetype> &objectsPerLane() {
-    static std::atomic<qsizetype> objects = 800;
+    static std::atomic<qsizetype> objects = 400;
     return objects;
 }
 
@@ -204,6 +198,8 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     DetectorFindings findings;
     const QList<ProjectImage> &layers = project.layers();
     RebuildStats &stats = findings.stats;
+    std::optional<PerfTrace> phase;
+    phase.emplace("electrical.full.prepare", 0.0);
 
     // The islands of every area of every CAD layer are split side by side with everything else that can start
     // at once: the common VIAs, the counts and the scans that take no islands. The scans of the islands are
@@ -378,6 +374,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         if (!takesIslands(part.unit->detector))
             running.push_back(&part);
     }
+    phase.emplace("electrical.full.scan", 0.0);
     mapInLanes(
         running,
         [stop, &finishPart](Part *part) {
@@ -408,6 +405,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
                       work[size_t(Detector::TraceComponentPad)] + work[size_t(Detector::ViaComponentPad)], 0.0);
 
     // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
+    phase.emplace("electrical.full.collect", 0.0);
     std::array<int, kDetectorCount> detectors{};
     std::iota(detectors.begin(), detectors.end(), 0);
     qsizetype records = 0;
@@ -457,6 +455,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         auto scans = std::make_shared<std::vector<Unit>>(std::move(units));
         workerPool()->start([scans = std::move(scans)]() mutable { scans.reset(); });
     }
+    findings.lanes = lanes;
     findings.complete = true;
     return findings;
 }
@@ -504,16 +503,18 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
     if (found != stored.size())
         return false;
 
-    // The list in parts side by side: each part first counts its records of each detector, so that the next
-    // part knows where in each detector's findings it begins; then each part compares its records.
-    constexpr qsizetype kPart = 8192;
+    // The list in parts side by side, on the threads the search ran on: each part first counts its records of each
+    // detector, so that the next part knows where in each detector's findings it begins; then each part compares
+    // its records.
+    const int lanes = std::max(1, findings.lanes);
+    const qsizetype kPart = std::clamp<qsizetype>((stored.size() + lanes - 1) / lanes, 1024, 8192);
     const qsizetype partCount = (stored.size() + kPart - 1) / kPart;
     std::vector<std::array<qsizetype, kDetectorCount>> startOf(static_cast<size_t>(partCount));
     std::vector<qint8> detectors(size_t(stored.size()));
     std::vector<int> parts(static_cast<size_t>(partCount));
     std::iota(parts.begin(), parts.end(), 0);
     std::atomic_bool same = true;
-    mapByWork(
+    mapInLanes(
         parts,
         [&](int part) {
             std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
@@ -530,7 +531,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
                 ++counts[size_t(d)];
             }
         },
-        false);
+        lanes);
     if (!same)
         return false;
     std::array<qsizetype, kDetectorCount> next{};
@@ -545,7 +546,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
         if (next[size_t(d)] != findings.found[size_t(d)].size())
             return false;
     }
-    mapByWork(
+    mapInLanes(
         parts,
         [&](int part) {
             std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
@@ -558,7 +559,7 @@ bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalC
                 }
             }
         },
-        false);
+        lanes);
     return same;
 }
 
@@ -620,7 +621,6 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
         return stats;
     refill(project);
     const QList<ElectricalConnection> before = project.electricalConnections();
-    RebuildPass pass(before);
     DetectorFindings findings;
     {
         PerfTrace trace("electrical.full.detectors", 0.0);
@@ -639,6 +639,7 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
             settleStoredFindings(findings, stats, networks, !current);
             project.setElectricalConnections(named);
         } else {
+            RebuildPass pass(before);
             replaceInOrder(findings, pass, stats);
             project.setElectricalConnections(pass.connections.finish());
             networks = stats.viaComponentPad.networks;

@@ -42,6 +42,7 @@ struct RebuildStats {
 struct DetectorFindings {
     RebuildStats stats;
     std::array<ConnectionCollector, kDetectorCount> found; // per detector, in rebuild order, sorted by id
+    int lanes = 1;                                         // the threads the search ran on
     bool complete = false;
 };
 DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop = nullptr);

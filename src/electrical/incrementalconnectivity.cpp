@@ -1292,18 +1292,30 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // The objects near where a refilled area's copper changed, by the key that names them in a record.
         QHash<QString, QSet<QString>> nearRefill; // area id -> object keys
         if (!refills.isEmpty()) {
-            const auto meets = [](const QRectF &box, const QList<QRectF> &boxes) {
-                return std::any_of(boxes.cbegin(), boxes.cend(), [&box](const QRectF &d) {
-                    return !isFiniteBox(box) || !isFiniteBox(d) ||
-                           (box.left() <= d.right() && d.left() <= box.right() && box.top() <= d.bottom() &&
-                            d.top() <= box.bottom());
-                });
+            const auto meetsOne = [](const QRectF &box, const QRectF &d) {
+                return !isFiniteBox(box) || !isFiniteBox(d) ||
+                       (box.left() <= d.right() && d.left() <= box.right() && box.top() <= d.bottom() &&
+                        d.top() <= box.bottom());
             };
             for (auto it = refills.cbegin(); it != refills.cend(); ++it) {
                 QSet<QString> &keys = nearRefill[it.key()];
                 const QList<QRectF> &dirty = it.value().dirty;
                 if (dirty.isEmpty())
                     continue;
+                // A refill that changed the copper in many places (a hole taken out of a plane regroups its cut-outs
+                // around it) is met through a grid of its boxes, every object of the layer being asked; the grid
+                // only narrows, the test is the plain one.
+                std::optional<UniformGrid> dirtyGrid;
+                if (dirty.size() > 16)
+                    dirtyGrid.emplace(dirty);
+                UniformGrid::Scratch dirtyScratch;
+                const auto meets = [&](const QRectF &box, const QList<QRectF> &boxes) {
+                    if (!dirtyGrid)
+                        return std::any_of(boxes.cbegin(), boxes.cend(),
+                                           [&](const QRectF &d) { return meetsOne(box, d); });
+                    return !dirtyGrid->visitCandidates(box, dirtyScratch,
+                                                       [&](int d) { return !meetsOne(box, boxes.at(d)); });
+                };
                 for (qsizetype i = 0; i < layer.traces().size(); ++i) {
                     if (meets(edit.near.traces.at(i), dirty))
                         keys.insert(objectKey(ObjectKind::Trace, layerId, layer.traces().at(i).id));
@@ -1661,8 +1673,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     QHash<QString, QString> networkOfRecord;
     nameComponents(seeds, addedIds, &networkOfRecord);
 
-    if (overBudget())
-        return needsFull();
+    // Past this point the update is finished even beyond its budget: the list takes a few milliseconds more, where
+    // giving up would leave the edit to a whole rebuild (seconds until its result, and the reference made again).
     phase.emplace("electrical.incremental.list", 0.0);
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {

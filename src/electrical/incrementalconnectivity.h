@@ -76,8 +76,8 @@ public:
     // changed since the reference: the planes are refilled at the cost of the edit (fillCopperAreas from their
     // last fills), then contacts are found again for the touched objects and where a plane's copper changed.
     // With a budget (milliseconds, >= 0) an edit that needs the refill is deferred at once, and an update whose
-    // search takes longer gives up before it changes anything (Deferred), or, once it has begun to change the
-    // graph, asks for a full rebuild.
+    // search takes longer gives up before it changes anything (Deferred); once it has begun to change the graph it
+    // finishes.
     Outcome update(CADProject &project, RebuildStats *stats = nullptr, double budgetMs = -1.0);
 
     // Whether the project holds an edit since the reference that the planes' refill must follow (an edit on a

@@ -22,8 +22,14 @@ namespace Electrical {
 
 namespace {
 
-double distance(const QPointF &a, const QPointF &b) {
-    return std::hypot(a.x() - b.x(), a.y() - b.y());
+// The distance when it may be within the reach; infinity when it cannot be. hypot is never below the larger of
+// |dx| and |dy|, so a point farther than the reach along either axis is out of it without the root.
+double distanceIfWithin(const QPointF &a, const QPointF &b, double reach) {
+    const double dx = a.x() - b.x();
+    const double dy = a.y() - b.y();
+    if (std::abs(dx) > reach || std::abs(dy) > reach)
+        return std::numeric_limits<double>::infinity();
+    return std::hypot(dx, dy);
 }
 
 double pairReach(const ProjectImage &layer, const CADTrace &a, const CADTrace &b, double tolerance) {
@@ -54,8 +60,9 @@ QString pointTerminal(const TraceSide &side, const QPointF &point, double reach,
     const int count = int(points.size());
     if (count < 1)
         return QString();
-    const double toStart = distance(point, points.first());
-    const double toEnd = distance(point, points.last());
+    // An end out of reach counts as infinitely far: it is taken only within the reach, where both compare as before.
+    const double toStart = distanceIfWithin(point, points.first(), reach);
+    const double toEnd = distanceIfWithin(point, points.last(), reach);
     if (toStart <= reach && toStart <= toEnd)
         return kTerminalStart;
     if (toEnd <= reach)

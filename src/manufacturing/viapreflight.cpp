@@ -2,6 +2,7 @@
 
 #include "objectidentity.h"
 #include "perftrace.h"
+#include "sidebyside.h"
 #include "vialinks.h"
 
 #include <QHash>
@@ -24,6 +25,8 @@ namespace {
 constexpr QChar kUnitSeparator(0x001F);
 constexpr double kExactMillimeters = 0.025001;
 constexpr double kCheckMillimeters = 0.050001;
+// Links per part when the links' members are checked side by side.
+constexpr qsizetype kLinksPerPart = 256;
 
 struct Member {
     const ProjectImage *layer = nullptr;
@@ -59,6 +62,16 @@ public:
     }
 
     const ProjectImage *layer(const QString &id) const { return m_layers.value(id, nullptr); }
+
+    // Makes every layer's table of VIAs, after which viaOf may be asked from several threads at once.
+    void prepareVias() {
+        for (const ProjectImage &layer : m_project.layers())
+            via(layer, QString());
+    }
+    const CADVia *viaOf(const ProjectImage &layer, const QString &id) const {
+        const auto vias = m_vias.constFind(&layer);
+        return vias == m_vias.cend() ? nullptr : vias->value(id, nullptr);
+    }
 
     const CADVia *via(const ProjectImage &layer, const QString &id) {
         QHash<QString, const CADVia *> &vias = m_vias[&layer];
@@ -207,18 +220,22 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
                                                                     "отмените связь.")));
             continue;
         }
-        QSet<QString> seenLayers;
-        for (const Member &member : list) {
-            if (seenLayers.contains(member.layer->id()))
+        // A link has a member or two per layer: the layers before each member are looked through in turn.
+        for (qsizetype m = 0; m < list.size(); ++m) {
+            const Member &member = list.at(m);
+            const bool seen = std::any_of(list.cbegin(), list.cbegin() + m, [&member](const Member &earlier) {
+                return earlier.layer->id() == member.layer->id();
+            });
+            if (seen)
                 result.records.append(makeViaCheckRecord(
                     *member.layer, *member.via, linkId, ViaSeveralOnOneLayer,
                     QStringLiteral("В одном CAD-слое несколько VIA используют одну физическую связь. Назначьте им "
                                    "разные связи или удалите дубль.")));
-            seenLayers.insert(member.layer->id());
         }
     }
 
-    // What each member's check reads of its layer, worked out once per layer rather than once per VIA.
+    // What each member's check reads of its layer, worked out once per layer rather than once per VIA, for every
+    // layer before the checks (which may then read it from several threads).
     struct LayerFacts {
         QTransform transform;
         QTransform inverse;
@@ -226,43 +243,46 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
         double unit = 0.0;
         QString name;
     };
-    // References to its entries stay valid while it grows.
     std::unordered_map<const ProjectImage *, LayerFacts> facts;
-    const auto factsOf = [&facts](const ProjectImage &layer) -> const LayerFacts & {
-        auto found = facts.find(&layer);
-        if (found == facts.end()) {
-            LayerFacts made;
-            made.transform = layer.synchronizationTransform();
-            made.invertible = made.transform.isInvertible();
-            made.inverse = made.transform.inverted();
-            made.unit = unitLength(made.transform);
-            made.name = layerDisplayName(layer);
-            found = facts.emplace(&layer, std::move(made)).first;
-        }
-        return found->second;
+    for (const ProjectImage &layer : project.layers()) {
+        LayerFacts made;
+        made.transform = layer.synchronizationTransform();
+        made.invertible = made.transform.isInvertible();
+        made.inverse = made.transform.inverted();
+        made.unit = unitLength(made.transform);
+        made.name = layerDisplayName(layer);
+        facts.emplace(&layer, std::move(made));
+    }
+    const auto factsAt = [&facts](const ProjectImage &layer) -> const LayerFacts & { return facts.at(&layer); };
+    // Each link's members are checked on their own: the links are checked in parts side by side, and the parts'
+    // records and errors joined in link order. The tables the checks read are all made first.
+    struct LinkChecks {
+        QList<ManufacturingCheckRecord> records;
+        QStringList errors;
     };
-    for (const ViaLinking::Link &link : rebuildViaLinkIndex(project.layers(), project.viaLinks())) {
+    lookup.prepareVias();
+    const auto checkLink = [&](const ViaLinking::Link &link, LinkChecks &out) {
         const ProjectImage *masterLayer = lookup.layer(link.master_layer_id);
-        const CADVia *masterVia = masterLayer ? lookup.via(*masterLayer, link.master_via_id) : nullptr;
+        const CADVia *masterVia = masterLayer ? lookup.viaOf(*masterLayer, link.master_via_id) : nullptr;
         if (!masterVia) {
-            result.internalErrors.append(QStringLiteral("Cannot resolve MASTER geometry for synchronized VIA link '") +
-                                         link.id + QStringLiteral("'."));
-            continue;
+            out.errors.append(QStringLiteral("Cannot resolve MASTER geometry for synchronized VIA link '") + link.id +
+                              QStringLiteral("'."));
+            return;
         }
         const QTransform masterTransform = masterLayer->synchronizationTransform();
         const double masterLength = unitLength(masterTransform);
         const double scale = masterLength > 0.0 ? masterLayer->millimetersPerPixel() / masterLength : 0.0;
         if (!std::isfinite(scale) || scale <= 0.0) {
-            result.internalErrors.append(QStringLiteral("MASTER CAD layer '") + masterLayer->id() +
-                                         QStringLiteral("' has no valid synchronized calibration for VIA link '") +
-                                         link.id + QStringLiteral("'."));
-            continue;
+            out.errors.append(QStringLiteral("MASTER CAD layer '") + masterLayer->id() +
+                              QStringLiteral("' has no valid synchronized calibration for VIA link '") + link.id +
+                              QStringLiteral("'."));
+            return;
         }
         const QPointF masterCenter = masterTransform.map(viaPixel(*masterVia));
         if (!finitePoint(masterCenter)) {
-            result.internalErrors.append(QStringLiteral("MASTER center is invalid for synchronized VIA link '") +
-                                         link.id + QStringLiteral("'."));
-            continue;
+            out.errors.append(QStringLiteral("MASTER center is invalid for synchronized VIA link '") + link.id +
+                              QStringLiteral("'."));
+            return;
         }
         const QTransform calibration = masterLayer->synchronizedDirectionalCalibration();
         const double masterCopper = viaCopperDiameterMillimeters(*masterVia, masterLayer->millimetersPerPixel());
@@ -270,18 +290,18 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
             if (entry.layer_id == link.master_layer_id && entry.via_id == link.master_via_id)
                 continue;
             const ProjectImage *layer = lookup.layer(entry.layer_id);
-            const CADVia *via = layer ? lookup.via(*layer, entry.via_id) : nullptr;
+            const CADVia *via = layer ? lookup.viaOf(*layer, entry.via_id) : nullptr;
             if (!via) {
-                result.internalErrors.append(QStringLiteral("Cannot resolve target geometry for synchronized VIA "
-                                                            "link '") +
-                                             link.id + QStringLiteral("'."));
+                out.errors.append(QStringLiteral("Cannot resolve target geometry for synchronized VIA "
+                                                 "link '") +
+                                  link.id + QStringLiteral("'."));
                 continue;
             }
-            const LayerFacts &layerFacts = factsOf(*layer);
+            const LayerFacts &layerFacts = factsAt(*layer);
             const QTransform &transform = layerFacts.transform;
             if (!layerFacts.invertible) {
-                result.internalErrors.append(QStringLiteral("CAD layer '") + layer->id() +
-                                             QStringLiteral("' has a non-invertible synchronization transform."));
+                out.errors.append(QStringLiteral("CAD layer '") + layer->id() +
+                                  QStringLiteral("' has a non-invertible synchronization transform."));
                 continue;
             }
             const QPointF target = transform.map(viaPixel(*via));
@@ -289,28 +309,28 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
             const QPointF corrected = calibration.map(difference) - calibration.map(QPointF(0, 0));
             const double deviation = scale * std::hypot(corrected.x(), corrected.y());
             if (!std::isfinite(deviation)) {
-                result.internalErrors.append(QStringLiteral("VIA link '") + link.id +
-                                             QStringLiteral("' has an invalid synchronization residual."));
+                out.errors.append(QStringLiteral("VIA link '") + link.id +
+                                  QStringLiteral("' has an invalid synchronization residual."));
                 continue;
             }
             const QPointF masterPixel = layerFacts.inverse.map(masterCenter);
             if (!finitePoint(masterPixel)) {
-                result.internalErrors.append(QStringLiteral("VIA link '") + link.id +
-                                             QStringLiteral("' has an invalid projected target center on CAD layer '") +
-                                             layer->id() + QStringLiteral("'."));
+                out.errors.append(QStringLiteral("VIA link '") + link.id +
+                                  QStringLiteral("' has an invalid projected target center on CAD layer '") +
+                                  layer->id() + QStringLiteral("'."));
                 continue;
             }
             const double layerScale = scale * layerFacts.unit;
             if (!std::isfinite(layerScale) || layerScale <= 0.0) {
-                result.internalErrors.append(QStringLiteral("CAD layer '") + layer->id() +
-                                             QStringLiteral("' has no valid synchronized target scale for VIA link '") +
-                                             link.id + QStringLiteral("'."));
+                out.errors.append(QStringLiteral("CAD layer '") + layer->id() +
+                                  QStringLiteral("' has no valid synchronized target scale for VIA link '") + link.id +
+                                  QStringLiteral("'."));
                 continue;
             }
             ManufacturingCheckRecord record;
             record.linkId = link.id;
             record.masterLayerId = masterLayer->id();
-            record.masterLayerName = factsOf(*masterLayer).name;
+            record.masterLayerName = factsAt(*masterLayer).name;
             record.masterObjectId = masterVia->id;
             record.layerId = layer->id();
             record.layerName = layerFacts.name;
@@ -345,29 +365,70 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
                 record.status = 2;
                 record.message = record.message.isEmpty() ? text : record.message + QLatin1Char(' ') + text;
             }
-            result.records.append(record);
+            out.records.append(record);
         }
+    };
+    const QList<ViaLinking::Link> links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+    const qsizetype parts = (links.size() + kLinksPerPart - 1) / kLinksPerPart;
+    std::vector<LinkChecks> checks(static_cast<size_t>(parts));
+    SideBySide::forEach(parts, [&](qsizetype part) {
+        const qsizetype end = std::min(links.size(), (part + 1) * kLinksPerPart);
+        for (qsizetype k = part * kLinksPerPart; k < end; ++k)
+            checkLink(links.at(k), checks[size_t(part)]);
+    });
+    qsizetype checked = result.records.size();
+    for (const LinkChecks &part : checks)
+        checked += part.records.size();
+    result.records.reserve(checked);
+    for (LinkChecks &part : checks) {
+        result.internalErrors += part.errors;
+        for (ManufacturingCheckRecord &record : part.records)
+            result.records.append(std::move(record));
+        part.records.clear();
     }
 
     // Worst first; the records are large, so their positions are sorted and each record is moved once.
+    // The few layer ids are ranked once in their text order, so that records are told apart by a number there.
     const QList<ManufacturingCheckRecord> &records = result.records;
-    std::vector<qsizetype> order(size_t(records.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&records](qsizetype i, qsizetype j) {
-        const ManufacturingCheckRecord &a = records.at(i);
-        const ManufacturingCheckRecord &b = records.at(j);
+    QStringList layerIds;
+    {
+        QSet<QString> seen;
+        for (const ManufacturingCheckRecord &record : records) {
+            if (!seen.contains(record.layerId)) {
+                seen.insert(record.layerId);
+                layerIds.append(record.layerId);
+            }
+        }
+        std::sort(layerIds.begin(), layerIds.end());
+    }
+    QHash<QString, qsizetype> rankOfLayer;
+    for (qsizetype r = 0; r < layerIds.size(); ++r)
+        rankOfLayer.insert(layerIds.at(r), r);
+    // The keys side by side in one array: the sort reads a record itself only where status, deviation and layer tie.
+    struct SortKey {
+        qint32 status = 0;
+        double distance = 0.0;
+        qsizetype layer = 0;
+        qsizetype record = 0;
+    };
+    std::vector<SortKey> keys(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const ManufacturingCheckRecord &record = records.at(i);
+        keys[size_t(i)] = {record.status, record.distanceMillimeters, rankOfLayer.value(record.layerId), i};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&records](const SortKey &a, const SortKey &b) {
         if (a.status != b.status)
             return a.status > b.status;
-        if (a.distanceMillimeters != b.distanceMillimeters)
-            return a.distanceMillimeters > b.distanceMillimeters;
-        if (a.layerId != b.layerId)
-            return a.layerId < b.layerId;
-        return a.objectId < b.objectId;
+        if (a.distance != b.distance)
+            return a.distance > b.distance;
+        if (a.layer != b.layer)
+            return a.layer < b.layer;
+        return records.at(a.record).objectId < records.at(b.record).objectId;
     });
     QList<ManufacturingCheckRecord> sorted;
     sorted.reserve(records.size());
-    for (const qsizetype i : order)
-        sorted.append(std::move(result.records[i]));
+    for (const SortKey &key : keys)
+        sorted.append(std::move(result.records[key.record]));
     result.records = std::move(sorted);
     return result;
 }

@@ -228,7 +228,7 @@ void AppViaLinkingTest::cancelLinkIsOneUndoStep() {
     QVERIFY(context().session->waitingMasterVias.contains(waiting));
     const int steps = int(canvas()->layerEditor().undoStepCount());
 
-    QVERIFY(!pendingMasterViaKey(context(), canvas()->activeLayer(), 0).isEmpty());
+    QVERIFY(!pendingMasterViaKey(*context().session, canvas()->activeLayer(), 0).isEmpty());
     endViaPropagationOrUnlink(context(), canvas()->activeLayer(), 0, false);
     QCOMPARE(status(), QStringLiteral("Связь этой VIA отменена; геометрия VIA оставлена без межслойной связи."));
     QVERIFY(!context().session->waitingMasterVias.contains(waiting));
@@ -261,7 +261,7 @@ void AppViaLinkingTest::finishAndLockedLayer() {
     QCOMPARE(status(), QStringLiteral("Ожидание этой MASTER VIA завершено; уже принятые связи сохранены."));
     QVERIFY(context().session->waitingMasterVias.isEmpty());
     QCOMPARE(context().project->viaLinks().size(), 1);
-    QVERIFY(pendingMasterViaKey(context(), canvas()->activeLayer(), 0).isEmpty());
+    QVERIFY(pendingMasterViaKey(*context().session, canvas()->activeLayer(), 0).isEmpty());
 }
 
 void AppViaLinkingTest::pairDialogSavesAndRemoves() {

@@ -106,8 +106,8 @@ void RebuildTest::emptyProject() {
 
 void RebuildTest::rebuildEqualsTheChainOfDetectors_data() {
     QTest::addColumn<int>("start");
-    // The board is small enough for the calling thread alone; with a thread for every 100 objects its scans run
-    // in parts on the pool.
+    // The board on the calling thread alone, and with a thread for every 100 objects, its scans in parts on the
+    // pool.
     QTest::addColumn<bool>("threads");
     for (const bool threads : {false, true}) {
         const char *on = threads ? ", on the pool" : ", on one thread";
@@ -131,9 +131,7 @@ void RebuildTest::rebuildEqualsTheChainOfDetectors() {
         objects += layer.traces().size() + layer.vias().size() + layer.pads().size() + layer.copperAreas().size();
     for (const ComponentLibrary::ComponentInstance &instance : board.componentInstances())
         objects += instance.definition_snapshot.footprint.pads.size();
-    QVERIFY2(threads || objects < 2 * objectsPerThread, "the small board no longer fits one thread");
-    if (threads)
-        setObjectsPerRebuildThread(100);
+    setObjectsPerRebuildThread(threads ? 100 : objects);
     refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false);
     if (start >= 1) {
         CADProject settled = board;

@@ -48,6 +48,7 @@ private slots:
     void grading();
     void brokenBookkeeping();
     void rowOrder();
+    void manyLinks();
     void overlapRows();
 };
 
@@ -157,6 +158,64 @@ void TestViaPreflight::rowOrder() {
     QCOMPARE(countErrorRecords(result.records), 2);
     QCOMPARE(countRecordsToCheck(result.records), 2);
     QCOMPARE(countExactRecords(result.records), 0);
+}
+
+void TestViaPreflight::manyLinks() {
+    // 600 links from TOP to two other layers whose ids sort before and after it, their members 0-6 px off (every
+    // status, many ties in distance): one row per member, none lost or doubled, in the order of the whole key.
+    constexpr int kLinks = 600;
+    CADProject project;
+    QList<ProjectImage> layers;
+    for (const char *id : {"top", "zeta", "alpha"}) {
+        ProjectImage layer = fixtures::copperLayer(
+            QString::fromLatin1(id), id == QLatin1String("top") ? QStringLiteral("TOP") : QStringLiteral("INNER"), 0.01,
+            QStringLiteral("g"));
+        layer.setSynchronizationReferenceLayerId(QStringLiteral("top"));
+        layers.append(layer);
+    }
+    QList<QList<CADVia>> vias(3);
+    QList<ViaLinking::Link> links;
+    for (int k = 0; k < kLinks; ++k) {
+        const QString linkId = QStringLiteral("link_%1").arg(k, 3, 10, QLatin1Char('0'));
+        ViaLinking::Link link;
+        link.id = linkId;
+        link.synchronization_group_id = QStringLiteral("g");
+        link.master_layer_id = QStringLiteral("top");
+        link.master_via_id = QStringLiteral("m_%1").arg(k);
+        const QPointF center(100 + 20 * (k % 40), 100 + 20 * (k / 40));
+        for (int l = 0; l < 3; ++l) {
+            const QString viaId = l == 0 ? link.master_via_id : QStringLiteral("v%1_%2").arg(l).arg(k);
+            const double offset = l == 0 ? 0.0 : double((k * 3 + l) % 7);
+            vias[l].append(fixtures::via(viaId, center + QPointF(offset, 0), 30, linkId));
+            link.members.append({layers.at(l).id(), viaId});
+        }
+        links.append(link);
+    }
+    for (int l = 0; l < 3; ++l)
+        layers[l].setVias(vias.at(l));
+    project.layers() = layers;
+    project.setViaLinks(links);
+
+    const ViaPreflightResult result = runViaManufacturingPreflight(project);
+    QVERIFY(result.internalErrors.isEmpty());
+    QCOMPARE(result.records.size(), 2 * kLinks);
+    QSet<QString> seen;
+    for (const ManufacturingCheckRecord &row : result.records)
+        seen.insert(row.layerId + QLatin1Char('/') + row.objectId);
+    QCOMPARE(seen.size(), 2 * kLinks);
+    const auto before = [](const ManufacturingCheckRecord &a, const ManufacturingCheckRecord &b) {
+        if (a.status != b.status)
+            return a.status > b.status;
+        if (a.distanceMillimeters != b.distanceMillimeters)
+            return a.distanceMillimeters > b.distanceMillimeters;
+        if (a.layerId != b.layerId)
+            return a.layerId < b.layerId;
+        return a.objectId < b.objectId;
+    };
+    for (qsizetype i = 1; i < result.records.size(); ++i)
+        QVERIFY2(before(result.records.at(i - 1), result.records.at(i)), qPrintable(QString::number(i)));
+    QCOMPARE(result.records.first().status, 2);
+    QCOMPARE(result.records.last().status, 0);
 }
 
 void TestViaPreflight::overlapRows() {
