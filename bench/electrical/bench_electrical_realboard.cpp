@@ -17,7 +17,9 @@
 //   [--only NAME]... [--converted FOLDER] [--threads N] [--objects-per-thread N]
 // --memory (with --only, one board per process) measures the warm rebuild's memory instead of its time: the
 // resident size with the rebuilt board held, the peak of one warm rebuild of a copy (the held board keeps the old
-// connection list, as the open project does while a worker rebuilds), and what the copy holds after it.
+// connection list, as the open project does while a worker rebuilds), and what the copy holds after it; then KiCad's
+// process after LoadBoard (the zones filled as its file holds them) and two BuildConnectivity (its peak covers
+// them all), and the ratio of the peaks.
 // --warm times the warm rebuild only; --threads caps the worker pool (1: every map runs on the calling thread);
 // --objects-per-thread sets how many copper objects are worth one thread of the rebuild's scans (the small-board
 // threshold); --only keeps the named boards (the demo's file name without extension, or
@@ -106,13 +108,13 @@ public:
     KiCadPeer &operator=(const KiCadPeer &) = delete;
 
     // Wall and CPU milliseconds of one run ("cold" or "warm"), or a negative wall time once KiCad has failed (why()
-    // says why).
+    // says why); for "memory", the resident size and the peak in MB.
     WallAndCpu run(const char *what) {
         const WallAndCpu failed{-1.0, -1.0};
         if (!why_.isEmpty())
             return failed;
         python_.write(QByteArray(what) + '\n');
-        const QByteArray expected = QByteArray("kicad_") + what + "_ms ";
+        const QByteArray expected = QByteArray("kicad_") + what + (qstrcmp(what, "memory") == 0 ? "_mb " : "_ms ");
         while (!python_.canReadLine()) {
             if (!python_.waitForReadyRead(1800000)) {
                 why_ = QString::fromUtf8(python_.readAllStandardError().trimmed());
@@ -188,8 +190,9 @@ bool readBoard(const Board &board, CADProject *project) {
     return true;
 }
 
-// The warm rebuild's memory on the board (see --memory above).
-void measureWarmMemory(const Board &board) {
+// The warm rebuild's memory on the board (see --memory above), and where asked KiCad's process on the same board
+// after its warm BuildConnectivity.
+void measureWarmMemory(const Board &board, bool kicad) {
     CADProject loaded;
     if (!readBoard(board, &loaded))
         return;
@@ -206,8 +209,21 @@ void measureWarmMemory(const Board &board) {
     Electrical::rebuildAll(work);
     waitForIdlePool();
     printMemory("  after one warm rebuild of a copy");
+    const double peak = statusMegabytes("VmHWM:");
     malloc_trim(0);
     printMemory("  after it, trimmed");
+    if (!kicad)
+        return;
+    KiCadPeer peer(board.kicadBoard);
+    const WallAndCpu theirs = peer.run("memory");
+    if (theirs.wall < 0.0) {
+        std::printf("  KiCad: %s\n", qPrintable(peer.why()));
+        return;
+    }
+    std::printf("%-44s resident %7.1f MB   peak %7.1f MB\n", "  KiCad after its warm BuildConnectivity", theirs.wall,
+                theirs.cpu);
+    std::printf("  peak of the warm stage, ours / KiCad's process: %.1f / %.1f MB = %.2fx (goal <= 1.5); load %s\n",
+                peak, theirs.cpu, peak / theirs.cpu, qPrintable(machineLoad()));
 }
 
 BoardFigures measureBoard(const Board &board, int runs, int edits, bool kicad, bool warmOnly) {
@@ -441,7 +457,7 @@ int main(int argc, char **argv) {
 
     if (args.contains(QStringLiteral("--memory"))) {
         for (const Board &board : runList)
-            measureWarmMemory(board);
+            measureWarmMemory(board, kicad);
         return 0;
     }
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -352,6 +353,16 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         for (int begin = 0; begin < probes; begin += size)
             parts.push_back(Part{&unit, begin, std::min(probes, begin + size), {}});
     }
+    // A scan is let go by the part that finishes it last: its objects and indexes (the VIAs' and pads' outlines
+    // flattened on first need among them) are not held while the other scans run and the records are put together.
+    std::vector<std::atomic<int>> partsLeft(units.size());
+    for (const Part &part : parts)
+        partsLeft[size_t(part.unit - units.data())].fetch_add(1, std::memory_order_relaxed);
+    const auto finishPart = [&units, &partsLeft](const Part &part) {
+        const size_t unit = size_t(part.unit - units.data());
+        if (partsLeft[unit].fetch_sub(1, std::memory_order_acq_rel) == 1)
+            units[unit].scan.reset();
+    };
     // The heavy parts of the islands start first; the records are put together in the order of `parts`.
     std::vector<Part *> running;
     running.reserve(parts.size());
@@ -366,13 +377,14 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     phase.emplace("electrical.full.scan", 0.0);
     mapInLanes(
         running,
-        [stop](Part *part) {
-            if (stopped(stop))
-                return;
-            QElapsedTimer timer;
-            timer.start();
-            part->unit->scan->run(part->begin, part->end, part->found);
-            part->milliseconds = double(timer.nsecsElapsed()) / 1e6;
+        [stop, &finishPart](Part *part) {
+            if (!stopped(stop)) {
+                QElapsedTimer timer;
+                timer.start();
+                part->unit->scan->run(part->begin, part->end, part->found);
+                part->milliseconds = double(timer.nsecsElapsed()) / 1e6;
+            }
+            finishPart(*part);
         },
         lanes);
     if (stopped(stop))
