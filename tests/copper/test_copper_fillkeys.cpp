@@ -2,6 +2,7 @@
 #include "coppergeometrycache.h"
 #include "copperrefill.h"
 #include "generatedcopper.h"
+#include "layercontacts.h"
 #include "polygonboolean.h"
 
 #include <QtTest>
@@ -79,7 +80,7 @@ void randomEdit(CopperBoard &board, QRandomGenerator &random, int serial) {
     QList<CADTrace> traces = layer->traces();
     QList<CopperArea> areas = layer->copperAreas();
     CopperArea &plane = areas[random.bounded(3)];
-    switch (random.bounded(10)) {
+    switch (random.bounded(11)) {
     case 0:
         addRandomThroughVia(board, random, QStringLiteral("added_%1").arg(serial), 2000.0);
         return;
@@ -131,6 +132,13 @@ void randomEdit(CopperBoard &board, QRandomGenerator &random, int serial) {
     case 9: {
         ViaLinking::Link &link = board.links[random.bounded(int(board.links.size()))];
         link.through_stack->confirmed_net = randomNet(random);
+        return;
+    }
+    case 10: {
+        // A link edited the way undo states put it back: taken out, its new form appended.
+        ViaLinking::Link link = board.links.takeAt(random.bounded(int(board.links.size())));
+        link.through_stack->confirmed_net = randomNet(random);
+        board.links.append(link);
         return;
     }
     }
@@ -224,6 +232,8 @@ private slots:
     void newViaRefillsOnlyThePlanesItReaches();
     void boardWideFailureReachesEveryPlane();
     void incrementalRefillEqualsAForcedOne();
+    void linkMovedToTheEndRemakesItsContactOnly_data();
+    void linkMovedToTheEndRemakesItsContactOnly();
 };
 
 void TestCopperFillKeys::unionFindEqualsThePlainLoop() {
@@ -401,6 +411,43 @@ void TestCopperFillKeys::incrementalRefillEqualsAForcedOne() {
         compareFills(board.layers, fresh, QString("step %1").arg(step));
         if (QTest::currentTestFailed())
             return;
+    }
+}
+
+void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly_data() {
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("same link moved") << false;
+    QTest::newRow("changed link moved") << true;
+}
+
+// An edit of a through VIA that puts its link back at the end of the list (as undo states do) leaves every other
+// link the same record: their contacts are taken over, and the collection reads as one made from nothing.
+void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly() {
+    QFETCH(bool, changed);
+    CopperBoard board = generateCopperBoard({});
+    const ProjectImage &layer = *board.layer("in1");
+    const auto before = LayerContacts::collect(layer, board.layers, board.links, nullptr, nullptr);
+    QVERIFY(before->error().isEmpty());
+    QVERIFY(board.links.size() > 20);
+    ViaLinking::Link link = board.links.takeAt(3);
+    if (changed)
+        link.finished_drill_diameter_mm += 0.05;
+    board.links.append(link);
+
+    const auto after = LayerContacts::collect(layer, board.layers, board.links, nullptr, before);
+    const auto fresh = LayerContacts::collect(layer, board.layers, board.links, nullptr, nullptr);
+    QCOMPARE(after->error(), fresh->error());
+    QCOMPARE(after->madeFrom(), before->serial());
+    const QStringList expected = changed ? QStringList{"via:" + link.id, "via:" + link.id} : QStringList();
+    QCOMPARE(after->changedKeys(), expected);
+    QCOMPARE(after->entries().size(), fresh->entries().size());
+    for (qsizetype i = 0; i < fresh->entries().size(); ++i) {
+        const LayerContacts::Entry &a = *after->entries().at(i), &f = *fresh->entries().at(i);
+        QCOMPARE(a.contact.key, f.contact.key);
+        QCOMPARE(a.contact.bounds, f.contact.bounds);
+        QCOMPARE(a.contact.passage, f.contact.passage);
+        QCOMPARE(a.copper.rings, f.copper.rings);
+        QCOMPARE(after->rootNet(int(i)), fresh->rootNet(int(i)));
     }
 }
 
