@@ -188,44 +188,87 @@ void ViaLinkUpkeep::countLinkKind(const ViaLinking::Link &link, int delta) {
     }
 }
 
+// The places of what went from the list seen before and of what came into the new one, and the slot each place of
+// the new list keeps.
+struct ViaLinkUpkeep::LinkSteps {
+    QList<qsizetype> went; // in the list seen before
+    QList<qsizetype> came; // in the new list
+    QList<int> placed;     // per link of the new list, its slot or -1
+};
+
+// The two lists walked beside each other, as the VIA lists are: this follows a link taken out of the list and put
+// back changed at its end (the inner contact of a through VIA deleted), which shifts every link after it. False when
+// more links changed than are followed one by one, or when the ids would not stay apart.
+bool ViaLinkUpkeep::walkLinks(const QList<ViaLinking::Link> &now, LinkSteps &steps) const {
+    const QList<ViaLinking::Link> &before = m_links;
+    steps.placed.fill(-1, now.size());
+    qsizetype i = 0;
+    qsizetype j = 0;
+    const auto tooMany = [&steps] { return steps.went.size() + steps.came.size() > 2 * kMostFollowedChanges; };
+    while (i < before.size() && j < now.size() && !tooMany()) {
+        if (before.at(i) == now.at(j)) {
+            steps.placed[j++] = m_slots.at(i++);
+        } else if (i + 1 < before.size() && before.at(i + 1) == now.at(j)) {
+            steps.went.append(i++);
+        } else if (j + 1 < now.size() && before.at(i) == now.at(j + 1)) {
+            steps.came.append(j++);
+        } else {
+            steps.went.append(i++);
+            steps.came.append(j++);
+        }
+    }
+    for (; i < before.size() && !tooMany(); ++i)
+        steps.went.append(i);
+    for (; j < now.size() && !tooMany(); ++j)
+        steps.came.append(j);
+    if (tooMany())
+        return false;
+    QList<ViaLinking::Link> removed;
+    for (const qsizetype at : std::as_const(steps.went))
+        removed.append(before.at(at));
+    QList<ViaLinking::Link> added;
+    for (const qsizetype at : std::as_const(steps.came))
+        added.append(now.at(at));
+    return keepsIdsApart(removed, added, now);
+}
+
 // The links that changed, came or went since the list seen before (a through VIA placed, moved or deleted) are
 // followed: those that went or changed are taken back, then those that came or changed are taken in. A list whose
 // ids the comparison cannot follow, or one that changed in too many links, is not followed (false).
 bool ViaLinkUpkeep::followLinks(const QList<ViaLinking::Link> &now) {
     const ListChange<ViaLinking::Link> change = compareLists(m_links, now, kMostFollowedChanges);
-    if (!change.ok)
+    LinkSteps steps;
+    if (change.ok) {
+        const qsizetype n0 = m_links.size();
+        const qsizetype n1 = now.size();
+        const qsizetype span0 = n0 - change.head - change.tail;
+        const qsizetype span1 = n1 - change.head - change.tail;
+        // The slots of the new list: those of the head and the tail as they were, new ones for what came or changed.
+        steps.placed.reserve(n1);
+        steps.placed.append(m_slots.mid(0, change.head));
+        steps.placed.resize(change.head + span1, -1);
+        steps.placed.append(m_slots.mid(change.head + span0));
+        for (const qsizetype at : change.changedAt) {
+            steps.went.append(at < change.head ? at : at - n1 + n0);
+            steps.came.append(at);
+        }
+        for (qsizetype i = change.head; i < change.head + span0; ++i)
+            steps.went.append(i);
+        for (qsizetype i = change.head; i < change.head + span1; ++i)
+            steps.came.append(i);
+    } else if (!walkLinks(now, steps)) {
         return false;
-    const qsizetype n0 = m_links.size();
-    const qsizetype n1 = now.size();
-    const qsizetype span0 = n0 - change.head - change.tail;
-    const qsizetype span1 = n1 - change.head - change.tail;
-    // The slots of the new list: those of the head and the tail as they were, new ones for what came or changed.
-    QList<int> placed;
-    placed.reserve(n1);
-    placed.append(m_slots.mid(0, change.head));
-    placed.resize(change.head + span1, -1);
-    placed.append(m_slots.mid(change.head + span0));
-    QList<qsizetype> changedBefore; // in the list seen before
-    for (const qsizetype at : change.changedAt)
-        changedBefore.append(at < change.head ? at : at - n1 + n0);
-    for (const qsizetype at : std::as_const(changedBefore)) {
+    }
+    for (const qsizetype at : std::as_const(steps.went)) {
         countLinkKind(m_links.at(at), -1);
         removeLink(m_slots.at(at));
     }
-    for (qsizetype i = change.head; i < change.head + span0; ++i) {
-        countLinkKind(m_links.at(i), -1);
-        removeLink(m_slots.at(i));
-    }
-    for (const qsizetype at : change.changedAt) {
+    for (const qsizetype at : std::as_const(steps.came)) {
         countLinkKind(now.at(at), 1);
-        placed[at] = addLink(now.at(at));
-    }
-    for (qsizetype i = change.head; i < change.head + span1; ++i) {
-        countLinkKind(now.at(i), 1);
-        placed[i] = addLink(now.at(i));
+        steps.placed[at] = addLink(now.at(at));
     }
     m_links = now;
-    m_slots = std::move(placed);
+    m_slots = std::move(steps.placed);
     return true;
 }
 

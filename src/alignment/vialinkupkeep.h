@@ -20,11 +20,11 @@ class CADProject;
 // links of; per link of the list it saw last, whether its MASTER VIA and its members are there. A changed VIA list is
 // walked beside the one seen before (VIAs copied from one list share their texts, so most are passed at once), and
 // only the VIAs that came or went are counted and followed to the links that name them. The links that came, went or
-// changed in the list seen before (a through VIA placed, moved or deleted) are followed too. Whatever the counts
-// cannot answer (automatic Bottom VIAs of an orphaned link, VIAs that form legacy links) is left to the plain
-// functions. Layer lists with a repeated id, any change of the layers themselves, and link lists with a repeated id
-// or many changed links start the counts again.
-// Lives as long as the open project, on the GUI thread.
+// changed in the list seen before (a through VIA placed, moved or deleted) are followed too, also when a changed link
+// was put at the end of the list (the inner contact of a through VIA deleted). Whatever the counts cannot answer
+// (automatic Bottom VIAs of an orphaned link, VIAs that form legacy links) is left to the plain functions. Layer lists
+// with a repeated id, any change of the layers themselves, and link lists with a repeated id or many changed links
+// start the counts again. Lives as long as the open project, on the GUI thread.
 class ViaLinkUpkeep {
 public:
     struct Outcome {
@@ -49,6 +49,8 @@ private:
 
     bool sameLayers(const CADProject &project) const;
     void start(const CADProject &project);
+    struct LinkSteps;
+    bool walkLinks(const QList<ViaLinking::Link> &now, LinkSteps &steps) const;
     bool followLinks(const QList<ViaLinking::Link> &now);
     int addLink(const ViaLinking::Link &link);
     void removeLink(int slot);

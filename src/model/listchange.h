@@ -23,6 +23,38 @@ template <typename T> struct ListChange {
     bool isEmpty() const { return removed.isEmpty() && added.isEmpty(); }
 };
 
+// Whether the records added to a list (in place of those removed) leave its ids apart: none empty, none added twice,
+// and a new id (not one of the removed ones) repeats none already in the list `after`.
+template <typename T> bool keepsIdsApart(const QList<T> &removed, const QList<T> &added, const QList<T> &after) {
+    QSet<QString> removedIds;
+    for (const T &object : removed) {
+        if (object.id.isEmpty())
+            return false;
+        removedIds.insert(object.id);
+    }
+    QSet<QString> addedIds;
+    for (const T &object : added) {
+        if (object.id.isEmpty() || addedIds.contains(object.id))
+            return false;
+        addedIds.insert(object.id);
+    }
+    const QSet<QString> fresh = addedIds - removedIds;
+    if (fresh.isEmpty())
+        return true;
+    qsizetype seen = 0;
+    if (fresh.size() <= 4) {
+        // A record or a few placed: their ids compared with each id of the list cost less than hashing it.
+        const QStringList few(fresh.cbegin(), fresh.cend());
+        for (const T &object : after)
+            seen +=
+                std::any_of(few.cbegin(), few.cend(), [&object](const QString &id) { return object.id == id; }) ? 1 : 0;
+    } else {
+        for (const T &object : after)
+            seen += fresh.contains(object.id) ? 1 : 0;
+    }
+    return seen == fresh.size();
+}
+
 // `limit` bounds the records an answer may hold (a negative limit bounds nothing); past it `ok` is false and the
 // answer is incomplete.
 template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
@@ -66,36 +98,6 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
     for (qsizetype i = head; i < n1 - tail; ++i)
         change.added.append(after.at(i));
 
-    // A new id (not one of the removed ones) must not repeat one already in the list.
-    QSet<QString> removedIds;
-    for (const T &object : std::as_const(change.removed)) {
-        if (object.id.isEmpty())
-            change.ok = false;
-        removedIds.insert(object.id);
-    }
-    QSet<QString> addedIds;
-    for (const T &object : std::as_const(change.added)) {
-        if (object.id.isEmpty() || addedIds.contains(object.id))
-            change.ok = false;
-        addedIds.insert(object.id);
-    }
-    if (!change.ok)
-        return change;
-    QSet<QString> fresh = addedIds - removedIds;
-    if (!fresh.isEmpty()) {
-        qsizetype seen = 0;
-        if (fresh.size() <= 4) {
-            // A record or a few placed: their ids compared with each id of the list cost less than hashing it.
-            const QStringList few(fresh.cbegin(), fresh.cend());
-            for (const T &object : after)
-                seen += std::any_of(few.cbegin(), few.cend(), [&object](const QString &id) { return object.id == id; })
-                            ? 1
-                            : 0;
-        } else {
-            for (const T &object : after)
-                seen += fresh.contains(object.id) ? 1 : 0;
-        }
-        change.ok = seen == fresh.size();
-    }
+    change.ok = keepsIdsApart(change.removed, change.added, after);
     return change;
 }

@@ -74,7 +74,7 @@ void randomEdit(CADProject &project, QSet<QString> &waiting, QRandomGenerator &r
     ProjectImage &layer = project.layers()[layerIndex];
     QList<CADVia> vias = layer.vias();
     const int at = vias.isEmpty() ? 0 : random.bounded(int(vias.size()));
-    switch (random.bounded(16)) {
+    switch (random.bounded(17)) {
     case 0:
     case 1:
     case 2:
@@ -176,6 +176,33 @@ void randomEdit(CADProject &project, QSet<QString> &waiting, QRandomGenerator &r
             changed.master_layer_id = layer.id();
             break;
         }
+        project.setViaLinks(links);
+        break;
+    }
+    case 15: {
+        // A contact of a through VIA deleted on an inner layer, as the editor deletes one: the VIA goes, and its link,
+        // without that member, is put back at the end of the list; now and then another link with it.
+        QList<ViaLinking::Link> links = project.viaLinks();
+        const qsizetype found =
+            std::find_if(links.cbegin(), links.cend(),
+                         [&](const ViaLinking::Link &l) {
+                             return l.through_stack &&
+                                    std::any_of(l.members.cbegin(), l.members.cend(),
+                                                [&](const ViaLinking::Member &m) { return m.layer_id == layer.id(); });
+                         }) -
+            links.cbegin();
+        if (found == links.size())
+            break;
+        ViaLinking::Link changed = links.takeAt(found);
+        changed.members.removeIf([&](const ViaLinking::Member &m) {
+            if (m.layer_id != layer.id())
+                return false;
+            vias.removeIf([&m](const CADVia &v) { return v.id == m.via_id; });
+            return true;
+        });
+        links.append(changed);
+        if (random.bounded(3) == 0 && links.size() > 2)
+            links.append(links.takeAt(random.bounded(int(links.size()) - 1)));
         project.setViaLinks(links);
         break;
     }
