@@ -3,12 +3,14 @@
 #include "listchange.h"
 #include "workerpool.h"
 
+#include <QHash>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,16 +46,48 @@ void addChange(EditRecord &record, ObjectKind kind, const LayerOf &layerOf, cons
             record.added.append(ref(object));
         return;
     }
+    // A record taken out and put back elsewhere unchanged is not one the edit changed: undo states put a changed
+    // VIA link back at the end of its list, which leaves every link after its old place in the changed span. When
+    // the span holds nothing but such moves (a list merely reordered), they stay counted, so that the list still
+    // reads as touched.
+    std::vector<char> movedBefore(size_t(change.removed.size()), 0), movedNow(size_t(change.added.size()), 0);
+    if (change.head + change.tail < before.size() && change.head + change.tail < after.size()) {
+        QHash<QString, qsizetype> removedAt;
+        removedAt.reserve(change.removed.size());
+        for (qsizetype i = 0; i < change.removed.size(); ++i)
+            removedAt.insert(change.removed.at(i).id, i);
+        bool changedOne = false;
+        for (qsizetype i = 0; i < change.added.size(); ++i) {
+            const auto at = removedAt.constFind(change.added.at(i).id);
+            if (at != removedAt.cend() && change.removed.at(*at) == change.added.at(i))
+                movedBefore[size_t(*at)] = movedNow[size_t(i)] = 1;
+            else
+                changedOne = true;
+        }
+        changedOne = changedOne || std::find(movedBefore.cbegin(), movedBefore.cend(), 0) != movedBefore.cend();
+        if (!changedOne) {
+            std::fill(movedBefore.begin(), movedBefore.end(), 0);
+            std::fill(movedNow.begin(), movedNow.end(), 0);
+        }
+    }
     QSet<QString> removedIds;
-    for (const T &object : change.removed)
-        removedIds.insert(object.id);
+    for (qsizetype i = 0; i < change.removed.size(); ++i) {
+        if (!movedBefore[size_t(i)])
+            removedIds.insert(change.removed.at(i).id);
+    }
     QSet<QString> addedIds;
-    for (const T &object : change.added)
-        addedIds.insert(object.id);
-    for (const T &object : change.removed)
-        (addedIds.contains(object.id) ? record.changed : record.removed).append(ref(object));
-    for (const T &object : change.added) {
-        if (!removedIds.contains(object.id))
+    for (qsizetype i = 0; i < change.added.size(); ++i) {
+        if (!movedNow[size_t(i)])
+            addedIds.insert(change.added.at(i).id);
+    }
+    for (qsizetype i = 0; i < change.removed.size(); ++i) {
+        const T &object = change.removed.at(i);
+        if (!movedBefore[size_t(i)])
+            (addedIds.contains(object.id) ? record.changed : record.removed).append(ref(object));
+    }
+    for (qsizetype i = 0; i < change.added.size(); ++i) {
+        const T &object = change.added.at(i);
+        if (!movedNow[size_t(i)] && !removedIds.contains(object.id))
             record.added.append(ref(object));
     }
 }

@@ -18,6 +18,7 @@ private slots:
     void refillsAndUntouchedListsAreNoChange();
     void aLayerCalibratedAnewIsALayerChange();
     void laterRecordsFoldIntoEarlierOnes();
+    void aRecordPutBackAtTheEndIsTheOnlyChange();
 };
 
 namespace {
@@ -145,6 +146,34 @@ void EditRecordTest::laterRecordsFoldIntoEarlierOnes() {
     QCOMPARE(first.changed, QList<ObjectRef>{b});
     QCOMPARE(first.removed, QList<ObjectRef>{c});
     QCOMPARE(first.cause, EditCause::Delete);
+}
+
+void EditRecordTest::aRecordPutBackAtTheEndIsTheOnlyChange() {
+    ViaEditorFixture f;
+    f.editor.setTool(PCBDrawingToolTrace);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(f.editor.addTracePoint(QPointF(10, 10 + 20 * i), 1.0));
+        QVERIFY(f.editor.addTracePoint(QPointF(60, 10 + 20 * i), 1.0));
+        QVERIFY(f.editor.finishTraceDraft());
+    }
+    ProjectImage &top = f.layer(QStringLiteral("top"));
+    QCOMPARE(top.traces().size(), 5);
+    f.editor.restartEditRecord();
+    // The second trace taken out and its new form put at the end: the traces after it only moved.
+    QList<CADTrace> traces = top.traces();
+    CADTrace moved = traces.takeAt(1);
+    moved.width_mm += 0.1;
+    traces.append(moved);
+    top.setTraces(traces);
+    const EditRecord record = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
+    QCOMPARE(record.changed, (QList<ObjectRef>{{ObjectKind::Trace, QStringLiteral("top"), moved.id}}));
+    QVERIFY(record.added.isEmpty() && record.removed.isEmpty());
+    // Nothing but a reorder: the moved traces still read as touched.
+    traces = top.traces();
+    traces.move(0, traces.size() - 1);
+    top.setTraces(traces);
+    const EditRecord reordered = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
+    QVERIFY(reordered.touches(ObjectKind::Trace));
 }
 
 QTEST_GUILESS_MAIN(EditRecordTest)
