@@ -467,7 +467,8 @@ void TestAppComponentRecognition::removedLayerGetsNoAnswer() {
     m_server->release(0, FakeRecognitionServer::completed(found));
     m_server->release(1, FakeRecognitionServer::completed(found));
     QTRY_VERIFY(idle());
-    QCOMPARE(console().count(QStringLiteral("[OpenAI] Target working layer is no longer available.")), 2);
+    // With the project replaced, the answers belong to a session that is gone: nothing waits for them but the console.
+    QTRY_COMPARE(console().count(QStringLiteral("[OpenAI] Target working layer is no longer available.")), 2);
     QCOMPARE(allFrames(), before);
     QCOMPARE(m_server->requests.size(), 2);
 }
