@@ -58,20 +58,11 @@ QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &afte
         from[after.size() - 1 - k] = before.size() - 1 - k;
     for (const qsizetype i : change.changedAt)
         from[i] = -1;
-    // Records between the head and the tail that are still in the list, elsewhere: an edit that takes a record out
-    // and puts its new form at the end (as undo states do with links) moves it, and leaves every record after it
-    // the same record at a new position.
-    const qsizetype beforeEnd = before.size() - change.tail, afterEnd = after.size() - change.tail;
-    if (change.head < beforeEnd && change.head < afterEnd) {
-        QHash<QString, qsizetype> position;
-        position.reserve(beforeEnd - change.head);
-        for (qsizetype i = change.head; i < beforeEnd; ++i)
-            position.insert(before.at(i).id, i);
-        for (qsizetype i = change.head; i < afterEnd; ++i) {
-            const qsizetype was = position.value(after.at(i).id, -1);
-            if (was >= 0 && before.at(was) == after.at(i))
-                from[i] = was;
-        }
+    // Records between the head and the tail that are still in the list, elsewhere, keep their entries.
+    const std::vector<qsizetype> moved = unchangedInChangedSpan(before, after, change);
+    for (size_t k = 0; k < moved.size(); ++k) {
+        if (moved[k] >= 0)
+            from[change.head + qsizetype(k)] = moved[k];
     }
     return from;
 }

@@ -51,24 +51,22 @@ void addChange(EditRecord &record, ObjectKind kind, const LayerOf &layerOf, cons
     // the span holds nothing but such moves (a list merely reordered), they stay counted, so that the list still
     // reads as touched.
     std::vector<char> movedBefore(size_t(change.removed.size()), 0), movedNow(size_t(change.added.size()), 0);
-    if (change.head + change.tail < before.size() && change.head + change.tail < after.size()) {
-        QHash<QString, qsizetype> removedAt;
-        removedAt.reserve(change.removed.size());
-        for (qsizetype i = 0; i < change.removed.size(); ++i)
-            removedAt.insert(change.removed.at(i).id, i);
-        bool changedOne = false;
-        for (qsizetype i = 0; i < change.added.size(); ++i) {
-            const auto at = removedAt.constFind(change.added.at(i).id);
-            if (at != removedAt.cend() && change.removed.at(*at) == change.added.at(i))
-                movedBefore[size_t(*at)] = movedNow[size_t(i)] = 1;
-            else
-                changedOne = true;
+    // `removed` and `added` hold the records changed within the head or the tail first, then the changed spans.
+    const qsizetype inPlace = change.changedAt.size();
+    const std::vector<qsizetype> moved = unchangedInChangedSpan(before, after, change);
+    qsizetype movedCount = 0;
+    for (size_t k = 0; k < moved.size(); ++k) {
+        if (moved[k] >= 0) {
+            movedNow[size_t(inPlace) + k] = 1;
+            movedBefore[size_t(inPlace + moved[k] - change.head)] = 1;
+            ++movedCount;
         }
-        changedOne = changedOne || std::find(movedBefore.cbegin(), movedBefore.cend(), 0) != movedBefore.cend();
-        if (!changedOne) {
-            std::fill(movedBefore.begin(), movedBefore.end(), 0);
-            std::fill(movedNow.begin(), movedNow.end(), 0);
-        }
+    }
+    const bool changedOne =
+        inPlace > 0 || movedCount < qsizetype(moved.size()) || movedCount < change.removed.size() - inPlace;
+    if (!changedOne) {
+        std::fill(movedBefore.begin(), movedBefore.end(), 0);
+        std::fill(movedNow.begin(), movedNow.end(), 0);
     }
     QSet<QString> removedIds;
     for (qsizetype i = 0; i < change.removed.size(); ++i) {

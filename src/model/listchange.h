@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 // What changed between two versions of a list of records with ids (traces, pads, VIAs, copper areas, links): the
 // old forms of the records removed or changed and the new forms of those added or changed. The lists are walked
@@ -100,4 +102,27 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
 
     change.ok = keepsIdsApart(change.removed, change.added, after);
     return change;
+}
+
+// For each record of the changed span of `after` (the records between `change`'s head and tail), where the same
+// record stood, unchanged, in the changed span of `before`; -1 where it did not. An edit that takes a record out
+// and puts its new form at the end (as undo states do with VIA links) leaves every record after its old place in
+// the span, each the same record at a new place.
+template <typename T>
+std::vector<qsizetype> unchangedInChangedSpan(const QList<T> &before, const QList<T> &after,
+                                              const ListChange<T> &change) {
+    const qsizetype beforeEnd = before.size() - change.tail, afterEnd = after.size() - change.tail;
+    std::vector<qsizetype> from(size_t(std::max<qsizetype>(afterEnd - change.head, 0)), -1);
+    if (change.head >= beforeEnd || change.head >= afterEnd)
+        return from;
+    QHash<QString, qsizetype> position;
+    position.reserve(beforeEnd - change.head);
+    for (qsizetype i = change.head; i < beforeEnd; ++i)
+        position.insert(before.at(i).id, i);
+    for (qsizetype i = change.head; i < afterEnd; ++i) {
+        const qsizetype was = position.value(after.at(i).id, -1);
+        if (was >= 0 && before.at(was) == after.at(i))
+            from[size_t(i - change.head)] = was;
+    }
+    return from;
 }
