@@ -125,7 +125,7 @@ bool connectionFits(const ConnectionFields &c, const Ends &ends, const Indexes &
     return true;
 }
 
-constexpr qsizetype kConnectionsPerRun = 256;
+constexpr qsizetype kConnectionsPerRun = 32;
 
 // One record on its own: a reading problem, or its id, kind, whether it names a network, and whether it fits.
 struct ConnectionFindings {
@@ -167,15 +167,12 @@ void examineConnection(const QJsonValue &entry, qsizetype index, const Ends &end
 bool validateElectricalConnections(const ElementSource &entries, Indexes *indexes, QString *error) {
     const Ends ends(*indexes);
 
-    // Each record is read and fitted to the objects side by side; the ids, which must differ from each other,
-    // are checked in order.
-    std::vector<ConnectionFindings> findings(static_cast<size_t>(entries.count));
-    SideBySide::forEach(
-        entries.count, [&](qsizetype i) { examineConnection(entries.at(i), i, ends, *indexes, &findings[size_t(i)]); },
-        kConnectionsPerRun);
-
-    for (qsizetype i = 0; i < entries.count; ++i) {
-        const ConnectionFindings &found = findings[size_t(i)];
+    // Each record is read and fitted to the objects side by side, a block at a time; the ids, which must differ from
+    // each other, are checked in order.
+    const auto examine = [&](qsizetype i, ConnectionFindings &found) {
+        examineConnection(entries.at(i), i, ends, *indexes, &found);
+    };
+    const auto take = [&](qsizetype i, const ConnectionFindings &found) {
         if (!found.readError.isEmpty())
             return fail(error, found.readError);
         const QString label = QStringLiteral("electrical_connections[%1]").arg(i);
@@ -192,8 +189,9 @@ bool validateElectricalConnections(const ElementSource &entries, Indexes *indexe
             return fail(error, QStringLiteral("Project %1 record '%2' references missing or incompatible CAD objects.")
                                    .arg(found.kind, label));
         }
-    }
-    return true;
+        return true;
+    };
+    return inBlocks<ConnectionFindings>(entries.count, examine, take, kConnectionsPerRun);
 }
 
 } // namespace ProjectValidation

@@ -649,14 +649,15 @@ bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &el
     if (!sink("[\n", 2))
         return false;
     const qsizetype runs = (count + kElementsPerRun - 1) / kElementsPerRun;
-    // The elements of each run, for the examiner, from the run's making to its turn.
-    std::vector<QList<QJsonObject>> made(examine ? size_t(runs) : 0);
+    // What the examiner keeps of each run, from the run's making to its turn.
+    const bool examined = bool(examine.examine);
+    std::vector<std::shared_ptr<void>> kept(examined ? size_t(runs) : 0);
     const auto produce = [&](qsizetype run) {
         Buffer out;
         const qsizetype begin = run * kElementsPerRun;
         const qsizetype end = std::min(count, begin + kElementsPerRun);
         QList<QJsonObject> elements;
-        if (examine)
+        if (examined)
             elements.reserve(end - begin);
         for (qsizetype i = begin; i < end; ++i) {
             QJsonObject object = element(i);
@@ -668,20 +669,21 @@ bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &el
             else
                 out.appendLiteral(",\n");
             // Examined as the reader will see it: a number that is not finite is read back as null.
-            if (examine)
+            if (examined)
                 elements.append(holdsNonFinite(value) ? QJsonDocument::fromJson(text(object)).object()
                                                       : std::move(object));
         }
-        if (examine)
-            made[size_t(run)] = std::move(elements);
+        if (examined)
+            kept[size_t(run)] = examine.examine(begin, elements);
         return out.take();
     };
     const auto consume = [&](qsizetype run, QByteArray &bytes) {
         const bool accepted = sink(bytes.constData(), bytes.size());
         bytes = QByteArray();
-        if (examine) {
-            examine(run * kElementsPerRun, made[size_t(run)]);
-            made[size_t(run)] = QList<QJsonObject>();
+        if (examined) {
+            if (examine.take)
+                examine.take(run * kElementsPerRun, kept[size_t(run)]);
+            kept[size_t(run)].reset();
         }
         return accepted;
     };

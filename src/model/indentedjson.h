@@ -60,9 +60,13 @@ QByteArray text(const QJsonObject &root);
 // The text of an array of objects `indent` levels deep, from its "[" to its "]", whose elements are made by
 // element(i) as they are written, side by side in runs, so that the array is never held whole. False when the
 // sink refused some bytes.
-// With an examiner, each run of elements is handed to examine(first, run) in order on the calling thread once its text
-// is written, as the reader will read it back (a number that is not finite as null).
-using RunExaminer = std::function<void(qsizetype first, const QList<QJsonObject> &run)>;
+// With an examiner, each run of elements, as the reader will read it back (a number that is not finite as null), is
+// handed to examine(first, run) on the thread that made it, side by side with other runs; what that keeps of it is
+// handed to take(first, kept) in order on the calling thread once the run's text is written.
+struct RunExaminer {
+    std::function<std::shared_ptr<void>(qsizetype first, const QList<QJsonObject> &run)> examine;
+    std::function<void(qsizetype first, const std::shared_ptr<void> &kept)> take;
+};
 bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
                 const RunExaminer &examine = {});
 

@@ -217,18 +217,20 @@ int segmentCount(const QJsonObject &trace) {
     return points < 2 ? 0 : int(qMin<qsizetype>(points - 1, std::numeric_limits<int>::max()));
 }
 
-bool findTrace(const QJsonObject &trace, const QString &layerId, QHash<QString, int> *traces, QString *error) {
-    const QString id = textOf(trace, QStringLiteral("id"));
+bool findTrace(const QString &id, int segments, const QString &layerId, QHash<QString, int> *traces, QString *error) {
     if (id.isEmpty())
         return true;
     if (traces->contains(id))
         return duplicateObject(error, layerId, "trace", id);
-    traces->insert(id, segmentCount(trace));
+    traces->insert(id, segments);
     return true;
 }
 
-bool findPad(const QJsonObject &pad, const QString &layerId, QSet<QString> *pads, QString *error) {
-    const QString id = textOf(pad, QStringLiteral("id"));
+bool findTrace(const QJsonObject &trace, const QString &layerId, QHash<QString, int> *traces, QString *error) {
+    return findTrace(textOf(trace, QStringLiteral("id")), segmentCount(trace), layerId, traces, error);
+}
+
+bool findPad(const QString &id, const QString &layerId, QSet<QString> *pads, QString *error) {
     if (id.isEmpty())
         return true;
     if (pads->contains(id))
@@ -237,9 +239,11 @@ bool findPad(const QJsonObject &pad, const QString &layerId, QSet<QString> *pads
     return true;
 }
 
-bool findVia(const QJsonObject &via, const QString &layerId, LayerFindings *found, QString *error) {
-    const QString id = textOf(via, QStringLiteral("id"));
-    const QString link = textOf(via, QStringLiteral("inter_layer_link_id"));
+bool findPad(const QJsonObject &pad, const QString &layerId, QSet<QString> *pads, QString *error) {
+    return findPad(textOf(pad, QStringLiteral("id")), layerId, pads, error);
+}
+
+bool findVia(const QString &id, const QString &link, const QString &layerId, LayerFindings *found, QString *error) {
     if (!id.isEmpty() && found->viaLinkIds.contains(id))
         return duplicateObject(error, layerId, "VIA", id);
     if (!id.isEmpty())
@@ -247,6 +251,11 @@ bool findVia(const QJsonObject &via, const QString &layerId, LayerFindings *foun
     if (!link.isEmpty())
         found->linkedViaIds.insert(link);
     return true;
+}
+
+bool findVia(const QJsonObject &via, const QString &layerId, LayerFindings *found, QString *error) {
+    return findVia(textOf(via, QStringLiteral("id")), textOf(via, QStringLiteral("inter_layer_link_id")), layerId,
+                   found, error);
 }
 
 // Each element in order, up to the first that is refused.
@@ -329,27 +338,55 @@ const QStringList &runListKeys() {
     return keys;
 }
 
-void examineLayerRun(const QJsonObject &layer, const QString &list, const QList<QJsonObject> &run,
-                     const PictureExtents &pictures, LayerFindings *found) {
-    const QString layerId = textOf(layer, QStringLiteral("id"));
-    const bool traces = list == QLatin1String("traces");
-    const bool pads = list == QLatin1String("pads");
-    if (!traces && !pads && list != QLatin1String("vias"))
+namespace {
+
+// 0, 1 or 2 for "traces", "pads" or "VIAs"; -1 for any other list.
+int runListIndex(const QString &list) {
+    return list == QLatin1String("traces") ? 0
+           : list == QLatin1String("pads") ? 1
+           : list == QLatin1String("vias") ? 2
+                                           : -1;
+}
+
+} // namespace
+
+void examineLayerRunAlone(const QJsonObject &layer, const QString &list, const QList<QJsonObject> &run,
+                          const PictureExtents &pictures, LayerRunFindings *found) {
+    const int which = runListIndex(list);
+    if (which < 0)
         return;
-    const LayerPart part = traces ? Traces : pads ? Pads : Vias;
-    if (found->ok[part]) {
-        QString *error = &found->error[part];
-        found->ok[part] = findEach(run, [&](const QJsonObject &element) {
-            if (traces)
-                return findTrace(element, layerId, &found->traceSegments, error);
-            if (pads)
-                return findPad(element, layerId, &found->padIds, error);
-            return findVia(element, layerId, found, error);
-        });
+    const QString layerId = textOf(layer, QStringLiteral("id"));
+    validateObjectSizes(layer, layerId, pictures.extentPixels(layerId), list, run, &found->sizeError);
+    found->ids.reserve(run.size());
+    for (const QJsonObject &element : run) {
+        found->ids.append(textOf(element, QStringLiteral("id")));
+        if (which == 0)
+            found->segments.append(segmentCount(element));
+        else if (which == 2)
+            found->links.append(textOf(element, QStringLiteral("inter_layer_link_id")));
     }
-    QString &sizeError = found->runSizeError[traces ? 0 : pads ? 1 : 2];
+}
+
+void takeLayerRun(const QJsonObject &layer, const QString &list, const LayerRunFindings &run, LayerFindings *found) {
+    const int which = runListIndex(list);
+    if (which < 0)
+        return;
+    const LayerPart part = which == 0 ? Traces : which == 1 ? Pads : Vias;
+    if (found->ok[part]) {
+        const QString layerId = textOf(layer, QStringLiteral("id"));
+        QString *error = &found->error[part];
+        for (qsizetype k = 0; k < run.ids.size() && found->ok[part]; ++k) {
+            if (which == 0)
+                found->ok[part] = findTrace(run.ids.at(k), run.segments.at(k), layerId, &found->traceSegments, error);
+            else if (which == 1)
+                found->ok[part] = findPad(run.ids.at(k), layerId, &found->padIds, error);
+            else
+                found->ok[part] = findVia(run.ids.at(k), run.links.at(k), layerId, found, error);
+        }
+    }
+    QString &sizeError = found->runSizeError[which];
     if (sizeError.isEmpty())
-        validateObjectSizes(layer, layerId, pictures.extentPixels(layerId), list, run, &sizeError);
+        sizeError = run.sizeError;
 }
 
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error) {

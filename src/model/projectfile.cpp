@@ -219,11 +219,17 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                         list.path = {{key, -1}};
                         list.splice = [&check, &checked, &image, layer, i, key](const IndentedJson::Sink &listOut) {
                             const RecordListWriter elements(image, key);
+                            using Found = ProjectDocumentCheck::RunFindings;
+                            const IndentedJson::RunExaminer examiner{
+                                [&](qsizetype first, const QList<QJsonObject> &run) -> std::shared_ptr<void> {
+                                    return check.examineRunAlone(layer, i, checked, key, first, run);
+                                },
+                                [&](qsizetype, const std::shared_ptr<void> &found) {
+                                    check.takeRun(layer, i, checked, key, *std::static_pointer_cast<Found>(found));
+                                }};
                             return IndentedJson::writeArray(
                                 elements.count(), [&elements](qsizetype e) { return elements.element(e); }, 3, listOut,
-                                [&](qsizetype first, const QList<QJsonObject> &run) {
-                                    check.examineRecordRun(layer, i, checked, key, first, run);
-                                });
+                                examiner);
                         };
                         parts.append(list);
                     }

@@ -1,6 +1,7 @@
 #include "projectsaveload.h"
 
 #include "coppercrowding.h"
+#include "freedmemory.h"
 #include "perftrace.h"
 #include "projectfile.h"
 #include "workerguard.h"
@@ -83,6 +84,8 @@ Result runTask(const QString &path, const ProjectTaskPhase &phase, const Steps &
             CADProject project;
             if (!readProjectFile(path, &project, &result.errorText))
                 return result;
+            // What reading freed goes back before the board is built from what was read.
+            releaseFreedMemory();
             setPhase(phase, 1);
             result.errorText =
                 statedPictureSizeProblem(project.images(), QStringLiteral("Photo"), steps.probeImageSize);

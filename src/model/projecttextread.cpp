@@ -1,5 +1,6 @@
 #include "projecttextread.h"
 
+#include "freedmemory.h"
 #include "jsontextscan.h"
 #include "layerjson.h"
 #include "projectdocument.h"
@@ -183,17 +184,23 @@ ProjectTextRead readProjectText(const QByteArray &text, CADProject *project, QSt
                 if (JsonText::firstByte(text, records.at(i)) != '{')
                     continue;
                 bool ok = true;
-                const QJsonObject record = parseValue(text, records.at(i), &ok).toObject();
-                if (!ok)
-                    return ProjectTextRead::NotPlain;
-                written = addEstimates(written, estimateWrittenRecordBytes(record, layer));
-                withinLimit = withinLimit && projectGrowthProblem(text.size(), written).isEmpty();
-                SideBySide::forEach(2, [&](qsizetype part) {
-                    if (part == 0)
-                        check.examineRecord(layer, i, record);
-                    else if (withinLimit)
-                        read.append(layer ? readProjectLayer(record) : readProjectPhoto(record));
-                });
+                {
+                    const QJsonObject record = parseValue(text, records.at(i), &ok).toObject();
+                    if (!ok)
+                        return ProjectTextRead::NotPlain;
+                    written = addEstimates(written, estimateWrittenRecordBytes(record, layer));
+                    withinLimit = withinLimit && projectGrowthProblem(text.size(), written).isEmpty();
+                    SideBySide::forEach(2, [&](qsizetype part) {
+                        if (part == 0)
+                            check.examineRecord(layer, i, record);
+                        else if (withinLimit)
+                            read.append(layer ? readProjectLayer(record) : readProjectPhoto(record));
+                    });
+                }
+                // The parsed record is freed into this thread's memory arena, where the threads that go on to build
+                // the board would not use it again: handed back before the next record is parsed.
+                if (layer)
+                    releaseFreedMemory();
             }
         }
     }

@@ -468,18 +468,39 @@ const QStringList &ProjectDocumentCheck::runListKeys() {
     return ProjectValidation::runListKeys();
 }
 
-void ProjectDocumentCheck::examineRecordRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key,
-                                            qsizetype first, const QList<QJsonObject> &run) {
+struct ProjectDocumentCheck::RunFindings {
+    QString tracePoints; // the first trace in the run whose point lists are refused
+    LayerRunFindings layer;
+};
+
+std::shared_ptr<ProjectDocumentCheck::RunFindings>
+ProjectDocumentCheck::examineRunAlone(bool layer, qsizetype index, const QJsonObject &record, const QString &key,
+                                      qsizetype first, const QList<QJsonObject> &run) const {
+    auto found = std::make_shared<RunFindings>();
+    if (!m->headFine || !runListKeys().contains(key))
+        return found;
+    if (key == QLatin1String("traces"))
+        validateNestedElements(run, first, recordLabel(layer, index), "traces", kTracePointLists, &found->tracePoints);
+    if (layer)
+        examineLayerRunAlone(record, key, run, *m->pictures, &found->layer);
+    return found;
+}
+
+void ProjectDocumentCheck::takeRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key,
+                                   const RunFindings &found) {
     std::vector<RecordProblems> &problems = layer ? m->layerProblems : m->photoProblems;
     if (!m->headFine || index < 0 || index >= qsizetype(problems.size()) || !runListKeys().contains(key))
         return;
-    RecordProblems &alone = problems[size_t(index)];
-    if (key == QLatin1String("traces") && alone.tracePoints.isEmpty()) {
-        const QString label = recordLabel(layer, index);
-        validateNestedElements(run, first, label, "traces", kTracePointLists, &alone.tracePoints);
-    }
+    QString &tracePoints = problems[size_t(index)].tracePoints;
+    if (tracePoints.isEmpty())
+        tracePoints = found.tracePoints;
     if (layer)
-        examineLayerRun(record, key, run, *m->pictures, &m->layerContents[size_t(index)]);
+        takeLayerRun(record, key, found.layer, &m->layerContents[size_t(index)]);
+}
+
+void ProjectDocumentCheck::examineRecordRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key,
+                                            qsizetype first, const QList<QJsonObject> &run) {
+    takeRun(layer, index, record, key, *examineRunAlone(layer, index, record, key, first, run));
 }
 
 void ProjectDocumentCheck::examineRecord(bool layer, qsizetype index, const QJsonObject &record) {

@@ -56,6 +56,13 @@ public:
     // examined with its lists whole.
     void examineRecordRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key, qsizetype first,
                           const QList<QJsonObject> &run);
+    // The same in two steps: the run looked at on its own (runs of any lists and records side by side, from several
+    // threads at once), then what that found taken in the order examineRecordRun would be called in.
+    struct RunFindings;
+    std::shared_ptr<RunFindings> examineRunAlone(bool layer, qsizetype index, const QJsonObject &record,
+                                                 const QString &key, qsizetype first,
+                                                 const QList<QJsonObject> &run) const;
+    void takeRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key, const RunFindings &found);
     // The elements of "electrical_connections" or "via_links", which the head holds empty, made again one by one (from
     // several threads at once) when they are checked.
     void takeListFrom(const QString &key, qsizetype count, const std::function<QJsonValue(qsizetype)> &element);

@@ -2,6 +2,7 @@
 
 #include "componentrecords.h"
 #include "projectvalidation.h"
+#include "sidebyside.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -68,6 +69,33 @@ inline const QJsonObject &elementObject(const QJsonObject &element) {
     return element;
 }
 
+// Records read by one task at a time, and records held read at once.
+constexpr qsizetype kRecordsPerRun = 16;
+constexpr qsizetype kRecordsPerBlock = 1024;
+
+// The records in blocks: each block is examined side by side (`run` records a task), then taken in order until one
+// is refused. A block is let go of before the next, so that a long list is never held read at once.
+template <typename Findings, typename Examine, typename Take>
+bool inBlocks(qsizetype count, const Examine &examine, const Take &take, qsizetype run = kRecordsPerRun) {
+    std::vector<Findings> findings(static_cast<size_t>(std::min(count, kRecordsPerBlock)));
+    for (qsizetype begin = 0; begin < count; begin += kRecordsPerBlock) {
+        const qsizetype size = std::min(count - begin, kRecordsPerBlock);
+        // The findings of the block before are freed side by side too, as they are replaced.
+        SideBySide::forEach(
+            size,
+            [&](qsizetype k) {
+                findings[size_t(k)] = Findings();
+                examine(begin + k, findings[size_t(k)]);
+            },
+            run);
+        for (qsizetype k = 0; k < size; ++k) {
+            if (!take(begin + k, findings[size_t(k)]))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Layer kinds, then the photo underlays of the layers.
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error);
 // The pictures the objects of each layer are measured against.
@@ -112,9 +140,17 @@ void examineLayerPart(const QJsonObject &layer, LayerPart part, const PictureExt
 // The lists of a layer record that may be given apart from it, in runs: "pads", "traces" and "vias".
 const QStringList &runListKeys();
 // One run of one of those lists, left out of the layer record that examineLayerPart was given: what its parts would
-// have found in these elements. The runs of a list come in order, one at a time, after every part of the record.
-void examineLayerRun(const QJsonObject &layer, const QString &list, const QList<QJsonObject> &run,
-                     const PictureExtents &pictures, LayerFindings *found);
+// have found in these elements, looked at on its own (runs of any records side by side), then taken into the layer's
+// findings. The runs of a list are taken in order, one at a time, after every part of the record.
+struct LayerRunFindings {
+    QString sizeError;   // the first size problem of the run
+    QStringList ids;     // of the elements, in order
+    QList<int> segments; // of the traces
+    QStringList links;   // of the VIAs: their inter-layer link ids
+};
+void examineLayerRunAlone(const QJsonObject &layer, const QString &list, const QList<QJsonObject> &run,
+                          const PictureExtents &pictures, LayerRunFindings *found);
+void takeLayerRun(const QJsonObject &layer, const QString &list, const LayerRunFindings &run, LayerFindings *found);
 // The pictures' sizes, then the findings of every layer of the document (its heads suffice) in layer order, into the
 // indexes, up to the first problem.
 bool takeLayerContents(const QJsonObject &head, const PictureExtents &pictures, std::vector<LayerFindings> &findings,

@@ -84,33 +84,6 @@ bool validateThroughStack(const ViaLinking::Link &link, const Indexes &indexes, 
     return true;
 }
 
-// Records read by one task at a time, and records held read at once.
-constexpr qsizetype kRecordsPerRun = 16;
-constexpr qsizetype kRecordsPerBlock = 1024;
-
-// The records in blocks: each block is examined side by side, then taken in order until one is refused. A block
-// is let go of before the next, so that a long list is never held read at once.
-template <typename Findings, typename Examine, typename Take>
-bool inBlocks(qsizetype count, const Examine &examine, const Take &take) {
-    std::vector<Findings> findings(static_cast<size_t>(std::min(count, kRecordsPerBlock)));
-    for (qsizetype begin = 0; begin < count; begin += kRecordsPerBlock) {
-        const qsizetype size = std::min(count - begin, kRecordsPerBlock);
-        // The findings of the block before are freed side by side too, as they are replaced.
-        SideBySide::forEach(
-            size,
-            [&](qsizetype k) {
-                findings[size_t(k)] = Findings();
-                examine(begin + k, findings[size_t(k)]);
-            },
-            kRecordsPerRun);
-        for (qsizetype k = 0; k < size; ++k) {
-            if (!take(findings[size_t(k)]))
-                return false;
-        }
-    }
-    return true;
-}
-
 struct InstanceFindings {
     ComponentLibrary::ComponentInstance instance;
     bool read = false;
@@ -150,7 +123,7 @@ bool validateComponentInstances(const ElementSource &entries, Indexes *indexes, 
         for (const ComponentLibrary::FootprintPad &pad : found.instance.definition_snapshot.footprint.pads)
             found.padIds.append(makeComponentPadId(found.instance.id, pad.id));
     };
-    const auto take = [&](const InstanceFindings &found) {
+    const auto take = [&](qsizetype, const InstanceFindings &found) {
         if (!found.read)
             return fail(error, found.readError);
         const ComponentLibrary::ComponentInstance &instance = found.instance;
@@ -281,7 +254,7 @@ bool validateViaLinks(const ElementSource &entries, Indexes *indexes, QString *e
     // A link joins at least two VIAs.
     indexes->viaLinkRecordIds.reserve(entries.count);
     indexes->viaViewKeys.reserve(2 * entries.count);
-    const auto take = [&](const LinkFindings &found) {
+    const auto take = [&](qsizetype, const LinkFindings &found) {
         if (!found.read)
             return fail(error, found.error);
         const ViaLinking::Link &link = found.link;
