@@ -125,7 +125,9 @@ bool connectionFits(const ConnectionFields &c, const Ends &ends, const Indexes &
     return true;
 }
 
-constexpr qsizetype kConnectionsPerRun = 32;
+// Records examined by one task at a time, and records whose findings are held at once (a few megabytes).
+constexpr qsizetype kConnectionsPerRun = 64;
+constexpr qsizetype kConnectionsPerBlock = 8192;
 
 // One record on its own: a reading problem, or its id, kind, whether it names a network, and whether it fits.
 struct ConnectionFindings {
@@ -191,7 +193,7 @@ bool validateElectricalConnections(const ElementSource &entries, Indexes *indexe
         }
         return true;
     };
-    return inBlocks<ConnectionFindings>(entries.count, examine, take, kConnectionsPerRun);
+    return inBlocks<ConnectionFindings>(entries.count, examine, take, kConnectionsPerRun, kConnectionsPerBlock);
 }
 
 } // namespace ProjectValidation

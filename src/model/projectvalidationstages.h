@@ -73,13 +73,14 @@ inline const QJsonObject &elementObject(const QJsonObject &element) {
 constexpr qsizetype kRecordsPerRun = 16;
 constexpr qsizetype kRecordsPerBlock = 1024;
 
-// The records in blocks: each block is examined side by side (`run` records a task), then taken in order until one
-// is refused. A block is let go of before the next, so that a long list is never held read at once.
+// The records in blocks (`block` records each): each block is examined side by side (`run` records a task), then taken
+// in order until one is refused. A block is let go of before the next, so that a long list is never held read at once.
 template <typename Findings, typename Examine, typename Take>
-bool inBlocks(qsizetype count, const Examine &examine, const Take &take, qsizetype run = kRecordsPerRun) {
-    std::vector<Findings> findings(static_cast<size_t>(std::min(count, kRecordsPerBlock)));
-    for (qsizetype begin = 0; begin < count; begin += kRecordsPerBlock) {
-        const qsizetype size = std::min(count - begin, kRecordsPerBlock);
+bool inBlocks(qsizetype count, const Examine &examine, const Take &take, qsizetype run = kRecordsPerRun,
+              qsizetype block = kRecordsPerBlock) {
+    std::vector<Findings> findings(static_cast<size_t>(std::min(count, block)));
+    for (qsizetype begin = 0; begin < count; begin += block) {
+        const qsizetype size = std::min(count - begin, block);
         // The findings of the block before are freed side by side too, as they are replaced.
         SideBySide::forEach(
             size,
