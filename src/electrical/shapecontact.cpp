@@ -269,28 +269,7 @@ bool ShapeContactTarget::capsuleTouches(const QPointF &a, const QPointF &b, doub
     return anyEdgeWithin(edges, a, b, radius);
 }
 
-ContactOutline::ContactOutline(const QPainterPath &outline)
-    : m_path(outline), m_box(outline.boundingRect()), m_once(std::make_shared<std::once_flag>()),
-      m_region(std::make_shared<CopperGeometry::Region>()) {
-    // Warm the path's cached bounds now: threads share it afterwards.
-    m_path.controlPointRect();
-}
-
-const CopperGeometry::Region &ContactOutline::region() const {
-    std::call_once(*m_once, [this] { *m_region = CopperGeometry::regionFromPath(m_path, kObjectFlatnessPx); });
-    return *m_region;
-}
-
 bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach) {
-    return touchesObject(outline, outlineBox, reach, nullptr);
-}
-
-bool ShapeContactTarget::touchesObject(const ContactOutline &object, double reach) {
-    return touchesObject(object.path(), object.box(), reach, &object);
-}
-
-bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach,
-                                       const ContactOutline *flattened) {
     if (m_path.isEmpty() || outline.isEmpty())
         return false;
     if (!shareArea(grownBounds(reach), outlineBox))
@@ -299,10 +278,7 @@ bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF
         // Within reach of the shape: a point of the object in the copper, an edge of either within reach of
         // an edge of the other, or a piece of the copper wholly inside the object. Only the shape's edges near
         // the object can decide the last two.
-        std::optional<CopperGeometry::Region> own;
-        if (!flattened)
-            own.emplace(CopperGeometry::regionFromPath(outline, kObjectFlatnessPx));
-        const CopperGeometry::Region &object = flattened ? flattened->region() : *own;
+        const CopperGeometry::Region object = CopperGeometry::regionFromPath(outline, kObjectFlatnessPx);
         if (object.isEmpty() || !isFinitePoint(object.rings.first().first()))
             return false;
         if (m_index->containsPoint(object.rings.first().first()))

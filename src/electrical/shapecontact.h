@@ -23,23 +23,6 @@ struct Region;
 // with the identity matrix.
 namespace Electrical {
 
-// An object's outline as the contact tests of many shapes read it: the path, its box and, built once on first need
-// (from any thread), the polygons it flattens to.
-class ContactOutline {
-public:
-    explicit ContactOutline(const QPainterPath &outline);
-
-    const QPainterPath &path() const { return m_path; }
-    const QRectF &box() const { return m_box; }
-    const CopperGeometry::Region &region() const;
-
-private:
-    QPainterPath m_path;
-    QRectF m_box;
-    std::shared_ptr<std::once_flag> m_once;
-    std::shared_ptr<CopperGeometry::Region> m_region;
-};
-
 // A closed copper shape (a pad outline, a fill island): its path, its bounding box and its grown forms. Several
 // threads may query one shape at once (the detectors of a rebuild share the islands).
 //
@@ -88,14 +71,11 @@ public:
     bool capsuleTouches(const QPointF &a, const QPointF &b, double radius);
     // The shape grown by the reach touches the object's outline (whose box is given): the boxes share an area,
     // then the centre of the object's box lies in both, else the two shapes intersect.
+    // The object's outline is flattened by each call that needs its polygons: they are not kept, since a board's
+    // VIAs and pads flattened at once would hold tens of megabytes for a moment's use each.
     bool touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach);
-    // The same for an object asked of many shapes: its outline is flattened once, on first need, and kept.
-    bool touchesObject(const ContactOutline &object, double reach);
 
 private:
-    bool touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach,
-                       const ContactOutline *flattened);
-
     QPainterPath m_path;
     QRectF m_box;
     std::vector<std::pair<double, std::shared_ptr<const ContactShape>>> m_grown;
