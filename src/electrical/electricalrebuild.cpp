@@ -415,6 +415,11 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         detectors,
         [&](int d) {
             ConnectionCollector &collector = findings.found[size_t(d)];
+            // Room for all of the detector's records at once: grown part by part it would come to up to twice theirs.
+            qsizetype found = 0;
+            for (const Part *part : partsOf[size_t(d)])
+                found += part->found.records.size();
+            collector.reserve(found);
             for (Part *part : partsOf[size_t(d)]) {
                 switch (Detector(d)) {
                 case Detector::TraceVia:
