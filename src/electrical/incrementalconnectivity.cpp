@@ -1684,7 +1684,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // The list is then held here alone (or replaced by the spare copy) and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
-        list = takeList(std::move(list));
+        {
+            PerfTrace take("electrical.incremental.list.take", 0.0);
+            list = takeList(std::move(list));
+        }
         for (ElectricalConnection &record : added)
             record.network_id = networkOfRecord.value(record.id);
         std::vector<qsizetype> gone;
@@ -1699,7 +1702,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         for (const qsizetype at : gone)
             change->removed.append(list.at(at));
         change->added = added;
-        spliceSorted(list, gone, added);
+        {
+            PerfTrace splice("electrical.incremental.list.splice", 0.0);
+            spliceSorted(list, gone, added);
+        }
         // The renamed records in id order, found in one pass along the list.
         std::vector<std::pair<QString, QString>> renames;
         renames.reserve(size_t(networkOfRecord.size()));
@@ -1731,10 +1737,13 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
     // The lists before the edit are often held here alone: freeing them is left to the pool.
     auto replaced = std::make_shared<std::vector<LayerState>>();
-    for (LayerEdit &edit : edits) {
-        LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
-        next.fillsReadFrom = readFrom.at(edit.index);
-        replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
+    {
+        PerfTrace capture("electrical.incremental.list.capture", 0.0);
+        for (LayerEdit &edit : edits) {
+            LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
+            next.fillsReadFrom = readFrom.at(edit.index);
+            replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
+        }
     }
     workerPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     m_commonKeys = commonKeys;
