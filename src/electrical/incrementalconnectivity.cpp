@@ -23,7 +23,6 @@
 #include "uniformgrid.h"
 #include "workerguard.h"
 #include "workerpool.h"
-#include "workerwait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,8 +30,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -415,7 +412,7 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
-    workerPool()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    releaseOnPool(std::move(garbage));
     releaseOnPool(takeSpare());
     m_nodeOfKey.clear();
     m_nodes.clear();
@@ -470,8 +467,9 @@ void IncrementalConnectivity::splitReferenceIslands() {
 namespace {
 
 // The records in a block of their own, with room to grow: the records an edit adds then need no new block.
-// A large board's list is copied in parts side by side: the copy is what the next edit waits for when it
-// follows at once.
+// A large board's list is copied in parts side by side, the calling thread taking part, so that the copy never
+// waits for a helper that a busy pool has not started: the copy is what the next edit waits for when it follows
+// at once.
 QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &source) {
     QList<ElectricalConnection> copy;
     copy.reserve(source.size() + source.size() / 16 + 256);
@@ -487,7 +485,7 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
             target[i] = source.at(i);
     };
     if (parts.size() > 1)
-        Workers::blockingMap(parts, copyPart);
+        SideBySide::forEach(qsizetype(parts.size()), [&](qsizetype k) { copyPart(parts[size_t(k)]); });
     else
         std::for_each(parts.cbegin(), parts.cend(), copyPart);
     return copy;
@@ -537,10 +535,12 @@ QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalCo
     SpareList spare = takeSpare();
     QList<ElectricalConnection> copy;
     if (spare.source.isSharedWith(list)) {
-        // A copy not begun yet is made here; one under way is waited for, which costs no more than copying.
+        // A copy not begun yet, or still under way, is made here: on a busy machine the pool's copy waited behind
+        // other work (45 ms of an area added on the largest boards), where copying here costs a few milliseconds.
+        // What the pool made then is freed there.
         if (spare.making.isValid()) {
-            spare.making.waitForFinished();
-            copy = spare.making.takeResult();
+            if (spare.making.isFinished())
+                copy = spare.making.takeResult();
             if (copy.size() != list.size())
                 copy = copyWithRoom(list);
         } else {
@@ -1736,7 +1736,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         next.fillsReadFrom = readFrom.at(edit.index);
         replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
     }
-    workerPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    releaseOnPool(std::move(replaced));
     m_commonKeys = commonKeys;
     m_commonVias = qint32(m_commonKeys.size());
     m_links = current.viaLinks();
