@@ -30,6 +30,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -466,6 +467,9 @@ void IncrementalConnectivity::splitReferenceIslands() {
 
 namespace {
 
+// Above the pool's default: the spare copy of the record list is started before queued work.
+constexpr int kSpareCopyPriority = 1;
+
 // The records in a block of their own, with room to grow: the records an edit adds then need no new block.
 // A large board's list is copied in parts side by side, the calling thread taking part, so that the copy never
 // waits for a helper that a busy pool has not started: the copy is what the next edit waits for when it follows
@@ -524,23 +528,28 @@ void IncrementalConnectivity::beginSpareList() {
         return;
     m_spare.request.reset();
     m_spare.source = m_list;
-    // A copy that could not be made is an empty list, and the update that takes it copies the list itself.
-    m_spare.making = QtConcurrent::run(workerPool(), [source = m_list] {
-        return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
-                                [](const QString &) { return QList<ElectricalConnection>(); });
-    });
+    // A copy that could not be made is an empty list, and the update that takes it copies the list itself. It runs
+    // ahead of the pool's queued work (a background audit, a worker's follow): the next edit waits for it. Its
+    // fresh block's pages are touched there, not on the GUI thread.
+    m_spare.making = QtConcurrent::task([source = m_list] {
+                         return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
+                                                 [](const QString &) { return QList<ElectricalConnection>(); });
+                     })
+                         .onThreadPool(*workerPool())
+                         .withPriority(kSpareCopyPriority)
+                         .spawn();
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
     SpareList spare = takeSpare();
     QList<ElectricalConnection> copy;
     if (spare.source.isSharedWith(list)) {
-        // A copy not begun yet, or still under way, is made here: on a busy machine the pool's copy waited behind
-        // other work (45 ms of an area added on the largest boards), where copying here costs a few milliseconds.
-        // What the pool made then is freed there.
+        // A copy under way is waited for, one not begun yet is made here (the wait takes it from the pool's queue):
+        // either costs no more than copying, now that the copy never waits for helpers a busy pool has not started
+        // (it waited so 45 ms of an area added on the largest boards).
         if (spare.making.isValid()) {
-            if (spare.making.isFinished())
-                copy = spare.making.takeResult();
+            spare.making.waitForFinished();
+            copy = spare.making.takeResult();
             if (copy.size() != list.size())
                 copy = copyWithRoom(list);
         } else {
