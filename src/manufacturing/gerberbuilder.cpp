@@ -210,7 +210,8 @@ bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, 
 }
 
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
-                                                  QString *error, bool refilled, bool connectionsCurrent) {
+                                                  QString *error, bool refilled, bool connectionsCurrent,
+                                                  const std::function<void(const Document &)> &beforeNetNames) {
     PerfTrace scope("manufacturing.gerber.build", 0.0);
     if (error)
         error->clear();
@@ -501,6 +502,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     // may still be running; a failure is reported after those of the net names, as before.
     QString invalid;
     const bool valid = validateGerberDocument(mapped.document, &invalid);
+    if (valid && beforeNetNames)
+        beforeNetNames(mapped.document);
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
         if (connectivity)
