@@ -13,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -194,6 +195,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     const QString &layerId = c.m_layerId;
     const QString &group = c.m_group;
 
+    std::optional<PerfTrace> step(std::in_place, "copper.rules.contacts.links", 0.0);
     // 1. Layers by id; 2. the VIAs of other layers linked to one of this layer without a through stack.
     const QHash<QString, int> layerIndex = layerIndexById(layers);
     c.m_covered = viasLinkedToLayer(layer, layers, layerIndex, viaLinks);
@@ -318,6 +320,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     // Links whose membership in the physical VIAs changed: a VIA linked by one of them is read again.
     const QSet<QString> physicalChanged = leftPhysical + joinedPhysical;
 
+    step.emplace("copper.rules.contacts.vias", 0.0);
     if (c.m_error.isEmpty()) {
         // 4. Plain VIAs of this layer.
         const QList<qsizetype> viaFrom =
@@ -379,6 +382,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         }
     }
 
+    step.emplace("copper.rules.contacts.traces", 0.0);
     if (c.m_error.isEmpty()) {
         // 6. Finished traces; 7. standalone pads.
         const QList<qsizetype> traceFrom =
@@ -444,6 +448,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         return made;
     }
 
+    step.emplace("copper.rules.contacts.entries", 0.0);
     for (const QList<std::shared_ptr<const Entry>> *segment :
          {&c.m_linkEntries, &c.m_viaEntries, &c.m_traceEntries, &c.m_padEntries}) {
         for (const std::shared_ptr<const Entry> &entry : *segment) {
@@ -474,7 +479,9 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             }
         }
     }
+    step.emplace("copper.rules.contacts.index", 0.0);
     c.index();
+    step.emplace("copper.rules.contacts.analyse", 0.0);
     c.analyse();
     return made;
 }

@@ -43,11 +43,10 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
       m_runner(
           [worker = m_worker](const Job &input, const JobStopToken &stop) {
               PerfTrace scope("electrical.commit.background", 0.0);
+              // The copy's copper-area paths stay shared with the open project: their bounds were made before the
+              // copy was handed over, so that neither thread writes into what the other reads (a board's planes take
+              // tens of milliseconds to copy apart, which every follow would wait for).
               Result job = input.copy;
-              {
-                  PerfTrace separate("electrical.commit.separate", 0.0);
-                  separateCopperAreaPaths(job.project.layers(), input.rules);
-              }
               // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
               QList<QList<CopperArea>> areas;
               for (const ProjectImage &layer : job.project.layers())
@@ -155,11 +154,15 @@ void AsyncConnectivityRebuild::start() {
     Job job;
     job.copy.generation = m_generation;
     {
-        // The copy shares the open project's lists; its copper areas' paths are copied apart on the worker (a
-        // board's planes take tens of milliseconds to copy).
+        // The copy shares the open project's lists and its copper areas' paths. A painter path makes its bounds on
+        // first use inside the data its copies share: they are made here, on the thread that holds the project, so
+        // that the worker and the window only read them (every other write detaches the path).
         PerfTrace copy("electrical.commit.snapshot", 0.0);
         job.copy.project = *m_pendingInputs;
-        job.rules = copperAreaFillRules(std::as_const(job.copy.project).layers());
+        for (const ProjectImage &layer : std::as_const(job.copy.project).layers()) {
+            for (const CopperArea &area : layer.copperAreas())
+                makeSharedPathBounds(area);
+        }
     }
     m_snapshotWaiting = false;
     m_runner.start(std::move(job));

@@ -69,6 +69,10 @@ public:
     bool grownContains(const QPointF &point, double reach);
     // Indexed shapes only: the segment, widened by the radius on every side, meets the shape.
     bool capsuleTouches(const QPointF &a, const QPointF &b, double radius);
+    // Shapes with curves: the segment lies farther than the distance from the convex hull of the path's points,
+    // control points included (which holds every curve of the path and every point a painter path flattens it to).
+    // False whenever that cannot be told for sure.
+    bool farFromHull(const QPointF &a, const QPointF &b, double distance) const;
     // The shape grown by the reach touches the object's outline (whose box is given): the boxes share an area,
     // then the centre of the object's box lies in both, else the two shapes intersect.
     // The object's outline is flattened by each call that needs its polygons: they are not kept, since a board's
@@ -81,6 +85,7 @@ private:
     std::vector<std::pair<double, std::shared_ptr<const ContactShape>>> m_grown;
     std::unique_ptr<std::mutex> m_grownLock = std::make_unique<std::mutex>();
     std::shared_ptr<const EdgeIndex> m_index;
+    QPolygonF m_hull; // shapes with curves: the convex hull of the path's points, counter-clockwise; else empty
 };
 
 // A trace as the shape searches see it: its points, its contact half width plus tolerance, and the stroke of
