@@ -5,12 +5,27 @@
 #include "separatedpaths.h"
 
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <utility>
 
 namespace {
 
 constexpr int kDebounceMs = 25;
+
+// The threads the rebuilds run on, apart from the worker pool: a follow of an edit starts at once, also while other
+// work (an audit, an export) holds every thread of the pool; its side-by-side parts still go to the pool, where the
+// thread that asks takes part. Two, so that a task of a closed project still running does not hold up the next one.
+// Never destroyed, like the worker pool: a task may still run at exit.
+QThreadPool *rebuildThreads() {
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        created->setObjectName(QStringLiteral("velmoraRebuild"));
+        return created;
+    }();
+    return pool;
+}
 
 using Electrical::releaseOnPool;
 
@@ -65,6 +80,7 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
               return job;
           },
           [this](JobResult<Result> finished) { onFinished(std::move(finished)); }, JobOverlap::OneAtATime) {
+    m_runner.setPool(rebuildThreads());
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     m_retry.setSingleShot(true);
