@@ -633,6 +633,12 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
         }
         namedList().hold(project.electricalConnections(), networks);
     }
+    // Nothing waits for the findings' memory either on a board spread over threads (most of it when the stored list
+    // already held them): it is let go on the pool.
+    if (findings.lanes > 1) {
+        auto found = std::make_shared<std::array<ConnectionCollector, kDetectorCount>>(std::move(findings.found));
+        workerPool()->start([found = std::move(found)]() mutable { found.reset(); });
+    }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;
 }
