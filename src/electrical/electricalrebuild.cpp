@@ -347,11 +347,17 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         first.push_back(FirstJob{});
     for (const std::pair<qsizetype, qsizetype> &job : areaJobs)
         first.push_back(FirstJob{&job, nullptr});
+    // With every layer's islands kept from the last rebuild, their scans are prepared among the first jobs too.
+    const bool islandsFirst = !areaJobs.empty() || lanes == 1;
     for (Unit &unit : units) {
-        if (takesIslands(unit.detector))
-            ofIslands.push_back(&unit);
-        else if (lanes > 1 && !small(unit))
+        if (takesIslands(unit.detector)) {
+            if (islandsFirst)
+                ofIslands.push_back(&unit);
+            else
+                first.push_back(FirstJob{nullptr, &unit});
+        } else if (lanes > 1 && !small(unit)) {
             first.push_back(FirstJob{nullptr, &unit});
+        }
     }
     mapInLanes(
         first,
