@@ -347,11 +347,17 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         first.push_back(FirstJob{});
     for (const std::pair<qsizetype, qsizetype> &job : areaJobs)
         first.push_back(FirstJob{&job, nullptr});
+    // With every layer's islands kept from the last rebuild, their scans are prepared among the first jobs too.
+    const bool islandsFirst = !areaJobs.empty() || lanes == 1;
     for (Unit &unit : units) {
-        if (takesIslands(unit.detector))
-            ofIslands.push_back(&unit);
-        else if (lanes > 1 && !small(unit))
+        if (takesIslands(unit.detector)) {
+            if (islandsFirst)
+                ofIslands.push_back(&unit);
+            else
+                first.push_back(FirstJob{nullptr, &unit});
+        } else if (lanes > 1 && !small(unit)) {
             first.push_back(FirstJob{nullptr, &unit});
+        }
     }
     mapInLanes(
         first,
@@ -637,6 +643,12 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
             networks = stats.viaComponentPad.networks;
         }
         namedList().hold(project.electricalConnections(), networks);
+    }
+    // Nothing waits for the findings' memory either on a board spread over threads (most of it when the stored list
+    // already held them): it is let go on the pool.
+    if (findings.lanes > 1) {
+        auto found = std::make_shared<std::array<ConnectionCollector, kDetectorCount>>(std::move(findings.found));
+        workerPool()->start([found = std::move(found)]() mutable { found.reset(); });
     }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;

@@ -165,6 +165,11 @@ void RebuildTest::rebuildEqualsTheChainOfDetectors() {
     QCOMPARE(rebuilt.electricalConnections(), chained.electricalConnections());
     QCOMPARE(counters(stats), counters(expected));
     QVERIFY(stats.connectionCount > 500);
+    // Again from the same start, with the islands that rebuild split kept.
+    CADProject warm = board;
+    const RebuildStats again = rebuildAll(warm);
+    QCOMPARE(warm.electricalConnections(), chained.electricalConnections());
+    QCOMPARE(counters(again), counters(expected));
 }
 
 void RebuildTest::secondRebuildChangesNothing() {
