@@ -513,9 +513,13 @@ void IncrementalConnectivity::prepareSpareList(bool here) {
         return;
     }
     m_spare.request = std::make_shared<int>(0);
-    // On a worker (a follow on a copy) the copy is begun by the GUI thread once the result is in.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    // On a worker (a follow on a copy) the copy is begun there at once: begun by the GUI thread once the result was
+    // in, it was often not made yet when the next edit, followed in place, took it (10-60 ms of an area added on the
+    // largest boards, waiting for the copy or making it).
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        beginSpareList();
         return;
+    }
     QTimer::singleShot(0, [this, request = std::weak_ptr<int>(m_spare.request)] {
         // A newer request, an invalidation or the engine's end has dropped this one.
         if (!request.expired())
