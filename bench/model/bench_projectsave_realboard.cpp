@@ -6,7 +6,7 @@
 //   reported apart (as the save's worker times them), the write against SaveBoard;
 // - the peak resident size of the process over the open and the save, the same above the process's empty
 //   baseline (ours before the project is read, KiCad's with pcbnew imported), and the peak above the opened board
-//   while saving.
+//   while saving (ours also with the peak of the open and the opened board's resident size apart).
 // The project saved twice must give the same bytes, and the project opened and not edited must not count as changed.
 // Boards: video, video tiled four times (video4) and eight times (video8). Each open and save runs in a child process
 // of its own, ours and KiCad's interleaved, taking turns at going first. Where KiCad's Python module is not installed
@@ -224,6 +224,10 @@ int main(int argc, char **argv) {
                     medianSample(ours[b], QStringLiteral("ours_unedited_differs")) > 0.0 ? "yes" : "no");
         printRow("peak above the opened board, saving", medianSample(ours[b], QStringLiteral("ours_save_peak_mb")),
                  medianSample(kicad[b], QStringLiteral("kicad_save_peak_mb")), both, "MB", "");
+        // Which of the two stages holds the peak.
+        printRow("  peak of the open", medianSample(ours[b], QStringLiteral("ours_open_peak_mb")), 0.0, false, "MB",
+                 "");
+        printRow("  the opened board", medianSample(ours[b], QStringLiteral("ours_loaded_mb")), 0.0, false, "MB", "");
         std::fflush(stdout);
         saveOurs.push_back(medianSample(ours[b], QStringLiteral("ours_save_ms")));
         saveKiCad.push_back(both ? medianSample(kicad[b], QStringLiteral("kicad_save_ms")) : 0.0);

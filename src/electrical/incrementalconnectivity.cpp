@@ -23,7 +23,6 @@
 #include "uniformgrid.h"
 #include "workerguard.h"
 #include "workerpool.h"
-#include "workerwait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,8 +30,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -415,7 +413,7 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
-    workerPool()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    releaseOnPool(std::move(garbage));
     releaseOnPool(takeSpare());
     m_nodeOfKey.clear();
     m_nodes.clear();
@@ -469,9 +467,13 @@ void IncrementalConnectivity::splitReferenceIslands() {
 
 namespace {
 
+// Above the pool's default: the spare copy of the record list is started before queued work.
+constexpr int kSpareCopyPriority = 1;
+
 // The records in a block of their own, with room to grow: the records an edit adds then need no new block.
-// A large board's list is copied in parts side by side: the copy is what the next edit waits for when it
-// follows at once.
+// A large board's list is copied in parts side by side, the calling thread taking part, so that the copy never
+// waits for a helper that a busy pool has not started: the copy is what the next edit waits for when it follows
+// at once.
 QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &source) {
     QList<ElectricalConnection> copy;
     copy.reserve(source.size() + source.size() / 16 + 256);
@@ -487,7 +489,7 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
             target[i] = source.at(i);
     };
     if (parts.size() > 1)
-        Workers::blockingMap(parts, copyPart);
+        SideBySide::forEach(qsizetype(parts.size()), [&](qsizetype k) { copyPart(parts[size_t(k)]); });
     else
         std::for_each(parts.cbegin(), parts.cend(), copyPart);
     return copy;
@@ -526,18 +528,25 @@ void IncrementalConnectivity::beginSpareList() {
         return;
     m_spare.request.reset();
     m_spare.source = m_list;
-    // A copy that could not be made is an empty list, and the update that takes it copies the list itself.
-    m_spare.making = QtConcurrent::run(workerPool(), [source = m_list] {
-        return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
-                                [](const QString &) { return QList<ElectricalConnection>(); });
-    });
+    // A copy that could not be made is an empty list, and the update that takes it copies the list itself. It runs
+    // ahead of the pool's queued work (a background audit, a worker's follow): the next edit waits for it. Its
+    // fresh block's pages are touched there, not on the GUI thread.
+    m_spare.making = QtConcurrent::task([source = m_list] {
+                         return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
+                                                 [](const QString &) { return QList<ElectricalConnection>(); });
+                     })
+                         .onThreadPool(*workerPool())
+                         .withPriority(kSpareCopyPriority)
+                         .spawn();
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
     SpareList spare = takeSpare();
     QList<ElectricalConnection> copy;
     if (spare.source.isSharedWith(list)) {
-        // A copy not begun yet is made here; one under way is waited for, which costs no more than copying.
+        // A copy under way is waited for, one not begun yet is made here (the wait takes it from the pool's queue):
+        // either costs no more than copying, now that the copy never waits for helpers a busy pool has not started
+        // (it waited so 45 ms of an area added on the largest boards).
         if (spare.making.isValid()) {
             spare.making.waitForFinished();
             copy = spare.making.takeResult();
@@ -1757,7 +1766,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         for (qsizetype k = 0; k < edits.size(); ++k)
             replaced->push_back(std::exchange(m_layers[editData[k].index], std::move(captured[size_t(k)])));
     }
-    workerPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    releaseOnPool(std::move(replaced));
     m_commonKeys = commonKeys;
     m_commonVias = qint32(m_commonKeys.size());
     m_links = current.viaLinks();

@@ -37,8 +37,8 @@ CADVia readCadVia(const QJsonObject &object) {
     via.drill_diameter_mm = number(object, "drill_diameter_mm", 0.0);
     via.confidence = number(object, "confidence", 1.0);
     via.status = sharedText(object, "status", QStringLiteral("AI"));
-    via.comment = text(object, "comment");
-    via.annotation_function = text(object, "annotation_function");
+    via.comment = sharedText(object, "comment");
+    via.annotation_function = sharedText(object, "annotation_function");
     return via;
 }
 
@@ -251,8 +251,8 @@ CADTrace readCadTrace(const QJsonObject &object) {
     trace.width_mm = number(object, "width_mm", 0.5);
     trace.confidence = number(object, "confidence", 1.0);
     trace.status = sharedText(object, "status", QStringLiteral("Manual"));
-    trace.comment = text(object, "comment");
-    trace.annotation_function = text(object, "annotation_function");
+    trace.comment = sharedText(object, "comment");
+    trace.annotation_function = sharedText(object, "annotation_function");
     trace.unfinished = flag(object, "unfinished", false);
     trace.placement_offset_px = readPlacementOffset(object);
     readPrecisePoints(object, &trace);
@@ -292,8 +292,8 @@ CADPad readCadPad(const QJsonObject &object, bool *usable) {
     pad.pin_number = text(object, "pin_number");
     pad.confidence = number(object, "confidence", 1.0);
     pad.status = text(object, "status", QStringLiteral("AI"));
-    pad.comment = text(object, "comment");
-    pad.annotation_function = text(object, "annotation_function");
+    pad.comment = sharedText(object, "comment");
+    pad.annotation_function = sharedText(object, "annotation_function");
     pad.placement_offset_px = readPlacementOffset(object);
     if (usable)
         *usable = isUsableCadPad(object);

@@ -6,6 +6,7 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QChar>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <atomic>
@@ -639,30 +640,52 @@ bool Writer::write(const Sink &sink) {
     return written;
 }
 
-bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink) {
-    constexpr qsizetype kElementsPerRun = 1024;
+bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
+                const RunExaminer &examine) {
+    // What is made ahead waits for the file, which may be slower than the threads: small runs, two per thread, keep
+    // that to a few hundred kilobytes of text (and, examined, of elements).
+    constexpr qsizetype kElementsPerRun = 128;
+    const qsizetype ahead = 2 * (SideBySide::helperCount() + 1);
     if (!sink("[\n", 2))
         return false;
     const qsizetype runs = (count + kElementsPerRun - 1) / kElementsPerRun;
+    // The elements of each run, for the examiner, from the run's making to its turn.
+    std::vector<QList<QJsonObject>> made(examine ? size_t(runs) : 0);
     const auto produce = [&](qsizetype run) {
         Buffer out;
-        const qsizetype end = std::min(count, (run + 1) * kElementsPerRun);
-        for (qsizetype i = run * kElementsPerRun; i < end; ++i) {
+        const qsizetype begin = run * kElementsPerRun;
+        const qsizetype end = std::min(count, begin + kElementsPerRun);
+        QList<QJsonObject> elements;
+        if (examine)
+            elements.reserve(end - begin);
+        for (qsizetype i = begin; i < end; ++i) {
+            QJsonObject object = element(i);
             out.appendSpaces(4 * (indent + 1));
-            appendValue(out, QCborValue(QCborMap::fromJsonObject(element(i))), indent + 1);
+            const QCborValue value(QCborMap::fromJsonObject(object));
+            appendValue(out, value, indent + 1);
             if (i + 1 == count)
                 out.append('\n');
             else
                 out.appendLiteral(",\n");
+            // Examined as the reader will see it: a number that is not finite is read back as null.
+            if (examine)
+                elements.append(holdsNonFinite(value) ? QJsonDocument::fromJson(text(object)).object()
+                                                      : std::move(object));
         }
+        if (examine)
+            made[size_t(run)] = std::move(elements);
         return out.take();
     };
-    const auto consume = [&sink](qsizetype, QByteArray &bytes) {
+    const auto consume = [&](qsizetype run, QByteArray &bytes) {
         const bool accepted = sink(bytes.constData(), bytes.size());
         bytes = QByteArray();
+        if (examine) {
+            examine(run * kElementsPerRun, made[size_t(run)]);
+            made[size_t(run)] = QList<QJsonObject>();
+        }
         return accepted;
     };
-    if (!SideBySide::produceInOrder(runs, kPiecesAheadPerThread * (SideBySide::helperCount() + 1), produce, consume))
+    if (!SideBySide::produceInOrder(runs, ahead, produce, consume))
         return false;
     const QByteArray close = QByteArray(4 * indent, ' ') + ']';
     return sink(close.constData(), close.size());

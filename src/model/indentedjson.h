@@ -60,7 +60,11 @@ QByteArray text(const QJsonObject &root);
 // The text of an array of objects `indent` levels deep, from its "[" to its "]", whose elements are made by
 // element(i) as they are written, side by side in runs, so that the array is never held whole. False when the
 // sink refused some bytes.
-bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink);
+// With an examiner, each run of elements is handed to examine(first, run) in order on the calling thread once its text
+// is written, as the reader will read it back (a number that is not finite as null).
+using RunExaminer = std::function<void(qsizetype first, const QList<QJsonObject> &run)>;
+bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
+                const RunExaminer &examine = {});
 
 // Whether the object holds a number that is not finite.
 bool holdsNonFiniteNumber(const QJsonObject &object);

@@ -217,44 +217,60 @@ int segmentCount(const QJsonObject &trace) {
     return points < 2 ? 0 : int(qMin<qsizetype>(points - 1, std::numeric_limits<int>::max()));
 }
 
-bool findTraces(const QJsonObject &layer, const QString &layerId, QHash<QString, int> *traces, QString *error) {
-    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
-        const QJsonObject trace = element.toObject();
-        const QString id = textOf(trace, QStringLiteral("id"));
-        if (id.isEmpty())
-            continue;
-        if (traces->contains(id))
-            return duplicateObject(error, layerId, "trace", id);
-        traces->insert(id, segmentCount(trace));
+bool findTrace(const QJsonObject &trace, const QString &layerId, QHash<QString, int> *traces, QString *error) {
+    const QString id = textOf(trace, QStringLiteral("id"));
+    if (id.isEmpty())
+        return true;
+    if (traces->contains(id))
+        return duplicateObject(error, layerId, "trace", id);
+    traces->insert(id, segmentCount(trace));
+    return true;
+}
+
+bool findPad(const QJsonObject &pad, const QString &layerId, QSet<QString> *pads, QString *error) {
+    const QString id = textOf(pad, QStringLiteral("id"));
+    if (id.isEmpty())
+        return true;
+    if (pads->contains(id))
+        return duplicateObject(error, layerId, "pad", id);
+    pads->insert(id);
+    return true;
+}
+
+bool findVia(const QJsonObject &via, const QString &layerId, LayerFindings *found, QString *error) {
+    const QString id = textOf(via, QStringLiteral("id"));
+    const QString link = textOf(via, QStringLiteral("inter_layer_link_id"));
+    if (!id.isEmpty() && found->viaLinkIds.contains(id))
+        return duplicateObject(error, layerId, "VIA", id);
+    if (!id.isEmpty())
+        found->viaLinkIds.insert(id, link);
+    if (!link.isEmpty())
+        found->linkedViaIds.insert(link);
+    return true;
+}
+
+// Each element in order, up to the first that is refused.
+template <typename Elements, typename Find> bool findEach(const Elements &elements, const Find &find) {
+    for (const auto &element : elements) {
+        if (!find(elementObject(element)))
+            return false;
     }
     return true;
+}
+
+bool findTraces(const QJsonObject &layer, const QString &layerId, QHash<QString, int> *traces, QString *error) {
+    return findEach(arrayOf(layer, QStringLiteral("traces")),
+                    [&](const QJsonObject &trace) { return findTrace(trace, layerId, traces, error); });
 }
 
 bool findPads(const QJsonObject &layer, const QString &layerId, QSet<QString> *pads, QString *error) {
-    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("pads"))) {
-        const QString id = textOf(element.toObject(), QStringLiteral("id"));
-        if (id.isEmpty())
-            continue;
-        if (pads->contains(id))
-            return duplicateObject(error, layerId, "pad", id);
-        pads->insert(id);
-    }
-    return true;
+    return findEach(arrayOf(layer, QStringLiteral("pads")),
+                    [&](const QJsonObject &pad) { return findPad(pad, layerId, pads, error); });
 }
 
 bool findVias(const QJsonObject &layer, const QString &layerId, LayerFindings *found, QString *error) {
-    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("vias"))) {
-        const QJsonObject via = element.toObject();
-        const QString id = textOf(via, QStringLiteral("id"));
-        const QString link = textOf(via, QStringLiteral("inter_layer_link_id"));
-        if (!id.isEmpty() && found->viaLinkIds.contains(id))
-            return duplicateObject(error, layerId, "VIA", id);
-        if (!id.isEmpty())
-            found->viaLinkIds.insert(id, link);
-        if (!link.isEmpty())
-            found->linkedViaIds.insert(link);
-    }
-    return true;
+    return findEach(arrayOf(layer, QStringLiteral("vias")),
+                    [&](const QJsonObject &via) { return findVia(via, layerId, found, error); });
 }
 
 bool findCopperAreas(const QJsonObject &layer, const QString &layerId, const Indexes &indexes, QSet<QString> *areas,
@@ -308,6 +324,34 @@ void examineLayerPart(const QJsonObject &layer, LayerPart part, const PictureExt
     }
 }
 
+const QStringList &runListKeys() {
+    static const QStringList keys = {QStringLiteral("pads"), QStringLiteral("traces"), QStringLiteral("vias")};
+    return keys;
+}
+
+void examineLayerRun(const QJsonObject &layer, const QString &list, const QList<QJsonObject> &run,
+                     const PictureExtents &pictures, LayerFindings *found) {
+    const QString layerId = textOf(layer, QStringLiteral("id"));
+    const bool traces = list == QLatin1String("traces");
+    const bool pads = list == QLatin1String("pads");
+    if (!traces && !pads && list != QLatin1String("vias"))
+        return;
+    const LayerPart part = traces ? Traces : pads ? Pads : Vias;
+    if (found->ok[part]) {
+        QString *error = &found->error[part];
+        found->ok[part] = findEach(run, [&](const QJsonObject &element) {
+            if (traces)
+                return findTrace(element, layerId, &found->traceSegments, error);
+            if (pads)
+                return findPad(element, layerId, &found->padIds, error);
+            return findVia(element, layerId, found, error);
+        });
+    }
+    QString &sizeError = found->runSizeError[traces ? 0 : pads ? 1 : 2];
+    if (sizeError.isEmpty())
+        validateObjectSizes(layer, layerId, pictures.extentPixels(layerId), list, run, &sizeError);
+}
+
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error) {
     const QJsonArray layers = arrayOf(root, QStringLiteral("layers"));
     for (const QJsonValue &entry : layers) {
@@ -357,6 +401,10 @@ bool takeLayerContents(const QJsonObject &head, const PictureExtents &pictures, 
         indexes->linkedViaIds.unite(found.linkedViaIds);
         if (failed(Vias) || failed(Sizes))
             return false;
+        for (const QString &problem : found.runSizeError) {
+            if (!problem.isEmpty())
+                return fail(error, problem);
+        }
         indexes->copperAreaIds.insert(layerId, std::move(found.copperAreaIds));
         if (failed(Areas))
             return false;

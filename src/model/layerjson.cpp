@@ -154,16 +154,21 @@ ProjectImage readRecord(const QJsonObject &object, RecordKind kind) {
         components.append(readDetectedComponent(element.toObject()));
     image.setDetectedComponents(components);
 
+    // Each list is given the room of its elements at once: grown one by one, it would keep up to twice that.
+    const QJsonArray traceElements = arrayOf(object, "traces");
     QList<CADTrace> traces;
-    for (const QJsonValue &element : arrayOf(object, "traces")) {
+    traces.reserve(traceElements.size());
+    for (const QJsonValue &element : traceElements) {
         CADTrace trace = readCadTrace(element.toObject());
         if (trace.points.size() >= kMinimumTracePoints)
             traces.append(trace);
     }
     image.setTraces(traces);
 
+    const QJsonArray padElements = arrayOf(object, "pads");
     QList<CADPad> pads;
-    for (const QJsonValue &element : arrayOf(object, "pads")) {
+    pads.reserve(padElements.size());
+    for (const QJsonValue &element : padElements) {
         bool usable = false;
         CADPad pad = readCadPad(element.toObject(), &usable);
         if (usable)
@@ -174,8 +179,10 @@ ProjectImage readRecord(const QJsonObject &object, RecordKind kind) {
     // A layer's VIA radius follows its copper diameter on the layer's current scale; a photo keeps its radius.
     const double mmPerPixel = image.millimetersPerPixel();
     const bool recomputeRadius = layer && std::isfinite(mmPerPixel) && mmPerPixel > 0.0;
+    const QJsonArray viaElements = arrayOf(object, "vias");
     QList<CADVia> vias;
-    for (const QJsonValue &element : arrayOf(object, "vias")) {
+    vias.reserve(viaElements.size());
+    for (const QJsonValue &element : viaElements) {
         CADVia via = readCadVia(element.toObject());
         if (recomputeRadius && via.copper_diameter_mm.has_value()) {
             const double radius = *via.copper_diameter_mm / (2.0 * mmPerPixel);
@@ -299,19 +306,10 @@ QJsonObject writeRecord(const ProjectImage &image, RecordKind kind) {
         components.append(writeDetectedComponent(component));
     object.insert(QStringLiteral("detected_components"), components);
 
-    const QList<CADTrace> &traces = image.traces();
-    object.insert(QStringLiteral("traces"),
-                  objectArray(traces.size(), [&traces](qsizetype i) { return writeCadTrace(traces.at(i)); }));
-
-    const QList<CADPad> &pads = image.pads();
-    object.insert(QStringLiteral("pads"),
-                  objectArray(pads.size(), [&pads](qsizetype i) { return writeCadPad(pads.at(i)); }));
-
-    const double mmPerPixel = image.millimetersPerPixel();
-    const QList<CADVia> &vias = image.vias();
-    object.insert(QStringLiteral("vias"), objectArray(vias.size(), [&vias, mmPerPixel](qsizetype i) {
-                      return writeCadVia(vias.at(i), mmPerPixel);
-                  }));
+    for (const char *key : {"traces", "pads", "vias"}) {
+        const RecordListWriter list(image, QLatin1String(key));
+        object.insert(QLatin1String(key), objectArray(list.count(), [&list](qsizetype i) { return list.element(i); }));
+    }
 
     if (layer) {
         QJsonArray holes;
@@ -338,6 +336,41 @@ QJsonObject writeRecord(const ProjectImage &image, RecordKind kind) {
 }
 
 } // namespace
+
+RecordListWriter::RecordListWriter(const ProjectImage &image, const QString &key)
+    : m_image(image), m_list(key == QLatin1String("traces") ? List::Traces
+                             : key == QLatin1String("pads") ? List::Pads
+                             : key == QLatin1String("vias") ? List::Vias
+                                                            : List::None),
+      m_millimetersPerPixel(m_list == List::Vias ? image.millimetersPerPixel() : 0.0) {}
+
+qsizetype RecordListWriter::count() const {
+    switch (m_list) {
+    case List::Traces:
+        return m_image.traces().size();
+    case List::Pads:
+        return m_image.pads().size();
+    case List::Vias:
+        return m_image.vias().size();
+    case List::None:
+        break;
+    }
+    return 0;
+}
+
+QJsonObject RecordListWriter::element(qsizetype index) const {
+    switch (m_list) {
+    case List::Traces:
+        return writeCadTrace(m_image.traces().at(index));
+    case List::Pads:
+        return writeCadPad(m_image.pads().at(index));
+    case List::Vias:
+        return writeCadVia(m_image.vias().at(index), m_millimetersPerPixel);
+    case List::None:
+        break;
+    }
+    return QJsonObject();
+}
 
 ProjectImage readProjectLayer(const QJsonObject &object) {
     return readRecord(object, RecordKind::Layer);

@@ -17,6 +17,21 @@ QJsonObject writeProjectLayer(const ProjectImage &layer);
 ProjectImage readProjectPhoto(const QJsonObject &object);
 QJsonObject writeProjectPhoto(const ProjectImage &photo);
 
+// The elements of the record's list "traces", "pads" or "vias" as the record writers write them, one at a time. It
+// refers to the record (not a copy), which must outlive it; another key has no elements.
+class RecordListWriter {
+public:
+    RecordListWriter(const ProjectImage &image, const QString &key);
+    qsizetype count() const;
+    QJsonObject element(qsizetype index) const;
+
+private:
+    enum class List { Traces, Pads, Vias, None };
+    const ProjectImage &m_image;
+    List m_list;
+    double m_millimetersPerPixel;
+};
+
 // Reads a "directional_calibration" object into *image; false (nothing stored) when the object is refused.
 // The empty object is accepted and leaves the record without directional calibration.
 bool readDirectionalCalibration(ProjectImage *image, const QJsonObject &object);

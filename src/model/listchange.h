@@ -104,6 +104,36 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
     return change;
 }
 
+// The places where two lists differ, found by walking them beside each other: a record both hold at the places
+// reached is passed (`passed(i, j)`), one that only the old list holds there (the next old record is the new one)
+// went, one that only the new list holds came, and otherwise the one went and the other came. Unlike the walk from
+// both ends this follows a record taken out and put back at the end (as undo states put back a changed VIA link),
+// which shifts every record after its old place. False when more than `limit` records went and came.
+template <typename T, typename Same, typename Passed>
+bool walkLists(const QList<T> &before, const QList<T> &after, qsizetype limit, QList<qsizetype> &went,
+               QList<qsizetype> &came, const Same &same, const Passed &passed) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    const auto tooMany = [&] { return went.size() + came.size() > limit; };
+    while (i < before.size() && j < after.size() && !tooMany()) {
+        if (same(before.at(i), after.at(j))) {
+            passed(i++, j++);
+        } else if (i + 1 < before.size() && same(before.at(i + 1), after.at(j))) {
+            went.append(i++);
+        } else if (j + 1 < after.size() && same(before.at(i), after.at(j + 1))) {
+            came.append(j++);
+        } else {
+            went.append(i++);
+            came.append(j++);
+        }
+    }
+    for (; i < before.size() && !tooMany(); ++i)
+        went.append(i);
+    for (; j < after.size() && !tooMany(); ++j)
+        came.append(j);
+    return !tooMany();
+}
+
 // For each record of the changed span of `after` (the records between `change`'s head and tail), where the same
 // record stood, unchanged, in the changed span of `before`; -1 where it did not. An edit that takes a record out
 // and puts its new form at the end (as undo states do with VIA links) leaves every record after its old place in

@@ -160,37 +160,57 @@ bool PictureExtents::validate(const QJsonObject &root, QString *error) const {
     return true;
 }
 
-bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double extentPixels, QString *error) {
-    const SizeCheck check(layer, layerId, extentPixels, error);
-    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("traces"))) {
-        const QJsonObject trace = element.toObject();
-        const auto subject = named("Trace", trace);
-        if (!check.fitsPoints(subject, "points", arrayOf(trace, QStringLiteral("points")).size()) ||
-            !check.fitsPoints(subject, "corner control points",
-                              arrayOf(trace, QStringLiteral("corner_control_points")).size()) ||
-            !check.fits(subject, "width", number(trace, "width_mm", 0.5), true) ||
-            !check.fits(subject, "corner radius", number(trace, "corner_radius_mm", 0.0), true))
-            return false;
-    }
-    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("pads"))) {
-        const QJsonObject pad = element.toObject();
-        const auto subject = named("Pad", pad);
-        if (!check.fits(subject, "width", integer(pad, "width", 0), false) ||
-            !check.fits(subject, "height", integer(pad, "height", 0), false) ||
-            !check.fits(subject, "width", number(pad, "width_mm", 0.0), true) ||
-            !check.fits(subject, "height", number(pad, "height_mm", 0.0), true) ||
-            !check.fits(subject, "corner radius", number(pad, "corner_radius_mm", 0.0), true))
-            return false;
-    }
-    for (const QJsonValue &element : arrayOf(layer, QStringLiteral("vias"))) {
-        const QJsonObject via = element.toObject();
-        const auto subject = named("VIA", via);
-        if (!check.fits(subject, "radius", number(via, "radius_px", 3.0), false) ||
-            !check.fits(subject, "copper diameter", number(via, "copper_diameter_mm", 0.0), true) ||
-            !check.fits(subject, "drill diameter", number(via, "drill_diameter_mm", 0.0), true))
+namespace {
+
+bool traceFits(const SizeCheck &check, const QJsonObject &trace) {
+    const auto subject = named("Trace", trace);
+    return check.fitsPoints(subject, "points", arrayOf(trace, QStringLiteral("points")).size()) &&
+           check.fitsPoints(subject, "corner control points",
+                            arrayOf(trace, QStringLiteral("corner_control_points")).size()) &&
+           check.fits(subject, "width", number(trace, "width_mm", 0.5), true) &&
+           check.fits(subject, "corner radius", number(trace, "corner_radius_mm", 0.0), true);
+}
+
+bool padFits(const SizeCheck &check, const QJsonObject &pad) {
+    const auto subject = named("Pad", pad);
+    return check.fits(subject, "width", integer(pad, "width", 0), false) &&
+           check.fits(subject, "height", integer(pad, "height", 0), false) &&
+           check.fits(subject, "width", number(pad, "width_mm", 0.0), true) &&
+           check.fits(subject, "height", number(pad, "height_mm", 0.0), true) &&
+           check.fits(subject, "corner radius", number(pad, "corner_radius_mm", 0.0), true);
+}
+
+bool viaFits(const SizeCheck &check, const QJsonObject &via) {
+    const auto subject = named("VIA", via);
+    return check.fits(subject, "radius", number(via, "radius_px", 3.0), false) &&
+           check.fits(subject, "copper diameter", number(via, "copper_diameter_mm", 0.0), true) &&
+           check.fits(subject, "drill diameter", number(via, "drill_diameter_mm", 0.0), true);
+}
+
+// The elements of one list, in order, up to the first that does not fit.
+template <typename Elements> bool listFits(const SizeCheck &check, const QString &list, const Elements &elements) {
+    const auto fits = list == QLatin1String("traces") ? traceFits : list == QLatin1String("pads") ? padFits : viaFits;
+    for (const auto &element : elements) {
+        if (!fits(check, elementObject(element)))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double extentPixels, QString *error) {
+    const SizeCheck check(layer, layerId, extentPixels, error);
+    for (const QString &list : {QStringLiteral("traces"), QStringLiteral("pads"), QStringLiteral("vias")}) {
+        if (!listFits(check, list, arrayOf(layer, list)))
+            return false;
+    }
+    return true;
+}
+
+bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double extentPixels, const QString &list,
+                         const QList<QJsonObject> &elements, QString *error) {
+    return listFits(SizeCheck(layer, layerId, extentPixels, error), list, elements);
 }
 
 } // namespace ProjectValidation

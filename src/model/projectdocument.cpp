@@ -106,6 +106,33 @@ private:
     QSet<QString> m_texts;
 };
 
+// The VIA link ids of the layers' VIAs, and every id of the VIA links, share the text of the first that names them: a
+// through VIA's link id is repeated on every layer it passes and in its link, whose members name the layers' VIAs.
+void shareViaTexts(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links, SharedTexts &texts) {
+    for (ProjectImage &layer : layers) {
+        if (layer.vias().isEmpty())
+            continue;
+        // Held by this list alone while it changes, so that nothing is copied.
+        QList<CADVia> vias = layer.vias();
+        layer.setVias({});
+        for (CADVia &via : vias)
+            via.inter_layer_link_id = texts.shared(via.inter_layer_link_id);
+        layer.setVias(vias);
+    }
+    for (ViaLinking::Link &link : links) {
+        for (QString *text : {&link.id, &link.synchronization_group_id, &link.master_layer_id, &link.master_via_id})
+            *text = texts.shared(*text);
+        for (ViaLinking::Member &member : link.members) {
+            member.layer_id = texts.shared(member.layer_id);
+            member.via_id = texts.shared(member.via_id);
+        }
+        if (link.through_stack) {
+            for (ThroughViaStackLayer &stackLayer : link.through_stack->layers)
+                stackLayer.layer_id = texts.shared(stackLayer.layer_id);
+        }
+    }
+}
+
 // The record's id is its own; every other text is shared.
 ElectricalConnection readConnection(const QJsonObject &object, SharedTexts &texts) {
     QString fields[11];
@@ -255,10 +282,15 @@ QJsonObject writeProjectConnection(const ElectricalConnection &connection) {
     return writeConnection(connection);
 }
 
-QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index, const QString &placeholder) {
-    if (layer)
-        return writeImageRecord(project.layers().at(index), writeProjectLayer, placeholder);
-    return writeImageRecord(project.images().at(index), writeProjectPhoto, placeholder);
+QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index, const QString &placeholder,
+                          bool runListsEmpty) {
+    ProjectImage image = layer ? project.layers().at(index) : project.images().at(index);
+    if (runListsEmpty) {
+        image.setTraces({});
+        image.setPads({});
+        image.setVias({});
+    }
+    return writeImageRecord(image, layer ? writeProjectLayer : writeProjectPhoto, placeholder);
 }
 
 bool buildProjectDocument(const CADProject &project, const QString &placeholderSalt, ProjectDocument *document,
@@ -445,6 +477,8 @@ bool readProjectDocument(QJsonObject root, CADProject *project, QString *error, 
     });
     if (!linksRead)
         return fail(error, QStringLiteral("VIA link failed after project validation: ") + recordError);
+    SharedTexts texts(result.layers());
+    shareViaTexts(result.layers(), links, texts);
     result.setViaLinks(rebuildViaLinkIndex(result.layers(), links));
 
     QList<ComponentLibrary::ComponentInstance> instances;
@@ -460,7 +494,6 @@ bool readProjectDocument(QJsonObject root, CADProject *project, QString *error, 
     result.setComponentInstances(instances);
 
     QList<ElectricalConnection> connections;
-    SharedTexts texts(result.layers());
     const auto readOne = [&connections, &texts](const QJsonValue &element) {
         connections.append(readConnection(element.toObject(), texts));
         return true;

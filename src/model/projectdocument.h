@@ -47,8 +47,10 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
                           QString *error = nullptr, bool headsOnly = false);
 
 // Record `index` of "images" (layer false) or "layers" of the project, whole, as buildProjectDocument put it in the
-// document with that placeholder for its image bytes ("" for none).
-QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index, const QString &placeholder);
+// document with that placeholder for its image bytes ("" for none). With runListsEmpty, its lists that may be written
+// apart (ProjectDocumentCheck::runListKeys, RecordListWriter) are empty.
+QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index, const QString &placeholder,
+                          bool runListsEmpty = false);
 
 // One element of "electrical_connections".
 QJsonObject writeProjectConnection(const ElectricalConnection &connection);

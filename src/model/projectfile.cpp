@@ -3,6 +3,7 @@
 #include "componentjson.h"
 #include "freedmemory.h"
 #include "indentedjson.h"
+#include "layerjson.h"
 #include "projectdocument.h"
 #include "projectfilegrowth.h"
 #include "projecttextread.h"
@@ -202,21 +203,32 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
             record.splice = [&, layer, i, placeholder = bytes.isEmpty() ? QString() : placeholder,
                              bytes](const IndentedJson::Sink &out) {
                 {
-                    const QJsonObject whole = projectRecord(project, layer, i, placeholder);
-                    QList<IndentedJson::Substitution> data;
-                    if (!bytes.isEmpty())
-                        data.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
-                    IndentedJson::Writer writer(whole, 2, data);
-                    // Looked for in the writer's pieces, side by side.
-                    const QJsonObject checked = writer.holdsNonFiniteNumber()
+                    // The record without its long lists, checked first; the lists are then made, written and
+                    // checked in runs as the writer comes to them, so that no list is ever held whole.
+                    const QJsonObject whole = projectRecord(project, layer, i, placeholder, true);
+                    // As the reader will see it: a number that is not finite is read back as null.
+                    const QJsonObject checked = IndentedJson::holdsNonFiniteNumber(whole)
                                                     ? QJsonDocument::fromJson(IndentedJson::text(whole)).object()
                                                     : whole;
-                    SideBySide::forEach(2, [&](qsizetype part) {
-                        if (part == 0)
-                            check.examineRecord(layer, i, checked);
-                        else
-                            writer.write(out);
-                    });
+                    const ProjectImage &image = layer ? project.layers().at(i) : project.images().at(i);
+                    QList<IndentedJson::Substitution> parts;
+                    if (!bytes.isEmpty())
+                        parts.append(IndentedJson::Substitution{{{QStringLiteral("data"), -1}}, bytes, {}});
+                    for (const QString &key : ProjectDocumentCheck::runListKeys()) {
+                        IndentedJson::Substitution list;
+                        list.path = {{key, -1}};
+                        list.splice = [&check, &checked, &image, layer, i, key](const IndentedJson::Sink &listOut) {
+                            const RecordListWriter elements(image, key);
+                            return IndentedJson::writeArray(
+                                elements.count(), [&elements](qsizetype e) { return elements.element(e); }, 3, listOut,
+                                [&](qsizetype first, const QList<QJsonObject> &run) {
+                                    check.examineRecordRun(layer, i, checked, key, first, run);
+                                });
+                        };
+                        parts.append(list);
+                    }
+                    check.examineRecord(layer, i, checked);
+                    IndentedJson::Writer(whole, 2, parts).write(out);
                 }
                 // A layer's record, made and written on the pool's threads, is freed into their arenas: handed back
                 // before the next one is made, the save holds one record's worth at a time rather than the largest

@@ -130,6 +130,14 @@ bool failElement(const QString &label, const char *key, qsizetype index, QString
         QStringLiteral("Project record '%1.%2[%3]' must be an object.").arg(label, QLatin1String(key)).arg(index));
 }
 
+QString recordLabel(bool layer, qsizetype index) {
+    return QStringLiteral("%1[%2]").arg(layer ? QStringLiteral("layers") : QStringLiteral("images")).arg(index);
+}
+
+QString elementLabel(const QString &label, const char *key, qsizetype index) {
+    return QStringLiteral("%1.%2[%3]").arg(label, QLatin1String(key)).arg(index);
+}
+
 // The reader would take any other element as a record or point of default values: a file of a million
 // zeros would open as a million VIAs and grow two hundredfold when saved. The program never writes such
 // elements.
@@ -140,18 +148,30 @@ bool validateRecordElements(const QJsonObject &record, const QString &label, boo
         if (const qsizetype index = firstNonObject(record, list.key); index >= 0)
             return failElement(label, list.key, index, error);
     }
-    const auto nested = [&](const char *key, const auto &pointLists) {
-        const QJsonArray elements = record.value(QLatin1String(key)).toArray();
-        for (qsizetype i = 0; i < elements.size(); ++i) {
-            for (const char *pointKey : pointLists) {
-                if (const qsizetype index = firstNonObject(elements.at(i).toObject(), pointKey); index >= 0)
-                    return failElement(QStringLiteral("%1.%2[%3]").arg(label, QLatin1String(key)).arg(i), pointKey,
-                                       index, error);
-            }
-        }
-        return true;
-    };
-    return nested("traces", kTracePointLists) && nested("copper_areas", kAreaPointLists);
+    return true;
+}
+
+// The point lists of one trace or copper area (the element `index` of the record's list `key`).
+template <size_t N>
+bool validatePointLists(const QJsonObject &element, const QString &label, const char *key, qsizetype index,
+                        const char *const (&pointLists)[N], QString *error) {
+    for (const char *pointKey : pointLists) {
+        if (const qsizetype at = firstNonObject(element, pointKey); at >= 0)
+            return failElement(elementLabel(label, key, index), pointKey, at, error);
+    }
+    return true;
+}
+
+// The point lists of the elements of the record's list `key`, from the first element on.
+template <typename Elements, size_t N>
+bool validateNestedElements(const Elements &elements, qsizetype first, const QString &label, const char *key,
+                            const char *const (&pointLists)[N], QString *error) {
+    qsizetype index = first;
+    for (const auto &element : elements) {
+        if (!validatePointLists(elementObject(element), label, key, index++, pointLists, error))
+            return false;
+    }
+    return true;
 }
 
 bool validateFormatVersion(const QJsonObject &root, Indexes *indexes, QString *error) {
@@ -262,9 +282,12 @@ namespace {
 // The checks of one photo or layer record that read it alone: those met before its id is compared with the ids of
 // the records before it (its calibration and its id), and those met after (its data, the types of its lists and
 // references, and the elements of its lists). Empty texts when it passes.
+// The elements' point lists come last, those of the traces first, then those of the copper areas.
 struct RecordProblems {
     QString beforeIdentity;
     QString afterIdentity;
+    QString tracePoints;
+    QString areaPoints;
 };
 
 RecordProblems examineRecordAlone(const QJsonObject &record, const QString &label, bool layer) {
@@ -300,7 +323,12 @@ RecordProblems examineRecordAlone(const QJsonObject &record, const QString &labe
             return problems;
         }
     }
-    validateRecordElements(record, label, layer, after);
+    if (!validateRecordElements(record, label, layer, after))
+        return problems;
+    validateNestedElements(arrayOf(record, QStringLiteral("traces")), 0, label, "traces", kTracePointLists,
+                           &problems.tracePoints);
+    validateNestedElements(arrayOf(record, QStringLiteral("copper_areas")), 0, label, "copper_areas", kAreaPointLists,
+                           &problems.areaPoints);
     return problems;
 }
 
@@ -329,8 +357,10 @@ bool takeRecords(const QJsonArray &records, const QString &arrayKey, const std::
         if (recordIds->contains(id))
             return fail(error, QStringLiteral("Project contains duplicate ID '%1'.").arg(id));
         recordIds->insert(id);
-        if (!found.afterIdentity.isEmpty())
-            return fail(error, found.afterIdentity);
+        for (const QString *problem : {&found.afterIdentity, &found.tracePoints, &found.areaPoints}) {
+            if (!problem->isEmpty())
+                return fail(error, *problem);
+        }
         collectReferences(record, label, references);
     }
     return true;
@@ -427,12 +457,29 @@ void ProjectDocumentCheck::examineRecordPart(bool layer, qsizetype index, int pa
     if (!m->headFine || index < 0 || index >= qsizetype(problems.size()) || part < 0 || part >= recordParts(layer))
         return;
     if (part == 0) {
-        const QString label =
-            QStringLiteral("%1[%2]").arg(layer ? QStringLiteral("layers") : QStringLiteral("images")).arg(index);
+        const QString label = recordLabel(layer, index);
         problems[size_t(index)] = examineRecordAlone(record, label, layer);
         return;
     }
     examineLayerPart(record, LayerPart(part - 1), *m->pictures, m->indexes, &m->layerContents[size_t(index)]);
+}
+
+const QStringList &ProjectDocumentCheck::runListKeys() {
+    return ProjectValidation::runListKeys();
+}
+
+void ProjectDocumentCheck::examineRecordRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key,
+                                            qsizetype first, const QList<QJsonObject> &run) {
+    std::vector<RecordProblems> &problems = layer ? m->layerProblems : m->photoProblems;
+    if (!m->headFine || index < 0 || index >= qsizetype(problems.size()) || !runListKeys().contains(key))
+        return;
+    RecordProblems &alone = problems[size_t(index)];
+    if (key == QLatin1String("traces") && alone.tracePoints.isEmpty()) {
+        const QString label = recordLabel(layer, index);
+        validateNestedElements(run, first, label, "traces", kTracePointLists, &alone.tracePoints);
+    }
+    if (layer)
+        examineLayerRun(record, key, run, *m->pictures, &m->layerContents[size_t(index)]);
 }
 
 void ProjectDocumentCheck::examineRecord(bool layer, qsizetype index, const QJsonObject &record) {

@@ -48,6 +48,14 @@ public:
     void examineRecordPart(bool layer, qsizetype index, int part, const QJsonObject &record);
     // Every part of one record, side by side.
     void examineRecord(bool layer, qsizetype index, const QJsonObject &record);
+    // The lists of a record that may be given apart from it, in runs ("pads", "traces", "vias").
+    static const QStringList &runListKeys();
+    // A run of one of those lists of record `index`, its elements from `first` on, where the record given to
+    // examineRecord (`record` again, or the same without any of its lists) held the list empty. The runs of a list
+    // come in order, one at a time, once examineRecord of their record is done. The verdict is that of the record
+    // examined with its lists whole.
+    void examineRecordRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key, qsizetype first,
+                          const QList<QJsonObject> &run);
     // The elements of "electrical_connections" or "via_links", which the head holds empty, made again one by one (from
     // several threads at once) when they are checked.
     void takeListFrom(const QString &key, qsizetype count, const std::function<QJsonValue(qsizetype)> &element);

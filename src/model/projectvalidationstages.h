@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -59,6 +60,13 @@ QJsonArray arrayOf(const QJsonObject &object, const QString &key);
 QJsonObject objectOf(const QJsonObject &object, const QString &key);
 QString textOf(const QJsonObject &object, const QString &key);
 bool atLeast(const Indexes &indexes, int minor);
+// An element of a list, whether held in the record's array or given apart from it.
+inline QJsonObject elementObject(const QJsonValue &element) {
+    return element.toObject();
+}
+inline const QJsonObject &elementObject(const QJsonObject &element) {
+    return element;
+}
 
 // Layer kinds, then the photo underlays of the layers.
 bool validateLayerKindsAndUnderlays(const QJsonObject &root, Indexes *indexes, QString *error);
@@ -96,9 +104,17 @@ struct LayerFindings {
     QSet<QString> copperAreaIds; // voids excluded
     bool ok[kLayerPartCount] = {true, true, true, true, true, true};
     QString error[kLayerPartCount];
+    // The first size problem of the traces, pads and VIAs given in runs (examineLayerRun), in that order.
+    QString runSizeError[3];
 };
 void examineLayerPart(const QJsonObject &layer, LayerPart part, const PictureExtents &pictures, const Indexes &indexes,
                       LayerFindings *found);
+// The lists of a layer record that may be given apart from it, in runs: "pads", "traces" and "vias".
+const QStringList &runListKeys();
+// One run of one of those lists, left out of the layer record that examineLayerPart was given: what its parts would
+// have found in these elements. The runs of a list come in order, one at a time, after every part of the record.
+void examineLayerRun(const QJsonObject &layer, const QString &list, const QList<QJsonObject> &run,
+                     const PictureExtents &pictures, LayerFindings *found);
 // The pictures' sizes, then the findings of every layer of the document (its heads suffice) in layer order, into the
 // indexes, up to the first problem.
 bool takeLayerContents(const QJsonObject &head, const PictureExtents &pictures, std::vector<LayerFindings> &findings,
@@ -108,6 +124,9 @@ bool takeLayerContents(const QJsonObject &head, const PictureExtents &pictures, 
 // number and, in magnitude, neither more than a board can be nor beyond the diagonal of the layer's picture
 // (extentPixels; 0 for none).
 bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double extentPixels, QString *error);
+// The same for elements of one list of the layer ("traces", "pads" or "vias") given apart from it.
+bool validateObjectSizes(const QJsonObject &layer, const QString &layerId, double extentPixels, const QString &list,
+                         const QList<QJsonObject> &elements, QString *error);
 bool validateComponentInstances(const ElementSource &entries, Indexes *indexes, QString *error);
 bool validatePatterns(const QJsonObject &root, Indexes *indexes, QString *error);
 bool validateMeasurements(const QJsonObject &root, Indexes *indexes, QString *error);

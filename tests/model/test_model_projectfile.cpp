@@ -61,6 +61,32 @@ QByteArray indented(const QJsonObject &root) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+// The full project with 300 more traces, pads and VIAs on its top copper layer: the save makes, writes and checks
+// such lists in several runs.
+CADProject withLongLists() {
+    CADProject project = fullProject();
+    ProjectImage &top = project.layers()[1];
+    QList<CADTrace> traces = top.traces();
+    QList<CADPad> pads = top.pads();
+    QList<CADVia> vias = top.vias();
+    for (int i = 0; i < 300; ++i) {
+        CADTrace trace = traces.at(0);
+        trace.id = QStringLiteral("trace_more_%1").arg(i);
+        traces.append(trace);
+        CADPad pad = pads.at(0);
+        pad.id = QStringLiteral("pad_more_%1").arg(i);
+        pads.append(pad);
+        CADVia via = vias.at(0);
+        via.id = QStringLiteral("via_more_%1").arg(i);
+        via.inter_layer_link_id.clear();
+        vias.append(via);
+    }
+    top.setTraces(traces);
+    top.setPads(pads);
+    top.setVias(vias);
+    return project;
+}
+
 // Two projects are the same when they make the same complete document.
 bool sameProject(const CADProject &a, const CADProject &b) {
     return indented(completeDocument(a)) == indented(completeDocument(b));
@@ -365,7 +391,7 @@ void TestModelProjectFile::formsReadAlike() {
 void TestModelProjectFile::bytesMatchTheJsonWriter() {
     QTemporaryDir dir;
     const QString path = dir.filePath("board.vlm");
-    CADProject project = fullProject();
+    CADProject project = withLongLists();
     // Large enough for several encoding chunks, and a length that needs padding.
     project.images()[0].setImageData(randomBytes(3 * 256 * 1024 * 2 + 7, 11));
     project.layers()[0].setImageData(randomBytes(1000, 12));
@@ -596,6 +622,25 @@ void TestModelProjectFile::invalidProjectWritesNothing_data() {
         << wideTrace
         << "Trace 'trace_1' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm "
            "across).";
+    // Long lists are checked in runs, as they are written: a problem of a later run is found, and the one reported
+    // is still the first that a look at the whole document meets (the traces' sizes before the pads').
+    CADProject repeated = withLongLists();
+    traces = repeated.layers()[1].traces();
+    traces[260].id = traces.at(3).id;
+    repeated.layers()[1].setTraces(traces);
+    QTest::newRow("trace id repeated in a later run")
+        << repeated << "Project layer 'cad_top' contains duplicate trace ID 'trace_more_1'.";
+    CADProject wideLater = withLongLists();
+    QList<CADPad> pads = wideLater.layers()[1].pads();
+    pads[200].rect.setWidth(5000);
+    wideLater.layers()[1].setPads(pads);
+    traces = wideLater.layers()[1].traces();
+    traces[250].width_mm = 1000.0;
+    wideLater.layers()[1].setTraces(traces);
+    QTest::newRow("a wide pad and, later in the file, a wide trace")
+        << wideLater
+        << "Trace 'trace_more_248' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm "
+           "across).";
 }
 
 void TestModelProjectFile::invalidProjectWritesNothing() {
@@ -606,6 +651,13 @@ void TestModelProjectFile::invalidProjectWritesNothing() {
     QVERIFY(!writeProjectFile(dir.filePath("new.vlm"), project, &error));
     QCOMPARE(error, message);
     QVERIFY(!QFile::exists(dir.filePath("new.vlm")));
+    // The check of the whole document says the same.
+    const QJsonObject whole = completeDocument(project);
+    QString wholeError;
+    if (!whole.isEmpty()) {
+        QVERIFY(!validateProjectDocument(QJsonDocument::fromJson(indented(whole)).object(), &wholeError));
+        QCOMPARE(wholeError, message);
+    }
 
     const QString existing = dir.filePath("board.vlm");
     QVERIFY(writeProjectFile(existing, stackProject()));

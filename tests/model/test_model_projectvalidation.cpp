@@ -25,9 +25,8 @@ QJsonObject minimal(const QString &version, const QList<Change> &changes = {}) {
     return changed(document, changes);
 }
 
-// The document checked as the writer checks it: its head (every record without its object lists) first, then each
-// record whole, the last first.
-bool validRecordByRecord(const QJsonObject &document, QString *error) {
+// The document with every record without its object lists.
+QJsonObject headOf(const QJsonObject &document) {
     QJsonObject head = document;
     for (const char *list : {"images", "layers"}) {
         if (!head.value(QLatin1String(list)).isArray())
@@ -43,13 +42,65 @@ bool validRecordByRecord(const QJsonObject &document, QString *error) {
         }
         head.insert(QLatin1String(list), records);
     }
-    ProjectDocumentCheck check(head);
+    return head;
+}
+
+// The document checked as the writer checks it: its head (every record without its object lists) first, then each
+// record whole, the last first.
+bool validRecordByRecord(const QJsonObject &document, QString *error) {
+    ProjectDocumentCheck check(headOf(document));
     if (check.readsRecords()) {
         for (const bool layer : {true, false}) {
             const QJsonArray records = document.value(QLatin1String(layer ? "layers" : "images")).toArray();
             for (qsizetype i = records.size() - 1; i >= 0; --i) {
                 if (records.at(i).isObject())
                     check.examineRecord(layer, i, records.at(i).toObject());
+            }
+        }
+    }
+    return check.finish(error);
+}
+
+// Whether a record holds the list `key` as anything but an array of objects.
+bool holdsNonObject(const QJsonObject &document, const QString &key) {
+    for (const char *list : {"images", "layers"}) {
+        for (const QJsonValue &record : document.value(QLatin1String(list)).toArray()) {
+            const QJsonValue value = record.toObject().value(key);
+            if (value.isUndefined())
+                continue;
+            const QJsonArray elements = value.toArray();
+            if (!value.isArray() ||
+                std::any_of(elements.begin(), elements.end(), [](const QJsonValue &e) { return !e.isObject(); }))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The document checked as the writer checks it now: its head first, then each record without its long lists, then
+// those lists' elements in runs of two.
+bool validInRuns(const QJsonObject &document, QString *error) {
+    ProjectDocumentCheck check(headOf(document));
+    if (check.readsRecords()) {
+        for (const bool layer : {true, false}) {
+            const QJsonArray records = document.value(QLatin1String(layer ? "layers" : "images")).toArray();
+            for (qsizetype i = records.size() - 1; i >= 0; --i) {
+                if (!records.at(i).isObject())
+                    continue;
+                QJsonObject record = records.at(i).toObject();
+                const QJsonObject whole = record;
+                for (const QString &key : ProjectDocumentCheck::runListKeys())
+                    record.remove(key);
+                check.examineRecord(layer, i, record);
+                for (const QString &key : ProjectDocumentCheck::runListKeys()) {
+                    const QJsonArray elements = whole.value(key).toArray();
+                    for (qsizetype first = 0; first < elements.size(); first += 2) {
+                        QList<QJsonObject> run;
+                        for (qsizetype k = first; k < std::min(first + 2, elements.size()); ++k)
+                            run.append(elements.at(k).toObject());
+                        check.examineRecordRun(layer, i, record, key, first, run);
+                    }
+                }
             }
         }
     }
@@ -602,6 +653,14 @@ void TestModelProjectValidation::messages() {
     error = "stale";
     QVERIFY(!validRecordByRecord(document, &error));
     QCOMPARE(error, message);
+    // Its long lists in runs of two, as a save checks them, where the runs' elements are objects (a save's always
+    // are): the same first problem.
+    if (!std::any_of(ProjectDocumentCheck::runListKeys().cbegin(), ProjectDocumentCheck::runListKeys().cend(),
+                     [&](const QString &key) { return holdsNonObject(document, key); })) {
+        error = "stale";
+        QVERIFY(!validInRuns(document, &error));
+        QCOMPARE(error, message);
+    }
     // Read from its text a record at a time, the document is refused as its whole tree is (a text the scan leaves to
     // the parser is read whole). The text is compared with what it holds as text: a number that is not finite is
     // written as null.
@@ -682,6 +741,7 @@ void TestModelProjectValidation::accepted() {
     QVERIFY2(validateProjectDocument(document, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
     QVERIFY2(validRecordByRecord(document, &error), qPrintable(error));
+    QVERIFY2(validInRuns(document, &error), qPrintable(error));
     // Read from its text a record at a time, the document gives the project that reading its tree gives.
     CADProject fromTree;
     QString treeError;
