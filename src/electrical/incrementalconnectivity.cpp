@@ -1752,11 +1752,23 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     auto replaced = std::make_shared<std::vector<LayerState>>();
     {
         PerfTrace capture("electrical.incremental.list.capture", 0.0);
-        for (LayerEdit &edit : edits) {
-            LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
-            next.fillsReadFrom = readFrom.at(edit.index);
-            replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
+        // Each edited layer's state reads that layer and the engine alone: on the worker they are made side by side.
+        std::vector<LayerState> captured(size_t(edits.size()));
+        LayerEdit *const editData = edits.data();
+        const auto captureEdit = [&](qsizetype k) {
+            LayerEdit &edit = editData[k];
+            captured[size_t(k)] =
+                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
+            captured[size_t(k)].fillsReadFrom = readFrom.at(edit.index);
+        };
+        if (budgetMs < 0.0 && edits.size() > 1) {
+            SideBySide::forEach(edits.size(), captureEdit);
+        } else {
+            for (qsizetype k = 0; k < edits.size(); ++k)
+                captureEdit(k);
         }
+        for (qsizetype k = 0; k < edits.size(); ++k)
+            replaced->push_back(std::exchange(m_layers[editData[k].index], std::move(captured[size_t(k)])));
     }
     releaseOnPool(std::move(replaced));
     m_commonKeys = commonKeys;
