@@ -108,13 +108,14 @@ public:
     KiCadPeer &operator=(const KiCadPeer &) = delete;
 
     // Wall and CPU milliseconds of one run ("cold" or "warm"), or a negative wall time once KiCad has failed (why()
-    // says why); for "memory", the resident size and the peak in MB.
+    // says why); for "memory" and "baseline", the resident size and the peak in MB.
     WallAndCpu run(const char *what) {
         const WallAndCpu failed{-1.0, -1.0};
         if (!why_.isEmpty())
             return failed;
         python_.write(QByteArray(what) + '\n');
-        const QByteArray expected = QByteArray("kicad_") + what + (qstrcmp(what, "memory") == 0 ? "_mb " : "_ms ");
+        const QByteArray expected = QByteArray("kicad_") + what +
+                                    (qstrcmp(what, "memory") == 0 || qstrcmp(what, "baseline") == 0 ? "_mb " : "_ms ");
         while (!python_.canReadLine()) {
             if (!python_.waitForReadyRead(1800000)) {
                 why_ = QString::fromUtf8(python_.readAllStandardError().trimmed());
@@ -193,6 +194,8 @@ bool readBoard(const Board &board, CADProject *project) {
 // The warm rebuild's memory on the board (see --memory above), and where asked KiCad's process on the same board
 // after its warm BuildConnectivity.
 void measureWarmMemory(const Board &board, bool kicad) {
+    // The process before the board is read: its empty baseline (one board per process).
+    const double empty = statusMegabytes("VmRSS:");
     CADProject loaded;
     if (!readBoard(board, &loaded))
         return;
@@ -215,8 +218,9 @@ void measureWarmMemory(const Board &board, bool kicad) {
     if (!kicad)
         return;
     KiCadPeer peer(board.kicadBoard);
+    const WallAndCpu theirEmpty = peer.run("baseline");
     const WallAndCpu theirs = peer.run("memory");
-    if (theirs.wall < 0.0) {
+    if (theirEmpty.wall < 0.0 || theirs.wall < 0.0) {
         std::printf("  KiCad: %s\n", qPrintable(peer.why()));
         return;
     }
@@ -224,6 +228,9 @@ void measureWarmMemory(const Board &board, bool kicad) {
                 theirs.cpu);
     std::printf("  peak of the warm stage, ours / KiCad's process: %.1f / %.1f MB = %.2fx (goal <= 1.5); load %s\n",
                 peak, theirs.cpu, peak / theirs.cpu, qPrintable(machineLoad()));
+    std::printf("  the same above the empty process (ours before the read, KiCad's with pcbnew imported): "
+                "%.1f / %.1f MB = %.2fx\n",
+                peak - empty, theirs.cpu - theirEmpty.wall, (peak - empty) / (theirs.cpu - theirEmpty.wall));
 }
 
 BoardFigures measureBoard(const Board &board, int runs, int edits, bool kicad, bool warmOnly) {

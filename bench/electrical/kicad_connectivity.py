@@ -9,7 +9,9 @@ warm: BuildConnectivity alone on a board whose fills are current (loaded and fil
 memory: a freshly loaded board with its zones as the file holds them filled (no refill: the fill's own peak is
       far above the connectivity's), BuildConnectivity twice; answers "kicad_memory_mb <resident> <peak>", the
       process's resident size and peak (the kernel's high-water mark, which covers the load too) in MB. Ask it
-      first, before any other request.
+      first, before any other request but baseline.
+baseline: the process as it is with pcbnew imported and no board loaded (its empty baseline); answers
+      "kicad_baseline_mb <resident> <peak>". Ask it before memory.
 The CPU time is that of the whole process (user and system, every thread) over the same span.
 
 Usage: /usr/bin/python3 kicad_connectivity.py BOARD.kicad_pcb < requests
@@ -59,6 +61,8 @@ def main():
             warm_board.BuildConnectivity()
             wall, cpu = (time.perf_counter() - start) * 1000.0, (time.process_time() - cpu) * 1000.0
             print("kicad_warm_ms %.1f %.1f" % (wall, cpu), flush=True)
+        elif request == "baseline":
+            print("kicad_baseline_mb %.1f %.1f" % (memory_megabytes("VmRSS:"), memory_megabytes("VmHWM:")), flush=True)
         elif request == "memory":
             board = pcbnew.LoadBoard(path)
             board.BuildConnectivity()

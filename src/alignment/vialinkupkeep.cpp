@@ -202,26 +202,10 @@ struct ViaLinkUpkeep::LinkSteps {
 bool ViaLinkUpkeep::walkLinks(const QList<ViaLinking::Link> &now, LinkSteps &steps) const {
     const QList<ViaLinking::Link> &before = m_links;
     steps.placed.fill(-1, now.size());
-    qsizetype i = 0;
-    qsizetype j = 0;
-    const auto tooMany = [&steps] { return steps.went.size() + steps.came.size() > 2 * kMostFollowedChanges; };
-    while (i < before.size() && j < now.size() && !tooMany()) {
-        if (before.at(i) == now.at(j)) {
-            steps.placed[j++] = m_slots.at(i++);
-        } else if (i + 1 < before.size() && before.at(i + 1) == now.at(j)) {
-            steps.went.append(i++);
-        } else if (j + 1 < now.size() && before.at(i) == now.at(j + 1)) {
-            steps.came.append(j++);
-        } else {
-            steps.went.append(i++);
-            steps.came.append(j++);
-        }
-    }
-    for (; i < before.size() && !tooMany(); ++i)
-        steps.went.append(i);
-    for (; j < now.size() && !tooMany(); ++j)
-        steps.came.append(j);
-    if (tooMany())
+    if (!walkLists(
+            before, now, 2 * qsizetype(kMostFollowedChanges), steps.went, steps.came,
+            [](const ViaLinking::Link &a, const ViaLinking::Link &b) { return a == b; },
+            [&](qsizetype i, qsizetype j) { steps.placed[j] = m_slots.at(i); }))
         return false;
     QList<ViaLinking::Link> removed;
     for (const qsizetype at : std::as_const(steps.went))

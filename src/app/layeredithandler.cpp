@@ -53,9 +53,10 @@ const CADVia *placedVia(const ProjectImage *layer, const EditRecord &record) {
     const QString id = record.onlyAdded(ObjectKind::Via);
     if (id.isEmpty())
         return nullptr;
-    const auto it =
-        std::find_if(layer->vias().cbegin(), layer->vias().cend(), [&id](const CADVia &via) { return via.id == id; });
-    return it != layer->vias().cend() ? &*it : nullptr;
+    // The VIA tool appends the VIA it placed: the list is searched from its end.
+    const QList<CADVia> &vias = layer->vias();
+    const auto it = std::find_if(vias.crbegin(), vias.crend(), [&id](const CADVia &via) { return via.id == id; });
+    return it != vias.crend() ? &*it : nullptr;
 }
 
 bool editingActiveLayer(const MainWindowContext &context) {

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -249,25 +250,30 @@ bool checkAreaContacts(QList<CopperArea> &areas) {
     return false;
 }
 
-// The planes filled by their copper rules: each layer's contacts are collected once, from the contacts its areas
-// read last, and each plane is filled from them at the cost of what changed since its last fill (fill_cache).
-void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                     const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                     const QList<int> &planeLayers, QList<QList<CopperArea>> &updated, QList<bool> &changed) {
-    QList<int> rulesLayers;
+// What the planes filled by their copper rules read besides their own records: per layer (by index) its contacts,
+// collected once from the contacts its areas read last, and its NPTH holes.
+struct RulesInputs {
+    QList<int> layers; // the layers holding such a plane
+    std::vector<std::shared_ptr<const LayerContacts>> contacts;
+    std::vector<QList<NpthHole>> holes;
+};
+
+RulesInputs collectRulesInputs(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                               const QList<ComponentLibrary::ComponentInstance> *componentInstances,
+                               const QList<int> &planeLayers, const QList<QList<CopperArea>> &updated) {
+    RulesInputs inputs;
     for (const int l : planeLayers) {
         const QList<CopperArea> &areas = updated.at(l);
         if (std::any_of(areas.cbegin(), areas.cend(),
                         [](const CopperArea &a) { return isPlane(a) && a.explicit_copper_rules; }))
-            rulesLayers.append(l);
+            inputs.layers.append(l);
     }
-    if (rulesLayers.isEmpty())
-        return;
-    std::optional<PerfTrace> phase;
-    phase.emplace("copper.refill.collect", 0.0);
-    std::vector<std::shared_ptr<const LayerContacts>> contacts(size_t(layers.size()));
-    std::vector<QList<NpthHole>> holes(size_t(layers.size()));
-    Workers::blockingMap(rulesLayers, [&](int l) {
+    if (inputs.layers.isEmpty())
+        return inputs;
+    PerfTrace phase("copper.refill.collect", 0.0);
+    inputs.contacts.resize(size_t(layers.size()));
+    inputs.holes.resize(size_t(layers.size()));
+    Workers::blockingMap(inputs.layers, [&](int l) {
         const ProjectImage &layer = layers.at(l);
         std::shared_ptr<const LayerContacts> previous;
         for (const CopperArea &area : updated.at(l)) {
@@ -276,10 +282,22 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> 
                 break;
             }
         }
-        contacts[size_t(l)] = LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
-        holes[size_t(l)] = npthHolesOnLayer(layer, layers);
+        inputs.contacts[size_t(l)] = LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
+        inputs.holes[size_t(l)] = npthHolesOnLayer(layer, layers);
     });
-    phase.emplace("copper.refill.planes", 0.0);
+    return inputs;
+}
+
+// The planes filled by their copper rules, each from its layer's collected inputs at the cost of what changed since
+// its last fill (fill_cache).
+void fillRulesPlanes(QList<ProjectImage> &layers, const RulesInputs &inputs, bool force,
+                     QList<QList<CopperArea>> &updated, QList<bool> &changed) {
+    const QList<int> &rulesLayers = inputs.layers;
+    if (rulesLayers.isEmpty())
+        return;
+    const std::vector<std::shared_ptr<const LayerContacts>> &contacts = inputs.contacts;
+    const std::vector<QList<NpthHole>> &holes = inputs.holes;
+    PerfTrace phase("copper.refill.planes", 0.0);
     struct Job {
         int layer = -1;
         qsizetype area = -1;
@@ -440,14 +458,28 @@ QString copperRefillRequiredText() {
     return QStringLiteral("Заливка устарела — примените настройки области для пересчёта / Refill required.");
 }
 
-QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                        const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force) {
+namespace {
+
+// The crowding check that may refuse the refill (empty: none) and what it found.
+struct CrowdingGate {
+    std::function<QString()> check;
+    QString refused;
+};
+
+// The plane step; with a gate, its check runs beside the collection of the planes' contacts (both only read the
+// layers), and a refusal leaves every fill as it was.
+QString fillGatedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                             const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                             CrowdingGate *gate) {
     const auto hasPlane = [](const ProjectImage &layer) {
         const QList<CopperArea> &areas = layer.copperAreas();
         return std::any_of(areas.cbegin(), areas.cend(), isPlane);
     };
-    if (std::none_of(layers.cbegin(), layers.cend(), hasPlane))
+    if (std::none_of(layers.cbegin(), layers.cend(), hasPlane)) {
+        if (gate)
+            gate->refused = gate->check();
         return QString();
+    }
 
     QList<int> planeLayers;
     for (int l = 0; l < layers.size(); ++l) {
@@ -458,7 +490,23 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
     QList<bool> changed(layers.size(), false);
     for (const int l : std::as_const(planeLayers))
         updated[l] = layers.at(l).copperAreas();
-    fillRulesPlanes(layers, viaLinks, componentInstances, force, planeLayers, updated, changed);
+    RulesInputs inputs;
+    const auto collect = [&] {
+        inputs = collectRulesInputs(layers, viaLinks, componentInstances, planeLayers, updated);
+    };
+    if (gate) {
+        SideBySide::forEach(2, [&](qsizetype k) {
+            if (k == 0)
+                gate->refused = gate->check();
+            else
+                collect();
+        });
+        if (!gate->refused.isEmpty())
+            return QString();
+    } else {
+        collect();
+    }
+    fillRulesPlanes(layers, inputs, force, updated, changed);
     fillLegacyPlanes(layers, viaLinks, componentInstances, force, planeLayers, updated, changed);
 
     QStringList problems;
@@ -476,30 +524,15 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
     return problems.join(QLatin1Char('\n'));
 }
 
-QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                          const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                          QHash<QString, QString> *voidErrors) {
-    if (voidErrors)
-        voidErrors->clear();
-    // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is.
-    QString crowded;
-    {
-        PerfTrace trace("copper.refill.crowding", 0.0);
-        crowded = CopperCrowding::problem(layers, componentInstances ? *componentInstances
-                                                                     : QList<ComponentLibrary::ComponentInstance>());
-    }
-    if (!crowded.isEmpty())
-        return crowded;
-    return refillUncrowdedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors);
-}
-
-QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                                   QHash<QString, QString> *voidErrors) {
+QString refillCheckedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                 const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                                 QHash<QString, QString> *voidErrors, CrowdingGate *gate) {
     if (voidErrors)
         voidErrors->clear();
     QStringList problems;
-    const QString fillProblems = fillCopperAreas(layers, viaLinks, componentInstances, force);
+    const QString fillProblems = fillGatedCopperAreas(layers, viaLinks, componentInstances, force, gate);
+    if (gate && !gate->refused.isEmpty())
+        return gate->refused;
     if (!fillProblems.isEmpty())
         problems.append(fillProblems);
     PerfTrace after("copper.refill.voids_and_contacts", 0.0);
@@ -535,4 +568,31 @@ QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaL
         }
     }
     return problems.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                        const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force) {
+    return fillGatedCopperAreas(layers, viaLinks, componentInstances, force, nullptr);
+}
+
+QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                          const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                          QHash<QString, QString> *voidErrors) {
+    // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is. The check
+    // runs beside the collection of the planes' contacts, which changes nothing; a refusal comes before any fill.
+    CrowdingGate gate;
+    gate.check = [&layers, componentInstances] {
+        PerfTrace trace("copper.refill.crowding", 0.0);
+        return CopperCrowding::problem(layers, componentInstances ? *componentInstances
+                                                                  : QList<ComponentLibrary::ComponentInstance>());
+    };
+    return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors, &gate);
+}
+
+QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                                   QHash<QString, QString> *voidErrors) {
+    return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors, nullptr);
 }

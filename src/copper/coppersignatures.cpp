@@ -1,7 +1,8 @@
 #include "coppersignatures.h"
 
 #include "copperlayerhelpers.h"
-#include <QCryptographicHash>
+#include "sha256.h"
+
 #include <QIODevice>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -83,7 +84,10 @@ SignatureStream::SignatureStream() : m_stream(&m_bytes, QIODevice::WriteOnly) {
 }
 
 QByteArray SignatureStream::digest() const {
-    return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256);
+    // A layer's void signature streams every fill path of the layer: on the processor's SHA extensions where it has
+    // them, the same digest several times faster.
+    const Sha256::Digest digest = Sha256::digest(m_bytes);
+    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()));
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -124,6 +125,67 @@ QSet<QString> changedViaIds(const QList<CADVia> &before, const QList<CADVia> &af
     return memo.of(before, after);
 }
 
+// unchangedPositions of two VIA link lists, remembered for a few pairs: the collections of every layer of a
+// synchronization group, made side by side, follow the same change of the board's link list, which the first of
+// them works out while the others wait for it. An entry holds copies of its lists, so that a list still shared
+// with one holds what was compared. Safe from several threads.
+class LinkPositions {
+public:
+    struct Positions {
+        QList<qsizetype> from;
+        bool followed = false;
+    };
+
+    std::shared_ptr<const Positions> of(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after) {
+        std::shared_ptr<Entry> entry;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (const std::shared_ptr<Entry> &held : std::as_const(m_entries)) {
+                if (held->before.isSharedWith(before) && held->after.isSharedWith(after)) {
+                    entry = held;
+                    break;
+                }
+            }
+            if (!entry) {
+                entry = std::make_shared<Entry>(before, after);
+                m_entries.prepend(entry);
+                if (m_entries.size() > kCapacity)
+                    m_entries.removeLast();
+            }
+        }
+        std::call_once(entry->once, [&entry] {
+            auto positions = std::make_shared<Positions>();
+            positions->from = unchangedPositions(entry->before, entry->after, &positions->followed);
+            entry->positions = std::move(positions);
+        });
+        return entry->positions;
+    }
+
+private:
+    static constexpr qsizetype kCapacity = 4;
+    struct Entry {
+        Entry(QList<ViaLinking::Link> b, QList<ViaLinking::Link> a) : before(std::move(b)), after(std::move(a)) {}
+        QList<ViaLinking::Link> before;
+        QList<ViaLinking::Link> after;
+        std::once_flag once;
+        std::shared_ptr<const Positions> positions;
+    };
+    std::mutex m_mutex;
+    QList<std::shared_ptr<Entry>> m_entries;
+};
+
+// The positions in `before` of the links of `after` that are the same links there (-1 for the others), and whether
+// the change could be followed.
+QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after,
+                                        bool *followed) {
+    if (before.constData() == after.constData() && before.size() == after.size())
+        return unchangedPositions(before, after, followed);
+    static LinkPositions memo;
+    const std::shared_ptr<const LinkPositions::Positions> positions = memo.of(before, after);
+    *followed = positions->followed;
+    return positions->from;
+}
+
 } // namespace
 
 bool LayerContacts::readsTheSame(const ProjectImage &layer, const QList<ProjectImage> &layers,
@@ -193,7 +255,19 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         base = nullptr;
     const QString &layerId = c.m_layerId;
     const QString &group = c.m_group;
+    // Which of the base's entries are taken over, per source list: the others are gone.
+    struct Taken {
+        std::vector<char> links, vias, traces, pads, instances;
+    } taken;
+    if (base) {
+        taken.links.assign(size_t(base->m_linkEntries.size()), 0);
+        taken.vias.assign(size_t(base->m_viaEntries.size()), 0);
+        taken.traces.assign(size_t(base->m_traceEntries.size()), 0);
+        taken.pads.assign(size_t(base->m_padEntries.size()), 0);
+        taken.instances.assign(size_t(base->m_instanceEntries.size()), 0);
+    }
 
+    std::optional<PerfTrace> step(std::in_place, "copper.rules.contacts.links", 0.0);
     // 1. Layers by id; 2. the VIAs of other layers linked to one of this layer without a through stack.
     const QHash<QString, int> layerIndex = layerIndexById(layers);
     c.m_covered = viasLinkedToLayer(layer, layers, layerIndex, viaLinks);
@@ -202,7 +276,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     // of physical VIAs is the base's with the links that came or went (unless the base's ids repeat).
     bool linksFollowed = false;
     const QList<qsizetype> linkFrom =
-        base ? unchangedPositions(base->m_links, viaLinks, &linksFollowed) : QList<qsizetype>(viaLinks.size(), -1);
+        base ? unchangedLinkPositions(base->m_links, viaLinks, &linksFollowed) : QList<qsizetype>(viaLinks.size(), -1);
     const bool physicalFromBase = base && linksFollowed && base->m_physical.size() == base->m_physicalLinks;
     QSet<QString> leftPhysical;   // ids physical in the base and no longer
     QSet<QString> joinedPhysical; // ids physical now and not in the base
@@ -299,6 +373,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         }
         if (from >= 0 && masterIndex >= 0 && masterViaKept(masterIndex, link.master_via_id)) {
             c.m_linkEntries[l] = base->m_linkEntries.at(from);
+            taken.links[size_t(from)] = 1;
             continue;
         }
         if (!recipe)
@@ -318,6 +393,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     // Links whose membership in the physical VIAs changed: a VIA linked by one of them is read again.
     const QSet<QString> physicalChanged = leftPhysical + joinedPhysical;
 
+    step.emplace("copper.rules.contacts.vias", 0.0);
     if (c.m_error.isEmpty()) {
         // 4. Plain VIAs of this layer.
         const QList<qsizetype> viaFrom =
@@ -335,10 +411,12 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             c.m_viaPhysical[v] = physical;
             if (physical)
                 continue;
-            if (from >= 0 && !base->m_viaPhysical.at(from))
+            if (from >= 0 && !base->m_viaPhysical.at(from)) {
                 c.m_viaEntries[v] = base->m_viaEntries.at(from);
-            else
+                taken.vias[size_t(from)] = 1;
+            } else {
                 c.m_viaEntries[v] = entryOf(plainViaContact(layer, via));
+            }
         }
 
         // 5. Every VIA of another copper layer of this board must belong to a physical VIA or be linked here. The base
@@ -379,20 +457,32 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         }
     }
 
+    step.emplace("copper.rules.contacts.traces", 0.0);
     if (c.m_error.isEmpty()) {
         // 6. Finished traces; 7. standalone pads.
         const QList<qsizetype> traceFrom =
             base ? unchangedPositions(base->m_traces, c.m_traces) : QList<qsizetype>(c.m_traces.size(), -1);
-        c.m_traceEntries.resize(c.m_traces.size());
-        for (qsizetype t = 0; t < c.m_traces.size(); ++t)
-            c.m_traceEntries[t] = traceFrom.at(t) >= 0 ? base->m_traceEntries.at(traceFrom.at(t))
-                                                       : entryOf(traceContact(layer, c.m_traces.at(t)));
+        // Each object's entry: the base's where the object is the same there (marked taken), else one made anew.
+        const auto takeOrMake = [base](const QList<qsizetype> &from,
+                                       const QList<std::shared_ptr<const Entry>> LayerContacts::*list,
+                                       std::vector<char> &takenFrom, const auto &make) {
+            QList<std::shared_ptr<const Entry>> entries(from.size());
+            for (qsizetype i = 0; i < from.size(); ++i) {
+                if (from.at(i) >= 0) {
+                    entries[i] = (base->*list).at(from.at(i));
+                    takenFrom[size_t(from.at(i))] = 1;
+                } else {
+                    entries[i] = make(i);
+                }
+            }
+            return entries;
+        };
+        c.m_traceEntries = takeOrMake(traceFrom, &LayerContacts::m_traceEntries, taken.traces,
+                                      [&](qsizetype t) { return entryOf(traceContact(layer, c.m_traces.at(t))); });
         const QList<qsizetype> padFrom =
             base ? unchangedPositions(base->m_pads, c.m_pads) : QList<qsizetype>(c.m_pads.size(), -1);
-        c.m_padEntries.resize(c.m_pads.size());
-        for (qsizetype p = 0; p < c.m_pads.size(); ++p)
-            c.m_padEntries[p] =
-                padFrom.at(p) >= 0 ? base->m_padEntries.at(padFrom.at(p)) : entryOf(padContact(layer, c.m_pads.at(p)));
+        c.m_padEntries = takeOrMake(padFrom, &LayerContacts::m_padEntries, taken.pads,
+                                    [&](qsizetype p) { return entryOf(padContact(layer, c.m_pads.at(p))); });
 
         // 8. Pads of placed components; a drilled pad anywhere is not modelled.
         if (instances) {
@@ -413,6 +503,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                     continue;
                 if (instanceFrom.at(k) >= 0) {
                     c.m_instanceEntries[k] = base->m_instanceEntries.at(instanceFrom.at(k));
+                    taken.instances[size_t(instanceFrom.at(k))] = 1;
                 } else {
                     for (const CopperContact &contact : footprintPadContacts(instance))
                         c.m_instanceEntries[k].append(entryOf(contact));
@@ -444,8 +535,16 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         return made;
     }
 
-    for (const QList<std::shared_ptr<const Entry>> *segment :
-         {&c.m_linkEntries, &c.m_viaEntries, &c.m_traceEntries, &c.m_padEntries}) {
+    step.emplace("copper.rules.contacts.entries", 0.0);
+    const QList<const QList<std::shared_ptr<const Entry>> *> segments{&c.m_linkEntries, &c.m_viaEntries,
+                                                                      &c.m_traceEntries, &c.m_padEntries};
+    qsizetype count = 0;
+    for (const QList<std::shared_ptr<const Entry>> *segment : segments)
+        count += segment->size();
+    for (const QList<std::shared_ptr<const Entry>> &pads : std::as_const(c.m_instanceEntries))
+        count += pads.size();
+    c.m_entries.reserve(count);
+    for (const QList<std::shared_ptr<const Entry>> *segment : segments) {
         for (const std::shared_ptr<const Entry> &entry : *segment) {
             if (entry)
                 c.m_entries.append(entry);
@@ -454,27 +553,40 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     for (const QList<std::shared_ptr<const Entry>> &pads : std::as_const(c.m_instanceEntries))
         c.m_entries += pads;
     if (base) {
-        // Entries made here have serials after this collection's own; the base's entries not taken over are gone.
+        // Entries made here have serials after this collection's own; then the base's entries not taken over, which
+        // are gone, in the base's order.
         c.m_madeFrom = base->m_serial;
-        std::vector<quint64> kept;
-        kept.reserve(size_t(c.m_entries.size()));
+        const auto changed = [&c](const Entry &entry) {
+            c.m_changedBounds.append(entry.contact.bounds);
+            c.m_changedKeys.append(entry.contact.key);
+        };
         for (const std::shared_ptr<const Entry> &entry : std::as_const(c.m_entries)) {
-            if (entry->serial > c.m_serial) {
-                c.m_changedBounds.append(entry->contact.bounds);
-                c.m_changedKeys.append(entry->contact.key);
-            } else {
-                kept.push_back(entry->serial);
-            }
+            if (entry->serial > c.m_serial)
+                changed(*entry);
         }
-        std::sort(kept.begin(), kept.end());
-        for (const std::shared_ptr<const Entry> &entry : std::as_const(base->m_entries)) {
-            if (!std::binary_search(kept.cbegin(), kept.cend(), entry->serial)) {
-                c.m_changedBounds.append(entry->contact.bounds);
-                c.m_changedKeys.append(entry->contact.key);
+        const auto gone = [&changed](const QList<std::shared_ptr<const Entry>> &entries,
+                                     const std::vector<char> &kept) {
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                if (entries.at(i) && !kept[size_t(i)])
+                    changed(*entries.at(i));
+            }
+        };
+        gone(base->m_linkEntries, taken.links);
+        gone(base->m_viaEntries, taken.vias);
+        gone(base->m_traceEntries, taken.traces);
+        gone(base->m_padEntries, taken.pads);
+        for (qsizetype k = 0; k < base->m_instanceEntries.size(); ++k) {
+            if (taken.instances[size_t(k)])
+                continue;
+            for (const std::shared_ptr<const Entry> &entry : base->m_instanceEntries.at(k)) {
+                if (entry)
+                    changed(*entry);
             }
         }
     }
+    step.emplace("copper.rules.contacts.index", 0.0);
     c.index();
+    step.emplace("copper.rules.contacts.analyse", 0.0);
     c.analyse();
     return made;
 }

@@ -26,41 +26,62 @@ namespace Electrical {
 
 namespace {
 
-// An object an island may touch: its outline, the outline's box, and how a record names it.
+// An object an island may touch: its outline, the outline's box, and how a record names it. A VIA keeps only the
+// circle its radius shares with the layer's other VIAs and its centre: its outline is that circle moved there, made
+// again by each test that reads it (exactly viaContactOutline), so that a board's VIAs do not each hold a path.
 struct ContactObject {
     ConnectionKind kind;
     ObjectKind type;
     QString layerId;
     QString objectId;
     QString terminal;
-    ContactOutline outline;
+    QPainterPath outline;          // a pad's outline; a VIA's circle about the origin
+    QRectF box;                    // of the outline where it lies
+    std::optional<QPointF> centre; // a VIA's
+
+    bool touchedBy(ShapeContactTarget &shape, double reach) const {
+        if (!centre)
+            return shape.touchesObject(outline, box, reach);
+        return shape.touchesObject(outline.translated(*centre), box, reach);
+    }
 };
 
 QList<ContactObject> contactObjects(const ProjectImage &layer, const QSet<QString> &commonKeys,
                                     const QList<ComponentLibrary::ComponentInstance> &instances, bool holdPads) {
     QList<ContactObject> objects;
+    objects.reserve(layer.pads().size() + layer.vias().size());
     for (const CADPad &pad : layer.pads()) {
         if (pad.id.isEmpty())
             continue;
         const QPainterPath outline = smdPadOutlinePath(layer, pad);
-        objects.append({ConnectionKind::CopperAreaPad, ObjectKind::Pad, layer.id(), pad.id, kTerminalBody,
-                        ContactOutline(outline)});
+        // Warm the path's cached bounds now: threads share it afterwards.
+        outline.controlPointRect();
+        objects.append({ConnectionKind::CopperAreaPad, ObjectKind::Pad, layer.id(), pad.id, kTerminalBody, outline,
+                        outline.boundingRect(), std::nullopt});
     }
+    QHash<double, QPainterPath> circles; // by contact radius
     for (const CADVia &via : layer.vias()) {
         if (via.id.isEmpty() && via.inter_layer_link_id.isEmpty())
             continue;
         const ViaEnd end = viaEndOf(layer, via, commonKeys);
-        const QPainterPath outline = viaContactOutline(layer, via);
+        const double radius = viaContactRadius(via);
+        auto circle = circles.find(radius);
+        if (circle == circles.end()) {
+            circle = circles.insert(radius, viaContactCircle(layer, via));
+            circle->controlPointRect();
+        }
         objects.append({ConnectionKind::CopperAreaVia, ObjectKind::Via, end.layerId, end.objectId, kTerminalBody,
-                        ContactOutline(outline)});
+                        *circle, viaContactOutline(layer, via).boundingRect(), viaCentre(via)});
     }
     if (!(layer.millimetersPerPixel() > 0.0) || instances.isEmpty())
         return objects;
     const std::shared_ptr<const LayerFootprintPads> placed = footprintPadsOf(layer, instances, holdPads);
+    objects.reserve(objects.size() + placed->outlined().size());
     for (const int k : placed->outlined()) {
         const PlacedFootprintPad &pad = placed->pads()[size_t(k)];
         objects.append({ConnectionKind::CopperAreaComponentPad, ObjectKind::ComponentPad, layer.id(), pad.padId,
-                        pad.pinNumber.isEmpty() ? pad.padId : pad.pinNumber, pad.contact});
+                        pad.pinNumber.isEmpty() ? pad.padId : pad.pinNumber, pad.outline, pad.outlineBox,
+                        std::nullopt});
     }
     return objects;
 }
@@ -138,7 +159,7 @@ public:
         QList<QRectF> boxes;
         boxes.reserve(m_objects.size());
         for (const ContactObject &object : std::as_const(m_objects))
-            boxes.append(object.outline.box());
+            boxes.append(object.box);
         m_grid.emplace(boxes);
 
         // An island's work is split into probes, so that one large plane does not keep a single thread busy: one
@@ -192,7 +213,7 @@ public:
             ShapeContactTarget &shape = *entry.targets[size_t(at.islandIndex)];
             for (int c = probe.first; c < probe.last; ++c) {
                 const ContactObject &object = m_objects.at(at.objects.at(c));
-                if (shape.touchesObject(object.outline, m_reach))
+                if (object.touchedBy(shape, m_reach))
                     found.records.append(makeAreaConnection(m_layerId, island, object.kind, object.type, object.layerId,
                                                             object.objectId, object.terminal));
             }

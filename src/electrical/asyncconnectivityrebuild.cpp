@@ -5,12 +5,27 @@
 #include "separatedpaths.h"
 
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <utility>
 
 namespace {
 
 constexpr int kDebounceMs = 25;
+
+// The threads the rebuilds run on, apart from the worker pool: a follow of an edit starts at once, also while other
+// work (an audit, an export) holds every thread of the pool; its side-by-side parts still go to the pool, where the
+// thread that asks takes part. Two, so that a task of a closed project still running does not hold up the next one.
+// Never destroyed, like the worker pool: a task may still run at exit.
+QThreadPool *rebuildThreads() {
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        created->setObjectName(QStringLiteral("velmoraRebuild"));
+        return created;
+    }();
+    return pool;
+}
 
 using Electrical::releaseOnPool;
 
@@ -43,11 +58,10 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
       m_runner(
           [worker = m_worker](const Job &input, const JobStopToken &stop) {
               PerfTrace scope("electrical.commit.background", 0.0);
+              // The copy's copper-area paths stay shared with the open project: their bounds were made before the
+              // copy was handed over, so that neither thread writes into what the other reads (a board's planes take
+              // tens of milliseconds to copy apart, which every follow would wait for).
               Result job = input.copy;
-              {
-                  PerfTrace separate("electrical.commit.separate", 0.0);
-                  separateCopperAreaPaths(job.project.layers(), input.rules);
-              }
               // The fills as the copy came, so that publishing needs not compare the fills the rebuild kept.
               QList<QList<CopperArea>> areas;
               for (const ProjectImage &layer : job.project.layers())
@@ -66,6 +80,7 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
               return job;
           },
           [this](JobResult<Result> finished) { onFinished(std::move(finished)); }, JobOverlap::OneAtATime) {
+    m_runner.setPool(rebuildThreads());
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     m_retry.setSingleShot(true);
@@ -155,11 +170,15 @@ void AsyncConnectivityRebuild::start() {
     Job job;
     job.copy.generation = m_generation;
     {
-        // The copy shares the open project's lists; its copper areas' paths are copied apart on the worker (a
-        // board's planes take tens of milliseconds to copy).
+        // The copy shares the open project's lists and its copper areas' paths. A painter path makes its bounds on
+        // first use inside the data its copies share: they are made here, on the thread that holds the project, so
+        // that the worker and the window only read them (every other write detaches the path).
         PerfTrace copy("electrical.commit.snapshot", 0.0);
         job.copy.project = *m_pendingInputs;
-        job.rules = copperAreaFillRules(std::as_const(job.copy.project).layers());
+        for (const ProjectImage &layer : std::as_const(job.copy.project).layers()) {
+            for (const CopperArea &area : layer.copperAreas())
+                makeSharedPathBounds(area);
+        }
     }
     m_snapshotWaiting = false;
     m_runner.start(std::move(job));

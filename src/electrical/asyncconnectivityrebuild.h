@@ -93,10 +93,9 @@ public:
     static QByteArray inputFingerprint(const CADProject &project);
 
 private:
-    // What a rebuild task reads: the copy with its generation, and the fill rules of its copper areas.
+    // What a rebuild task reads: the copy with its generation.
     struct Job {
         Result copy;
-        CopperAreaFillRules rules;
     };
 
     void start();

@@ -4,6 +4,8 @@
 #include "networks.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,12 +17,26 @@ namespace {
 // An id of one length and prefix followed by lower-case hexadecimal digits sorts as the number they spell: its
 // digits as two 64-bit halves, or nothing for any other id.
 std::optional<std::pair<quint64, quint64>> hexKey(const QString &id, const QString &prefix, qsizetype digits) {
-    if (id.size() != prefix.size() + digits || !id.startsWith(prefix))
+    if (id.size() != prefix.size() + digits)
         return std::nullopt;
+    const char16_t *text = reinterpret_cast<const char16_t *>(id.constData());
+    if (std::memcmp(text, prefix.constData(), size_t(prefix.size()) * sizeof(char16_t)) != 0)
+        return std::nullopt;
+    // The value of each lower-case hexadecimal digit, -1 for any other character below U+0080.
+    static constexpr std::array<qint8, 128> kValue = [] {
+        std::array<qint8, 128> value{};
+        value.fill(-1);
+        for (int c = 0; c < 10; ++c)
+            value[size_t('0' + c)] = qint8(c);
+        for (int c = 0; c < 6; ++c)
+            value[size_t('a' + c)] = qint8(10 + c);
+        return value;
+    }();
     std::pair<quint64, quint64> key{0, 0};
+    text += prefix.size();
     for (qsizetype i = 0; i < digits; ++i) {
-        const char16_t c = id.at(prefix.size() + i).unicode();
-        const int value = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+        const char16_t c = text[i];
+        const int value = c < 128 ? kValue[c] : -1;
         if (value < 0)
             return std::nullopt;
         quint64 &half = i < 16 ? key.first : key.second;

@@ -45,15 +45,23 @@ QPointF viaCentre(const CADVia &via) {
 
 namespace Electrical {
 
-QPainterPath viaContactOutline(const ProjectImage &layer, const CADVia &via) {
-    const double radius = via.radius_px > 0.5 ? via.radius_px : 0.5;
+double viaContactRadius(const CADVia &via) {
+    return via.radius_px > 0.5 ? via.radius_px : 0.5;
+}
+
+QPainterPath viaContactCircle(const ProjectImage &layer, const CADVia &via) {
+    const double radius = viaContactRadius(via);
     QPainterPath circle;
     circle.addEllipse(QPointF(0.0, 0.0), radius, radius);
     bool invertible = false;
     const QTransform inverse = layer.directionalCalibrationTransform().inverted(&invertible);
     if (invertible && !inverse.isIdentity())
         circle = inverse.map(circle);
-    return circle.translated(viaCentre(via));
+    return circle;
+}
+
+QPainterPath viaContactOutline(const ProjectImage &layer, const CADVia &via) {
+    return viaContactCircle(layer, via).translated(viaCentre(via));
 }
 
 } // namespace Electrical

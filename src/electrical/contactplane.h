@@ -35,5 +35,10 @@ namespace Electrical {
 // (a radius that is not a number counts 0.5) drawn back into layer pixels through the inverse of the layer's
 // directional calibration (a matrix without inverse counts as the identity), around the VIA's centre.
 QPainterPath viaContactOutline(const ProjectImage &layer, const CADVia &via);
+// The same outline about the origin, before its move to the centre: viaContactOutline is exactly this path
+// translated to viaCentre(via). The VIAs of one layer with one contact radius share it.
+QPainterPath viaContactCircle(const ProjectImage &layer, const CADVia &via);
+// The radius of that circle in the calibrated plane: max(radius, 0.5), 0.5 for a radius that is not a number.
+double viaContactRadius(const CADVia &via);
 
 } // namespace Electrical

@@ -180,6 +180,47 @@ std::shared_ptr<const LayerIslands> heldIslands(const ProjectImage &layer) {
 
 } // namespace
 
+namespace {
+
+// The detector of each record of a stored list, where every record is of a detector's kind and the ids ascend
+// strictly: then the list holds exactly what the detectors found when each detector's findings, sorted by id, are
+// its records in the list's order.
+struct StoredByDetector {
+    bool usable = false;
+    std::vector<qint8> detectorOf;
+
+    bool matches(const QList<ElectricalConnection> &stored, int detector,
+                 const QList<ElectricalConnection> &found) const {
+        if (!usable)
+            return false;
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (detectorOf[size_t(i)] != detector)
+                continue;
+            if (next == found.size() || !sameRecordFields(found.at(next), stored.at(i)))
+                return false;
+            ++next;
+        }
+        return next == found.size();
+    }
+};
+
+StoredByDetector storedByDetector(const QList<ElectricalConnection> &stored) {
+    StoredByDetector result;
+    result.detectorOf.resize(size_t(stored.size()));
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const ElectricalConnection &record = stored.at(i);
+        const int d = detectorOfKind(record.kind);
+        if (d < 0 || (i > 0 && !(stored.at(i - 1).id < record.id)))
+            return {};
+        result.detectorOf[size_t(i)] = qint8(d);
+    }
+    result.usable = true;
+    return result;
+}
+
+} // namespace
+
 std::shared_ptr<const LayerIslands> islandsOfLastFullRebuild(const QString &layerId, const QList<CopperArea> &areas) {
     return heldIslands().find(layerId, [&areas](const LayerIslands &islands) {
         return islands.areas.isSharedWith(areas) && islands.areas.size() == areas.size();
@@ -194,7 +235,8 @@ void setObjectsPerRebuildThread(qsizetype objects) {
     objectsPerLane() = std::max<qsizetype>(1, objects);
 }
 
-DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop) {
+DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop,
+                                 const QList<ElectricalConnection> *stored) {
     DetectorFindings findings;
     const QList<ProjectImage> &layers = project.layers();
     RebuildStats &stats = findings.stats;
@@ -297,22 +339,35 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         Unit *unit = nullptr;
     };
     std::vector<FirstJob> first;
-    first.reserve(areaJobs.size() + units.size());
+    first.reserve(areaJobs.size() + units.size() + 1);
+    // The stored list's records are sorted out by detector beside the first jobs, so that each detector's findings
+    // are compared with them as soon as they are put together.
+    StoredByDetector storedOf;
+    if (stored)
+        first.push_back(FirstJob{});
     for (const std::pair<qsizetype, qsizetype> &job : areaJobs)
         first.push_back(FirstJob{&job, nullptr});
+    // With every layer's islands kept from the last rebuild, their scans are prepared among the first jobs too.
+    const bool islandsFirst = !areaJobs.empty() || lanes == 1;
     for (Unit &unit : units) {
-        if (takesIslands(unit.detector))
-            ofIslands.push_back(&unit);
-        else if (lanes > 1 && !small(unit))
+        if (takesIslands(unit.detector)) {
+            if (islandsFirst)
+                ofIslands.push_back(&unit);
+            else
+                first.push_back(FirstJob{nullptr, &unit});
+        } else if (lanes > 1 && !small(unit)) {
             first.push_back(FirstJob{nullptr, &unit});
+        }
     }
     mapInLanes(
         first,
         [&](const FirstJob &job) {
             if (job.area)
                 split(*job.area);
-            else
+            else if (job.unit)
                 prepare(*job.unit);
+            else
+                storedOf = storedByDetector(*stored);
         },
         lanes);
     // The small layers' scans (every layer's, on one lane) are prepared here, in order.
@@ -353,8 +408,8 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         for (int begin = 0; begin < probes; begin += size)
             parts.push_back(Part{&unit, begin, std::min(probes, begin + size), {}});
     }
-    // A scan is let go by the part that finishes it last: its objects and indexes (the VIAs' and pads' outlines
-    // flattened on first need among them) are not held while the other scans run and the records are put together.
+    // A scan is let go by the part that finishes it last: its objects and indexes are not held while the other scans
+    // run and the records are put together.
     std::vector<std::atomic<int>> partsLeft(units.size());
     for (const Part &part : parts)
         partsLeft[size_t(part.unit - units.data())].fetch_add(1, std::memory_order_relaxed);
@@ -362,6 +417,56 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
         const size_t unit = size_t(part.unit - units.data());
         if (partsLeft[unit].fetch_sub(1, std::memory_order_acq_rel) == 1)
             units[unit].scan.reset();
+    };
+    // Each detector's records are put together, and compared with the stored list's, by the thread that finishes
+    // its last part, while the other detectors' parts still run; the parts' records are let go there too.
+    std::array<std::vector<Part *>, kDetectorCount> partsOf;
+    for (Part &part : parts)
+        partsOf[size_t(part.unit->detector)].push_back(&part);
+    std::array<std::atomic<int>, kDetectorCount> detectorPartsLeft{};
+    for (int d = 0; d < kDetectorCount; ++d)
+        detectorPartsLeft[size_t(d)] = int(partsOf[size_t(d)].size());
+    std::array<char, kDetectorCount> matchesStored{};
+    const auto collect = [&](int d) {
+        ConnectionCollector &collector = findings.found[size_t(d)];
+        // Room for all of the detector's records at once: grown part by part it would come to up to twice theirs.
+        qsizetype found = 0;
+        for (const Part *part : partsOf[size_t(d)])
+            found += part->found.records.size();
+        collector.reserve(found);
+        for (Part *part : partsOf[size_t(d)]) {
+            switch (Detector(d)) {
+            case Detector::TraceVia:
+                collectFound(std::move(part->found), collector, &stats.traceVia.ambiguousTerminals);
+                break;
+            case Detector::TracePad:
+                collectFound(std::move(part->found), collector, &stats.tracePad.ambiguousTerminals);
+                break;
+            case Detector::TraceTrace:
+                collectFound(std::move(part->found), collector, nullptr, [&stats](const ElectricalConnection &record) {
+                    if (isSegmentToSegmentRecord(record))
+                        ++stats.traceTrace.segmentContacts;
+                });
+                break;
+            case Detector::TraceArea:
+                collectFound(std::move(part->found), collector, &stats.traceCopperArea.ambiguousTerminals);
+                break;
+            case Detector::AreaContacts:
+                collectFound(std::move(part->found), collector, nullptr, [&stats](const ElectricalConnection &record) {
+                    countAreaContact(record, stats.areaContacts);
+                });
+                break;
+            case Detector::TraceComponentPad:
+                collectFound(std::move(part->found), collector, &stats.traceComponentPad.ambiguousTerminals);
+                break;
+            case Detector::ViaComponentPad:
+                collectFound(std::move(part->found), collector, nullptr);
+                break;
+            }
+        }
+        collector.sortById();
+        if (stored)
+            matchesStored[size_t(d)] = storedOf.matches(*stored, d, collector.records());
     };
     // The heavy parts of the islands start first; the records are put together in the order of `parts`.
     std::vector<Part *> running;
@@ -377,7 +482,7 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     phase.emplace("electrical.full.scan", 0.0);
     mapInLanes(
         running,
-        [stop, &finishPart](Part *part) {
+        [stop, &finishPart, &detectorPartsLeft, &collect](Part *part) {
             if (!stopped(stop)) {
                 QElapsedTimer timer;
                 timer.start();
@@ -385,17 +490,17 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
                 part->milliseconds = double(timer.nsecsElapsed()) / 1e6;
             }
             finishPart(*part);
+            const int d = part->unit->detector;
+            if (detectorPartsLeft[size_t(d)].fetch_sub(1, std::memory_order_acq_rel) == 1 && !stopped(stop))
+                collect(d);
         },
         lanes);
     if (stopped(stop))
         return findings;
     // Each detector's scope reports the time its parts took, added up over the threads.
     std::array<double, kDetectorCount> work{};
-    std::array<std::vector<Part *>, kDetectorCount> partsOf;
-    for (Part &part : parts) {
+    for (Part &part : parts)
         work[size_t(part.unit->detector)] += part.milliseconds;
-        partsOf[size_t(part.unit->detector)].push_back(&part);
-    }
     PerfTrace::report("electrical.full.trace_via", work[size_t(Detector::TraceVia)], 0.0);
     PerfTrace::report("electrical.full.trace_pad", work[size_t(Detector::TracePad)], 0.0);
     PerfTrace::report("electrical.full.trace_trace", work[size_t(Detector::TraceTrace)], 0.0);
@@ -404,51 +509,14 @@ DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bo
     PerfTrace::report("electrical.full.component_pads",
                       work[size_t(Detector::TraceComponentPad)] + work[size_t(Detector::ViaComponentPad)], 0.0);
 
-    // Each detector's records are put together on a thread of their own; the parts' records are let go there too.
+    // What is left: the detectors that had no part to run.
     phase.emplace("electrical.full.collect", 0.0);
-    std::array<int, kDetectorCount> detectors{};
-    std::iota(detectors.begin(), detectors.end(), 0);
-    qsizetype records = 0;
-    for (const Part &part : parts)
-        records += part.found.records.size();
-    mapInLanes(
-        detectors,
-        [&](int d) {
-            ConnectionCollector &collector = findings.found[size_t(d)];
-            for (Part *part : partsOf[size_t(d)]) {
-                switch (Detector(d)) {
-                case Detector::TraceVia:
-                    collectFound(std::move(part->found), collector, &stats.traceVia.ambiguousTerminals);
-                    break;
-                case Detector::TracePad:
-                    collectFound(std::move(part->found), collector, &stats.tracePad.ambiguousTerminals);
-                    break;
-                case Detector::TraceTrace:
-                    collectFound(std::move(part->found), collector, nullptr,
-                                 [&stats](const ElectricalConnection &record) {
-                                     if (isSegmentToSegmentRecord(record))
-                                         ++stats.traceTrace.segmentContacts;
-                                 });
-                    break;
-                case Detector::TraceArea:
-                    collectFound(std::move(part->found), collector, &stats.traceCopperArea.ambiguousTerminals);
-                    break;
-                case Detector::AreaContacts:
-                    collectFound(
-                        std::move(part->found), collector, nullptr,
-                        [&stats](const ElectricalConnection &record) { countAreaContact(record, stats.areaContacts); });
-                    break;
-                case Detector::TraceComponentPad:
-                    collectFound(std::move(part->found), collector, &stats.traceComponentPad.ambiguousTerminals);
-                    break;
-                case Detector::ViaComponentPad:
-                    collectFound(std::move(part->found), collector, nullptr);
-                    break;
-                }
-            }
-            collector.sortById();
-        },
-        records < kSmallFindings ? 1 : lanes);
+    for (int d = 0; d < kDetectorCount; ++d) {
+        if (partsOf[size_t(d)].empty())
+            collect(d);
+    }
+    findings.stored = stored && storedOf.usable &&
+                      std::all_of(matchesStored.begin(), matchesStored.end(), [](char match) { return match != 0; });
     // Nothing waits for a large board's scans' memory: they are let go on the pool. A small board's go here, at less
     // than waking a thread costs.
     if (lanes > 1) {
@@ -491,76 +559,6 @@ void replaceInOrder(DetectorFindings &findings, RebuildPass &pass, RebuildStats 
     replace(Detector::AreaContacts, stats.areaContacts);
     replace(Detector::TraceComponentPad, stats.traceComponentPad);
     replace(Detector::ViaComponentPad, stats.viaComponentPad);
-}
-
-// True when the stored list holds exactly the records the detectors found (network ids aside), in id order: then
-// every detector in turn would leave it as it is, and only its network names remain to be checked.
-bool findingsAreStored(const DetectorFindings &findings, const QList<ElectricalConnection> &stored) {
-
-    qsizetype found = 0;
-    for (const ConnectionCollector &collector : findings.found)
-        found += collector.size();
-    if (found != stored.size())
-        return false;
-
-    // The list in parts side by side, on the threads the search ran on: each part first counts its records of each
-    // detector, so that the next part knows where in each detector's findings it begins; then each part compares
-    // its records.
-    const int lanes = std::max(1, findings.lanes);
-    const qsizetype kPart = std::clamp<qsizetype>((stored.size() + lanes - 1) / lanes, 1024, 8192);
-    const qsizetype partCount = (stored.size() + kPart - 1) / kPart;
-    std::vector<std::array<qsizetype, kDetectorCount>> startOf(static_cast<size_t>(partCount));
-    std::vector<qint8> detectors(size_t(stored.size()));
-    std::vector<int> parts(static_cast<size_t>(partCount));
-    std::iota(parts.begin(), parts.end(), 0);
-    std::atomic_bool same = true;
-    mapInLanes(
-        parts,
-        [&](int part) {
-            std::array<qsizetype, kDetectorCount> &counts = startOf[size_t(part)];
-            counts.fill(0);
-            const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
-            for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
-                const ElectricalConnection &record = stored.at(i);
-                const int d = detectorOfKind(record.kind);
-                if (d < 0 || (i > 0 && !(stored.at(i - 1).id < record.id))) {
-                    same = false;
-                    return;
-                }
-                detectors[size_t(i)] = qint8(d);
-                ++counts[size_t(d)];
-            }
-        },
-        lanes);
-    if (!same)
-        return false;
-    std::array<qsizetype, kDetectorCount> next{};
-    for (std::array<qsizetype, kDetectorCount> &counts : startOf) {
-        for (size_t d = 0; d < size_t(kDetectorCount); ++d) {
-            const qsizetype count = counts[d];
-            counts[d] = next[d]; // where the part begins
-            next[d] += count;
-        }
-    }
-    for (int d = 0; d < kDetectorCount; ++d) {
-        if (next[size_t(d)] != findings.found[size_t(d)].size())
-            return false;
-    }
-    mapInLanes(
-        parts,
-        [&](int part) {
-            std::array<qsizetype, kDetectorCount> at = startOf[size_t(part)];
-            const qsizetype end = std::min(stored.size(), (part + 1) * kPart);
-            for (qsizetype i = part * kPart; i < end && same.load(std::memory_order_relaxed); ++i) {
-                const int d = detectors[size_t(i)];
-                if (!sameRecordFields(findings.found[size_t(d)].records().at(at[size_t(d)]++), stored.at(i))) {
-                    same = false;
-                    return;
-                }
-            }
-        },
-        lanes);
-    return same;
 }
 
 // The statistics of a rebuild that found what the list holds: every detector's pass leaves it, the first one
@@ -624,14 +622,14 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
     DetectorFindings findings;
     {
         PerfTrace trace("electrical.full.detectors", 0.0);
-        findings = findAllContacts(project, stop);
+        findings = findAllContacts(project, stop, &before);
     }
     if (!findings.complete)
         return stats;
     {
         PerfTrace trace("electrical.full.networks", 0.0);
         int networks = 0;
-        if (findingsAreStored(findings, before)) {
+        if (findings.stored) {
             const bool current = namedList().current(before, &networks) || networkIdsCurrent(before, &networks);
             QList<ElectricalConnection> named = before;
             if (!current)
@@ -645,6 +643,12 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
             networks = stats.viaComponentPad.networks;
         }
         namedList().hold(project.electricalConnections(), networks);
+    }
+    // Nothing waits for the findings' memory either on a board spread over threads (most of it when the stored list
+    // already held them): it is let go on the pool.
+    if (findings.lanes > 1) {
+        auto found = std::make_shared<std::array<ConnectionCollector, kDetectorCount>>(std::move(findings.found));
+        workerPool()->start([found = std::move(found)]() mutable { found.reset(); });
     }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;

@@ -38,14 +38,17 @@ struct RebuildStats {
 // What the seven detectors find on the project as it is, with the statistics that do not depend on the
 // connection list they replace into (the network counts and changed flags stay zero). Every detector's scan of
 // every layer runs on the global thread pool, in parts; the result is exactly that of the one-thread loops.
-// `complete` is false when `stop` became true before the end.
+// `complete` is false when `stop` became true before the end. Given a `stored` list, `stored` says whether it holds
+// exactly the records found (network ids aside), in id order: then every detector in turn would leave it as it is.
 struct DetectorFindings {
     RebuildStats stats;
     std::array<ConnectionCollector, kDetectorCount> found; // per detector, in rebuild order, sorted by id
     int lanes = 1;                                         // the threads the search ran on
     bool complete = false;
+    bool stored = false;
 };
-DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop = nullptr);
+DetectorFindings findAllContacts(const CADProject &project, const std::atomic_bool *stop = nullptr,
+                                 const QList<ElectricalConnection> *stored = nullptr);
 
 // How many objects of a board's copper layers (traces, VIAs, pads, areas, footprint pads) are worth one thread of
 // findAllContacts: a board of fewer than twice that many runs on the calling thread alone, a larger one on one thread

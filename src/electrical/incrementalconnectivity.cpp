@@ -23,7 +23,6 @@
 #include "uniformgrid.h"
 #include "workerguard.h"
 #include "workerpool.h"
-#include "workerwait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,8 +30,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -415,7 +413,7 @@ void IncrementalConnectivity::invalidate() {
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
         std::move(m_list), std::move(m_islands));
-    workerPool()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    releaseOnPool(std::move(garbage));
     releaseOnPool(takeSpare());
     m_nodeOfKey.clear();
     m_nodes.clear();
@@ -469,9 +467,13 @@ void IncrementalConnectivity::splitReferenceIslands() {
 
 namespace {
 
+// Above the pool's default: the spare copy of the record list is started before queued work.
+constexpr int kSpareCopyPriority = 1;
+
 // The records in a block of their own, with room to grow: the records an edit adds then need no new block.
-// A large board's list is copied in parts side by side: the copy is what the next edit waits for when it
-// follows at once.
+// A large board's list is copied in parts side by side, the calling thread taking part, so that the copy never
+// waits for a helper that a busy pool has not started: the copy is what the next edit waits for when it follows
+// at once.
 QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &source) {
     QList<ElectricalConnection> copy;
     copy.reserve(source.size() + source.size() / 16 + 256);
@@ -487,7 +489,7 @@ QList<ElectricalConnection> copyWithRoom(const QList<ElectricalConnection> &sour
             target[i] = source.at(i);
     };
     if (parts.size() > 1)
-        Workers::blockingMap(parts, copyPart);
+        SideBySide::forEach(qsizetype(parts.size()), [&](qsizetype k) { copyPart(parts[size_t(k)]); });
     else
         std::for_each(parts.cbegin(), parts.cend(), copyPart);
     return copy;
@@ -511,9 +513,13 @@ void IncrementalConnectivity::prepareSpareList(bool here) {
         return;
     }
     m_spare.request = std::make_shared<int>(0);
-    // On a worker (a follow on a copy) the copy is begun by the GUI thread once the result is in.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    // On a worker (a follow on a copy) the copy is begun there at once: begun by the GUI thread once the result was
+    // in, it was often not made yet when the next edit, followed in place, took it (10-60 ms of an area added on the
+    // largest boards, waiting for the copy or making it).
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        beginSpareList();
         return;
+    }
     QTimer::singleShot(0, [this, request = std::weak_ptr<int>(m_spare.request)] {
         // A newer request, an invalidation or the engine's end has dropped this one.
         if (!request.expired())
@@ -526,18 +532,25 @@ void IncrementalConnectivity::beginSpareList() {
         return;
     m_spare.request.reset();
     m_spare.source = m_list;
-    // A copy that could not be made is an empty list, and the update that takes it copies the list itself.
-    m_spare.making = QtConcurrent::run(workerPool(), [source = m_list] {
-        return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
-                                [](const QString &) { return QList<ElectricalConnection>(); });
-    });
+    // A copy that could not be made is an empty list, and the update that takes it copies the list itself. It runs
+    // ahead of the pool's queued work (a background audit, a worker's follow): the next edit waits for it. Its
+    // fresh block's pages are touched there, not on the GUI thread.
+    m_spare.making = QtConcurrent::task([source = m_list] {
+                         return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
+                                                 [](const QString &) { return QList<ElectricalConnection>(); });
+                     })
+                         .onThreadPool(*workerPool())
+                         .withPriority(kSpareCopyPriority)
+                         .spawn();
 }
 
 QList<ElectricalConnection> IncrementalConnectivity::takeList(QList<ElectricalConnection> list) {
     SpareList spare = takeSpare();
     QList<ElectricalConnection> copy;
     if (spare.source.isSharedWith(list)) {
-        // A copy not begun yet is made here; one under way is waited for, which costs no more than copying.
+        // A copy under way is waited for, one not begun yet is made here (the wait takes it from the pool's queue):
+        // either costs no more than copying, now that the copy never waits for helpers a busy pool has not started
+        // (it waited so 45 ms of an area added on the largest boards).
         if (spare.making.isValid()) {
             spare.making.waitForFinished();
             copy = spare.making.takeResult();
@@ -1684,7 +1697,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // The list is then held here alone (or replaced by the spare copy) and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
-        list = takeList(std::move(list));
+        {
+            PerfTrace take("electrical.incremental.list.take", 0.0);
+            list = takeList(std::move(list));
+        }
         for (ElectricalConnection &record : added)
             record.network_id = networkOfRecord.value(record.id);
         std::vector<qsizetype> gone;
@@ -1699,7 +1715,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         for (const qsizetype at : gone)
             change->removed.append(list.at(at));
         change->added = added;
-        spliceSorted(list, gone, added);
+        {
+            PerfTrace splice("electrical.incremental.list.splice", 0.0);
+            spliceSorted(list, gone, added);
+        }
         // The renamed records in id order, found in one pass along the list.
         std::vector<std::pair<QString, QString>> renames;
         renames.reserve(size_t(networkOfRecord.size()));
@@ -1731,12 +1750,27 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
 
     // The lists before the edit are often held here alone: freeing them is left to the pool.
     auto replaced = std::make_shared<std::vector<LayerState>>();
-    for (LayerEdit &edit : edits) {
-        LayerState next = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
-        next.fillsReadFrom = readFrom.at(edit.index);
-        replaced->push_back(std::exchange(m_layers[edit.index], std::move(next)));
+    {
+        PerfTrace capture("electrical.incremental.list.capture", 0.0);
+        // Each edited layer's state reads that layer and the engine alone: on the worker they are made side by side.
+        std::vector<LayerState> captured(size_t(edits.size()));
+        LayerEdit *const editData = edits.data();
+        const auto captureEdit = [&](qsizetype k) {
+            LayerEdit &edit = editData[k];
+            captured[size_t(k)] =
+                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
+            captured[size_t(k)].fillsReadFrom = readFrom.at(edit.index);
+        };
+        if (budgetMs < 0.0 && edits.size() > 1) {
+            SideBySide::forEach(edits.size(), captureEdit);
+        } else {
+            for (qsizetype k = 0; k < edits.size(); ++k)
+                captureEdit(k);
+        }
+        for (qsizetype k = 0; k < edits.size(); ++k)
+            replaced->push_back(std::exchange(m_layers[editData[k].index], std::move(captured[size_t(k)])));
     }
-    workerPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    releaseOnPool(std::move(replaced));
     m_commonKeys = commonKeys;
     m_commonVias = qint32(m_commonKeys.size());
     m_links = current.viaLinks();

@@ -39,7 +39,7 @@ LayerFootprintPads::LayerFootprintPads(const ProjectImage &layer,
             outline.controlPointRect();
             m_pads.push_back(PlacedFootprintPad{i, p, makeComponentPadId(instance.id, pad.id), pad.pin_number,
                                                 footprintPadBoundsPx(layer, instance, pad), outline,
-                                                outline.boundingRect(), ContactOutline(outline)});
+                                                outline.boundingRect()});
         }
     }
     QList<QRectF> corners, outlines;

@@ -27,9 +27,8 @@ struct PlacedFootprintPad {
     QString padId;          // makeComponentPadId
     QString pinNumber;
     QRectF cornerBox;     // footprintPadBoundsPx: empty when the pad cannot be placed
-    QPainterPath outline; // footprintPadOutlinePx, layer pixels
+    QPainterPath outline; // footprintPadOutlinePx, layer pixels (its cached bounds warm: threads share it)
     QRectF outlineBox;
-    ContactOutline contact; // the outline, flattened for the islands on first need
     // The outline in the layer's contact plane, for the trace terminal searches, built on first need.
     std::shared_ptr<std::once_flag> planeOnce = std::make_shared<std::once_flag>();
     std::shared_ptr<std::optional<ShapeContactTarget>> planeShape =

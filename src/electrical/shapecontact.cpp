@@ -131,6 +131,44 @@ std::vector<std::pair<QPointF, QPointF>> &edgeScratch() {
 // Object outlines are small; their curves (a VIA's circle) are flattened to a hundredth of a pixel.
 constexpr double kObjectFlatnessPx = 0.01;
 
+double cross(const QPointF &o, const QPointF &a, const QPointF &b) {
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+// The convex hull of every element of the path (curve control points included), counter-clockwise in a y-down
+// plane read as y-up; empty when the points span no area or one is not finite.
+QPolygonF convexHullOfElements(const QPainterPath &path) {
+    std::vector<QPointF> points;
+    points.reserve(size_t(path.elementCount()));
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return {};
+        points.emplace_back(e.x, e.y);
+    }
+    std::sort(points.begin(), points.end(),
+              [](const QPointF &p, const QPointF &q) { return p.x() < q.x() || (p.x() == q.x() && p.y() < q.y()); });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3)
+        return {};
+    std::vector<QPointF> hull(2 * points.size());
+    size_t k = 0;
+    for (const QPointF &p : points) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0.0)
+            --k;
+        hull[k++] = p;
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1); // the last point is the first again
+    if (hull.size() < 3)
+        return {};
+    return QPolygonF(hull.begin(), hull.end());
+}
+
 } // namespace
 
 bool ShapeContactTarget::EdgeIndex::containsPoint(const QPointF &point) const {
@@ -234,8 +272,12 @@ std::shared_ptr<const ShapeContactTarget::EdgeIndex> editedIndex(const CopperGeo
 ShapeContactTarget::ShapeContactTarget(const QPainterPath &path, const ShapeContactTarget *previous)
     : m_path(path), m_box(path.boundingRect()) {
     m_path.controlPointRect();
-    if (path.isEmpty() || hasCurve(path) || !isFiniteRect(m_box))
+    if (path.isEmpty() || !isFiniteRect(m_box))
         return;
+    if (hasCurve(path)) {
+        m_hull = convexHullOfElements(path);
+        return;
+    }
     CopperGeometry::Region region = CopperGeometry::regionFromPath(path, 1e-3);
     if (previous && previous->m_index)
         m_index = editedIndex(region, *previous->m_index);
@@ -262,35 +304,34 @@ bool ShapeContactTarget::grownContains(const QPointF &point, double reach) {
 bool ShapeContactTarget::capsuleTouches(const QPointF &a, const QPointF &b, double radius) {
     if (!m_index || !isFinitePoint(a) || !isFinitePoint(b))
         return false;
-    if (m_index->containsPoint(a) || m_index->containsPoint(b))
-        return true;
+    // An edge within the radius decides at once. Without one, no edge meets the segment either, so its two ends lie
+    // on the same side of every edge: in the copper both, or neither, and one point test tells which.
     std::vector<std::pair<QPointF, QPointF>> &edges = edgeScratch();
     edgesMeeting(*m_index, grownBy(QRectF(a, b).normalized(), radius), edges);
-    return anyEdgeWithin(edges, a, b, radius);
+    if (anyEdgeWithin(edges, a, b, radius))
+        return true;
+    if (!(radius > 0.0 && radius < 1e100) || !isModest(a) || !isModest(b))
+        return m_index->containsPoint(a) || m_index->containsPoint(b);
+    return m_index->containsPoint(a);
 }
 
-ContactOutline::ContactOutline(const QPainterPath &outline)
-    : m_path(outline), m_box(outline.boundingRect()), m_once(std::make_shared<std::once_flag>()),
-      m_region(std::make_shared<CopperGeometry::Region>()) {
-    // Warm the path's cached bounds now: threads share it afterwards.
-    m_path.controlPointRect();
-}
-
-const CopperGeometry::Region &ContactOutline::region() const {
-    std::call_once(*m_once, [this] { *m_region = CopperGeometry::regionFromPath(m_path, kObjectFlatnessPx); });
-    return *m_region;
+bool ShapeContactTarget::farFromHull(const QPointF &a, const QPointF &b, double distance) const {
+    if (m_hull.isEmpty() || !isModest(a) || !isModest(b) || !(distance >= 0.0 && distance < 1e100))
+        return false;
+    const qsizetype n = m_hull.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (segmentWithin(a, b, m_hull.at(i), m_hull.at((i + 1) % n), distance))
+            return false;
+    }
+    // No edge of the hull within the distance: the segment lies wholly outside it or wholly inside.
+    for (qsizetype i = 0; i < n; ++i) {
+        if (cross(m_hull.at(i), m_hull.at((i + 1) % n), a) < 0.0)
+            return true;
+    }
+    return false;
 }
 
 bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach) {
-    return touchesObject(outline, outlineBox, reach, nullptr);
-}
-
-bool ShapeContactTarget::touchesObject(const ContactOutline &object, double reach) {
-    return touchesObject(object.path(), object.box(), reach, &object);
-}
-
-bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach,
-                                       const ContactOutline *flattened) {
     if (m_path.isEmpty() || outline.isEmpty())
         return false;
     if (!shareArea(grownBounds(reach), outlineBox))
@@ -299,10 +340,7 @@ bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF
         // Within reach of the shape: a point of the object in the copper, an edge of either within reach of
         // an edge of the other, or a piece of the copper wholly inside the object. Only the shape's edges near
         // the object can decide the last two.
-        std::optional<CopperGeometry::Region> own;
-        if (!flattened)
-            own.emplace(CopperGeometry::regionFromPath(outline, kObjectFlatnessPx));
-        const CopperGeometry::Region &object = flattened ? flattened->region() : *own;
+        const CopperGeometry::Region object = CopperGeometry::regionFromPath(outline, kObjectFlatnessPx);
         if (object.isEmpty() || !isFinitePoint(object.rings.first().first()))
             return false;
         if (m_index->containsPoint(object.rings.first().first()))
@@ -416,9 +454,13 @@ TerminalContact traceShapeTerminal(TraceContactProbe &trace, ShapeContactTarget 
         const QRectF segmentBox = grownBy(QRectF(a, b).normalized(), d);
         if (!boxesOverlap(segmentBox, box))
             return;
+        // A segment stroke's round caps are drawn with curves whose control points lie within 1.15 of its half width
+        // from the segment: a segment farther than 1.2 half widths from the hull of the shape's points misses it.
         const bool touches = shape.isIndexed() ? shape.capsuleTouches(a, b, std::max(c, 0.0005))
-                                               : trace.segmentStroke(i).intersects(shape.path()) ||
-                                                     shape.path().contains(a) || shape.path().contains(b);
+                             : shape.farFromHull(a, b, 1.2 * std::max(c, 0.0005))
+                                 ? false
+                                 : trace.segmentStroke(i).intersects(shape.path()) || shape.path().contains(a) ||
+                                       shape.path().contains(b);
         if (!touches)
             return;
         const double dist = pointSegmentDistance(centre, a, b);

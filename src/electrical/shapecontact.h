@@ -23,23 +23,6 @@ struct Region;
 // with the identity matrix.
 namespace Electrical {
 
-// An object's outline as the contact tests of many shapes read it: the path, its box and, built once on first need
-// (from any thread), the polygons it flattens to.
-class ContactOutline {
-public:
-    explicit ContactOutline(const QPainterPath &outline);
-
-    const QPainterPath &path() const { return m_path; }
-    const QRectF &box() const { return m_box; }
-    const CopperGeometry::Region &region() const;
-
-private:
-    QPainterPath m_path;
-    QRectF m_box;
-    std::shared_ptr<std::once_flag> m_once;
-    std::shared_ptr<CopperGeometry::Region> m_region;
-};
-
 // A closed copper shape (a pad outline, a fill island): its path, its bounding box and its grown forms. Several
 // threads may query one shape at once (the detectors of a rebuild share the islands).
 //
@@ -86,21 +69,23 @@ public:
     bool grownContains(const QPointF &point, double reach);
     // Indexed shapes only: the segment, widened by the radius on every side, meets the shape.
     bool capsuleTouches(const QPointF &a, const QPointF &b, double radius);
+    // Shapes with curves: the segment lies farther than the distance from the convex hull of the path's points,
+    // control points included (which holds every curve of the path and every point a painter path flattens it to).
+    // False whenever that cannot be told for sure.
+    bool farFromHull(const QPointF &a, const QPointF &b, double distance) const;
     // The shape grown by the reach touches the object's outline (whose box is given): the boxes share an area,
     // then the centre of the object's box lies in both, else the two shapes intersect.
+    // The object's outline is flattened by each call that needs its polygons: they are not kept, since a board's
+    // VIAs and pads flattened at once would hold tens of megabytes for a moment's use each.
     bool touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach);
-    // The same for an object asked of many shapes: its outline is flattened once, on first need, and kept.
-    bool touchesObject(const ContactOutline &object, double reach);
 
 private:
-    bool touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach,
-                       const ContactOutline *flattened);
-
     QPainterPath m_path;
     QRectF m_box;
     std::vector<std::pair<double, std::shared_ptr<const ContactShape>>> m_grown;
     std::unique_ptr<std::mutex> m_grownLock = std::make_unique<std::mutex>();
     std::shared_ptr<const EdgeIndex> m_index;
+    QPolygonF m_hull; // shapes with curves: the convex hull of the path's points, counter-clockwise; else empty
 };
 
 // A trace as the shape searches see it: its points, its contact half width plus tolerance, and the stroke of

@@ -256,19 +256,40 @@ public:
         : m_mapped(usesCalibratedPlane(layer)), m_plane(m_mapped ? calibratedPlaneLayer(layer) : layer) {
         const QTransform matrix = layer.directionalCalibrationTransform();
         m_tol = inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(m_plane);
-        QList<QRectF> segmentBoxes;
+        // Every list gets its room at once: a large layer's candidates would otherwise sit in up to twice theirs.
+        const auto usable = [](const CADTrace &trace) {
+            return !trace.unfinished && !trace.id.isEmpty() && trace.points.size() >= 2;
+        };
+        qsizetype traces = 0, segments = 0;
         for (const CADTrace &trace : layer.traces()) {
-            if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
+            if (usable(trace)) {
+                ++traces;
+                segments += trace.points.size() - 1;
+            }
+        }
+        m_candidates.reserve(traces);
+        m_traceOfSegment.reserve(size_t(segments));
+        if (m_mapped)
+            m_mappedTraces.reserve(size_t(traces));
+        QList<QRectF> segmentBoxes;
+        segmentBoxes.reserve(segments);
+        // The plane's own trace list is the layer's: a candidate points into it, or, in a calibrated plane, at its
+        // mapped copy (the room of m_mappedTraces was given above, so the copies stay where they are).
+        for (const CADTrace &trace : std::as_const(m_plane).traces()) {
+            if (!usable(trace))
                 continue;
             Candidate candidate;
-            candidate.trace = m_mapped ? mapTraceToPlane(trace, matrix) : trace;
-            const double grow = traceHalfWidthPx(m_plane, candidate.trace) + m_tol;
-            candidate.grownBox = traceBoundingRect(candidate.trace).adjusted(-grow, -grow, grow, grow);
-            candidate.points = tracePolygon(candidate.trace);
+            if (m_mapped)
+                m_mappedTraces.push_back(mapTraceToPlane(trace, matrix));
+            candidate.trace = m_mapped ? &m_mappedTraces.back() : &trace;
+            const double grow = traceHalfWidthPx(m_plane, *candidate.trace) + m_tol;
+            candidate.grownBox = traceBoundingRect(*candidate.trace).adjusted(-grow, -grow, grow, grow);
+            candidate.points = tracePolygon(*candidate.trace);
             if (candidate.points.size() - 1 > TraceSegmentIndex::kIndexedSegments)
                 candidate.segments = std::make_shared<const TraceSegmentIndex>(candidate.points);
             const QPolygonF &points = candidate.points;
             const int index = int(m_candidates.size());
+            candidate.segmentBoxes.reserve(points.size() - 1);
             for (int s = 0; s + 1 < points.size(); ++s) {
                 const QRectF box = pointsBox(QPolygonF{points.at(s), points.at(s + 1)});
                 const double reach = grow + gridSearchSlack(box);
@@ -304,8 +325,8 @@ public:
                 const Candidate &cj = m_candidates.at(j);
                 if (!boxesShareArea(ci.grownBox, cj.grownBox))
                     continue;
-                const TraceSide a{ci.trace, ci.points, ci.segments.get()};
-                const TraceSide b{cj.trace, cj.points, cj.segments.get()};
+                const TraceSide a{*ci.trace, ci.points, ci.segments.get()};
+                const TraceSide b{*cj.trace, cj.points, cj.segments.get()};
                 const TraceTraceContact ends[] = {
                     endTouches(m_plane, a, kTerminalStart, a.points.first(), b, m_tol, segmentScratch),
                     endTouches(m_plane, a, kTerminalEnd, a.points.last(), b, m_tol, segmentScratch),
@@ -337,7 +358,7 @@ public:
 
 private:
     struct Candidate {
-        CADTrace trace; // in the contact plane
+        const CADTrace *trace = nullptr; // in the contact plane: of m_plane's list, or of m_mappedTraces
         QPolygonF points;
         std::shared_ptr<const TraceSegmentIndex> segments; // for a long trace
         QRectF grownBox;
@@ -346,6 +367,7 @@ private:
     bool m_mapped;
     ProjectImage m_plane;
     double m_tol = 0.0;
+    std::vector<CADTrace> m_mappedTraces;
     QList<Candidate> m_candidates;
     std::vector<int> m_traceOfSegment;
     std::optional<UniformGrid> m_grid;

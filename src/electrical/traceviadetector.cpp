@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Electrical {
 
@@ -27,9 +29,9 @@ double nonNegative(double value) {
 }
 
 struct ViaCandidate {
-    QString objectId; // VIA id, or link id for a common VIA
-    QString layerId;  // empty for a common VIA
-    CADVia working;   // in the contact plane
+    QString objectId;                // VIA id, or link id for a common VIA
+    QString layerId;                 // empty for a common VIA
+    const CADVia *working = nullptr; // in the contact plane: of the scan's plane, or its mapped copy
     QPointF centre;
     double radius = 0.0;
 };
@@ -66,16 +68,25 @@ public:
           m_tol(inputs.tolerance >= 0.0 ? inputs.tolerance : defaultContactTolerance(layer)),
           m_mapped(usesCalibratedPlane(layer)), m_plane(m_mapped ? calibratedPlaneLayer(layer) : layer),
           m_matrix(layer.directionalCalibrationTransform()) {
+        // The lists get their room at once, and a candidate points at its VIA in the plane's list (the layer's) or
+        // at its mapped copy, whose room was given first so that the copies stay where they are.
+        const QList<CADVia> &vias = std::as_const(m_plane).vias();
         QList<QRectF> viaBoxes;
-        for (const CADVia &via : layer.vias()) {
+        viaBoxes.reserve(vias.size());
+        m_vias.reserve(vias.size());
+        if (m_mapped)
+            m_mappedVias.reserve(size_t(vias.size()));
+        for (const CADVia &via : vias) {
             const ViaEnd end = viaEndOf(layer, via, inputs.commonViaKeys);
             if (end.objectId.isEmpty())
                 continue;
             ViaCandidate candidate;
             candidate.objectId = end.objectId;
             candidate.layerId = end.layerId;
-            candidate.working = m_mapped ? mapViaToPlane(via, m_matrix) : via;
-            candidate.centre = viaCentre(candidate.working);
+            if (m_mapped)
+                m_mappedVias.push_back(mapViaToPlane(via, m_matrix));
+            candidate.working = m_mapped ? &m_mappedVias.back() : &via;
+            candidate.centre = viaCentre(*candidate.working);
             candidate.radius = nonNegative(via.radius_px);
             const double r = candidate.radius + 1e-9;
             viaBoxes.append(QRectF(candidate.centre - QPointF(r, r), candidate.centre + QPointF(r, r)));
@@ -106,7 +117,7 @@ public:
                 if (!segments)
                     segments.emplace(points);
                 const TerminalContact contact =
-                    traceViaTerminalInPlane(m_plane, working, points, &*segments, via.working, m_tol, segmentScratch);
+                    traceViaTerminalInPlane(m_plane, working, points, &*segments, *via.working, m_tol, segmentScratch);
                 if (!contact.found)
                     continue;
                 // A second VIA named by the same link id gives the same record; it is the same node.
@@ -124,6 +135,7 @@ private:
     bool m_mapped;
     ProjectImage m_plane;
     QTransform m_matrix;
+    std::vector<CADVia> m_mappedVias;
     QList<ViaCandidate> m_vias;
     std::optional<UniformGrid> m_grid;
 };

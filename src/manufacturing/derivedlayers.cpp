@@ -415,4 +415,47 @@ bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, 
     return true;
 }
 
+DerivedLayersAhead deriveLayersAhead(const Document &document, const SolderMaskSettings &settings) {
+    DerivedLayersAhead ahead;
+    ahead.documentLayers = document.layers.size();
+    Document derived = document;
+    ahead.ok = buildDerivedLayers(derived, settings, &ahead.notes, &ahead.error);
+    if (!ahead.ok)
+        return ahead;
+    for (qsizetype i = 0; i < ahead.documentLayers; ++i) {
+        Layer &layer = derived.layers[i];
+        if (isOuterCopper(layer))
+            continue;
+        const qsizetype before = document.layers.at(i).primitives.size();
+        // A layer the derivation did not touch still shares its lists with the document.
+        if (layer.primitives.size() == before && layer.apertures.size() == document.layers.at(i).apertures.size() &&
+            layer.attributes == document.layers.at(i).attributes)
+            continue;
+        ahead.gains.append({i, layer.primitives.mid(before), layer.apertures, layer.attributes});
+    }
+    ahead.added = derived.layers.mid(ahead.documentLayers);
+    return ahead;
+}
+
+bool putDerivedLayers(Document &document, DerivedLayersAhead ahead, QStringList *notes, QString *error) {
+    if (ahead.documentLayers != document.layers.size())
+        return fail(error, QStringLiteral("Derived layers do not match the mapped document."));
+    if (notes)
+        notes->append(ahead.notes);
+    if (!ahead.ok)
+        return fail(error, ahead.error);
+    // The copies of the through-hole pads carry the pads' net names: made here, from the named copper.
+    addThroughHoleSides(document);
+    for (DerivedLayersAhead::Gain &gain : ahead.gains) {
+        Layer &layer = document.layers[gain.layer];
+        layer.primitives.append(std::move(gain.primitives));
+        layer.apertures = std::move(gain.apertures);
+        layer.attributes = std::move(gain.attributes);
+    }
+    document.layers.append(std::move(ahead.added));
+    if (error)
+        error->clear();
+    return true;
+}
+
 } // namespace Gerber

@@ -17,6 +17,34 @@ namespace Gerber {
 bool buildDerivedLayers(Document &document, const SolderMaskSettings &settings, QStringList *notes = nullptr,
                         QString *error = nullptr);
 
+// The derived layers worked out from a document whose net names are still to be given, while they are: nothing of
+// them but the through-hole sides of the outer copper reads a net name (the openings carry none), so they are made
+// on a copy and put into the named document later (putDerivedLayers), which then equals what buildDerivedLayers
+// makes of it.
+struct DerivedLayersAhead {
+    bool ok = false;
+    QString error;
+    QStringList notes;
+    qsizetype documentLayers = -1; // the layers of the document they were made from
+    // For each of those layers but the outer copper: what it gained (primitives appended), and its apertures and
+    // attributes after the derivation.
+    struct Gain {
+        qsizetype layer = -1;
+        QList<Primitive> primitives;
+        QList<Aperture> apertures;
+        AttributeMap attributes;
+    };
+    QList<Gain> gains;
+    QList<Layer> added; // the generated layers appended after them
+};
+
+DerivedLayersAhead deriveLayersAhead(const Document &document, const SolderMaskSettings &settings);
+
+// The document with the layers derived ahead from it (the same document before its net names were given), as
+// buildDerivedLayers would derive them now; fails as it would have, with the same notes.
+bool putDerivedLayers(Document &document, DerivedLayersAhead ahead, QStringList *notes = nullptr,
+                      QString *error = nullptr);
+
 // Every through-hole footprint pad flash of an outer copper layer, copied ("pth_" ids) onto the last outer copper
 // layer of the other side unless an equal flash is there already; copies are never copied back.
 void addThroughHoleSides(Document &document);

@@ -210,7 +210,8 @@ bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, 
 }
 
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
-                                                  QString *error, bool refilled, bool connectionsCurrent) {
+                                                  QString *error, bool refilled, bool connectionsCurrent,
+                                                  const std::function<void(const Document &)> &beforeNetNames) {
     PerfTrace scope("manufacturing.gerber.build", 0.0);
     if (error)
         error->clear();
@@ -438,16 +439,28 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     for (TaskJoin &task : areaTasks)
         task.finish();
     areaTasks.clear();
-    for (LayerJob &job : jobs) {
+    // Each layer's primitives, the footprint pads' included, get their room once.
+    std::vector<qsizetype> padPrimitives(size_t(jobs.size()), 0);
+    for (const PadPart &part : padParts)
+        padPrimitives[size_t(part.job)] += part.layer.primitives.size();
+    for (qsizetype j = 0; j < jobs.size(); ++j) {
+        LayerJob &job = jobs[j];
+        qsizetype room =
+            job.gerberLayer.primitives.size() + job.areaRegions.primitives.size() + padPrimitives[size_t(j)];
+        for (const LayerJob::Part &part : job.parts)
+            room += part.layer.primitives.size();
         if (job.contactRules) {
             if (!job.areaOk) {
                 fail(error, job.areaError);
                 return std::nullopt;
             }
+            job.areaRegions.primitives.reserve(room);
             job.areaRegions.primitives.append(std::move(job.gerberLayer.primitives));
             job.gerberLayer.primitives = std::move(job.areaRegions.primitives);
             addStatistics(mapped.statistics, job.areaPart.statistics);
             mapped.notes.append(job.areaPart.notes);
+        } else {
+            job.gerberLayer.primitives.reserve(room);
         }
         for (LayerJob::Part &part : job.parts) {
             if (!part.ok) {
@@ -501,6 +514,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     // may still be running; a failure is reported after those of the net names, as before.
     QString invalid;
     const bool valid = validateGerberDocument(mapped.document, &invalid);
+    if (valid && beforeNetNames)
+        beforeNetNames(mapped.document);
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
         if (connectivity)

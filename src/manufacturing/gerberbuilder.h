@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The CAD-to-Gerber builder: every CAD layer of a refilled, reconnected copy of the project becomes one Gerber
@@ -15,9 +16,12 @@ namespace Gerber {
 // The document only on success; on failure none, with one message in `error` (cleared first). A project whose
 // copper the caller has just refilled (`refilled`) is not checked for it again. With `connectionsCurrent` the
 // project's connection list is the one a connectivity rebuild of it gives, and its nets are read without one.
+// `beforeNetNames`, when given, is called with the valid document just before its net names are given, while the
+// connectivity rebuild they wait for may still run.
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
                                                   QString *error = nullptr, bool refilled = false,
-                                                  bool connectionsCurrent = false);
+                                                  bool connectionsCurrent = false,
+                                                  const std::function<void(const Document &)> &beforeNetNames = {});
 
 // Fills `gerberLayer` with the id, file function, side, copper number, revision and attributes of the CAD layer.
 bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,

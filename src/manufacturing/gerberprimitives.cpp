@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -163,10 +165,46 @@ QString apertureKey(ApertureShape shape, const QSizeF &size, double rotationDegr
     return key;
 }
 
+namespace {
+
+// The ids of the apertures a thread asked for last. An id is the digest of a key of many formatted numbers, and
+// most objects of a layer share a handful of apertures: an id asked for again with the same properties (the same
+// bits) is taken from here.
+class RecentApertureIds {
+public:
+    QString idOf(ApertureShape shape, const QSizeF &size, double rotationDegrees, const AttributeMap &attributes) {
+        const std::array<quint64, 3> bits{std::bit_cast<quint64>(size.width()), std::bit_cast<quint64>(size.height()),
+                                          std::bit_cast<quint64>(rotationDegrees)};
+        for (const Entry &entry : m_entries) {
+            if (!entry.id.isEmpty() && entry.shape == shape && entry.bits == bits && entry.attributes == attributes)
+                return entry.id;
+        }
+        Entry &entry = m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+        entry.shape = shape;
+        entry.bits = bits;
+        entry.attributes = attributes;
+        entry.id = stablePrimitiveId(QStringLiteral("aperture"), apertureKey(shape, size, rotationDegrees, attributes));
+        return entry.id;
+    }
+
+private:
+    struct Entry {
+        ApertureShape shape = ApertureShape::Circle;
+        std::array<quint64, 3> bits{};
+        AttributeMap attributes;
+        QString id;
+    };
+    std::array<Entry, 8> m_entries;
+    size_t m_next = 0;
+};
+
+} // namespace
+
 QString ensureAperture(Layer &layer, ApertureShape shape, const QSizeF &size, double rotationDegrees,
                        const AttributeMap &attributes) {
-    const QString id =
-        stablePrimitiveId(QStringLiteral("aperture"), apertureKey(shape, size, rotationDegrees, attributes));
+    thread_local RecentApertureIds recent;
+    const QString id = recent.idOf(shape, size, rotationDegrees, attributes);
     const bool present = std::any_of(layer.apertures.cbegin(), layer.apertures.cend(),
                                      [&](const Aperture &aperture) { return aperture.id == id; });
     if (!present) {
@@ -188,15 +226,16 @@ QRectF padRectPixels(const CADPad &pad) {
 
 bool addTraceDraws(const ProjectImage &cadLayer, const CADTrace &trace, const BoardCoordinateSystem &coordinates,
                    Layer &gerberLayer, MappedDocument &mapped, QString *error) {
-    const QString description = describeObject(QStringLiteral("TRACE"), trace.id);
+    // Only a message needs the description.
+    const auto description = [&trace] { return describeObject(QStringLiteral("TRACE"), trace.id); };
     if (trace.unfinished) {
         ++mapped.statistics.skippedUnfinishedTraceCount;
-        mapped.notes.append(QStringLiteral("Skipped unfinished ") + description + QStringLiteral(" on layer '") +
+        mapped.notes.append(QStringLiteral("Skipped unfinished ") + description() + QStringLiteral(" on layer '") +
                             cadLayer.id() + QStringLiteral("'."));
         return true;
     }
     if (trace.id.trimmed().isEmpty() || trace.points.size() < 2 || !isFinite(trace.width_mm) || trace.width_mm <= 0.0)
-        return fail(error, QStringLiteral("Invalid ") + description + QStringLiteral(" on CAD layer '") +
+        return fail(error, QStringLiteral("Invalid ") + description() + QStringLiteral(" on CAD layer '") +
                                cadLayer.id() + "'.");
 
     QList<QPointF> points;
@@ -205,7 +244,7 @@ bool addTraceDraws(const ProjectImage &cadLayer, const CADTrace &trace, const Bo
     for (const QPointF &pixel : polygon) {
         const std::optional<QPointF> board = coordinates.toBoardYUp(pixel);
         if (!board)
-            return fail(error, QStringLiteral("Cannot transform ") + description + QLatin1Char('.'));
+            return fail(error, QStringLiteral("Cannot transform ") + description() + QLatin1Char('.'));
         points.append(*board);
     }
 
@@ -228,9 +267,10 @@ bool addTraceDraws(const ProjectImage &cadLayer, const CADTrace &trace, const Bo
 
 bool addPadFlashes(const ProjectImage &cadLayer, const CADPad &pad, const BoardCoordinateSystem &coordinates,
                    Layer &gerberLayer, MappedDocument &mapped, QString *error) {
-    const QString description = describeObject(QStringLiteral("PAD"), pad.id);
+    // Only a message needs the description.
+    const auto description = [&pad] { return describeObject(QStringLiteral("PAD"), pad.id); };
     if (pad.id.trimmed().isEmpty())
-        return fail(error, QStringLiteral("Invalid ") + description + QStringLiteral(" on CAD layer '") +
+        return fail(error, QStringLiteral("Invalid ") + description() + QStringLiteral(" on CAD layer '") +
                                cadLayer.id() + "'.");
 
     const QRectF pixels = padRectPixels(pad);
@@ -239,20 +279,20 @@ bool addPadFlashes(const ProjectImage &cadLayer, const CADPad &pad, const BoardC
     const double height =
         isFinite(pad.height_mm) && pad.height_mm > 0.0 ? pad.height_mm : pixels.height() * coordinates.calibrationScale;
     if (!isFinite(width) || !isFinite(height) || width <= 0.0 || height <= 0.0 || !isFinite(pad.rotation_degrees))
-        return fail(error, QStringLiteral("Invalid size or rotation of ") + description + QLatin1Char('.'));
+        return fail(error, QStringLiteral("Invalid size or rotation of ") + description() + QLatin1Char('.'));
 
     const QString shapeText = pad.shape.trimmed().toUpper();
     const bool rounded = shapeText == QLatin1String("ROUNDED_RECT") || shapeText == QLatin1String("ROUNDED_RECTANGLE");
     // The writer would refuse such a radius later, naming only an aperture hash.
     if (rounded && !(isFinite(pad.corner_radius_mm) && pad.corner_radius_mm > 0.0 &&
                      pad.corner_radius_mm < std::min(width, height) * 0.5))
-        return fail(error, QStringLiteral("Invalid corner radius of ") + description +
+        return fail(error, QStringLiteral("Invalid corner radius of ") + description() +
                                QStringLiteral(" on CAD layer '") + cadLayer.id() + QStringLiteral("'."));
 
     const QPointF centerPixel = pixels.center();
     const std::optional<QPointF> center = coordinates.toBoardYUp(centerPixel);
     if (!center)
-        return fail(error, QStringLiteral("Cannot transform ") + description + QLatin1Char('.'));
+        return fail(error, QStringLiteral("Cannot transform ") + description() + QLatin1Char('.'));
 
     // The pad's rotation is measured in the layer's calibrated pixel axes; its direction is carried onto the board.
     const double radians = pad.rotation_degrees * std::numbers::pi / 180.0;
@@ -260,7 +300,7 @@ bool addPadFlashes(const ProjectImage &cadLayer, const CADPad &pad, const BoardC
         inverseCalibrationWithOffset(cadLayer, QPointF()).map(QPointF(std::cos(radians), std::sin(radians)));
     const std::optional<QPointF> along = coordinates.toBoardYUp(centerPixel + direction);
     if (!along)
-        return fail(error, QStringLiteral("Cannot transform ") + description + QLatin1Char('.'));
+        return fail(error, QStringLiteral("Cannot transform ") + description() + QLatin1Char('.'));
     const double rotation = boardAngle(*center, *along);
 
     const QString type = layerType(cadLayer);
@@ -288,15 +328,16 @@ bool addPadFlashes(const ProjectImage &cadLayer, const CADPad &pad, const BoardC
 bool addViaFlashes(const ProjectImage &cadLayer, const CADVia &via, const BoardCoordinateSystem &coordinates,
                    const QHash<QString, QPointF> &linkCenters, Layer &gerberLayer, MappedDocument &mapped,
                    QString *error) {
-    const QString description = describeObject(QStringLiteral("VIA"), via.id);
+    // Only a message needs the description.
+    const auto description = [&via] { return describeObject(QStringLiteral("VIA"), via.id); };
     if (via.id.trimmed().isEmpty() || !isFinite(via.radius_px) || via.radius_px <= 0.0)
-        return fail(error, QStringLiteral("Invalid ") + description + QStringLiteral(" on CAD layer '") +
+        return fail(error, QStringLiteral("Invalid ") + description() + QStringLiteral(" on CAD layer '") +
                                cadLayer.id() + "'.");
 
     const QPointF pixel = via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
     std::optional<QPointF> center = coordinates.toBoardYUp(pixel);
     if (!center)
-        return fail(error, QStringLiteral("Cannot transform ") + description + QLatin1Char('.'));
+        return fail(error, QStringLiteral("Cannot transform ") + description() + QLatin1Char('.'));
 
     const QString link = via.inter_layer_link_id.trimmed();
     const auto master = link.isEmpty() ? linkCenters.cend() : linkCenters.constFind(link);

@@ -251,7 +251,15 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
-    std::optional<MappedDocument> mapped = buildGerberDocument(copy, gerberContext, &reason, true, connectionsCurrent);
+    // The derived layers read no net name but through the copies of the through-hole pads: they are worked out
+    // while the connectivity rebuild that the net names wait for runs, and put into the named document after.
+    std::optional<DerivedLayersAhead> derivedAhead;
+    const SolderMaskSettings maskSettings = copy.solderMaskSettings();
+    std::optional<MappedDocument> mapped =
+        buildGerberDocument(copy, gerberContext, &reason, true, connectionsCurrent, [&](const Document &unnamed) {
+            PerfTrace derived("manufacturing.gerber.derived_ahead", 0.0);
+            derivedAhead = deriveLayersAhead(unnamed, maskSettings);
+        });
     if (checksFailed())
         return fail<ManufacturingData>(error, checkReason);
     if (!mapped)
@@ -270,7 +278,10 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     data.notes = mapped->notes;
     {
         PerfTrace derived("manufacturing.mapping.derived", 0.0);
-        if (!buildDerivedLayers(data.document, copy.solderMaskSettings(), &data.notes, &reason))
+        const bool derivedOk = derivedAhead
+                                   ? putDerivedLayers(data.document, std::move(*derivedAhead), &data.notes, &reason)
+                                   : buildDerivedLayers(data.document, maskSettings, &data.notes, &reason);
+        if (!derivedOk)
             return fail<ManufacturingData>(error, reason);
     }
     data.drill = std::move(drills->document);

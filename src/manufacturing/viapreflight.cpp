@@ -28,6 +28,34 @@ constexpr double kCheckMillimeters = 0.050001;
 // Links per part when the links' members are checked side by side.
 constexpr qsizetype kLinksPerPart = 256;
 
+// std::stable_sort's order with the work side by side: runs of the items sorted each on its own, then neighbouring
+// runs merged, level by level (a merge keeps the left run's item first on a tie, as the one sort keeps the earlier).
+constexpr size_t kItemsPerSortedRun = 512;
+constexpr size_t kMostSortedRuns = 8;
+
+template <typename T, typename Less> void stableSortSideBySide(std::vector<T> &items, Less less) {
+    const size_t runs = std::min(kMostSortedRuns, items.size() / kItemsPerSortedRun);
+    if (runs < 2) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds(runs + 1);
+    for (size_t r = 0; r <= runs; ++r)
+        bounds[r] = items.size() * r / runs;
+    const auto at = [&items, &bounds](size_t run) { return items.begin() + std::ptrdiff_t(bounds[run]); };
+    SideBySide::forEach(qsizetype(runs),
+                        [&](qsizetype r) { std::stable_sort(at(size_t(r)), at(size_t(r) + 1), less); });
+    for (size_t width = 1; width < runs; width *= 2) {
+        std::vector<size_t> lefts;
+        for (size_t r = 0; r + width < runs; r += 2 * width)
+            lefts.push_back(r);
+        SideBySide::forEach(qsizetype(lefts.size()), [&](qsizetype k) {
+            const size_t r = lefts[size_t(k)];
+            std::inplace_merge(at(r), at(r + width), at(std::min(runs, r + 2 * width)), less);
+        });
+    }
+}
+
 struct Member {
     const ProjectImage *layer = nullptr;
     const CADVia *via = nullptr;
@@ -416,7 +444,7 @@ ViaPreflightResult runViaManufacturingPreflight(const CADProject &project) {
         const ManufacturingCheckRecord &record = records.at(i);
         keys[size_t(i)] = {record.status, record.distanceMillimeters, rankOfLayer.value(record.layerId), i};
     }
-    std::stable_sort(keys.begin(), keys.end(), [&records](const SortKey &a, const SortKey &b) {
+    stableSortSideBySide(keys, [&records](const SortKey &a, const SortKey &b) {
         if (a.status != b.status)
             return a.status > b.status;
         if (a.distance != b.distance)

@@ -1,10 +1,9 @@
 #include "editrecorder.h"
 
 #include "listchange.h"
-#include "workerpool.h"
+#include "releaseonpool.h"
 
 #include <QHash>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -30,6 +29,79 @@ QList<StoredArea> storedAreas(const QList<CopperArea> &areas) {
     return stored;
 }
 
+// Names what went and what came: a record in both (by id) changed. A record taken out and put back elsewhere
+// unchanged (`movedBefore`, `movedNow`) is not one the edit changed: undo states put a changed VIA link back at the
+// end of its list, which leaves every link after its old place out of step. When nothing but such moves is left (a
+// list merely reordered), they stay named, so that the list still reads as touched.
+template <typename T, typename Ref>
+void nameChanges(EditRecord &record, const Ref &ref, const QList<T> &removed, const QList<T> &added,
+                 std::vector<char> &movedBefore, std::vector<char> &movedNow) {
+    const bool changedOne = std::find(movedBefore.cbegin(), movedBefore.cend(), 0) != movedBefore.cend() ||
+                            std::find(movedNow.cbegin(), movedNow.cend(), 0) != movedNow.cend();
+    if (!changedOne) {
+        std::fill(movedBefore.begin(), movedBefore.end(), 0);
+        std::fill(movedNow.begin(), movedNow.end(), 0);
+    }
+    QSet<QString> removedIds;
+    for (qsizetype i = 0; i < removed.size(); ++i) {
+        if (!movedBefore[size_t(i)])
+            removedIds.insert(removed.at(i).id);
+    }
+    QSet<QString> addedIds;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        if (!movedNow[size_t(i)])
+            addedIds.insert(added.at(i).id);
+    }
+    for (qsizetype i = 0; i < removed.size(); ++i) {
+        const T &object = removed.at(i);
+        if (!movedBefore[size_t(i)])
+            (addedIds.contains(object.id) ? record.changed : record.removed).append(ref(object));
+    }
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const T &object = added.at(i);
+        if (!movedNow[size_t(i)] && !removedIds.contains(object.id))
+            record.added.append(ref(object));
+    }
+}
+
+// Past this many records the walk beside the old list gives up for the comparison of the whole changed span.
+constexpr qsizetype kWalkedChanges = 256;
+
+// A list whose changed span (between the records the same from either end) is long but in which few records
+// changed is walked beside the old list, so that only what went and came is read: a record put back at the end
+// leaves every one after its old place in the span (the link list after an inner contact of a through VIA was
+// deleted: about 11,500 links hashed twice on the window's thread). False when the walk cannot follow the list.
+template <typename T, typename Ref>
+bool addWalkedChange(EditRecord &record, const Ref &ref, const QList<T> &before, const QList<T> &after) {
+    QList<qsizetype> went;
+    QList<qsizetype> came;
+    if (!walkLists(
+            before, after, 2 * kWalkedChanges, went, came, [](const T &a, const T &b) { return a == b; },
+            [](qsizetype, qsizetype) {}))
+        return false;
+    QList<T> removed;
+    removed.reserve(went.size());
+    for (const qsizetype at : std::as_const(went))
+        removed.append(before.at(at));
+    QList<T> added;
+    added.reserve(came.size());
+    for (const qsizetype at : std::as_const(came))
+        added.append(after.at(at));
+    if (!keepsIdsApart(removed, added, after))
+        return false;
+    std::vector<char> movedBefore(size_t(removed.size()), 0), movedNow(size_t(added.size()), 0);
+    QHash<QString, qsizetype> wentAt;
+    for (qsizetype i = 0; i < removed.size(); ++i)
+        wentAt.insert(removed.at(i).id, i);
+    for (qsizetype k = 0; k < added.size(); ++k) {
+        const qsizetype was = wentAt.value(added.at(k).id, -1);
+        if (was >= 0 && removed.at(was) == added.at(k))
+            movedBefore[size_t(was)] = movedNow[size_t(k)] = 1;
+    }
+    nameChanges(record, ref, removed, added, movedBefore, movedNow);
+    return true;
+}
+
 // Adds what one list of a layer (or of the project, with an empty layer id) changed; a list whose ids cannot be
 // followed (empty or repeated) counts all its records as changed.
 template <typename T, typename LayerOf>
@@ -37,8 +109,13 @@ void addChange(EditRecord &record, ObjectKind kind, const LayerOf &layerOf, cons
                const QList<T> &after) {
     if (before.constData() == after.constData() && before.size() == after.size())
         return;
-    const ListChange<T> change = compareLists(before, after, -1);
     const auto ref = [&](const T &object) { return ObjectRef{kind, layerOf(object), object.id}; };
+    ListChange<T> change = compareLists(before, after, kWalkedChanges);
+    if (!change.ok) {
+        if (addWalkedChange(record, ref, before, after))
+            return;
+        change = compareLists(before, after, -1);
+    }
     if (!change.ok) {
         for (const T &object : before)
             record.removed.append(ref(object));
@@ -46,48 +123,17 @@ void addChange(EditRecord &record, ObjectKind kind, const LayerOf &layerOf, cons
             record.added.append(ref(object));
         return;
     }
-    // A record taken out and put back elsewhere unchanged is not one the edit changed: undo states put a changed
-    // VIA link back at the end of its list, which leaves every link after its old place in the changed span. When
-    // the span holds nothing but such moves (a list merely reordered), they stay counted, so that the list still
-    // reads as touched.
     std::vector<char> movedBefore(size_t(change.removed.size()), 0), movedNow(size_t(change.added.size()), 0);
     // `removed` and `added` hold the records changed within the head or the tail first, then the changed spans.
     const qsizetype inPlace = change.changedAt.size();
     const std::vector<qsizetype> moved = unchangedInChangedSpan(before, after, change);
-    qsizetype movedCount = 0;
     for (size_t k = 0; k < moved.size(); ++k) {
         if (moved[k] >= 0) {
             movedNow[size_t(inPlace) + k] = 1;
             movedBefore[size_t(inPlace + moved[k] - change.head)] = 1;
-            ++movedCount;
         }
     }
-    const bool changedOne =
-        inPlace > 0 || movedCount < qsizetype(moved.size()) || movedCount < change.removed.size() - inPlace;
-    if (!changedOne) {
-        std::fill(movedBefore.begin(), movedBefore.end(), 0);
-        std::fill(movedNow.begin(), movedNow.end(), 0);
-    }
-    QSet<QString> removedIds;
-    for (qsizetype i = 0; i < change.removed.size(); ++i) {
-        if (!movedBefore[size_t(i)])
-            removedIds.insert(change.removed.at(i).id);
-    }
-    QSet<QString> addedIds;
-    for (qsizetype i = 0; i < change.added.size(); ++i) {
-        if (!movedNow[size_t(i)])
-            addedIds.insert(change.added.at(i).id);
-    }
-    for (qsizetype i = 0; i < change.removed.size(); ++i) {
-        const T &object = change.removed.at(i);
-        if (!movedBefore[size_t(i)])
-            (addedIds.contains(object.id) ? record.changed : record.removed).append(ref(object));
-    }
-    for (qsizetype i = 0; i < change.added.size(); ++i) {
-        const T &object = change.added.at(i);
-        if (!movedNow[size_t(i)] && !removedIds.contains(object.id))
-            record.added.append(ref(object));
-    }
+    nameChanges(record, ref, change.removed, change.added, movedBefore, movedNow);
 }
 
 // Every record of a layer's list is held by the layer.
@@ -137,12 +183,9 @@ bool EditRecorder::sameFrame(const LayerLists &held, const ProjectImage &layer) 
 void EditRecorder::reset(const Sources &sources) {
     m_valid = sources.layers != nullptr;
     // The lists seen last are often held here alone once the project replaced them (a background rebuild's fills
-    // published): a board's lists take milliseconds to free, which is left to the pool.
-    auto seen = std::make_shared<std::tuple<QList<LayerLists>, QList<ViaLinking::Link>,
-                                            QList<ComponentLibrary::ComponentInstance>, QList<PatternTools::Pattern>>>(
-        std::exchange(m_layers, {}), std::exchange(m_links, {}), std::exchange(m_instances, {}),
-        std::exchange(m_patterns, {}));
-    workerPool()->start([seen = std::move(seen)]() mutable { seen.reset(); });
+    // published): a board's lists take milliseconds to free, which is left to the pool after the event.
+    releaseOnPool(std::make_tuple(std::exchange(m_layers, {}), std::exchange(m_links, {}),
+                                  std::exchange(m_instances, {}), std::exchange(m_patterns, {})));
     if (sources.layers) {
         for (const ProjectImage &layer : *sources.layers)
             m_layers.append(capture(layer));

@@ -116,6 +116,11 @@ public:
     // the last result was applied or dropped.
     void setIdleCallback(std::function<void()> idle) { m_state->idle = std::move(idle); }
 
+    // The pool the work runs on (the program's worker pool when none is given): a job that must start at once, even
+    // while other work holds every thread of the worker pool, is given threads of its own. The pool must outlive
+    // every job started on it.
+    void setPool(QThreadPool *pool) { m_state->pool = pool; }
+
     // Starts the work on the input; the job still running, if any, is superseded.
     void start(Input input) {
         stop();
@@ -162,6 +167,7 @@ private:
         std::shared_ptr<std::atomic_bool> stop;
         std::optional<Input> waiting; // the start that waits for the running work (OneAtATime)
         int onPool = 0;               // jobs launched whose end the GUI thread has not handled yet
+        QThreadPool *pool = nullptr;  // null: the worker pool
     };
 
     // The runner's tasks still on the pool.
@@ -207,8 +213,9 @@ private:
         state->stop = flag;
         ++state->onPool;
         tasks->begin();
-        workerPool()->start([work = state->work, input = std::optional<Input>(std::move(input)), flag, job,
-                             weak = std::weak_ptr<State>(state), tasks]() mutable {
+        QThreadPool *const pool = state->pool ? state->pool : workerPool();
+        pool->start([work = state->work, input = std::optional<Input>(std::move(input)), flag, job,
+                     weak = std::weak_ptr<State>(state), tasks]() mutable {
             std::optional<JobResult<Output>> result(runGuarded(work, *input, JobStopToken(flag)));
             // What the job read, and made when nobody wants it any more, is freed here, not on the GUI thread.
             input.reset();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+
+#include "releaseonpool.h"
 
 #include <algorithm>
 #include <utility>
@@ -57,9 +61,82 @@ template <typename T> bool keepsIdsApart(const QList<T> &removed, const QList<T>
     return seen == fresh.size();
 }
 
+struct CADTrace;
+struct CADPad;
+struct CADVia;
+namespace ViaLinking {
+struct Link;
+}
+
+// The followers of an edit (the edit record, the in-place connectivity update, the electrical markers, the network
+// index, the VIA link upkeep) compare the same two versions of a layer's lists one after another on the GUI thread.
+// The last comparison of each kind of record named here is kept there, with both lists: while it holds them, their
+// data can be neither changed nor reused, so the same two lists give the same answer. Copper areas are not kept
+// (an old list would hold its fills).
+template <typename T> inline constexpr bool kKeepsLastComparison = false;
+template <> inline constexpr bool kKeepsLastComparison<CADTrace> = true;
+template <> inline constexpr bool kKeepsLastComparison<CADPad> = true;
+template <> inline constexpr bool kKeepsLastComparison<CADVia> = true;
+template <> inline constexpr bool kKeepsLastComparison<ViaLinking::Link> = true;
+
+template <typename T> struct LastListComparison {
+    QList<T> before;
+    QList<T> after;
+    ListChange<T> change;
+    int limit = -1; // the bound `change` was made under: where it is not ok, a larger bound may still follow
+    bool valid = false;
+};
+
+template <typename T> LastListComparison<T> &lastListComparison() {
+    static LastListComparison<T> last;
+    return last;
+}
+
+inline bool onApplicationThread() {
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// Whether the whole answer `change` is one that a comparison bounded by `limit` gives up on.
+template <typename T> bool exceedsLimit(const ListChange<T> &change, qsizetype n0, qsizetype n1, int limit) {
+    if (!change.ok)
+        return true;
+    if (limit < 0)
+        return false;
+    const qsizetype inHead = std::count_if(change.changedAt.cbegin(), change.changedAt.cend(),
+                                           [&change](qsizetype at) { return at < change.head; });
+    return inHead > limit ||
+           (n0 - change.head - change.tail) + (n1 - change.head - change.tail) + change.changedAt.size() >
+               2 * qsizetype(limit);
+}
+
+template <typename T> ListChange<T> compareListsOnce(const QList<T> &before, const QList<T> &after, int limit);
+
 // `limit` bounds the records an answer may hold (a negative limit bounds nothing); past it `ok` is false and the
 // answer is incomplete.
 template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
+    if constexpr (kKeepsLastComparison<T>) {
+        if (before.constData() != after.constData() && onApplicationThread()) {
+            LastListComparison<T> &last = lastListComparison<T>();
+            const bool same = last.valid && last.before.isSharedWith(before) && last.before.size() == before.size() &&
+                              last.after.isSharedWith(after) && last.after.size() == after.size();
+            ListChange<T> over;
+            over.ok = false;
+            if (same && last.change.ok)
+                return exceedsLimit(last.change, before.size(), after.size(), limit) ? over : last.change;
+            if (same && limit >= 0 && last.limit >= 0 && limit <= last.limit)
+                return over;
+            ListChange<T> change = compareListsOnce(before, after, limit);
+            // The lists held before are often the last holders of the old records.
+            releaseOnPool(std::exchange(last, LastListComparison<T>{before, after, change, limit, true}));
+            return change;
+        }
+    }
+    return compareListsOnce(before, after, limit);
+}
+
+// One comparison, made anew.
+template <typename T> ListChange<T> compareListsOnce(const QList<T> &before, const QList<T> &after, int limit) {
     ListChange<T> change;
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
@@ -102,6 +179,36 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
 
     change.ok = keepsIdsApart(change.removed, change.added, after);
     return change;
+}
+
+// The places where two lists differ, found by walking them beside each other: a record both hold at the places
+// reached is passed (`passed(i, j)`), one that only the old list holds there (the next old record is the new one)
+// went, one that only the new list holds came, and otherwise the one went and the other came. Unlike the walk from
+// both ends this follows a record taken out and put back at the end (as undo states put back a changed VIA link),
+// which shifts every record after its old place. False when more than `limit` records went and came.
+template <typename T, typename Same, typename Passed>
+bool walkLists(const QList<T> &before, const QList<T> &after, qsizetype limit, QList<qsizetype> &went,
+               QList<qsizetype> &came, const Same &same, const Passed &passed) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    const auto tooMany = [&] { return went.size() + came.size() > limit; };
+    while (i < before.size() && j < after.size() && !tooMany()) {
+        if (same(before.at(i), after.at(j))) {
+            passed(i++, j++);
+        } else if (i + 1 < before.size() && same(before.at(i + 1), after.at(j))) {
+            went.append(i++);
+        } else if (j + 1 < after.size() && same(before.at(i), after.at(j + 1))) {
+            came.append(j++);
+        } else {
+            went.append(i++);
+            came.append(j++);
+        }
+    }
+    for (; i < before.size() && !tooMany(); ++i)
+        went.append(i);
+    for (; j < after.size() && !tooMany(); ++j)
+        came.append(j);
+    return !tooMany();
 }
 
 // For each record of the changed span of `after` (the records between `change`'s head and tail), where the same

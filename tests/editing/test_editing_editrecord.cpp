@@ -18,6 +18,7 @@ private slots:
     void refillsAndUntouchedListsAreNoChange();
     void aLayerCalibratedAnewIsALayerChange();
     void laterRecordsFoldIntoEarlierOnes();
+    void aRecordPutBackAtTheEndIsTheOnlyChange_data();
     void aRecordPutBackAtTheEndIsTheOnlyChange();
 };
 
@@ -148,32 +149,56 @@ void EditRecordTest::laterRecordsFoldIntoEarlierOnes() {
     QCOMPARE(first.cause, EditCause::Delete);
 }
 
+// A short list and one whose shifted records are too many to compare one by one.
+void EditRecordTest::aRecordPutBackAtTheEndIsTheOnlyChange_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("5 traces") << 5;
+    QTest::newRow("1200 traces") << 1200;
+}
+
 void EditRecordTest::aRecordPutBackAtTheEndIsTheOnlyChange() {
+    QFETCH(int, count);
     ViaEditorFixture f;
-    f.editor.setTool(PCBDrawingToolTrace);
-    for (int i = 0; i < 5; ++i) {
-        QVERIFY(f.editor.addTracePoint(QPointF(10, 10 + 20 * i), 1.0));
-        QVERIFY(f.editor.addTracePoint(QPointF(60, 10 + 20 * i), 1.0));
-        QVERIFY(f.editor.finishTraceDraft());
-    }
     ProjectImage &top = f.layer(QStringLiteral("top"));
-    QCOMPARE(top.traces().size(), 5);
+    QList<CADTrace> traces;
+    for (int i = 0; i < count; ++i) {
+        CADTrace trace;
+        trace.id = QStringLiteral("t%1").arg(i);
+        trace.points = {QPoint(10, 10 + 20 * i), QPoint(60, 10 + 20 * i)};
+        traces.append(trace);
+    }
+    top.setTraces(traces);
     f.editor.restartEditRecord();
+    const auto trace = [](const CADTrace &t) { return ObjectRef{ObjectKind::Trace, QStringLiteral("top"), t.id}; };
     // The second trace taken out and its new form put at the end: the traces after it only moved.
-    QList<CADTrace> traces = top.traces();
+    traces = top.traces();
     CADTrace moved = traces.takeAt(1);
     moved.width_mm += 0.1;
     traces.append(moved);
     top.setTraces(traces);
-    const EditRecord record = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
-    QCOMPARE(record.changed, (QList<ObjectRef>{{ObjectKind::Trace, QStringLiteral("top"), moved.id}}));
+    EditRecord record = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
+    QCOMPARE(record.changed, QList<ObjectRef>{trace(moved)});
     QVERIFY(record.added.isEmpty() && record.removed.isEmpty());
+    // One taken out and put back unchanged, another changed in place, a third deleted and a new one appended.
+    traces = top.traces();
+    traces.append(traces.takeAt(2));
+    traces[0].width_mm += 0.2;
+    const CADTrace deleted = traces.takeAt(3);
+    CADTrace fresh = deleted;
+    fresh.id = QStringLiteral("fresh");
+    traces.append(fresh);
+    top.setTraces(traces);
+    record = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
+    QCOMPARE(record.changed, QList<ObjectRef>{trace(traces.at(0))});
+    QCOMPARE(record.removed, QList<ObjectRef>{trace(deleted)});
+    QCOMPARE(record.added, QList<ObjectRef>{trace(fresh)});
     // Nothing but a reorder: the moved traces still read as touched.
     traces = top.traces();
     traces.move(0, traces.size() - 1);
     top.setTraces(traces);
     const EditRecord reordered = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
     QVERIFY(reordered.touches(ObjectKind::Trace));
+    QVERIFY(reordered.added.isEmpty() && reordered.removed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(EditRecordTest)

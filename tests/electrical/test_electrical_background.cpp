@@ -1,10 +1,13 @@
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "electricalfixtures.h"
+#include "workerpool.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -83,6 +86,7 @@ private slots:
     void modalDialogHoldsTheResult();
     void changeThatWasNotQueuedMakesTheResultStale();
     void cancelPublishesNothing();
+    void followStartsWhileThePoolIsHeld();
     void failingWorker();
     void publishTakesTheFillsTheRebuildChanged_data();
     void publishTakesTheFillsTheRebuildChanged();
@@ -228,6 +232,42 @@ void BackgroundTest::cancelPublishesNothing() {
     QVERIFY(published(open).isEmpty());
     QCOMPARE(probe.seenSoFar(), QList<int>{1});
     QVERIFY(probe.sawStop);
+}
+
+// Other work holding every thread of the worker pool (an audit, an export) does not hold up the follow of an edit:
+// it is published while that work still runs.
+void BackgroundTest::followStartsWhileThePoolIsHeld() {
+    QThreadPool *pool = workerPool();
+    QSemaphore release;
+    QSemaphore started;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    QVERIFY(started.tryAcquire(threads, 10000));
+    // Whatever the test finds, the pool is let go before the semaphores go.
+    const auto letGo = qScopeGuard([&] {
+        release.release(threads);
+        pool->waitForDone();
+    });
+    RebuildProbe probe;
+    CADProject open = stateWith(4);
+    QList<bool> completions;
+    AsyncConnectivityRebuild rebuild(
+        nullptr, AsyncConnectivityRebuild::FollowingWorker([&probe](CADProject &p, const std::atomic_bool &stop) {
+            probe.run(p, stop);
+            return true;
+        }));
+    rebuild.setProjectProvider([&open] { return &open; });
+    rebuild.setCompletion([&completions](bool ok) { completions.append(ok); });
+    rebuild.enqueueFollow(open);
+    QTRY_COMPARE_WITH_TIMEOUT(completions, QList<bool>{true}, 10000);
+    QCOMPARE(published(open), QStringLiteral("made_from_4"));
+    QVERIFY(rebuild.lastFollowed());
+    QCOMPARE(pool->activeThreadCount(), threads);
 }
 
 void BackgroundTest::failingWorker() {

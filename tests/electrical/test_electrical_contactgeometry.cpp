@@ -4,6 +4,8 @@
 #include "shapecontact.h"
 
 #include <QCryptographicHash>
+#include <QPainterPathStroker>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -93,6 +95,56 @@ void compareAnswers(ShapeContactTarget &edited, ShapeContactTarget &fresh) {
     }
 }
 
+// The plain answers a capsule test must give: an end in the copper (odd-even over every ring) or an edge within the
+// radius of the segment.
+bool plainCapsuleTouches(const QPainterPath &shape, const QPointF &a, const QPointF &b, double radius) {
+    const QList<QPolygonF> rings = shape.toSubpathPolygons();
+    const auto inside = [&rings](const QPointF &p) {
+        int crossings = 0;
+        for (const QPolygonF &ring : rings) {
+            for (qsizetype i = 0; i < ring.size(); ++i) {
+                const QPointF &c = ring.at(i), &d = ring.at((i + 1) % ring.size());
+                if ((c.y() > p.y()) != (d.y() > p.y()) &&
+                    p.x() < c.x() + (p.y() - c.y()) * (d.x() - c.x()) / (d.y() - c.y()))
+                    ++crossings;
+            }
+        }
+        return crossings % 2 == 1;
+    };
+    if (inside(a) || inside(b))
+        return true;
+    for (const QPolygonF &ring : rings) {
+        for (qsizetype i = 0; i < ring.size(); ++i) {
+            const QPointF &c = ring.at(i), &d = ring.at((i + 1) % ring.size());
+            if (QLineF(a, b).intersects(QLineF(c, d), nullptr) == QLineF::BoundedIntersection ||
+                std::min({pointSegmentDistance(a, c, d), pointSegmentDistance(b, c, d), pointSegmentDistance(c, a, b),
+                          pointSegmentDistance(d, a, b)}) <= radius)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Pads with rounded corners, a small circle and a shape with a concave curve.
+QPainterPath curvedShape(const QString &name) {
+    QPainterPath path;
+    if (name == QLatin1String("rounded rectangle")) {
+        path.addRoundedRect(QRectF(10.0, 20.0, 40.0, 24.0), 6.0, 6.0);
+    } else if (name == QLatin1String("small circle")) {
+        path.addEllipse(QPointF(30.0, 30.0), 1.2, 1.2);
+    } else if (name == QLatin1String("rotated oval")) {
+        path.addEllipse(QPointF(0.0, 0.0), 18.0, 7.0);
+        path = QTransform().translate(30.0, 30.0).rotate(33.0).map(path);
+    } else {
+        path.moveTo(10.0, 10.0);
+        path.lineTo(50.0, 10.0);
+        path.cubicTo(30.0, 25.0, 30.0, 35.0, 50.0, 50.0);
+        path.lineTo(10.0, 50.0);
+        path.closeSubpath();
+    }
+    return path;
+}
+
 } // namespace
 
 class ContactGeometryTest : public QObject {
@@ -117,6 +169,9 @@ private slots:
     void padTerminalFollowsTheCalibratedOutline();
     void editedShapeAnswersAsOneMadeAnew_data();
     void editedShapeAnswersAsOneMadeAnew();
+    void capsuleAnswersAsThePlainTests();
+    void curvedShapeSkipsOnlySegmentsThatMissIt_data();
+    void curvedShapeSkipsOnlySegmentsThatMissIt();
 };
 
 void ContactGeometryTest::defaultTolerance_data() {
@@ -229,12 +284,11 @@ void ContactGeometryTest::keysAndIds() {
     // Ids a user named in another script are digested as UTF-8, like every other.
     const QStringList named = {QStringLiteral("TRACE_PAD"), QStringLiteral("слой"), QStringLiteral("t1"),
                                QStringLiteral("START"), QStringLiteral("площадка✓")};
-    QCOMPARE(connectionIdFor(named),
-             QStringLiteral("connection_") +
-                 QString::fromLatin1(
-                     QCryptographicHash::hash(named.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256)
-                         .toHex()
-                         .left(20)));
+    QCOMPARE(connectionIdFor(named), QStringLiteral("connection_") +
+                                         QString::fromLatin1(QCryptographicHash::hash(named.join(QChar(0x1F)).toUtf8(),
+                                                                                      QCryptographicHash::Sha256)
+                                                                 .toHex()
+                                                                 .left(20)));
     // The nine kinds of the file format and the island-to-footprint-pad contacts.
     QCOMPARE(connectionKinds().size(), 10);
     QVERIFY(connectionKinds().contains(ConnectionKind::CopperAreaComponentPad));
@@ -434,6 +488,70 @@ void ContactGeometryTest::editedShapeAnswersAsOneMadeAnew() {
     ShapeContactTarget again(before);
     QCOMPARE(undone.reusesIndexOf(earlier), reused);
     compareAnswers(undone, again);
+}
+
+void ContactGeometryTest::capsuleAnswersAsThePlainTests() {
+    // Segments over the plane and its cut-outs, inside, outside, across edges and wholly inside a cut-out.
+    const QPainterPath shape = plane(30.0, {17}, {QPointF(455.0, 250.0)});
+    ShapeContactTarget target(shape);
+    QVERIFY(target.isIndexed());
+    QRandomGenerator random(67);
+    int touching = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const QPointF a(random.bounded(1040.0) - 20.0, random.bounded(540.0) - 20.0);
+        const double length = random.bounded(i % 3 == 0 ? 60.0 : 12.0);
+        const double angle = random.bounded(2.0 * M_PI);
+        const QPointF b = a + length * QPointF(std::cos(angle), std::sin(angle));
+        const double radius = 0.0005 + random.bounded(4.0);
+        const bool expected = plainCapsuleTouches(shape, a, b, radius);
+        QCOMPARE(target.capsuleTouches(a, b, radius), expected);
+        touching += expected ? 1 : 0;
+    }
+    QVERIFY2(touching > 500 && touching < 3900, qPrintable(QString::number(touching)));
+}
+
+void ContactGeometryTest::curvedShapeSkipsOnlySegmentsThatMissIt_data() {
+    QTest::addColumn<QString>("shape");
+    for (const char *name : {"rounded rectangle", "small circle", "rotated oval", "concave curve"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void ContactGeometryTest::curvedShapeSkipsOnlySegmentsThatMissIt() {
+    // Whatever the hull test skips, the stroke of the segment misses the shape and neither end lies in it; and it
+    // does skip segments that pass near the shape.
+    QFETCH(QString, shape);
+    const QPainterPath path = curvedShape(shape);
+    ShapeContactTarget target(path);
+    QVERIFY(!target.isIndexed());
+    QRandomGenerator random(68);
+    int skipped = 0, near = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const QPointF a(random.bounded(70.0) - 5.0, random.bounded(70.0) - 5.0);
+        const double angle = random.bounded(2.0 * M_PI);
+        const QPointF b = a + random.bounded(20.0) * QPointF(std::cos(angle), std::sin(angle));
+        const double half = i % 10 == 0 ? 0.0005 : random.bounded(3.0) + 0.0005;
+        if (!target.farFromHull(a, b, 1.2 * half))
+            continue;
+        ++skipped;
+        QPainterPath segment;
+        segment.moveTo(a);
+        segment.lineTo(b);
+        QPainterPathStroker stroker;
+        stroker.setWidth(std::max(2.0 * half, 0.001));
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        const QPainterPath stroke = stroker.createStroke(segment);
+        QVERIFY2(
+            !stroke.intersects(path) && !path.contains(a) && !path.contains(b),
+            qPrintable(QStringLiteral("%1,%2 %3,%4 half %5").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y()).arg(half)));
+        near += stroke.boundingRect().intersects(path.boundingRect()) ? 1 : 0;
+    }
+    QVERIFY(skipped > 300);
+    QVERIFY(near > 20);
+    // A segment wholly inside the shape, or across it, is never skipped.
+    const QPointF centre = path.boundingRect().center();
+    QVERIFY(!target.farFromHull(centre, centre + QPointF(0.1, 0.1), 0.5));
+    QVERIFY(!target.farFromHull(centre - QPointF(100, 0), centre + QPointF(100, 0), 0.5));
 }
 
 QTEST_GUILESS_MAIN(ContactGeometryTest)

@@ -1,7 +1,7 @@
 // The incremental update on a small board whose planes touch: two planes of one net overlap on a layer (one
-// copper-area contact between them), a third lies apart. Edits near the overlap, on one plane away from it, on
-// the plane apart and on another layer are each followed in place of a full rebuild: records, statistics and
-// fills as a full rebuild of the edited project gives them.
+// copper-area contact between them), a third lies apart, and one plane joins a short trace. Edits near the overlap,
+// on one plane away from it, on the plane apart, over the joined trace and on another layer are each followed in
+// place of a full rebuild: records, statistics and fills as a full rebuild of the edited project gives them.
 
 #include "connectionmodel.h"
 #include "copperfixtures.h"
@@ -22,12 +22,22 @@ namespace {
 CADProject touchingPlanes() {
     QList<ProjectImage> layers{copperLayer(QStringLiteral("in1")), copperLayer(QStringLiteral("in2"))};
     ProjectImage &layer = layers.first();
-    layer.setCopperAreas({plane(QStringLiteral("west"), QRect(100, 100, 900, 900), QStringLiteral("GND")),
-                          plane(QStringLiteral("east"), QRect(950, 100, 900, 900), QStringLiteral("GND")),
-                          plane(QStringLiteral("apart"), QRect(100, 1300, 1700, 500), QStringLiteral("GND"))});
+    CopperArea west = plane(QStringLiteral("west"), QRect(100, 100, 900, 900), QStringLiteral("GND"));
+    // The plane pours over this trace: one contact between them, which only the plane's copper carries.
+    west.overrides.insert(makeContactOverrideKey(QStringLiteral("trace"), QStringLiteral("joined")),
+                          ContactMode::Connect);
+    // A plane with a wide clearance that joins a short trace too: a cut-out beside the trace takes its copper from
+    // under the trace.
+    CopperArea joining = plane(QStringLiteral("joining"), QRect(1100, 1050, 400, 200), QStringLiteral("GND"), 1.0);
+    joining.overrides.insert(makeContactOverrideKey(QStringLiteral("trace"), QStringLiteral("joined_too")),
+                             ContactMode::Connect);
+    layer.setCopperAreas({west, plane(QStringLiteral("east"), QRect(950, 100, 900, 900), QStringLiteral("GND")),
+                          plane(QStringLiteral("apart"), QRect(100, 1300, 1700, 500), QStringLiteral("GND")), joining});
     layer.setTraces({trace(QStringLiteral("west_signal"), {QPointF(300, 300), QPointF(500, 300)}, 0.3),
                      trace(QStringLiteral("east_signal"), {QPointF(1500, 700), QPointF(1700, 700)}, 0.3),
-                     trace(QStringLiteral("apart_signal"), {QPointF(400, 1500), QPointF(900, 1500)}, 0.3)});
+                     trace(QStringLiteral("apart_signal"), {QPointF(400, 1500), QPointF(900, 1500)}, 0.3),
+                     trace(QStringLiteral("joined"), {QPointF(300, 700), QPointF(340, 700)}, 0.3),
+                     trace(QStringLiteral("joined_too"), {QPointF(1200, 1150), QPointF(1240, 1150)}, 0.3)});
     layer.setVias({via(QStringLiteral("west_via"), QPointF(700, 800), 6.0)});
     layers.last().setTraces({trace(QStringLiteral("other_layer"), {QPointF(300, 300), QPointF(900, 300)}, 0.3)});
     CADProject project;
@@ -47,6 +57,13 @@ int areaAreaRecords(const CADProject &project) {
     const QList<ElectricalConnection> &records = project.electricalConnections();
     return int(std::count_if(records.cbegin(), records.cend(), [](const ElectricalConnection &record) {
         return record.kind == ConnectionKind::CopperAreaArea;
+    }));
+}
+
+int traceAreaRecords(const CADProject &project, const QString &traceId) {
+    const QList<ElectricalConnection> &records = project.electricalConnections();
+    return int(std::count_if(records.cbegin(), records.cend(), [&traceId](const ElectricalConnection &record) {
+        return record.kind == ConnectionKind::TraceCopperArea && record.first.objectId == traceId;
     }));
 }
 
@@ -88,6 +105,20 @@ void PlaneFollowTest::editsFollowedAsAFullRebuild_data() {
             p += QPoint(0, 300);
         setTraces(project, 0, traces);
     }) << 0;
+    // A void inside the plane takes its copper from under the joined trace and leaves the plane's islands as they
+    // were: the trace's contact goes (and comes back when the void goes) though neither the trace nor its island
+    // was touched.
+    QTest::newRow("a void over the joined trace") << Edit([](CADProject &project) {
+        QList<CopperArea> areas = project.layers().at(0).copperAreas();
+        areas.append(copperVoid(QStringLiteral("hole"),
+                                {QPointF(280, 680), QPointF(360, 680), QPointF(360, 720), QPointF(280, 720)}));
+        project.layers()[0].setCopperAreas(areas);
+    }) << 0;
+    // A trace of no net drawn beside the other joined trace, not touching it: its cut-out takes the plane's copper
+    // from under that trace inside the plane, so the plane's islands keep their boxes and the joined trace is neither
+    // touched nor near the drawn one; only the place where the copper changed tells that its contact goes (and comes
+    // back when the drawn trace goes).
+    QTest::newRow("a cut-out beside a joined trace") << drawn({QPointF(1180, 1157), QPointF(1260, 1157)}) << 0;
     QTest::newRow("a VIA deleted") << Edit([](CADProject &project) { project.layers()[0].setVias({}); }) << 0;
     QTest::newRow("on a layer without planes") << Edit([](CADProject &project) {
         QList<CADTrace> traces = tracesOf(project, 1);
@@ -103,6 +134,8 @@ void PlaneFollowTest::editsFollowedAsAFullRebuild() {
     CADProject project = touchingPlanes();
     rebuildAll(project);
     QCOMPARE(areaAreaRecords(project), 1);
+    QCOMPARE(traceAreaRecords(project, QStringLiteral("joined")), 1);
+    QCOMPARE(traceAreaRecords(project, QStringLiteral("joined_too")), 1);
     IncrementalConnectivity engine;
     engine.adopt(project);
     QVERIFY(engine.hasReference());
@@ -122,6 +155,10 @@ void PlaneFollowTest::editsFollowedAsAFullRebuild() {
         QCOMPARE(counters(stats), counters(full));
         QCOMPARE(fillsOf(project), fillsOf(expected));
         QCOMPARE(project.electricalConnections(), expected.electricalConnections());
+        if (QByteArray(QTest::currentDataTag()) == "a void over the joined trace")
+            QCOMPARE(traceAreaRecords(project, QStringLiteral("joined")), step == 0 ? 0 : 1);
+        if (QByteArray(QTest::currentDataTag()) == "a cut-out beside a joined trace")
+            QCOMPARE(traceAreaRecords(project, QStringLiteral("joined_too")), step == 0 ? 0 : 1);
     }
 }
 

@@ -115,6 +115,8 @@ void RebuildTest::rebuildEqualsTheChainOfDetectors_data() {
         QTest::addRow("from the settled list%s", on) << 1 << threads;
         QTest::addRow("from a settled list whose network ids are stale%s", on) << 2 << threads;
         QTest::addRow("from a list of other records%s", on) << 3 << threads;
+        QTest::addRow("from a settled list with one record's terminal changed%s", on) << 4 << threads;
+        QTest::addRow("from a settled list without its last record%s", on) << 5 << threads;
     }
 }
 
@@ -147,6 +149,15 @@ void RebuildTest::rebuildEqualsTheChainOfDetectors() {
     if (start == 3)
         board.setElectricalConnections(
             {tracePadRecord(QStringLiteral("layer_0"), QStringLiteral("trace_0_0"), QStringLiteral("gone"))});
+    if (start == 4 || start == 5) {
+        // Every record but one is what the detectors find: the rebuild must still see the difference.
+        QList<ElectricalConnection> list = board.electricalConnections();
+        if (start == 4)
+            list[list.size() / 2].second_terminal = QStringLiteral("SEGMENT:999");
+        else
+            list.removeLast();
+        board.setElectricalConnections(list);
+    }
     CADProject chained = board;
     CADProject rebuilt = board;
     const RebuildStats expected = chainOfDetectors(chained);
@@ -154,6 +165,11 @@ void RebuildTest::rebuildEqualsTheChainOfDetectors() {
     QCOMPARE(rebuilt.electricalConnections(), chained.electricalConnections());
     QCOMPARE(counters(stats), counters(expected));
     QVERIFY(stats.connectionCount > 500);
+    // Again from the same start, with the islands that rebuild split kept.
+    CADProject warm = board;
+    const RebuildStats again = rebuildAll(warm);
+    QCOMPARE(warm.electricalConnections(), chained.electricalConnections());
+    QCOMPARE(counters(again), counters(expected));
 }
 
 void RebuildTest::secondRebuildChangesNothing() {

@@ -212,6 +212,9 @@ Document plainDerived(Document d, const SolderMaskSettings &s) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Gerber::Document)
+Q_DECLARE_METATYPE(SolderMaskSettings)
+
 class TestDerivedLayers : public QObject {
     Q_OBJECT
 
@@ -230,6 +233,8 @@ private slots:
     void invalidSettings();
     void flashIndexAnswersAsThePlainLoop();
     void generatedBoardAsThePlainLoops();
+    void derivedAheadAsDerivedNow_data();
+    void derivedAheadAsDerivedNow();
 };
 
 void TestDerivedLayers::withoutOuterCopper() {
@@ -530,6 +535,68 @@ void TestDerivedLayers::generatedBoardAsThePlainLoops() {
         const int count = mask.attributes.value("MinimumMaskWebViolationCount").toInt();
         QVERIFY(count > 10);
         QCOMPARE(count, plainWebCount(mask, 0.1));
+    }
+}
+
+void TestDerivedLayers::derivedAheadAsDerivedNow_data() {
+    QTest::addColumn<Document>("unnamed");
+    QTest::addColumn<SolderMaskSettings>("maskSettings");
+    Document generated = generatedSet(300, 99);
+    QTest::newRow("through-hole pads, opened VIAs")
+        << generated << settings(SolderMaskSettings::OPEN_SELECTED, 0.03, 0.1, {"L1", "L3"});
+    Document withCadMask = generatedSet(60, 7);
+    Layer cadMask = layer("gerber_layer_mask", "Soldermask,Bot", "BOTTOM");
+    cadMask.attributes.insert("SourceLayerId", "mask");
+    cadMask.primitives.append(padFlash("m1", "rect", QPointF(3, 3)));
+    cadMask.apertures.append(aperture("rect", ApertureShape::Rectangle, 0.8, 0.6, "OtherPad,Manual"));
+    withCadMask.layers.append(cadMask);
+    QTest::newRow("a mapped mask layer") << withCadMask << settings(SolderMaskSettings::OPEN_ALL, 0.05);
+    Document tiny = smallSet();
+    tiny.layers[2].apertures[1].size = QSizeF(0.1, 0.1);
+    QTest::newRow("an opening removed") << tiny << settings(SolderMaskSettings::OPEN_ALL, -0.05);
+    QTest::newRow("invalid settings") << smallSet() << settings(SolderMaskSettings::TENT_ALL, 1.5);
+}
+
+void TestDerivedLayers::derivedAheadAsDerivedNow() {
+    // The net names come after the derivation ahead: the through-hole pads change theirs, VIAs lose them, and the
+    // mapped mask layer's pad gets one. The document then derived is the one derived now, file for file.
+    QFETCH(Document, unnamed);
+    QFETCH(SolderMaskSettings, maskSettings);
+    Document named = unnamed;
+    int n = 0;
+    for (Layer &layer : named.layers) {
+        for (Primitive &primitive : layer.primitives) {
+            const QString type = primitive.attributes.value("ObjectType");
+            if (type == QLatin1String("VIA"))
+                primitive.attributes.remove("NetName");
+            else
+                primitive.attributes.insert("NetName", QStringLiteral("N%1").arg(n++ % 5));
+        }
+    }
+    Document now = named;
+    QStringList notesNow;
+    QString errorNow;
+    const bool okNow = buildDerivedLayers(now, maskSettings, &notesNow, &errorNow);
+    Document later = named;
+    QStringList notesLater;
+    QString errorLater = QStringLiteral("left over");
+    const bool okLater = putDerivedLayers(later, deriveLayersAhead(unnamed, maskSettings), &notesLater, &errorLater);
+    QCOMPARE(okLater, okNow);
+    QCOMPARE(errorLater, errorNow);
+    QCOMPARE(notesLater, notesNow);
+    if (!okNow)
+        return;
+    QCOMPARE(layerIds(later), layerIds(now));
+    for (qsizetype i = 0; i < now.layers.size(); ++i) {
+        const Layer &a = later.layers.at(i);
+        const Layer &b = now.layers.at(i);
+        QCOMPARE(a.attributes, b.attributes);
+        QCOMPARE(primitiveIds(a), primitiveIds(b));
+        for (qsizetype k = 0; k < b.primitives.size(); ++k)
+            QCOMPARE(a.primitives.at(k).attributes, b.primitives.at(k).attributes);
+        QString writeError;
+        QCOMPARE(writeGerberX2(later, a, PackageOptions(), &writeError).content,
+                 writeGerberX2(now, b, PackageOptions(), &writeError).content);
     }
 }
 

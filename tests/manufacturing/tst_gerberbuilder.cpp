@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace BuilderFixtures;
 using namespace Gerber;
@@ -142,6 +143,7 @@ private slots:
     void primitiveIdsFollowTheirKeys();
     void apertureKey_data();
     void apertureKey();
+    void apertureIdsAskedAgain();
     void aperturesAreShared();
     void referenceDesignators_data();
     void referenceDesignators();
@@ -423,6 +425,40 @@ void TestGerberBuilder::apertureKey() {
     QCOMPARE(layer.apertures.size(), 1);
     QVERIFY(layer.apertures.first().rotationDegrees >= 0.0 && layer.apertures.first().rotationDegrees < 360.0);
     QVERIFY(!std::signbit(layer.apertures.first().rotationDegrees));
+}
+
+void TestGerberBuilder::apertureIdsAskedAgain() {
+    // More apertures than a thread keeps the ids of, asked for in turns, some told apart only by one attribute, by
+    // the sign of a zero rotation or by the last bit of a width: every id is that of its own key.
+    struct Ask {
+        ApertureShape shape;
+        double width;
+        double rotation;
+        AttributeMap attributes;
+    };
+    const AttributeMap conductor{{"AperFunction", "Conductor"}};
+    const AttributeMap viaPad{{"AperFunction", "ViaPad"}};
+    std::vector<Ask> asks;
+    for (int k = 0; k < 12; ++k)
+        asks.push_back({ApertureShape::Circle, 0.1 + 0.05 * k, 0.0, k % 2 ? conductor : viaPad});
+    asks.push_back({ApertureShape::Circle, 0.1, 0.0, conductor});
+    asks.push_back({ApertureShape::Rectangle, 0.1, 0.0, viaPad});
+    asks.push_back({ApertureShape::Circle, std::nextafter(0.1, 1.0), 0.0, viaPad});
+    asks.push_back({ApertureShape::Rectangle, 0.1, -0.0, viaPad});
+    asks.push_back({ApertureShape::Rectangle, 0.1, 359.9999999999, viaPad});
+    Layer layer;
+    for (int round = 0; round < 3; ++round) {
+        for (const Ask &ask : asks) {
+            const QSizeF size(ask.width, ask.width);
+            QCOMPARE(ensureAperture(layer, ask.shape, size, ask.rotation, ask.attributes),
+                     stablePrimitiveId(QStringLiteral("aperture"),
+                                       Gerber::apertureKey(ask.shape, size, ask.rotation, ask.attributes)));
+        }
+    }
+    QSet<QString> distinct;
+    for (const Aperture &aperture : layer.apertures)
+        distinct.insert(aperture.id);
+    QCOMPARE(distinct.size(), layer.apertures.size());
 }
 
 void TestGerberBuilder::aperturesAreShared() {

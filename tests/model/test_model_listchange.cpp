@@ -30,6 +30,9 @@ QString ids(const QList<Record> &list) {
 
 } // namespace
 
+// The test's records are compared as the layers' lists are: the last comparison on this thread is kept.
+template <> inline constexpr bool kKeepsLastComparison<Record> = true;
+
 class ModelListChangeTest : public QObject {
     Q_OBJECT
 
@@ -37,6 +40,7 @@ private slots:
     void spans_data();
     void spans();
     void sameListIsAllHead();
+    void aKeptComparisonAnswersAsAFreshOne();
 };
 
 void ModelListChangeTest::spans_data() {
@@ -98,5 +102,32 @@ void ModelListChangeTest::sameListIsAllHead() {
     QCOMPARE(change.head + change.tail, list.size());
 }
 
-QTEST_APPLESS_MAIN(ModelListChangeTest)
+// The same two lists asked again under other bounds, in either order, and then a list changed anew: every answer is
+// the one a comparison made afresh gives.
+void ModelListChangeTest::aKeptComparisonAnswersAsAFreshOne() {
+    const QList<Record> before = records(QStringLiteral("a1 b2 c3 d4 e5 f6"));
+    QList<Record> after = before;
+    after[1].value = 9;
+    after[4].value = 9;
+    after.append({QStringLiteral("g"), 7});
+    QList<Record> later = after;
+    later.removeAt(2);
+    const QList<std::pair<const QList<Record> *, int>> asked{{&after, -1}, {&after, 0}, {&after, 1}, {&after, 2},
+                                                             {&after, 8},  {&later, 1}, {&later, 0}, {&later, 2},
+                                                             {&later, -1}, {&later, 1}, {&after, 1}, {&after, -1}};
+    for (const auto &[list, limit] : asked) {
+        const ListChange<Record> kept = compareLists(before, *list, limit);
+        const ListChange<Record> fresh = compareListsOnce(before, *list, limit);
+        QCOMPARE(kept.ok, fresh.ok);
+        if (!fresh.ok)
+            continue;
+        QCOMPARE(ids(kept.removed), ids(fresh.removed));
+        QCOMPARE(ids(kept.added), ids(fresh.added));
+        QCOMPARE(kept.head, fresh.head);
+        QCOMPARE(kept.tail, fresh.tail);
+        QCOMPARE(kept.changedAt, fresh.changedAt);
+    }
+}
+
+QTEST_GUILESS_MAIN(ModelListChangeTest)
 #include "test_model_listchange.moc"
