@@ -1,6 +1,7 @@
 #include "viaalignmentevaluation.h"
 
 #include "cadobjects.h"
+#include "convexhull.h"
 #include "nearestpointgrid.h"
 #include "pointhelpers.h"
 #include "projectimage.h"
@@ -49,21 +50,7 @@ std::vector<IntPoint> convexHull(const QList<QPoint> &points) {
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     if (sorted.size() < 3)
         return sorted;
-    std::vector<IntPoint> hull(2 * sorted.size());
-    size_t size = 0;
-    for (const IntPoint &point : sorted) {
-        while (size >= 2 && cross(hull[size - 2], hull[size - 1], point) <= 0)
-            --size;
-        hull[size++] = point;
-    }
-    const size_t lower = size + 1;
-    for (size_t i = sorted.size() - 1; i-- > 0;) {
-        while (size >= lower && cross(hull[size - 2], hull[size - 1], sorted[i]) <= 0)
-            --size;
-        hull[size++] = sorted[i];
-    }
-    hull.resize(size - 1);
-    return hull;
+    return monotoneChainHull(sorted, cross);
 }
 
 // The largest squared distance and the largest doubled triangle area among the points: both are reached at

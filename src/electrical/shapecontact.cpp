@@ -1,6 +1,7 @@
 #include "shapecontact.h"
 
 #include "connectionmodel.h"
+#include "convexhull.h"
 #include "polygonregion.h"
 
 #include <QPainterPathStroker>
@@ -151,19 +152,7 @@ QPolygonF convexHullOfElements(const QPainterPath &path) {
     points.erase(std::unique(points.begin(), points.end()), points.end());
     if (points.size() < 3)
         return {};
-    std::vector<QPointF> hull(2 * points.size());
-    size_t k = 0;
-    for (const QPointF &p : points) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0.0)
-            --k;
-        hull[k++] = p;
-    }
-    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
-        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
-            --k;
-        hull[k++] = points[i];
-    }
-    hull.resize(k - 1); // the last point is the first again
+    const std::vector<QPointF> hull = monotoneChainHull(points, cross);
     if (hull.size() < 3)
         return {};
     return QPolygonF(hull.begin(), hull.end());
