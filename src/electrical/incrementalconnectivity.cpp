@@ -925,7 +925,20 @@ void IncrementalConnectivity::refillFromReference(CADProject &project) const {
         if (!taken.isEmpty())
             layers[i].setCopperAreas(taken);
     }
-    refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
+    // An edit of a few objects refills the planes at its own cost, which may then run beside the crowding check; many
+    // objects added or removed (a paste, a layer cleared) are refilled after the check, as a full rebuild does.
+    bool few = true;
+    for (int i = 0; i < layers.size() && i < m_layers.size() && few; ++i) {
+        const ProjectImage &layer = std::as_const(layers).at(i);
+        const LayerState &state = m_layers.at(i);
+        const auto near = [](qsizetype a, qsizetype b) { return std::abs(a - b) <= kMaximumTouchedObjects; };
+        few = near(layer.traces().size(), state.traces.size()) && near(layer.pads().size(), state.pads.size()) &&
+              near(layer.vias().size(), state.vias.size()) && near(layer.copperAreas().size(), state.areas.size());
+    }
+    if (few)
+        refillFollowingCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
+    else
+        refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
 }
 
 IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats,
