@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -622,8 +623,38 @@ QList<int> LayerContacts::indicesOfKey(const QString &key) const {
         m_keys.reserve(m_entries.size());
         for (int i = 0; i < m_entries.size(); ++i)
             m_keys[m_entries.at(i)->contact.key].append(i);
+        m_keysReady = true;
     });
     return m_keys.value(key);
+}
+
+QHash<QString, QList<int>> LayerContacts::indicesOfKeys(const QSet<QString> &keys) const {
+    // Beyond this many keys the map of every key is made once and asked.
+    constexpr qsizetype kKeysLookedFor = 64;
+    QHash<QString, QList<int>> found;
+    if (keys.isEmpty())
+        return found;
+    if (m_keysReady.load() || keys.size() > kKeysLookedFor) {
+        for (const QString &key : keys) {
+            QList<int> at = indicesOfKey(key);
+            if (!at.isEmpty())
+                found.insert(key, std::move(at));
+        }
+        return found;
+    }
+    // A key's length is compared before the key itself is looked up.
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+    qsizetype longest = 0;
+    for (const QString &key : keys) {
+        shortest = std::min(shortest, key.size());
+        longest = std::max(longest, key.size());
+    }
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QString &key = m_entries.at(i)->contact.key;
+        if (key.size() >= shortest && key.size() <= longest && keys.contains(key))
+            found[key].append(i);
+    }
+    return found;
 }
 
 const QString &LayerContacts::rootNet(int i) const {
