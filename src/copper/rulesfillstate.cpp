@@ -427,6 +427,27 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     std::optional<UniformGrid> contactGrid;
     if (anyPassage && hasRules)
         contactGrid.emplace(reachBoxes);
+    // A passage whose clearance no copper crossed in the last fill, near which no contact came, went or changed since
+    // (the last fill read the collection this one was made from), with the same outline and clearance, crosses nothing
+    // now either: the contacts that could cross it are the very ones that did not.
+    const QString crossingNote = QStringLiteral("Медь пересекает зазор проходной VIA / Copper crosses passage: ");
+    constexpr qsizetype kChangedBoundsLookedAt = 64;
+    const QList<QRectF> &changedSince = contacts->changedBounds();
+    const bool crossingsKnown = hasRules && base && base == previous.get() && sameOutline && base->clearance == u &&
+                                base->hasRules && previous->contacts &&
+                                contacts->madeFrom() == previous->contacts->serial() &&
+                                changedSince.size() <= kChangedBoundsLookedAt;
+    const auto crossesNothingStill = [&](const Input *was, const CopperContact &contact, double cutSize) {
+        if (!crossingsKnown || !was || was->cutSize != cutSize)
+            return false;
+        if (std::any_of(was->notes.cbegin(), was->notes.cend(),
+                        [&](const QString &note) { return note.startsWith(crossingNote); }))
+            return false;
+        const QRectF reach = grown(QRectF(contact.center, contact.center), cutSize + kReachSlackMillimeters);
+        return std::none_of(changedSince.cbegin(), changedSince.cend(), [&](const QRectF &bounds) {
+            return boxesMeet(grown(bounds, kReachSlackMillimeters), reach);
+        });
+    };
     // Each contact's decision and cut-out read that contact alone (and the others' copper): a plane's many contacts are
     // worked side by side.
     Input *const inputData = cache->inputs.data();
@@ -441,9 +462,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             if (input.mode == ContactMode::Connect)
                 input.notes.append(QStringLiteral("Проходная VIA остаётся изолированной / Passage isolation: ") +
                                    contact.label);
-            const QPainterPath circle = circlePolygonPath(contact.center, input.cutSize);
+            const bool unchanged = crossesNothingStill(was, contact, input.cutSize);
+            const QPainterPath circle = unchanged ? QPainterPath() : circlePolygonPath(contact.center, input.cutSize);
             const QRectF circleBox = circle.boundingRect();
-            if (hasRules && box.intersects(circleBox)) {
+            if (!unchanged && hasRules && box.intersects(circleBox)) {
                 const Region circleRegion = CopperGeometry::regionFromPath(circle, kFillFlatnessMillimeters);
                 // The grid's own marks are for one searcher: each thread searches with marks of its own.
                 thread_local UniformGrid::Scratch scratch;
@@ -455,9 +477,8 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                     if (!CopperGeometry::regionsIntersect(otherEntry.copper, circleRegion))
                         continue;
                     if (outlineIndex.intersects(CopperGeometry::intersect(circleRegion, otherEntry.copper)))
-                        input.notes.append(
-                            QStringLiteral("Медь пересекает зазор проходной VIA / Copper crosses passage: ") +
-                            otherEntry.contact.label + QStringLiteral(" / ") + contact.label);
+                        input.notes.append(crossingNote + otherEntry.contact.label + QStringLiteral(" / ") +
+                                           contact.label);
                 }
             }
         } else {

@@ -56,6 +56,8 @@ private slots:
     void declaredAreaContactsAreChecked();
     void crowdedEditKeepsEveryFill_data();
     void crowdedEditKeepsEveryFill();
+    void passageCrossingsFollowTheEdit_data();
+    void passageCrossingsFollowTheEdit();
 };
 
 void TestCopperRefill::withoutPlanesOnlyVoidsAreApplied() {
@@ -279,4 +281,51 @@ void TestCopperRefill::crowdedEditKeepsEveryFill() {
     }
     for (const CopperArea &area : board.layers.at(0).copperAreas())
         QVERIFY(!area.has_precise_outline);
+}
+
+void TestCopperRefill::passageCrossingsFollowTheEdit_data() {
+    QTest::addColumn<bool>("crossingBefore");
+    QTest::addColumn<bool>("crossingAfter");
+    QTest::addColumn<bool>("farMoved");
+    QTest::newRow("a trace drawn across a passage's clearance") << false << true << false;
+    QTest::newRow("the crossing trace deleted") << true << false << false;
+    QTest::newRow("an edit elsewhere, the crossing stays") << true << true << true;
+    QTest::newRow("an edit elsewhere, nothing crosses") << false << false << true;
+}
+
+// The copper crossing a passage's clearance on a rules plane is told after an edit exactly as a refill from nothing
+// tells it, whether the edit is near the passage or elsewhere on the plane.
+void TestCopperRefill::passageCrossingsFollowTheEdit() {
+    QFETCH(bool, crossingBefore);
+    QFETCH(bool, crossingAfter);
+    QFETCH(bool, farMoved);
+    Board board;
+    board.layers[1].setCopperAreas({plane("G", QRect(0, 0, 200, 100), "GND")});
+    for (const auto &[id, x] : {std::pair{"pass", 100.0}, std::pair{"pass2", 40.0}, std::pair{"pass3", 160.0}})
+        board.addThroughVia(id, QPointF(x, 50), ThroughViaStackLayer::Passage);
+    const CADTrace crossing = trace("crossing", {QPointF(90, 52), QPointF(110, 52)}, 0.2);
+    const auto far = [](double x) { return trace("far", {QPointF(x, 10), QPointF(x + 20, 10)}, 0.2); };
+    board.layers[1].setTraces(crossingBefore ? QList<CADTrace>{far(20), crossing} : QList<CADTrace>{far(20)});
+    QCOMPARE(board.refill(false), QString());
+    QVERIFY(board.area().fill_valid);
+
+    QList<CADTrace> traces{far(farMoved ? 30 : 20)};
+    if (crossingAfter)
+        traces.append(crossing);
+    board.layers[1].setTraces(traces);
+    QCOMPARE(board.refill(false), QString());
+    Board fresh = board;
+    QList<CopperArea> cleared = fresh.layers.at(1).copperAreas();
+    for (CopperArea &area : cleared)
+        area.copyFillStateFrom(CopperArea());
+    fresh.layers[1].setCopperAreas(cleared);
+    QCOMPARE(fresh.refill(true), QString());
+
+    const QStringList warnings = board.area().fill_warnings;
+    QCOMPARE(warnings, fresh.area().fill_warnings);
+    QCOMPARE(board.area().fill_path, fresh.area().fill_path);
+    const bool told = std::any_of(warnings.cbegin(), warnings.cend(), [](const QString &w) {
+        return w.contains(QStringLiteral("Copper crosses passage"));
+    });
+    QCOMPARE(told, crossingAfter);
 }
