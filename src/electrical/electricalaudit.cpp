@@ -62,9 +62,19 @@ struct ConnectionFacts {
     QHash<QString, QSet<QString>> areaEndsByLayer;
 };
 
-ConnectionFacts gatherFacts(const QList<ElectricalConnection> &connections) {
+bool stopped(const std::atomic_bool *stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// How many records, traces or objects the audit goes through between two looks at its stop flag.
+constexpr qsizetype kStopCheckEvery = 2048;
+
+ConnectionFacts gatherFacts(const QList<ElectricalConnection> &connections, const std::atomic_bool *stop) {
     ConnectionFacts facts;
+    qsizetype seen = 0;
     for (const ElectricalConnection &c : connections) {
+        if (++seen % kStopCheckEvery == 0 && stopped(stop))
+            return facts;
         const QString a = firstObjectKey(c);
         const QString b = secondObjectKey(c);
         const auto addEnd = [&](ObjectKind type, const QString &layer, const QString &object, const QString &terminal,
@@ -108,7 +118,7 @@ struct AuditTrace {
 // Pairs of traces of different networks (or none) whose segments cross away from all four ends. Every segment
 // meets only the segments whose boxes meet its own; of a pair the first crossing in segment order counts.
 void findCrossings(const ProjectImage &layer, const QList<AuditTrace> &traces, double tolerance,
-                   ElectricalConnectivityAuditReport &report) {
+                   ElectricalConnectivityAuditReport &report, const std::atomic_bool *stop) {
     QList<QRectF> boxes;
     std::vector<std::pair<int, int>> segmentOwner; // trace, segment
     for (int t = 0; t < traces.size(); ++t) {
@@ -121,6 +131,8 @@ void findCrossings(const ProjectImage &layer, const QList<AuditTrace> &traces, d
     const UniformGrid grid(boxes);
     int first = 0; // index of the first segment of trace a
     for (int a = 0; a < traces.size(); ++a) {
+        if ((a + 1) % kStopCheckEvery == 0 && stopped(stop))
+            return;
         const AuditTrace &A = traces.at(a);
         const int segments = int(A.points.size()) - 1;
         QMap<int, QPointF> crossings; // trace b -> where it first crosses A
@@ -213,13 +225,17 @@ QString copperAreaOfEnd(const QSet<QString> &layerAreaIds, const QString &object
     return !area.isEmpty() && layerAreaIds.contains(area) ? area : objectId;
 }
 
-ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tolerance) {
+ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tolerance, const std::atomic_bool *stop) {
     ElectricalConnectivityAuditReport report;
-    const ConnectionFacts facts = gatherFacts(project.electricalConnections());
+    const ConnectionFacts facts = gatherFacts(project.electricalConnections(), stop);
+    if (stopped(stop))
+        return report;
     const QHash<QString, QString> branches = auditBranchComponents(facts.plainAdjacency);
     const auto branchOf = [&branches](const QString &key) { return branches.value(key, key); };
 
     for (const ProjectImage &layer : project.layers()) {
+        if (stopped(stop))
+            return report;
         if (!isCopperCadLayer(layer))
             continue;
         const double t = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
@@ -319,9 +335,11 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
             }
         }
 
-        findCrossings(layer, traces, t, report);
+        findCrossings(layer, traces, t, report, stop);
     }
 
+    if (stopped(stop))
+        return report;
     for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
         const ProjectImage *layer = project.findLayer(instance.layer_id);
         // A footprint on a CAD layer without copper (silkscreen, outline, mask) has no pads that conduct.
