@@ -14,6 +14,8 @@
 // the ratios carry.
 //
 // Run by hand: bench_model_projectsave_realboard [--boards FOLDER] [--runs N] [--no-kicad] [--only NAME]...
+// A heap profile of one stage of a board: VELMORA_BENCH_STOP_AFTER=open (or save) heaptrack
+// bench_model_projectsave_realboard --child BOARD.vlm ends the child right after that stage, holding what it held.
 
 #include "benchsupport.h"
 #include "cadproject.h"
@@ -32,6 +34,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -64,6 +67,10 @@ int saveChild(const QString &path) {
     // What the window keeps of the open for the save: the project whose connections are its rebuild's.
     const std::shared_ptr<const CADProject> reference = connectivityReference(project);
     releaseFreedMemory();
+    // For a heap profile of one stage (heaptrack): the process ends right after it, holding what it held.
+    const QString stopAfter = qEnvironmentVariable("VELMORA_BENCH_STOP_AFTER");
+    if (stopAfter == QLatin1String("open"))
+        std::exit(0);
     const double openPeak = statusMegabytes("VmHWM:");
     const double loaded = statusMegabytes("VmRSS:");
     resetPeakMemory();
@@ -79,6 +86,8 @@ int saveChild(const QString &path) {
         std::printf("save failed: %s\n", qPrintable(result.errorText));
         return 1;
     }
+    if (stopAfter == QLatin1String("save"))
+        std::exit(0);
     project.setElectricalConnections(result.electricalConnections);
     const double saving = statusMegabytes("VmHWM:");
     // The two parts of the save's task, as its worker timed them.
