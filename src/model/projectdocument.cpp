@@ -338,6 +338,9 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
     SideBySide::forEach(2, [&](qsizetype part) {
         if (part == 1) {
             links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+            // Links that are indexed already (those of a project as read) are the project's own: the copy goes.
+            if (links == project.viaLinks())
+                links = project.viaLinks();
             return;
         }
         const QList<ElectricalConnection> &connectionList = project.electricalConnections();
