@@ -593,20 +593,27 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
 }
 
 void LayerContacts::index() {
-    QList<QRectF> boxes;
-    boxes.reserve(m_entries.size());
     for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries)) {
         const CopperContact &contact = entry->contact;
-        boxes.append(contact.bounds);
         m_carriesNets = m_carriesNets || !contact.net.isEmpty();
         m_largestReach = std::max({m_largestReach, contact.radius, contact.passageClearance});
     }
-    m_grid = std::make_shared<const UniformGrid>(boxes);
+    m_indexed = true;
 }
 
 QList<int> LayerContacts::near(const QRectF &box) const {
-    if (!m_grid)
+    if (!m_indexed)
         return {};
+    // The grid is made when a fill first asks: after an edit most planes of a layer are not reached by it and ask
+    // nothing.
+    std::call_once(m_gridMade, [this] {
+        PerfTrace trace("copper.rules.contacts.grid", 0.0);
+        QList<QRectF> boxes;
+        boxes.reserve(m_entries.size());
+        for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries))
+            boxes.append(entry->contact.bounds);
+        m_grid = std::make_shared<const UniformGrid>(boxes);
+    });
     UniformGrid::Scratch scratch;
     QList<int> found;
     for (const int i : m_grid->candidates(box, scratch)) {

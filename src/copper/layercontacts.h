@@ -128,7 +128,9 @@ private:
     QList<std::shared_ptr<const Entry>> m_entries; // in collectCopperContacts order
     bool m_carriesNets = false;
     double m_largestReach = 0.0;
-    std::shared_ptr<const UniformGrid> m_grid;
+    bool m_indexed = false; // collected without a problem: near() answers
+    mutable std::once_flag m_gridMade;
+    mutable std::shared_ptr<const UniformGrid> m_grid;
     mutable std::once_flag m_keysMade;
     mutable std::atomic_bool m_keysReady{false};
     mutable QHash<QString, QList<int>> m_keys;

@@ -36,6 +36,8 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, StoppableAuditFuncti
               }
               const CADProject &snapshot = job.snapshot;
               result.signature = Electrical::inputSignature(snapshot);
+              if (stop.stopRequested())
+                  return result;
               result.sameAsReport = !job.reportSignature.isEmpty() && result.signature == job.reportSignature;
               if (!result.sameAsReport && !stop.stopRequested())
                   result.report = audit(snapshot, stop.flag());

@@ -189,13 +189,17 @@ QPointF traceTerminalPoint(const CADTrace &trace, const QString &terminal) {
     return tracePoint(trace, 0);
 }
 
-QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency) {
+QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency,
+                                              const std::atomic_bool *stop) {
     QStringList keys = adjacency.keys();
     std::sort(keys.begin(), keys.end());
     QHash<QString, QString> representative;
+    qsizetype started = 0;
     for (const QString &start : std::as_const(keys)) {
         if (representative.contains(start))
             continue;
+        if (++started % kStopCheckEvery == 0 && stopped(stop))
+            return representative;
         QStringList walk;
         QStringList stack{start};
         representative.insert(start, QString());
@@ -230,7 +234,7 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
     const ConnectionFacts facts = gatherFacts(project.electricalConnections(), stop);
     if (stopped(stop))
         return report;
-    const QHash<QString, QString> branches = auditBranchComponents(facts.plainAdjacency);
+    const QHash<QString, QString> branches = auditBranchComponents(facts.plainAdjacency, stop);
     const auto branchOf = [&branches](const QString &key) { return branches.value(key, key); };
 
     for (const ProjectImage &layer : project.layers()) {
@@ -243,6 +247,8 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
 
         QList<AuditTrace> traces;
         for (const CADTrace &trace : layer.traces()) {
+            if ((traces.size() + 1) % kStopCheckEvery == 0 && stopped(stop))
+                return report;
             if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
                 continue;
             ++report.finishedTraces;
@@ -302,6 +308,8 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
         for (const QString &end : facts.areaEndsByLayer.value(layerId))
             endsOfArea[copperAreaOfEnd(areaIds, end)].append(end);
         for (const CopperArea &area : layer.copperAreas()) {
+            if (stopped(stop))
+                return report;
             if (area.copper_void || area.id.isEmpty() || !area.isValid())
                 continue;
             const QPointF centre = QPointF(area.boundingRect().center());

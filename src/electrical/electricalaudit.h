@@ -51,7 +51,9 @@ QString traceTerminalKey(const QString &layerId, const QString &traceId, const Q
 QPointF traceTerminalPoint(const CADTrace &trace, const QString &terminal);
 
 // Object key -> the smallest key of its connected component in the adjacency.
-QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency);
+// With a stop flag that is raised meanwhile it returns early with part of the answer.
+QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency,
+                                              const std::atomic_bool *stop = nullptr);
 
 // The copper area of the layer that a COPPER_AREA end names: the area with that id, else the area whose
 // island the id is, else the id itself. A copper area split into islands so counts as connected when any of
