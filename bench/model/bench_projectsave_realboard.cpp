@@ -14,6 +14,8 @@
 // the ratios carry.
 //
 // Run by hand: bench_model_projectsave_realboard [--boards FOLDER] [--runs N] [--no-kicad] [--only NAME]...
+// A heap profile of one stage of a board: VELMORA_BENCH_STOP_AFTER=open (or save) heaptrack
+// bench_model_projectsave_realboard --child BOARD.vlm ends the child right after that stage, holding what it held.
 
 #include "benchsupport.h"
 #include "cadproject.h"
@@ -32,9 +34,24 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
+
+// Bytes in use on the heap (large blocks, which malloc maps apart, included): the opened board's resident size less
+// this is the library's spare room and the program itself.
+double heapInUseMegabytes() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0.0;
+#endif
+}
 
 QByteArray digest(const QString &path) {
     QFile file(path);
@@ -64,8 +81,13 @@ int saveChild(const QString &path) {
     // What the window keeps of the open for the save: the project whose connections are its rebuild's.
     const std::shared_ptr<const CADProject> reference = connectivityReference(project);
     releaseFreedMemory();
+    // For a heap profile of one stage (heaptrack): the process ends right after it, holding what it held.
+    const QString stopAfter = qEnvironmentVariable("VELMORA_BENCH_STOP_AFTER");
+    if (stopAfter == QLatin1String("open"))
+        std::exit(0);
     const double openPeak = statusMegabytes("VmHWM:");
     const double loaded = statusMegabytes("VmRSS:");
+    const double loadedHeap = heapInUseMegabytes();
     resetPeakMemory();
     const QString saved = path + QStringLiteral(".saved");
     const QString log = qEnvironmentVariable("VELMORA_PERF_LOG");
@@ -79,6 +101,8 @@ int saveChild(const QString &path) {
         std::printf("save failed: %s\n", qPrintable(result.errorText));
         return 1;
     }
+    if (stopAfter == QLatin1String("save"))
+        std::exit(0);
     project.setElectricalConnections(result.electricalConnections);
     const double saving = statusMegabytes("VmHWM:");
     // The two parts of the save's task, as its worker timed them.
@@ -86,10 +110,10 @@ int saveChild(const QString &path) {
     const double peak = std::max(openPeak, saving);
     std::printf("ours_open_ms %.1f\nours_save_ms %.1f\nours_peak_mb %.1f\nours_above_mb %.1f\n"
                 "ours_open_peak_mb %.1f\nours_loaded_mb %.1f\nours_save_peak_mb %.1f\n"
-                "ours_save_rebuild_ms %.1f\nours_save_write_ms %.1f\n",
+                "ours_save_rebuild_ms %.1f\nours_save_write_ms %.1f\nours_loaded_heap_mb %.1f\n",
                 openMs, saveMs, peak, peak - baseline, openPeak, loaded, saving - loaded,
                 scopes.value(QStringLiteral("project.save.rebuild")),
-                scopes.value(QStringLiteral("project.save.write")));
+                scopes.value(QStringLiteral("project.save.write")), loadedHeap);
     // The file opened holds no connections; the one saved holds those of the rebuild. Saved again, the project
     // gives the same bytes: nothing of the save depends on the run.
     const QByteArray first = digest(saved);
@@ -228,6 +252,8 @@ int main(int argc, char **argv) {
         printRow("  peak of the open", medianSample(ours[b], QStringLiteral("ours_open_peak_mb")), 0.0, false, "MB",
                  "");
         printRow("  the opened board", medianSample(ours[b], QStringLiteral("ours_loaded_mb")), 0.0, false, "MB", "");
+        printRow("    of it the heap in use", medianSample(ours[b], QStringLiteral("ours_loaded_heap_mb")), 0.0, false,
+                 "MB", "");
         std::fflush(stdout);
         saveOurs.push_back(medianSample(ours[b], QStringLiteral("ours_save_ms")));
         saveKiCad.push_back(both ? medianSample(kicad[b], QStringLiteral("kicad_save_ms")) : 0.0);

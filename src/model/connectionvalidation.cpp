@@ -26,6 +26,8 @@ struct ConnectionFields {
     QString secondTerminal;
 };
 
+} // namespace
+
 const QStringList &connectionKeys() {
     static const QStringList keys = {
         QStringLiteral("id"),
@@ -42,6 +44,8 @@ const QStringList &connectionKeys() {
     };
     return keys;
 }
+
+namespace {
 
 // Object ends of a connection, as looked up in the layer indexes.
 class Ends {
@@ -138,24 +142,32 @@ struct ConnectionFindings {
     bool fits = false;
 };
 
-void examineConnection(const QJsonValue &entry, qsizetype index, const Ends &ends, const Indexes &indexes,
-                       ConnectionFindings *found) {
+// The eleven texts of an element given as a JSON value; false with the reading problem.
+bool connectionTexts(const QJsonValue &entry, qsizetype index, QString *values, QString *readError) {
     const auto label = [index] { return QStringLiteral("electrical_connections[%1]").arg(index); };
     if (!entry.isObject()) {
-        found->readError = QStringLiteral("Project record '%1' must be an object.").arg(label());
-        return;
+        *readError = QStringLiteral("Project record '%1' must be an object.").arg(label());
+        return false;
     }
     const QJsonObject object = entry.toObject();
-    QString values[11];
     for (int k = 0; k < 11; ++k) {
         const QJsonValue value = object.value(connectionKeys().at(k));
         if (!value.isString()) {
-            found->readError =
-                QStringLiteral("Project field '%1.%2' must be a string.").arg(label(), connectionKeys().at(k));
-            return;
+            *readError = QStringLiteral("Project field '%1.%2' must be a string.").arg(label(), connectionKeys().at(k));
+            return false;
         }
         values[k] = value.toString();
     }
+    return true;
+}
+
+void examineConnection(const ElementSource &entries, qsizetype index, const Ends &ends, const Indexes &indexes,
+                       ConnectionFindings *found) {
+    QString values[11];
+    if (entries.texts)
+        entries.texts(index, values);
+    else if (!connectionTexts(entries.at(index), index, values, &found->readError))
+        return;
     const ConnectionFields c{values[0], values[1], values[2], values[3], values[4], values[5],
                              values[6], values[7], values[8], values[9], values[10]};
     found->id = c.id;
@@ -172,7 +184,7 @@ bool validateElectricalConnections(const ElementSource &entries, Indexes *indexe
     // Each record is read and fitted to the objects side by side, a block at a time; the ids, which must differ from
     // each other, are checked in order.
     const auto examine = [&](qsizetype i, ConnectionFindings &found) {
-        examineConnection(entries.at(i), i, ends, *indexes, &found);
+        examineConnection(entries, i, ends, *indexes, &found);
     };
     const auto take = [&](qsizetype i, const ConnectionFindings &found) {
         if (!found.readError.isEmpty())

@@ -640,22 +640,56 @@ bool Writer::write(const Sink &sink) {
     return written;
 }
 
-bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
-                const RunExaminer &examine) {
-    // What is made ahead waits for the file, which may be slower than the threads: small runs, two per thread, keep
-    // that to a few hundred kilobytes of text (and, examined, of elements).
-    constexpr qsizetype kElementsPerRun = 128;
+namespace {
+
+// What is made ahead waits for the file, which may be slower than the threads: small runs, two per thread, keep
+// that to a few hundred kilobytes of text (and, examined, of elements).
+constexpr qsizetype kElementsPerRun = 128;
+
+// The text of an array `indent` levels deep whose elements' texts are made a run at a time by appendRun(out, run,
+// begin, end) side by side, and handed to the sink in order; written(run) follows each run's text.
+bool writeInRuns(qsizetype count, int indent, const Sink &sink,
+                 const std::function<void(Buffer &, qsizetype, qsizetype, qsizetype)> &appendRun,
+                 const std::function<void(qsizetype)> &written) {
     const qsizetype ahead = 2 * (SideBySide::helperCount() + 1);
     if (!sink("[\n", 2))
         return false;
     const qsizetype runs = (count + kElementsPerRun - 1) / kElementsPerRun;
-    // What the examiner keeps of each run, from the run's making to its turn.
-    const bool examined = bool(examine.examine);
-    std::vector<std::shared_ptr<void>> kept(examined ? size_t(runs) : 0);
     const auto produce = [&](qsizetype run) {
         Buffer out;
         const qsizetype begin = run * kElementsPerRun;
-        const qsizetype end = std::min(count, begin + kElementsPerRun);
+        appendRun(out, run, begin, std::min(count, begin + kElementsPerRun));
+        return out.take();
+    };
+    const auto consume = [&](qsizetype run, QByteArray &bytes) {
+        const bool accepted = sink(bytes.constData(), bytes.size());
+        bytes = QByteArray();
+        if (written)
+            written(run);
+        return accepted;
+    };
+    if (!SideBySide::produceInOrder(runs, ahead, produce, consume))
+        return false;
+    const QByteArray close = QByteArray(4 * indent, ' ') + ']';
+    return sink(close.constData(), close.size());
+}
+
+void appendSeparator(Buffer &out, qsizetype index, qsizetype count) {
+    if (index + 1 == count)
+        out.append('\n');
+    else
+        out.appendLiteral(",\n");
+}
+
+} // namespace
+
+bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
+                const RunExaminer &examine) {
+    // What the examiner keeps of each run, from the run's making to its turn.
+    const bool examined = bool(examine.examine);
+    const qsizetype runs = (count + kElementsPerRun - 1) / kElementsPerRun;
+    std::vector<std::shared_ptr<void>> kept(examined ? size_t(runs) : 0);
+    const auto appendRun = [&](Buffer &out, qsizetype run, qsizetype begin, qsizetype end) {
         QList<QJsonObject> elements;
         if (examined)
             elements.reserve(end - begin);
@@ -664,10 +698,7 @@ bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &el
             out.appendSpaces(4 * (indent + 1));
             const QCborValue value(QCborMap::fromJsonObject(object));
             appendValue(out, value, indent + 1);
-            if (i + 1 == count)
-                out.append('\n');
-            else
-                out.appendLiteral(",\n");
+            appendSeparator(out, i, count);
             // Examined as the reader will see it: a number that is not finite is read back as null.
             if (examined)
                 elements.append(holdsNonFinite(value) ? QJsonDocument::fromJson(text(object)).object()
@@ -675,22 +706,42 @@ bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &el
         }
         if (examined)
             kept[size_t(run)] = examine.examine(begin, elements);
-        return out.take();
     };
-    const auto consume = [&](qsizetype run, QByteArray &bytes) {
-        const bool accepted = sink(bytes.constData(), bytes.size());
-        bytes = QByteArray();
-        if (examined) {
-            if (examine.take)
-                examine.take(run * kElementsPerRun, kept[size_t(run)]);
-            kept[size_t(run)].reset();
+    const auto written = [&](qsizetype run) {
+        if (examine.take)
+            examine.take(run * kElementsPerRun, kept[size_t(run)]);
+        kept[size_t(run)].reset();
+    };
+    return writeInRuns(count, indent, sink, appendRun, examined ? std::function<void(qsizetype)>(written) : nullptr);
+}
+
+bool writeTextObjects(qsizetype count, const QStringList &keys, const std::function<void(qsizetype, QString *)> &texts,
+                      int indent, const Sink &sink) {
+    // The members in the order the JSON library keeps them: by their keys.
+    std::vector<int> order(size_t(keys.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys.at(a) < keys.at(b); });
+    const auto appendRun = [&](Buffer &out, qsizetype, qsizetype begin, qsizetype end) {
+        std::vector<QString> values(size_t(keys.size()));
+        for (qsizetype i = begin; i < end; ++i) {
+            texts(i, values.data());
+            out.appendSpaces(4 * (indent + 1));
+            out.appendLiteral("{\n");
+            for (size_t k = 0; k < order.size(); ++k) {
+                out.appendSpaces(4 * (indent + 2));
+                out.append('"');
+                appendEscaped(out, keys.at(order[k]));
+                out.appendLiteral("\": \"");
+                appendEscaped(out, values[size_t(order[k])]);
+                out.append('"');
+                appendSeparator(out, qsizetype(k), qsizetype(order.size()));
+            }
+            out.appendSpaces(4 * (indent + 1));
+            out.append('}');
+            appendSeparator(out, i, count);
         }
-        return accepted;
     };
-    if (!SideBySide::produceInOrder(runs, ahead, produce, consume))
-        return false;
-    const QByteArray close = QByteArray(4 * indent, ' ') + ']';
-    return sink(close.constData(), close.size());
+    return writeInRuns(count, indent, sink, appendRun, nullptr);
 }
 
 bool holdsNonFiniteNumber(const QJsonObject &object) {

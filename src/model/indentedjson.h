@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,11 @@ struct RunExaminer {
 };
 bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
                 const RunExaminer &examine = {});
+
+// The same text for objects whose members are all texts, without making the objects: texts(i, values) fills the
+// values of element i's members, one per key, in the order of `keys` (which need not be sorted).
+bool writeTextObjects(qsizetype count, const QStringList &keys, const std::function<void(qsizetype, QString *)> &texts,
+                      int indent, const Sink &sink);
 
 // Whether the object holds a number that is not finite.
 bool holdsNonFiniteNumber(const QJsonObject &object);

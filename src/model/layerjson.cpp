@@ -372,6 +372,21 @@ QJsonObject RecordListWriter::element(qsizetype index) const {
     return QJsonObject();
 }
 
+const QString &RecordListWriter::ownText(qsizetype index, bool link) const {
+    static const QString none;
+    switch (m_list) {
+    case List::Traces:
+        return link ? none : m_image.traces().at(index).id;
+    case List::Pads:
+        return link ? none : m_image.pads().at(index).id;
+    case List::Vias:
+        return link ? m_image.vias().at(index).inter_layer_link_id : m_image.vias().at(index).id;
+    case List::None:
+        break;
+    }
+    return none;
+}
+
 ProjectImage readProjectLayer(const QJsonObject &object) {
     return readRecord(object, RecordKind::Layer);
 }

@@ -24,6 +24,8 @@ public:
     RecordListWriter(const ProjectImage &image, const QString &key);
     qsizetype count() const;
     QJsonObject element(qsizetype index) const;
+    // The id of the element (link false), or the inter-layer link id of a VIA (link true; empty for the others).
+    const QString &ownText(qsizetype index, bool link) const;
 
 private:
     enum class List { Traces, Pads, Vias, None };

@@ -60,18 +60,18 @@ void setPassport(CADProject *project, const QJsonObject &passport) {
     project->setSoftwareVersion(field(6));
 }
 
-QStringList connectionValues(const ElectricalConnection &c) {
-    return {c.id,
-            c.network_id,
-            connectionKindTextOf(c),
-            firstObjectTypeText(c),
-            c.first.layerId,
-            c.first.objectId,
-            c.first_terminal,
-            secondObjectTypeText(c),
-            c.second.layerId,
-            c.second.objectId,
-            c.second_terminal};
+void connectionValues(const ElectricalConnection &c, QString *values) {
+    values[0] = c.id;
+    values[1] = c.network_id;
+    values[2] = connectionKindTextOf(c);
+    values[3] = firstObjectTypeText(c);
+    values[4] = c.first.layerId;
+    values[5] = c.first.objectId;
+    values[6] = c.first_terminal;
+    values[7] = secondObjectTypeText(c);
+    values[8] = c.second.layerId;
+    values[9] = c.second.objectId;
+    values[10] = c.second_terminal;
 }
 
 // One copy of each text of the connection records as they are read: a layer id, an object id, a network id or a
@@ -144,10 +144,11 @@ ElectricalConnection readConnection(const QJsonObject &object, SharedTexts &text
 }
 
 QJsonObject writeConnection(const ElectricalConnection &connection) {
-    const QStringList values = connectionValues(connection);
+    QString values[11];
+    connectionValues(connection, values);
     QJsonObject object;
     for (int i = 0; i < 11; ++i)
-        object.insert(QLatin1String(kConnectionKeys[i]), values.at(i));
+        object.insert(QLatin1String(kConnectionKeys[i]), values[i]);
     return object;
 }
 
@@ -282,6 +283,10 @@ QJsonObject writeProjectConnection(const ElectricalConnection &connection) {
     return writeConnection(connection);
 }
 
+void projectConnectionTexts(const ElectricalConnection &connection, QString *values) {
+    connectionValues(connection, values);
+}
+
 QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index, const QString &placeholder,
                           bool runListsEmpty) {
     ProjectImage image = layer ? project.layers().at(index) : project.images().at(index);
@@ -333,6 +338,9 @@ bool buildProjectDocument(const CADProject &project, const QString &placeholderS
     SideBySide::forEach(2, [&](qsizetype part) {
         if (part == 1) {
             links = rebuildViaLinkIndex(project.layers(), project.viaLinks());
+            // Links that are indexed already (those of a project as read) are the project's own: the copy goes.
+            if (links == project.viaLinks())
+                links = project.viaLinks();
             return;
         }
         const QList<ElectricalConnection> &connectionList = project.electricalConnections();

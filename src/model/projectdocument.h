@@ -54,6 +54,8 @@ QJsonObject projectRecord(const CADProject &project, bool layer, qsizetype index
 
 // One element of "electrical_connections".
 QJsonObject writeProjectConnection(const ElectricalConnection &connection);
+// Its texts, without the object: the values of its members in the order of projectConnectionKeys().
+void projectConnectionTexts(const ElectricalConnection &connection, QString *values);
 
 // What a reader that parses a document a piece at a time has read, or will make, apart from the document's tree.
 struct ProjectDocumentApart {

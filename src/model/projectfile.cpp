@@ -168,13 +168,15 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
     const auto instance = [&instances](qsizetype i) {
         return ComponentLibrary::writeComponentInstance(instances.at(i));
     };
-    const auto connection = [&connections](qsizetype i) { return writeProjectConnection(connections.at(i)); };
+    // A connection is texts only: checked and written from its texts, without the object they make.
+    const auto connection = [&connections](qsizetype i, QString *values) {
+        projectConnectionTexts(connections.at(i), values);
+    };
     const auto link = [&links](qsizetype i) { return writeViaLink(links.at(i)); };
     const auto asReadValue = [&asRead](const QJsonObject &object) { return QJsonValue(asRead(object)); };
     check.takeListFrom(QStringLiteral("component_instances"), instances.size(),
                        [&](qsizetype i) { return asReadValue(instance(i)); });
-    check.takeListFrom(QStringLiteral("electrical_connections"), connections.size(),
-                       [&](qsizetype i) { return asReadValue(connection(i)); });
+    check.takeConnectionTextsFrom(connections.size(), connection);
     check.takeListFrom(QStringLiteral("via_links"), links.size(), [&](qsizetype i) { return asReadValue(link(i)); });
 
     // Failures of the file are reported only after the check, which comes first; the records are still made and
@@ -222,7 +224,12 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                             using Found = ProjectDocumentCheck::RunFindings;
                             const IndentedJson::RunExaminer examiner{
                                 [&](qsizetype first, const QList<QJsonObject> &run) -> std::shared_ptr<void> {
-                                    return check.examineRunAlone(layer, i, checked, key, first, run);
+                                    auto found = check.examineRunAlone(layer, i, checked, key, first, run);
+                                    ProjectDocumentCheck::shareRunTexts(
+                                        *found, [&](qsizetype k, bool link) -> const QString & {
+                                            return elements.ownText(first + k, link);
+                                        });
+                                    return found;
                                 },
                                 [&](qsizetype, const std::shared_ptr<void> &found) {
                                     check.takeRun(layer, i, checked, key, *std::static_pointer_cast<Found>(found));
@@ -256,7 +263,12 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
         records.append(list);
     };
     spliceList(QStringLiteral("component_instances"), instances.size(), instance);
-    spliceList(QStringLiteral("electrical_connections"), connections.size(), connection);
+    IndentedJson::Substitution connectionList;
+    connectionList.path = {{QStringLiteral("electrical_connections"), -1}};
+    connectionList.splice = [&connections, &connection](const IndentedJson::Sink &out) {
+        return IndentedJson::writeTextObjects(connections.size(), projectConnectionKeys(), connection, 1, out);
+    };
+    records.append(connectionList);
     spliceList(QStringLiteral("via_links"), links.size(), link);
     // The head's bytes now live in the records' substitutions only.
     head.embeddedData.clear();

@@ -32,6 +32,7 @@ Result runTask(const QString &path, CADProject project, const ProjectTaskPhase &
             }
             if (result.ok) {
                 result.electricalConnections = project.electricalConnections();
+                const PerfTrace trace("project.save.crowding", 0.0);
                 result.warningText = CopperCrowding::problem(project);
             }
             return result;

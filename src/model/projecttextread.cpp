@@ -160,7 +160,8 @@ ProjectTextRead readProjectText(const QByteArray &text, CADProject *project, QSt
                                                     if (!ok)
                                                         disagreed = true;
                                                     return value;
-                                                }};
+                                                },
+                                                {}};
     };
     ProjectDocumentApart apart;
     if (lists.viaLinks)

@@ -39,7 +39,7 @@ QString textOf(const QJsonObject &object, const QString &key) {
 
 ElementSource elementsOf(const QJsonObject &root, const QString &key) {
     const QJsonArray elements = arrayOf(root, key);
-    return ElementSource{elements.size(), [elements](qsizetype i) { return elements.at(i); }};
+    return ElementSource{elements.size(), [elements](qsizetype i) { return elements.at(i); }, {}};
 }
 
 bool atLeast(const Indexes &indexes, int minor) {
@@ -441,7 +441,16 @@ ProjectDocumentCheck::~ProjectDocumentCheck() = default;
 
 void ProjectDocumentCheck::takeListFrom(const QString &key, qsizetype count,
                                         const std::function<QJsonValue(qsizetype)> &element) {
-    m->lists.insert(key, ElementSource{count, element});
+    m->lists.insert(key, ElementSource{count, element, {}});
+}
+
+const QStringList &projectConnectionKeys() {
+    return connectionKeys();
+}
+
+void ProjectDocumentCheck::takeConnectionTextsFrom(qsizetype count,
+                                                   const std::function<void(qsizetype, QString *)> &texts) {
+    m->lists.insert(QStringLiteral("electrical_connections"), ElementSource{count, {}, texts});
 }
 
 bool ProjectDocumentCheck::readsRecords() const {
@@ -484,6 +493,18 @@ ProjectDocumentCheck::examineRunAlone(bool layer, qsizetype index, const QJsonOb
     if (layer)
         examineLayerRunAlone(record, key, run, *m->pictures, &found->layer);
     return found;
+}
+
+void ProjectDocumentCheck::shareRunTexts(RunFindings &found,
+                                         const std::function<const QString &(qsizetype, bool)> &own) {
+    for (const bool link : {false, true}) {
+        QStringList &texts = link ? found.layer.links : found.layer.ids;
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            const QString &same = own(k, link);
+            if (same == texts.at(k))
+                texts[k] = same;
+        }
+    }
 }
 
 void ProjectDocumentCheck::takeRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key,

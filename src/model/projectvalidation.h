@@ -63,9 +63,16 @@ public:
                                                  const QString &key, qsizetype first,
                                                  const QList<QJsonObject> &run) const;
     void takeRun(bool layer, qsizetype index, const QJsonObject &record, const QString &key, const RunFindings &found);
+    // The ids (link false) and inter-layer link ids (link true) a run keeps of its elements, replaced by `own(k, link)`
+    // for element k where that is the same text: the caller's texts the elements were made from, shared with the caller
+    // rather than held as copies of their own until the check is done.
+    static void shareRunTexts(RunFindings &found, const std::function<const QString &(qsizetype, bool)> &own);
     // The elements of "electrical_connections" or "via_links", which the head holds empty, made again one by one (from
     // several threads at once) when they are checked.
     void takeListFrom(const QString &key, qsizetype count, const std::function<QJsonValue(qsizetype)> &element);
+    // The elements of "electrical_connections" as their texts, in the order of projectConnectionKeys(): the same check
+    // as for the objects those texts make, without making them.
+    void takeConnectionTextsFrom(qsizetype count, const std::function<void(qsizetype, QString *)> &texts);
     // The first problem.
     bool finish(QString *error = nullptr);
 
@@ -76,6 +83,9 @@ private:
     struct State;
     std::unique_ptr<State> m;
 };
+
+// The keys of an element of "electrical_connections", in the order its texts are given in.
+const QStringList &projectConnectionKeys();
 
 // True when the key is absent or holds an array.
 bool requireArrayField(const QJsonObject &object, const QString &key, QString *error = nullptr);

@@ -52,8 +52,13 @@ struct Indexes {
 struct ElementSource {
     qsizetype count = 0;
     std::function<QJsonValue(qsizetype)> at;
+    // Or, for a list of objects whose members are all texts, given without making the objects: the values of element
+    // i's members, in the order of the list's keys.
+    std::function<void(qsizetype, QString *)> texts;
 };
 ElementSource elementsOf(const QJsonObject &root, const QString &key);
+// The keys of an element of "electrical_connections", in the order of its texts.
+const QStringList &connectionKeys();
 
 bool fail(QString *error, const QString &message);
 // The array, object or text of a key, or an empty one when the key holds another type.

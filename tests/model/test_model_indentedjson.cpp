@@ -164,6 +164,8 @@ private slots:
     void refusedBytesStopTheWriting();
     void nonFiniteNumbers_data();
     void nonFiniteNumbers();
+    void textObjectsAsTheJsonWriter_data();
+    void textObjectsAsTheJsonWriter();
 };
 
 void TestModelIndentedJson::sameBytesAsTheJsonWriter_data() {
@@ -268,6 +270,45 @@ void TestModelIndentedJson::nonFiniteNumbers() {
     QFETCH(bool, nonFinite);
     IndentedJson::Writer writer(root);
     QCOMPARE(writer.holdsNonFiniteNumber(), nonFinite);
+    QCOMPARE(written(writer), qtText(root));
+}
+
+void TestModelIndentedJson::textObjectsAsTheJsonWriter_data() {
+    QTest::addColumn<int>("count");
+    // None, one, a run and one more, several runs and a partial last one.
+    for (const int count : {0, 1, 129, 300})
+        QTest::newRow(qPrintable(QStringLiteral("%1 objects").arg(count))) << count;
+}
+
+// Objects of texts written from their texts read back as the objects would be written, their keys given unsorted and
+// their values with every way of escaping.
+void TestModelIndentedJson::textObjectsAsTheJsonWriter() {
+    QFETCH(int, count);
+    const QStringList keys = {QStringLiteral("second"), QStringLiteral("id"), QStringLiteral("a \"quoted\" key"),
+                              QStringLiteral("Zeta"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QStringLiteral("first")};
+    const QJsonArray texts = awkwardTexts();
+    const auto value = [&texts](int object, int member) {
+        return texts.at((object * 7 + member * 3) % texts.size()).toString();
+    };
+    QJsonArray objects;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject object;
+        for (int k = 0; k < keys.size(); ++k)
+            object.insert(keys.at(k), value(i, k));
+        objects.append(object);
+    }
+    const QJsonObject root{{"list", objects}, {"after", 1}, {"before", "x"}};
+    const auto splice = [&](const IndentedJson::Sink &sink) {
+        return IndentedJson::writeTextObjects(
+            count, keys,
+            [&](qsizetype i, QString *values) {
+                for (int k = 0; k < keys.size(); ++k)
+                    values[k] = value(int(i), k);
+            },
+            1, sink);
+    };
+    IndentedJson::Writer writer(QJsonObject{{"list", QJsonArray()}, {"after", 1}, {"before", "x"}},
+                                {{{{"list", -1}}, QByteArray(), splice}});
     QCOMPARE(written(writer), qtText(root));
 }
 

@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <algorithm>
+#include <optional>
+
 using namespace ProjectFixtures;
 using P = QVariantList;
 
@@ -77,10 +80,30 @@ bool holdsNonObject(const QJsonObject &document, const QString &key) {
     return false;
 }
 
+// The connections as their texts, when every one is an object of texts (a save's always are).
+std::optional<QList<QStringList>> connectionTexts(const QJsonObject &document) {
+    QList<QStringList> texts;
+    for (const QJsonValue &entry : document.value(QLatin1String("electrical_connections")).toArray()) {
+        QStringList values;
+        for (const QString &key : projectConnectionKeys()) {
+            if (!entry.toObject().value(key).isString())
+                return std::nullopt;
+            values.append(entry.toObject().value(key).toString());
+        }
+        texts.append(values);
+    }
+    return texts;
+}
+
 // The document checked as the writer checks it now: its head first, then each record without its long lists, then
-// those lists' elements in runs of two.
+// those lists' elements in runs of two; the connections given as their texts where they can be.
 bool validInRuns(const QJsonObject &document, QString *error) {
     ProjectDocumentCheck check(headOf(document));
+    const std::optional<QList<QStringList>> connections = connectionTexts(document);
+    if (connections)
+        check.takeConnectionTextsFrom(connections->size(), [&connections](qsizetype i, QString *values) {
+            std::copy(connections->at(i).cbegin(), connections->at(i).cend(), values);
+        });
     if (check.readsRecords()) {
         for (const bool layer : {true, false}) {
             const QJsonArray records = document.value(QLatin1String(layer ? "layers" : "images")).toArray();
