@@ -9,9 +9,12 @@
 // raw QPainter::drawLines with the same pens, at fit and on wheel steps.
 //
 // Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... [--pictures FOLDER]
-// [--layer ID] [--planes opened|filled] [--no-layers] [--no-traces]. Without --board it paints video.vlm.xz,
-// video4.vlm.xz and video8.vlm.xz beside the repository; without --size at 1500 x 900 and 1920 x 1080; without --planes
-// the planes as the board opens and after a refill.
+// [--layer ID] [--planes opened|filled] [--no-layers] [--no-traces] [--why MS] [--busy]. Without --board it paints
+// video.vlm.xz, video4.vlm.xz and video8.vlm.xz beside the repository; without --size at 1500 x 900 and 1920 x 1080;
+// without --planes the planes as the board opens and after a refill. --why MS lists every paint of at least MS
+// milliseconds with what the GUI thread and the other threads of the process did while it ran. --busy times every layer
+// while the board is refilled and its connectivity rebuilt over and over behind it on the program's worker pool (what
+// follows every edit of a board with planes).
 
 #include "activelayerpicture.h"
 #include "benchsupport.h"
@@ -22,11 +25,13 @@
 #include "copperareapainter.h"
 #include "copperislandcache.h"
 #include "copperrefill.h"
+#include "electricalrebuild.h"
 #include "padviapainter.h"
 #include "padviarastercache.h"
 #include "projectfile.h"
 #include "projectimage.h"
 #include "tracepainting.h"
+#include "workerpool.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -39,12 +44,21 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,19 +81,163 @@ template <typename Paint> double quickMilliseconds(const Paint &paint, int round
     return times[times.size() / 10];
 }
 
+// What every thread of this process had run and waited to run (runnable, not on a processor), in nanoseconds, from
+// the kernel's scheduler counts.
+struct ThreadClock {
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+};
+
+std::map<int, ThreadClock> threadClocks() {
+    std::map<int, ThreadClock> clocks;
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return clocks;
+    while (const dirent *entry = readdir(tasks)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", tid);
+        if (FILE *file = std::fopen(path, "r")) {
+            ThreadClock clock;
+            if (std::fscanf(file, "%llu %llu", &clock.ran, &clock.waited) == 2)
+                clocks[tid] = clock;
+            std::fclose(file);
+        }
+    }
+    closedir(tasks);
+    return clocks;
+}
+
+std::string threadName(int tid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
+    std::string name;
+    if (FILE *file = std::fopen(path, "r")) {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, file))
+            name = text;
+        std::fclose(file);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
+// Tasks runnable on the whole machine at this moment (the fourth field of the load average).
+int runnableTasks() {
+    int runnable = 0;
+    if (FILE *file = std::fopen("/proc/loadavg", "r")) {
+        double a = 0, b = 0, c = 0;
+        if (std::fscanf(file, "%lf %lf %lf %d", &a, &b, &c, &runnable) != 4)
+            runnable = 0;
+        std::fclose(file);
+    }
+    return runnable;
+}
+
+// A paint over the threshold of --why and what else went on in the process while it ran.
+struct SlowPaint {
+    std::string where;
+    double milliseconds = 0.0;
+    double ran = 0.0;    // the GUI thread on a processor, ms
+    double waited = 0.0; // the GUI thread runnable but not running, ms
+    long faults = 0;     // page faults of the GUI thread (minor + major)
+    long waits = 0;      // times the GUI thread slept (a lock, a wait for the pool's pieces of a fill)
+    long preempted = 0;  // times it was taken off the processor
+    int qtPoolBusy = 0;  // threads of Qt's pool busy as the paint began / ended
+    int qtPoolBusyAfter = 0;
+    int workersBusy = 0; // threads of the program's worker pool busy as the paint began / ended
+    int workersBusyAfter = 0;
+    int runnable = 0;                                   // runnable tasks on the machine as the paint ended
+    std::vector<std::pair<double, std::string>> others; // what other threads of the process ran meanwhile, ms
+};
+
 // The canvas with every paint timed.
 class TimedCanvas : public CADCanvas {
 public:
     std::vector<double> paints;
+    // --why: paints of at least this many milliseconds are kept with what went on around them.
+    static inline double whyThreshold = 0.0;
+    static inline std::string where;
+    static inline std::vector<SlowPaint> slowPaints;
 
 protected:
     void paintEvent(QPaintEvent *event) override {
+        if (whyThreshold <= 0.0) {
+            QElapsedTimer timer;
+            timer.start();
+            CADCanvas::paintEvent(event);
+            paints.push_back(timer.nsecsElapsed() / 1e6);
+            return;
+        }
+        const int gui = int(gettid());
+        const std::map<int, ThreadClock> before = threadClocks();
+        rusage usageBefore{};
+        getrusage(RUSAGE_THREAD, &usageBefore);
+        const int qtBusy = QThreadPool::globalInstance()->activeThreadCount();
+        const int workersBusy = workerPool()->activeThreadCount();
         QElapsedTimer timer;
         timer.start();
         CADCanvas::paintEvent(event);
-        paints.push_back(timer.nsecsElapsed() / 1e6);
+        const double elapsed = timer.nsecsElapsed() / 1e6;
+        paints.push_back(elapsed);
+        if (elapsed < whyThreshold)
+            return;
+        rusage usageAfter{};
+        getrusage(RUSAGE_THREAD, &usageAfter);
+        const std::map<int, ThreadClock> after = threadClocks();
+        SlowPaint slow;
+        slow.where = where;
+        slow.milliseconds = elapsed;
+        slow.qtPoolBusy = qtBusy;
+        slow.qtPoolBusyAfter = QThreadPool::globalInstance()->activeThreadCount();
+        slow.workersBusy = workersBusy;
+        slow.workersBusyAfter = workerPool()->activeThreadCount();
+        slow.runnable = runnableTasks();
+        slow.faults = (usageAfter.ru_minflt - usageBefore.ru_minflt) + (usageAfter.ru_majflt - usageBefore.ru_majflt);
+        slow.waits = usageAfter.ru_nvcsw - usageBefore.ru_nvcsw;
+        slow.preempted = usageAfter.ru_nivcsw - usageBefore.ru_nivcsw;
+        for (const auto &[tid, clock] : after) {
+            const auto was = before.find(tid);
+            const ThreadClock start = was == before.end() ? ThreadClock() : was->second;
+            const double ran = (clock.ran - start.ran) / 1e6;
+            if (tid == gui) {
+                slow.ran = ran;
+                slow.waited = (clock.waited - start.waited) / 1e6;
+            } else if (ran >= 0.5) {
+                slow.others.emplace_back(ran, threadName(tid) + "/" + std::to_string(tid));
+            }
+        }
+        std::sort(slow.others.rbegin(), slow.others.rend());
+        slowPaints.push_back(std::move(slow));
     }
 };
+
+void printSlowPaints() {
+    std::printf("\nPaints of at least %.0f ms and what went on in the process meanwhile (the GUI thread: ran on a "
+                "processor / waited runnable, page faults, sleeps, preemptions; pools busy at start -> end: Qt's, the "
+                "workers'; runnable tasks on the machine; other threads that ran, ms):\n",
+                TimedCanvas::whyThreshold);
+    for (const SlowPaint &slow : TimedCanvas::slowPaints) {
+        std::printf("  %-58s %6.1f ms: ran %5.1f waited %5.1f faults %5ld sleeps %4ld preempted %3ld; qt pool %d->%d "
+                    "workers %d->%d; runnable %d;",
+                    slow.where.c_str(), slow.milliseconds, slow.ran, slow.waited, slow.faults, slow.waits,
+                    slow.preempted, slow.qtPoolBusy, slow.qtPoolBusyAfter, slow.workersBusy, slow.workersBusyAfter,
+                    slow.runnable);
+        double rest = 0.0;
+        for (std::size_t i = 0; i < slow.others.size(); ++i) {
+            if (i < 6)
+                std::printf(" %s %.1f", slow.others[i].second.c_str(), slow.others[i].first);
+            else
+                rest += slow.others[i].first;
+        }
+        if (rest > 0.0)
+            std::printf(" (others %.1f)", rest);
+        std::printf("\n");
+    }
+}
 
 // Lets the event loop run for `milliseconds`: updates, timers and results from workers are delivered.
 void pump(int milliseconds) {
@@ -169,6 +327,14 @@ void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, co
         prepare();
         settle();
         canvas.paints.clear();
+        TimedCanvas::where = QStringLiteral("%1 %2 %3 %4x%5 %6 %7 #%8")
+                                 .arg(times.board, times.layer, times.state)
+                                 .arg(times.size.width())
+                                 .arg(times.size.height())
+                                 .arg(times.photo ? QStringLiteral("photo") : QStringLiteral("cad"),
+                                      QString::fromLatin1(kStepNames[step]))
+                                 .arg(r + 1)
+                                 .toStdString();
         act();
         settle();
         slowestOfEach.push_back(canvas.paints.empty() ? 0.0
@@ -262,6 +428,37 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
     return times;
 }
 
+// --busy: while a layer is timed, the board's planes are refilled and its connectivity rebuilt over and over on the
+// program's worker pool, as after each edit of a board with planes the refill and the connectivity run behind the
+// window.
+class BusyRefills {
+public:
+    explicit BusyRefills(const CADProject *project) {
+        if (!project)
+            return;
+        m_running = QtConcurrent::run(workerPool(), [this, board = *project] {
+            while (!m_stop) {
+                CADProject copy = board;
+                refillCopperAreas(copy.layers(), copy.viaLinks(), &copy.componentInstances(), true);
+                Electrical::rebuildAll(copy, &m_stop);
+                ++m_refills;
+            }
+        });
+    }
+    ~BusyRefills() {
+        m_stop = true;
+        m_running.waitForFinished();
+    }
+    BusyRefills(const BusyRefills &) = delete;
+    BusyRefills &operator=(const BusyRefills &) = delete;
+    int refills() const { return m_refills; }
+
+private:
+    std::atomic_bool m_stop = false;
+    std::atomic_int m_refills = 0;
+    QFuture<void> m_running;
+};
+
 bool isCopperLayer(const ProjectImage &layer) {
     return layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerType() == QLatin1String("COPPER");
 }
@@ -314,7 +511,7 @@ void printRenderCosts(const CADProject &original, int layerIndex) {
 }
 
 void timeBoardLayers(const CADProject &project, const QString &board, const QString &state, const QList<QSize> &sizes,
-                     int repeats, const QString &pictures, const QString &only, QList<LayerTimes> &all) {
+                     int repeats, const QString &pictures, const QString &only, bool busy, QList<LayerTimes> &all) {
     std::printf("\n%s, %s: what a fresh render costs at fit (tenth percentile)\n", qPrintable(board),
                 qPrintable(state));
     for (int i = 0; i < project.layers().size(); ++i) {
@@ -326,7 +523,12 @@ void timeBoardLayers(const CADProject &project, const QString &board, const QStr
             continue;
         for (const QSize &size : sizes) {
             for (const bool photo : {true, false}) {
-                all.append(timeLayer(project, i, photo, board, state, size, repeats, pictures));
+                int refills = 0;
+                {
+                    const BusyRefills background(busy ? &project : nullptr);
+                    all.append(timeLayer(project, i, photo, board, state, size, repeats, pictures));
+                    refills = background.refills();
+                }
                 const LayerTimes &times = all.last();
                 std::printf("  %-14s %-6s %-7s %4dx%-4d %-8s", qPrintable(times.layer), qPrintable(times.side),
                             qPrintable(times.state), size.width(), size.height(),
@@ -336,6 +538,8 @@ void timeBoardLayers(const CADProject &project, const QString &board, const QStr
                 for (int step = 0; step < StepCount; ++step)
                     std::printf("  %s %5.1f / %5.1f ms (%2d)", kStepNames[step], times.median[step],
                                 times.slowest[step], times.paints[step]);
+                if (busy)
+                    std::printf("  (%d refills and rebuilds behind)", refills);
                 std::printf("\n");
                 std::fflush(stdout);
             }
@@ -544,6 +748,7 @@ int main(int argc, char *argv[]) {
     QString only;
     bool layers = true;
     bool tracesToo = true;
+    bool busy = false;
     QString planes;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -565,10 +770,14 @@ int main(int argc, char *argv[]) {
             layers = false;
         else if (arg == QLatin1String("--no-traces"))
             tracesToo = false;
+        else if (arg == QLatin1String("--busy"))
+            busy = true;
+        else if (arg == QLatin1String("--why") && i + 1 < args.size())
+            TimedCanvas::whyThreshold = std::max(0.0, args.at(++i).toDouble());
         else {
             std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... "
                                  "[--pictures FOLDER] [--layer ID] [--planes opened|filled] [--no-layers] "
-                                 "[--no-traces]\n");
+                                 "[--no-traces] [--why MS] [--busy]\n");
             return 2;
         }
     }
@@ -605,7 +814,7 @@ int main(int argc, char *argv[]) {
         if (!layers)
             continue;
         if (planes != QLatin1String("filled"))
-            timeBoardLayers(project, board, QStringLiteral("opened"), sizes, repeats, pictures, only, all);
+            timeBoardLayers(project, board, QStringLiteral("opened"), sizes, repeats, pictures, only, busy, all);
         if (planes == QLatin1String("opened"))
             continue;
         QElapsedTimer refill;
@@ -614,10 +823,12 @@ int main(int argc, char *argv[]) {
             refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), true);
         std::printf("\n%s refill: %.0f ms%s%s\n", qPrintable(board), refill.nsecsElapsed() / 1e6,
                     problems.isEmpty() ? "" : ", ", qPrintable(problems));
-        timeBoardLayers(project, board, QStringLiteral("filled"), sizes, repeats, pictures, only, all);
+        timeBoardLayers(project, board, QStringLiteral("filled"), sizes, repeats, pictures, only, busy, all);
     }
     if (!all.isEmpty())
         printSummary(all);
+    if (TimedCanvas::whyThreshold > 0.0)
+        printSlowPaints();
     std::printf("load after: %s\n", qPrintable(machineLoad()));
     return 0;
 }

@@ -402,6 +402,11 @@ int main(int argc, char *argv[]) {
             std::vector<double> handler, handlerCpu, publishing, published, worker;
         };
         std::map<std::pair<int, int>, Waits> perKind;
+        // Edits on the worker: from the edit to its commit queued, from there to the task's start, from the task's
+        // end to the window's thread, publishing, and the views and other events until the benchmark saw it.
+        struct AroundTask {
+            std::vector<double> beforeQueued, toTask, hop, publish, views;
+        } aroundTask;
         EditFollowing following = EditFollowing::Nothing;
         context->editFollowed = [&following](EditFollowing f) { following = f; };
         const auto audited = [&](const QList<QPair<QByteArray, double>> &scopes) {
@@ -423,6 +428,7 @@ int main(int argc, char *argv[]) {
             following = EditFollowing::Nothing;
             QElapsedTimer sinceEdit;
             sinceEdit.start();
+            const qint64 editStart = AsyncConnectivityRebuild::now();
             const double whole = report(layer, throughVia ? EditCause::ViaPlacement : EditCause::Edit);
             const double cpu = callCpu;
             handler.push_back(whole);
@@ -492,6 +498,21 @@ int main(int argc, char *argv[]) {
                 waits.publishing.push_back(std::max(publishing, lastOf(after, "electrical.commit.snapshot")));
                 // The task on the worker, from its start to its result; the rest of the wait is the window's.
                 waits.worker.push_back(lastOf(after, "electrical.commit.background"));
+                // The wait around the task, step by step, when the result published is this edit's.
+                const AsyncConnectivityRebuild::Timeline &steps = context->connectivityRebuild->lastTimeline();
+                if (steps.queued >= editStart && steps.taskBegan > 0 && publishedAt >= 0.0) {
+                    const auto ms = [](qint64 from, qint64 to) { return double(to - from) / 1e6; };
+                    aroundTask.beforeQueued.push_back(ms(editStart, steps.queued));
+                    aroundTask.toTask.push_back(ms(steps.queued, steps.taskBegan));
+                    aroundTask.hop.push_back(ms(steps.taskEnded, steps.delivered));
+                    aroundTask.publish.push_back(ms(steps.delivered, steps.published));
+                    aroundTask.views.push_back(publishedAt - ms(editStart, steps.published));
+                    if (each)
+                        std::printf("           around the task: commit %.2f, to the task %.2f, back to the window "
+                                    "%.2f, publish %.2f, views and events %.2f ms\n",
+                                    aroundTask.beforeQueued.back(), aroundTask.toTask.back(), aroundTask.hop.back(),
+                                    aroundTask.publish.back(), aroundTask.views.back());
+                }
                 audited(after);
                 if (each) {
                     // The scopes after the call (the worker's), summed by name in the order they first ended.
@@ -583,6 +604,11 @@ int main(int argc, char *argv[]) {
             }
         }
         line("edits on the worker: published after less the worker's task", windowWaits);
+        line("  of which the edit until its commit is queued", aroundTask.beforeQueued);
+        line("  of which the commit until the task's work begins", aroundTask.toTask);
+        line("  of which the task's end until the window's thread has it", aroundTask.hop);
+        line("  of which publishing into the open project", aroundTask.publish);
+        line("  of which the views and other events after it", aroundTask.views);
         std::vector<double> all, allGui;
         for (const auto &[key, waits] : perKind) {
             all.insert(all.end(), waits.published.cbegin(), waits.published.cend());

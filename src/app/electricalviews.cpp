@@ -218,12 +218,14 @@ void onConnectivityRebuildFinished(MainWindowContext &context, bool ok) {
         if (via != vias.cend()) {
             // A linked VIA is one node of every layer it is on; a link id seen on one layer only is not a node of
             // its own, so the VIA is then found by its layer and id, as the markers find it.
+            // Asked of the network index, which follows the published list (a walk of the list is milliseconds).
+            Electrical::NetworkQueryIndex &queries = context.session->networkQueries;
             QStringList networks;
             if (!via->inter_layer_link_id.isEmpty())
-                networks = Electrical::networksOfObject(*context.project, ObjectKind::Via, QString(),
-                                                        via->inter_layer_link_id);
+                networks =
+                    queries.networksOfObject(*context.project, ObjectKind::Via, QString(), via->inter_layer_link_id);
             if (networks.isEmpty())
-                networks = Electrical::networksOfObject(*context.project, ObjectKind::Via, layer->id(), via->id);
+                networks = queries.networksOfObject(*context.project, ObjectKind::Via, layer->id(), via->id);
             state.highlightedNetwork = networks.isEmpty() ? QString() : networks.first();
             highlightNetwork(context);
         }

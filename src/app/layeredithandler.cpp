@@ -123,6 +123,10 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
     if (context.session && context.session->incrementalConnectivity &&
         !(context.connectivityRebuild && context.connectivityRebuild->taskRunning()))
         context.session->incrementalConnectivity->beginSpareList();
+    // The edit's follow on the worker starts before the repaint and the other events that wait: the views of the
+    // edit are refreshed, and what the user waits for next is its connectivity.
+    if (context.connectivityRebuild)
+        context.connectivityRebuild->startQueuedFollow();
 }
 
 void onCanvasSelectionChanged(MainWindowContext &context, ProjectImage *layer, const std::optional<ObjectRef> &object) {

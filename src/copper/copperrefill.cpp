@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -290,8 +291,8 @@ RulesInputs collectRulesInputs(const QList<ProjectImage> &layers, const QList<Vi
 
 // The planes filled by their copper rules, each from its layer's collected inputs at the cost of what changed since
 // its last fill (fill_cache).
-void fillRulesPlanes(QList<ProjectImage> &layers, const RulesInputs &inputs, bool force,
-                     QList<QList<CopperArea>> &updated, QList<bool> &changed) {
+void fillRulesPlanes(const QList<ProjectImage> &layers, const RulesInputs &inputs, bool force,
+                     QList<QList<CopperArea>> &updated, QList<bool> &changed, const std::atomic_bool *stop) {
     const QList<int> &rulesLayers = inputs.layers;
     if (rulesLayers.isEmpty())
         return;
@@ -316,6 +317,8 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const RulesInputs &inputs, boo
     // usually the last one left, and its groups then take the threads the others have left (the maps wait as
     // WorkerPoolWait does, so a pool thread waiting on its own map gives its place up).
     const auto run = [&](Job &job) {
+        if (stop && stop->load())
+            return;
         CopperArea &area = job.result;
         const std::shared_ptr<const LayerContacts> &layerContacts = contacts[size_t(job.layer)];
         const std::shared_ptr<const CopperFillCache> cacheBefore = area.fill_cache;
@@ -354,9 +357,10 @@ void fillRulesPlanes(QList<ProjectImage> &layers, const RulesInputs &inputs, boo
 }
 
 // The legacy GND planes (no copper rules): each is refilled whole when its fill key changed.
-void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+void fillLegacyPlanes(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                       const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                      const QList<int> &planeLayers, QList<QList<CopperArea>> &updated, QList<bool> &changed) {
+                      const QList<int> &planeLayers, QList<QList<CopperArea>> &updated, QList<bool> &changed,
+                      const std::atomic_bool *stop) {
     const auto isLegacy = [](const CopperArea &area) { return isPlane(area) && !area.explicit_copper_rules; };
     QList<int> legacyLayers;
     for (const int l : planeLayers) {
@@ -400,6 +404,8 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
         }
     }
     Workers::blockingMap(candidates, [&](Candidate &candidate) {
+        if (stop && stop->load())
+            return;
         const ProjectImage &layer = layers.at(candidate.layer);
         const CopperArea &area = updated.at(candidate.layer).at(candidate.area);
         try {
@@ -438,7 +444,9 @@ void fillLegacyPlanes(QList<ProjectImage> &layers, const QList<ViaLinking::Link>
         jobs.append({candidate.layer, candidate.area, area, std::move(candidate.plan)});
     }
     candidates.clear();
-    const auto run = [&layers](Job &job) {
+    const auto run = [&layers, stop](Job &job) {
+        if (stop && stop->load())
+            return;
         try {
             fillFromGroundPlanePlan(job.plan, layers.at(job.layer), job.result);
         } catch (const std::exception &error) {
@@ -460,10 +468,14 @@ QString copperRefillRequiredText() {
 
 namespace {
 
-// The crowding check that may refuse the refill (empty: none) and what it found.
+// The crowding check that may refuse the refill (empty: none) and what it found. With `besideFills`, the plane fills
+// run beside the check too (an edit's refill from copper found uncrowded before, whose fills cost what the edit
+// changed): a refusal then drops what they made and skips the fills not yet begun.
 struct CrowdingGate {
     std::function<QString()> check;
     QString refused;
+    bool besideFills = false;
+    std::atomic_bool refusing{false};
 };
 
 // The plane step; with a gate, its check runs beside the collection of the planes' contacts (both only read the
@@ -491,23 +503,33 @@ QString fillGatedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking
     for (const int l : std::as_const(planeLayers))
         updated[l] = layers.at(l).copperAreas();
     RulesInputs inputs;
-    const auto collect = [&] {
-        inputs = collectRulesInputs(layers, viaLinks, componentInstances, planeLayers, updated);
+    const QList<ProjectImage> &read = layers; // the fills only read the layers until their results are stored
+    const auto collect = [&] { inputs = collectRulesInputs(read, viaLinks, componentInstances, planeLayers, updated); };
+    const std::atomic_bool *stop = gate && gate->besideFills ? &gate->refusing : nullptr;
+    const auto fill = [&] {
+        fillRulesPlanes(read, inputs, force, updated, changed, stop);
+        if (!stop || !stop->load())
+            fillLegacyPlanes(read, viaLinks, componentInstances, force, planeLayers, updated, changed, stop);
     };
     if (gate) {
         SideBySide::forEach(2, [&](qsizetype k) {
-            if (k == 0)
+            if (k == 0) {
                 gate->refused = gate->check();
-            else
+                gate->refusing = !gate->refused.isEmpty();
+            } else {
                 collect();
+                if (gate->besideFills && !gate->refusing.load())
+                    fill();
+            }
         });
         if (!gate->refused.isEmpty())
             return QString();
+        if (!gate->besideFills)
+            fill();
     } else {
         collect();
+        fill();
     }
-    fillRulesPlanes(layers, inputs, force, updated, changed);
-    fillLegacyPlanes(layers, viaLinks, componentInstances, force, planeLayers, updated, changed);
 
     QStringList problems;
     for (int l = 0; l < layers.size(); ++l) {
@@ -570,6 +592,16 @@ QString refillCheckedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLin
     return problems.join(QLatin1Char('\n'));
 }
 
+// The crowding check of the layers as they stand when it runs.
+std::function<QString()> crowdingCheck(const QList<ProjectImage> &layers,
+                                       const QList<ComponentLibrary::ComponentInstance> *componentInstances) {
+    return [&layers, componentInstances] {
+        PerfTrace trace("copper.refill.crowding", 0.0);
+        return CopperCrowding::problem(layers, componentInstances ? *componentInstances
+                                                                  : QList<ComponentLibrary::ComponentInstance>());
+    };
+}
+
 } // namespace
 
 QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
@@ -583,12 +615,16 @@ QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::L
     // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is. The check
     // runs beside the collection of the planes' contacts, which changes nothing; a refusal comes before any fill.
     CrowdingGate gate;
-    gate.check = [&layers, componentInstances] {
-        PerfTrace trace("copper.refill.crowding", 0.0);
-        return CopperCrowding::problem(layers, componentInstances ? *componentInstances
-                                                                  : QList<ComponentLibrary::ComponentInstance>());
-    };
+    gate.check = crowdingCheck(layers, componentInstances);
     return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors, &gate);
+}
+
+QString refillFollowingCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force) {
+    CrowdingGate gate;
+    gate.besideFills = true;
+    gate.check = crowdingCheck(layers, componentInstances);
+    return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, nullptr, &gate);
 }
 
 QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,

@@ -27,6 +27,11 @@ QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaL
                                    const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
                                    QHash<QString, QString> *voidErrors = nullptr);
 
+// refillCopperAreas after an edit of copper that was found not too crowded before: the plane fills run beside the
+// crowding check (each costs what the edit changed), and a refusal drops what they made, as refillCopperAreas does.
+QString refillFollowingCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
+                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force);
+
 // The plane step of refillCopperAreas alone.
 QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                         const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force);

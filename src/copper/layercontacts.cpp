@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -592,20 +593,27 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
 }
 
 void LayerContacts::index() {
-    QList<QRectF> boxes;
-    boxes.reserve(m_entries.size());
     for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries)) {
         const CopperContact &contact = entry->contact;
-        boxes.append(contact.bounds);
         m_carriesNets = m_carriesNets || !contact.net.isEmpty();
         m_largestReach = std::max({m_largestReach, contact.radius, contact.passageClearance});
     }
-    m_grid = std::make_shared<const UniformGrid>(boxes);
+    m_indexed = true;
 }
 
 QList<int> LayerContacts::near(const QRectF &box) const {
-    if (!m_grid)
+    if (!m_indexed)
         return {};
+    // The grid is made when a fill first asks: after an edit most planes of a layer are not reached by it and ask
+    // nothing.
+    std::call_once(m_gridMade, [this] {
+        PerfTrace trace("copper.rules.contacts.grid", 0.0);
+        QList<QRectF> boxes;
+        boxes.reserve(m_entries.size());
+        for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries))
+            boxes.append(entry->contact.bounds);
+        m_grid = std::make_shared<const UniformGrid>(boxes);
+    });
     UniformGrid::Scratch scratch;
     QList<int> found;
     for (const int i : m_grid->candidates(box, scratch)) {
@@ -622,8 +630,38 @@ QList<int> LayerContacts::indicesOfKey(const QString &key) const {
         m_keys.reserve(m_entries.size());
         for (int i = 0; i < m_entries.size(); ++i)
             m_keys[m_entries.at(i)->contact.key].append(i);
+        m_keysReady = true;
     });
     return m_keys.value(key);
+}
+
+QHash<QString, QList<int>> LayerContacts::indicesOfKeys(const QSet<QString> &keys) const {
+    // Beyond this many keys the map of every key is made once and asked.
+    constexpr qsizetype kKeysLookedFor = 64;
+    QHash<QString, QList<int>> found;
+    if (keys.isEmpty())
+        return found;
+    if (m_keysReady.load() || keys.size() > kKeysLookedFor) {
+        for (const QString &key : keys) {
+            QList<int> at = indicesOfKey(key);
+            if (!at.isEmpty())
+                found.insert(key, std::move(at));
+        }
+        return found;
+    }
+    // A key's length is compared before the key itself is looked up.
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+    qsizetype longest = 0;
+    for (const QString &key : keys) {
+        shortest = std::min(shortest, key.size());
+        longest = std::max(longest, key.size());
+    }
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QString &key = m_entries.at(i)->contact.key;
+        if (key.size() >= shortest && key.size() <= longest && keys.contains(key))
+            found[key].append(i);
+    }
+    return found;
 }
 
 const QString &LayerContacts::rootNet(int i) const {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,9 @@ public:
     QList<int> near(const QRectF &box) const;
     // The positions (ascending) of the contacts with the key.
     QList<int> indicesOfKey(const QString &key) const;
+    // indicesOfKey of each of the keys (a key no contact carries has none): a few keys are looked for along the
+    // contacts, which costs less than the map of every contact's key that indicesOfKey makes on its first call.
+    QHash<QString, QList<int>> indicesOfKeys(const QSet<QString> &keys) const;
     // Whether some contact carries a confirmed net (else no two touching contacts carry one between them).
     bool carriesNets() const { return m_carriesNets; }
     // The largest radius and passage clearance of the contacts (how far a contact's cut-out reaches past its box).
@@ -124,8 +128,11 @@ private:
     QList<std::shared_ptr<const Entry>> m_entries; // in collectCopperContacts order
     bool m_carriesNets = false;
     double m_largestReach = 0.0;
-    std::shared_ptr<const UniformGrid> m_grid;
+    bool m_indexed = false; // collected without a problem: near() answers
+    mutable std::once_flag m_gridMade;
+    mutable std::shared_ptr<const UniformGrid> m_grid;
     mutable std::once_flag m_keysMade;
+    mutable std::atomic_bool m_keysReady{false};
     mutable QHash<QString, QList<int>> m_keys;
 
     QList<QString> m_rootNet;

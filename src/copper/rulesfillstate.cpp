@@ -266,6 +266,17 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     const Region &outline = outlineIndex.region();
     const QRectF box = outlineIndex.bounds();
 
+    // The contacts that the overrides of the area and its group name.
+    QHash<QString, QList<int>> keyed;
+    {
+        QSet<QString> keys;
+        for (const QMap<QString, ContactMode> *overrides :
+             {&group.overrides, static_cast<const QMap<QString, ContactMode> *>(&area.overrides)}) {
+            for (auto it = overrides->cbegin(); it != overrides->cend(); ++it)
+                keys.insert(it.key());
+        }
+        keyed = contacts->indicesOfKeys(keys);
+    }
     // Override keys of the area that name nothing on the layer.
     QStringList missing;
     {
@@ -275,7 +286,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 areaKeys.insert(makeContactOverrideKey(QStringLiteral("area"), other.id));
         }
         for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it) {
-            if (contacts->indicesOfKey(it.key()).isEmpty() && !areaKeys.contains(it.key()))
+            if (!keyed.contains(it.key()) && !areaKeys.contains(it.key()))
                 missing.append(QStringLiteral("Объект контакта отсутствует / Missing contact: ") + it.key());
         }
     }
@@ -292,7 +303,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             // Any key the area names may change what it reads (a missing contact, a connected one).
             cache->listedKeys.insert(it.key());
             if (it.value() == ContactMode::Connect)
-                candidates += contacts->indicesOfKey(it.key());
+                candidates += keyed.value(it.key());
         }
     }
     std::sort(candidates.begin(), candidates.end());

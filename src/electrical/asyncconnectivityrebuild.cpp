@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QThreadPool>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -57,6 +58,7 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
     : QObject(parent), m_worker(std::move(worker)),
       m_runner(
           [worker = m_worker](const Job &input, const JobStopToken &stop) {
+              const qint64 began = AsyncConnectivityRebuild::now();
               PerfTrace scope("electrical.commit.background", 0.0);
               // The copy's copper-area paths stay shared with the open project: their bounds were made before the
               // copy was handed over, so that neither thread writes into what the other reads (a board's planes take
@@ -77,6 +79,8 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
                   job.change = Electrical::connectionListDifference(connections,
                                                                     std::as_const(job.project).electricalConnections());
               }
+              job.taskBegan = began;
+              job.taskEnded = AsyncConnectivityRebuild::now();
               return job;
           },
           [this](JobResult<Result> finished) { onFinished(std::move(finished)); }, JobOverlap::OneAtATime) {
@@ -96,6 +100,11 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
 
 // A task still running finishes on its own copy; its result is lost.
 AsyncConnectivityRebuild::~AsyncConnectivityRebuild() = default;
+
+qint64 AsyncConnectivityRebuild::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QByteArray AsyncConnectivityRebuild::inputFingerprint(const CADProject &project) {
     return Electrical::inputFingerprint(project);
@@ -119,6 +128,16 @@ void AsyncConnectivityRebuild::enqueueFollow(const CADProject &project) {
     }
 }
 
+void AsyncConnectivityRebuild::startQueuedFollow() {
+    if (!m_followOnly || !m_snapshotWaiting || !m_debounce.isActive() || m_debounce.interval() != 0)
+        return;
+    m_debounce.stop();
+    start();
+    // A task still running starts it once it has ended.
+    if (m_snapshotWaiting)
+        m_debounce.start();
+}
+
 void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
     PerfTrace scope("electrical.commit.enqueue", 0.0);
     m_debounce.setInterval(kDebounceMs);
@@ -138,7 +157,11 @@ void AsyncConnectivityRebuild::enqueueCommit(const CADProject &project) {
     // cannot change): a burst of commits makes one, and none is made within the edit.
     m_pendingInputs = project;
     m_snapshotWaiting = true;
+    m_timeline = Timeline();
+    m_timeline.queued = now();
     m_debounce.start();
+    if (m_queued)
+        m_queued();
 }
 
 bool AsyncConnectivityRebuild::holdsPendingInputs(const CADProject &open) {
@@ -181,10 +204,12 @@ void AsyncConnectivityRebuild::start() {
         }
     }
     m_snapshotWaiting = false;
+    m_timeline.started = now();
     m_runner.start(std::move(job));
 }
 
 void AsyncConnectivityRebuild::onFinished(JobResult<Result> finished) {
+    m_timeline.delivered = now();
     releaseOnPool(m_heldResult);
     if (finished.value) {
         m_heldResult = std::move(finished.value);
@@ -236,6 +261,10 @@ void AsyncConnectivityRebuild::applyFinishedResult() {
                              layers.at(i).copperAreas().isSharedWith(queued.at(i).copperAreas()));
         publishElectricalCommit(*open, result.project, sameFills);
     }
+    m_lastTimeline = m_timeline;
+    m_lastTimeline.taskBegan = result.taskBegan;
+    m_lastTimeline.taskEnded = result.taskEnded;
+    m_lastTimeline.published = now();
     releaseOnPool(m_pendingInputs);
     m_commitOutstanding = false;
     m_followOnly = false;
@@ -278,14 +307,23 @@ void publishElectricalCommit(CADProject &open, const CADProject &rebuilt, const 
         // A layer whose fills came out as they were keeps its list, so that whatever is keyed by its identity
         // stays valid.
         bool same = true;
-        for (qsizetype j = 0; j < to.size() && j < from.size() && same; ++j)
-            same = to.at(j).sameFillState(from.at(j));
+        {
+            PerfTrace compare("electrical.commit.publish.compare", 0.0);
+            for (qsizetype j = 0; j < to.size() && j < from.size() && same; ++j)
+                same = to.at(j).sameFillState(from.at(j));
+        }
         if (same)
             continue;
         QList<CopperArea> areas = to;
         for (qsizetype j = 0; j < areas.size() && j < from.size(); ++j)
             areas[j].copyFillStateFrom(from.at(j));
+        // The fills replaced may be held here alone: they are freed on the pool.
+        QList<CopperArea> replaced = to;
         layers[i].setCopperAreas(areas);
+        releaseOnPool(std::move(replaced));
     }
+    // So may the records replaced (a board's list is a hundred thousand records).
+    QList<ElectricalConnection> replaced = std::as_const(open).electricalConnections();
     open.setElectricalConnections(rebuilt.electricalConnections());
+    releaseOnPool(std::move(replaced));
 }

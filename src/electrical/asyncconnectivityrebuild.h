@@ -43,7 +43,23 @@ public:
         bool followed = false; // the worker followed the edits rather than rebuilding
         // What a whole rebuild did to the connection list the copy came with (made on the worker).
         std::shared_ptr<const Electrical::ConnectionListChange> change;
+        // When the task began and ended its work (steady clock, nanoseconds).
+        qint64 taskBegan = 0;
+        qint64 taskEnded = 0;
     };
+
+    // When the last published result went through each step (steady clock, nanoseconds; 0: not reached), so that
+    // the wait around the task can be told apart from the task.
+    struct Timeline {
+        qint64 queued = 0;    // the commit of the state it was made from
+        qint64 started = 0;   // its task handed to a thread
+        qint64 taskBegan = 0; // the task's work began on that thread
+        qint64 taskEnded = 0;
+        qint64 delivered = 0; // its result reached the window's thread
+        qint64 published = 0; // its results were in the open project (the completion follows)
+    };
+    // The steady clock the timeline is read on.
+    static qint64 now();
 
     AsyncConnectivityRebuild(QObject *parent, Worker worker);
     AsyncConnectivityRebuild(QObject *parent, StoppableWorker worker);
@@ -59,16 +75,23 @@ public:
     void setApplyPermission(std::function<bool()> permission) { m_applyPermission = std::move(permission); }
     // Called after a result was published (true) or the rebuild failed (false, lastError() holds why).
     void setCompletion(std::function<void(bool)> completion) { m_completion = std::move(completion); }
+    // Called when a commit of a new state was queued, before its task starts: background work about the state
+    // before it can give way.
+    void setQueuedCallback(std::function<void()> queued) { m_queued = std::move(queued); }
 
     const std::function<CADProject *()> &projectProvider() const { return m_projectProvider; }
     const std::function<bool()> &applyPermission() const { return m_applyPermission; }
 
     // Queues a rebuild of the project's current state.
     void enqueueCommit(const CADProject &project);
-    // The same for an edit the worker is expected to follow at its cost: it starts at once (no debounce), and it
-    // counts as outstanding only for the views that wait for a rebuild (rebuildOutstanding stays false), since
-    // the result lands within the moment.
+    // The same for an edit the worker is expected to follow at its cost: it starts once the event loop runs again
+    // (no debounce; when a task still runs, as soon as it has ended), or at startQueuedFollow, and it counts as
+    // outstanding only for the views that wait for a rebuild (rebuildOutstanding stays false), since the result
+    // lands within the moment.
     void enqueueFollow(const CADProject &project);
+    // Starts the queued follow now rather than after the events already waiting (the canvas's repaint of the edit):
+    // for the caller that has refreshed its views of the edit and returns to the event loop.
+    void startQueuedFollow();
     // Forgets all queued and finished work.
     void cancel();
 
@@ -85,6 +108,10 @@ public:
     std::shared_ptr<const Electrical::ConnectionListChange> takePublishedChange() {
         return std::exchange(m_lastChange, nullptr);
     }
+    // The steps of the last published result.
+    const Timeline &lastTimeline() const { return m_lastTimeline; }
+    // When the last commit of a new state was queued (steady clock, nanoseconds; 0: none yet).
+    qint64 lastQueued() const { return m_timeline.queued; }
     // The error of the last applied result; empty on success and after a new commit or a cancel.
     QString lastError() const { return m_lastError; }
     qint64 generation() const { return m_generation; }
@@ -109,6 +136,7 @@ private:
     std::function<CADProject *()> m_projectProvider;
     std::function<bool()> m_applyPermission;
     std::function<void(bool)> m_completion;
+    std::function<void()> m_queued;
     QTimer m_debounce;
     QTimer m_retry;
     // A commit waits for the debounce; its copy is made from the pending inputs when the task starts.
@@ -122,6 +150,8 @@ private:
     bool m_lastFollowed = false;
     std::shared_ptr<const Electrical::ConnectionListChange> m_lastChange;
     QString m_lastError;
+    Timeline m_timeline; // of the state queued last
+    Timeline m_lastTimeline;
     Electrical::InputSignatureCache m_signatures;
     // One rebuild at a time: the follow of an edit works on the session's incremental connectivity.
     JobRunner<Job, Result> m_runner;

@@ -3,6 +3,7 @@
 #include "cadproject.h"
 #include "perftrace.h"
 #include "poolrelease.h"
+#include "separatedpaths.h"
 
 #include <utility>
 
@@ -16,9 +17,16 @@ using Electrical::releaseOnPool;
 } // namespace
 
 AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, AuditFunction audit)
+    : AsyncElectricalAudit(parent, audit ? StoppableAuditFunction([audit = std::move(audit)](const CADProject &project,
+                                                                                             const std::atomic_bool &) {
+                               return audit(project);
+                           })
+                                         : StoppableAuditFunction()) {}
+
+AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, StoppableAuditFunction audit)
     : QObject(parent), m_audit(std::move(audit)),
       m_job(
-          [audit = m_audit](const Job &job, const JobStopToken &) {
+          [audit = m_audit](const Job &job, const JobStopToken &stop) {
               PerfTrace scope("electrical.audit.background", 0.0);
               Result result;
               result.state = job.state;
@@ -26,12 +34,13 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, AuditFunction audit)
                   result.error = QString::fromLatin1(kFailed);
                   return result;
               }
-              CADProject snapshot = job.snapshot;
-              separateCopperAreaPaths(snapshot.layers(), job.fillRules);
+              const CADProject &snapshot = job.snapshot;
               result.signature = Electrical::inputSignature(snapshot);
+              if (stop.stopRequested())
+                  return result;
               result.sameAsReport = !job.reportSignature.isEmpty() && result.signature == job.reportSignature;
-              if (!result.sameAsReport)
-                  result.report = audit(snapshot);
+              if (!result.sameAsReport && !stop.stopRequested())
+                  result.report = audit(snapshot, stop.flag());
               return result;
           },
           [this](JobResult<Result> finished) { onFinished(std::move(finished)); }) {
@@ -85,14 +94,31 @@ void AsyncElectricalAudit::start() {
     }
     std::optional<PerfTrace> copy(std::in_place, "electrical.audit.snapshot", 0.0);
     CADProject snapshot = *m_requested.inputs;
-    CopperAreaFillRules fillRules = copperAreaFillRules(std::as_const(snapshot).layers());
+    for (const ProjectImage &layer : std::as_const(snapshot).layers()) {
+        for (const CopperArea &area : layer.copperAreas())
+            makeSharedPathBounds(area);
+    }
     copy.reset();
     m_auditWaiting = false;
     m_running = true;
     m_audited.number = m_requested.number;
     releaseOnPool(m_audited.inputs);
     m_audited.inputs = m_requested.inputs;
-    m_job.start(Job{std::move(snapshot), std::move(fillRules), m_audited.number, m_reportSignature});
+    m_job.start(Job{std::move(snapshot), m_audited.number, m_reportSignature});
+}
+
+void AsyncElectricalAudit::interrupt() {
+    if (!m_running)
+        return;
+    // The task is asked to stop; its result is dropped when it ends.
+    m_job.stop();
+    m_running = false;
+    if (m_requested.number == m_audited.number)
+        m_auditWaiting = true;
+    releaseOnPool(m_audited.inputs);
+    m_audited.number = 0;
+    if (m_auditWaiting && !m_timer.isActive())
+        m_timer.start();
 }
 
 void AsyncElectricalAudit::onFinished(JobResult<Result> finished) {

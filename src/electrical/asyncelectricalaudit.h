@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,9 @@ class AsyncElectricalAudit : public QObject {
 
 public:
     using AuditFunction = std::function<ElectricalConnectivityAuditReport(const CADProject &)>;
+    // One that is told when its report is no longer wanted, and may then return early with anything.
+    using StoppableAuditFunction =
+        std::function<ElectricalConnectivityAuditReport(const CADProject &, const std::atomic_bool &stop)>;
 
     struct Result {
         quint64 state = 0;
@@ -38,6 +42,7 @@ public:
     };
 
     AsyncElectricalAudit(QObject *parent, AuditFunction audit);
+    AsyncElectricalAudit(QObject *parent, StoppableAuditFunction audit);
     ~AsyncElectricalAudit() override;
 
     AsyncElectricalAudit(const AsyncElectricalAudit &) = delete;
@@ -56,16 +61,22 @@ public:
     // accepted report.
     const ElectricalConnectivityAuditReport *requestAudit(const CADProject &project);
 
+    // A newer edit is on its way: the running audit is stopped (its report would describe a state about to be
+    // replaced, and it would take processor time from the edit's connectivity). The requested state is audited
+    // again once the hold lets go, unless a newer one is requested meanwhile.
+    void interrupt();
+    // An audit is running (not one that was interrupted and is still leaving the pool).
+    bool auditRunning() const { return m_running; }
+
     // Why the audit of the requested state failed; empty otherwise.
     QString lastError() const { return m_lastError; }
 
 private:
     // What the running audit reads: a copy of the requested state, its number and the signature of the kept report.
-    // The copy shares the requested state's lists; its copper areas' paths are copied apart on the worker, with the
-    // fill rules read here.
+    // The copy shares the requested state's lists and its copper areas' paths, whose bounds are made before the
+    // hand-off (the one thing a painter path writes into the data its copies share).
     struct Job {
         CADProject snapshot;
-        CopperAreaFillRules fillRules;
         quint64 state = 0;
         QByteArray reportSignature;
     };
@@ -82,7 +93,7 @@ private:
     };
     static bool holds(const State &state, const CADProject &project);
 
-    AuditFunction m_audit;
+    StoppableAuditFunction m_audit;
     std::function<void()> m_reportReady;
     std::function<bool()> m_hold;
     QTimer m_timer;

@@ -62,9 +62,19 @@ struct ConnectionFacts {
     QHash<QString, QSet<QString>> areaEndsByLayer;
 };
 
-ConnectionFacts gatherFacts(const QList<ElectricalConnection> &connections) {
+bool stopped(const std::atomic_bool *stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// How many records, traces or objects the audit goes through between two looks at its stop flag.
+constexpr qsizetype kStopCheckEvery = 2048;
+
+ConnectionFacts gatherFacts(const QList<ElectricalConnection> &connections, const std::atomic_bool *stop) {
     ConnectionFacts facts;
+    qsizetype seen = 0;
     for (const ElectricalConnection &c : connections) {
+        if (++seen % kStopCheckEvery == 0 && stopped(stop))
+            return facts;
         const QString a = firstObjectKey(c);
         const QString b = secondObjectKey(c);
         const auto addEnd = [&](ObjectKind type, const QString &layer, const QString &object, const QString &terminal,
@@ -108,7 +118,7 @@ struct AuditTrace {
 // Pairs of traces of different networks (or none) whose segments cross away from all four ends. Every segment
 // meets only the segments whose boxes meet its own; of a pair the first crossing in segment order counts.
 void findCrossings(const ProjectImage &layer, const QList<AuditTrace> &traces, double tolerance,
-                   ElectricalConnectivityAuditReport &report) {
+                   ElectricalConnectivityAuditReport &report, const std::atomic_bool *stop) {
     QList<QRectF> boxes;
     std::vector<std::pair<int, int>> segmentOwner; // trace, segment
     for (int t = 0; t < traces.size(); ++t) {
@@ -121,6 +131,8 @@ void findCrossings(const ProjectImage &layer, const QList<AuditTrace> &traces, d
     const UniformGrid grid(boxes);
     int first = 0; // index of the first segment of trace a
     for (int a = 0; a < traces.size(); ++a) {
+        if ((a + 1) % kStopCheckEvery == 0 && stopped(stop))
+            return;
         const AuditTrace &A = traces.at(a);
         const int segments = int(A.points.size()) - 1;
         QMap<int, QPointF> crossings; // trace b -> where it first crosses A
@@ -177,13 +189,17 @@ QPointF traceTerminalPoint(const CADTrace &trace, const QString &terminal) {
     return tracePoint(trace, 0);
 }
 
-QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency) {
+QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency,
+                                              const std::atomic_bool *stop) {
     QStringList keys = adjacency.keys();
     std::sort(keys.begin(), keys.end());
     QHash<QString, QString> representative;
+    qsizetype started = 0;
     for (const QString &start : std::as_const(keys)) {
         if (representative.contains(start))
             continue;
+        if (++started % kStopCheckEvery == 0 && stopped(stop))
+            return representative;
         QStringList walk;
         QStringList stack{start};
         representative.insert(start, QString());
@@ -213,13 +229,17 @@ QString copperAreaOfEnd(const QSet<QString> &layerAreaIds, const QString &object
     return !area.isEmpty() && layerAreaIds.contains(area) ? area : objectId;
 }
 
-ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tolerance) {
+ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tolerance, const std::atomic_bool *stop) {
     ElectricalConnectivityAuditReport report;
-    const ConnectionFacts facts = gatherFacts(project.electricalConnections());
-    const QHash<QString, QString> branches = auditBranchComponents(facts.plainAdjacency);
+    const ConnectionFacts facts = gatherFacts(project.electricalConnections(), stop);
+    if (stopped(stop))
+        return report;
+    const QHash<QString, QString> branches = auditBranchComponents(facts.plainAdjacency, stop);
     const auto branchOf = [&branches](const QString &key) { return branches.value(key, key); };
 
     for (const ProjectImage &layer : project.layers()) {
+        if (stopped(stop))
+            return report;
         if (!isCopperCadLayer(layer))
             continue;
         const double t = tolerance >= 0.0 ? tolerance : defaultContactTolerance(layer);
@@ -227,6 +247,8 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
 
         QList<AuditTrace> traces;
         for (const CADTrace &trace : layer.traces()) {
+            if ((traces.size() + 1) % kStopCheckEvery == 0 && stopped(stop))
+                return report;
             if (trace.unfinished || trace.id.isEmpty() || trace.points.size() < 2)
                 continue;
             ++report.finishedTraces;
@@ -286,6 +308,8 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
         for (const QString &end : facts.areaEndsByLayer.value(layerId))
             endsOfArea[copperAreaOfEnd(areaIds, end)].append(end);
         for (const CopperArea &area : layer.copperAreas()) {
+            if (stopped(stop))
+                return report;
             if (area.copper_void || area.id.isEmpty() || !area.isValid())
                 continue;
             const QPointF centre = QPointF(area.boundingRect().center());
@@ -319,9 +343,11 @@ ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tol
             }
         }
 
-        findCrossings(layer, traces, t, report);
+        findCrossings(layer, traces, t, report, stop);
     }
 
+    if (stopped(stop))
+        return report;
     for (const ComponentLibrary::ComponentInstance &instance : project.componentInstances()) {
         const ProjectImage *layer = project.findLayer(instance.layer_id);
         // A footprint on a CAD layer without copper (silkscreen, outline, mask) has no pads that conduct.

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+
 // What the electrical audit found: counters per kind of finding and the findings in the order found.
 struct ElectricalConnectivityAuditReport {
     qint32 finishedTraces = 0;
@@ -36,8 +38,10 @@ namespace Electrical {
 // Audits a project whose connection list is current: dangling trace ends, ambiguous contacts, unconnected
 // pads, VIAs, footprint pads and copper areas, copper areas joining independent branches, unjoined crossings
 // of traces of different networks, and the copper fill's issues. A negative tolerance (pixels) selects each
-// layer's default contact tolerance. Reads only the project.
-ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tolerance);
+// layer's default contact tolerance. Reads only the project. With a stop flag that is raised meanwhile the audit
+// returns early, and what it returns then is not a report of the project.
+ElectricalConnectivityAuditReport runAudit(const CADProject &project, double tolerance,
+                                           const std::atomic_bool *stop = nullptr);
 
 // "TRACE", U+001F, layer id, U+001F, trace id, U+001F, terminal.
 QString traceTerminalKey(const QString &layerId, const QString &traceId, const QString &terminal);
@@ -47,7 +51,9 @@ QString traceTerminalKey(const QString &layerId, const QString &traceId, const Q
 QPointF traceTerminalPoint(const CADTrace &trace, const QString &terminal);
 
 // Object key -> the smallest key of its connected component in the adjacency.
-QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency);
+// With a stop flag that is raised meanwhile it returns early with part of the answer.
+QHash<QString, QString> auditBranchComponents(const QHash<QString, QSet<QString>> &adjacency,
+                                              const std::atomic_bool *stop = nullptr);
 
 // The copper area of the layer that a COPPER_AREA end names: the area with that id, else the area whose
 // island the id is, else the id itself. A copper area split into islands so counts as connected when any of

@@ -925,7 +925,20 @@ void IncrementalConnectivity::refillFromReference(CADProject &project) const {
         if (!taken.isEmpty())
             layers[i].setCopperAreas(taken);
     }
-    refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
+    // An edit of a few objects refills the planes at its own cost, which may then run beside the crowding check; many
+    // objects added or removed (a paste, a layer cleared) are refilled after the check, as a full rebuild does.
+    bool few = true;
+    for (int i = 0; i < layers.size() && i < m_layers.size() && few; ++i) {
+        const ProjectImage &layer = std::as_const(layers).at(i);
+        const LayerState &state = m_layers.at(i);
+        const auto near = [](qsizetype a, qsizetype b) { return std::abs(a - b) <= kMaximumTouchedObjects; };
+        few = near(layer.traces().size(), state.traces.size()) && near(layer.pads().size(), state.pads.size()) &&
+              near(layer.vias().size(), state.vias.size()) && near(layer.copperAreas().size(), state.areas.size());
+    }
+    if (few)
+        refillFollowingCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
+    else
+        refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
 }
 
 IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats,
@@ -1691,12 +1704,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     phase.emplace("electrical.incremental.list", 0.0);
     // The list: the removed records out, the added ones in, in id order, and the renamed networks set.
     if (!removed.isEmpty() || !added.isEmpty()) {
+        std::optional<PerfTrace> before(std::in_place, "electrical.incremental.list.before", 0.0);
         QList<ElectricalConnection> list = m_list;
         releaseRecords(m_listBefore);
         m_listBefore = m_list;
         // The list is then held here alone (or replaced by the spare copy) and changes in place.
         project.setElectricalConnections({});
         m_list.clear();
+        before.reset();
         {
             PerfTrace take("electrical.incremental.list.take", 0.0);
             list = takeList(std::move(list));
@@ -1719,6 +1734,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             PerfTrace splice("electrical.incremental.list.splice", 0.0);
             spliceSorted(list, gone, added);
         }
+        std::optional<PerfTrace> renaming(std::in_place, "electrical.incremental.list.renames", 0.0);
         // The renamed records in id order, found in one pass along the list.
         std::vector<std::pair<QString, QString>> renames;
         renames.reserve(size_t(networkOfRecord.size()));
@@ -1739,6 +1755,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 list[at].network_id = network;
             }
         }
+        renaming.reset();
+        PerfTrace told("electrical.incremental.list.told", 0.0);
         project.setElectricalConnections(list);
         m_list = list;
         change->after = list;

@@ -4,6 +4,63 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#if defined(Q_OS_LINUX)
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// How far below the window's threads the background work runs, in nice steps: at 10 a busy worker gets about a tenth
+// of a processor that the GUI thread wants, so that a paint during a refill or a connectivity rebuild still takes
+// about what it takes on an idle machine, and the work takes every processor the window leaves.
+constexpr int kNiceSteps = 10;
+
+// Linux keeps a nice value per thread, and Qt's thread priorities leave it alone for ordinary threads (only the
+// idle priority changes anything there, and work at idle priority stops whenever any other program runs).
+void lowerThisThread() {
+#if defined(Q_OS_LINUX)
+    const auto thread = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(19, current + kNiceSteps));
+#endif
+}
+
+// Starts every thread of the pool at once, each lowering its own priority; they never expire, so that the pool
+// keeps only lowered threads. (A thread started later, for a place that a waiting task gave back, is started by
+// that task's thread and takes its priority.) Each task waits for the others, so that each gets its own thread;
+// if the pool cannot start them all (its size was cut meanwhile), they all go a second after the first started.
+void startLoweredThreads(QThreadPool *pool) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        int missing = 0;
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    };
+    auto gate = std::make_shared<Gate>();
+    gate->missing = pool->maxThreadCount();
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+        pool->start([gate] {
+            lowerThisThread();
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            if (--gate->missing <= 0)
+                gate->opened.notify_all();
+            else
+                gate->opened.wait_until(lock, gate->deadline, [&] { return gate->missing <= 0; });
+        });
+    }
+}
+
+} // namespace
 
 QThreadPool *workerPool() {
     static QThreadPool *const pool = [] {
@@ -13,6 +70,12 @@ QThreadPool *workerPool() {
         // export does for the copper refill) would wait for ever.
         created->setMaxThreadCount(std::max(QThread::idealThreadCount(), 2));
         created->setObjectName(QStringLiteral("velmoraWorkers"));
+#if defined(Q_OS_LINUX)
+        created->setExpiryTimeout(-1);
+        startLoweredThreads(created);
+#else
+        created->setThreadPriority(QThread::LowPriority);
+#endif
         return created;
     }();
     return pool;

@@ -9,6 +9,8 @@ class QThreadPool;
 // second and more during an export of a large board). So the global pool is left to Qt, and this one, of the same
 // size, holds everything else. It lives until the program ends. (The canvas's rasters are the one exception: they
 // are painted on Qt's pool, whose threads fill on their own instead of splitting each fill over the pool.)
+// Its threads run at a lower priority than the window's: a paint made while a refill or a connectivity rebuild keeps
+// every processor busy would otherwise share its processor with a worker and take twice its time or more.
 QThreadPool *workerPool();
 
 // Held by a thread while it waits for work it handed to the worker pool. A waiting thread of the pool keeps its

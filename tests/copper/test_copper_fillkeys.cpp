@@ -234,6 +234,8 @@ private slots:
     void incrementalRefillEqualsAForcedOne();
     void linkMovedToTheEndRemakesItsContactOnly_data();
     void linkMovedToTheEndRemakesItsContactOnly();
+    void keysLookedForAsTheKeyMapTellsThem_data();
+    void keysLookedForAsTheKeyMapTellsThem();
 };
 
 void TestCopperFillKeys::unionFindEqualsThePlainLoop() {
@@ -453,3 +455,47 @@ void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly() {
 
 QTEST_APPLESS_MAIN(TestCopperFillKeys)
 #include "test_copper_fillkeys.moc"
+
+void TestCopperFillKeys::keysLookedForAsTheKeyMapTellsThem_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("strangers");
+    QTest::addColumn<bool>("mapFirst");
+    QTest::newRow("one key") << 1 << false << false;
+    QTest::newRow("one key and keys of no contact") << 1 << true << false;
+    QTest::newRow("a few keys") << 6 << false << false;
+    QTest::newRow("a few keys and keys of no contact") << 6 << true << false;
+    QTest::newRow("more keys than are looked for") << 100 << true << false;
+    QTest::newRow("a few keys, the map made") << 6 << true << true;
+}
+
+// The keys an area's overrides name are found at the positions the map of every contact's key gives, whichever
+// way they are looked up; a key of no contact, also one shorter or longer than every contact's, finds nothing.
+void TestCopperFillKeys::keysLookedForAsTheKeyMapTellsThem() {
+    QFETCH(int, count);
+    QFETCH(bool, strangers);
+    QFETCH(bool, mapFirst);
+    CopperBoard board = generateCopperBoard({});
+    const ProjectImage &layer = *board.layer("in1");
+    const auto contacts = LayerContacts::collect(layer, board.layers, board.links, nullptr, nullptr);
+    QVERIFY(contacts->error().isEmpty());
+    QVERIFY(contacts->entries().size() > qsizetype(count));
+    QSet<QString> keys;
+    if (strangers)
+        keys = {QStringLiteral("v"), QStringLiteral("via:") + QString(200, QLatin1Char('x')),
+                QStringLiteral("trace:none")};
+    const qsizetype wanted = keys.size() + count;
+    for (qsizetype i = 0; keys.size() < wanted; i += 7)
+        keys.insert(contacts->entries().at(i % contacts->entries().size())->contact.key);
+    const auto fresh = LayerContacts::collect(layer, board.layers, board.links, nullptr, nullptr);
+    if (mapFirst)
+        (void)fresh->indicesOfKey(QStringLiteral("trace:none"));
+    const QHash<QString, QList<int>> found = fresh->indicesOfKeys(keys);
+    int present = 0;
+    for (const QString &key : std::as_const(keys)) {
+        const QList<int> expected = contacts->indicesOfKey(key);
+        present += expected.isEmpty() ? 0 : 1;
+        QCOMPARE(found.contains(key), !expected.isEmpty());
+        QCOMPARE(found.value(key), expected);
+    }
+    QCOMPARE(present, count);
+}

@@ -1,3 +1,4 @@
+#include "coppercrowding.h"
 #include "copperfixtures.h"
 #include "copperrefill.h"
 #include "groundplanefill.h"
@@ -53,6 +54,8 @@ private slots:
     void antipadsAsHolesOrSubtracted();
     void antipadPastTheEdgeIsClipped();
     void declaredAreaContactsAreChecked();
+    void crowdedEditKeepsEveryFill_data();
+    void crowdedEditKeepsEveryFill();
 };
 
 void TestCopperRefill::withoutPlanesOnlyVoidsAreApplied() {
@@ -231,3 +234,49 @@ void TestCopperRefill::declaredAreaContactsAreChecked() {
 
 QTEST_APPLESS_MAIN(TestCopperRefill)
 #include "test_copper_refill.moc"
+
+void TestCopperRefill::crowdedEditKeepsEveryFill_data() {
+    QTest::addColumn<bool>("rules");
+    QTest::addColumn<bool>("following");
+    for (const bool rules : {false, true}) {
+        const QByteArray plane = rules ? "rules plane" : "legacy plane";
+        QTest::newRow(plane + ", refill") << rules << false;
+        QTest::newRow(plane + ", refill after an edit") << rules << true;
+    }
+}
+
+// An edit that changes a plane's fill and piles copper up elsewhere is refused whole: the fills made beside the
+// crowding check of an edit's refill are dropped, and every area stays exactly as it was.
+void TestCopperRefill::crowdedEditKeepsEveryFill() {
+    QFETCH(bool, rules);
+    QFETCH(bool, following);
+    Board board;
+    if (rules)
+        board.layers[1].setCopperAreas({plane("G", QRect(0, 0, 200, 100), "GND")});
+    board.addThroughVia("pass", QPointF(100, 50), ThroughViaStackLayer::Passage);
+    QCOMPARE(board.refill(false), QString());
+    QVERIFY(board.area().fill_valid);
+    const QList<QList<CopperArea>> before{board.layers.at(0).copperAreas(), board.layers.at(1).copperAreas(),
+                                          board.layers.at(2).copperAreas()};
+
+    // A second through VIA cuts the plane; more manual areas than an object may lie in cover one pad on top.
+    board.addThroughVia("pass2", QPointF(40, 50), ThroughViaStackLayer::Passage);
+    board.layers[0].setPads({pad("P", QRect(150, 40, 10, 10), 1.0, 1.0)});
+    QList<CopperArea> piled;
+    for (int i = 0; i <= CopperCrowding::kMaximumCoveringAreas; ++i)
+        piled.append(makeRectangleCopperArea(QStringLiteral("A%1").arg(i), QPoint(140, 30), QPoint(170, 60)));
+    board.layers[0].setCopperAreas(piled);
+    const QString refused = following ? refillFollowingCopperAreas(board.layers, board.links, nullptr, false)
+                                      : refillCopperAreas(board.layers, board.links, nullptr, false);
+    QVERIFY2(refused.contains(QStringLiteral("P")), qPrintable(refused));
+    for (int l : {1, 2}) {
+        const QList<CopperArea> &areas = board.layers.at(l).copperAreas();
+        QCOMPARE(areas.size(), before.at(l).size());
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            QVERIFY(areas.at(i).sameFillState(before.at(l).at(i)));
+            QCOMPARE(areas.at(i).fill_cache, before.at(l).at(i).fill_cache);
+        }
+    }
+    for (const CopperArea &area : board.layers.at(0).copperAreas())
+        QVERIFY(!area.has_precise_outline);
+}

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -96,6 +97,9 @@ private slots:
     void auditOfTheSameInputsIsNotRunAgain();
     void failingAudit();
     void auditWaitsWhileHeld();
+    void interruptedAuditEndsWithTheLastState_data();
+    void interruptedAuditEndsWithTheLastState();
+    void newStateQueuedTellsTheQueuedCallbackAndAFollowStartsAtOnce();
 };
 
 void BackgroundTest::commitsWithinTheDebounceMakeOneTask() {
@@ -494,6 +498,79 @@ void BackgroundTest::auditWaitsWhileHeld() {
     QTRY_COMPARE(ready, 1);
     QCOMPARE(audits.load(), 1);
     QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
+}
+
+void BackgroundTest::interruptedAuditEndsWithTheLastState_data() {
+    QTest::addColumn<int>("lastState");
+    QTest::newRow("a newer state requested during the edit") << 2;
+    QTest::newRow("the edit came back to the interrupted state") << 1;
+}
+
+void BackgroundTest::interruptedAuditEndsWithTheLastState() {
+    // An audit interrupted by an edit stops at once, reports nothing, and the state requested last is audited once
+    // the edit lets go, also when that is the state whose audit was interrupted.
+    QFETCH(int, lastState);
+    std::atomic_int audits = 0;
+    std::atomic_int stoppedAudits = 0;
+    std::atomic_bool blockFirst = true;
+    AsyncElectricalAudit audit(
+        nullptr, AsyncElectricalAudit::StoppableAuditFunction([&](const CADProject &p, const std::atomic_bool &stop) {
+            ++audits;
+            // The first audit runs until it is told to stop.
+            while (blockFirst.load() && !stop.load())
+                QThread::msleep(1);
+            if (stop.load())
+                ++stoppedAudits;
+            return reportOf(p);
+        }));
+    bool held = false;
+    audit.setHoldCallback([&held] { return held; });
+    int ready = 0;
+    audit.setReportReadyCallback([&ready] { ++ready; });
+    const CADProject first = stateWith(1);
+    QVERIFY(!audit.requestAudit(first));
+    QTRY_COMPARE(audits.load(), 1);
+    QVERIFY(audit.auditRunning());
+    held = true; // the edit's connectivity is on its way
+    audit.interrupt();
+    QVERIFY(!audit.auditRunning());
+    QTRY_COMPARE(stoppedAudits.load(), 1);
+    blockFirst = false;
+    const CADProject last = stateWith(lastState);
+    QVERIFY(!audit.requestAudit(last));
+    QTest::qWait(150);
+    QCOMPARE(audits.load(), 1);
+    QCOMPARE(ready, 0);
+    held = false;
+    QTRY_COMPARE(ready, 1);
+    QCOMPARE(audits.load(), 2);
+    QCOMPARE(audit.requestAudit(last)->finishedTraces, lastState);
+    // Interrupting with no audit running changes nothing.
+    audit.interrupt();
+    QCOMPARE(audit.requestAudit(last)->finishedTraces, lastState);
+}
+
+void BackgroundTest::newStateQueuedTellsTheQueuedCallbackAndAFollowStartsAtOnce() {
+    RebuildProbe probe;
+    AsyncConnectivityRebuild rebuild(nullptr,
+                                     [&probe](CADProject &p, const std::atomic_bool &stop) { probe.run(p, stop); });
+    CADProject open = stateWith(1);
+    rebuild.setProjectProvider([&open] { return &open; });
+    int queued = 0;
+    rebuild.setQueuedCallback([&queued] { ++queued; });
+    rebuild.enqueueCommit(open);
+    rebuild.enqueueCommit(open); // the same state: nothing new is queued
+    QCOMPARE(queued, 1);
+    QTRY_VERIFY(!rebuild.commitOutstanding());
+    open = stateWith(2);
+    rebuild.enqueueFollow(open);
+    QCOMPARE(queued, 2);
+    // A follow started by its caller is on its thread before the event loop runs again.
+    QVERIFY(!rebuild.taskRunning());
+    rebuild.startQueuedFollow();
+    QVERIFY(rebuild.taskRunning());
+    QTRY_VERIFY(!rebuild.commitOutstanding());
+    QCOMPARE(published(open), QStringLiteral("made_from_2"));
 }
 
 QTEST_GUILESS_MAIN(BackgroundTest)

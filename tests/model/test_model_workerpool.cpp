@@ -1,17 +1,65 @@
 #include "workerpool.h"
 
+#include <QMutex>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 class TestModelWorkerPool : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyThreadRunsBelowTheWindow();
     void tasksWaitingForTheirOwnWorkLetItRun();
 };
+
+// The background work gives way to the window's thread: every thread of the pool, held at once so that each task
+// gets its own, runs ten nice steps below the thread that started the work.
+void TestModelWorkerPool::everyThreadRunsBelowTheWindow() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("nice values per thread are Linux's");
+#else
+    const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
+    const int window = niceOfThisThread();
+    QThreadPool *pool = workerPool();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore gate;
+    QSemaphore done;
+    QMutex mutex;
+    std::set<long> seen;
+    QList<int> nices;
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            {
+                const QMutexLocker lock(&mutex);
+                seen.insert(syscall(SYS_gettid));
+                nices.append(niceOfThisThread());
+            }
+            started.release();
+            gate.acquire();
+            done.release();
+        });
+    }
+    const bool allStarted = started.tryAcquire(threads, 10000);
+    gate.release(threads);
+    QVERIFY(done.tryAcquire(threads, 10000));
+    QVERIFY(allStarted);
+    QCOMPARE(int(seen.size()), threads);
+    for (const int nice : std::as_const(nices))
+        QCOMPARE(nice, std::min(19, window + 10));
+#endif
+}
 
 // Every thread of the pool runs a task that queues work on the pool and waits for it: without the place each
 // waiting task gives back, the queued work never starts.
