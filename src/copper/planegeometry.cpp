@@ -68,6 +68,31 @@ QPolygonF reversedRing(const QPolygonF &ring) {
     return canonicalRing(reversed);
 }
 
+// A ring in the one form turned the other way keeps its first vertex and lists the others backwards; when the first
+// is its only lowest vertex, turning that back gives the ring again. The ring `turned` stands for `ring` when its
+// points in that order are exactly those of `ring`.
+QPolygonF turnedBack(const QPolygonF &turned) {
+    const qsizetype n = turned.size();
+    QPolygonF ring;
+    ring.reserve(n);
+    if (n > 0)
+        ring.append(turned.first());
+    for (qsizetype i = 1; i < n; ++i)
+        ring.append(turned.at(n - i));
+    return ring;
+}
+
+bool turnsBackTo(const QPolygonF &turned, const QPolygonF &ring) {
+    const qsizetype n = turned.size();
+    if (n != ring.size() || (n > 0 && turned.first() != ring.first()))
+        return false;
+    for (qsizetype i = 1; i < n; ++i) {
+        if (turned.at(n - i) != ring.at(i))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QPolygonF canonicalRing(const QPolygonF &ring) {
@@ -104,11 +129,14 @@ struct PlaneGeometry::Group {
     QRectF box;   // of its cuts
     QRectF reach; // the box grown by the rounding reach
     Place place = Place::Outside;
-    Region united;        // the cuts united, rings in the one form
+    // The cuts united, rings in the one form. A group inside the outline keeps its rings once, as copperRings, when
+    // each of them turned back is its ring of the union again (unitedFromCopper): then `united` holds the fill rule
+    // only, and unitedOf() makes the rings when asked (a plane keeps thousands of such groups).
+    Region united;
+    bool unitedFromCopper = false;
     int copperInside = 0; // inside the outline: its rings that bound copper again (the holes of its union)
-    // Inside the outline: its rings as rings of the copper (turned the other way), and what it takes out.
+    // Inside the outline: its rings as rings of the copper (turned the other way).
     QList<QPolygonF> copperRings;
-    QList<Region> pieces;
 };
 
 struct PlaneGeometry::Outer {
@@ -184,15 +212,42 @@ std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> m
         group->place = Group::Place::Outside;
 
     if (group->place == Group::Place::Interior && !group->united.isEmpty()) {
-        for (const QPolygonF &ring : std::as_const(group->united.rings))
+        bool turnsBack = true;
+        group->copperRings.reserve(group->united.rings.size());
+        for (const QPolygonF &ring : std::as_const(group->united.rings)) {
             group->copperRings.append(reversedRing(ring));
+            turnsBack = turnsBack && turnsBackTo(group->copperRings.constLast(), ring);
+        }
         const RingNesting nesting = classifyRings(group->united.rings);
         for (const int depth : nesting.depth)
             group->copperInside += depth >= 0 && depth % 2 == 1 ? 1 : 0;
-        group->pieces = regionPieces(group->united, nesting);
-        std::sort(group->pieces.begin(), group->pieces.end(), piecePrecedes);
+        if (turnsBack) {
+            group->united.rings = QList<QPolygonF>();
+            group->unitedFromCopper = true;
+        }
     }
     return group;
+}
+
+// The group's cuts united, as makeGroup made them.
+Region unitedOf(const Group &group) {
+    if (!group.unitedFromCopper)
+        return group.united;
+    Region united;
+    united.fillRule = group.united.fillRule;
+    united.rings.reserve(group.copperRings.size());
+    for (const QPolygonF &ring : group.copperRings)
+        united.rings.append(turnedBack(ring));
+    return united;
+}
+
+// What an interior group takes out of the copper, as pieces in ring order: made when asked (the export reads them),
+// not kept.
+QList<Region> piecesOf(const Group &group) {
+    const Region united = unitedOf(group);
+    QList<Region> pieces = regionPieces(united, classifyRings(united.rings));
+    std::sort(pieces.begin(), pieces.end(), piecePrecedes);
+    return pieces;
 }
 
 std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
@@ -391,7 +446,7 @@ void PlaneGeometry::assemble() {
 QList<Region> PlaneGeometry::cutPieces() const {
     QList<Region> holes;
     for (const int g : m_interior)
-        holes += m_groups[size_t(g)]->pieces;
+        holes += piecesOf(*m_groups[size_t(g)]);
     std::sort(holes.begin(), holes.end(), piecePrecedes);
     return m_outer->pieces + holes;
 }
@@ -400,7 +455,7 @@ bool PlaneGeometry::containsPoint(const QPointF &point) const {
     bool inside = m_outer->index->containsPoint(point);
     for (const int k : m_interiorGrid->candidates(QRectF(point, point))) {
         const Group &group = *m_groups[size_t(m_interior.at(k))];
-        if (group.box.contains(point) && regionContainsPoint(group.united, point))
+        if (group.box.contains(point) && regionContainsPoint(unitedOf(group), point))
             inside = !inside;
     }
     return inside;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,23 @@ constexpr double kReachSlackMillimeters = 1e-6;
 constexpr double kScaleMarginMillimeters = 20.0;
 // Contacts a thread takes at a time when a plane's contacts are decided side by side.
 constexpr qsizetype kInputsPerRun = 32;
+
+// A rules fill's polygons, made from its plane's cut-outs when read: each piece's polygon in layer pixels.
+class PlaneFillPolygons : public CopperFillPolygons::Source {
+public:
+    PlaneFillPolygons(std::shared_ptr<const CopperGeometry::PlaneGeometry> plane, const QTransform &toPixels)
+        : m_plane(std::move(plane)), m_toPixels(toPixels) {}
+    QList<QPolygonF> polygons() const override {
+        QList<QPolygonF> polygons;
+        for (const QPolygonF &polygon : CopperGeometry::fillPolygons(m_plane->cutPieces()))
+            polygons.append(m_toPixels.map(polygon));
+        return polygons;
+    }
+
+private:
+    std::shared_ptr<const CopperGeometry::PlaneGeometry> m_plane;
+    QTransform m_toPixels;
+};
 
 bool boxesMeet(const QRectF &a, const QRectF &b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
@@ -333,6 +351,15 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         },
         kInputsPerRun);
     QSet<int> roots;
+    // The inputs are kept with the fill: room for those taken only (the list is not grown by doubling).
+    const auto listedIn = [&](const CopperContact &contact) {
+        return modeIn(group.overrides, contact.key) == ContactMode::Connect ||
+               modeIn(area.overrides, contact.key) == ContactMode::Connect;
+    };
+    qsizetype taken = 0;
+    for (qsizetype k = 0; k < candidates.size(); ++k)
+        taken += reaches[size_t(k)] != 0 || listedIn(entries.at(candidates.at(k))->contact) ? 1 : 0;
+    cache->inputs.reserve(taken);
     for (qsizetype k = 0; k < candidates.size(); ++k) {
         const int i = candidates.at(k);
         const LayerContacts::Entry &entry = *entries.at(i);
@@ -348,7 +375,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         const bool listed = input.mode == ContactMode::Connect || input.ownConnect;
         if (!input.inReach && !listed)
             continue;
-        cache->inputs.append(input);
+        cache->inputs.append(std::move(input));
         roots.insert(contacts->root(i));
     }
     QStringList conflicts;
@@ -640,8 +667,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     copper.fillRule = Qt::OddEvenFill;
     copper.rings = plane.rings();
     area.fill_path = CopperGeometry::pathFromRegion(CopperGeometry::mappedRegion(copper, toPixels));
-    for (const QPolygonF &polygon : CopperGeometry::fillPolygons(plane.cutPieces()))
-        area.fill_polygons.append(toPixels.map(polygon));
+    area.fill_polygons = CopperFillPolygons(std::make_shared<const PlaneFillPolygons>(cache->geometry, toPixels));
     area.fill_valid = true;
     return outcome;
 }

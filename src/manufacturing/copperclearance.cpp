@@ -207,7 +207,7 @@ ClearanceArea clearanceArea(const CopperArea &area, double flatness) {
     // Its copper is its fill, and its fill polygons are the outline less that fill, piece by piece.
     if (area.ground_plane && area.explicit_copper_rules && !area.copper_void && area.fill_valid &&
         !area.has_precise_outline)
-        result.free = CopperGeometry::piecesOfFillPolygons(area.fill_polygons);
+        result.free = CopperGeometry::piecesOfFillPolygons(area.fill_polygons.list());
     return result;
 }
 

@@ -135,7 +135,8 @@ bool appendCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &are
 
     if (groundPlane) {
         int k = 0;
-        for (const QPolygonF &antipad : area.fill_polygons) {
+        const QList<QPolygonF> antipadPolygons = area.fill_polygons.list();
+        for (const QPolygonF &antipad : antipadPolygons) {
             ++k;
             if (!antipads) {
                 if (!mapsToBoard(antipad, coordinates))

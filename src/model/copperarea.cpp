@@ -221,6 +221,6 @@ bool CopperArea::sameFillState(const CopperArea &other) const {
     return refill_required == other.refill_required && fill_warnings == other.fill_warnings &&
            fill_error == other.fill_error && fill_valid == other.fill_valid && fill_signature == other.fill_signature &&
            has_precise_outline == other.has_precise_outline && void_signature == other.void_signature &&
-           fill_polygons == other.fill_polygons && fill_path == other.fill_path &&
-           precise_outline_path == other.precise_outline_path;
+           fill_path == other.fill_path && precise_outline_path == other.precise_outline_path &&
+           fill_polygons == other.fill_polygons;
 }

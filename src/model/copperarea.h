@@ -12,10 +12,46 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 // What the copper fill engine keeps of an area's last fill to make the next one at the cost of what changed
 // (defined by the engine).
 struct CopperFillCache;
+
+// The fill polygons of an area's fill result: listed, or made when read from what the copper fill engine keeps of
+// the fill anyway (a plane's cut-outs), so that a plane's copper is not held once more for the few that read them
+// (the manufacturing export). Equal when they list the same polygons, however each is held.
+class CopperFillPolygons {
+public:
+    // Makes the polygons each time it is asked; defined by the engine, immutable, read from any thread.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual QList<QPolygonF> polygons() const = 0;
+    };
+
+    CopperFillPolygons() = default;
+    CopperFillPolygons(QList<QPolygonF> polygons) : m_list(std::move(polygons)) {}
+    explicit CopperFillPolygons(std::shared_ptr<const Source> source) : m_source(std::move(source)) {}
+
+    // The polygons (made by the source, when there is one).
+    QList<QPolygonF> list() const { return m_source ? m_source->polygons() : m_list; }
+    // Whether they are made when read.
+    bool isMade() const { return bool(m_source); }
+    void clear() {
+        m_list.clear();
+        m_source.reset();
+    }
+    bool operator==(const CopperFillPolygons &other) const {
+        if (m_source == other.m_source && m_list.isSharedWith(other.m_list))
+            return true;
+        return list() == other.list();
+    }
+
+private:
+    QList<QPolygonF> m_list;
+    std::shared_ptr<const Source> m_source;
+};
 
 // Mode of a per-object copper contact override; stored in the project file as an integer.
 enum class ContactMode : qint32 {
@@ -46,7 +82,7 @@ struct CopperArea {
     QStringList fill_warnings;
     double ground_clearance_mm = 0.2;
     QPainterPath fill_path;
-    QList<QPolygonF> fill_polygons;
+    CopperFillPolygons fill_polygons;
     QString fill_error;
     bool fill_valid = false;
     QByteArray fill_signature;

@@ -225,10 +225,10 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                             const IndentedJson::RunExaminer examiner{
                                 [&](qsizetype first, const QList<QJsonObject> &run) -> std::shared_ptr<void> {
                                     auto found = check.examineRunAlone(layer, i, checked, key, first, run);
-                                    ProjectDocumentCheck::shareRunTexts(
-                                        *found, [&](qsizetype k, bool link) -> const QString & {
-                                            return elements.ownText(first + k, link);
-                                        });
+                                    ProjectDocumentCheck::shareRunTexts(*found,
+                                                                        [&](qsizetype k, bool link) -> const QString & {
+                                                                            return elements.ownText(first + k, link);
+                                                                        });
                                     return found;
                                 },
                                 [&](qsizetype, const std::shared_ptr<void> &found) {

@@ -154,7 +154,8 @@ ProjectTextRead readProjectText(const QByteArray &text, CADProject *project, QSt
     // The lists' elements are parsed when they are checked, on several threads at once.
     std::atomic_bool disagreed = false;
     const auto source = [&](const std::optional<QList<Span>> &spans) {
-        return ProjectValidation::ElementSource{spans->size(), [&text, &disagreed, spans = *spans](qsizetype i) {
+        return ProjectValidation::ElementSource{spans->size(),
+                                                [&text, &disagreed, spans = *spans](qsizetype i) {
                                                     bool ok = true;
                                                     const QJsonValue value = parseValue(text, spans.at(i), &ok);
                                                     if (!ok)

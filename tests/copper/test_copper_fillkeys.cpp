@@ -311,7 +311,7 @@ void TestCopperFillKeys::cutOutsEqualThePlainLoops() {
             // Both round to sub-nanometre steps (scaled by their own extent); a missing cut-out would differ by
             // a tenth of a square millimetre or more.
             QVERIFY2(difference(engine, plain.copper) < 1e-4, qPrintable(plane.id));
-            QVERIFY2(difference(regionOfPolygons(plane.fill_polygons, toMm), plain.cutouts) < 1e-4,
+            QVERIFY2(difference(regionOfPolygons(plane.fill_polygons.list(), toMm), plain.cutouts) < 1e-4,
                      qPrintable(plane.id));
             QStringList crossings;
             for (const QString &warning : plane.fill_warnings) {

@@ -194,7 +194,7 @@ void TestCopperRefill::antipadsAsHolesOrSubtracted() {
     QCOMPARE(subpathCount(apart.area().fill_path), 3);
     QCOMPARE(apart.area().fill_path.fillRule(), Qt::OddEvenFill);
     QVERIFY(!apart.area().fill_path.contains(QPointF(50, 50)));
-    QCOMPARE(apart.area().fill_polygons.size(), 2);
+    QCOMPARE(apart.area().fill_polygons.list().size(), 2);
 
     // Overlapping antipads: the plane is the outline minus their union, still one piece.
     Board close;
@@ -211,8 +211,8 @@ void TestCopperRefill::antipadPastTheEdgeIsClipped() {
     board.addThroughVia("edge", QPointF(200, 50), ThroughViaStackLayer::Passage);
     QCOMPARE(board.refill(), QString());
     const CopperArea area = board.area();
-    QCOMPARE(area.fill_polygons.size(), 1);
-    const QRectF cut = area.fill_polygons.first().boundingRect();
+    QCOMPARE(area.fill_polygons.list().size(), 1);
+    const QRectF cut = area.fill_polygons.list().first().boundingRect();
     QVERIFY(cut.right() <= 200.0 + 1e-9);
     QVERIFY(cut.left() < 197.0);
     QVERIFY(!area.fill_path.contains(QPointF(198, 50)));

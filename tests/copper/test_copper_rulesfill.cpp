@@ -87,7 +87,7 @@ void TestCopperRulesFill::autoJoinsTheCopperOfItsNet() {
     QVERIFY(!poured(area, QPointF(103.4, 30)));
     QVERIFY(poured(area, QPointF(103.7, 30)));
     // The cut-outs are reported in layer pixels: the two of them.
-    QCOMPARE(area.fill_polygons.size(), 2);
+    QCOMPARE(area.fill_polygons.list().size(), 2);
 }
 
 void TestCopperRulesFill::emptyNetJoinsNothing() {
@@ -171,8 +171,8 @@ void TestCopperRulesFill::contactsFarOutsideGetNoCutOut() {
     const CopperArea area = board.fill();
     QVERIFY(area.fill_valid);
     // Only the VIA whose clearance reaches into the area leaves a cut-out.
-    QCOMPARE(area.fill_polygons.size(), 1);
-    QVERIFY(area.fill_polygons.first().boundingRect().right() <= 200.0 + 1e-9);
+    QCOMPARE(area.fill_polygons.list().size(), 1);
+    QVERIFY(area.fill_polygons.list().first().boundingRect().right() <= 200.0 + 1e-9);
     QVERIFY(!poured(area, QPointF(199, 50)));
 }
 

@@ -61,7 +61,7 @@ inline QList<QPair<QString, QByteArray>> fillsOf(const CADProject &project) {
             for (const QPolygonF &polygon : area.fill_path.toSubpathPolygons())
                 for (const QPointF &p : polygon)
                     text += QByteArray::number(p.x(), 'g', 12) + ',' + QByteArray::number(p.y(), 'g', 12) + ';';
-            for (const QPolygonF &piece : area.fill_polygons)
+            for (const QPolygonF &piece : area.fill_polygons.list())
                 text += '|' + QByteArray::number(piece.size());
             text += area.fill_valid ? "v" : "x";
             fills.append({layer.id() + QLatin1Char('/') + area.id, text});

@@ -141,7 +141,7 @@ void FillsCurrentTest::editInPlaceRefills() {
     QCOMPARE(after.fill_valid, expected.fill_valid);
     QCOMPARE(after.fill_error, expected.fill_error);
     QCOMPARE(after.fill_path, expected.fill_path);
-    QCOMPARE(after.fill_polygons, expected.fill_polygons);
+    QCOMPARE(after.fill_polygons.list(), expected.fill_polygons.list());
 }
 
 void FillsCurrentTest::copiesShareTheAnswer() {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -66,6 +67,20 @@ bool plainCrossing(const QPolygonF &p) {
     return false;
 }
 
+// Fill polygons made when read, counting how often.
+class CountedPolygons : public CopperFillPolygons::Source {
+public:
+    explicit CountedPolygons(QList<QPolygonF> polygons) : m_polygons(std::move(polygons)) {}
+    QList<QPolygonF> polygons() const override {
+        ++made;
+        return m_polygons;
+    }
+    mutable int made = 0;
+
+private:
+    QList<QPolygonF> m_polygons;
+};
+
 } // namespace
 
 class TestModelCopperArea : public QObject {
@@ -88,6 +103,7 @@ private slots:
     void vertexPicks();
     void moveVertex();
     void circlePath();
+    void fillPolygonsCompareByWhatTheyList();
 };
 
 void TestModelCopperArea::constructors() {
@@ -516,6 +532,47 @@ void TestModelCopperArea::subpathPolygonsAsQtGivesThem() {
         for (qsizetype i = 1; i < polygons.size(); ++i)
             QVERIFY2(polygons.at(i).capacity() < 64, qPrintable(QString::number(polygons.at(i).capacity())));
     }
+}
+
+void TestModelCopperArea::fillPolygonsCompareByWhatTheyList() {
+    const QList<QPolygonF> square{
+        QPolygonF({QPointF(0, 0), QPointF(4, 0), QPointF(4, 4), QPointF(0, 4), QPointF(0, 0)})};
+    const QList<QPolygonF> other{QPolygonF({QPointF(0, 0), QPointF(5, 0), QPointF(5, 4), QPointF(0, 0)})};
+    const auto source = std::make_shared<CountedPolygons>(square);
+    const auto again = std::make_shared<CountedPolygons>(square);
+
+    CopperArea listed = area({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    listed.fill_polygons = square;
+    CopperArea made = listed;
+    made.fill_polygons = CopperFillPolygons(source);
+    QVERIFY(made.fill_polygons.isMade());
+    QCOMPARE(made.fill_polygons.list(), square);
+    // One fill held either way is the same fill; a copy shares the source and reads nothing to compare.
+    QVERIFY(made == listed);
+    QVERIFY(made.sameFillState(listed));
+    source->made = 0;
+    const CopperArea copy = made;
+    QVERIFY(copy == made);
+    QCOMPARE(source->made, 0);
+    CopperArea madeAgain = listed;
+    madeAgain.fill_polygons = CopperFillPolygons(again);
+    QVERIFY(madeAgain == made);
+
+    // Different polygons differ, whichever way each is held.
+    CopperArea changed = listed;
+    changed.fill_polygons = CopperFillPolygons(std::make_shared<CountedPolygons>(other));
+    QVERIFY(!(changed == made));
+    QVERIFY(!changed.sameFillState(listed));
+    QVERIFY(changed.sameStoredFields(listed));
+
+    // Taking over a fill takes its polygons; clearing drops the source.
+    CopperArea taker = area({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    taker.copyFillStateFrom(made);
+    QVERIFY(taker.fill_polygons.isMade());
+    QVERIFY(taker.sameFillState(made));
+    taker.fill_polygons.clear();
+    QVERIFY(!taker.fill_polygons.isMade());
+    QVERIFY(taker.fill_polygons.list().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestModelCopperArea)

@@ -284,8 +284,12 @@ void TestModelIndentedJson::textObjectsAsTheJsonWriter_data() {
 // their values with every way of escaping.
 void TestModelIndentedJson::textObjectsAsTheJsonWriter() {
     QFETCH(int, count);
-    const QStringList keys = {QStringLiteral("second"), QStringLiteral("id"), QStringLiteral("a \"quoted\" key"),
-                              QStringLiteral("Zeta"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QStringLiteral("first")};
+    const QStringList keys = {QStringLiteral("second"),
+                              QStringLiteral("id"),
+                              QStringLiteral("a \"quoted\" key"),
+                              QStringLiteral("Zeta"),
+                              QString::fromUtf8("\xC3\xA9t\xC3\xA9"),
+                              QStringLiteral("first")};
     const QJsonArray texts = awkwardTexts();
     const auto value = [&texts](int object, int member) {
         return texts.at((object * 7 + member * 3) % texts.size()).toString();

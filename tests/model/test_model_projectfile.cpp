@@ -1,3 +1,4 @@
+#include "objectkindtext.h"
 #include "projectfile.h"
 #include "projectfixtures.h"
 #include "projectvalidation.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -613,6 +615,29 @@ void TestModelProjectFile::invalidProjectWritesNothing_data() {
     QTest::newRow("view scale not finite") << infiniteView << "Workspace field 'view_scale' must be numeric.";
     QTest::newRow("component on a missing layer")
         << orphan << QStringLiteral("Project component '%1' references missing layer 'gone'.").arg(instances[0].id);
+    // The connections are checked from their texts: a repeated id and an end on a missing trace are refused as the
+    // reader refuses them.
+    CADProject repeatedConnection = fullProject();
+    QList<ElectricalConnection> connections = repeatedConnection.electricalConnections();
+    QVERIFY(connections.size() >= 2);
+    connections[1].id = connections.at(0).id;
+    repeatedConnection.setElectricalConnections(connections);
+    QTest::newRow("connection id repeated")
+        << repeatedConnection
+        << "Project has an empty or duplicate electrical connection ID at 'electrical_connections[1]'.";
+    CADProject missingEnd = fullProject();
+    connections = missingEnd.electricalConnections();
+    const auto fromTrace = std::find_if(connections.begin(), connections.end(), [](const ElectricalConnection &c) {
+        return connectionKindTextOf(c).startsWith(QLatin1String("TRACE_"));
+    });
+    QVERIFY(fromTrace != connections.end());
+    fromTrace->first.objectId = QStringLiteral("gone");
+    const QString missingMessage =
+        QStringLiteral("Project %1 record 'electrical_connections[%2]' references missing or incompatible CAD objects.")
+            .arg(connectionKindTextOf(*fromTrace))
+            .arg(fromTrace - connections.begin());
+    missingEnd.setElectricalConnections(connections);
+    QTest::newRow("connection from a missing trace") << missingEnd << missingMessage;
     // What the reader refuses is never written either.
     CADProject wideTrace = fullProject();
     QList<CADTrace> traces = wideTrace.layers()[1].traces();
