@@ -148,14 +148,8 @@ ProjectSession &beginProjectSession(MainWindowContext &context, const QString &p
         }));
     session.electricalAudit->setReportReadyCallback([ctx] { updateElectricalMarkers(*ctx); });
     // The state an edit leaves before its connectivity is published is not audited: its publication asks again.
-    // Nor is a state while edits still follow each other: an audit begun between two edits of a user's pace would be
-    // stopped by the next one (its findings would be stale by then), after taking processor time from its follow. The
-    // markers catch up once the edits pause.
-    session.electricalAudit->setHoldCallback([rebuild = session.connectivityRebuild.get()] {
-        constexpr qint64 kEditsPauseNs = 300'000'000;
-        const qint64 queued = rebuild->lastQueued();
-        return rebuild->commitOutstanding() || (queued > 0 && AsyncConnectivityRebuild::now() - queued < kEditsPauseNs);
-    });
+    session.electricalAudit->setHoldCallback(
+        [rebuild = session.connectivityRebuild.get()] { return rebuild->commitOutstanding(); });
     // An audit still running when an edit is queued describes a state about to be replaced: it gives its cores to
     // the edit's connectivity and runs again once the edit is published.
     session.connectivityRebuild->setQueuedCallback([audit = session.electricalAudit.get()] { audit->interrupt(); });

@@ -110,8 +110,6 @@ public:
     }
     // The steps of the last published result.
     const Timeline &lastTimeline() const { return m_lastTimeline; }
-    // When the last commit of a new state was queued (steady clock, nanoseconds; 0: none yet).
-    qint64 lastQueued() const { return m_timeline.queued; }
     // The error of the last applied result; empty on success and after a new commit or a cancel.
     QString lastError() const { return m_lastError; }
     qint64 generation() const { return m_generation; }
