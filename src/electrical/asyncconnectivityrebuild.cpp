@@ -3,6 +3,7 @@
 #include "perftrace.h"
 #include "poolrelease.h"
 #include "separatedpaths.h"
+#include "workerpool.h"
 
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -17,14 +18,9 @@ constexpr int kDebounceMs = 25;
 // The threads the rebuilds run on, apart from the worker pool: a follow of an edit starts at once, also while other
 // work (an audit, an export) holds every thread of the pool; its side-by-side parts still go to the pool, where the
 // thread that asks takes part. Two, so that a task of a closed project still running does not hold up the next one.
-// Never destroyed, like the worker pool: a task may still run at exit.
+// Never destroyed, like the worker pool: a task may still run at exit. Below the window's priority, like the pool.
 QThreadPool *rebuildThreads() {
-    static QThreadPool *const pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        created->setObjectName(QStringLiteral("velmoraRebuild"));
-        return created;
-    }();
+    static QThreadPool *const pool = makeBackgroundPool(2, QStringLiteral("velmoraRebuild"));
     return pool;
 }
 

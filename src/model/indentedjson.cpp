@@ -112,65 +112,72 @@ char *escapeUnit(char *at, char16_t unit) {
 void appendEscaped(Buffer &out, const QString &text) {
     const char16_t *source = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = source + text.size();
-    char *const begin = out.room(6 * text.size());
-    char *at = begin;
+    // Room is made for a piece of the text at a time: for a text of megabytes (a mask's Base64) room for its longest
+    // escape form at once would be six times its size.
+    constexpr qsizetype kPieceUnits = 16384;
     while (source != end) {
-        const char16_t unit = *source++;
-        if (unit < 0x80) {
-            if (unit >= 0x20 && unit != u'"' && unit != u'\\') {
-                *at++ = char(unit);
-                continue;
-            }
-            switch (unit) {
-            case u'"':
-                *at++ = '\\';
-                *at++ = '"';
-                break;
-            case u'\\':
-                *at++ = '\\';
-                *at++ = '\\';
-                break;
-            case 0x08:
-                *at++ = '\\';
-                *at++ = 'b';
-                break;
-            case 0x0c:
-                *at++ = '\\';
-                *at++ = 'f';
-                break;
-            case 0x0a:
-                *at++ = '\\';
-                *at++ = 'n';
-                break;
-            case 0x0d:
-                *at++ = '\\';
-                *at++ = 'r';
-                break;
-            case 0x09:
-                *at++ = '\\';
-                *at++ = 't';
-                break;
-            default:
+        const char16_t *const pieceEnd = source + std::min<qsizetype>(kPieceUnits, end - source);
+        // A surrogate pair may end one unit past the piece: four bytes, within the spare six.
+        char *const begin = out.room(6 * (pieceEnd - source) + 6);
+        char *at = begin;
+        while (source < pieceEnd) {
+            const char16_t unit = *source++;
+            if (unit < 0x80) {
+                if (unit >= 0x20 && unit != u'"' && unit != u'\\') {
+                    *at++ = char(unit);
+                    continue;
+                }
+                switch (unit) {
+                case u'"':
+                    *at++ = '\\';
+                    *at++ = '"';
+                    break;
+                case u'\\':
+                    *at++ = '\\';
+                    *at++ = '\\';
+                    break;
+                case 0x08:
+                    *at++ = '\\';
+                    *at++ = 'b';
+                    break;
+                case 0x0c:
+                    *at++ = '\\';
+                    *at++ = 'f';
+                    break;
+                case 0x0a:
+                    *at++ = '\\';
+                    *at++ = 'n';
+                    break;
+                case 0x0d:
+                    *at++ = '\\';
+                    *at++ = 'r';
+                    break;
+                case 0x09:
+                    *at++ = '\\';
+                    *at++ = 't';
+                    break;
+                default:
+                    at = escapeUnit(at, unit);
+                }
+            } else if (unit < 0x800) {
+                *at++ = char(0xc0 | (unit >> 6));
+                *at++ = char(0x80 | (unit & 0x3f));
+            } else if (!QChar::isSurrogate(unit)) {
+                *at++ = char(0xe0 | (unit >> 12));
+                *at++ = char(0x80 | ((unit >> 6) & 0x3f));
+                *at++ = char(0x80 | (unit & 0x3f));
+            } else if (QChar::isHighSurrogate(unit) && source != end && QChar::isLowSurrogate(*source)) {
+                const char32_t code = QChar::surrogateToUcs4(unit, *source++);
+                *at++ = char(0xf0 | ((code >> 18) & 0x07));
+                *at++ = char(0x80 | ((code >> 12) & 0x3f));
+                *at++ = char(0x80 | ((code >> 6) & 0x3f));
+                *at++ = char(0x80 | (code & 0x3f));
+            } else {
                 at = escapeUnit(at, unit);
             }
-        } else if (unit < 0x800) {
-            *at++ = char(0xc0 | (unit >> 6));
-            *at++ = char(0x80 | (unit & 0x3f));
-        } else if (!QChar::isSurrogate(unit)) {
-            *at++ = char(0xe0 | (unit >> 12));
-            *at++ = char(0x80 | ((unit >> 6) & 0x3f));
-            *at++ = char(0x80 | (unit & 0x3f));
-        } else if (QChar::isHighSurrogate(unit) && source != end && QChar::isLowSurrogate(*source)) {
-            const char32_t code = QChar::surrogateToUcs4(unit, *source++);
-            *at++ = char(0xf0 | ((code >> 18) & 0x07));
-            *at++ = char(0x80 | ((code >> 12) & 0x3f));
-            *at++ = char(0x80 | ((code >> 6) & 0x3f));
-            *at++ = char(0x80 | (code & 0x3f));
-        } else {
-            at = escapeUnit(at, unit);
         }
+        out.advance(at - begin);
     }
-    out.advance(at - begin);
 }
 
 void appendInteger(Buffer &out, qint64 value) {

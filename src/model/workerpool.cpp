@@ -62,22 +62,25 @@ void startLoweredThreads(QThreadPool *pool) {
 
 } // namespace
 
-QThreadPool *workerPool() {
-    static QThreadPool *const pool = [] {
-        // Never destroyed: tasks may still be queued while static objects go away at exit.
-        auto *created = new QThreadPool;
-        // Two at least: on one core, a task of the pool that waits for work of its own queued on the pool (as the
-        // export does for the copper refill) would wait for ever.
-        created->setMaxThreadCount(std::max(QThread::idealThreadCount(), 2));
-        created->setObjectName(QStringLiteral("velmoraWorkers"));
+QThreadPool *makeBackgroundPool(int threads, const QString &name) {
+    auto *created = new QThreadPool;
+    created->setMaxThreadCount(threads);
+    created->setObjectName(name);
 #if defined(Q_OS_LINUX)
-        created->setExpiryTimeout(-1);
-        startLoweredThreads(created);
+    created->setExpiryTimeout(-1);
+    startLoweredThreads(created);
 #else
-        created->setThreadPriority(QThread::LowPriority);
+    created->setThreadPriority(QThread::LowPriority);
 #endif
-        return created;
-    }();
+    return created;
+}
+
+QThreadPool *workerPool() {
+    // Never destroyed: tasks may still be queued while static objects go away at exit. Two threads at least: on one
+    // core, a task of the pool that waits for work of its own queued on the pool (as the export does for the copper
+    // refill) would wait for ever.
+    static QThreadPool *const pool =
+        makeBackgroundPool(std::max(QThread::idealThreadCount(), 2), QStringLiteral("velmoraWorkers"));
     return pool;
 }
 

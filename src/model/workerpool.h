@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QThreadPool;
 
 // The thread pool the program's own background work runs on: fills, connectivity, the manufacturing export, open and
@@ -12,6 +13,10 @@ class QThreadPool;
 // Its threads run at a lower priority than the window's: a paint made while a refill or a connectivity rebuild keeps
 // every processor busy would otherwise share its processor with a worker and take twice its time or more.
 QThreadPool *workerPool();
+
+// A new pool of `threads` threads named `name` for background work that must not wait behind the worker pool's,
+// at the worker pool's lower priority. The caller keeps it.
+QThreadPool *makeBackgroundPool(int threads, const QString &name);
 
 // Held by a thread while it waits for work it handed to the worker pool. A waiting thread of the pool keeps its
 // place in it, and the pool starts no more threads than it has places: with every one of its threads waiting for

@@ -182,6 +182,14 @@ void TestModelIndentedJson::sameBytesAsTheJsonWriter_data() {
                        {"n", QJsonValue()},
                        {"a", QJsonArray{QJsonArray{QJsonArray()}, QJsonObject()}},
                        {"o", QJsonObject{{"inner", QJsonObject()}}}};
+    // Texts longer than the writer escapes at a time, with a surrogate pair, a surrogate alone and an escape where one
+    // piece of the text ends and the next begins.
+    QJsonArray longTexts;
+    for (const qsizetype before : {16382, 16383, 16384}) {
+        for (const QString &end : {units({0xd83d, 0xde00}), units({0xd800}), units({0xdc00, u'"'}), units({0x0a})})
+            longTexts.append(QString(before, QLatin1Char('a')) + end + QString(40000, QChar(0x416)));
+    }
+    QTest::newRow("long texts") << QJsonObject{{"texts", longTexts}};
     QTest::newRow("long lists") << longLists();
     QRandomGenerator random(7);
     QJsonObject mixed;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <set>
 
 #if defined(Q_OS_LINUX)
@@ -19,9 +20,16 @@ class TestModelWorkerPool : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyThreadRunsBelowTheWindow_data();
     void everyThreadRunsBelowTheWindow();
     void tasksWaitingForTheirOwnWorkLetItRun();
 };
+
+void TestModelWorkerPool::everyThreadRunsBelowTheWindow_data() {
+    QTest::addColumn<bool>("ownPool");
+    QTest::newRow("worker pool") << false;
+    QTest::newRow("a pool of two of its own") << true;
+}
 
 // The background work gives way to the window's thread: every thread of the pool, held at once so that each task
 // gets its own, runs ten nice steps below the thread that started the work.
@@ -29,9 +37,11 @@ void TestModelWorkerPool::everyThreadRunsBelowTheWindow() {
 #if !defined(Q_OS_LINUX)
     QSKIP("nice values per thread are Linux's");
 #else
+    QFETCH(bool, ownPool);
     const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
     const int window = niceOfThisThread();
-    QThreadPool *pool = workerPool();
+    std::unique_ptr<QThreadPool> own(ownPool ? makeBackgroundPool(2, QStringLiteral("testBackground")) : nullptr);
+    QThreadPool *pool = ownPool ? own.get() : workerPool();
     const int threads = pool->maxThreadCount();
     QSemaphore started;
     QSemaphore gate;
