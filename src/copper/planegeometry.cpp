@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -527,19 +528,38 @@ bool PlaneGeometry::intersects(const Region &other) const {
     return false;
 }
 
+bool PlaneGeometry::sameCopperAs(const PlaneGeometry &other) const {
+    if (m_outer != other.m_outer || m_interior.size() != other.m_interior.size())
+        return false;
+    for (size_t k = 0; k < m_interior.size(); ++k) {
+        if (m_groups[size_t(m_interior[k])] != other.m_groups[size_t(other.m_interior[k])])
+            return false;
+    }
+    return true;
+}
+
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
-    QSet<const Group *> mine, theirs;
-    for (const std::shared_ptr<const Group> &group : m_groups)
-        mine.insert(group.get());
-    for (const std::shared_ptr<const Group> &group : other.m_groups)
-        theirs.insert(group.get());
+    // The groups of each geometry by address, looked up by binary search: a plane holds thousands of groups and
+    // an edit changes a few.
+    const auto addressesOf = [](const std::vector<std::shared_ptr<const Group>> &groups) {
+        std::vector<const Group *> addresses;
+        addresses.reserve(groups.size());
+        for (const std::shared_ptr<const Group> &group : groups)
+            addresses.push_back(group.get());
+        std::sort(addresses.begin(), addresses.end(), std::less<const Group *>());
+        return addresses;
+    };
+    const std::vector<const Group *> mine = addressesOf(m_groups), theirs = addressesOf(other.m_groups);
+    const auto holds = [](const std::vector<const Group *> &addresses, const Group *group) {
+        return std::binary_search(addresses.cbegin(), addresses.cend(), group, std::less<const Group *>());
+    };
     QList<QRectF> boxes;
     for (const std::shared_ptr<const Group> &group : m_groups) {
-        if (!theirs.contains(group.get()) && group->place != Group::Place::Outside)
+        if (group->place != Group::Place::Outside && !holds(theirs, group.get()))
             boxes.append(group->reach);
     }
     for (const std::shared_ptr<const Group> &group : other.m_groups) {
-        if (!mine.contains(group.get()) && group->place != Group::Place::Outside)
+        if (group->place != Group::Place::Outside && !holds(mine, group.get()))
             boxes.append(group->reach);
     }
     return boxes;

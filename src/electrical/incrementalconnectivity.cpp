@@ -250,10 +250,10 @@ void releaseRecords(QList<ElectricalConnection> &list) {
 
 } // namespace
 
-IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
-                                                                          const LayerState *sameFootprints,
-                                                                          NearBoxes *near,
-                                                                          const QList<CopperArea> *ownAreas) const {
+IncrementalConnectivity::LayerState
+IncrementalConnectivity::captureLayer(const ProjectImage &layer, const LayerState *sameFootprints, NearBoxes *near,
+                                      const QList<CopperArea> *ownAreas,
+                                      const ListChange<CopperArea> *areaChange) const {
     LayerState state;
     state.id = layer.id();
     state.kind = connectivityKind(layer);
@@ -272,8 +272,16 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
     state.planeOrVoid = hasPlaneOrVoid(state.areas);
     if (state.kind == QLatin1String("CAD")) {
         state.usableTraces = usableTraceCount(state.traces);
-        state.nonVoidAreas = nonVoidAreaCount(state.areas);
-        state.contactAreas = contactAreaCount(state.areas);
+        if (sameFootprints && areaChange) {
+            // The removed ones are the old forms of those removed or changed, the added ones the new forms.
+            state.nonVoidAreas = sameFootprints->nonVoidAreas - nonVoidAreaCount(areaChange->removed) +
+                                 nonVoidAreaCount(areaChange->added);
+            state.contactAreas = sameFootprints->contactAreas - contactAreaCount(areaChange->removed) +
+                                 contactAreaCount(areaChange->added);
+        } else {
+            state.nonVoidAreas = nonVoidAreaCount(state.areas);
+            state.contactAreas = contactAreaCount(state.areas);
+        }
         state.componentPads = componentPadCount(layer, m_instances);
         if (near) {
             state.near = std::move(*near);
@@ -1776,7 +1784,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         const auto captureEdit = [&](qsizetype k) {
             LayerEdit &edit = editData[k];
             captured[size_t(k)] =
-                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
+                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas, &edit.areas);
             captured[size_t(k)].fillsReadFrom = readFrom.at(edit.index);
         };
         if (budgetMs < 0.0 && edits.size() > 1) {
