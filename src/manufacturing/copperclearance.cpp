@@ -180,7 +180,11 @@ void takeAwayCopper(QList<Region> &pieces, const Region &copper) {
     subject.fillRule = Qt::OddEvenFill;
     for (const qsizetype k : std::as_const(touched))
         subject.rings += pieces.at(k).rings;
-    const QList<Region> remaining = regionPieces(CopperGeometry::subtract(subject, near));
+    // A boolean's result: its nesting is read from the rings' turning where that settles it.
+    const Region remainder = CopperGeometry::subtract(subject, near);
+    CopperGeometry::RingNesting nesting;
+    const QList<Region> remaining =
+        orientedNesting(remainder.rings, &nesting) ? regionPieces(remainder, nesting) : regionPieces(remainder);
     QList<Region> result;
     result.reserve(pieces.size() - touched.size() + remaining.size());
     qsizetype next = 0;
