@@ -7,6 +7,7 @@
 #include "coppersignatures.h"
 #include "perftrace.h"
 #include "polygonboolean.h"
+#include "sharedregions.h"
 #include "sidebyside.h"
 #include "uniformgrid.h"
 
@@ -539,9 +540,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         case CutKind::None:
             break;
         case CutKind::Circle:
+            // The same circle round the same VIA in every plane and on every layer that cuts it: held once.
             input.cut = sameCut ? was->cut
-                                : CopperGeometry::regionFromPath(circlePolygonPath(contact.center, input.cutSize),
-                                                                 kFillFlatnessMillimeters);
+                                : CopperGeometry::sharedCirclePolygonRegion(contact.center, input.cutSize,
+                                                                            kFillFlatnessMillimeters);
             break;
         case CutKind::GrownCopper:
             input.cut =
