@@ -273,11 +273,26 @@ IncrementalConnectivity::captureLayer(const ProjectImage &layer, const LayerStat
     if (state.kind == QLatin1String("CAD")) {
         state.usableTraces = usableTraceCount(state.traces);
         if (sameFootprints && areaChange) {
-            // The removed ones are the old forms of those removed or changed, the added ones the new forms.
-            state.nonVoidAreas = sameFootprints->nonVoidAreas - nonVoidAreaCount(areaChange->removed) +
-                                 nonVoidAreaCount(areaChange->added);
-            state.contactAreas = sameFootprints->contactAreas - contactAreaCount(areaChange->removed) +
-                                 contactAreaCount(areaChange->added);
+            // The removed ones are the old forms of those removed or changed, the added ones the new forms; an area
+            // whose stored fields stayed (a plane refilled) counts as it did.
+            QHash<QString, const CopperArea *> removedById;
+            for (const CopperArea &area : areaChange->removed)
+                removedById.insert(area.id, &area);
+            QList<CopperArea> gone, came;
+            QSet<QString> stayed;
+            for (const CopperArea &area : areaChange->added) {
+                const CopperArea *before = removedById.value(area.id, nullptr);
+                if (before && before->sameStoredFields(area))
+                    stayed.insert(area.id);
+                else
+                    came.append(area);
+            }
+            for (const CopperArea &area : areaChange->removed) {
+                if (!stayed.contains(area.id))
+                    gone.append(area);
+            }
+            state.nonVoidAreas = sameFootprints->nonVoidAreas - nonVoidAreaCount(gone) + nonVoidAreaCount(came);
+            state.contactAreas = sameFootprints->contactAreas - contactAreaCount(gone) + contactAreaCount(came);
         } else {
             state.nonVoidAreas = nonVoidAreaCount(state.areas);
             state.contactAreas = contactAreaCount(state.areas);

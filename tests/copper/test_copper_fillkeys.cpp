@@ -457,8 +457,8 @@ void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly() {
 
 // A plane with a trace of no net cut out of it and an override that joins a trace not drawn yet: an edit whose copper
 // comes out as it was (the joined trace drawn) and edits that change it in place of one cut-out (the cut trace moved
-// by a pixel, so the plane has as many pieces as before but not the same) or add one, each refilled from the fill
-// before and compared with a refill from nothing.
+// by a pixel, so the plane has as many pieces as before but not the same), add one, or make every cut-out again under
+// its key (a wider clearance), each refilled from the fill before and compared with a refill from nothing.
 void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
     using Edit = std::function<void(ProjectImage &)>;
     QTest::addColumn<Edit>("edit");
@@ -479,6 +479,12 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
         layer.setTraces(traces);
     });
     QTest::newRow("a trace of no net drawn") << withTrace(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3));
+    // Every cut-out of the plane made again under the same keys, each as one piece as it was.
+    QTest::newRow("the plane's clearance widened") << Edit([](ProjectImage &layer) {
+        QList<CopperArea> areas = layer.copperAreas();
+        areas[0].ground_clearance_mm = 0.5;
+        layer.setCopperAreas(areas);
+    });
 }
 
 void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
@@ -496,8 +502,12 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
     for (int step = 0; step < 2; ++step) {
         if (step == 0)
             edit(layers[0]);
-        else
+        else {
+            QList<CopperArea> areas = original.copperAreas();
+            areas[0].copyFillStateFrom(layers.at(0).copperAreas().first());
+            layers[0].setCopperAreas(areas);
             layers[0].setTraces(original.traces());
+        }
         const QString incremental = refillCopperAreas(layers, {}, nullptr, false);
         QList<ProjectImage> fresh = layers;
         clearFills(fresh);

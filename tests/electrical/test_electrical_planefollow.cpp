@@ -127,6 +127,12 @@ void PlaneFollowTest::editsFollowedAsAFullRebuild_data() {
             QStringLiteral("crossed"), {QPoint(1200, 200), QPoint(1400, 400), QPoint(1400, 200), QPoint(1200, 400)}));
         project.layers()[0].setCopperAreas(areas);
     }) << 0;
+    QTest::newRow("the plane apart's edges made to cross") << Edit([](CADProject &project) {
+        QList<CopperArea> areas = project.layers().at(0).copperAreas();
+        areas[2].outline = {QPoint(100, 1300), QPoint(1800, 1800), QPoint(1800, 1300), QPoint(100, 1800)};
+        areas[2].shape = QStringLiteral("POLYGON");
+        project.layers()[0].setCopperAreas(areas);
+    }) << 0;
     QTest::newRow("the plane apart deleted") << Edit([](CADProject &project) {
         QList<CopperArea> areas = project.layers().at(0).copperAreas();
         areas.removeAt(2);
