@@ -56,8 +56,10 @@ public:
         std::memset(room(count), ' ', size_t(count));
         m_used += count;
     }
+    // The text, without the room it grew by: a piece waits for the file with only its own bytes.
     QByteArray take() {
         m_bytes.resize(m_used);
+        m_bytes.squeeze();
         m_used = 0;
         return std::move(m_bytes);
     }

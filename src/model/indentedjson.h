@@ -58,8 +58,8 @@ private:
 // The whole text in memory, substitutions aside.
 QByteArray text(const QJsonObject &root);
 
-// Elements made and written together: a run of small records is a few dozen kilobytes of text.
-inline constexpr qsizetype kElementsPerRun = 128;
+// Elements made and written together: a run of traces is about a hundred kilobytes of text.
+inline constexpr qsizetype kElementsPerRun = 64;
 
 // The text of an array of objects `indent` levels deep, from its "[" to its "]", whose elements are made by
 // element(i) as they are written, side by side in runs of elementsPerRun, so that the array is never held whole: two

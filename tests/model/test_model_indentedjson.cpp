@@ -286,7 +286,7 @@ void TestModelIndentedJson::nonFiniteNumbers() {
 void TestModelIndentedJson::textObjectsAsTheJsonWriter_data() {
     QTest::addColumn<int>("count");
     // None, one, a run and one more, several runs and a partial last one.
-    for (const int count : {0, 1, 129, 300})
+    for (const int count : {0, 1, int(IndentedJson::kElementsPerRun) + 1, 300})
         QTest::newRow(qPrintable(QStringLiteral("%1 objects").arg(count))) << count;
 }
 
