@@ -4,6 +4,7 @@
 #include "copperlayerhelpers.h"
 #include "listchange.h"
 #include "perftrace.h"
+#include "sharedregions.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -27,7 +28,9 @@ quint64 nextSerial() {
 
 std::shared_ptr<const LayerContacts::Entry> entryOf(CopperContact contact) {
     auto entry = std::make_shared<LayerContacts::Entry>();
-    entry->copper = CopperGeometry::regionFromPath(contact.copperPath, kFillFlatnessMillimeters);
+    // A physical VIA's circle is the same on every layer of its board: held once.
+    entry->copper = CopperGeometry::sharedRegionOfPath(contact.copperPath, contact.center, contact.radius,
+                                                       kFillFlatnessMillimeters);
     contact.copperPath = QPainterPath();
     entry->contact = std::move(contact);
     entry->serial = nextSerial();

@@ -7,6 +7,7 @@
 #include "coppersignatures.h"
 #include "perftrace.h"
 #include "polygonboolean.h"
+#include "sharedregions.h"
 #include "sidebyside.h"
 #include "uniformgrid.h"
 
@@ -588,6 +589,8 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         cache->neighbours = previous->neighbours;
         cache->holes = previous->holes;
         cache->geometry = previous->geometry;
+        cache->fillPath = previous->fillPath;
+        cache->fillPolygons = previous->fillPolygons;
         cache->contactsAsked = previous->contactsAsked;
         cache->base = previous->base;
         area.fill_cache = cache;
@@ -711,9 +714,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         case CutKind::None:
             break;
         case CutKind::Circle:
+            // The same circle round the same VIA in every plane and on every layer that cuts it: held once.
             input.cut = sameCut ? was->cut
-                                : CopperGeometry::regionFromPath(circlePolygonPath(contact.center, input.cutSize),
-                                                                 kFillFlatnessMillimeters);
+                                : CopperGeometry::sharedCirclePolygonRegion(contact.center, input.cutSize,
+                                                                            kFillFlatnessMillimeters);
             break;
         case CutKind::GrownCopper:
             input.cut =
@@ -842,12 +846,18 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
 
     step.reset();
     PerfTrace pathTrace("copper.rules.paths", 0.0);
-    const QTransform toPixels = cache->toMillimeters.inverted();
-    Region copper;
-    copper.fillRule = Qt::OddEvenFill;
-    copper.rings = plane.rings();
-    area.fill_path = CopperGeometry::pathFromRegion(CopperGeometry::mappedRegion(copper, toPixels));
-    area.fill_polygons = CopperFillPolygons(std::make_shared<const PlaneFillPolygons>(cache->geometry, toPixels));
+    // Copper made of the very pieces of the last fill's is that fill's path and polygons.
+    if (previousGeometry && !base->fillPath.isEmpty() && base->toMillimeters == cache->toMillimeters &&
+        plane.sameCopperAs(*previousGeometry)) {
+        area.fill_path = base->fillPath;
+        area.fill_polygons = base->fillPolygons;
+    } else {
+        const QTransform toPixels = cache->toMillimeters.inverted();
+        area.fill_path = CopperGeometry::pathFromMappedRings(plane.rings(), Qt::OddEvenFill, toPixels);
+        area.fill_polygons = CopperFillPolygons(std::make_shared<const PlaneFillPolygons>(cache->geometry, toPixels));
+    }
+    cache->fillPath = area.fill_path;
+    cache->fillPolygons = area.fill_polygons;
     area.fill_valid = true;
     return outcome;
 }

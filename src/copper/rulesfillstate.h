@@ -69,6 +69,9 @@ struct CopperFillCache {
     QList<Neighbour> neighbours;
     QList<Hole> holes; // those whose clearance reaches the outline, in the layer's hole order
     std::shared_ptr<const CopperGeometry::PlaneGeometry> geometry;
+    // The fill path and polygons made of that geometry (a fill that failed on its copper makes none).
+    QPainterPath fillPath;
+    CopperFillPolygons fillPolygons;
     // The inputs' geometric contact was asked of this geometry (a fill that failed on its copper never asks).
     bool contactsAsked = false;
     // The last fill that computed copper, from which the next is made (this one when it did).
