@@ -72,6 +72,19 @@ QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &afte
     return from;
 }
 
+// Whether the records found in the list before (positions of at least 0) keep their order.
+bool inTheirOrder(const QList<qsizetype> &from) {
+    qsizetype last = -1;
+    for (const qsizetype at : from) {
+        if (at < 0)
+            continue;
+        if (at <= last)
+            return false;
+        last = at;
+    }
+    return true;
+}
+
 // The ids of the VIAs that differ between the two lists (gone, new or changed).
 QSet<QString> comparedViaIds(const QList<CADVia> &before, const QList<CADVia> &after) {
     QSet<QString> ids;
@@ -282,6 +295,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     const QList<qsizetype> linkFrom =
         base ? unchangedLinkPositions(base->m_links, viaLinks, &linksFollowed) : QList<qsizetype>(viaLinks.size(), -1);
     const bool physicalFromBase = base && linksFollowed && base->m_physical.size() == base->m_physicalLinks;
+    c.m_keepsOrder = inTheirOrder(linkFrom);
     QSet<QString> leftPhysical;   // ids physical in the base and no longer
     QSet<QString> joinedPhysical; // ids physical now and not in the base
     if (physicalFromBase) {
@@ -402,6 +416,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         // 4. Plain VIAs of this layer.
         const QList<qsizetype> viaFrom =
             base ? unchangedPositions(base->m_vias, c.m_vias) : QList<qsizetype>(c.m_vias.size(), -1);
+        c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(viaFrom);
         c.m_viaEntries.resize(c.m_vias.size());
         c.m_viaPhysical.resize(c.m_vias.size());
         for (qsizetype v = 0; v < c.m_vias.size(); ++v) {
@@ -485,6 +500,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                                       [&](qsizetype t) { return entryOf(traceContact(layer, c.m_traces.at(t))); });
         const QList<qsizetype> padFrom =
             base ? unchangedPositions(base->m_pads, c.m_pads) : QList<qsizetype>(c.m_pads.size(), -1);
+        c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(traceFrom) && inTheirOrder(padFrom);
         c.m_padEntries = takeOrMake(padFrom, &LayerContacts::m_padEntries, taken.pads,
                                     [&](qsizetype p) { return entryOf(padContact(layer, c.m_pads.at(p))); });
 
@@ -494,6 +510,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             const QList<qsizetype> instanceFrom = base && base->m_hasInstances
                                                       ? unchangedPositions(base->m_instances, *instances)
                                                       : QList<qsizetype>(instances->size(), -1);
+            c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(instanceFrom);
             c.m_instanceEntries.resize(instances->size());
             for (qsizetype k = 0; k < instances->size(); ++k) {
                 const ComponentLibrary::ComponentInstance &instance = instances->at(k);

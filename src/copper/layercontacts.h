@@ -64,6 +64,8 @@ public:
     quint64 madeFrom() const { return m_madeFrom; }
     const QList<QRectF> &changedBounds() const { return m_changedBounds; }
     const QStringList &changedKeys() const { return m_changedKeys; }
+    // Whether the contacts taken over from the collection this one was made from stand in the order they stood there.
+    bool keepsOrder() const { return m_keepsOrder; }
     // The positions (ascending) of the contacts made anew, not taken over from the collection this one was made from.
     const QList<int> &madeAnew() const { return m_madeAnew; }
     // The position of the contact whose entry has the serial: -1 when none has it, kRepeatedSerial when several do.
@@ -102,6 +104,7 @@ private:
     QList<QRectF> m_changedBounds;
     QStringList m_changedKeys;
     QList<int> m_madeAnew;
+    bool m_keepsOrder = true;
     // The last collection without a problem, from which the next one is made (this one when it had none).
     std::shared_ptr<const LayerContacts> m_base;
 

@@ -202,11 +202,13 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         return outcome;
     }
 
-    // Nothing the area reads changed: no contact that came, went or changed reaches it or is one it connects, and
-    // its layer's areas are as they were. The fill stands; the cache now names the contacts it was read from.
+    // Nothing the area reads changed: no contact that came, went or changed reaches it or is one it connects, the
+    // kept contacts stand in their order, and its layer's areas are as they were. The fill stands; the cache now names
+    // the contacts it was read from.
     if (previous && previous->read && previous->contacts && contacts->madeFrom() == previous->contacts->serial() &&
-        contacts->error().isEmpty() && !contacts->carriesNets() && !previous->contacts->carriesNets() &&
-        isSettledFill(area) && previous->toMillimeters == layer.pixelToMillimeterTransform() &&
+        contacts->error().isEmpty() && contacts->keepsOrder() && !contacts->carriesNets() &&
+        !previous->contacts->carriesNets() && isSettledFill(area) &&
+        previous->toMillimeters == layer.pixelToMillimeterTransform() &&
         sameStoredAreas(previous->layerAreas, layer.copperAreas()) && sameHoles(previous->layerHoles, holes)) {
         const double reach = previous->clearance + contacts->largestReach() + 0.01;
         bool reached = false;

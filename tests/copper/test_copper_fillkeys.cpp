@@ -521,15 +521,19 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
 
 void TestCopperFillKeys::contactsPutInAnotherOrderKeepTheirNewOrder_data() {
     QTest::addColumn<bool>("vias");
-    QTest::newRow("a trace put at the end") << false;
-    QTest::newRow("a VIA put at the end") << true;
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("a trace put at the end") << false << true;
+    QTest::newRow("a VIA put at the end") << true << true;
+    QTest::newRow("a trace put at the end, nothing drawn") << false << false;
+    QTest::newRow("a VIA put at the end, nothing drawn") << true << false;
 }
 
 // The plane connects two traces and two VIAs that lie outside it, each noted in contact order as having no geometric
-// contact. An edit puts the first of a kind at the end of its list unchanged (it keeps its contact) and draws a trace
-// across the plane: the notes come in the new order, exactly as a refill from nothing gives them.
+// contact. An edit puts the first of a kind at the end of its list unchanged (it keeps its contact), with or without a
+// trace drawn across the plane: the notes come in the new order, exactly as a refill from nothing gives them.
 void TestCopperFillKeys::contactsPutInAnotherOrderKeepTheirNewOrder() {
     QFETCH(bool, vias);
+    QFETCH(bool, drawn);
     QList<ProjectImage> layers{copperLayer(QStringLiteral("in1"))};
     ProjectImage &layer = layers.first();
     CopperArea area = plane(QStringLiteral("plane"), QRect(100, 100, 900, 900), QStringLiteral("GND"));
@@ -551,7 +555,8 @@ void TestCopperFillKeys::contactsPutInAnotherOrderKeepTheirNewOrder() {
     QList<CADTrace> traces = layer.traces();
     if (!vias)
         traces.append(traces.takeFirst());
-    traces.append(trace(QStringLiteral("across"), {QPointF(300, 500), QPointF(700, 500)}, 0.3));
+    if (drawn)
+        traces.append(trace(QStringLiteral("across"), {QPointF(300, 500), QPointF(700, 500)}, 0.3));
     layer.setTraces(traces);
     const QString incremental = refillCopperAreas(layers, {}, nullptr, false);
     QList<ProjectImage> fresh = layers;
