@@ -195,12 +195,21 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     if (work.isEmpty())
         return true;
     const std::function<void(AreaWork &)> prepare = [&](AreaWork &item) {
+        // A plane filled by its rules makes its fill polygons each time they are read: the check of its antipads
+        // and its clearance read one list made once.
+        std::optional<CopperArea> madeOnce;
+        const CopperArea *area = item.area;
+        if (area->fill_polygons.isMade() && isGroundPlane(*area)) {
+            madeOnce.emplace(*area);
+            madeOnce->fill_polygons = CopperFillPolygons(area->fill_polygons.list());
+            area = &*madeOnce;
+        }
         // The antipads are not drawn here: the clearance below covers everything the fill removed.
-        item.ok = appendCopperAreaRegions(cadLayer, *item.area, BoardPointMapper(coordinates), false, item.regions,
+        item.ok = appendCopperAreaRegions(cadLayer, *area, BoardPointMapper(coordinates), false, item.regions,
                                           item.part, &item.error);
         if (!item.ok)
             return;
-        item.clearance = clearanceArea(*item.area, flatness);
+        item.clearance = clearanceArea(*area, flatness);
     };
     Workers::blockingMap(work, prepare);
     for (AreaWork &item : work) {

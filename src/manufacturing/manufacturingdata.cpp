@@ -251,14 +251,18 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
-    // The derived layers read no net name but through the copies of the through-hole pads: they are worked out
-    // while the connectivity rebuild that the net names wait for runs, and put into the named document after.
+    // The derived layers read no net name but through the copies of the through-hole pads: they are worked out on
+    // a copy of the unnamed document beside the wait for the connectivity rebuild and the net names, and put into
+    // the named document after.
     std::optional<DerivedLayersAhead> derivedAhead;
     const SolderMaskSettings maskSettings = copy.solderMaskSettings();
+    std::optional<TaskJoin> deriving;
     std::optional<MappedDocument> mapped =
         buildGerberDocument(copy, gerberContext, &reason, true, connectionsCurrent, [&](const Document &unnamed) {
-            PerfTrace derived("manufacturing.gerber.derived_ahead", 0.0);
-            derivedAhead = deriveLayersAhead(unnamed, maskSettings);
+            deriving.emplace(QtConcurrent::run(workerPool(), [&derivedAhead, &maskSettings, document = unnamed] {
+                PerfTrace derived("manufacturing.gerber.derived_ahead", 0.0);
+                derivedAhead = deriveLayersAhead(document, maskSettings);
+            }));
         });
     if (checksFailed())
         return fail<ManufacturingData>(error, checkReason);
@@ -278,6 +282,8 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     data.notes = mapped->notes;
     {
         PerfTrace derived("manufacturing.mapping.derived", 0.0);
+        if (deriving)
+            deriving->finish();
         const bool derivedOk = derivedAhead
                                    ? putDerivedLayers(data.document, std::move(*derivedAhead), &data.notes, &reason)
                                    : buildDerivedLayers(data.document, maskSettings, &data.notes, &reason);
@@ -295,6 +301,13 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     // The refilled copy holds the fills of every area: they are freed on the pool, not on the way out.
     Electrical::releaseOnPool(std::move(copy));
     return data;
+}
+
+void setSourceRevision(ManufacturingData &data, qint64 sourceRevision) {
+    data.document.sourceRevision = sourceRevision;
+    for (Layer &layer : data.document.layers)
+        layer.sourceRevision = sourceRevision;
+    data.drill.sourceRevision = sourceRevision;
 }
 
 } // namespace Gerber
