@@ -353,12 +353,16 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                                                     job.areaPart, &job.areaError);
         }));
     }
-    startConnectivity();
-    // The other pieces of work: the VIAs each GND plane touches (for the export nets, which wait for the
-    // connectivity), then the other objects of each layer.
+    // The VIAs each GND plane touches are read only by the export nets, which wait for the connectivity too: they
+    // are worked out beside the rest and waited for there.
     QList<QStringList> planeLinks;
+    TaskJoin planeLinksTask(QtConcurrent::run(workerPool(), [&planeLinks, &copy] {
+        PerfTrace links("manufacturing.gerber.plane_links", 0.0);
+        planeLinks = groundPlaneLinks(copy);
+    }));
+    startConnectivity();
+    // The other pieces of work: the objects of each layer.
     std::vector<std::function<void()>> tasks;
-    tasks.emplace_back([&planeLinks, &copy] { planeLinks = groundPlaneLinks(copy); });
     for (LayerJob &job : jobs) {
         for (ObjectPart &map : layerObjectParts(layers.at(job.index), job.coordinates, context))
             job.parts.push_back(LayerJob::Part{std::move(map), {}, {}, {}, false});
@@ -523,6 +527,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     }
     {
         PerfTrace nets("manufacturing.gerber.nets", 0.0);
+        planeLinksTask.finish();
         if (!assignExportNets(connected, mapped.document, mapped.notes, error, &planeLinks))
             return std::nullopt;
     }
