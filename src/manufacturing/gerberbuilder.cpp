@@ -514,12 +514,18 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
     }
 
-    // The net names change no part of the document that is validated, so it is validated while the connectivity
-    // may still be running; a failure is reported after those of the net names, as before.
+    // The net names change no part of the document that is validated, so a copy of it without them is validated
+    // beside the wait for the connectivity and the naming; a failure is reported after those of the net names, as
+    // before. The copy goes with the task, so that the naming writes into lists of its own once it is done.
     QString invalid;
-    const bool valid = validateGerberDocument(mapped.document, &invalid);
-    if (valid && beforeNetNames)
-        beforeNetNames(mapped.document);
+    bool valid = false;
+    TaskJoin validation(
+        QtConcurrent::run(workerPool(), [&valid, &invalid, &beforeNetNames, unnamed = std::as_const(mapped.document)] {
+            PerfTrace validating("manufacturing.gerber.validation", 0.0);
+            valid = validateGerberDocument(unnamed, &invalid);
+            if (valid && beforeNetNames)
+                beforeNetNames(unnamed);
+        }));
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
         if (connectivity)
@@ -531,6 +537,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         if (!assignExportNets(connected, mapped.document, mapped.notes, error, &planeLinks))
             return std::nullopt;
     }
+    validation.finish();
     if (!valid) {
         fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
         return std::nullopt;

@@ -252,17 +252,14 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
     // The derived layers read no net name but through the copies of the through-hole pads: they are worked out on
-    // a copy of the unnamed document beside the wait for the connectivity rebuild and the net names, and put into
-    // the named document after.
+    // the unnamed document beside the wait for the connectivity rebuild and the net names, and put into the named
+    // document after.
     std::optional<DerivedLayersAhead> derivedAhead;
     const SolderMaskSettings maskSettings = copy.solderMaskSettings();
-    std::optional<TaskJoin> deriving;
     std::optional<MappedDocument> mapped =
         buildGerberDocument(copy, gerberContext, &reason, true, connectionsCurrent, [&](const Document &unnamed) {
-            deriving.emplace(QtConcurrent::run(workerPool(), [&derivedAhead, &maskSettings, document = unnamed] {
-                PerfTrace derived("manufacturing.gerber.derived_ahead", 0.0);
-                derivedAhead = deriveLayersAhead(document, maskSettings);
-            }));
+            PerfTrace derived("manufacturing.gerber.derived_ahead", 0.0);
+            derivedAhead = deriveLayersAhead(unnamed, maskSettings);
         });
     if (checksFailed())
         return fail<ManufacturingData>(error, checkReason);
@@ -282,8 +279,6 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     data.notes = mapped->notes;
     {
         PerfTrace derived("manufacturing.mapping.derived", 0.0);
-        if (deriving)
-            deriving->finish();
         const bool derivedOk = derivedAhead
                                    ? putDerivedLayers(data.document, std::move(*derivedAhead), &data.notes, &reason)
                                    : buildDerivedLayers(data.document, maskSettings, &data.notes, &reason);
