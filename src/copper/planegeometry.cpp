@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -330,9 +331,9 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     // grouped again.
     QList<int> regroup;
     std::vector<std::shared_ptr<const Group>> kept;
+    QSet<int> fresh; // new or changed cuts
     if (fromPrevious) {
         QSet<int> affected;
-        QList<int> fresh; // new or changed cuts
         for (int i = 0; i < cuts.size(); ++i) {
             const PlaneCut &cut = cuts.at(i);
             const int was = previous->m_cutIndex.value(cut.key, -1);
@@ -343,7 +344,7 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
                     continue;
                 affected.insert(previous->m_groupOfCut.value(cut.key));
             }
-            fresh.append(i);
+            fresh.insert(i);
         }
         for (const PlaneCut &old : previous->m_cuts) {
             if (!plane->m_cutIndex.contains(old.key))
@@ -387,7 +388,24 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     const QList<QList<int>> parts = connectedCuts(cuts, regroup, scale);
     std::vector<std::shared_ptr<const Group>> made(size_t(parts.size()));
     const RegionIndex &outlineIndex = *plane->m_outlineIndex;
-    const auto build = [&](int p) { made[size_t(p)] = makeGroup(cuts, parts.at(p), scale, outlineIndex); };
+    // A part made of the very cuts of one earlier group, none of them changed (a changed cut came near the group
+    // but joined another part), is that group: the same cuts at the same scale in the same outline.
+    const auto earlierGroup = [&](const QList<int> &part) -> std::shared_ptr<const Group> {
+        if (!fromPrevious || part.isEmpty())
+            return nullptr;
+        const int g = previous->m_groupOfCut.value(cuts.at(part.first()).key, -1);
+        if (g < 0 || previous->m_groups[size_t(g)]->keys.size() != part.size())
+            return nullptr;
+        for (const int c : part) {
+            if (fresh.contains(c) || previous->m_groupOfCut.value(cuts.at(c).key, -1) != g)
+                return nullptr;
+        }
+        return previous->m_groups[size_t(g)];
+    };
+    const auto build = [&](int p) {
+        std::shared_ptr<const Group> earlier = earlierGroup(parts.at(p));
+        made[size_t(p)] = earlier ? std::move(earlier) : makeGroup(cuts, parts.at(p), scale, outlineIndex);
+    };
     std::vector<int> order(size_t(parts.size()));
     std::iota(order.begin(), order.end(), 0);
     if (parallel && parts.size() >= kParallelGroups)
@@ -527,19 +545,38 @@ bool PlaneGeometry::intersects(const Region &other) const {
     return false;
 }
 
+bool PlaneGeometry::sameCopperAs(const PlaneGeometry &other) const {
+    if (m_outer != other.m_outer || m_interior.size() != other.m_interior.size())
+        return false;
+    for (size_t k = 0; k < m_interior.size(); ++k) {
+        if (m_groups[size_t(m_interior[k])] != other.m_groups[size_t(other.m_interior[k])])
+            return false;
+    }
+    return true;
+}
+
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
-    QSet<const Group *> mine, theirs;
-    for (const std::shared_ptr<const Group> &group : m_groups)
-        mine.insert(group.get());
-    for (const std::shared_ptr<const Group> &group : other.m_groups)
-        theirs.insert(group.get());
+    // The groups of each geometry by address, looked up by binary search: a plane holds thousands of groups and
+    // an edit changes a few.
+    const auto addressesOf = [](const std::vector<std::shared_ptr<const Group>> &groups) {
+        std::vector<const Group *> addresses;
+        addresses.reserve(groups.size());
+        for (const std::shared_ptr<const Group> &group : groups)
+            addresses.push_back(group.get());
+        std::sort(addresses.begin(), addresses.end(), std::less<const Group *>());
+        return addresses;
+    };
+    const std::vector<const Group *> mine = addressesOf(m_groups), theirs = addressesOf(other.m_groups);
+    const auto holds = [](const std::vector<const Group *> &addresses, const Group *group) {
+        return std::binary_search(addresses.cbegin(), addresses.cend(), group, std::less<const Group *>());
+    };
     QList<QRectF> boxes;
     for (const std::shared_ptr<const Group> &group : m_groups) {
-        if (!theirs.contains(group.get()) && group->place != Group::Place::Outside)
+        if (group->place != Group::Place::Outside && !holds(theirs, group.get()))
             boxes.append(group->reach);
     }
     for (const std::shared_ptr<const Group> &group : other.m_groups) {
-        if (!mine.contains(group.get()) && group->place != Group::Place::Outside)
+        if (group->place != Group::Place::Outside && !holds(mine, group.get()))
             boxes.append(group->reach);
     }
     return boxes;

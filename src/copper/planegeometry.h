@@ -59,6 +59,9 @@ public:
 
     // Boxes of the rings of either geometry that the other does not have (the places where the copper changed).
     QList<QRectF> changedRingBoxes(const PlaneGeometry &other) const;
+    // Whether the copper is made of the very pieces the other geometry's is (so its rings and cut-out pieces are
+    // the other's, ring for ring), as a geometry made from it after an edit that changed nothing of the copper is.
+    bool sameCopperAs(const PlaneGeometry &other) const;
 
     struct Group;
     struct Outer;

@@ -227,6 +227,20 @@ QPainterPath pathFromRegion(const Region &region) {
     return path;
 }
 
+QPainterPath pathFromMappedRings(const QList<QPolygonF> &rings, Qt::FillRule fillRule, const QTransform &transform) {
+    QPainterPath path;
+    path.setFillRule(fillRule);
+    qsizetype elements = 0;
+    for (const QPolygonF &ring : rings)
+        elements += ring.size() + 1;
+    path.reserve(int(std::min<qsizetype>(elements, std::numeric_limits<int>::max())));
+    for (const QPolygonF &ring : rings) {
+        path.addPolygon(transform.map(ring));
+        path.closeSubpath();
+    }
+    return path;
+}
+
 Region mappedRegion(const Region &region, const QTransform &transform) {
     Region mapped;
     mapped.fillRule = region.fillRule;

@@ -34,6 +34,8 @@ Region regionFromPolygon(const QPolygonF &polygon);
 Region regionFromRect(const QRectF &rect);
 // Every ring as a closed subpath, with the region's fill rule.
 QPainterPath pathFromRegion(const Region &region);
+// pathFromRegion(mappedRegion(rings with the fill rule, transform)), without holding the mapped rings.
+QPainterPath pathFromMappedRings(const QList<QPolygonF> &rings, Qt::FillRule fillRule, const QTransform &transform);
 Region mappedRegion(const Region &region, const QTransform &transform);
 
 // Twice the signed area of the ring (shoelace sum over its edges, the closing edge included).

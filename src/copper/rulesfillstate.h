@@ -62,12 +62,16 @@ struct CopperFillCache {
     bool read = false;
     // The keys the area's own and its group's overrides name: a contact of one of them may matter wherever it is.
     QSet<QString> listedKeys;
-    QRectF box; // of the outline, millimetres
+    QStringList missingKeys; // the area's override keys that name nothing on the layer, in key order
+    QRectF box;              // of the outline, millimetres
 
     QList<Input> inputs;
     QList<Neighbour> neighbours;
     QList<Hole> holes; // those whose clearance reaches the outline, in the layer's hole order
     std::shared_ptr<const CopperGeometry::PlaneGeometry> geometry;
+    // The fill path and polygons made of that geometry (a fill that failed on its copper makes none).
+    QPainterPath fillPath;
+    CopperFillPolygons fillPolygons;
     // The inputs' geometric contact was asked of this geometry (a fill that failed on its copper never asks).
     bool contactsAsked = false;
     // The last fill that computed copper, from which the next is made (this one when it did).

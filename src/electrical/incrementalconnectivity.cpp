@@ -250,10 +250,10 @@ void releaseRecords(QList<ElectricalConnection> &list) {
 
 } // namespace
 
-IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const ProjectImage &layer,
-                                                                          const LayerState *sameFootprints,
-                                                                          NearBoxes *near,
-                                                                          const QList<CopperArea> *ownAreas) const {
+IncrementalConnectivity::LayerState
+IncrementalConnectivity::captureLayer(const ProjectImage &layer, const LayerState *sameFootprints, NearBoxes *near,
+                                      const QList<CopperArea> *ownAreas,
+                                      const ListChange<CopperArea> *areaChange) const {
     LayerState state;
     state.id = layer.id();
     state.kind = connectivityKind(layer);
@@ -272,8 +272,31 @@ IncrementalConnectivity::LayerState IncrementalConnectivity::captureLayer(const 
     state.planeOrVoid = hasPlaneOrVoid(state.areas);
     if (state.kind == QLatin1String("CAD")) {
         state.usableTraces = usableTraceCount(state.traces);
-        state.nonVoidAreas = nonVoidAreaCount(state.areas);
-        state.contactAreas = contactAreaCount(state.areas);
+        if (sameFootprints && areaChange) {
+            // The removed ones are the old forms of those removed or changed, the added ones the new forms; an area
+            // whose stored fields stayed (a plane refilled) counts as it did.
+            QHash<QString, const CopperArea *> removedById;
+            for (const CopperArea &area : areaChange->removed)
+                removedById.insert(area.id, &area);
+            QList<CopperArea> gone, came;
+            QSet<QString> stayed;
+            for (const CopperArea &area : areaChange->added) {
+                const CopperArea *before = removedById.value(area.id, nullptr);
+                if (before && before->sameStoredFields(area))
+                    stayed.insert(area.id);
+                else
+                    came.append(area);
+            }
+            for (const CopperArea &area : areaChange->removed) {
+                if (!stayed.contains(area.id))
+                    gone.append(area);
+            }
+            state.nonVoidAreas = sameFootprints->nonVoidAreas - nonVoidAreaCount(gone) + nonVoidAreaCount(came);
+            state.contactAreas = sameFootprints->contactAreas - contactAreaCount(gone) + contactAreaCount(came);
+        } else {
+            state.nonVoidAreas = nonVoidAreaCount(state.areas);
+            state.contactAreas = contactAreaCount(state.areas);
+        }
         state.componentPads = componentPadCount(layer, m_instances);
         if (near) {
             state.near = std::move(*near);
@@ -1274,14 +1297,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             QHash<QString, QRectF> boxesBefore;
             if (was) {
                 for (qsizetype k = 0; k < was->islands.size(); ++k) {
-                    boxesBefore.insert(was->islands.at(k).key, was->boxes.at(k));
-                    islandBoxes.insert(was->islands.at(k).key, was->boxes.at(k));
+                    boxesBefore.insert(was->islands.key(k), was->boxes.at(k));
+                    islandBoxes.insert(was->islands.key(k), was->boxes.at(k));
                 }
             }
             QSet<QString> keysAfter;
             if (now) {
                 for (qsizetype k = 0; k < now->islands.size(); ++k) {
-                    const QString &key = now->islands.at(k).key;
+                    const QString &key = now->islands.key(k);
                     keysAfter.insert(key);
                     const auto old = boxesBefore.constFind(key);
                     if (old == boxesBefore.cend() || *old != now->boxes.at(k)) {
@@ -1309,9 +1332,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 const LayerIslands::Area &entry = islands->byArea[size_t(a)];
                 QStringList &keys = islandKeysOfArea[islands->areas.at(a).id];
                 for (qsizetype k = 0; k < entry.islands.size(); ++k) {
-                    if (!islandBoxes.contains(entry.islands.at(k).key))
-                        islandBoxes.insert(entry.islands.at(k).key, entry.boxes.at(k));
-                    keys.append(objectKey(ObjectKind::CopperArea, layerId, entry.islands.at(k).key));
+                    if (!islandBoxes.contains(entry.islands.key(k)))
+                        islandBoxes.insert(entry.islands.key(k), entry.boxes.at(k));
+                    keys.append(objectKey(ObjectKind::CopperArea, layerId, entry.islands.key(k)));
                 }
             }
         }
@@ -1776,7 +1799,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         const auto captureEdit = [&](qsizetype k) {
             LayerEdit &edit = editData[k];
             captured[size_t(k)] =
-                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas);
+                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas, &edit.areas);
             captured[size_t(k)].fillsReadFrom = readFrom.at(edit.index);
         };
         if (budgetMs < 0.0 && edits.size() > 1) {

@@ -6,6 +6,7 @@
 #include "electricalconnection.h"
 #include "electricalrebuild.h"
 #include "layerislands.h"
+#include "listchange.h"
 
 #include <QFuture>
 #include <QHash>
@@ -154,11 +155,13 @@ private:
         bool alive = false;
     };
 
-    // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints` and the
-    // objects' boxes from `near` when given.
-    // objects' boxes from `near` when given, the own copies of its areas from `ownAreas` (else made anew).
+    // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints`, the objects'
+    // boxes from `near` when given, the own copies of its areas from `ownAreas` (else made anew). With `areaChange`
+    // (what changed in the areas since `sameFootprints` was taken) the area counts follow that change instead of
+    // testing every area's outline again.
     LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr,
-                            NearBoxes *near = nullptr, const QList<CopperArea> *ownAreas = nullptr) const;
+                            NearBoxes *near = nullptr, const QList<CopperArea> *ownAreas = nullptr,
+                            const ListChange<CopperArea> *areaChange = nullptr) const;
     int nodeOf(ObjectKind type, const QString &layerId, const QString &objectId);
     // The node of a record's end by its key (a Foreign record's by the type text it was read with).
     int nodeOfKey(const QString &key, ObjectKind type, const QString &layerId, const QString &objectId);

@@ -28,6 +28,9 @@ bool fail(QString *error, const QString &message) {
     return false;
 }
 
+// Placed components made and written together (see where the list is written).
+constexpr qsizetype kComponentInstancesPerRun = 4;
+
 bool isBlankPath(const QString &path, QString *error) {
     if (!path.trimmed().isEmpty())
         return false;
@@ -254,22 +257,24 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
         }
     }
     const auto spliceList = [&records](const QString &key, qsizetype count,
-                                       const std::function<QJsonObject(qsizetype)> &element) {
+                                       const std::function<QJsonObject(qsizetype)> &element, qsizetype perRun) {
         IndentedJson::Substitution list;
         list.path = {{key, -1}};
-        list.splice = [count, element](const IndentedJson::Sink &out) {
-            return IndentedJson::writeArray(count, element, 1, out);
+        list.splice = [count, element, perRun](const IndentedJson::Sink &out) {
+            return IndentedJson::writeArray(count, element, 1, out, {}, perRun);
         };
         records.append(list);
     };
-    spliceList(QStringLiteral("component_instances"), instances.size(), instance);
+    // A placed component carries its symbol and footprint: 4-165 KB of text on the real boards (a VIA link is under
+    // one), so a few make a run, and the runs made ahead of the file stay small.
+    spliceList(QStringLiteral("component_instances"), instances.size(), instance, kComponentInstancesPerRun);
     IndentedJson::Substitution connectionList;
     connectionList.path = {{QStringLiteral("electrical_connections"), -1}};
     connectionList.splice = [&connections, &connection](const IndentedJson::Sink &out) {
         return IndentedJson::writeTextObjects(connections.size(), projectConnectionKeys(), connection, 1, out);
     };
     records.append(connectionList);
-    spliceList(QStringLiteral("via_links"), links.size(), link);
+    spliceList(QStringLiteral("via_links"), links.size(), link, IndentedJson::kElementsPerRun);
     // The head's bytes now live in the records' substitutions only.
     head.embeddedData.clear();
     placedBytes.clear();

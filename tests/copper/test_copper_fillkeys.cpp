@@ -236,6 +236,10 @@ private slots:
     void linkMovedToTheEndRemakesItsContactOnly();
     void keysLookedForAsTheKeyMapTellsThem_data();
     void keysLookedForAsTheKeyMapTellsThem();
+    void refillAfterAnEditEqualsAFreshOne_data();
+    void refillAfterAnEditEqualsAFreshOne();
+    void contactsPutInAnotherOrderKeepTheirNewOrder_data();
+    void contactsPutInAnotherOrderKeepTheirNewOrder();
 };
 
 void TestCopperFillKeys::unionFindEqualsThePlainLoop() {
@@ -451,6 +455,109 @@ void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly() {
         QCOMPARE(a.copper.rings, f.copper.rings);
         QCOMPARE(after->rootNet(int(i)), fresh->rootNet(int(i)));
     }
+}
+
+// A plane with a trace of no net cut out of it and an override that joins a trace not drawn yet: an edit whose copper
+// comes out as it was (the joined trace drawn) and edits that change it in place of one cut-out (the cut trace moved
+// by a pixel, so the plane has as many pieces as before but not the same), add one, or make every cut-out again under
+// its key (a wider clearance), each refilled from the fill before and compared with a refill from nothing.
+void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
+    using Edit = std::function<void(ProjectImage &)>;
+    QTest::addColumn<Edit>("edit");
+    const auto withTrace = [](const CADTrace &added) {
+        return Edit([added](ProjectImage &layer) {
+            QList<CADTrace> traces = layer.traces();
+            traces.append(added);
+            layer.setTraces(traces);
+        });
+    };
+    QTest::newRow("the joined trace drawn") << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3));
+    QTest::newRow("the cut trace moved by a pixel") << Edit([](ProjectImage &layer) {
+        QList<CADTrace> traces = layer.traces();
+        for (QPointF &p : traces[0].precise_points)
+            p += QPointF(1, 0);
+        for (QPoint &p : traces[0].points)
+            p += QPoint(1, 0);
+        layer.setTraces(traces);
+    });
+    QTest::newRow("a trace of no net drawn") << withTrace(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3));
+    // Every cut-out of the plane made again under the same keys, each as one piece as it was.
+    QTest::newRow("the plane's clearance widened") << Edit([](ProjectImage &layer) {
+        QList<CopperArea> areas = layer.copperAreas();
+        areas[0].ground_clearance_mm = 0.5;
+        layer.setCopperAreas(areas);
+    });
+}
+
+void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
+    using Edit = std::function<void(ProjectImage &)>;
+    QFETCH(Edit, edit);
+    CopperArea area = plane("gnd", QRect(100, 100, 800, 800), "GND");
+    area.overrides.insert(makeContactOverrideKey("trace", "joined"), ContactMode::Connect);
+    QList<ProjectImage> layers{copperLayer("in1")};
+    layers[0].setCopperAreas({area});
+    layers[0].setTraces({trace("cut", {QPointF(300, 300), QPointF(400, 300)}, 0.3)});
+    QCOMPARE(refillCopperAreas(layers, {}, nullptr, false), QString());
+    QVERIFY(layers.at(0).copperAreas().first().fill_valid);
+    // Twice: the edit, then the layer as it was.
+    const ProjectImage original = layers.at(0);
+    for (int step = 0; step < 2; ++step) {
+        if (step == 0)
+            edit(layers[0]);
+        else {
+            QList<CopperArea> areas = original.copperAreas();
+            areas[0].copyFillStateFrom(layers.at(0).copperAreas().first());
+            layers[0].setCopperAreas(areas);
+            layers[0].setTraces(original.traces());
+        }
+        const QString incremental = refillCopperAreas(layers, {}, nullptr, false);
+        QList<ProjectImage> fresh = layers;
+        clearFills(fresh);
+        QCOMPARE(incremental, refillCopperAreas(fresh, {}, nullptr, false));
+        compareFills(layers, fresh, QString("step %1").arg(step));
+        QVERIFY(layers.at(0).copperAreas().first().fill_valid);
+    }
+}
+
+void TestCopperFillKeys::contactsPutInAnotherOrderKeepTheirNewOrder_data() {
+    QTest::addColumn<bool>("vias");
+    QTest::newRow("a trace put at the end") << false;
+    QTest::newRow("a VIA put at the end") << true;
+}
+
+// The plane connects two traces and two VIAs that lie outside it, each noted in contact order as having no geometric
+// contact. An edit puts the first of a kind at the end of its list unchanged (it keeps its contact) and draws a trace
+// across the plane: the notes come in the new order, exactly as a refill from nothing gives them.
+void TestCopperFillKeys::contactsPutInAnotherOrderKeepTheirNewOrder() {
+    QFETCH(bool, vias);
+    QList<ProjectImage> layers{copperLayer(QStringLiteral("in1"))};
+    ProjectImage &layer = layers.first();
+    CopperArea area = plane(QStringLiteral("plane"), QRect(100, 100, 900, 900), QStringLiteral("GND"));
+    for (const QString key : {"trace:a", "trace:b", "via:a", "via:b"})
+        area.overrides.insert(key, ContactMode::Connect);
+    layer.setCopperAreas({area});
+    layer.setTraces({trace(QStringLiteral("a"), {QPointF(1200, 200), QPointF(1300, 200)}, 0.3),
+                     trace(QStringLiteral("b"), {QPointF(1200, 400), QPointF(1300, 400)}, 0.3)});
+    layer.setVias(
+        {via(QStringLiteral("a"), QPointF(1200, 600), 6.0), via(QStringLiteral("b"), QPointF(1200, 800), 6.0)});
+    QCOMPARE(refillCopperAreas(layers, {}, nullptr, false), QString());
+    QCOMPARE(layer.copperAreas().first().fill_warnings.size(), 4);
+
+    if (vias) {
+        QList<CADVia> list = layer.vias();
+        list.append(list.takeFirst());
+        layer.setVias(list);
+    }
+    QList<CADTrace> traces = layer.traces();
+    if (!vias)
+        traces.append(traces.takeFirst());
+    traces.append(trace(QStringLiteral("across"), {QPointF(300, 500), QPointF(700, 500)}, 0.3));
+    layer.setTraces(traces);
+    const QString incremental = refillCopperAreas(layers, {}, nullptr, false);
+    QList<ProjectImage> fresh = layers;
+    clearFills(fresh);
+    QCOMPARE(incremental, refillCopperAreas(fresh, {}, nullptr, false));
+    compareFills(layers, fresh, QStringLiteral("after the edit"));
 }
 
 QTEST_APPLESS_MAIN(TestCopperFillKeys)

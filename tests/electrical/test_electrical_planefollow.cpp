@@ -119,6 +119,25 @@ void PlaneFollowTest::editsFollowedAsAFullRebuild_data() {
     // touched nor near the drawn one; only the place where the copper changed tells that its contact goes (and comes
     // back when the drawn trace goes).
     QTest::newRow("a cut-out beside a joined trace") << drawn({QPointF(1180, 1157), QPointF(1260, 1157)}) << 0;
+    // The layer's area counts follow the areas that came and went: an area whose edges cross counts among the areas
+    // but takes no part in contacts.
+    QTest::newRow("an area of crossing edges added") << Edit([](CADProject &project) {
+        QList<CopperArea> areas = project.layers().at(0).copperAreas();
+        areas.append(makePolygonCopperArea(
+            QStringLiteral("crossed"), {QPoint(1200, 200), QPoint(1400, 400), QPoint(1400, 200), QPoint(1200, 400)}));
+        project.layers()[0].setCopperAreas(areas);
+    }) << 0;
+    QTest::newRow("the plane apart's edges made to cross") << Edit([](CADProject &project) {
+        QList<CopperArea> areas = project.layers().at(0).copperAreas();
+        areas[2].outline = {QPoint(100, 1300), QPoint(1800, 1800), QPoint(1800, 1300), QPoint(100, 1800)};
+        areas[2].shape = QStringLiteral("POLYGON");
+        project.layers()[0].setCopperAreas(areas);
+    }) << 0;
+    QTest::newRow("the plane apart deleted") << Edit([](CADProject &project) {
+        QList<CopperArea> areas = project.layers().at(0).copperAreas();
+        areas.removeAt(2);
+        project.layers()[0].setCopperAreas(areas);
+    }) << 0;
     QTest::newRow("a VIA deleted") << Edit([](CADProject &project) { project.layers()[0].setVias({}); }) << 0;
     QTest::newRow("on a layer without planes") << Edit([](CADProject &project) {
         QList<CADTrace> traces = tracesOf(project, 1);
