@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -416,11 +417,12 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     else
         std::for_each(order.begin(), order.end(), build);
 
-    // Groups in the order of their first cut's key, so that the geometry does not depend on how it was reached.
-    plane->m_groups = std::move(kept);
-    plane->m_groups.insert(plane->m_groups.end(), made.begin(), made.end());
-    std::sort(plane->m_groups.begin(), plane->m_groups.end(),
-              [](const auto &a, const auto &b) { return a->keys.first() < b->keys.first(); });
+    // Groups in the order of their first cut's key, so that the geometry does not depend on how it was reached (the
+    // keys are those of different cuts: no two groups share one). The groups kept are in that order already.
+    const auto byFirstKey = [](const auto &a, const auto &b) { return a->keys.first() < b->keys.first(); };
+    std::sort(made.begin(), made.end(), byFirstKey);
+    plane->m_groups.reserve(kept.size() + made.size());
+    std::merge(kept.begin(), kept.end(), made.begin(), made.end(), std::back_inserter(plane->m_groups), byFirstKey);
     if (fromPrevious) {
         // The groups made anew, and those of `previous` grouped again and not taken over, as changedRingBoxes
         // lists them: this geometry's in its order, then the earlier one's in its order.
