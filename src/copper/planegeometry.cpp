@@ -8,8 +8,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -317,7 +319,9 @@ QList<QList<int>> connectedCuts(const QList<PlaneCut> &cuts, const QList<int> &w
 std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, double scale,
                                                          const QList<PlaneCut> &cuts, const PlaneGeometry *previous,
                                                          bool parallel) {
+    static std::atomic<quint64> serials{0};
     std::shared_ptr<PlaneGeometry> plane(new PlaneGeometry);
+    plane->m_serial = ++serials;
     plane->m_outline = outline;
     plane->m_scale = scale;
     const bool fromPrevious = previous && previous->m_scale == scale && previous->m_outline.rings == outline.rings;
@@ -331,9 +335,9 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     // grouped again.
     QList<int> regroup;
     std::vector<std::shared_ptr<const Group>> kept;
-    QSet<int> fresh; // new or changed cuts
+    QSet<int> fresh;    // new or changed cuts
+    QSet<int> affected; // groups of `previous` that are grouped again
     if (fromPrevious) {
-        QSet<int> affected;
         for (int i = 0; i < cuts.size(); ++i) {
             const PlaneCut &cut = cuts.at(i);
             const int was = previous->m_cutIndex.value(cut.key, -1);
@@ -413,11 +417,43 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     else
         std::for_each(order.begin(), order.end(), build);
 
-    // Groups in the order of their first cut's key, so that the geometry does not depend on how it was reached.
-    plane->m_groups = std::move(kept);
-    plane->m_groups.insert(plane->m_groups.end(), made.begin(), made.end());
-    std::sort(plane->m_groups.begin(), plane->m_groups.end(),
-              [](const auto &a, const auto &b) { return a->keys.first() < b->keys.first(); });
+    // Groups in the order of their first cut's key, so that the geometry does not depend on how it was reached (the
+    // keys are those of different cuts: no two groups share one). The groups kept are in that order already.
+    const auto byFirstKey = [](const auto &a, const auto &b) { return a->keys.first() < b->keys.first(); };
+    std::sort(made.begin(), made.end(), byFirstKey);
+    plane->m_groups.reserve(kept.size() + made.size());
+    std::merge(kept.begin(), kept.end(), made.begin(), made.end(), std::back_inserter(plane->m_groups), byFirstKey);
+    if (fromPrevious) {
+        // The groups made anew, and those of `previous` grouped again and not taken over, as changedRingBoxes
+        // lists them: this geometry's in its order, then the earlier one's in its order.
+        std::vector<const Group *> anew;
+        QSet<int> takenOver;
+        for (size_t p = 0; p < made.size(); ++p) {
+            const int was = previous->m_groupOfCut.value(made[p]->keys.first(), -1);
+            if (was >= 0 && previous->m_groups[size_t(was)] == made[p])
+                takenOver.insert(was);
+            else
+                anew.push_back(made[p].get());
+        }
+        std::sort(anew.begin(), anew.end(), std::less<const Group *>());
+        for (const std::shared_ptr<const Group> &group : plane->m_groups) {
+            if (group->place != Group::Place::Outside &&
+                std::binary_search(anew.cbegin(), anew.cend(), group.get(), std::less<const Group *>()))
+                plane->m_changedSinceMadeFrom.append(group->reach);
+        }
+        QList<int> gone;
+        for (const int g : std::as_const(affected)) {
+            if (!takenOver.contains(g))
+                gone.append(g);
+        }
+        std::sort(gone.begin(), gone.end());
+        for (const int g : std::as_const(gone)) {
+            const Group &group = *previous->m_groups[size_t(g)];
+            if (group.place != Group::Place::Outside)
+                plane->m_changedSinceMadeFrom.append(group.reach);
+        }
+        plane->m_madeFrom = previous->m_serial;
+    }
     QList<QRectF> reaches;
     reaches.reserve(qsizetype(plane->m_groups.size()));
     for (int g = 0; g < int(plane->m_groups.size()); ++g) {
@@ -556,6 +592,8 @@ bool PlaneGeometry::sameCopperAs(const PlaneGeometry &other) const {
 }
 
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
+    if (m_madeFrom != 0 && m_madeFrom == other.m_serial)
+        return m_changedSinceMadeFrom;
     // The groups of each geometry by address, looked up by binary search: a plane holds thousands of groups and
     // an edit changes a few.
     const auto addressesOf = [](const std::vector<std::shared_ptr<const Group>> &groups) {

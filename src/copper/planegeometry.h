@@ -81,6 +81,11 @@ private:
     std::shared_ptr<const Outer> m_outer;
     std::vector<int> m_interior;                       // positions in m_groups of the groups inside the outline
     std::shared_ptr<const UniformGrid> m_interiorGrid; // over their boxes, in m_interior order
+    // Made from an earlier geometry: its serial, and the changed ring boxes between the two (as changedRingBoxes
+    // finds them, known here without comparing every group).
+    quint64 m_serial = 0;
+    quint64 m_madeFrom = 0;
+    QList<QRectF> m_changedSinceMadeFrom;
     QList<QPolygonF> m_rings;
     int m_topLevel = 0;
     int m_outerRings = 0;

@@ -66,9 +66,10 @@ private:
     std::array<Shard, kShards> m_shards;
 };
 
+// Never destroyed: a refill still running on a worker while the program ends may yet ask for a circle.
 SharedRegions &sharedRegions() {
-    static SharedRegions regions;
-    return regions;
+    static SharedRegions *const regions = new SharedRegions;
+    return *regions;
 }
 
 bool isFinite(const QPointF &centre, double radius, double flatness) {

@@ -195,22 +195,23 @@ public:
             const Probe &probe = m_probes.at(p);
             const IslandProbe &at = m_islands.at(size_t(probe.island));
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(at.areaIndex)];
-            const IslandRef island{at.areaId, &entry.islands, at.islandIndex,
-                                   entry.targets[size_t(at.islandIndex)].get(), entry.boxes.at(at.islandIndex)};
             const QString &key = entry.islands.key(at.islandIndex);
+            ShapeContactTarget &shape = *entry.targets[size_t(at.islandIndex)];
             if (probe.last < 0) {
                 // Each pair of areas once, from the area with the smaller id; never an area with itself.
                 const IslandRef &other = m_allIslands.at(probe.first);
+                const auto meet = [&] {
+                    const IslandRef island{at.areaId, &entry.islands, at.islandIndex, &shape,
+                                           entry.boxes.at(at.islandIndex)};
+                    return islandsMeet(island, other) && areaPathsShareCopper(island.path(), other.path());
+                };
                 if (other.areaId > at.areaId && (!m_areaPairWanted || m_areaPairWanted(at.areaId, other.areaId)) &&
-                    m_layerIslands->pairs->answer(island.target, other.target, m_reach, [&] {
-                        return islandsMeet(island, other) && areaPathsShareCopper(island.path(), other.path());
-                    }))
+                    m_layerIslands->pairs->answer(&shape, other.target, m_reach, meet))
                     found.records.append(makeAreaConnection(m_layerId, key, ConnectionKind::CopperAreaArea,
                                                             ObjectKind::CopperArea, m_layerId, other.key()));
                 continue;
             }
 
-            ShapeContactTarget &shape = *entry.targets[size_t(at.islandIndex)];
             for (int c = probe.first; c < probe.last; ++c) {
                 const ContactObject &object = m_objects.at(at.objects.at(c));
                 if (object.touchedBy(shape, m_reach))

@@ -180,6 +180,9 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     // list order.
     struct AreaWork {
         const CopperArea *area = nullptr;
+        // A plane filled by its rules makes its fill polygons each time they are read: its operands and its
+        // antipad check read one list, made once, through a copy of the area that holds it.
+        std::optional<CopperArea> madeOnce;
         Layer regions;
         MappedDocument part;
         QString error;
@@ -197,8 +200,15 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     if (work.isEmpty())
         return true;
     clearanceAreas.resize(work.size());
+    AreaWork *const items = work.data();
     const std::function<void(qsizetype)> operands = [&](qsizetype k) {
-        clearanceAreas[k] = clearanceArea(*work.at(k).area, flatness);
+        AreaWork &item = items[k];
+        if (item.area->fill_polygons.isMade() && isGroundPlane(*item.area)) {
+            item.madeOnce.emplace(*item.area);
+            item.madeOnce->fill_polygons = CopperFillPolygons(item.area->fill_polygons.list());
+            item.area = &*item.madeOnce;
+        }
+        clearanceAreas[k] = clearanceArea(*item.area, flatness);
     };
     SideBySide::forEach(work.size(), operands);
     const std::function<void(AreaWork &)> prepare = [&](AreaWork &item) {

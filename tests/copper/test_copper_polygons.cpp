@@ -1,4 +1,5 @@
 #include "copperarea.h"
+#include "planegeometry.h"
 #include "polygonboolean.h"
 #include "polygonregion.h"
 #include "sharedregions.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 using namespace CopperGeometry;
 
@@ -77,6 +79,7 @@ private slots:
     void intersectionTestsAgreeWithClipping();
     void indexedPointTestsAgreeWithThePlainOne();
     void sharedCirclesAreTheRegionsMadeAnew();
+    void planeMadeFromAnEarlierOneEqualsOneMadeWhole();
 };
 
 void TestCopperPolygons::booleansOfSquares() {
@@ -288,6 +291,54 @@ void TestCopperPolygons::sharedCirclesAreTheRegionsMadeAnew() {
     const QPointF nowhere(std::nan(""), 0.0);
     QVERIFY(sameRegion(sharedCirclePolygonRegion(nowhere, 0.45, flatness),
                        regionFromPath(circlePolygonPath(nowhere, 0.45), flatness)));
+}
+
+// A plane of many cut-outs (overlapping ones in groups, some across its edge) changed step by step (cut-outs gone,
+// new, and made again under their keys, near others and far from them): each geometry made from the one before has
+// the copper and cut-out pieces of one made whole, and the places where the copper changed are those a comparison of
+// the two geometries finds.
+void TestCopperPolygons::planeMadeFromAnEarlierOneEqualsOneMadeWhole() {
+    using CopperGeometry::PlaneCut;
+    using CopperGeometry::PlaneGeometry;
+    QRandomGenerator random(5);
+    const Region outline = regionFromPolygon(square(0, 0, 60));
+    const double scale = booleanScale(200.0);
+    QList<PlaneCut> cuts;
+    int serial = 0;
+    const auto cutAt = [&](const QString &key) {
+        Region region = randomPolygon(random, 64.0);
+        region.rings[0].translate(-2.0, -2.0);
+        return PlaneCut{key, region, region.bounds()};
+    };
+    for (; serial < 120; ++serial)
+        cuts.append(cutAt(QString::number(serial)));
+    std::shared_ptr<const PlaneGeometry> plane = PlaneGeometry::make(outline, scale, cuts, nullptr, false);
+    const auto sortedBoxes = [](QList<QRectF> boxes) {
+        std::sort(boxes.begin(), boxes.end(), [](const QRectF &a, const QRectF &b) {
+            return std::tuple(a.left(), a.top(), a.right(), a.bottom()) <
+                   std::tuple(b.left(), b.top(), b.right(), b.bottom());
+        });
+        return boxes;
+    };
+    for (int step = 0; step < 12; ++step) {
+        for (int k = 0; k < 3; ++k)
+            cuts.removeAt(random.bounded(int(cuts.size())));
+        for (int k = 0; k < 3; ++k)
+            cuts.append(cutAt(QString::number(serial++)));
+        const int remade = random.bounded(int(cuts.size()));
+        cuts[remade] = cutAt(cuts.at(remade).key);
+        const std::shared_ptr<const PlaneGeometry> next = PlaneGeometry::make(outline, scale, cuts, plane.get(), false);
+        const std::shared_ptr<const PlaneGeometry> whole = PlaneGeometry::make(outline, scale, cuts, nullptr, false);
+        QCOMPARE(next->rings(), whole->rings());
+        QCOMPARE(next->cutPieces().size(), whole->cutPieces().size());
+        for (qsizetype i = 0; i < whole->cutPieces().size(); ++i)
+            QCOMPARE(next->cutPieces().at(i).rings, whole->cutPieces().at(i).rings);
+        QCOMPARE(next->topLevelCount(), whole->topLevelCount());
+        const QList<QRectF> changed = next->changedRingBoxes(*plane);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(sortedBoxes(changed), sortedBoxes(plane->changedRingBoxes(*next)));
+        plane = next;
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCopperPolygons)
