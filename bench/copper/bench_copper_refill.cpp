@@ -137,6 +137,31 @@ int main(int argc, char **argv) {
         [&] { refillCopperAreas(layers, edited.viaLinks(), &edited.componentInstances(), false); });
     std::printf("refill after one new VIA: best %.1f ms, median %.1f ms\n", incremental.best, incremental.median);
 
+    // One new VIA in the middle of the largest plane: every plane of the group it passes is reached and follows the
+    // edit from its last fill.
+    const CopperArea *largest = nullptr;
+    const ProjectImage *largestLayer = nullptr;
+    for (const ProjectImage &layer : filled) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (area.ground_plane && (!largest || area.outline.size() > largest->outline.size())) {
+                largest = &area;
+                largestLayer = &layer;
+            }
+        }
+    }
+    if (largest && !edited.viaLinks().isEmpty()) {
+        CADProject inPlane = project;
+        inPlane.layers() = filled;
+        const QPointF centre = largestLayer->pixelToMillimeterTransform().map(
+            QRectF(CopperArea::outlinePolygon(*largest).boundingRect()).center());
+        addThroughVia(inPlane, centre);
+        const BenchTiming reached = timeRuns(
+            runs, [&] { layers = inPlane.layers(); },
+            [&] { refillCopperAreas(layers, inPlane.viaLinks(), &inPlane.componentInstances(), false); });
+        std::printf("refill after one new VIA inside the largest plane: best %.1f ms, median %.1f ms\n", reached.best,
+                    reached.median);
+    }
+
     if (args.contains(QStringLiteral("--no-kicad")))
         return 0;
     const std::vector<double> kicad = timeKiCad(runs);

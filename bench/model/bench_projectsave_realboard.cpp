@@ -16,6 +16,8 @@
 // Run by hand: bench_model_projectsave_realboard [--boards FOLDER] [--runs N] [--no-kicad] [--only NAME]...
 // A heap profile of one stage of a board: VELMORA_BENCH_STOP_AFTER=open (or save) heaptrack
 // bench_model_projectsave_realboard --child BOARD.vlm ends the child right after that stage, holding what it held.
+// VELMORA_BENCH_SAMPLE_HEAP=1 samples the heap in use while the child saves (every 5 ms; it takes the allocator's
+// locks, so the save's time is not to be read from such a run) and prints its peak above the opened board's heap.
 
 #include "benchsupport.h"
 #include "cadproject.h"
@@ -33,11 +35,16 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,6 +59,49 @@ double heapInUseMegabytes() {
     return 0.0;
 #endif
 }
+
+// Resident size in megabytes, from /proc/self/statm (cheap enough to read every few milliseconds).
+double residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(getpagesize()) / (1024.0 * 1024.0) : 0.0;
+}
+
+// Samples the heap in use and the resident size every few milliseconds while it lives: what of the resident peak is
+// the heap, and what is memory freed but still held by the allocator.
+class MemorySampler {
+public:
+    MemorySampler() : m_thread([this] { run(); }) {}
+    ~MemorySampler() { stop(); }
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double heapPeak() const { return m_heapPeak; }
+    double heapAtResidentPeak() const { return m_heapAtResidentPeak; }
+
+private:
+    void run() {
+        while (!m_stop) {
+            const double heap = heapInUseMegabytes();
+            const double resident = residentMegabytes();
+            m_heapPeak = std::max(m_heapPeak, heap);
+            if (resident > m_residentPeak) {
+                m_residentPeak = resident;
+                m_heapAtResidentPeak = heap;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::atomic_bool m_stop = false;
+    double m_heapPeak = 0.0;
+    double m_residentPeak = 0.0;
+    double m_heapAtResidentPeak = 0.0;
+    std::thread m_thread;
+};
 
 QByteArray digest(const QString &path) {
     QFile file(path);
@@ -93,10 +143,18 @@ int saveChild(const QString &path) {
     const QString log = qEnvironmentVariable("VELMORA_PERF_LOG");
     qint64 logOffset = QFileInfo(log).size();
     ProjectSave::Result result;
+    std::optional<MemorySampler> sampler;
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_SAMPLE_HEAP"))
+        sampler.emplace();
     const double saveMs = measureMilliseconds([&] {
         result =
             ProjectSave::runWithProgress(&window, saved, project, false, connectionsStillCurrent(project, reference));
     });
+    if (sampler) {
+        sampler->stop();
+        std::printf("ours_save_heap_peak_mb %.1f\nours_save_heap_at_resident_peak_mb %.1f\n",
+                    sampler->heapPeak() - loadedHeap, sampler->heapAtResidentPeak() - loadedHeap);
+    }
     if (!result.ok) {
         std::printf("save failed: %s\n", qPrintable(result.errorText));
         return 1;

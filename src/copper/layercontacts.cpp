@@ -4,6 +4,7 @@
 #include "copperlayerhelpers.h"
 #include "listchange.h"
 #include "perftrace.h"
+#include "sharedregions.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -27,7 +28,9 @@ quint64 nextSerial() {
 
 std::shared_ptr<const LayerContacts::Entry> entryOf(CopperContact contact) {
     auto entry = std::make_shared<LayerContacts::Entry>();
-    entry->copper = CopperGeometry::regionFromPath(contact.copperPath, kFillFlatnessMillimeters);
+    // A physical VIA's circle is the same on every layer of its board: held once.
+    entry->copper = CopperGeometry::sharedRegionOfPath(contact.copperPath, contact.center, contact.radius,
+                                                       kFillFlatnessMillimeters);
     contact.copperPath = QPainterPath();
     entry->contact = std::move(contact);
     entry->serial = nextSerial();
@@ -561,9 +564,11 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             c.m_changedBounds.append(entry.contact.bounds);
             c.m_changedKeys.append(entry.contact.key);
         };
-        for (const std::shared_ptr<const Entry> &entry : std::as_const(c.m_entries)) {
-            if (entry->serial > c.m_serial)
-                changed(*entry);
+        for (int i = 0; i < c.m_entries.size(); ++i) {
+            if (c.m_entries.at(i)->serial > c.m_serial) {
+                changed(*c.m_entries.at(i));
+                c.m_madeAnew.append(i);
+            }
         }
         const auto gone = [&changed](const QList<std::shared_ptr<const Entry>> &entries,
                                      const std::vector<char> &kept) {
@@ -662,6 +667,47 @@ QHash<QString, QList<int>> LayerContacts::indicesOfKeys(const QSet<QString> &key
             found[key].append(i);
     }
     return found;
+}
+
+int LayerContacts::positionOf(quint64 entrySerial) const {
+    // Made when a fill first follows the inputs of its last fill: after an edit that is the few planes it reaches.
+    // A table of at least twice as many slots as entries, a power of two, probed one slot after another.
+    const auto slotOf = [](quint64 serial, size_t mask) {
+        return size_t((serial * 0x9E3779B97F4A7C15ull) >> 17) & mask;
+    };
+    std::call_once(m_positionsMade, [this, &slotOf] {
+        PerfTrace trace("copper.rules.contacts.positions", 0.0);
+        size_t size = 16;
+        while (size < size_t(m_entries.size()) * 2)
+            size *= 2;
+        m_positions.assign(size, Slot());
+        for (int i = 0; i < m_entries.size(); ++i) {
+            const quint64 serial = m_entries.at(i)->serial;
+            size_t at = slotOf(serial, size - 1);
+            while (m_positions[at].serial != 0 && m_positions[at].serial != serial)
+                at = (at + 1) & (size - 1);
+            Slot &slot = m_positions[at];
+            slot.position = slot.serial == serial ? kRepeatedSerial : i;
+            slot.serial = serial;
+        }
+    });
+    if (entrySerial == 0)
+        return -1;
+    const size_t mask = m_positions.size() - 1;
+    for (size_t at = slotOf(entrySerial, mask);; at = (at + 1) & mask) {
+        const Slot &slot = m_positions[at];
+        if (slot.serial == entrySerial)
+            return slot.position;
+        if (slot.serial == 0)
+            return -1;
+    }
+}
+
+bool LayerContacts::hasKey(const QString &key) const {
+    if (m_keysReady.load())
+        return m_keys.contains(key);
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&key](const std::shared_ptr<const Entry> &entry) { return entry->contact.key == key; });
 }
 
 const QString &LayerContacts::rootNet(int i) const {

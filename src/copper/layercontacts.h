@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class UniformGrid;
 
@@ -63,6 +64,13 @@ public:
     quint64 madeFrom() const { return m_madeFrom; }
     const QList<QRectF> &changedBounds() const { return m_changedBounds; }
     const QStringList &changedKeys() const { return m_changedKeys; }
+    // The positions (ascending) of the contacts made anew, not taken over from the collection this one was made from.
+    const QList<int> &madeAnew() const { return m_madeAnew; }
+    // The position of the contact whose entry has the serial: -1 when none has it, kRepeatedSerial when several do.
+    static constexpr int kRepeatedSerial = -2;
+    int positionOf(quint64 entrySerial) const;
+    // Whether some contact carries the key.
+    bool hasKey(const QString &key) const;
 
     // Of the union-find of touching contacts: per contact the net and conflict of its root and its root, and the
     // conflicts in the order the plain pairwise loop meets them. Empty nets and no conflicts when no contact carries
@@ -93,6 +101,7 @@ private:
     quint64 m_madeFrom = 0;
     QList<QRectF> m_changedBounds;
     QStringList m_changedKeys;
+    QList<int> m_madeAnew;
     // The last collection without a problem, from which the next one is made (this one when it had none).
     std::shared_ptr<const LayerContacts> m_base;
 
@@ -134,6 +143,13 @@ private:
     mutable std::once_flag m_keysMade;
     mutable std::atomic_bool m_keysReady{false};
     mutable QHash<QString, QList<int>> m_keys;
+    // Entry serial -> position, open addressing (a serial is never 0): made once, read from any thread.
+    struct Slot {
+        quint64 serial = 0;
+        int position = -1;
+    };
+    mutable std::once_flag m_positionsMade;
+    mutable std::vector<Slot> m_positions;
 
     QList<QString> m_rootNet;
     QList<bool> m_rootConflict;

@@ -7,6 +7,7 @@
 #include "coppersignatures.h"
 #include "perftrace.h"
 #include "polygonboolean.h"
+#include "sharedregions.h"
 #include "sidebyside.h"
 #include "uniformgrid.h"
 
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -30,6 +33,8 @@ constexpr double kReachSlackMillimeters = 1e-6;
 constexpr double kScaleMarginMillimeters = 20.0;
 // Contacts a thread takes at a time when a plane's contacts are decided side by side.
 constexpr qsizetype kInputsPerRun = 32;
+// At most this many contacts that came, went or changed since the last fill are looked at one by one.
+constexpr qsizetype kChangedBoundsLookedAt = 64;
 
 // A rules fill's polygons, made from its plane's cut-outs when read: each piece's polygon in layer pixels.
 class PlaneFillPolygons : public CopperFillPolygons::Source {
@@ -149,8 +154,21 @@ QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const A
         s << member.id;
     streamOverrides(s, group.overrides);
     s << cache.outline << QStringList(missing) << QStringList(conflicts) << qint64(cache.inputs.size());
-    for (const Input &input : cache.inputs)
-        s << input.serial << input.inReach << input.rootNet << input.rootConflict;
+    // The inputs as packed records written at once (a plane reads thousands): the serial, the reach and conflict flags,
+    // and the root's net with its length.
+    QByteArray records;
+    records.reserve(cache.inputs.size() * 13);
+    for (const Input &input : cache.inputs) {
+        const quint64 serial = input.serial;
+        const char flags = char((input.inReach ? 1 : 0) | (input.rootConflict ? 2 : 0));
+        const quint32 netLength = quint32(input.rootNet.size());
+        records.append(reinterpret_cast<const char *>(&serial), sizeof serial);
+        records.append(flags);
+        records.append(reinterpret_cast<const char *>(&netLength), sizeof netLength);
+        records.append(reinterpret_cast<const char *>(input.rootNet.constData()),
+                       qsizetype(netLength) * qsizetype(sizeof(QChar)));
+    }
+    s.writeRawData(records.constData(), int(records.size()));
     s << qint64(cache.neighbours.size());
     for (const Neighbour &n : cache.neighbours) {
         streamAreaInputs(s, n.area);
@@ -284,105 +302,257 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     const Region &outline = outlineIndex.region();
     const QRectF box = outlineIndex.bounds();
 
-    // The contacts that the overrides of the area and its group name.
-    QHash<QString, QList<int>> keyed;
-    {
-        QSet<QString> keys;
-        for (const QMap<QString, ContactMode> *overrides :
-             {&group.overrides, static_cast<const QMap<QString, ContactMode> *>(&area.overrides)}) {
-            for (auto it = overrides->cbegin(); it != overrides->cend(); ++it)
-                keys.insert(it.key());
-        }
-        keyed = contacts->indicesOfKeys(keys);
+    // Override keys of the area that name nothing on the layer, among those not of another area.
+    QSet<QString> areaKeys;
+    for (const CopperArea &other : layer.copperAreas()) {
+        if (other.id != area.id && !other.copper_void)
+            areaKeys.insert(makeContactOverrideKey(QStringLiteral("area"), other.id));
     }
-    // Override keys of the area that name nothing on the layer.
-    QStringList missing;
-    {
-        QSet<QString> areaKeys;
-        for (const CopperArea &other : layer.copperAreas()) {
-            if (other.id != area.id && !other.copper_void)
-                areaKeys.insert(makeContactOverrideKey(QStringLiteral("area"), other.id));
-        }
-        for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it) {
-            if (!keyed.contains(it.key()) && !areaKeys.contains(it.key()))
-                missing.append(QStringLiteral("Объект контакта отсутствует / Missing contact: ") + it.key());
-        }
-    }
+    const auto missingNotes = [](const QStringList &keys) {
+        QStringList notes;
+        notes.reserve(keys.size());
+        for (const QString &key : keys)
+            notes.append(QStringLiteral("Объект контакта отсутствует / Missing contact: ") + key);
+        return notes;
+    };
 
     // The contacts that reach the outline within their clearance, and those the overrides connect, in the layer's
     // contact order.
+    std::optional<PerfTrace> step;
+    step.emplace("copper.rules.inputs", 0.0);
     cache->read = true;
     cache->box = box;
     const QList<std::shared_ptr<const LayerContacts::Entry>> &entries = contacts->entries();
-    QList<int> candidates = contacts->near(grown(box, u + contacts->largestReach() + 0.01));
-    for (const QMap<QString, ContactMode> *overrides :
-         {&group.overrides, static_cast<const QMap<QString, ContactMode> *>(&area.overrides)}) {
-        for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
-            // Any key the area names may change what it reads (a missing contact, a connected one).
-            cache->listedKeys.insert(it.key());
-            if (it.value() == ContactMode::Connect)
-                candidates += keyed.value(it.key());
-        }
-    }
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-
-    // The decisions of the last fill, by entry.
+    const QList<QRectF> &changedSince = contacts->changedBounds();
+    // The decisions of the last fill that this one reads, by entry.
     QHash<quint64, const Input *> before;
-    if (base) {
-        before.reserve(base->inputs.size());
-        for (const Input &input : base->inputs)
-            before.insert(input.serial, &input);
-    }
-    // Whether each candidate reaches the outline, side by side: a large plane asks its outline for thousands.
-    std::vector<char> reaches(static_cast<size_t>(candidates.size()), 0);
-    SideBySide::forEach(
-        candidates.size(),
-        [&](qsizetype k) {
-            const LayerContacts::Entry &entry = *entries.at(candidates.at(k));
-            const Input *was = before.value(entry.serial, nullptr);
-            if (was && sameOutline && base->clearance == u) {
-                reaches[size_t(k)] = was->inReach;
-            } else {
-                const QRectF reach = reachBox(entry.contact, u);
-                reaches[size_t(k)] =
-                    boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach));
-            }
-        },
-        kInputsPerRun);
+    // The inputs whose decision is made here (every input when the last fill's are not followed).
+    QList<qsizetype> decideAt;
+    // The roots of the inputs' touching contacts, and the conflicts of those roots in the order they were met.
     QSet<int> roots;
-    // The inputs are kept with the fill: room for those taken only (the list is not grown by doubling).
+    QStringList conflicts;
     const auto listedIn = [&](const CopperContact &contact) {
         return modeIn(group.overrides, contact.key) == ContactMode::Connect ||
                modeIn(area.overrides, contact.key) == ContactMode::Connect;
     };
-    qsizetype taken = 0;
-    for (qsizetype k = 0; k < candidates.size(); ++k)
-        taken += reaches[size_t(k)] != 0 || listedIn(entries.at(candidates.at(k))->contact) ? 1 : 0;
-    cache->inputs.reserve(taken);
-    for (qsizetype k = 0; k < candidates.size(); ++k) {
-        const int i = candidates.at(k);
+    const auto inputOf = [&](int i, bool inReach) {
         const LayerContacts::Entry &entry = *entries.at(i);
-        const CopperContact &contact = entry.contact;
         Input input;
         input.entry = entries.at(i);
         input.serial = entry.serial;
-        input.mode = modeIn(group.overrides, contact.key);
-        input.ownConnect = modeIn(area.overrides, contact.key) == ContactMode::Connect;
+        input.mode = modeIn(group.overrides, entry.contact.key);
+        input.ownConnect = modeIn(area.overrides, entry.contact.key) == ContactMode::Connect;
         input.rootNet = contacts->rootNet(i);
         input.rootConflict = contacts->rootConflict(i);
-        input.inReach = reaches[size_t(k)] != 0;
-        const bool listed = input.mode == ContactMode::Connect || input.ownConnect;
-        if (!input.inReach && !listed)
-            continue;
-        cache->inputs.append(std::move(input));
-        roots.insert(contacts->root(i));
+        input.inReach = inReach;
+        return input;
+    };
+    const auto reachesOutline = [&](const CopperContact &contact) {
+        const QRectF reach = reachBox(contact, u);
+        return boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach));
+    };
+
+    // After an edit of a few contacts the last fill's inputs are followed, when it computed copper from the collection
+    // this one was made from, for the same outline, clearance, group and layer areas. A kept contact's decision reads
+    // only that contact, the net and conflict of its root, the outline, the clearance and the overrides: it stands as
+    // it was, unless its root's net or conflict changed (touching contacts came or went, anywhere) or it is a passage
+    // near a change (what crosses its clearance may have changed). A contact that went is dropped; only those made anew
+    // are looked at, and merged in by their position. Kept contacts that the collection put in another order are taken
+    // the whole way instead.
+    const auto sameArea = [&] {
+        const auto was = std::find_if(previous->layerAreas.cbegin(), previous->layerAreas.cend(),
+                                      [&](const CopperArea &a) { return a.id == area.id; });
+        return was != previous->layerAreas.cend() && was->sameStoredFields(area);
+    };
+    const bool mayFollow = base && base == previous.get() && previous->read && sameOutline && base->clearance == u &&
+                           base->hasRules == cache->hasRules && base->groupNet == group.net && previous->contacts &&
+                           contacts->madeFrom() == previous->contacts->serial() &&
+                           previous->toMillimeters == cache->toMillimeters &&
+                           changedSince.size() <= kChangedBoundsLookedAt &&
+                           sameStoredAreas(previous->layerAreas, layer.copperAreas()) && sameArea();
+    const auto follow = [&]() -> bool {
+        PerfTrace trace("copper.rules.follow", 0.0);
+        const QList<Input> &was = base->inputs;
+        // Where each kept input stands now (-1: its contact went).
+        std::vector<int> at(size_t(was.size()), -1);
+        std::vector<char> again(size_t(was.size()), 0); // decided again
+        const bool nets = contacts->carriesNets() || previous->contacts->carriesNets();
+        int last = -1;
+        bool dropped = false;
+        for (qsizetype k = 0; k < was.size(); ++k) {
+            const Input &input = was.at(k);
+            const int position = contacts->positionOf(input.serial);
+            if (position == LayerContacts::kRepeatedSerial || (position >= 0 && position <= last))
+                return false;
+            at[size_t(k)] = position;
+            dropped = dropped || position < 0;
+            last = position >= 0 ? position : last;
+            const CopperContact &contact = input.entry->contact;
+            if (position >= 0 && nets &&
+                (contacts->rootNet(position) != input.rootNet ||
+                 contacts->rootConflict(position) != input.rootConflict))
+                again[size_t(k)] = 1;
+            else if (position >= 0 && cache->hasRules && contact.passage) {
+                const QRectF reach =
+                    grown(QRectF(contact.center, contact.center), input.cutSize + kReachSlackMillimeters);
+                again[size_t(k)] = std::any_of(changedSince.cbegin(), changedSince.cend(), [&](const QRectF &bounds) {
+                    return boxesMeet(grown(bounds, kReachSlackMillimeters), reach);
+                });
+            }
+        }
+        // The contacts made anew that reach the outline or that the overrides connect.
+        QList<std::pair<int, Input>> made;
+        for (const int i : contacts->madeAnew()) {
+            const CopperContact &contact = entries.at(i)->contact;
+            const bool inReach = reachesOutline(contact);
+            if (inReach || listedIn(contact))
+                made.append({i, inputOf(i, inReach)});
+        }
+        const bool anyAgain = std::find(again.cbegin(), again.cend(), 1) != again.cend();
+        if (!dropped && made.isEmpty() && !anyAgain) {
+            cache->inputs = was;
+            if (contacts->carriesNets()) {
+                for (const int position : at)
+                    roots.insert(contacts->root(position));
+            }
+        } else {
+            QList<Input> inputs;
+            inputs.reserve(was.size() + made.size());
+            qsizetype m = 0;
+            const auto takeMadeBefore = [&](int position) {
+                for (; m < made.size() && made.at(m).first < position; ++m) {
+                    decideAt.append(inputs.size());
+                    inputs.append(std::move(made[m].second));
+                    if (contacts->carriesNets())
+                        roots.insert(contacts->root(made.at(m).first));
+                }
+            };
+            for (qsizetype k = 0; k < was.size(); ++k) {
+                if (at[size_t(k)] < 0)
+                    continue;
+                const int position = at[size_t(k)];
+                takeMadeBefore(position);
+                if (contacts->carriesNets())
+                    roots.insert(contacts->root(position));
+                const Input &kept = was.at(k);
+                if (again[size_t(k)]) {
+                    Input fresh;
+                    fresh.entry = kept.entry;
+                    fresh.serial = kept.serial;
+                    fresh.inReach = kept.inReach;
+                    fresh.mode = kept.mode;
+                    fresh.ownConnect = kept.ownConnect;
+                    fresh.rootNet = contacts->rootNet(position);
+                    fresh.rootConflict = contacts->rootConflict(position);
+                    decideAt.append(inputs.size());
+                    inputs.append(std::move(fresh));
+                    before.insert(kept.serial, &kept);
+                } else {
+                    inputs.append(kept);
+                }
+            }
+            takeMadeBefore(std::numeric_limits<int>::max());
+            cache->inputs = std::move(inputs);
+        }
+        // Their answer to the geometric contact is looked up again.
+        for (const Input &kept : was) {
+            if (kept.ownConnect && kept.connected)
+                before.insert(kept.serial, &kept);
+        }
+        // Override keys of the contacts that came, went or changed may name something else now; the others name what
+        // they named.
+        const QSet<QString> changedKeys(contacts->changedKeys().cbegin(), contacts->changedKeys().cend());
+        const QSet<QString> wasMissing(base->missingKeys.cbegin(), base->missingKeys.cend());
+        for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it) {
+            const QString &key = it.key();
+            if (areaKeys.contains(key))
+                continue;
+            if (changedKeys.contains(key) ? !contacts->hasKey(key) : wasMissing.contains(key))
+                cache->missingKeys.append(key);
+        }
+        cache->listedKeys = previous->listedKeys;
+        for (const LayerContacts::Conflict &conflict : contacts->conflicts()) {
+            if (roots.contains(conflict.root))
+                conflicts.append(conflict.message);
+        }
+        return true;
+    };
+    const bool followed = mayFollow && follow();
+    if (!followed) {
+        cache->inputs.clear();
+        decideAt.clear();
+        before.clear();
+        roots.clear();
+        conflicts.clear();
+        cache->missingKeys.clear();
+        // The contacts that the overrides of the area and its group name.
+        QHash<QString, QList<int>> keyed;
+        {
+            QSet<QString> keys;
+            for (const QMap<QString, ContactMode> *overrides :
+                 {&group.overrides, static_cast<const QMap<QString, ContactMode> *>(&area.overrides)}) {
+                for (auto it = overrides->cbegin(); it != overrides->cend(); ++it)
+                    keys.insert(it.key());
+            }
+            keyed = contacts->indicesOfKeys(keys);
+        }
+        for (auto it = area.overrides.cbegin(); it != area.overrides.cend(); ++it) {
+            if (!keyed.contains(it.key()) && !areaKeys.contains(it.key()))
+                cache->missingKeys.append(it.key());
+        }
+        QList<int> candidates = contacts->near(grown(box, u + contacts->largestReach() + 0.01));
+        for (const QMap<QString, ContactMode> *overrides :
+             {&group.overrides, static_cast<const QMap<QString, ContactMode> *>(&area.overrides)}) {
+            for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
+                // Any key the area names may change what it reads (a missing contact, a connected one).
+                cache->listedKeys.insert(it.key());
+                if (it.value() == ContactMode::Connect)
+                    candidates += keyed.value(it.key());
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+        if (base) {
+            before.reserve(base->inputs.size());
+            for (const Input &input : base->inputs)
+                before.insert(input.serial, &input);
+        }
+        // Whether each candidate reaches the outline, side by side: a large plane asks its outline for thousands.
+        std::vector<char> reaches(static_cast<size_t>(candidates.size()), 0);
+        SideBySide::forEach(
+            candidates.size(),
+            [&](qsizetype k) {
+                const LayerContacts::Entry &entry = *entries.at(candidates.at(k));
+                const Input *was = before.value(entry.serial, nullptr);
+                reaches[size_t(k)] =
+                    was && sameOutline && base->clearance == u ? was->inReach : reachesOutline(entry.contact);
+            },
+            kInputsPerRun);
+        // The inputs are kept with the fill: room for those taken only (the list is not grown by doubling).
+        qsizetype taken = 0;
+        for (qsizetype k = 0; k < candidates.size(); ++k)
+            taken += reaches[size_t(k)] != 0 || listedIn(entries.at(candidates.at(k))->contact) ? 1 : 0;
+        cache->inputs.reserve(taken);
+        for (qsizetype k = 0; k < candidates.size(); ++k) {
+            const int i = candidates.at(k);
+            Input input = inputOf(i, reaches[size_t(k)] != 0);
+            if (!input.inReach && input.mode != ContactMode::Connect && !input.ownConnect)
+                continue;
+            cache->inputs.append(std::move(input));
+            // Without a net no root conflicts.
+            if (contacts->carriesNets())
+                roots.insert(contacts->root(i));
+        }
+        for (const LayerContacts::Conflict &conflict : contacts->conflicts()) {
+            if (roots.contains(conflict.root))
+                conflicts.append(conflict.message);
+        }
+        decideAt.reserve(cache->inputs.size());
+        for (qsizetype k = 0; k < cache->inputs.size(); ++k)
+            decideAt.append(k);
     }
-    QStringList conflicts;
-    for (const LayerContacts::Conflict &conflict : contacts->conflicts()) {
-        if (roots.contains(conflict.root))
-            conflicts.append(conflict.message);
-    }
+    const QStringList missing = missingNotes(cache->missingKeys);
 
     // Other areas whose outline, grown by the larger clearance, reaches this area's box.
     QHash<QString, const Neighbour *> neighboursBefore;
@@ -409,7 +579,9 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         if (boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach)))
             cache->holes.append({hole, Region()});
     }
+    step.emplace("copper.rules.key", 0.0);
     cache->key = fillKey(*cache, area, group, missing, conflicts);
+    step.reset();
     const bool settled = isSettledFill(area);
     if (previous && previous->key == cache->key && settled) {
         // The same inputs: the fill stands; the cache now names the contacts and areas it was read from.
@@ -445,23 +617,26 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     }
 
     // Modes, connections and cut-outs, contact by contact.
+    step.emplace("copper.rules.decide", 0.0);
     const QString &groupNet = group.net;
-    QList<QRectF> reachBoxes;
-    bool anyPassage = false;
-    for (const Input &input : std::as_const(cache->inputs)) {
-        const CopperContact &contact = input.entry->contact;
-        reachBoxes.append(input.inReach && !contact.passage ? contact.bounds : QRectF());
-        anyPassage = anyPassage || contact.passage;
-    }
+    // The grid of the contacts that may cross a passage's clearance, when a passage is decided.
+    const bool passageDecided = hasRules && std::any_of(decideAt.cbegin(), decideAt.cend(), [&](qsizetype k) {
+                                    return cache->inputs.at(k).entry->contact.passage;
+                                });
     std::optional<UniformGrid> contactGrid;
-    if (anyPassage && hasRules)
+    if (passageDecided) {
+        QList<QRectF> reachBoxes;
+        reachBoxes.reserve(cache->inputs.size());
+        for (const Input &input : std::as_const(cache->inputs)) {
+            const CopperContact &contact = input.entry->contact;
+            reachBoxes.append(input.inReach && !contact.passage ? contact.bounds : QRectF());
+        }
         contactGrid.emplace(reachBoxes);
+    }
     // A passage whose clearance no copper crossed in the last fill, near which no contact came, went or changed since
     // (the last fill read the collection this one was made from), with the same outline and clearance, crosses nothing
     // now either: the contacts that could cross it are the very ones that did not.
     const QString crossingNote = QStringLiteral("Медь пересекает зазор проходной VIA / Copper crosses passage: ");
-    constexpr qsizetype kChangedBoundsLookedAt = 64;
-    const QList<QRectF> &changedSince = contacts->changedBounds();
     const bool crossingsKnown = hasRules && base && base == previous.get() && sameOutline && base->clearance == u &&
                                 base->hasRules && previous->contacts &&
                                 contacts->madeFrom() == previous->contacts->serial() &&
@@ -539,9 +714,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         case CutKind::None:
             break;
         case CutKind::Circle:
+            // The same circle round the same VIA in every plane and on every layer that cuts it: held once.
             input.cut = sameCut ? was->cut
-                                : CopperGeometry::regionFromPath(circlePolygonPath(contact.center, input.cutSize),
-                                                                 kFillFlatnessMillimeters);
+                                : CopperGeometry::sharedCirclePolygonRegion(contact.center, input.cutSize,
+                                                                            kFillFlatnessMillimeters);
             break;
         case CutKind::GrownCopper:
             input.cut =
@@ -549,8 +725,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             break;
         }
     };
-    SideBySide::forEach(cache->inputs.size(), decide, kInputsPerRun);
+    SideBySide::forEach(
+        decideAt.size(), [&](qsizetype k) { decide(decideAt.at(k)); }, kInputsPerRun);
 
+    step.emplace("copper.rules.neighbours", 0.0);
     // Neighbouring areas keep their clearance unless they are this area's own copper.
     for (Neighbour &n : cache->neighbours) {
         const CopperArea &other = n.area;
@@ -592,6 +770,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     }
 
     // The copper: the outline less every cut-out, at one scale for the plane.
+    step.emplace("copper.rules.cuts", 0.0);
     QList<CopperGeometry::PlaneCut> cuts;
     cuts.reserve(cache->inputs.size() + cache->neighbours.size() + cache->holes.size());
     for (const Input &input : std::as_const(cache->inputs)) {
@@ -620,6 +799,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     const double scale = CopperGeometry::booleanScale(largestCoordinate(box) + kScaleMarginMillimeters);
     const CopperGeometry::PlaneGeometry *previousGeometry =
         base && base->geometry && base->geometry->scale() == scale ? base->geometry.get() : nullptr;
+    step.reset();
     {
         PerfTrace trace("copper.rules.geometry", 0.0);
         cache->geometry = CopperGeometry::PlaneGeometry::make(outline, scale, cuts, previousGeometry, parallel);
@@ -641,6 +821,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         return outcome;
     }
 
+    step.emplace("copper.rules.contactcheck", 0.0);
     // A contact the area's own overrides connect but whose copper the fill does not reach; where the copper did not
     // change around an unchanged contact, the answer of the last fill stands.
     QList<QRectF> changed;
@@ -663,6 +844,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     warnings.removeDuplicates();
     finishWarnings(warnings);
 
+    step.reset();
     PerfTrace pathTrace("copper.rules.paths", 0.0);
     // Copper made of the very pieces of the last fill's is that fill's path and polygons.
     if (previousGeometry && !base->fillPath.isEmpty() && base->toMillimeters == cache->toMillimeters &&

@@ -62,7 +62,8 @@ struct CopperFillCache {
     bool read = false;
     // The keys the area's own and its group's overrides name: a contact of one of them may matter wherever it is.
     QSet<QString> listedKeys;
-    QRectF box; // of the outline, millimetres
+    QStringList missingKeys; // the area's override keys that name nothing on the layer, in key order
+    QRectF box;              // of the outline, millimetres
 
     QList<Input> inputs;
     QList<Neighbour> neighbours;

@@ -93,15 +93,15 @@ bool islandTouchesObject(const QPainterPath &island, double reach, const QPainte
     return shape.touchesObject(outline, outline.boundingRect(), reach);
 }
 
-ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, ConnectionKind kind,
+ElectricalConnection makeAreaConnection(const QString &layerId, const QString &islandKey, ConnectionKind kind,
                                         ObjectKind secondType, const QString &secondLayerId,
                                         const QString &secondObjectId, const QString &secondTerminal) {
     ElectricalConnection c;
-    c.id = connectionIdFor({connectionKindText(kind), layerId, island.key, secondLayerId, secondObjectId});
+    c.id = connectionIdFor({connectionKindText(kind), layerId, islandKey, secondLayerId, secondObjectId});
     c.kind = kind;
     c.first.kind = ObjectKind::CopperArea;
     c.first.layerId = layerId;
-    c.first.objectId = island.key;
+    c.first.objectId = islandKey;
     c.first_terminal = kTerminalBody;
     c.second.kind = secondType;
     c.second.layerId = secondLayerId;
@@ -113,7 +113,7 @@ ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath 
 ElectricalConnection makeAreaConnection(const ProjectImage &layer, const KeyedPath &island, ConnectionKind kind,
                                         ObjectKind secondType, const QString &secondLayerId,
                                         const QString &secondObjectId, const QString &secondTerminal) {
-    return makeAreaConnection(layer.id(), island, kind, secondType, secondLayerId, secondObjectId, secondTerminal);
+    return makeAreaConnection(layer.id(), island.key, kind, secondType, secondLayerId, secondObjectId, secondTerminal);
 }
 
 namespace {
@@ -148,7 +148,7 @@ public:
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(i)];
             for (qsizetype k = 0; k < entry.islands.size(); ++k) {
                 m_allIslands.append(
-                    {areas.at(i).id, &entry.islands.at(k), entry.targets[size_t(k)].get(), entry.boxes.at(k)});
+                    {areas.at(i).id, &entry.islands, k, entry.targets[size_t(k)].get(), entry.boxes.at(k)});
                 islandBoxes.append(entry.boxes.at(k));
             }
         }
@@ -195,26 +195,27 @@ public:
             const Probe &probe = m_probes.at(p);
             const IslandProbe &at = m_islands.at(size_t(probe.island));
             const LayerIslands::Area &entry = m_layerIslands->byArea[size_t(at.areaIndex)];
-            const KeyedPath &island = entry.islands.at(at.islandIndex);
+            const QString &key = entry.islands.key(at.islandIndex);
+            ShapeContactTarget &shape = *entry.targets[size_t(at.islandIndex)];
             if (probe.last < 0) {
                 // Each pair of areas once, from the area with the smaller id; never an area with itself.
                 const IslandRef &other = m_allIslands.at(probe.first);
-                ShapeContactTarget &target = *entry.targets[size_t(at.islandIndex)];
+                const auto meet = [&] {
+                    const IslandRef island{at.areaId, &entry.islands, at.islandIndex, &shape,
+                                           entry.boxes.at(at.islandIndex)};
+                    return islandsMeet(island, other) && areaPathsShareCopper(island.path(), other.path());
+                };
                 if (other.areaId > at.areaId && (!m_areaPairWanted || m_areaPairWanted(at.areaId, other.areaId)) &&
-                    m_layerIslands->pairs->answer(&target, other.target, m_reach, [&] {
-                        return islandsMeet(island, target, entry.boxes.at(at.islandIndex), other) &&
-                               areaPathsShareCopper(island.path, other.island->path);
-                    }))
-                    found.records.append(makeAreaConnection(m_layerId, island, ConnectionKind::CopperAreaArea,
-                                                            ObjectKind::CopperArea, m_layerId, other.island->key));
+                    m_layerIslands->pairs->answer(&shape, other.target, m_reach, meet))
+                    found.records.append(makeAreaConnection(m_layerId, key, ConnectionKind::CopperAreaArea,
+                                                            ObjectKind::CopperArea, m_layerId, other.key()));
                 continue;
             }
 
-            ShapeContactTarget &shape = *entry.targets[size_t(at.islandIndex)];
             for (int c = probe.first; c < probe.last; ++c) {
                 const ContactObject &object = m_objects.at(at.objects.at(c));
                 if (object.touchedBy(shape, m_reach))
-                    found.records.append(makeAreaConnection(m_layerId, island, object.kind, object.type, object.layerId,
+                    found.records.append(makeAreaConnection(m_layerId, key, object.kind, object.type, object.layerId,
                                                             object.objectId, object.terminal));
             }
         }
@@ -224,21 +225,24 @@ private:
     static constexpr int kObjectsPerProbe = 32;
     struct IslandRef {
         QString areaId;
-        const KeyedPath *island;
+        const CopperIslands *islands; // of its area
+        qsizetype index;              // among them
         ShapeContactTarget *target;
         QRectF box;
+
+        const QString &key() const { return islands->key(index); }
+        QPainterPath path() const { return islands->path(index); }
+        int elementCount() const { return islands->elementCount(index); }
     };
 
     // Whether two islands come within reach of each other at all, asked of the larger one's shape: the test of
     // shared copper converts both paths whole, and the boxes of one plane's large island meet those of all the
     // other plane's small islands, most of which lie apart from it (two planes over a board: hundreds of such
     // pairs, each converting the large island again).
-    bool islandsMeet(const KeyedPath &island, ShapeContactTarget &target, const QRectF &box,
-                     const IslandRef &other) const {
-        const bool larger = island.path.elementCount() >= other.island->path.elementCount();
-        ShapeContactTarget &shape = larger ? target : *other.target;
-        return larger ? shape.touchesObject(other.island->path, other.box, m_reach + 1.0)
-                      : shape.touchesObject(island.path, box, m_reach + 1.0);
+    bool islandsMeet(const IslandRef &island, const IslandRef &other) const {
+        const bool larger = island.elementCount() >= other.elementCount();
+        return larger ? island.target->touchesObject(other.path(), other.box, m_reach + 1.0)
+                      : other.target->touchesObject(island.path(), island.box, m_reach + 1.0);
     }
     // One island and the objects near it, in the grid's order.
     struct IslandProbe {

@@ -36,7 +36,7 @@ qint32 contactAreaCount(const QList<CopperArea> &areas);
 // Counts one record of the detector's kinds into its statistics.
 void countAreaContact(const ElectricalConnection &record, AreaContactStats &stats);
 
-ElectricalConnection makeAreaConnection(const QString &layerId, const KeyedPath &island, ConnectionKind kind,
+ElectricalConnection makeAreaConnection(const QString &layerId, const QString &islandKey, ConnectionKind kind,
                                         ObjectKind secondType, const QString &secondLayerId,
                                         const QString &secondObjectId,
                                         const QString &secondTerminal = QStringLiteral("BODY"));

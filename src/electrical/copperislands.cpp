@@ -129,7 +129,8 @@ Nesting depthNesting(const QList<QPolygonF> &polygons) {
 struct Candidate {
     int order = 0; // position of its outer boundary among the polygons
     QRectF box;
-    QPainterPath path;
+    int elements = 0;  // of its path
+    QPainterPath path; // kept only when asked for
 };
 
 // A plane filled by its copper rules whose fill is the copper of its plane geometry, when that copper is one piece
@@ -140,6 +141,29 @@ bool isOnePieceRulesFill(const CopperArea &area) {
         !area.fill_valid || !area.fill_cache || area.fill_cache->areaId != area.id || !area.fill_cache->geometry)
         return false;
     return area.fill_cache->geometry->outerRingCount() == 1;
+}
+
+// Where each of the copper's subpaths lies among its elements, in the order and with the rule of subpathPolygons
+// (a subpath of fewer than two points is no polygon): per polygon, its first element and its number of elements.
+// Empty when the copper has curves, whose polygons are flattened.
+QList<std::pair<int, int>> subpathRuns(const QPainterPath &copper) {
+    const int count = copper.elementCount();
+    QList<std::pair<int, int>> runs;
+    int first = 0;
+    const auto finish = [&](int end) {
+        if (end - first > 1)
+            runs.append({first, end - first});
+        first = end;
+    };
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::ElementType type = copper.elementAt(i).type;
+        if (type == QPainterPath::CurveToElement)
+            return {};
+        if (type == QPainterPath::MoveToElement)
+            finish(i);
+    }
+    finish(count);
+    return runs;
 }
 
 } // namespace
@@ -159,18 +183,69 @@ QString areaIdOfIslandKey(const QString &key) {
     return key.left(at);
 }
 
-KeyedPathList splitCopperIslands(const CopperArea &area) {
+QPainterPath CopperIslands::path(qsizetype island) const {
+    const QList<Run> &runs = m_runs.at(island);
+    if (runs.isEmpty())
+        return m_paths.at(island);
+    // As the split makes it: each ring's points and the line that closes it, with no spare room.
+    qsizetype elements = 0;
+    for (const Run &run : runs)
+        elements += run.count + 1;
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.reserve(int(std::min<qsizetype>(elements, std::numeric_limits<int>::max())));
+    QPolygonF ring;
+    for (const Run &run : runs) {
+        ring.resize(run.count);
+        for (int k = 0; k < run.count; ++k) {
+            const QPainterPath::Element e = m_copper.elementAt(run.first + k);
+            ring[k] = QPointF(e.x, e.y);
+        }
+        path.addPolygon(ring);
+        path.closeSubpath();
+    }
+    return path;
+}
+
+int CopperIslands::elementCount(qsizetype island) const {
+    return m_runs.at(island).isEmpty() ? m_paths.at(island).elementCount() : m_elements.at(island);
+}
+
+KeyedPathList CopperIslands::list() const {
+    KeyedPathList islands;
+    islands.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        islands.append(KeyedPath{key(i), path(i)});
+    return islands;
+}
+
+CopperIslands CopperIslands::split(const CopperArea &area) {
+    return splitIslands(area, false);
+}
+
+CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths) {
+    CopperIslands result;
+    const auto whole = [&](const QPainterPath &copper) {
+        result.m_keys.append(area.id);
+        result.m_paths.append(copper);
+        result.m_runs.append(QList<Run>());
+        result.m_elements.append(0);
+        return result;
+    };
     const QPainterPath copper = copperAreaPath(area);
     if (copper.isEmpty())
-        return {};
+        return result;
     if (isOnePieceRulesFill(area))
-        return {KeyedPath{area.id, copper}};
+        return whole(copper);
     const QList<QPolygonF> polygons = subpathPolygons(copper);
     const std::optional<Nesting> oriented = orientedNesting(polygons);
     const Nesting nesting = oriented ? *oriented : depthNesting(polygons);
     const QList<int> &outers = nesting.outers;
     if (outers.size() == 1)
-        return {KeyedPath{area.id, copper}};
+        return whole(copper);
+    // Without curves, an island is kept as the places of its rings (its polygons) in the copper.
+    const QList<std::pair<int, int>> runs = keepPaths ? QList<std::pair<int, int>>() : subpathRuns(copper);
+    const bool asRuns = !runs.isEmpty() && runs.size() == polygons.size();
 
     // The copper inside an outer boundary is that boundary with the holes it directly holds, so a piece inside a
     // hole is an island of its own.
@@ -194,7 +269,7 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
         // An outer boundary that encloses no copper is no island.
         if (!(copperArea > 0.0))
             continue;
-        candidates.append(Candidate{o, path.boundingRect(), path});
+        candidates.append(Candidate{o, path.boundingRect(), path.elementCount(), asRuns ? QPainterPath() : path});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         if (a.box.top() != b.box.top())
@@ -208,12 +283,32 @@ KeyedPathList splitCopperIslands(const CopperArea &area) {
         return a.order < b.order;
     });
     if (candidates.size() < 2)
-        return {KeyedPath{area.id, copper}};
-    KeyedPathList islands;
-    islands.reserve(candidates.size());
-    for (int i = 0; i < candidates.size(); ++i)
-        islands.append(KeyedPath{area.id + QStringLiteral("_island_") + QString::number(i), candidates.at(i).path});
-    return islands;
+        return whole(copper);
+    result.m_copper = asRuns ? copper : QPainterPath();
+    result.m_keys.reserve(candidates.size());
+    result.m_paths.reserve(candidates.size());
+    result.m_runs.reserve(candidates.size());
+    result.m_elements.reserve(candidates.size());
+    for (int i = 0; i < candidates.size(); ++i) {
+        const Candidate &candidate = candidates.at(i);
+        result.m_keys.append(area.id + QStringLiteral("_island_") + QString::number(i));
+        QList<Run> rings;
+        if (asRuns) {
+            const QList<int> holes = nesting.holesOf.value(candidate.order);
+            rings.reserve(holes.size() + 1);
+            rings.append(Run{runs.at(candidate.order).first, runs.at(candidate.order).second});
+            for (const int h : holes)
+                rings.append(Run{runs.at(h).first, runs.at(h).second});
+        }
+        result.m_paths.append(candidate.path);
+        result.m_runs.append(rings);
+        result.m_elements.append(candidate.elements);
+    }
+    return result;
+}
+
+KeyedPathList splitCopperIslands(const CopperArea &area) {
+    return CopperIslands::splitIslands(area, true).list();
 }
 
 } // namespace Electrical

@@ -68,16 +68,17 @@ void splitAreaIslands(LayerIslands &islands, qsizetype index, const LayerIslands
         return;
     LayerIslands::Area &entry = islands.byArea[size_t(index)];
     entry.contact = true;
-    entry.islands = splitCopperIslands(area);
+    entry.islands = CopperIslands::split(area);
     QHash<QString, const ShapeContactTarget *> targetsBefore;
     if (previous) {
         for (qsizetype k = 0; k < previous->islands.size(); ++k)
-            targetsBefore.insert(previous->islands.at(k).key, previous->targets[size_t(k)].get());
+            targetsBefore.insert(previous->islands.key(k), previous->targets[size_t(k)].get());
     }
-    for (const KeyedPath &island : std::as_const(entry.islands)) {
-        const ShapeContactTarget *before = targetsBefore.value(island.key, nullptr);
-        entry.boxes.append(island.path.boundingRect());
-        entry.targets.push_back(std::make_shared<ShapeContactTarget>(island.path, before));
+    for (qsizetype k = 0; k < entry.islands.size(); ++k) {
+        const ShapeContactTarget *before = targetsBefore.value(entry.islands.key(k), nullptr);
+        const QPainterPath path = entry.islands.path(k);
+        entry.boxes.append(path.boundingRect());
+        entry.targets.push_back(std::make_shared<ShapeContactTarget>(path, before));
     }
 }
 

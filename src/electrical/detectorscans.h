@@ -49,7 +49,7 @@ void collectFound(FoundRecords &&found, ConnectionCollector &collector, qint32 *
 struct LayerIslands {
     struct Area {
         bool contact = false; // the area takes part in contacts (isContactArea)
-        KeyedPathList islands;
+        CopperIslands islands;
         QList<QRectF> boxes;
         std::vector<std::shared_ptr<ShapeContactTarget>> targets;
     };

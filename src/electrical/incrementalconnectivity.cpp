@@ -1297,14 +1297,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             QHash<QString, QRectF> boxesBefore;
             if (was) {
                 for (qsizetype k = 0; k < was->islands.size(); ++k) {
-                    boxesBefore.insert(was->islands.at(k).key, was->boxes.at(k));
-                    islandBoxes.insert(was->islands.at(k).key, was->boxes.at(k));
+                    boxesBefore.insert(was->islands.key(k), was->boxes.at(k));
+                    islandBoxes.insert(was->islands.key(k), was->boxes.at(k));
                 }
             }
             QSet<QString> keysAfter;
             if (now) {
                 for (qsizetype k = 0; k < now->islands.size(); ++k) {
-                    const QString &key = now->islands.at(k).key;
+                    const QString &key = now->islands.key(k);
                     keysAfter.insert(key);
                     const auto old = boxesBefore.constFind(key);
                     if (old == boxesBefore.cend() || *old != now->boxes.at(k)) {
@@ -1332,9 +1332,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 const LayerIslands::Area &entry = islands->byArea[size_t(a)];
                 QStringList &keys = islandKeysOfArea[islands->areas.at(a).id];
                 for (qsizetype k = 0; k < entry.islands.size(); ++k) {
-                    if (!islandBoxes.contains(entry.islands.at(k).key))
-                        islandBoxes.insert(entry.islands.at(k).key, entry.boxes.at(k));
-                    keys.append(objectKey(ObjectKind::CopperArea, layerId, entry.islands.at(k).key));
+                    if (!islandBoxes.contains(entry.islands.key(k)))
+                        islandBoxes.insert(entry.islands.key(k), entry.boxes.at(k));
+                    keys.append(objectKey(ObjectKind::CopperArea, layerId, entry.islands.key(k)));
                 }
             }
         }

@@ -259,7 +259,7 @@ std::shared_ptr<const ShapeContactTarget::EdgeIndex> editedIndex(const CopperGeo
 } // namespace
 
 ShapeContactTarget::ShapeContactTarget(const QPainterPath &path, const ShapeContactTarget *previous)
-    : m_path(path), m_box(path.boundingRect()) {
+    : m_path(path), m_empty(path.isEmpty()), m_box(path.boundingRect()) {
     m_path.controlPointRect();
     if (path.isEmpty() || !isFiniteRect(m_box))
         return;
@@ -276,6 +276,7 @@ ShapeContactTarget::ShapeContactTarget(const QPainterPath &path, const ShapeCont
         index->whole = std::make_shared<const CopperGeometry::RegionIndex>(std::move(region));
         m_index = index;
     }
+    m_path = QPainterPath();
 }
 
 QRectF ShapeContactTarget::grownBounds(double reach) {
@@ -321,7 +322,7 @@ bool ShapeContactTarget::farFromHull(const QPointF &a, const QPointF &b, double 
 }
 
 bool ShapeContactTarget::touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach) {
-    if (m_path.isEmpty() || outline.isEmpty())
+    if (m_empty || outline.isEmpty())
         return false;
     if (!shareArea(grownBounds(reach), outlineBox))
         return false;
@@ -405,7 +406,7 @@ const QPainterPath &TraceContactProbe::segmentStroke(int index) {
 TerminalContact traceShapeTerminal(TraceContactProbe &trace, ShapeContactTarget &shape) {
     const QPolygonF &points = trace.points();
     const int count = int(points.size());
-    if (count < 2 || shape.path().isEmpty())
+    if (count < 2 || shape.isEmpty())
         return {};
     const double c = trace.reach();
     const QRectF &box = shape.box();

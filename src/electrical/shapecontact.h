@@ -53,7 +53,10 @@ public:
         void edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const;
     };
 
+    // The shape's path; empty for an indexed shape, which keeps its edges in the index only (a plane's island would
+    // otherwise hold its points twice).
     const QPainterPath &path() const { return m_path; }
+    bool isEmpty() const { return m_empty; }
     const QRectF &box() const { return m_box; }
     bool isIndexed() const { return bool(m_index); }
     // Whether the edge index stands on the other shape's whole index (this one was made from it after an edit).
@@ -81,6 +84,7 @@ public:
 
 private:
     QPainterPath m_path;
+    bool m_empty = true;
     QRectF m_box;
     std::vector<std::pair<double, std::shared_ptr<const ContactShape>>> m_grown;
     std::unique_ptr<std::mutex> m_grownLock = std::make_unique<std::mutex>();

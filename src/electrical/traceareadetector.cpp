@@ -64,11 +64,10 @@ public:
             for (qsizetype i = 0; i < area.islands.size(); ++i) {
                 ShapeContactTarget *shape = area.targets[size_t(i)].get();
                 if (m_mapped) {
-                    m_mappedShapes.push_back(
-                        std::make_unique<ShapeContactTarget>(m_matrix.map(area.islands.at(i).path)));
+                    m_mappedShapes.push_back(std::make_unique<ShapeContactTarget>(m_matrix.map(area.islands.path(i))));
                     shape = m_mappedShapes.back().get();
                 }
-                m_islands.push_back(IslandCandidate{area.islands.at(i).key, area.boxes.at(i), shape});
+                m_islands.push_back(IslandCandidate{area.islands.key(i), area.boxes.at(i), shape});
                 boxes.append(area.boxes.at(i));
             }
         }

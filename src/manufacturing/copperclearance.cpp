@@ -157,35 +157,54 @@ QList<Region> freeInsideOutline(const ClearanceArea &area) {
     return CopperGeometry::outlineLessInner(area.outline, copper, nesting);
 }
 
-// The pieces less the other copper, worked only where that copper reaches: the pieces its bounds meet, against its
-// rings near them. The pieces of the result take the place of the first piece they came from.
-void takeAwayCopper(QList<Region> &pieces, const Region &copper) {
-    const QRectF reach = copper.bounds();
+// Where other copper reaches a list of pieces: the pieces its bounds meet, and its rings near them (empty when
+// nothing is to be taken away).
+struct CopperReach {
     QList<qsizetype> touched;
+    Region near;
+};
+
+CopperReach reachOf(const QList<Region> &pieces, const Region &copper) {
+    CopperReach reach;
+    const QRectF bounds = copper.bounds();
     QRectF window;
     for (qsizetype k = 0; k < pieces.size(); ++k) {
         const QRectF box = pieces.at(k).bounds();
-        if (box.intersects(reach)) {
-            touched.append(k);
+        if (box.intersects(bounds)) {
+            reach.touched.append(k);
             window = window.united(box);
         }
     }
-    if (touched.isEmpty())
-        return;
-    const Region near = ringsNear(copper, window);
-    if (near.isEmpty())
-        return;
+    if (!reach.touched.isEmpty())
+        reach.near = ringsNear(copper, window);
+    return reach;
+}
+
+// The touched pieces less the copper near them, as pieces.
+QList<Region> remainingOf(const QList<Region> &pieces, const CopperReach &reach) {
     // The pieces do not overlap one another: their rings together, odd-even, are their union.
     Region subject;
     subject.fillRule = Qt::OddEvenFill;
-    for (const qsizetype k : std::as_const(touched))
+    for (const qsizetype k : std::as_const(reach.touched))
         subject.rings += pieces.at(k).rings;
-    const QList<Region> remaining = regionPieces(CopperGeometry::subtract(subject, near));
+    // A boolean's result: its nesting is read from the rings' turning where that settles it.
+    const Region remainder = CopperGeometry::subtract(subject, reach.near);
+    CopperGeometry::RingNesting nesting;
+    return orientedNesting(remainder.rings, &nesting) ? regionPieces(remainder, nesting) : regionPieces(remainder);
+}
+
+// The pieces less the other copper, worked only where that copper reaches: the pieces its bounds meet, against its
+// rings near them. The pieces of the result take the place of the first piece they came from.
+void takeAwayCopper(QList<Region> &pieces, const Region &copper) {
+    const CopperReach reach = reachOf(pieces, copper);
+    if (reach.near.isEmpty())
+        return;
+    const QList<Region> remaining = remainingOf(pieces, reach);
     QList<Region> result;
-    result.reserve(pieces.size() - touched.size() + remaining.size());
+    result.reserve(pieces.size() - reach.touched.size() + remaining.size());
     qsizetype next = 0;
     for (qsizetype k = 0; k < pieces.size(); ++k) {
-        if (next < touched.size() && touched.at(next) == k) {
+        if (next < reach.touched.size() && reach.touched.at(next) == k) {
             if (next == 0)
                 result += remaining;
             ++next;
@@ -194,6 +213,40 @@ void takeAwayCopper(QList<Region> &pieces, const Region &copper) {
         result.append(std::move(pieces[k]));
     }
     pieces = std::move(result);
+}
+
+// The contours of takeAwayCopper's pieces (holeFreeContours of them, in their order): each piece opens on its own,
+// so the pieces the copper does not reach are opened beside the boolean that takes it from the others.
+QList<QPolygonF> contoursLessCopper(const QList<Region> &pieces, const Region &copper) {
+    const CopperReach reach = reachOf(pieces, copper);
+    if (reach.near.isEmpty())
+        return holeFreeContours(pieces);
+    QList<Region> before, after;
+    bool holed = false;
+    for (qsizetype k = 0, next = 0; k < pieces.size(); ++k) {
+        if (next < reach.touched.size() && reach.touched.at(next) == k) {
+            ++next;
+            continue;
+        }
+        (next == 0 ? before : after).append(pieces.at(k));
+        holed = holed || pieces.at(k).rings.size() > 1;
+    }
+    QList<QPolygonF> openedBefore, openedRemaining, openedAfter;
+    auto work = [&](qsizetype part) {
+        if (part == 0) {
+            openedRemaining = holeFreeContours(remainingOf(pieces, reach));
+        } else {
+            openedBefore = holeFreeContours(before);
+            openedAfter = holeFreeContours(after);
+        }
+    };
+    if (holed)
+        SideBySide::forEach(2, work);
+    else {
+        work(0);
+        work(1);
+    }
+    return openedBefore + openedRemaining + openedAfter;
 }
 
 } // namespace
@@ -234,31 +287,46 @@ public:
     const QList<qsizetype> &indexes() const { return m_indexes; }
 
     QList<Region> piecesOf(qsizetype i) const {
+        QList<Region> pieces;
+        Region others;
+        if (freeAndOtherCopper(i, &pieces, &others))
+            takeAwayCopper(pieces, others);
+        return pieces;
+    }
+
+    // holeFreeContours(piecesOf(i)), the pieces that no other copper reaches opened beside its take-away.
+    QList<QPolygonF> contoursOf(qsizetype i) const {
+        QList<Region> pieces;
+        Region others;
+        if (freeAndOtherCopper(i, &pieces, &others))
+            return contoursLessCopper(pieces, others);
+        return holeFreeContours(pieces);
+    }
+
+private:
+    // What the area leaves free inside its outline, and the other copper that reaches it; false when there is no
+    // such copper or nothing free.
+    bool freeAndOtherCopper(qsizetype i, QList<Region> *pieces, Region *others) const {
         const ClearanceArea &area = m_areas.at(i);
         // The area's own free pieces and the other copper that reaches them do not depend on each other: a large
         // plane's nesting and the union of the other planes' copper near it are worked side by side.
-        QList<Region> pieces;
-        Region others;
         bool anyOther = false;
         auto work = [&](qsizetype part) {
             if (part == 0)
-                pieces = freeInsideOutline(area);
+                *pieces = freeInsideOutline(area);
             else
-                anyOther = otherCopperNear(i, &others);
+                anyOther = otherCopperNear(i, others);
         };
         if (area.copper.rings.size() >= kRingsWorkedBesideOtherCopper)
             SideBySide::forEach(2, work);
         else {
             work(0);
-            if (!pieces.isEmpty())
+            if (!pieces->isEmpty())
                 work(1);
         }
-        if (anyOther && !pieces.isEmpty())
-            takeAwayCopper(pieces, others);
-        return pieces;
+        return anyOther && !pieces->isEmpty();
     }
 
-private:
     // The other copper that reaches the area's outline, in one region: united when it comes from several areas
     // (each read under its own fill rule), so that a plane's outline around the islands of its net in its holes is
     // worked once rather than once per island. False when no other copper comes near.
@@ -308,7 +376,7 @@ QList<QPolygonF> copperClearanceContours(const QList<ClearanceArea> &areas) {
     // wait for the largest one's pieces before its own are opened.
     const ClearanceOfAreas clearance(areas);
     const std::function<QList<QPolygonF>(qsizetype)> contoursOf = [&clearance](qsizetype i) {
-        return holeFreeContours(clearance.piecesOf(i));
+        return clearance.contoursOf(i);
     };
     return joined(Workers::blockingMapped(clearance.indexes(), contoursOf));
 }

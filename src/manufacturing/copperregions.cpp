@@ -6,6 +6,7 @@
 #include "perftrace.h"
 #include "polygonboolean.h"
 #include "polygonedgecrossing.h"
+#include "sidebyside.h"
 #include "simplecontours.h"
 #include "workerpool.h"
 #include "workerwait.h"
@@ -175,16 +176,20 @@ bool addCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area,
 bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordinateSystem &coordinates,
                                 Layer &gerberLayer, MappedDocument &mapped, QString *error) {
     const double flatness = flatnessFor(cadLayer);
-    // Each area's dark region and its operands of the clearance are made side by side, and taken in list order.
+    // Each area's dark region, its checks and its operands of the clearance are made side by side, and taken in
+    // list order.
     struct AreaWork {
         const CopperArea *area = nullptr;
+        // A plane filled by its rules makes its fill polygons each time they are read: its operands and its
+        // antipad check read one list, made once, through a copy of the area that holds it.
+        std::optional<CopperArea> madeOnce;
         Layer regions;
         MappedDocument part;
         QString error;
         bool ok = false;
-        ClearanceArea clearance;
     };
     QList<AreaWork> work;
+    QList<ClearanceArea> clearanceAreas;
     for (const CopperArea &area : cadLayer.copperAreas()) {
         if (area.copper_void)
             continue;
@@ -194,15 +199,38 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     }
     if (work.isEmpty())
         return true;
+    clearanceAreas.resize(work.size());
+    AreaWork *const items = work.data();
+    const std::function<void(qsizetype)> operands = [&](qsizetype k) {
+        AreaWork &item = items[k];
+        if (item.area->fill_polygons.isMade() && isGroundPlane(*item.area)) {
+            item.madeOnce.emplace(*item.area);
+            item.madeOnce->fill_polygons = CopperFillPolygons(item.area->fill_polygons.list());
+            item.area = &*item.madeOnce;
+        }
+        clearanceAreas[k] = clearanceArea(*item.area, flatness);
+    };
+    SideBySide::forEach(work.size(), operands);
     const std::function<void(AreaWork &)> prepare = [&](AreaWork &item) {
         // The antipads are not drawn here: the clearance below covers everything the fill removed.
         item.ok = appendCopperAreaRegions(cadLayer, *item.area, BoardPointMapper(coordinates), false, item.regions,
                                           item.part, &item.error);
-        if (!item.ok)
-            return;
-        item.clearance = clearanceArea(*item.area, flatness);
     };
-    Workers::blockingMap(work, prepare);
+    // One simple contour per region: a clearance ring around an island of copper is cut into pieces instead of
+    // being joined to its hole by bridge edges, which no Gerber reader has to accept. The clearance reads only the
+    // areas' geometry, so it is worked beside their regions and checks (a large plane's check maps every one of its
+    // antipads); an area that fails them fails the layer as before, and its clearance is dropped.
+    QList<QPolygonF> contours;
+    const std::function<void(qsizetype)> regionsAndClearance = [&](qsizetype part) {
+        if (part == 0) {
+            const PerfTrace chain("manufacturing.gerber.clearance", 0.0);
+            contours = copperClearanceContours(clearanceAreas);
+        } else {
+            Workers::blockingMap(work, prepare);
+        }
+    };
+    SideBySide::forEach(2, regionsAndClearance);
+    clearanceAreas.clear();
     for (AreaWork &item : work) {
         mapped.notes.append(item.part.notes);
         mapped.statistics.copperAreaCount += item.part.statistics.copperAreaCount;
@@ -210,18 +238,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
             return fail(error, item.error);
         gerberLayer.primitives.append(std::move(item.regions.primitives));
     }
-
-    // One simple contour per region: a clearance ring around an island of copper is cut into pieces instead of
-    // being joined to its hole by bridge edges, which no Gerber reader has to accept.
-    QList<ClearanceArea> clearanceAreas;
-    clearanceAreas.reserve(work.size());
-    for (AreaWork &item : work)
-        clearanceAreas.append(std::move(item.clearance));
     work.clear();
-    std::optional<PerfTrace> chain(std::in_place, "manufacturing.gerber.clearance", 0.0);
-    const QList<QPolygonF> contours = copperClearanceContours(clearanceAreas);
-    chain.reset();
-    clearanceAreas.clear();
 
     // The contours as clear regions, in parts side by side; the first contour that cannot be mapped fails.
     struct ContourPart {

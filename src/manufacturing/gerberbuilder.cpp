@@ -353,12 +353,16 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                                                     job.areaPart, &job.areaError);
         }));
     }
-    startConnectivity();
-    // The other pieces of work: the VIAs each GND plane touches (for the export nets, which wait for the
-    // connectivity), then the other objects of each layer.
+    // The VIAs each GND plane touches are read only by the export nets, which wait for the connectivity too: they
+    // are worked out beside the rest and waited for there.
     QList<QStringList> planeLinks;
+    TaskJoin planeLinksTask(QtConcurrent::run(workerPool(), [&planeLinks, &copy] {
+        PerfTrace links("manufacturing.gerber.plane_links", 0.0);
+        planeLinks = groundPlaneLinks(copy);
+    }));
+    startConnectivity();
+    // The other pieces of work: the objects of each layer.
     std::vector<std::function<void()>> tasks;
-    tasks.emplace_back([&planeLinks, &copy] { planeLinks = groundPlaneLinks(copy); });
     for (LayerJob &job : jobs) {
         for (ObjectPart &map : layerObjectParts(layers.at(job.index), job.coordinates, context))
             job.parts.push_back(LayerJob::Part{std::move(map), {}, {}, {}, false});
@@ -510,12 +514,18 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
     }
 
-    // The net names change no part of the document that is validated, so it is validated while the connectivity
-    // may still be running; a failure is reported after those of the net names, as before.
+    // The net names change no part of the document that is validated, so a copy of it without them is validated
+    // beside the wait for the connectivity and the naming; a failure is reported after those of the net names, as
+    // before. The copy goes with the task, so that the naming writes into lists of its own once it is done.
     QString invalid;
-    const bool valid = validateGerberDocument(mapped.document, &invalid);
-    if (valid && beforeNetNames)
-        beforeNetNames(mapped.document);
+    bool valid = false;
+    TaskJoin validation(
+        QtConcurrent::run(workerPool(), [&valid, &invalid, &beforeNetNames, unnamed = std::as_const(mapped.document)] {
+            PerfTrace validating("manufacturing.gerber.validation", 0.0);
+            valid = validateGerberDocument(unnamed, &invalid);
+            if (valid && beforeNetNames)
+                beforeNetNames(unnamed);
+        }));
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);
         if (connectivity)
@@ -523,9 +533,11 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     }
     {
         PerfTrace nets("manufacturing.gerber.nets", 0.0);
+        planeLinksTask.finish();
         if (!assignExportNets(connected, mapped.document, mapped.notes, error, &planeLinks))
             return std::nullopt;
     }
+    validation.finish();
     if (!valid) {
         fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
         return std::nullopt;

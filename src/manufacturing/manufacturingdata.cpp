@@ -251,8 +251,9 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
-    // The derived layers read no net name but through the copies of the through-hole pads: they are worked out
-    // while the connectivity rebuild that the net names wait for runs, and put into the named document after.
+    // The derived layers read no net name but through the copies of the through-hole pads: they are worked out on
+    // the unnamed document beside the wait for the connectivity rebuild and the net names, and put into the named
+    // document after.
     std::optional<DerivedLayersAhead> derivedAhead;
     const SolderMaskSettings maskSettings = copy.solderMaskSettings();
     std::optional<MappedDocument> mapped =
@@ -295,6 +296,13 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     // The refilled copy holds the fills of every area: they are freed on the pool, not on the way out.
     Electrical::releaseOnPool(std::move(copy));
     return data;
+}
+
+void setSourceRevision(ManufacturingData &data, qint64 sourceRevision) {
+    data.document.sourceRevision = sourceRevision;
+    for (Layer &layer : data.document.layers)
+        layer.sourceRevision = sourceRevision;
+    data.drill.sourceRevision = sourceRevision;
 }
 
 } // namespace Gerber

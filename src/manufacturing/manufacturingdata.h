@@ -45,6 +45,10 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
                                                            QList<ManufacturingRules::Issue> *traceIssues = nullptr,
                                                            bool connectionsCurrent = false);
 
+// The mapped data as mapProjectToManufacturing would give it with `sourceRevision`: the revision names the
+// document, its layers and the drill document, and enters nothing else of the mapping.
+void setSourceRevision(ManufacturingData &data, qint64 sourceRevision);
+
 } // namespace Gerber
 
 // One row of a manufacturing check that an operator may have to look at and open: a VIA against its MASTER, broken

@@ -29,14 +29,23 @@ constexpr double kReachMillimeters = 0.05;
 
 enum class Kind { Segment, Pad, Via, FootprintPad, Area };
 
+// An object as the pairing measures it: a segment by its two ends, anything else by its box. The memo of a layer's
+// examination keeps one per object, so the two share their room.
 struct Item {
     Kind kind = Kind::Pad;
-    QRectF shape;    // the object's own box (for a segment: the box of its two ends)
-    QLineF segment;  // a trace segment
-    double half = 0; // half the width of a segment, pixels
-    int owner = 0;   // the object: a trace's segments share it
-    int index = 0;   // in its list: traces, pads, VIAs, areas; for a footprint pad its instance
-    int pad = 0;     // a footprint pad's index in its footprint
+    double at[4] = {0, 0, 0, 0}; // a segment: x1, y1, x2, y2; else the box: x, y, width, height
+    double half = 0;             // half the width of a segment, pixels
+    int owner = 0;               // the object: a trace's segments share it
+    int index = 0;               // in its list: traces, pads, VIAs, areas; for a footprint pad its instance
+    int pad = 0;                 // a footprint pad's index in its footprint
+
+    static Item boxed(Kind kind, const QRectF &box, int owner, int index, int pad = 0) {
+        return Item{kind, {box.x(), box.y(), box.width(), box.height()}, 0.0, owner, index, pad};
+    }
+    // A trace segment's.
+    QLineF segment() const { return QLineF(at[0], at[1], at[2], at[3]); }
+    // Any other object's box.
+    QRectF shape() const { return QRectF(at[0], at[1], at[2], at[3]); }
 };
 
 double distance(const QPointF &a, const QPointF &b) {
@@ -87,12 +96,12 @@ QRectF grown(const QRectF &box, double by) {
 // Whether two objects come within reach of each other; what is not a segment counts as its box.
 bool touch(const Item &a, const Item &b, double reach) {
     if (a.kind == Kind::Segment && b.kind == Kind::Segment)
-        return segmentDistance(a.segment, b.segment) <= a.half + b.half + reach;
+        return segmentDistance(a.segment(), b.segment()) <= a.half + b.half + reach;
     if (a.kind == Kind::Segment)
-        return segmentRectDistance(a.segment, b.shape) <= a.half + reach;
+        return segmentRectDistance(a.segment(), b.shape()) <= a.half + reach;
     if (b.kind == Kind::Segment)
-        return segmentRectDistance(b.segment, a.shape) <= b.half + reach;
-    return boxesMeet(grown(a.shape, reach), b.shape);
+        return segmentRectDistance(b.segment(), a.shape()) <= b.half + reach;
+    return boxesMeet(grown(a.shape(), reach), b.shape());
 }
 
 bool isCopperCadLayer(const ProjectImage &layer) {
@@ -129,14 +138,9 @@ public:
         const double width = trace.width_mm * m_pixelsPerMillimeter;
         const double half = std::isfinite(width) ? std::max(0.5, width / 2.0) : 0.5;
         for (qsizetype i = 0; i + 1 < points.size(); ++i) {
-            Item item;
-            item.kind = Kind::Segment;
-            item.segment = QLineF(points.at(i), points.at(i + 1));
-            item.shape = QRectF(points.at(i), points.at(i + 1)).normalized();
-            item.half = half;
-            item.owner = owner;
-            item.index = t;
-            add(item, half + m_result.reach);
+            const QPointF &p = points.at(i), &q = points.at(i + 1);
+            const Item item{Kind::Segment, {p.x(), p.y(), q.x(), q.y()}, half, owner, t, 0};
+            add(item, QRectF(p, q).normalized(), half + m_result.reach);
         }
     }
 
@@ -148,15 +152,14 @@ public:
             const double r = std::hypot(box.width(), box.height()) / 2.0;
             box = QRectF(box.center() - QPointF(r, r), QSizeF(2.0 * r, 2.0 * r));
         }
-        add(Item{Kind::Pad, box, {}, 0.0, owner, p, 0}, m_result.reach);
+        add(Item::boxed(Kind::Pad, box, owner, p), m_result.reach);
     }
 
     void via(int v, int owner) {
         const CADVia &via = m_layer.vias().at(v);
         const QPointF centre = via.precise_image_center.value_or(QPointF(via.center));
         const double r = std::isfinite(via.radius_px) ? std::abs(via.radius_px) : 0.0;
-        add(Item{Kind::Via, QRectF(centre - QPointF(r, r), QSizeF(2.0 * r, 2.0 * r)), {}, 0.0, owner, v, 0},
-            m_result.reach);
+        add(Item::boxed(Kind::Via, QRectF(centre - QPointF(r, r), QSizeF(2.0 * r, 2.0 * r)), owner, v), m_result.reach);
     }
 
     // The pads of the components placed on the layer; returns the owner after them.
@@ -173,7 +176,7 @@ public:
                 QPolygonF placed;
                 for (const QPointF &corner : footprintPadBoardPolygon(instance, footprintPads.at(p)))
                     placed.append(m_layer.mapMillimetersToPixel(corner));
-                add(Item{Kind::FootprintPad, placed.boundingRect(), {}, 0.0, owner, c, p}, m_result.reach);
+                add(Item::boxed(Kind::FootprintPad, placed.boundingRect(), owner, c, p), m_result.reach);
             }
         }
         return owner;
@@ -183,7 +186,7 @@ public:
         const CopperArea &area = m_layer.copperAreas().at(a);
         if (area.copper_void || area.outline.size() < 3)
             return;
-        add(Item{Kind::Area, CopperArea::outlinePolygon(area).boundingRect(), {}, 0.0, owner, a, 0}, m_result.reach);
+        add(Item::boxed(Kind::Area, CopperArea::outlinePolygon(area).boundingRect(), owner, a), m_result.reach);
     }
 
     // An item of an earlier collection of the layer, as it stands now.
@@ -195,11 +198,13 @@ public:
     }
 
 private:
-    void add(Item item, double by) {
-        if (!isFinite(item.shape))
+    void add(const Item &item, double by) { add(item, item.shape(), by); }
+    // With the object's own box (for a segment: the box of its two ends).
+    void add(const Item &item, const QRectF &shape, double by) {
+        if (!isFinite(shape))
             return;
-        m_result.boxes.append(grown(item.shape, by));
-        m_result.items.push_back(std::move(item));
+        m_result.boxes.append(grown(shape, by));
+        m_result.items.push_back(item);
     }
 
     const ProjectImage &m_layer;

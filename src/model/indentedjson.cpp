@@ -56,8 +56,10 @@ public:
         std::memset(room(count), ' ', size_t(count));
         m_used += count;
     }
+    // The text, without the room it grew by: a piece waits for the file with only its own bytes.
     QByteArray take() {
         m_bytes.resize(m_used);
+        m_bytes.squeeze();
         m_used = 0;
         return std::move(m_bytes);
     }
@@ -649,23 +651,21 @@ bool Writer::write(const Sink &sink) {
 
 namespace {
 
-// What is made ahead waits for the file, which may be slower than the threads: small runs, two per thread, keep
-// that to a few hundred kilobytes of text (and, examined, of elements).
-constexpr qsizetype kElementsPerRun = 128;
-
-// The text of an array `indent` levels deep whose elements' texts are made a run at a time by appendRun(out, run,
-// begin, end) side by side, and handed to the sink in order; written(run) follows each run's text.
-bool writeInRuns(qsizetype count, int indent, const Sink &sink,
+// The text of an array `indent` levels deep whose elements' texts are made a run of `perRun` at a time by
+// appendRun(out, run, begin, end) side by side, and handed to the sink in order; written(run) follows each run's text.
+// What is made ahead waits for the file, which may be slower than the threads: two runs per thread.
+bool writeInRuns(qsizetype count, qsizetype perRun, int indent, const Sink &sink,
                  const std::function<void(Buffer &, qsizetype, qsizetype, qsizetype)> &appendRun,
                  const std::function<void(qsizetype)> &written) {
     const qsizetype ahead = 2 * (SideBySide::helperCount() + 1);
     if (!sink("[\n", 2))
         return false;
-    const qsizetype runs = (count + kElementsPerRun - 1) / kElementsPerRun;
+    perRun = std::max<qsizetype>(perRun, 1);
+    const qsizetype runs = (count + perRun - 1) / perRun;
     const auto produce = [&](qsizetype run) {
         Buffer out;
-        const qsizetype begin = run * kElementsPerRun;
-        appendRun(out, run, begin, std::min(count, begin + kElementsPerRun));
+        const qsizetype begin = run * perRun;
+        appendRun(out, run, begin, std::min(count, begin + perRun));
         return out.take();
     };
     const auto consume = [&](qsizetype run, QByteArray &bytes) {
@@ -691,10 +691,11 @@ void appendSeparator(Buffer &out, qsizetype index, qsizetype count) {
 } // namespace
 
 bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
-                const RunExaminer &examine) {
+                const RunExaminer &examine, qsizetype elementsPerRun) {
     // What the examiner keeps of each run, from the run's making to its turn.
     const bool examined = bool(examine.examine);
-    const qsizetype runs = (count + kElementsPerRun - 1) / kElementsPerRun;
+    elementsPerRun = std::max<qsizetype>(elementsPerRun, 1);
+    const qsizetype runs = (count + elementsPerRun - 1) / elementsPerRun;
     std::vector<std::shared_ptr<void>> kept(examined ? size_t(runs) : 0);
     const auto appendRun = [&](Buffer &out, qsizetype run, qsizetype begin, qsizetype end) {
         QList<QJsonObject> elements;
@@ -716,10 +717,11 @@ bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &el
     };
     const auto written = [&](qsizetype run) {
         if (examine.take)
-            examine.take(run * kElementsPerRun, kept[size_t(run)]);
+            examine.take(run * elementsPerRun, kept[size_t(run)]);
         kept[size_t(run)].reset();
     };
-    return writeInRuns(count, indent, sink, appendRun, examined ? std::function<void(qsizetype)>(written) : nullptr);
+    return writeInRuns(count, elementsPerRun, indent, sink, appendRun,
+                       examined ? std::function<void(qsizetype)>(written) : nullptr);
 }
 
 bool writeTextObjects(qsizetype count, const QStringList &keys, const std::function<void(qsizetype, QString *)> &texts,
@@ -748,7 +750,7 @@ bool writeTextObjects(qsizetype count, const QStringList &keys, const std::funct
             appendSeparator(out, i, count);
         }
     };
-    return writeInRuns(count, indent, sink, appendRun, nullptr);
+    return writeInRuns(count, kElementsPerRun, indent, sink, appendRun, nullptr);
 }
 
 bool holdsNonFiniteNumber(const QJsonObject &object) {

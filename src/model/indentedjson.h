@@ -58,8 +58,12 @@ private:
 // The whole text in memory, substitutions aside.
 QByteArray text(const QJsonObject &root);
 
+// Elements made and written together: a run of traces is about a hundred kilobytes of text.
+inline constexpr qsizetype kElementsPerRun = 64;
+
 // The text of an array of objects `indent` levels deep, from its "[" to its "]", whose elements are made by
-// element(i) as they are written, side by side in runs, so that the array is never held whole. False when the
+// element(i) as they are written, side by side in runs of elementsPerRun, so that the array is never held whole: two
+// runs per thread are made ahead of the file, so a list of large elements takes fewer per run. False when the
 // sink refused some bytes.
 // With an examiner, each run of elements, as the reader will read it back (a number that is not finite as null), is
 // handed to examine(first, run) on the thread that made it, side by side with other runs; what that keeps of it is
@@ -69,7 +73,7 @@ struct RunExaminer {
     std::function<void(qsizetype first, const std::shared_ptr<void> &kept)> take;
 };
 bool writeArray(qsizetype count, const std::function<QJsonObject(qsizetype)> &element, int indent, const Sink &sink,
-                const RunExaminer &examine = {});
+                const RunExaminer &examine = {}, qsizetype elementsPerRun = kElementsPerRun);
 
 // The same text for objects whose members are all texts, without making the objects: texts(i, values) fills the
 // values of element i's members, one per key, in the order of `keys` (which need not be sorted).

@@ -28,6 +28,9 @@ bool fail(QString *error, const QString &message) {
     return false;
 }
 
+// Placed components made and written together (see where the list is written).
+constexpr qsizetype kComponentInstancesPerRun = 4;
+
 bool isBlankPath(const QString &path, QString *error) {
     if (!path.trimmed().isEmpty())
         return false;
@@ -207,11 +210,14 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                 {
                     // The record without its long lists, checked first; the lists are then made, written and
                     // checked in runs as the writer comes to them, so that no list is ever held whole.
-                    const QJsonObject whole = projectRecord(project, layer, i, placeholder, true);
+                    QJsonObject whole = projectRecord(project, layer, i, placeholder, true);
                     // As the reader will see it: a number that is not finite is read back as null.
-                    const QJsonObject checked = IndentedJson::holdsNonFiniteNumber(whole)
-                                                    ? QJsonDocument::fromJson(IndentedJson::text(whole)).object()
-                                                    : whole;
+                    QJsonObject checked = IndentedJson::holdsNonFiniteNumber(whole)
+                                              ? QJsonDocument::fromJson(IndentedJson::text(whole)).object()
+                                              : whole;
+                    // What the runs are examined against: the record without its lists (they read its id and its
+                    // scale).
+                    QJsonObject runRecord;
                     const ProjectImage &image = layer ? project.layers().at(i) : project.images().at(i);
                     QList<IndentedJson::Substitution> parts;
                     if (!bytes.isEmpty())
@@ -219,12 +225,12 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                     for (const QString &key : ProjectDocumentCheck::runListKeys()) {
                         IndentedJson::Substitution list;
                         list.path = {{key, -1}};
-                        list.splice = [&check, &checked, &image, layer, i, key](const IndentedJson::Sink &listOut) {
+                        list.splice = [&check, &runRecord, &image, layer, i, key](const IndentedJson::Sink &listOut) {
                             const RecordListWriter elements(image, key);
                             using Found = ProjectDocumentCheck::RunFindings;
                             const IndentedJson::RunExaminer examiner{
                                 [&](qsizetype first, const QList<QJsonObject> &run) -> std::shared_ptr<void> {
-                                    auto found = check.examineRunAlone(layer, i, checked, key, first, run);
+                                    auto found = check.examineRunAlone(layer, i, runRecord, key, first, run);
                                     ProjectDocumentCheck::shareRunTexts(*found,
                                                                         [&](qsizetype k, bool link) -> const QString & {
                                                                             return elements.ownText(first + k, link);
@@ -232,7 +238,7 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                                     return found;
                                 },
                                 [&](qsizetype, const std::shared_ptr<void> &found) {
-                                    check.takeRun(layer, i, checked, key, *std::static_pointer_cast<Found>(found));
+                                    check.takeRun(layer, i, runRecord, key, *std::static_pointer_cast<Found>(found));
                                 }};
                             return IndentedJson::writeArray(
                                 elements.count(), [&elements](qsizetype e) { return elements.element(e); }, 3, listOut,
@@ -241,7 +247,16 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
                         parts.append(list);
                     }
                     check.examineRecord(layer, i, checked);
-                    IndentedJson::Writer(whole, 2, parts).write(out);
+                    runRecord = checked;
+                    for (const QString &key : recordObjectListKeys())
+                        runRecord.remove(key);
+                    checked = QJsonObject();
+                    // The writer holds the record's values from here on and lets go of each once it is written: the
+                    // lists written whole (a copper area's outline runs to thousands of points) are freed before the
+                    // runs of the lists after them are made.
+                    IndentedJson::Writer writer(whole, 2, parts);
+                    whole = QJsonObject();
+                    writer.write(out);
                 }
                 // A layer's record, made and written on the pool's threads, is freed into their arenas: handed back
                 // before the next one is made, the save holds one record's worth at a time rather than the largest
@@ -254,22 +269,24 @@ bool writeProjectFile(const QString &path, const CADProject &project, QString *e
         }
     }
     const auto spliceList = [&records](const QString &key, qsizetype count,
-                                       const std::function<QJsonObject(qsizetype)> &element) {
+                                       const std::function<QJsonObject(qsizetype)> &element, qsizetype perRun) {
         IndentedJson::Substitution list;
         list.path = {{key, -1}};
-        list.splice = [count, element](const IndentedJson::Sink &out) {
-            return IndentedJson::writeArray(count, element, 1, out);
+        list.splice = [count, element, perRun](const IndentedJson::Sink &out) {
+            return IndentedJson::writeArray(count, element, 1, out, {}, perRun);
         };
         records.append(list);
     };
-    spliceList(QStringLiteral("component_instances"), instances.size(), instance);
+    // A placed component carries its symbol and footprint: 4-165 KB of text on the real boards (a VIA link is under
+    // one), so a few make a run, and the runs made ahead of the file stay small.
+    spliceList(QStringLiteral("component_instances"), instances.size(), instance, kComponentInstancesPerRun);
     IndentedJson::Substitution connectionList;
     connectionList.path = {{QStringLiteral("electrical_connections"), -1}};
     connectionList.splice = [&connections, &connection](const IndentedJson::Sink &out) {
         return IndentedJson::writeTextObjects(connections.size(), projectConnectionKeys(), connection, 1, out);
     };
     records.append(connectionList);
-    spliceList(QStringLiteral("via_links"), links.size(), link);
+    spliceList(QStringLiteral("via_links"), links.size(), link, IndentedJson::kElementsPerRun);
     // The head's bytes now live in the records' substitutions only.
     head.embeddedData.clear();
     placedBytes.clear();

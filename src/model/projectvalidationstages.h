@@ -43,7 +43,10 @@ struct Indexes {
     QSet<QString> patternIds;
     QSet<QString> measurementIds;
     QSet<QString> viaLinkRecordIds;
-    QSet<QString> viaViewKeys;
+    // The VIAs that belong to a link: layer -> VIA ids, and the layer and VIA ids joined where either holds the
+    // separator of joined keys.
+    QHash<QString, QSet<QString>> viaViews;
+    QSet<QString> joinedViaViews;
     QSet<QString> connectionIds;
 };
 

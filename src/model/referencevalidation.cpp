@@ -95,7 +95,11 @@ struct InstanceFindings {
 // and a problem met after; an empty text for none.
 struct MemberFindings {
     QString before;
-    QString viewKey;
+    // The VIA view: its layer and VIA ids (the index's own texts where the VIA is known), or, when either holds the
+    // separator, the two joined (only two such pairs can join into the same text).
+    QString layer;
+    QString via;
+    QString joinedKey;
     QString after;
 };
 
@@ -236,15 +240,22 @@ bool validateViaLinks(const ElementSource &entries, Indexes *indexes, QString *e
             MemberFindings &checked = found.members.emplace_back();
             if (link.through_stack.has_value() && !stackLayers.contains(member.layer_id))
                 checked.before = QStringLiteral("VIA view belongs to a layer outside its physical through stack.");
-            checked.viewKey = member.layer_id + kKeySeparator + member.via_id;
             const auto vias = indexes->viaLinkIds.constFind(member.layer_id);
-            const bool known = vias != indexes->viaLinkIds.cend() && vias->contains(member.via_id);
+            const auto via = vias != indexes->viaLinkIds.cend() ? vias->constFind(member.via_id)
+                                                                : QHash<QString, QString>::const_iterator();
+            const bool known = vias != indexes->viaLinkIds.cend() && via != vias->cend();
+            if (member.layer_id.contains(kKeySeparator) || member.via_id.contains(kKeySeparator)) {
+                checked.joinedKey = member.layer_id + kKeySeparator + member.via_id;
+            } else {
+                checked.layer = known ? vias.key() : member.layer_id;
+                checked.via = known ? via.key() : member.via_id;
+            }
             const auto group = indexes->synchronizationGroups.constFind(member.layer_id);
             const QString &layerGroup = group == indexes->synchronizationGroups.cend() ? kNoText : group.value();
             if (!indexes->cadLayerIds.contains(member.layer_id) || !known)
                 checked.after = QStringLiteral("VIA link '%1' references missing CAD VIA '%2/%3'.")
                                     .arg(link.id, member.layer_id, member.via_id);
-            else if (vias->value(member.via_id) != link.id)
+            else if (via.value() != link.id)
                 checked.after = QStringLiteral("VIA link '%1' does not match CAD VIA '%2/%3'.")
                                     .arg(link.id, member.layer_id, member.via_id);
             else if (layerGroup != link.synchronization_group_id)
@@ -253,7 +264,6 @@ bool validateViaLinks(const ElementSource &entries, Indexes *indexes, QString *e
     };
     // A link joins at least two VIAs.
     indexes->viaLinkRecordIds.reserve(entries.count);
-    indexes->viaViewKeys.reserve(2 * entries.count);
     const auto take = [&](qsizetype, const LinkFindings &found) {
         if (!found.read)
             return fail(error, found.error);
@@ -270,12 +280,15 @@ bool validateViaLinks(const ElementSource &entries, Indexes *indexes, QString *e
             const MemberFindings &checked = found.members[k];
             if (!checked.before.isEmpty())
                 return fail(error, checked.before);
-            if (indexes->viaViewKeys.contains(checked.viewKey)) {
+            const bool joined = !checked.joinedKey.isEmpty();
+            QSet<QString> &views = joined ? indexes->joinedViaViews : indexes->viaViews[checked.layer];
+            const QString &view = joined ? checked.joinedKey : checked.via;
+            if (views.contains(view)) {
                 const ViaLinking::Member &member = link.members.at(qsizetype(k));
                 return fail(error, QStringLiteral("CAD VIA '%1/%2' belongs to more than one physical VIA link.")
                                        .arg(member.layer_id, member.via_id));
             }
-            indexes->viaViewKeys.insert(checked.viewKey);
+            views.insert(view);
             if (!checked.after.isEmpty())
                 return fail(error, checked.after);
         }

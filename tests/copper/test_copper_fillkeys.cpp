@@ -238,6 +238,8 @@ private slots:
     void keysLookedForAsTheKeyMapTellsThem();
     void refillAfterAnEditEqualsAFreshOne_data();
     void refillAfterAnEditEqualsAFreshOne();
+    void contactsPutInAnotherOrderKeepTheirNewOrder_data();
+    void contactsPutInAnotherOrderKeepTheirNewOrder();
 };
 
 void TestCopperFillKeys::unionFindEqualsThePlainLoop() {
@@ -515,6 +517,47 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
         compareFills(layers, fresh, QString("step %1").arg(step));
         QVERIFY(layers.at(0).copperAreas().first().fill_valid);
     }
+}
+
+void TestCopperFillKeys::contactsPutInAnotherOrderKeepTheirNewOrder_data() {
+    QTest::addColumn<bool>("vias");
+    QTest::newRow("a trace put at the end") << false;
+    QTest::newRow("a VIA put at the end") << true;
+}
+
+// The plane connects two traces and two VIAs that lie outside it, each noted in contact order as having no geometric
+// contact. An edit puts the first of a kind at the end of its list unchanged (it keeps its contact) and draws a trace
+// across the plane: the notes come in the new order, exactly as a refill from nothing gives them.
+void TestCopperFillKeys::contactsPutInAnotherOrderKeepTheirNewOrder() {
+    QFETCH(bool, vias);
+    QList<ProjectImage> layers{copperLayer(QStringLiteral("in1"))};
+    ProjectImage &layer = layers.first();
+    CopperArea area = plane(QStringLiteral("plane"), QRect(100, 100, 900, 900), QStringLiteral("GND"));
+    for (const QString key : {"trace:a", "trace:b", "via:a", "via:b"})
+        area.overrides.insert(key, ContactMode::Connect);
+    layer.setCopperAreas({area});
+    layer.setTraces({trace(QStringLiteral("a"), {QPointF(1200, 200), QPointF(1300, 200)}, 0.3),
+                     trace(QStringLiteral("b"), {QPointF(1200, 400), QPointF(1300, 400)}, 0.3)});
+    layer.setVias(
+        {via(QStringLiteral("a"), QPointF(1200, 600), 6.0), via(QStringLiteral("b"), QPointF(1200, 800), 6.0)});
+    QCOMPARE(refillCopperAreas(layers, {}, nullptr, false), QString());
+    QCOMPARE(layer.copperAreas().first().fill_warnings.size(), 4);
+
+    if (vias) {
+        QList<CADVia> list = layer.vias();
+        list.append(list.takeFirst());
+        layer.setVias(list);
+    }
+    QList<CADTrace> traces = layer.traces();
+    if (!vias)
+        traces.append(traces.takeFirst());
+    traces.append(trace(QStringLiteral("across"), {QPointF(300, 500), QPointF(700, 500)}, 0.3));
+    layer.setTraces(traces);
+    const QString incremental = refillCopperAreas(layers, {}, nullptr, false);
+    QList<ProjectImage> fresh = layers;
+    clearFills(fresh);
+    QCOMPARE(incremental, refillCopperAreas(fresh, {}, nullptr, false));
+    compareFills(layers, fresh, QStringLiteral("after the edit"));
 }
 
 QTEST_APPLESS_MAIN(TestCopperFillKeys)

@@ -1,12 +1,15 @@
+#include "copperarea.h"
 #include "planegeometry.h"
 #include "polygonboolean.h"
 #include "polygonregion.h"
+#include "sharedregions.h"
 
 #include <QLineF>
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 using namespace CopperGeometry;
@@ -75,6 +78,7 @@ private slots:
     void fillPolygonsHoldAPieceWithItsHoles();
     void intersectionTestsAgreeWithClipping();
     void indexedPointTestsAgreeWithThePlainOne();
+    void sharedCirclesAreTheRegionsMadeAnew();
     void planeMadeFromAnEarlierOneEqualsOneMadeWhole();
 };
 
@@ -239,6 +243,54 @@ void TestCopperPolygons::indexedPointTestsAgreeWithThePlainOne() {
             QCOMPARE(index.containsPoint(p), regionContainsPoint(*region, p));
         }
     }
+}
+
+namespace {
+
+bool sameRegion(const Region &a, const Region &b) {
+    if (a.fillRule != b.fillRule || a.rings.size() != b.rings.size())
+        return false;
+    for (qsizetype i = 0; i < a.rings.size(); ++i) {
+        const QPolygonF &p = a.rings.at(i), &q = b.rings.at(i);
+        if (p.size() != q.size() || std::memcmp(p.constData(), q.constData(), size_t(p.size()) * sizeof(QPointF)) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TestCopperPolygons::sharedCirclesAreTheRegionsMadeAnew() {
+    const double flatness = 0.0005;
+    const QPointF centre(12.345678, -3.25);
+    // A cut-out circle: the region made anew, and one storage for the same measures.
+    const Region cut = sharedCirclePolygonRegion(centre, 0.45, flatness);
+    QVERIFY(sameRegion(cut, regionFromPath(circlePolygonPath(centre, 0.45), flatness)));
+    QCOMPARE(sharedCirclePolygonRegion(centre, 0.45, flatness).rings.constData(), cut.rings.constData());
+    const Region wider = sharedCirclePolygonRegion(centre, std::nextafter(0.45, 1.0), flatness);
+    QVERIFY(wider.rings.constData() != cut.rings.constData());
+    QVERIFY(sameRegion(wider, regionFromPath(circlePolygonPath(centre, std::nextafter(0.45, 1.0)), flatness)));
+    QVERIFY(sharedCirclePolygonRegion(QPointF(centre.x(), std::nextafter(centre.y(), 0.0)), 0.45, flatness)
+                .rings.constData() != cut.rings.constData());
+
+    // A copper circle: shared when the path is that ellipse, else the path's own region.
+    QPainterPath ellipse;
+    ellipse.addEllipse(centre, 0.3, 0.3);
+    const Region copper = sharedRegionOfPath(ellipse, centre, 0.3, flatness);
+    QVERIFY(sameRegion(copper, regionFromPath(ellipse, flatness)));
+    QCOMPARE(sharedRegionOfPath(ellipse, centre, 0.3, flatness).rings.constData(), copper.rings.constData());
+    QVERIFY(sharedRegionOfPath(ellipse, centre, 0.3, flatness * 2).rings.constData() != copper.rings.constData());
+    const QPainterPath moved = QTransform::fromTranslate(1e-9, 0.0).map(ellipse);
+    const Region ofMoved = sharedRegionOfPath(moved, centre, 0.3, flatness);
+    QVERIFY(sameRegion(ofMoved, regionFromPath(moved, flatness)));
+    QVERIFY(ofMoved.rings.constData() != copper.rings.constData());
+    QPainterPath square;
+    square.addRect(QRectF(centre, QSizeF(0.3, 0.3)));
+    QVERIFY(sameRegion(sharedRegionOfPath(square, centre, 0.3, flatness), regionFromPath(square, flatness)));
+    // Measures that are not numbers are made as they are, never shared.
+    const QPointF nowhere(std::nan(""), 0.0);
+    QVERIFY(sameRegion(sharedCirclePolygonRegion(nowhere, 0.45, flatness),
+                       regionFromPath(circlePolygonPath(nowhere, 0.45), flatness)));
 }
 
 // A plane of many cut-outs (overlapping ones in groups, some across its edge) changed step by step (cut-outs gone,

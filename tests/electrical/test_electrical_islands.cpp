@@ -8,6 +8,7 @@
 #include "traceareadetector.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QtTest>
 
@@ -99,6 +100,16 @@ double copperOf(const QPainterPath &path) {
     return std::abs(twice) / 2.0;
 }
 
+// A generated board of copper areas only, six a layer; refilled, they fall apart, some with a piece inside a ring.
+CADProject boardOfAreas() {
+    fixtures::BoardRecipe recipe;
+    recipe.traceSegments = 0;
+    recipe.vias = 0;
+    recipe.pads = 0;
+    recipe.copperAreasPerLayer = 6;
+    return fixtures::generateBoard(recipe);
+}
+
 } // namespace
 
 class IslandsTest : public QObject {
@@ -110,6 +121,7 @@ private slots:
     void pieceInsideAHoleIsNotPartOfTheCopperAroundIt();
     void copperThatPoursNothing();
     void splitMatchesThePlainRule();
+    void keptIslandsMakeTheSplitsPaths();
     void traceContacts_data();
     void traceContacts();
     void unusableObjectsAndOtherKinds();
@@ -195,12 +207,7 @@ void IslandsTest::copperThatPoursNothing() {
 }
 
 void IslandsTest::splitMatchesThePlainRule() {
-    fixtures::BoardRecipe recipe;
-    recipe.traceSegments = 0;
-    recipe.vias = 0;
-    recipe.pads = 0;
-    recipe.copperAreasPerLayer = 6;
-    CADProject board = fixtures::generateBoard(recipe);
+    CADProject board = boardOfAreas();
     QCOMPARE(refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false), QString());
     int split = 0, pieces = 0;
     for (const ProjectImage &layer : board.layers()) {
@@ -222,6 +229,58 @@ void IslandsTest::splitMatchesThePlainRule() {
     // The board's areas fall apart, some with a piece inside a ring.
     QVERIFY(split >= 12);
     QVERIFY(pieces >= 40);
+}
+
+namespace {
+
+// Exactly the same path: every element's kind and both coordinates bit for bit, and the fill rule.
+bool sameElements(const QPainterPath &a, const QPainterPath &b) {
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element p = a.elementAt(i), q = b.elementAt(i);
+        if (p.type != q.type || std::memcmp(&p.x, &q.x, sizeof(double)) != 0 ||
+            std::memcmp(&p.y, &q.y, sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void IslandsTest::keptIslandsMakeTheSplitsPaths() {
+    // Areas whose islands are kept as the places of their rings in the copper, and some whose are not (one piece,
+    // copper with curves): every island's path, made when asked, is the one the split gives it.
+    QList<CopperArea> areas = {
+        copperArea(QStringLiteral("rings"), {box(0, 60, 100, 40), box(10, 70, 5, 5), box(0, 0, 100, 50),
+                                             box(20, 20, 60, 20), box(40, 25, 10, 10), box(30, 22, 2, 2)}),
+        copperArea(QStringLiteral("thin"), {QPolygonF({QPointF(0, 0), QPointF(10, 10)}), box(20, 0, 5, 5),
+                                            QPolygonF({QPointF(40, 0), QPointF(50, 10)}), box(60, 0, 5, 5)}),
+        copperArea(QStringLiteral("one"), {box(0, 0, 100, 100), box(40, 40, 20, 20)}),
+    };
+    CopperArea curved = copperArea(QStringLiteral("curved"), {box(0, 0, 10, 10)});
+    curved.precise_outline_path.addEllipse(QPointF(50, 50), 8, 8);
+    areas.append(curved);
+    CADProject board = boardOfAreas();
+    QCOMPARE(refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false), QString());
+    for (const ProjectImage &layer : board.layers())
+        areas += layer.copperAreas();
+
+    int fromRings = 0;
+    for (const CopperArea &area : std::as_const(areas)) {
+        const KeyedPathList split = splitCopperIslands(area);
+        const CopperIslands kept = CopperIslands::split(area);
+        QCOMPARE(kept.size(), split.size());
+        QCOMPARE(kept.list().size(), split.size());
+        for (qsizetype i = 0; i < split.size(); ++i) {
+            QCOMPARE(kept.key(i), split.at(i).key);
+            QVERIFY2(sameElements(kept.path(i), split.at(i).path), qPrintable(split.at(i).key));
+            QVERIFY(sameElements(kept.list().at(i).path, split.at(i).path));
+            QCOMPARE(kept.elementCount(i), split.at(i).path.elementCount());
+        }
+        fromRings += split.size() > 1 && !split.first().path.isEmpty() ? 1 : 0;
+    }
+    QVERIFY(fromRings >= 12);
 }
 
 void IslandsTest::traceContacts_data() {

@@ -149,6 +149,19 @@ void TestCopperClearance::coversOutlinesLessCopper_data() {
     }
     QTest::newRow("islands in sixty columns")
         << QList<ClearanceArea>{poured(region({rect(0, 0, 310, 40)}), region(columns))} << 310.0 * 40.0 - 120 * 6.0;
+    // Another area's copper taken away from a clearance piece: a ring of it leaves an island of clearance inside,
+    // and a ring inside that island again nests the clearance deeper than an island in a hole.
+    QTest::newRow("another area's ring of copper in a hole, an island of clearance inside it")
+        << QList<ClearanceArea>{poured(region({square}), plane),
+                                poured(region({rect(60, 60, 80, 80)}),
+                                       region({rect(62, 62, 78, 78), rect(66, 66, 74, 74)}))}
+        << planeClearance - (16.0 * 16.0 - 8.0 * 8.0);
+    QTest::newRow("rings of another area's copper nested in a clearance piece")
+        << QList<ClearanceArea>{poured(region({rect(0, 0, 50, 50)}), region({rect(0, 0, 50, 50), rect(5, 5, 45, 45)})),
+                                poured(region({rect(5, 5, 45, 45)}),
+                                       region({rect(8, 8, 42, 42), rect(12, 12, 38, 38), rect(18, 18, 32, 32),
+                                               rect(22, 22, 28, 28)}))}
+        << 40.0 * 40.0 - (34.0 * 34.0 - 26.0 * 26.0) - (14.0 * 14.0 - 6.0 * 6.0);
     QTest::newRow("two planes apart")
         << QList<ClearanceArea>{poured(region({square}), plane),
                                 poured(region({rect(200, 0, 300, 100)}),

@@ -1107,6 +1107,15 @@ void TestGerberBuilder::buildFailures_data() {
         bottom.setCalibrationPixels(0);
         bottom.setVias({fixtures::via(QStringLiteral("v1"), QPointF(50, 50), 3.0)});
     }) << "Generated Gerber document is invalid: Gerber aperture 'aperture_";
+    // On a layer with copper contact rules the clearance is worked beside the areas' checks: a failing area still
+    // fails the build with its own message.
+    QTest::newRow("bow-tie area beside a plane with contact rules") << Edit([](CADProject &p, CoordinateContext &) {
+        const CopperArea bowTie =
+            makePolygonCopperArea(QStringLiteral("bad"), {{220, 20}, {260, 60}, {260, 20}, {220, 60}});
+        layerOf(p, QStringLiteral("top"))
+            .setCopperAreas(
+                {fixtures::plane(QStringLiteral("A"), QRect(10, 10, 200, 150), QStringLiteral("GND")), bowTie});
+    }) << "COPPER_AREA 'bad' has an empty or self-intersecting outline.";
     QTest::newRow("duplicate trace ids") << Edit([](CADProject &p, CoordinateContext &) {
         layerOf(p, QStringLiteral("top"))
             .setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(1, 1), QPointF(9, 9)}, 0.2),

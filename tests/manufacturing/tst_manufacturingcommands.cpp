@@ -190,6 +190,8 @@ private slots:
     void refreshAndValidate();
     void checkWarnsAboutCopperTheMakerMakesOtherwise();
     void drillQuestion();
+    void mappingBesideThePreflight_data();
+    void mappingBesideThePreflight();
     void preflightReview();
     void overlapReviewOpensTheObject();
     void otherDrillFailureKeepsItsMessage();
@@ -529,6 +531,53 @@ void TestManufacturingCommands::drillQuestion() {
     QVERIFY(harness.canvas.canUndo());
     QVERIFY(harness.canvas.layerEditor().undo());
     QCOMPARE(viaDrills(harness.project), QList<double>({0.0, 0.0}));
+}
+
+void TestManufacturingCommands::mappingBesideThePreflight_data() {
+    QTest::addColumn<bool>("offMaster");
+    QTest::addColumn<double>("missingDrill");
+    QTest::newRow("the project as it was copied") << false << -1.0;
+    QTest::newRow("a preflight row continued") << true << -1.0;
+    QTest::newRow("drills given after the copy") << false << 0.4;
+}
+
+// With a window the mapping starts beside the VIA preflight on a copy of the project and is taken when the steps
+// after the preflight leave the project as it was; without one every step runs in turn. Both publish the same bytes.
+void TestManufacturingCommands::mappingBesideThePreflight() {
+    QFETCH(bool, offMaster);
+    QFETCH(double, missingDrill);
+    CADProject board = PackageFixtures::smallBoard();
+    if (offMaster) {
+        ProjectImage *bottom = board.findLayer(QStringLiteral("bottom"));
+        QList<CADVia> vias = bottom->vias();
+        vias[0].precise_image_center = QPointF(100.3, 100.0);
+        bottom->setVias(vias);
+    }
+    if (missingDrill > 0.0)
+        setViaDrills(board, 0.0);
+    QMap<QString, QByteArray> published[2];
+    for (const bool withWindow : {false, true}) {
+        Harness harness(board);
+        harness.withWindow = withWindow;
+        // One project identity for both runs.
+        harness.projectPath = QStringLiteral("/boards/board.vlm");
+        harness.review = [](QDialog &dialog) {
+            static_cast<ViaManufacturingPreflightDialog &>(dialog).continueButton()->click();
+            return dialog.result();
+        };
+        if (missingDrill > 0.0)
+            harness.prompts.addAnswer(missingDrill);
+        harness.prompts.addAnswer(harness.folder.path());
+        exportGerberFolder(harness.session());
+        QCOMPARE(harness.lastPrompt().kind, QStringLiteral("information"));
+        const QString destination = destinationFor(harness);
+        for (const QString &name : PackageFixtures::entries(destination))
+            published[withWindow].insert(name, PackageFixtures::readFile(QDir(destination).filePath(name)));
+    }
+    QVERIFY(published[0].size() > 5);
+    QCOMPARE(published[1].keys(), published[0].keys());
+    for (auto it = published[0].cbegin(); it != published[0].cend(); ++it)
+        QVERIFY2(published[1].value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 void TestManufacturingCommands::preflightReview() {

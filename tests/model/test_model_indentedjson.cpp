@@ -166,6 +166,8 @@ private slots:
     void nonFiniteNumbers();
     void textObjectsAsTheJsonWriter_data();
     void textObjectsAsTheJsonWriter();
+    void arrayInRuns_data();
+    void arrayInRuns();
 };
 
 void TestModelIndentedJson::sameBytesAsTheJsonWriter_data() {
@@ -284,7 +286,7 @@ void TestModelIndentedJson::nonFiniteNumbers() {
 void TestModelIndentedJson::textObjectsAsTheJsonWriter_data() {
     QTest::addColumn<int>("count");
     // None, one, a run and one more, several runs and a partial last one.
-    for (const int count : {0, 1, 129, 300})
+    for (const int count : {0, 1, int(IndentedJson::kElementsPerRun) + 1, 300})
         QTest::newRow(qPrintable(QStringLiteral("%1 objects").arg(count))) << count;
 }
 
@@ -322,6 +324,62 @@ void TestModelIndentedJson::textObjectsAsTheJsonWriter() {
     IndentedJson::Writer writer(QJsonObject{{"list", QJsonArray()}, {"after", 1}, {"before", "x"}},
                                 {{{{"list", -1}}, QByteArray(), splice}});
     QCOMPARE(written(writer), qtText(root));
+}
+
+void TestModelIndentedJson::arrayInRuns_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perRun");
+    QTest::newRow("empty") << 0 << 4;
+    QTest::newRow("one element, runs of one") << 1 << 1;
+    QTest::newRow("runs of one") << 9 << 1;
+    QTest::newRow("a partial last run") << 11 << 4;
+    QTest::newRow("exactly two runs") << 8 << 4;
+    QTest::newRow("the usual runs") << 300 << int(IndentedJson::kElementsPerRun);
+}
+
+// An array made in runs of any length reads as the JSON writer writes it, and the examiner is handed every element
+// once, in order, with the index of its run's first element.
+void TestModelIndentedJson::arrayInRuns() {
+    QFETCH(int, count);
+    QFETCH(int, perRun);
+    const QJsonArray texts = awkwardTexts();
+    const auto element = [&texts](qsizetype i) {
+        QJsonArray points;
+        for (qsizetype p = 0; p <= i % 3; ++p)
+            points.append(QJsonObject{{"x", double(p)}, {"y", 0.5 * double(i)}});
+        return QJsonObject{{"id", texts.at(i % texts.size())}, {"index", double(i)}, {"points", points}};
+    };
+    QJsonArray all;
+    for (int i = 0; i < count; ++i)
+        all.append(element(i));
+    const QJsonObject root{{"list", all}, {"after", 1}};
+    QList<qsizetype> seen;
+    qsizetype next = 0;
+    const IndentedJson::RunExaminer examiner{
+        [](qsizetype first, const QList<QJsonObject> &run) -> std::shared_ptr<void> {
+            auto indexes = std::make_shared<QList<qsizetype>>();
+            for (const QJsonObject &object : run)
+                indexes->append(qsizetype(object.value(QLatin1String("index")).toDouble()));
+            indexes->prepend(first);
+            return indexes;
+        },
+        [&](qsizetype first, const std::shared_ptr<void> &kept) {
+            const auto indexes = std::static_pointer_cast<QList<qsizetype>>(kept);
+            QCOMPARE(indexes->first(), first);
+            QCOMPARE(first, next);
+            seen.append(indexes->mid(1));
+            next += indexes->size() - 1;
+        }};
+    const auto splice = [&](const IndentedJson::Sink &sink) {
+        return IndentedJson::writeArray(count, element, 1, sink, examiner, perRun);
+    };
+    IndentedJson::Writer writer(QJsonObject{{"list", QJsonArray()}, {"after", 1}},
+                                {{{{"list", -1}}, QByteArray(), splice}});
+    QCOMPARE(written(writer), qtText(root));
+    QList<qsizetype> expected;
+    for (int i = 0; i < count; ++i)
+        expected.append(i);
+    QCOMPARE(seen, expected);
 }
 
 QTEST_APPLESS_MAIN(TestModelIndentedJson)

@@ -666,6 +666,18 @@ void TestModelProjectFile::invalidProjectWritesNothing_data() {
         << wideLater
         << "Trace 'trace_more_248' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (80 mm "
            "across).";
+    // A later run is measured by its layer's own scale (5 pixels per millimetre here, not the 10 of a layer without
+    // calibration).
+    CADProject calibrated = withLongLists();
+    calibrated.layers()[1].setCalibrationPixels(100.0);
+    calibrated.layers()[1].setCalibrationMillimeters(20.0);
+    traces = calibrated.layers()[1].traces();
+    traces[250].width_mm = 1000.0;
+    calibrated.layers()[1].setTraces(traces);
+    QTest::newRow("a wide trace in a later run of a calibrated layer")
+        << calibrated
+        << "Trace 'trace_more_248' on layer 'cad_top' has a width of 1000 mm, more than the whole layer (160 mm "
+           "across).";
 }
 
 void TestModelProjectFile::invalidProjectWritesNothing() {

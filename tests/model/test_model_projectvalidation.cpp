@@ -551,6 +551,15 @@ void TestModelProjectValidation::messages_data() {
         stack(
             {{P{"via_links", 2}, linkObject("link_2", "grp", {{"cad_bottom", "via_bottom"}, {"cad_top", "via_top"}})}}),
         "CAD VIA 'cad_bottom/via_bottom' belongs to more than one physical VIA link.");
+    {
+        // A VIA id holding the separator of joined keys is still told apart and found twice.
+        const QString odd = QStringLiteral("via") + QChar(0x1F) + QStringLiteral("bottom");
+        row("odd view in two links",
+            stack({{P{"layers", 2, "vias", 1, "id"}, odd},
+                   {P{"via_links", 1, "members", 0, "via_id"}, odd},
+                   {P{"via_links", 2}, linkObject("link_2", "grp", {{"cad_bottom", odd}, {"cad_top", "via_top"}})}}),
+            QStringLiteral("CAD VIA 'cad_bottom/%1' belongs to more than one physical VIA link.").arg(odd));
+    }
     row("link member missing", stack({{P{"via_links", 1, "members", 0, "via_id"}, "via_none"}}),
         "VIA link 'link_1' references missing CAD VIA 'cad_bottom/via_none'.");
     row("link member on crop", full({{P{"via_links", 1, "members", 0, "layer_id"}, "crop_top"}}),

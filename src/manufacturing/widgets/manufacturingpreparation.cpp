@@ -13,12 +13,15 @@
 #include "userprompts.h"
 #include "viadrilldata.h"
 #include "viapreflightdialog.h"
+#include "workerpool.h"
 
 #include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace Gerber {
@@ -142,6 +145,75 @@ bool completeViaDrills(const ManufacturingSession &session, QString *error) {
     return true;
 }
 
+// What the mapping gives, with the text of an exception it raised.
+struct MappingOutcome {
+    std::optional<ManufacturingData> mapped;
+    QString reason;
+    DrillOverlapList overlaps;
+    QList<ManufacturingRules::Issue> viaIssues;
+    QList<ManufacturingRules::Issue> traceIssues;
+};
+
+QString mappingPhase() {
+    return Localization::pick("Mapping the board to Gerber and drill data…",
+                              "Сопоставление платы с данными Gerber и сверловки…");
+}
+
+// The mapping of a copy of the project, started beside the VIA preflight. KiCad has no such check before it plots;
+// here the check and the mapping run side by side, and the mapping is taken when the preflight and the steps after
+// it leave what the mapping reads as it was copied; otherwise it is dropped and the
+// project mapped again. Its revision is set when it is taken: the revision names the data and enters nothing else.
+struct MappingAhead {
+    CADProject snapshot; // shares every list with the project as it was copied
+    bool connectionsCurrent = false;
+    QFuture<QString> task;
+    MappingOutcome outcome; // written by the task, read once it is done
+    std::atomic_bool dropped = false;
+};
+
+// Whether the mapping reads the same project from both: the lists it reads still shared, the texts and settings
+// equal. The photos, patterns and measurements are not read by it.
+bool sameMappingInput(const CADProject &a, const CADProject &b) {
+    return a.layers().isSharedWith(b.layers()) && a.electricalConnections().isSharedWith(b.electricalConnections()) &&
+           a.componentInstances().isSharedWith(b.componentInstances()) && a.viaLinks().isSharedWith(b.viaLinks()) &&
+           a.name() == b.name() && a.manufacturerRules() == b.manufacturerRules() &&
+           a.solderMaskSettings() == b.solderMaskSettings();
+}
+
+// Started only where a window shows the progress (without one every step runs on this thread) and the project has
+// a Board Outline (without one the outline offer may add it).
+std::shared_ptr<MappingAhead> startMappingAhead(const ManufacturingSession &session) {
+    if (!session.window || !hasBoardOutlineLayer(*session.project))
+        return nullptr;
+    PerfTrace trace("manufacturing.prepare.mapping_ahead", 0.0);
+    auto ahead = std::make_shared<MappingAhead>();
+    ahead->snapshot = *session.project;
+    ahead->connectionsCurrent = session.connectionsCurrent && session.connectionsCurrent();
+    const bool connectionsCurrent = ahead->connectionsCurrent;
+    const qint64 revision = manufacturingRevision(QDateTime::currentDateTime());
+    // The task holds the state but for its own result, which it drops once no one waits for it.
+    ahead->task = startManufacturingTaskOnCopy(ahead->snapshot, [state = std::weak_ptr<MappingAhead>(ahead),
+                                                                 connectionsCurrent, revision](const CADProject &copy) {
+        const std::shared_ptr<MappingAhead> ahead = state.lock();
+        if (!ahead || ahead->dropped)
+            return;
+        MappingOutcome &out = ahead->outcome;
+        out.mapped = mapProjectToManufacturing(copy, revision, &out.reason, &out.overlaps, &out.viaIssues,
+                                               &out.traceIssues, connectionsCurrent);
+        if (ahead->dropped)
+            ahead->outcome = MappingOutcome();
+    });
+    return ahead;
+}
+
+// A mapping started ahead that is not taken: its data is freed on the pool, whoever lets it go last.
+void dropMappingAhead(std::shared_ptr<MappingAhead> ahead) {
+    if (!ahead)
+        return;
+    ahead->dropped = true;
+    workerPool()->start([ahead = std::move(ahead)]() mutable { ahead.reset(); });
+}
+
 bool overlapStoppedMapping(const QString &error) {
     return error.startsWith(QStringLiteral("CAD to Drill mapping failed: Generated drill document is invalid: "
                                            "Overlapping drill holes "));
@@ -251,16 +323,21 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
         else
             synchronize();
     }
-    if (!runViaPreflightDialog(session))
+    std::shared_ptr<MappingAhead> ahead = startMappingAhead(session);
+    if (!runViaPreflightDialog(session)) {
+        dropMappingAhead(std::move(ahead));
         return false;
+    }
     {
         PerfTrace trace("manufacturing.prepare.outline_offer", 0.0);
         offerBoardOutline(session);
     }
     {
         PerfTrace trace("manufacturing.prepare.via_drills", 0.0);
-        if (!completeViaDrills(session, error))
+        if (!completeViaDrills(session, error)) {
+            dropMappingAhead(std::move(ahead));
             return false;
+        }
     }
 
     const QDateTime now = session.now ? session.now() : QDateTime::currentDateTime();
@@ -268,30 +345,48 @@ bool prepareManufacturingData(const ManufacturingSession &session, Manufacturing
 
     // The mapping runs on a copy in the background behind a modal progress dialog, so the open project does not
     // change meanwhile; the copy is dropped before any review, whose jumps may write the open project.
-    std::optional<ManufacturingData> mapped;
-    QString reason;
-    DrillOverlapList overlaps;
-    QList<ManufacturingRules::Issue> viaIssues;
-    QList<ManufacturingRules::Issue> traceIssues;
+    MappingOutcome outcome;
     {
         std::optional<PerfTrace> snapshotTrace(std::in_place, "manufacturing.prepare.snapshot", 0.0);
         const bool connectionsCurrent = session.connectionsCurrent && session.connectionsCurrent();
+        const bool takeAhead = ahead && ahead->connectionsCurrent == connectionsCurrent &&
+                               sameMappingInput(ahead->snapshot, *session.project);
         snapshotTrace.reset();
-        // The window behind the dialog still paints the open project: the worker maps a copy of its own.
-        runManufacturingTaskOnCopy(
-            session.window,
-            Localization::pick("Mapping the board to Gerber and drill data…",
-                               "Сопоставление платы с данными Gerber и сверловки…"),
-            *session.project,
-            [&](const CADProject &copy) {
-                mapped = mapProjectToManufacturing(copy, revision, &reason, &overlaps, &viaIssues, &traceIssues,
-                                                   connectionsCurrent);
-            },
-            [&](const QString &thrown) {
-                mapped.reset();
-                reason = thrown;
-            });
+        const auto thrown = [&outcome](const QString &reason) {
+            outcome.mapped.reset();
+            outcome.reason = reason;
+        };
+        if (ahead) {
+            // Waited for either way, so that two mappings never hold their data at once; one not taken drops its
+            // data as it ends.
+            ahead->dropped = !takeAhead;
+            const QString reason = waitForManufacturingTask(session.window, mappingPhase(), ahead->task);
+            if (takeAhead) {
+                outcome = std::move(ahead->outcome);
+                if (!reason.isEmpty())
+                    thrown(reason);
+                if (outcome.mapped)
+                    setSourceRevision(*outcome.mapped, revision);
+            }
+            dropMappingAhead(std::move(ahead));
+        }
+        if (!takeAhead) {
+            // The window behind the dialog still paints the open project: the worker maps a copy of its own.
+            runManufacturingTaskOnCopy(
+                session.window, mappingPhase(), *session.project,
+                [&](const CADProject &copy) {
+                    outcome.mapped =
+                        mapProjectToManufacturing(copy, revision, &outcome.reason, &outcome.overlaps,
+                                                  &outcome.viaIssues, &outcome.traceIssues, connectionsCurrent);
+                },
+                thrown);
+        }
     }
+    std::optional<ManufacturingData> &mapped = outcome.mapped;
+    QString &reason = outcome.reason;
+    const DrillOverlapList &overlaps = outcome.overlaps;
+    const QList<ManufacturingRules::Issue> &viaIssues = outcome.viaIssues;
+    const QList<ManufacturingRules::Issue> &traceIssues = outcome.traceIssues;
 
     if (mapped) {
         data = std::move(*mapped);

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+
 namespace {
 
 // A title bar without a close button.
@@ -51,47 +53,71 @@ void ManufacturingProgressDialog::closeEvent(QCloseEvent *event) {
     event->ignore();
 }
 
-void runManufacturingTask(QWidget *parent, const QString &phase, const std::function<void()> &work,
-                          const std::function<void(const QString &reason)> &failed) {
-    // The worker never lets an exception out: it becomes the reason the caller reports.
-    const auto guarded = [work]() -> QString {
-        return WorkerGuard::run(
-            [&] {
-                work();
-                return QString();
-            },
-            QStringLiteral("Unexpected error while preparing the manufacturing package."),
-            [](const QString &reason) { return reason; });
-    };
-    QString reason;
-    if (!parent) {
-        reason = guarded();
-    } else {
+namespace {
+
+// The work with every exception caught: its text (or a fixed text), empty when the work ended normally.
+QString guardedRun(const std::function<void()> &work) {
+    return WorkerGuard::run(
+        [&] {
+            work();
+            return QString();
+        },
+        QStringLiteral("Unexpected error while preparing the manufacturing package."),
+        [](const QString &reason) { return reason; });
+}
+
+} // namespace
+
+QFuture<QString> startManufacturingTask(std::function<void()> work) {
+    return QtConcurrent::run(workerPool(), [work = std::move(work)] { return guardedRun(work); });
+}
+
+QString waitForManufacturingTask(QWidget *parent, const QString &phase, QFuture<QString> task) {
+    if (parent) {
         ManufacturingProgressDialog dialog(parent, phase);
         QFutureWatcher<QString> watcher;
         QObject::connect(&watcher, &QFutureWatcher<QString>::finished, &dialog, &QDialog::accept);
-        watcher.setFuture(QtConcurrent::run(workerPool(), guarded));
+        watcher.setFuture(task);
         dialog.exec();
-        watcher.waitForFinished();
-        reason = watcher.result();
     }
+    task.waitForFinished();
+    return task.result();
+}
+
+void runManufacturingTask(QWidget *parent, const QString &phase, const std::function<void()> &work,
+                          const std::function<void(const QString &reason)> &failed) {
+    // The worker never lets an exception out: it becomes the reason the caller reports.
+    const QString reason =
+        parent ? waitForManufacturingTask(parent, phase, startManufacturingTask(work)) : guardedRun(work);
     if (!reason.isEmpty() && failed)
         failed(reason);
+}
+
+namespace {
+
+// The work on a copy of the project of its own, as a task runs it: the copy's painter paths made its own, the work,
+// then the copy freed on the pool.
+std::function<void()> onCopy(const CADProject &project, std::function<void(const CADProject &copy)> work) {
+    auto copy = std::make_shared<CADProject>(project);
+    // A fill rule sits beside what a painted path caches: it is read here, on the thread that paints.
+    auto rules = std::make_shared<const CopperAreaFillRules>(copperAreaFillRules(std::as_const(*copy).layers()));
+    return [copy, rules, work = std::move(work)] {
+        separateCopperAreaPaths(copy->layers(), *rules);
+        work(std::as_const(*copy));
+        // Its own copies of the copper-area paths take a while to free on a large board.
+        Electrical::releaseOnPool(std::move(*copy));
+    };
+}
+
+} // namespace
+
+QFuture<QString> startManufacturingTaskOnCopy(const CADProject &project,
+                                              std::function<void(const CADProject &copy)> work) {
+    return startManufacturingTask(onCopy(project, std::move(work)));
 }
 
 void runManufacturingTaskOnCopy(QWidget *parent, const QString &phase, const CADProject &project,
                                 const std::function<void(const CADProject &copy)> &work,
                                 const std::function<void(const QString &reason)> &failed) {
-    CADProject copy = project;
-    // A fill rule sits beside what a painted path caches: it is read here, on the thread that paints.
-    const CopperAreaFillRules rules = copperAreaFillRules(std::as_const(copy).layers());
-    runManufacturingTask(
-        parent, phase,
-        [&] {
-            separateCopperAreaPaths(copy.layers(), rules);
-            work(std::as_const(copy));
-        },
-        failed);
-    // Its own copies of the copper-area paths take a while to free on a large board.
-    Electrical::releaseOnPool(std::move(copy));
+    runManufacturingTask(parent, phase, onCopy(project, work), failed);
 }

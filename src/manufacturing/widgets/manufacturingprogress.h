@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,19 @@ private:
 // thread, caught the same way.
 void runManufacturingTask(QWidget *parent, const QString &phase, const std::function<void()> &work,
                           const std::function<void(const QString &reason)> &failed);
+
+// Starts `work` on the global thread pool at once, an exception caught as runManufacturingTask catches it: the
+// task's result is the exception's text, empty when the work ended normally.
+QFuture<QString> startManufacturingTask(std::function<void()> work);
+
+// Returns the result of a started task once it is done, behind the dialog while it runs (without a parent window,
+// simply waiting).
+QString waitForManufacturingTask(QWidget *parent, const QString &phase, QFuture<QString> task);
+
+// Starts `work` at once on a copy of the project of its own, taken and separated as runManufacturingTaskOnCopy does
+// (the copy is freed on the pool at the end of the task).
+QFuture<QString> startManufacturingTaskOnCopy(const CADProject &project,
+                                              std::function<void(const CADProject &copy)> work);
 
 // Runs `work` behind the dialog, as runManufacturingTask does, on a copy of the project of its own. The copy is taken
 // here with every list still shared with the open project, so the window waits for no copying before the dialog
