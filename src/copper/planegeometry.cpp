@@ -592,6 +592,9 @@ bool PlaneGeometry::sameCopperAs(const PlaneGeometry &other) const {
 }
 
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
+    // The same geometry (a refill that kept its copper's geometry) has every group the other has.
+    if (&other == this)
+        return {};
     if (m_madeFrom != 0 && m_madeFrom == other.m_serial)
         return m_changedSinceMadeFrom;
     // The groups of each geometry by address, looked up by binary search: a plane holds thousands of groups and
