@@ -4,7 +4,9 @@
 #include "copperlayerhelpers.h"
 #include "listchange.h"
 #include "perftrace.h"
+#include "releaseonpool.h"
 #include "sharedregions.h"
+#include "sidebyside.h"
 #include "uniformgrid.h"
 
 #include <QHash>
@@ -41,20 +43,10 @@ std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperCo
     return contact ? entryOf(*contact) : nullptr;
 }
 
-// For every record of `after`, its position in `before` when it is the same record there, else -1. `followed` tells
-// whether the change could be followed (else every record counts as new).
+// unchangedPositions from the change between the lists, worked out already.
 template <typename T>
-QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &after, bool *followed = nullptr) {
+QList<qsizetype> unchangedPositionsOf(const QList<T> &before, const QList<T> &after, const ListChange<T> &change) {
     QList<qsizetype> from(after.size(), -1);
-    if (followed)
-        *followed = true;
-    if (before.constData() == after.constData() && before.size() == after.size()) {
-        std::iota(from.begin(), from.end(), qsizetype(0));
-        return from;
-    }
-    const ListChange<T> change = compareLists(before, after, -1);
-    if (followed)
-        *followed = change.ok;
     if (!change.ok)
         return from;
     for (qsizetype i = 0; i < change.head; ++i)
@@ -72,6 +64,23 @@ QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &afte
     return from;
 }
 
+// For every record of `after`, its position in `before` when it is the same record there, else -1. `followed` tells
+// whether the change could be followed (else every record counts as new).
+template <typename T>
+QList<qsizetype> unchangedPositions(const QList<T> &before, const QList<T> &after, bool *followed = nullptr) {
+    if (followed)
+        *followed = true;
+    if (before.constData() == after.constData() && before.size() == after.size()) {
+        QList<qsizetype> from(after.size());
+        std::iota(from.begin(), from.end(), qsizetype(0));
+        return from;
+    }
+    const ListChange<T> change = compareLists(before, after, -1);
+    if (followed)
+        *followed = change.ok;
+    return unchangedPositionsOf(before, after, change);
+}
+
 // Whether the records found in the list before (positions of at least 0) keep their order.
 bool inTheirOrder(const QList<qsizetype> &from) {
     qsizetype last = -1;
@@ -85,60 +94,116 @@ bool inTheirOrder(const QList<qsizetype> &from) {
     return true;
 }
 
-// The ids of the VIAs that differ between the two lists (gone, new or changed).
-QSet<QString> comparedViaIds(const QList<CADVia> &before, const QList<CADVia> &after) {
+// Membership in a set of ids. An edit changes a few: they are compared one by one (their lengths first), which costs
+// less than hashing each id asked about along a list of thousands.
+class IdMatcher {
+public:
+    explicit IdMatcher(const QSet<QString> &ids) : m_ids(ids) {
+        if (ids.size() <= kFew)
+            m_few = QList<QString>(ids.cbegin(), ids.cend());
+    }
+    bool isEmpty() const { return m_ids.isEmpty(); }
+    bool contains(const QString &id) const {
+        if (m_ids.size() > kFew)
+            return m_ids.contains(id);
+        return std::any_of(m_few.cbegin(), m_few.cend(),
+                           [&id](const QString &few) { return few.size() == id.size() && few == id; });
+    }
+
+private:
+    static constexpr qsizetype kFew = 8;
+    QSet<QString> m_ids;
+    QList<QString> m_few;
+};
+
+// What differs between two VIA lists: the ids of the VIAs gone, new or changed, the new forms of those new or changed,
+// and where each VIA that stayed the same record stands in the other list. Where the change cannot be followed every
+// VIA of either list counts as changed (`followed` false).
+struct ViaChange {
     QSet<QString> ids;
+    QList<CADVia> added;    // the new forms, in the new list
+    QList<qsizetype> from;  // per VIA of the new list, its position in the old one (-1: new or changed)
+    std::vector<qint32> to; // per VIA of the old list, its position in the new one (-1: gone or changed)
+    bool followed = true;
+};
+
+std::shared_ptr<const ViaChange> comparedVias(const QList<CADVia> &before, const QList<CADVia> &after) {
+    auto made = std::make_shared<ViaChange>();
+    if (before.constData() == after.constData() && before.size() == after.size()) {
+        made->from.resize(after.size());
+        std::iota(made->from.begin(), made->from.end(), qsizetype(0));
+        made->to.resize(size_t(before.size()));
+        std::iota(made->to.begin(), made->to.end(), qint32(0));
+        return made;
+    }
     const ListChange<CADVia> change = compareLists(before, after, -1);
     for (const CADVia &via : change.removed)
-        ids.insert(via.id);
+        made->ids.insert(via.id);
     for (const CADVia &via : change.added)
-        ids.insert(via.id);
-    if (!change.ok) {
-        // Ids that cannot be followed: every VIA of either list counts as changed.
-        for (const CADVia &via : before)
-            ids.insert(via.id);
-        for (const CADVia &via : after)
-            ids.insert(via.id);
+        made->ids.insert(via.id);
+    made->added = change.added;
+    made->from = unchangedPositionsOf(before, after, change);
+    made->to.assign(size_t(before.size()), -1);
+    for (qsizetype i = 0; i < made->from.size(); ++i) {
+        if (made->from.at(i) >= 0)
+            made->to[size_t(made->from.at(i))] = qint32(i);
     }
-    return ids;
+    if (!change.ok) {
+        made->followed = false;
+        for (const CADVia &via : before)
+            made->ids.insert(via.id);
+        for (const CADVia &via : after)
+            made->ids.insert(via.id);
+    }
+    return made;
 }
 
-// comparedViaIds, remembered for a few pairs of lists: the collections of every layer of a synchronization group
-// compare the same VIA lists of the group's other layers. An entry holds copies of its lists, so that a list still
-// shared with one holds what was compared. Safe from several threads.
-class ChangedViaIds {
+// comparedVias, remembered for a few pairs of lists: the collections of every layer of a synchronization group
+// compare the same VIA lists of the group's other layers, which the first of them works out while the others wait
+// for it. An entry holds copies of its lists, so that a list still shared with one holds what was compared. Safe
+// from several threads.
+class ChangedVias {
 public:
-    QSet<QString> of(const QList<CADVia> &before, const QList<CADVia> &after) {
-        if (before.constData() == after.constData() && before.size() == after.size())
-            return {};
+    std::shared_ptr<const ViaChange> of(const QList<CADVia> &before, const QList<CADVia> &after) {
+        std::shared_ptr<Entry> entry;
+        std::shared_ptr<Entry> dropped;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            for (const Entry &entry : std::as_const(m_entries)) {
-                if (entry.before.isSharedWith(before) && entry.after.isSharedWith(after))
-                    return entry.ids;
+            for (const std::shared_ptr<Entry> &held : std::as_const(m_entries)) {
+                if (held->before.isSharedWith(before) && held->after.isSharedWith(after)) {
+                    entry = held;
+                    break;
+                }
+            }
+            if (!entry) {
+                entry = std::make_shared<Entry>(before, after);
+                m_entries.prepend(entry);
+                if (m_entries.size() > kCapacity)
+                    dropped = m_entries.takeLast();
             }
         }
-        Entry entry{before, after, comparedViaIds(before, after)};
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_entries.prepend(entry);
-        if (m_entries.size() > kCapacity)
-            m_entries.removeLast();
-        return entry.ids;
+        // The lists of the entry dropped are often the last copies of a board's old lists: freed on the pool, not here.
+        if (dropped)
+            releaseOnPool(std::move(dropped));
+        std::call_once(entry->once, [&entry] { entry->change = comparedVias(entry->before, entry->after); });
+        return entry->change;
     }
 
 private:
     static constexpr qsizetype kCapacity = 32;
     struct Entry {
+        Entry(QList<CADVia> b, QList<CADVia> a) : before(std::move(b)), after(std::move(a)) {}
         QList<CADVia> before;
         QList<CADVia> after;
-        QSet<QString> ids;
+        std::once_flag once;
+        std::shared_ptr<const ViaChange> change;
     };
     std::mutex m_mutex;
-    QList<Entry> m_entries;
+    QList<std::shared_ptr<Entry>> m_entries;
 };
 
-QSet<QString> changedViaIds(const QList<CADVia> &before, const QList<CADVia> &after) {
-    static ChangedViaIds memo;
+std::shared_ptr<const ViaChange> changedVias(const QList<CADVia> &before, const QList<CADVia> &after) {
+    static ChangedVias memo;
     return memo.of(before, after);
 }
 
@@ -155,6 +220,7 @@ public:
 
     std::shared_ptr<const Positions> of(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after) {
         std::shared_ptr<Entry> entry;
+        std::shared_ptr<Entry> dropped;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             for (const std::shared_ptr<Entry> &held : std::as_const(m_entries)) {
@@ -167,9 +233,12 @@ public:
                 entry = std::make_shared<Entry>(before, after);
                 m_entries.prepend(entry);
                 if (m_entries.size() > kCapacity)
-                    m_entries.removeLast();
+                    dropped = m_entries.takeLast();
             }
         }
+        // The lists of the entry dropped are often the last copies of a board's old lists: freed on the pool, not here.
+        if (dropped)
+            releaseOnPool(std::move(dropped));
         std::call_once(entry->once, [&entry] {
             auto positions = std::make_shared<Positions>();
             positions->from = unchangedPositions(entry->before, entry->after, &positions->followed);
@@ -276,6 +345,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     struct Taken {
         std::vector<char> links, vias, traces, pads, instances;
     } taken;
+    // Which of this collection's entries are made here, per source list.
+    Taken fresh;
     if (base) {
         taken.links.assign(size_t(base->m_linkEntries.size()), 0);
         taken.vias.assign(size_t(base->m_viaEntries.size()), 0);
@@ -285,6 +356,23 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     }
 
     std::optional<PerfTrace> step(std::in_place, "copper.rules.contacts.links", 0.0);
+    // The VIA lists of the group's copper layers that changed since the base are compared side by side, each once for
+    // all the collections that follow the same edit: the steps below ask for them one after another.
+    if (base && base->m_others.size() == c.m_others.size()) {
+        QList<int> changedLists;
+        for (int i = 0; i < c.m_others.size(); ++i) {
+            const OtherLayer &now = c.m_others.at(i);
+            const OtherLayer &was = base->m_others.at(i);
+            if (now.copper && now.group == c.m_group && was.id == now.id && !was.vias.isSharedWith(now.vias))
+                changedLists.append(i);
+        }
+        if (changedLists.size() > 1) {
+            SideBySide::forEach(changedLists.size(), [&](qsizetype k) {
+                const int i = changedLists.at(k);
+                (void)changedVias(base->m_others.at(i).vias, c.m_others.at(i).vias);
+            });
+        }
+    }
     // 1. Layers by id; 2. the VIAs of other layers linked to one of this layer without a through stack.
     const QHash<QString, int> layerIndex = layerIndexById(layers);
     c.m_covered = viasLinkedToLayer(layer, layers, layerIndex, viaLinks);
@@ -312,22 +400,28 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             }
         }
     }
-    QHash<int, QSet<QString>> changedMasters; // MASTER layer -> VIAs changed since the base
-    QHash<int, bool> masterFrameKept;
-    const auto masterViaKept = [&](int masterIndex, const QString &viaId) {
-        const OtherLayer &now = c.m_others.at(masterIndex);
-        if (!base || masterIndex >= base->m_others.size() || base->m_others.at(masterIndex).id != now.id)
-            return false;
-        auto frame = masterFrameKept.find(masterIndex);
-        if (frame == masterFrameKept.end())
-            frame = masterFrameKept.insert(masterIndex,
-                                           base->m_others.at(masterIndex).synchronization == now.synchronization);
-        if (!*frame)
-            return false;
-        auto changed = changedMasters.find(masterIndex);
-        if (changed == changedMasters.end())
-            changed = changedMasters.insert(masterIndex, changedViaIds(base->m_others.at(masterIndex).vias, now.vias));
-        return !changed->contains(viaId);
+    // Per MASTER layer, whether it is the base's in the same frame and where its VIAs that stayed the same stand now
+    // (worked out when a link first names it). A link's MASTER VIA stands while its record does: it is then still the
+    // first VIA of its id (ids that repeat where the list changed are not followed).
+    struct MasterState {
+        bool checked = false;
+        std::shared_ptr<const ViaChange> change; // null: the layer or its frame changed
+    };
+    std::vector<MasterState> masters(size_t(layers.size()));
+    // The position of a kept link's MASTER VIA in its list now, -1 when the VIA changed (the base's link `from`).
+    const auto keptMasterVia = [&](int masterIndex, qsizetype from) -> qsizetype {
+        MasterState &state = masters[size_t(masterIndex)];
+        if (!state.checked) {
+            state.checked = true;
+            const OtherLayer &now = c.m_others.at(masterIndex);
+            if (base && masterIndex < base->m_others.size() && base->m_others.at(masterIndex).id == now.id &&
+                base->m_others.at(masterIndex).synchronization == now.synchronization)
+                state.change = changedVias(base->m_others.at(masterIndex).vias, now.vias);
+        }
+        const qsizetype was = base->m_linkMaster.at(from);
+        if (!state.change || !state.change->followed || was < 0 || size_t(was) >= state.change->to.size())
+            return -1;
+        return state.change->to[size_t(was)];
     };
     QHash<int, QHash<QString, int>> viaPositions;
     QHash<int, int> lookups; // per MASTER layer, the VIAs looked up by walking its list
@@ -353,11 +447,31 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         const int at = it->value(viaId, -1);
         return at >= 0 ? &layers.at(masterIndex).vias().at(at) : nullptr;
     };
-    c.m_linkEntries.resize(viaLinks.size());
-    c.m_linkPhysical.resize(viaLinks.size());
+    fresh.links.assign(size_t(viaLinks.size()), 0);
+    // Nothing a link reads changed (the base's very links, and every layer as it was with its very VIAs): the base's
+    // verdicts and entries are this collection's.
+    const auto layerAsItWas = [](const OtherLayer &was, const OtherLayer &now) {
+        return was.id == now.id && was.synchronization == now.synchronization &&
+               was.vias.constData() == now.vias.constData() && was.vias.size() == now.vias.size();
+    };
+    const bool linksAsTheyWere =
+        physicalFromBase && base->m_links.constData() == viaLinks.constData() &&
+        base->m_links.size() == viaLinks.size() && base->m_others.size() == c.m_others.size() &&
+        std::equal(c.m_others.cbegin(), c.m_others.cend(), base->m_others.cbegin(), layerAsItWas);
+    if (linksAsTheyWere) {
+        c.m_linkEntries = base->m_linkEntries;
+        c.m_linkPhysical = base->m_linkPhysical;
+        c.m_linkMaster = base->m_linkMaster;
+        c.m_physicalLinks = base->m_physicalLinks;
+        std::fill(taken.links.begin(), taken.links.end(), char(1));
+    } else {
+        c.m_linkEntries.resize(viaLinks.size());
+        c.m_linkPhysical.resize(viaLinks.size());
+        c.m_linkMaster = QList<qsizetype>(viaLinks.size(), -1);
+    }
     QString lastMasterId;
     int lastMasterIndex = -1;
-    for (qsizetype l = 0; l < viaLinks.size(); ++l) {
+    for (qsizetype l = 0; l < viaLinks.size() && !linksAsTheyWere; ++l) {
         const ViaLinking::Link &link = viaLinks.at(l);
         const qsizetype from = linkFrom.at(l);
         const ThroughViaStackLayer *recipe = nullptr;
@@ -389,10 +503,14 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             if (!leftPhysical.remove(link.id))
                 joinedPhysical.insert(link.id);
         }
-        if (from >= 0 && masterIndex >= 0 && masterViaKept(masterIndex, link.master_via_id)) {
-            c.m_linkEntries[l] = base->m_linkEntries.at(from);
-            taken.links[size_t(from)] = 1;
-            continue;
+        if (from >= 0 && masterIndex >= 0) {
+            const qsizetype masterAt = keptMasterVia(masterIndex, from);
+            if (masterAt >= 0) {
+                c.m_linkEntries[l] = base->m_linkEntries.at(from);
+                c.m_linkMaster[l] = masterAt;
+                taken.links[size_t(from)] = 1;
+                continue;
+            }
         }
         if (!recipe)
             recipe = layerRecipe(link, layerId);
@@ -401,25 +519,38 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             c.m_error = QStringLiteral("Missing physical VIA or alignment: ") + link.id;
             break;
         }
+        c.m_linkMaster[l] = master - layers.at(masterIndex).vias().constData();
         QString error;
         c.m_linkEntries[l] = entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master, &error));
+        fresh.links[size_t(l)] = 1;
         if (!error.isEmpty()) {
             c.m_error = error;
             break;
         }
     }
     // Links whose membership in the physical VIAs changed: a VIA linked by one of them is read again.
-    const QSet<QString> physicalChanged = leftPhysical + joinedPhysical;
+    const IdMatcher physicalChanged(leftPhysical + joinedPhysical);
 
     step.emplace("copper.rules.contacts.vias", 0.0);
     if (c.m_error.isEmpty()) {
-        // 4. Plain VIAs of this layer.
-        const QList<qsizetype> viaFrom =
-            base ? unchangedPositions(base->m_vias, c.m_vias) : QList<qsizetype>(c.m_vias.size(), -1);
-        c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(viaFrom);
-        c.m_viaEntries.resize(c.m_vias.size());
-        c.m_viaPhysical.resize(c.m_vias.size());
-        for (qsizetype v = 0; v < c.m_vias.size(); ++v) {
+        // 4. Plain VIAs of this layer: the base's verdicts and entries where its VIAs and the physical VIAs they name
+        // are the base's.
+        fresh.vias.assign(size_t(c.m_vias.size()), 0);
+        const bool viasAsTheyWere = physicalFromBase && physicalChanged.isEmpty() &&
+                                    base->m_vias.constData() == c.m_vias.constData() &&
+                                    base->m_vias.size() == c.m_vias.size();
+        QList<qsizetype> viaFrom;
+        if (viasAsTheyWere) {
+            c.m_viaEntries = base->m_viaEntries;
+            c.m_viaPhysical = base->m_viaPhysical;
+            std::fill(taken.vias.begin(), taken.vias.end(), char(1));
+        } else {
+            viaFrom = base ? changedVias(base->m_vias, c.m_vias)->from : QList<qsizetype>(c.m_vias.size(), -1);
+            c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(viaFrom);
+            c.m_viaEntries.resize(c.m_vias.size());
+            c.m_viaPhysical.resize(c.m_vias.size());
+        }
+        for (qsizetype v = 0; v < c.m_vias.size() && !viasAsTheyWere; ++v) {
             const CADVia &via = c.m_vias.at(v);
             const qsizetype from = viaFrom.at(v);
             const bool physical =
@@ -435,12 +566,14 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 taken.vias[size_t(from)] = 1;
             } else {
                 c.m_viaEntries[v] = entryOf(plainViaContact(layer, via));
+                fresh.vias[size_t(v)] = 1;
             }
         }
 
         // 5. Every VIA of another copper layer of this board must belong to a physical VIA or be linked here. The base
         // had no such VIA: where the VIAs linked here are the base's, only a changed VIA, or one whose link stopped
         // being a physical VIA, can be one.
+        const IdMatcher left(leftPhysical);
         const bool sameCoverage =
             physicalFromBase && base->m_covered == c.m_covered && base->m_others.size() == c.m_others.size();
         for (int i = 0; i < layers.size() && c.m_error.isEmpty(); ++i) {
@@ -453,16 +586,16 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             };
             const OtherLayer *was = sameCoverage ? &base->m_others.at(i) : nullptr;
             if (was && was->id == other.id && was->copper == other.copper && was->group == other.group) {
-                const QSet<QString> changed = changedViaIds(was->vias, other.vias);
-                if (changed.isEmpty() && leftPhysical.isEmpty())
+                const std::shared_ptr<const ViaChange> change = changedVias(was->vias, other.vias);
+                if (change->ids.isEmpty() && left.isEmpty())
                     continue;
-                bool any = false;
-                for (const CADVia &via : other.vias) {
-                    if ((changed.contains(via.id) || leftPhysical.contains(via.inter_layer_link_id)) &&
-                        uncovered(via)) {
-                        any = true;
-                        break;
-                    }
+                // A VIA that stayed the same record was covered in the base, by a link that is still a physical VIA
+                // unless it left them, or by the same links here: only the new forms, and the VIAs of links no longer
+                // physical, can be uncovered.
+                bool any = !change->followed || std::any_of(change->added.cbegin(), change->added.cend(), uncovered);
+                for (qsizetype v = 0; v < other.vias.size() && !any && !left.isEmpty(); ++v) {
+                    const CADVia &via = other.vias.at(v);
+                    any = left.contains(via.inter_layer_link_id) && uncovered(via);
                 }
                 if (!any)
                     continue;
@@ -479,12 +612,20 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     step.emplace("copper.rules.contacts.traces", 0.0);
     if (c.m_error.isEmpty()) {
         // 6. Finished traces; 7. standalone pads.
-        const QList<qsizetype> traceFrom =
-            base ? unchangedPositions(base->m_traces, c.m_traces) : QList<qsizetype>(c.m_traces.size(), -1);
-        // Each object's entry: the base's where the object is the same there (marked taken), else one made anew.
-        const auto takeOrMake = [base](const QList<qsizetype> &from,
+        // Each object's entry: the base's where the object is the same there (marked taken), else one made anew. The
+        // base's very list of entries where the objects are the base's very list.
+        const auto takeOrMake = [base](const auto &objects, const auto &objectsWere,
                                        const QList<std::shared_ptr<const Entry>> LayerContacts::*list,
-                                       std::vector<char> &takenFrom, const auto &make) {
+                                       std::vector<char> &takenFrom, std::vector<char> &made, bool *inOrder,
+                                       const auto &make) {
+            made.assign(size_t(objects.size()), 0);
+            if (base && objects.constData() == objectsWere.constData() && objects.size() == objectsWere.size()) {
+                std::fill(takenFrom.begin(), takenFrom.end(), char(1));
+                return base->*list;
+            }
+            const QList<qsizetype> from =
+                base ? unchangedPositions(objectsWere, objects) : QList<qsizetype>(objects.size(), -1);
+            *inOrder = *inOrder && inTheirOrder(from);
             QList<std::shared_ptr<const Entry>> entries(from.size());
             for (qsizetype i = 0; i < from.size(); ++i) {
                 if (from.at(i) >= 0) {
@@ -492,17 +633,19 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                     takenFrom[size_t(from.at(i))] = 1;
                 } else {
                     entries[i] = make(i);
+                    made[size_t(i)] = 1;
                 }
             }
             return entries;
         };
-        c.m_traceEntries = takeOrMake(traceFrom, &LayerContacts::m_traceEntries, taken.traces,
+        static const QList<CADTrace> noTraces;
+        static const QList<CADPad> noPads;
+        c.m_traceEntries = takeOrMake(c.m_traces, base ? base->m_traces : noTraces, &LayerContacts::m_traceEntries,
+                                      taken.traces, fresh.traces, &c.m_keepsOrder,
                                       [&](qsizetype t) { return entryOf(traceContact(layer, c.m_traces.at(t))); });
-        const QList<qsizetype> padFrom =
-            base ? unchangedPositions(base->m_pads, c.m_pads) : QList<qsizetype>(c.m_pads.size(), -1);
-        c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(traceFrom) && inTheirOrder(padFrom);
-        c.m_padEntries = takeOrMake(padFrom, &LayerContacts::m_padEntries, taken.pads,
-                                    [&](qsizetype p) { return entryOf(padContact(layer, c.m_pads.at(p))); });
+        c.m_padEntries =
+            takeOrMake(c.m_pads, base ? base->m_pads : noPads, &LayerContacts::m_padEntries, taken.pads, fresh.pads,
+                       &c.m_keepsOrder, [&](qsizetype p) { return entryOf(padContact(layer, c.m_pads.at(p))); });
 
         // 8. Pads of placed components; a drilled pad anywhere is not modelled.
         if (instances) {
@@ -512,6 +655,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                                                       : QList<qsizetype>(instances->size(), -1);
             c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(instanceFrom);
             c.m_instanceEntries.resize(instances->size());
+            fresh.instances.assign(size_t(instances->size()), 0);
             for (qsizetype k = 0; k < instances->size(); ++k) {
                 const ComponentLibrary::ComponentInstance &instance = instances->at(k);
                 // The base had no drilled pad: only a changed component can have one.
@@ -528,6 +672,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 } else {
                     for (const CopperContact &contact : footprintPadContacts(instance))
                         c.m_instanceEntries[k].append(entryOf(contact));
+                    fresh.instances[size_t(k)] = 1;
                 }
             }
             // A drilled pad of an earlier component is the one named.
@@ -547,6 +692,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         // Nothing of a collection with a problem is read; the next one starts from the last one without.
         c.m_linkEntries.clear();
         c.m_linkPhysical.clear();
+        c.m_linkMaster.clear();
         c.m_viaEntries.clear();
         c.m_viaPhysical.clear();
         c.m_traceEntries.clear();
@@ -565,33 +711,50 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     for (const QList<std::shared_ptr<const Entry>> &pads : std::as_const(c.m_instanceEntries))
         count += pads.size();
     c.m_entries.reserve(count);
-    for (const QList<std::shared_ptr<const Entry>> *segment : segments) {
-        for (const std::shared_ptr<const Entry> &entry : *segment) {
-            if (entry)
-                c.m_entries.append(entry);
+    // What the entries made here and those gone bring to the index of the base (counted where there is one).
+    qsizetype freshNets = 0, goneNets = 0;
+    double freshReach = 0.0, goneReach = 0.0;
+    const auto reachOf = [](double reach, const CopperContact &contact) {
+        return std::max({reach, contact.radius, contact.passageClearance});
+    };
+    const auto changed = [&c](const Entry &entry) {
+        c.m_changedBounds.append(entry.contact.bounds);
+        c.m_changedKeys.append(entry.contact.key);
+    };
+    // The entries made here, in order; then the base's entries not taken over, which are gone, in the base's order.
+    const auto append = [&](const std::shared_ptr<const Entry> &entry, bool madeHere) {
+        if (base && madeHere) {
+            changed(*entry);
+            c.m_madeAnew.append(int(c.m_entries.size()));
+            freshNets += entry->contact.net.isEmpty() ? 0 : 1;
+            freshReach = reachOf(freshReach, entry->contact);
+        }
+        c.m_entries.append(entry);
+    };
+    const std::vector<const std::vector<char> *> madeIn{&fresh.links, &fresh.vias, &fresh.traces, &fresh.pads};
+    for (size_t k = 0; k < size_t(segments.size()); ++k) {
+        const QList<std::shared_ptr<const Entry>> &segment = *segments.at(qsizetype(k));
+        for (qsizetype i = 0; i < segment.size(); ++i) {
+            if (segment.at(i))
+                append(segment.at(i), (*madeIn[k])[size_t(i)] != 0);
         }
     }
-    for (const QList<std::shared_ptr<const Entry>> &pads : std::as_const(c.m_instanceEntries))
-        c.m_entries += pads;
+    for (qsizetype k = 0; k < c.m_instanceEntries.size(); ++k) {
+        for (const std::shared_ptr<const Entry> &entry : std::as_const(c.m_instanceEntries.at(k)))
+            append(entry, fresh.instances[size_t(k)] != 0);
+    }
     if (base) {
-        // Entries made here have serials after this collection's own; then the base's entries not taken over, which
-        // are gone, in the base's order.
         c.m_madeFrom = base->m_serial;
-        const auto changed = [&c](const Entry &entry) {
-            c.m_changedBounds.append(entry.contact.bounds);
-            c.m_changedKeys.append(entry.contact.key);
+        const auto wentAway = [&](const Entry &entry) {
+            changed(entry);
+            goneNets += entry.contact.net.isEmpty() ? 0 : 1;
+            goneReach = reachOf(goneReach, entry.contact);
         };
-        for (int i = 0; i < c.m_entries.size(); ++i) {
-            if (c.m_entries.at(i)->serial > c.m_serial) {
-                changed(*c.m_entries.at(i));
-                c.m_madeAnew.append(i);
-            }
-        }
-        const auto gone = [&changed](const QList<std::shared_ptr<const Entry>> &entries,
-                                     const std::vector<char> &kept) {
+        const auto gone = [&wentAway](const QList<std::shared_ptr<const Entry>> &entries,
+                                      const std::vector<char> &kept) {
             for (qsizetype i = 0; i < entries.size(); ++i) {
                 if (entries.at(i) && !kept[size_t(i)])
-                    changed(*entries.at(i));
+                    wentAway(*entries.at(i));
             }
         };
         gone(base->m_linkEntries, taken.links);
@@ -603,12 +766,21 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 continue;
             for (const std::shared_ptr<const Entry> &entry : base->m_instanceEntries.at(k)) {
                 if (entry)
-                    changed(*entry);
+                    wentAway(*entry);
             }
         }
     }
     step.emplace("copper.rules.contacts.index", 0.0);
-    c.index();
+    // The base's index with the entries that came and went: its largest reach stands while no entry that went
+    // reached as far (one that stays reaches it then).
+    if (base && base->m_indexed && goneReach < base->m_largestReach) {
+        c.m_netCount = base->m_netCount - goneNets + freshNets;
+        c.m_carriesNets = c.m_netCount > 0;
+        c.m_largestReach = std::max(base->m_largestReach, freshReach);
+        c.m_indexed = true;
+    } else {
+        c.index();
+    }
     step.emplace("copper.rules.contacts.analyse", 0.0);
     c.analyse();
     return made;
@@ -617,9 +789,10 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
 void LayerContacts::index() {
     for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries)) {
         const CopperContact &contact = entry->contact;
-        m_carriesNets = m_carriesNets || !contact.net.isEmpty();
+        m_netCount += contact.net.isEmpty() ? 0 : 1;
         m_largestReach = std::max({m_largestReach, contact.radius, contact.passageClearance});
     }
+    m_carriesNets = m_netCount > 0;
     m_indexed = true;
 }
 

@@ -130,6 +130,7 @@ private:
     // Per source object, its contacts (null where it has none).
     QList<std::shared_ptr<const Entry>> m_linkEntries;            // per link
     QList<bool> m_linkPhysical;                                   // the link is a physical VIA of this layer's group
+    QList<qsizetype> m_linkMaster;                                // per physical link, its MASTER VIA's position
     qsizetype m_physicalLinks = 0;                                // links counted in m_physical (ids may repeat)
     QList<std::shared_ptr<const Entry>> m_viaEntries;             // per VIA of the layer
     QList<bool> m_viaPhysical;                                    // the VIA belongs to a physical VIA
@@ -139,6 +140,7 @@ private:
 
     QList<std::shared_ptr<const Entry>> m_entries; // in collectCopperContacts order
     bool m_carriesNets = false;
+    qsizetype m_netCount = 0; // contacts that carry a confirmed net
     double m_largestReach = 0.0;
     bool m_indexed = false; // collected without a problem: near() answers
     mutable std::once_flag m_gridMade;
