@@ -743,9 +743,16 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         for (const std::shared_ptr<const Entry> &entry : std::as_const(c.m_instanceEntries.at(k)))
             append(entry, fresh.instances[size_t(k)] != 0);
     }
+    // The base's table of positions is followed where the base made it and the kept entries keep their order.
+    bool followPositions = base && c.m_keepsOrder && base->m_positionsReady.load() && !base->m_positionsRepeat;
     if (base) {
         c.m_madeFrom = base->m_serial;
         const auto wentAway = [&](const Entry &entry) {
+            if (followPositions) {
+                const int at = base->positionOf(entry.serial);
+                followPositions = at >= 0;
+                c.m_goneAt.push_back(at);
+            }
             changed(entry);
             goneNets += entry.contact.net.isEmpty() ? 0 : 1;
             goneReach = reachOf(goneReach, entry.contact);
@@ -769,6 +776,12 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                     wentAway(*entry);
             }
         }
+    }
+    if (base && followPositions) {
+        std::sort(c.m_goneAt.begin(), c.m_goneAt.end());
+        c.m_positionsFrom = previous->m_error.isEmpty() ? previous : previous->m_base;
+    } else {
+        c.m_goneAt.clear();
     }
     step.emplace("copper.rules.contacts.index", 0.0);
     // The base's index with the entries that came and went: its largest reach stands while no entry that went
@@ -867,6 +880,47 @@ int LayerContacts::positionOf(quint64 entrySerial) const {
     };
     std::call_once(m_positionsMade, [this, &slotOf] {
         PerfTrace trace("copper.rules.contacts.positions", 0.0);
+        const std::shared_ptr<const LayerContacts> from = std::exchange(m_positionsFrom, nullptr);
+        // The base's table with its positions moved past the entries that came and went: the kept entries stand in
+        // the base's order, so that each moves by the entries gone before it and those made before its new place.
+        // A gone entry's slot keeps its serial without a position (-1, as for a serial no entry has).
+        if (from) {
+            const qsizetype baseCount = from->m_entries.size();
+            const qsizetype tombstones = from->m_tombstones + qsizetype(m_goneAt.size());
+            if (2 * (m_entries.size() + tombstones) <= qsizetype(from->m_positions.size())) {
+                std::vector<int> moved(size_t(baseCount), -1);
+                size_t g = 0, f = 0;
+                int q = 0;
+                for (int p = 0; p < baseCount; ++p) {
+                    if (g < m_goneAt.size() && m_goneAt[g] == p) {
+                        ++g;
+                        continue;
+                    }
+                    for (; f < size_t(m_madeAnew.size()) && m_madeAnew.at(qsizetype(f)) == q; ++f)
+                        ++q;
+                    moved[size_t(p)] = q++;
+                }
+                m_positions = from->m_positions;
+                for (Slot &slot : m_positions) {
+                    if (slot.serial != 0 && slot.position >= 0)
+                        slot.position = moved[size_t(slot.position)];
+                }
+                const size_t mask = m_positions.size() - 1;
+                for (const int i : std::as_const(m_madeAnew)) {
+                    const quint64 serial = m_entries.at(i)->serial;
+                    size_t at = slotOf(serial, mask);
+                    while (m_positions[at].serial != 0 && m_positions[at].serial != serial)
+                        at = (at + 1) & mask;
+                    Slot &slot = m_positions[at];
+                    m_positionsRepeat = m_positionsRepeat || slot.serial == serial;
+                    slot.position = slot.serial == serial ? kRepeatedSerial : i;
+                    slot.serial = serial;
+                }
+                m_tombstones = tombstones;
+                m_positionsReady = true;
+                return;
+            }
+        }
         size_t size = 16;
         while (size < size_t(m_entries.size()) * 2)
             size *= 2;
@@ -877,9 +931,11 @@ int LayerContacts::positionOf(quint64 entrySerial) const {
             while (m_positions[at].serial != 0 && m_positions[at].serial != serial)
                 at = (at + 1) & (size - 1);
             Slot &slot = m_positions[at];
+            m_positionsRepeat = m_positionsRepeat || slot.serial == serial;
             slot.position = slot.serial == serial ? kRepeatedSerial : i;
             slot.serial = serial;
         }
+        m_positionsReady = true;
     });
     if (entrySerial == 0)
         return -1;

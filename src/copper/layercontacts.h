@@ -155,6 +155,13 @@ private:
     };
     mutable std::once_flag m_positionsMade;
     mutable std::vector<Slot> m_positions;
+    mutable std::atomic_bool m_positionsReady{false};
+    mutable bool m_positionsRepeat = false; // some serial is held by several entries
+    mutable qsizetype m_tombstones = 0;     // slots of entries gone (their serial kept, no position)
+    // Followed from the base's table where the base had made it and kept its order: that table (a copy of its slots),
+    // the base's count, and the base's positions of the entries gone, ascending.
+    mutable std::shared_ptr<const LayerContacts> m_positionsFrom;
+    std::vector<int> m_goneAt;
 
     QList<QString> m_rootNet;
     QList<bool> m_rootConflict;

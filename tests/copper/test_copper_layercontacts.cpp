@@ -88,6 +88,7 @@ void compareWithWhole(const Contacts &followed, const Contacts &whole, const Con
         if (!kept.contains(entry->serial)) {
             changedBounds.append(entry->contact.bounds);
             changedKeys.append(entry->contact.key);
+            QCOMPARE(followed->positionOf(entry->serial), -1);
         }
     }
     QCOMPARE(followed->changedKeys(), changedKeys);
