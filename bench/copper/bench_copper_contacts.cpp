@@ -200,8 +200,11 @@ int main(int argc, char **argv) {
             planeLayers.append(l);
     }
     std::vector<Contacts> base(size_t(board.layers().size()));
-    for (const int l : std::as_const(planeLayers))
+    // As after a refill: the planes that followed their last fills asked for the positions of their contacts.
+    for (const int l : std::as_const(planeLayers)) {
         base[size_t(l)] = collectLayer(board, l, nullptr);
+        (void)base[size_t(l)]->positionOf(1);
+    }
     std::printf("board: %s, %d VIA links, %d layers with rules planes (%s)\n",
                 qPrintable(QFileInfo(boardPath).fileName()), int(board.viaLinks().size()), int(planeLayers.size()),
                 qPrintable(machineLoad()));
@@ -220,7 +223,7 @@ int main(int argc, char **argv) {
     for (const Kind &kind : kinds) {
         if (!QString::fromLatin1(kind.name).contains(only))
             continue;
-        std::vector<double> one, all;
+        std::vector<double> one, all, positions;
         for (int run = 0; run < runs; ++run) {
             CADProject edited = board;
             kind.edit(edited, run + 1);
@@ -229,6 +232,8 @@ int main(int argc, char **argv) {
             const int first = planeLayers.first();
             one.push_back(measureMilliseconds(
                 [&] { followed[size_t(first)] = collectLayer(edited, first, base[size_t(first)]); }));
+            // The table of positions a plane that follows its last fill asks for.
+            positions.push_back(measureMilliseconds([&] { (void)followed[size_t(first)]->positionOf(1); }));
             CADProject again = board;
             kind.edit(again, run + 1);
             all.push_back(measureMilliseconds([&] {
@@ -242,9 +247,10 @@ int main(int argc, char **argv) {
                 }
             }
         }
-        const BenchTiming a = summarizeTimes(one), b = summarizeTimes(all);
-        std::printf("%-34s one layer best %6.2f median %6.2f ms   all layers best %6.2f median %6.2f ms\n", kind.name,
-                    a.best, a.median, b.best, b.median);
+        const BenchTiming a = summarizeTimes(one), b = summarizeTimes(all), c = summarizeTimes(positions);
+        std::printf("%-32s one layer %6.2f / %6.2f ms, its positions %5.2f / %5.2f ms, all layers %6.2f / %6.2f ms "
+                    "(best / median)\n",
+                    kind.name, a.best, a.median, c.best, c.median, b.best, b.median);
     }
     std::printf("followed collections equal whole ones: %s\n", allSame ? "yes" : "NO");
     return allSame ? 0 : 1;
