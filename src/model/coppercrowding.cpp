@@ -4,6 +4,7 @@
 #include "copperarea.h"
 #include "layerextent.h"
 #include "objectidentity.h"
+#include "perftrace.h"
 #include "sidebyside.h"
 #include "uniformgrid.h"
 
@@ -808,8 +809,8 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
 
 // A layer's verdict stays what it was while the layer holds the very lists it was made from (a list shared with
 // the one read holds what was read) in the same frame: an edit re-examines only the layers it changed, following
-// the layer's newest examination. A few versions of every layer of a few projects; safe from several threads (an
-// examination followed is taken out meanwhile).
+// the layer's newest examination. A few versions of every layer of a few projects, and the newest examination of a
+// few layers; safe from several threads (an examination followed is taken out meanwhile).
 class LayerVerdicts {
 public:
     struct Found {
@@ -831,40 +832,36 @@ public:
     std::unique_ptr<Examined> take(const ProjectImage &layer,
                                    const QList<ComponentLibrary::ComponentInstance> &instances) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        for (Entry &entry : m_entries) {
-            if (entry.examined && entry.sameFrame(layer, instances))
-                return std::move(entry.examined);
+        for (auto kept = m_examined.begin(); kept != m_examined.end(); ++kept) {
+            if (kept->frame.holds(layer, instances)) {
+                std::unique_ptr<Examined> examined = std::move(kept->examined);
+                m_examined.erase(kept);
+                return examined;
+            }
         }
         return nullptr;
     }
 
     void keep(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
               const Found &found, std::unique_ptr<Examined> examined) {
-        Entry entry{layer.id(),
-                    layer.millimetersPerPixel(),
-                    layer.pixelToMillimeterTransform(),
-                    layer.traces(),
-                    layer.pads(),
-                    layer.vias(),
-                    withoutFills(layer.copperAreas()),
-                    instances,
-                    found,
-                    std::move(examined)};
+        const Frame frame{layer.id(), layer.millimetersPerPixel(), layer.pixelToMillimeterTransform(), instances};
+        Entry entry{frame, layer.traces(), layer.pads(), layer.vias(), withoutFills(layer.copperAreas()), found};
         const std::lock_guard<std::mutex> lock(m_mutex);
-        // One examination per layer is kept: the newest.
-        if (entry.examined) {
-            for (Entry &other : m_entries) {
-                if (other.id == entry.id)
-                    other.examined.reset();
-            }
-        }
         m_entries.insert(m_entries.begin(), std::move(entry));
         if (m_entries.size() > kCapacity)
             m_entries.pop_back();
+        if (!examined)
+            return;
+        // One examination per layer is kept: the newest.
+        std::erase_if(m_examined, [&frame](const Kept &kept) { return kept.frame.id == frame.id; });
+        m_examined.insert(m_examined.begin(), Kept{frame, std::move(examined)});
+        if (m_examined.size() > kExaminedCapacity)
+            m_examined.pop_back();
     }
 
 private:
     static constexpr size_t kCapacity = 24;
+    static constexpr size_t kExaminedCapacity = 12;
     // What is examined of two area lists is the same (a refill replaces the list and leaves this).
     static bool sameOutlines(const QList<CopperArea> &a, const QList<CopperArea> &b) {
         return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const CopperArea &x, const CopperArea &y) {
@@ -872,32 +869,42 @@ private:
                    x.void_points == y.void_points && x.placement_offset_px == y.placement_offset_px;
         });
     }
-    struct Entry {
+    // What the items of a layer are measured in: its scale and placement, and the components placed on it.
+    struct Frame {
         QString id;
         double millimetersPerPixel = 0.0;
         QTransform toMillimeters;
-        QList<CADTrace> traces;
-        QList<CADPad> pads;
-        QList<CADVia> vias;
-        QList<CopperArea> areas;
         QList<ComponentLibrary::ComponentInstance> instances;
-        Found found;
-        std::unique_ptr<Examined> examined;
 
-        bool sameFrame(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
+        bool holds(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
             const double mmPerPixel = layer.millimetersPerPixel();
             const bool sameScale =
                 mmPerPixel == millimetersPerPixel || (std::isnan(mmPerPixel) && std::isnan(millimetersPerPixel));
             return id == layer.id() && sameScale && instances.isSharedWith(others) &&
                    toMillimeters == layer.pixelToMillimeterTransform();
         }
+    };
+    struct Entry {
+        Frame frame;
+        QList<CADTrace> traces;
+        QList<CADPad> pads;
+        QList<CADVia> vias;
+        QList<CopperArea> areas;
+        Found found;
+
         bool reads(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
-            return sameFrame(layer, others) && traces.isSharedWith(layer.traces()) && pads.isSharedWith(layer.pads()) &&
-                   vias.isSharedWith(layer.vias()) && sameOutlines(areas, layer.copperAreas());
+            return frame.holds(layer, others) && traces.isSharedWith(layer.traces()) &&
+                   pads.isSharedWith(layer.pads()) && vias.isSharedWith(layer.vias()) &&
+                   sameOutlines(areas, layer.copperAreas());
         }
+    };
+    struct Kept {
+        Frame frame;
+        std::unique_ptr<Examined> examined;
     };
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    std::vector<Kept> m_examined;
 };
 
 LayerVerdicts &layerVerdicts() {
@@ -919,29 +926,43 @@ QString problem(const QList<ProjectImage> &layers, const QList<ComponentLibrary:
     }
     std::vector<LayerVerdict> verdicts(copper.size());
     std::vector<qint64> objectsOf(copper.size(), 0);
-    SideBySide::forEach(qsizetype(copper.size()), [&](qsizetype k) {
-        const ProjectImage &layer = layers.at(copper[size_t(k)]);
-        LayerVerdicts &memo = layerVerdicts();
-        std::optional<LayerVerdicts::Found> known = memo.find(layer, instances);
-        if (!known) {
-            std::optional<LayerVerdict> verdict;
-            qint64 objects = 0;
-            std::unique_ptr<Examined> examined = memo.take(layer, instances);
-            if (examined)
-                verdict = examined->follow(layer, instances);
-            if (verdict) {
-                objects = examined->items();
-            } else {
-                examined.reset();
-                const LayerItems items = collect(layer, instances);
-                objects = qint64(items.items.size());
-                verdict = examine(layer, instances, items, &examined);
-            }
-            known = LayerVerdicts::Found{std::move(*verdict), objects};
-            memo.keep(layer, instances, *known, std::move(examined));
+    LayerVerdicts &memo = layerVerdicts();
+    const auto known = [&](size_t k, LayerVerdicts::Found found, std::unique_ptr<Examined> examined) {
+        memo.keep(layers.at(copper[k]), instances, found, std::move(examined));
+        verdicts[k] = std::move(found.verdict);
+        objectsOf[k] = found.objects;
+    };
+    // The layers seen before and those an edit changed since are told here: following an edit costs about what it
+    // changed, less than handing the layer to another thread. The others are examined whole, side by side.
+    std::vector<size_t> whole;
+    for (size_t k = 0; k < copper.size(); ++k) {
+        const ProjectImage &layer = layers.at(copper[k]);
+        if (std::optional<LayerVerdicts::Found> found = memo.find(layer, instances)) {
+            verdicts[k] = std::move(found->verdict);
+            objectsOf[k] = found->objects;
+            continue;
         }
-        verdicts[size_t(k)] = std::move(known->verdict);
-        objectsOf[size_t(k)] = known->objects;
+        std::unique_ptr<Examined> examined = memo.take(layer, instances);
+        std::optional<LayerVerdict> verdict;
+        if (examined)
+            verdict = examined->follow(layer, instances);
+        if (verdict) {
+            const qint64 objects = examined->items();
+            known(k, LayerVerdicts::Found{std::move(*verdict), objects}, std::move(examined));
+        } else {
+            whole.push_back(k);
+        }
+    }
+    SideBySide::forEach(qsizetype(whole.size()), [&](qsizetype w) {
+        // A layer met for the first time, or an edit too large (or a problem) to follow.
+        PerfTrace trace("copper.crowding.layer_whole", 0.0);
+        const size_t k = whole[size_t(w)];
+        const ProjectImage &layer = layers.at(copper[k]);
+        std::unique_ptr<Examined> examined;
+        const LayerItems items = collect(layer, instances);
+        const qint64 objects = qint64(items.items.size());
+        LayerVerdict verdict = examine(layer, instances, items, &examined);
+        known(k, LayerVerdicts::Found{std::move(verdict), objects}, std::move(examined));
     });
     qint64 objects = 0;
     for (const qint64 n : objectsOf)
