@@ -4,6 +4,7 @@
 #include "copperarea.h"
 #include "layerextent.h"
 #include "objectidentity.h"
+#include "perftrace.h"
 #include "sidebyside.h"
 #include "uniformgrid.h"
 
@@ -189,14 +190,6 @@ public:
         add(Item::boxed(Kind::Area, CopperArea::outlinePolygon(area).boundingRect(), owner, a), m_result.reach);
     }
 
-    // An item of an earlier collection of the layer, as it stands now.
-    void earlier(const Item &item, const QRectF &box, int index, int owner) {
-        m_result.boxes.append(box);
-        m_result.items.push_back(item);
-        m_result.items.back().index = index;
-        m_result.items.back().owner = owner;
-    }
-
 private:
     void add(const Item &item, double by) { add(item, item.shape(), by); }
     // With the object's own box (for a segment: the box of its two ends).
@@ -359,27 +352,417 @@ std::optional<LayerVerdict> tally(const ProjectImage &layer,
     return verdict;
 }
 
-// What a layer's examination worked out when it found no problem (every object's pairs were then met): kept with
-// its verdict, so that an edit of a few objects re-examines only the objects near them.
-struct Examined {
-    LayerItems found;
-    std::vector<Pairs> pairs;
-    std::vector<qint64> objectsInArea;
+// The lists of the items, in the order the examination meets them.
+enum ItemList : size_t { TraceList, PadList, ViaList, PlacedPadList, AreaList, kItemListCount };
+
+ItemList listOf(Kind kind) {
+    switch (kind) {
+    case Kind::Segment:
+        return TraceList;
+    case Kind::Pad:
+        return PadList;
+    case Kind::Via:
+        return ViaList;
+    case Kind::FootprintPad:
+        return PlacedPadList;
+    case Kind::Area:
+        break;
+    }
+    return AreaList;
+}
+
+// The lists an examination read; of the areas, their stored fields (their fills would keep every earlier fill alive).
+struct ReadLists {
+    QList<CADTrace> traces;
+    QList<CADPad> pads;
+    QList<CADVia> vias;
+    QList<CopperArea> areas;
+};
+
+QList<CopperArea> withoutFills(QList<CopperArea> areas) {
+    for (CopperArea &area : areas)
+        area.copyFillStateFrom(CopperArea());
+    return areas;
+}
+
+ReadLists readListsOf(const ProjectImage &layer) {
+    return {layer.traces(), layer.pads(), layer.vias(), withoutFills(layer.copperAreas())};
+}
+
+// The owners the collection numbers before each list's objects: traces, pads, VIAs, the placed pads (of a calibrated
+// layer), areas.
+std::array<int, kItemListCount> ownerBases(const ProjectImage &layer,
+                                           const QList<ComponentLibrary::ComponentInstance> &instances) {
+    int placedOwners = 0;
+    if (layer.millimetersPerPixel() > 0.0) {
+        for (const ComponentLibrary::ComponentInstance &instance : instances)
+            placedOwners +=
+                instance.layer_id == layer.id() ? int(instance.definition_snapshot.footprint.pads.size()) : 0;
+    }
+    std::array<int, kItemListCount> base{};
+    base[TraceList] = 0;
+    base[PadList] = int(layer.traces().size());
+    base[ViaList] = base[PadList] + int(layer.pads().size());
+    base[PlacedPadList] = base[ViaList] + int(layer.vias().size());
+    base[AreaList] = base[PlacedPadList] + placedOwners;
+    return base;
+}
+
+// What a layer's examination worked out when it found no problem (every object's pairs were then met), kept so that
+// an edit of a few objects is followed where it changed the copper: its objects' items leave and the new ones come,
+// each changing the pairs of the items its box meets, as the whole examination would count them.
+//
+// The items sit in slots that keep their number while the layer changes around them; an item's owner is its object's
+// number for as long as the object stays (the number the collection gave it, or a new one). The grid holds the boxes
+// of the slots made before it; the few made since are searched one by one, until they are many and the slots are
+// laid out again in the order of the objects.
+class Examined {
+public:
+    // The examination of all of the layer's items (their pairs and counts, and the grid of their boxes).
+    Examined(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
+             const LayerItems &found, std::unique_ptr<UniformGrid> grid, std::vector<Pairs> pairs,
+             std::vector<qint64> objectsInArea)
+        : m_read(readListsOf(layer)), m_reach(found.reach), m_items(found.items), m_pairs(std::move(pairs)),
+          m_objectsInArea(std::move(objectsInArea)), m_live(found.items.size(), 1), m_grid(std::move(grid)),
+          m_gridSlots(int(found.items.size())), m_liveItems(qint64(found.items.size())) {
+        const std::array<int, kItemListCount> base = ownerBases(layer, instances);
+        const std::array<qsizetype, kItemListCount> sizes{layer.traces().size(), layer.pads().size(),
+                                                          layer.vias().size(), base[AreaList] - base[PlacedPadList],
+                                                          layer.copperAreas().size()};
+        for (size_t list = 0; list < kItemListCount; ++list)
+            m_objects[list].assign(size_t(sizes[list]), Run());
+        for (int slot = 0; slot < int(m_items.size()); ++slot) {
+            const Item &item = m_items[size_t(slot)];
+            const ItemList list = listOf(item.kind);
+            Run &run = m_objects[list][size_t(item.owner - base[list])];
+            if (run.count++ == 0)
+                run.first = slot;
+            m_met += m_pairs[size_t(slot)].met;
+            m_touches += m_pairs[size_t(slot)].touches;
+            m_covering += m_pairs[size_t(slot)].covering;
+        }
+        m_nextOwner = base[AreaList] + int(layer.copperAreas().size());
+    }
+
+    qint64 items() const { return m_liveItems; }
+
+    // Follows the layer's edit since the lists this examination read (the same frame and placed components): the
+    // verdict, or nothing when too much changed or the layer now has a problem (then the examination is spoilt and
+    // the whole one tells it).
+    std::optional<LayerVerdict> follow(const ProjectImage &layer,
+                                       const QList<ComponentLibrary::ComponentInstance> &instances) {
+        // Beyond this many changed objects a whole examination costs about what sorting out the changed ones does.
+        constexpr qsizetype kMostChanged = 64;
+        constexpr size_t kOwnLists[] = {TraceList, PadList, ViaList, AreaList};
+        const ReadLists now = readListsOf(layer);
+        std::array<Span, kItemListCount> spans{};
+        spans[TraceList] = changedSpan(m_read.traces, now.traces, sameTrace);
+        spans[PadList] = changedSpan(m_read.pads, now.pads, samePad);
+        spans[ViaList] = changedSpan(m_read.vias, now.vias, sameVia);
+        spans[AreaList] = changedSpan(m_read.areas, now.areas, sameAreaOutline);
+        const std::array<qsizetype, kItemListCount> sizeNow{now.traces.size(), now.pads.size(), now.vias.size(), 0,
+                                                            now.areas.size()};
+        qsizetype changed = 0;
+        for (const size_t list : kOwnLists)
+            changed += qsizetype(m_objects[list].size()) + sizeNow[list] - 2 * (spans[list].head + spans[list].tail);
+        if (changed > 2 * kMostChanged)
+            return std::nullopt;
+
+        // The changed objects' items leave first, then the new objects' come.
+        m_raised.clear();
+        for (const size_t list : kOwnLists) {
+            const Span &span = spans[list];
+            const qsizetype end = qsizetype(m_objects[list].size()) - span.tail;
+            for (qsizetype object = span.head; object < end; ++object) {
+                const Run &run = m_objects[list][size_t(object)];
+                for (int slot = run.first; slot < run.first + run.count; ++slot)
+                    leave(slot);
+            }
+        }
+        LayerItems made;
+        ItemCollector collector(layer, made);
+        for (const size_t list : kOwnLists) {
+            const Span &span = spans[list];
+            std::vector<Run> &objects = m_objects[list];
+            std::vector<Run> runs;
+            runs.reserve(size_t(sizeNow[list] - span.head - span.tail));
+            for (qsizetype object = span.head; object < sizeNow[list] - span.tail; ++object) {
+                made.items.clear();
+                made.boxes.clear();
+                const int owner = m_nextOwner++;
+                switch (list) {
+                case TraceList:
+                    collector.trace(int(object), owner);
+                    break;
+                case PadList:
+                    collector.pad(int(object), owner);
+                    break;
+                case ViaList:
+                    collector.via(int(object), owner);
+                    break;
+                default:
+                    collector.area(int(object), owner);
+                    break;
+                }
+                Run run{int(m_items.size()), int(made.items.size())};
+                for (size_t i = 0; i < made.items.size(); ++i)
+                    come(made.items[i], made.boxes.at(qsizetype(i)));
+                runs.push_back(run);
+            }
+            const auto from = objects.begin() + span.head;
+            const auto to = objects.end() - span.tail;
+            const auto at = objects.erase(from, to);
+            objects.insert(at, runs.cbegin(), runs.cend());
+        }
+        m_read = now;
+
+        // Past the most areas or the layer's candidates, the whole examination tells the problem as it finds it.
+        for (const int slot : m_raised) {
+            if (m_live[size_t(slot)] && m_pairs[size_t(slot)].covering > kMaximumCoveringAreas)
+                return std::nullopt;
+        }
+        if (m_met > kCandidateAllowance + kCandidatesPerObject * m_liveItems)
+            return std::nullopt;
+        if (m_later.size() > kMostLaterSlots)
+            layOut();
+        return verdict(layer, instances);
+    }
+
+private:
+    struct Run {
+        int first = 0;
+        int count = 0;
+    };
+    struct Span {
+        qsizetype head = 0;
+        qsizetype tail = 0;
+    };
+    // The later slots searched one by one, at most.
+    static constexpr size_t kMostLaterSlots = 1024;
+
+    // The span of a list that an edit replaced: the records before `head` and the last `tail` records are those of
+    // the list before (equal by `same`), the others of either list count as changed.
+    template <typename T, typename Same> static Span changedSpan(const QList<T> &before, const QList<T> &after, Same same) {
+        Span span;
+        const qsizetype n0 = before.size(), n1 = after.size();
+        if (before.constData() == after.constData() && n0 == n1) {
+            span.head = n0;
+            return span;
+        }
+        while (span.head < n0 && span.head < n1 && same(before.at(span.head), after.at(span.head)))
+            ++span.head;
+        while (span.tail < n0 - span.head && span.tail < n1 - span.head &&
+               same(before.at(n0 - 1 - span.tail), after.at(n1 - 1 - span.tail)))
+            ++span.tail;
+        return span;
+    }
+    // Whether two records make the same items with the same name: the fields the collection and the names read (a
+    // copied list shares its texts, which are then not compared character by character).
+    static bool sameText(const QString &a, const QString &b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    }
+    static bool sameTrace(const CADTrace &a, const CADTrace &b) {
+        return a.width_mm == b.width_mm && a.placement_offset_px == b.placement_offset_px && a.points == b.points &&
+               a.precise_points == b.precise_points && sameText(a.id, b.id);
+    }
+    static bool samePad(const CADPad &a, const CADPad &b) {
+        return a.rect == b.rect && a.rotation_degrees == b.rotation_degrees &&
+               a.placement_offset_px == b.placement_offset_px && sameText(a.id, b.id);
+    }
+    static bool sameVia(const CADVia &a, const CADVia &b) {
+        return a.center == b.center && a.radius_px == b.radius_px && a.precise_image_center == b.precise_image_center &&
+               sameText(a.id, b.id);
+    }
+    static bool sameAreaOutline(const CopperArea &a, const CopperArea &b) {
+        return a.copper_void == b.copper_void && a.outline == b.outline && a.void_points == b.void_points &&
+               a.placement_offset_px == b.placement_offset_px && sameText(a.id, b.id);
+    }
+
+    const QRectF &boxOf(int slot) const {
+        return slot < m_gridSlots ? m_grid->box(slot) : m_laterBoxes[size_t(slot - m_gridSlots)];
+    }
+
+    // Calls visit(slot) for every live item whose box the whole examination's search would meet from `box`.
+    template <typename Visit> void visitLive(const QRectF &box, Visit &&visit) {
+        const QRectF query = box.normalized();
+        m_grid->visitCandidates(query, m_scratch, [&](int slot) {
+            if (m_live[size_t(slot)])
+                visit(slot);
+            return true;
+        });
+        const bool finite = isFinite(query);
+        for (const int slot : m_later) {
+            const QRectF &other = m_laterBoxes[size_t(slot - m_gridSlots)];
+            if (!finite || !isFinite(other) || boxesMeet(other, query))
+                visit(slot);
+        }
+    }
+
+    // What item `other` adds to item `slot`'s pairs (`sign` 1) or takes away from them (-1), as pairsOf counts it.
+    void count(int slot, int other, int sign) {
+        const Item &item = m_items[size_t(slot)];
+        const Item &with = m_items[size_t(other)];
+        Pairs &pairs = m_pairs[size_t(slot)];
+        pairs.met += sign;
+        m_met += sign;
+        const bool isArea = item.kind == Kind::Area;
+        if (isArea != (with.kind == Kind::Area)) {
+            if (isArea) {
+                m_objectsInArea[size_t(slot)] += sign;
+            } else {
+                pairs.covering += sign;
+                m_covering += sign;
+                if (sign > 0)
+                    m_raised.push_back(slot);
+            }
+        } else if (touch(item, with, m_reach)) {
+            pairs.touches += sign;
+            m_touches += sign;
+        }
+    }
+
+    void leave(int slot) {
+        const int owner = m_items[size_t(slot)].owner;
+        visitLive(boxOf(slot), [&](int other) {
+            if (other != slot && m_items[size_t(other)].owner != owner)
+                count(other, slot, -1);
+        });
+        const Pairs &pairs = m_pairs[size_t(slot)];
+        m_met -= pairs.met;
+        m_touches -= pairs.touches;
+        m_covering -= pairs.covering;
+        m_live[size_t(slot)] = 0;
+        --m_liveItems;
+        if (slot >= m_gridSlots)
+            m_later.erase(std::find(m_later.begin(), m_later.end(), slot));
+    }
+
+    void come(const Item &item, const QRectF &box) {
+        const int slot = int(m_items.size());
+        m_items.push_back(item);
+        m_pairs.emplace_back();
+        m_objectsInArea.push_back(0);
+        m_live.push_back(0);
+        m_laterBoxes.push_back(box.normalized());
+        visitLive(box, [&](int other) {
+            if (m_items[size_t(other)].owner != item.owner) {
+                count(slot, other, 1);
+                count(other, slot, 1);
+            }
+        });
+        m_raised.push_back(slot);
+        m_live[size_t(slot)] = 1;
+        m_later.push_back(slot);
+        ++m_liveItems;
+    }
+
+    // The live slots again in the order of the objects, under a grid of them all.
+    void layOut() {
+        std::vector<Item> items;
+        std::vector<Pairs> pairs;
+        std::vector<qint64> objectsInArea;
+        QList<QRectF> boxes;
+        items.reserve(size_t(m_liveItems));
+        pairs.reserve(size_t(m_liveItems));
+        objectsInArea.reserve(size_t(m_liveItems));
+        boxes.reserve(m_liveItems);
+        for (std::vector<Run> &objects : m_objects) {
+            for (Run &run : objects) {
+                const int first = int(items.size());
+                for (int slot = run.first; slot < run.first + run.count; ++slot) {
+                    items.push_back(m_items[size_t(slot)]);
+                    pairs.push_back(m_pairs[size_t(slot)]);
+                    objectsInArea.push_back(m_objectsInArea[size_t(slot)]);
+                    boxes.append(boxOf(slot));
+                }
+                run.first = first;
+            }
+        }
+        m_items = std::move(items);
+        m_pairs = std::move(pairs);
+        m_objectsInArea = std::move(objectsInArea);
+        m_live.assign(m_items.size(), 1);
+        m_grid = std::make_unique<UniformGrid>(boxes);
+        m_gridSlots = int(m_items.size());
+        m_laterBoxes.clear();
+        m_later.clear();
+        m_scratch = UniformGrid::Scratch();
+    }
+
+    // The verdict as the whole examination's tally makes it without a problem: the first item in the layer's order
+    // that touches the most others, the first area over the most objects.
+    LayerVerdict verdict(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances) const {
+        LayerVerdict verdict;
+        verdict.contacts = m_touches / 2;
+        verdict.covers = m_covering;
+        const auto name = [&](size_t list, size_t object, int slot) {
+            Item item = m_items[size_t(slot)];
+            if (list != PlacedPadList)
+                item.index = int(object);
+            return itemName(layer, instances, item);
+        };
+        for (size_t list = 0; list < kItemListCount; ++list) {
+            const std::vector<Run> &objects = m_objects[list];
+            for (size_t object = 0; object < objects.size(); ++object) {
+                const Run &run = objects[object];
+                for (int slot = run.first; slot < run.first + run.count; ++slot) {
+                    if (m_pairs[size_t(slot)].touches > verdict.mostTouches) {
+                        verdict.mostTouches = m_pairs[size_t(slot)].touches;
+                        verdict.mostTouching = name(list, object, slot);
+                    }
+                }
+            }
+        }
+        const std::vector<Run> &areas = m_objects[AreaList];
+        for (size_t object = 0; object < areas.size(); ++object) {
+            const Run &run = areas[object];
+            for (int slot = run.first; slot < run.first + run.count; ++slot) {
+                if (m_objectsInArea[size_t(slot)] > verdict.mostCovered) {
+                    verdict.mostCovered = m_objectsInArea[size_t(slot)];
+                    verdict.mostCovering = name(AreaList, object, slot);
+                }
+            }
+        }
+        return verdict;
+    }
+
+    ReadLists m_read; // the lists the examination stands for
+    double m_reach = 1.0;
+    // By slot: the item, its pairs, for an area the objects in its box, whether it is on the layer.
+    std::vector<Item> m_items;
+    std::vector<Pairs> m_pairs;
+    std::vector<qint64> m_objectsInArea;
+    std::vector<char> m_live;
+    std::unique_ptr<UniformGrid> m_grid; // the boxes of the first m_gridSlots slots
+    int m_gridSlots = 0;
+    std::vector<QRectF> m_laterBoxes; // the boxes of the slots after them
+    std::vector<int> m_later;         // the live ones among those
+    UniformGrid::Scratch m_scratch;
+    // Per list, per object in the list's order: its slots.
+    std::array<std::vector<Run>, kItemListCount> m_objects;
+    int m_nextOwner = 0;
+    // The sums of the live items' pairs.
+    qint64 m_met = 0;
+    qint64 m_touches = 0;
+    qint64 m_covering = 0;
+    qint64 m_liveItems = 0;
+    std::vector<int> m_raised; // the slots whose areas went up in the edit followed
 };
 
 // The objects' pairs are worked out side by side, a block of objects at a time; a block whose candidates would pass
 // the layer's budget stops, and the layer is then examined one object after another, which ends where the budget
 // runs out (the work stays bounded on copper piled up on purpose). Without a problem, `examined` (when given) gets
-// the pairs and counts.
+// the examination to follow the layer's edits from.
 LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
-                     const LayerItems &found, Examined *examined = nullptr) {
+                     const LayerItems &found, std::unique_ptr<Examined> *examined = nullptr) {
     if (found.items.empty())
         return LayerVerdict();
     constexpr int kBlock = 8192;
     constexpr int kRun = 256;
     const int count = int(found.items.size());
     const qint64 candidateBudget = kCandidateAllowance + kCandidatesPerObject * qint64(count);
-    const UniformGrid grid(found.boxes);
+    auto kept = std::make_unique<UniformGrid>(found.boxes);
+    const UniformGrid &grid = *kept;
     std::vector<std::atomic<qint64>> objectsInArea(found.items.size());
     std::vector<Pairs> pairs(found.items.size());
     int ready = 0;
@@ -407,11 +790,11 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
     };
     if (std::optional<LayerVerdict> verdict = tally(layer, instances, found, objectsInArea, sideBySide)) {
         if (examined && verdict->problem.isEmpty() && ready == count) {
-            examined->found = found;
-            examined->pairs = std::move(pairs);
-            examined->objectsInArea.resize(objectsInArea.size());
+            std::vector<qint64> objects(objectsInArea.size());
             for (size_t i = 0; i < objectsInArea.size(); ++i)
-                examined->objectsInArea[i] = objectsInArea[i].load(std::memory_order_relaxed);
+                objects[i] = objectsInArea[i].load(std::memory_order_relaxed);
+            *examined = std::make_unique<Examined>(layer, instances, found, std::move(kept), std::move(pairs),
+                                                   std::move(objects));
         }
         return std::move(*verdict);
     }
@@ -424,227 +807,10 @@ LayerVerdict examine(const ProjectImage &layer, const QList<ComponentLibrary::Co
     return *tally(layer, instances, found, objectsInArea, inOrder);
 }
 
-// The span of a list that an edit replaced: the records before `head` and the last `tail` records are those of the
-// list before (equal by `same`), the others of either list count as changed.
-struct Span {
-    qsizetype head = 0;
-    qsizetype tail = 0;
-};
-
-template <typename T, typename Same> Span changedSpan(const QList<T> &before, const QList<T> &after, Same &&same) {
-    Span span;
-    const qsizetype n0 = before.size(), n1 = after.size();
-    if (before.constData() == after.constData() && n0 == n1) {
-        span.head = n0;
-        return span;
-    }
-    while (span.head < n0 && span.head < n1 && same(before.at(span.head), after.at(span.head)))
-        ++span.head;
-    while (span.tail < n0 - span.head && span.tail < n1 - span.head &&
-           same(before.at(n0 - 1 - span.tail), after.at(n1 - 1 - span.tail)))
-        ++span.tail;
-    return span;
-}
-
-bool sameAreaOutline(const CopperArea &x, const CopperArea &y) {
-    return x.id == y.id && x.copper_void == y.copper_void && x.outline == y.outline && x.void_points == y.void_points &&
-           x.placement_offset_px == y.placement_offset_px;
-}
-
-// The lists an examination read.
-struct ReadLists {
-    QList<CADTrace> traces;
-    QList<CADPad> pads;
-    QList<CADVia> vias;
-    QList<CopperArea> areas;
-};
-
-// The verdict of the layer from an earlier examination of it (its lists `before`, the same placed components and
-// frame) where an edit changed a few objects: only the changed objects are collected again, the others' items are
-// the earlier ones, and the pairs of the objects that neither changed nor lie near a changed one are those worked
-// out before. Nothing when too much changed.
-std::optional<LayerVerdict> reexamine(const ProjectImage &layer,
-                                      const QList<ComponentLibrary::ComponentInstance> &instances,
-                                      const ReadLists &before, const Examined &earlier, Examined &examined) {
-    // Beyond this many changed objects a whole examination costs about what sorting out the changed ones does.
-    constexpr qsizetype kMostChanged = 64;
-    const auto equal = [](const auto &a, const auto &b) { return a == b; };
-    // The lists the items come from: the layer's own four, then the placed pads (collected before the areas).
-    enum ItemList : size_t { TraceList, PadList, ViaList, AreaList, PlacedPadList, kItemListCount };
-    constexpr size_t kOwnListCount = PlacedPadList;
-    // Per own list: what changed, and its size before and now.
-    const std::array<Span, kOwnListCount> spans{
-        changedSpan(before.traces, layer.traces(), equal), changedSpan(before.pads, layer.pads(), equal),
-        changedSpan(before.vias, layer.vias(), equal), changedSpan(before.areas, layer.copperAreas(), sameAreaOutline)};
-    const std::array<qsizetype, kOwnListCount> sizeBefore{before.traces.size(), before.pads.size(), before.vias.size(),
-                                                          before.areas.size()};
-    const std::array<qsizetype, kOwnListCount> sizeNow{layer.traces().size(), layer.pads().size(), layer.vias().size(),
-                                                       layer.copperAreas().size()};
-    qsizetype changed = 0;
-    for (size_t k = 0; k < kOwnListCount; ++k)
-        changed += sizeBefore[k] + sizeNow[k] - 2 * (spans[k].head + spans[k].tail);
-    if (changed > 2 * kMostChanged)
-        return std::nullopt;
-    const auto listOf = [](Kind kind) {
-        switch (kind) {
-        case Kind::Segment:
-            return TraceList;
-        case Kind::Pad:
-            return PadList;
-        case Kind::Via:
-            return ViaList;
-        case Kind::Area:
-            return AreaList;
-        case Kind::FootprintPad:
-            break;
-        }
-        return PlacedPadList;
-    };
-    // The earlier items come list by list, each list's in the order of its objects: its run of items.
-    const std::vector<Item> &itemsBefore = earlier.found.items;
-    const QList<QRectF> &boxesBefore = earlier.found.boxes;
-    std::array<int, kItemListCount> runBegin{}, runEnd{};
-    runBegin.fill(-1);
-    for (int i = 0; i < int(itemsBefore.size()); ++i) {
-        const ItemList list = listOf(itemsBefore[size_t(i)].kind);
-        if (runBegin[list] < 0)
-            runBegin[list] = i;
-        else if (runEnd[list] != i)
-            return std::nullopt;
-        runEnd[list] = i + 1;
-    }
-    for (size_t k = 0; k < kItemListCount; ++k) {
-        if (runBegin[k] < 0)
-            runBegin[k] = runEnd[k] = 0;
-    }
-    // Where each list's owners begin, before and now (the placed pads are the same).
-    int placedOwners = 0;
-    if (layer.millimetersPerPixel() > 0.0) {
-        for (const ComponentLibrary::ComponentInstance &instance : instances)
-            placedOwners +=
-                instance.layer_id == layer.id() ? int(instance.definition_snapshot.footprint.pads.size()) : 0;
-    }
-    const auto bases = [placedOwners](const std::array<qsizetype, kOwnListCount> &sizes) {
-        std::array<int, kItemListCount> base{};
-        base[TraceList] = 0;
-        base[PadList] = int(sizes[TraceList]);
-        base[ViaList] = base[PadList] + int(sizes[PadList]);
-        base[PlacedPadList] = base[ViaList] + int(sizes[ViaList]);
-        base[AreaList] = base[PlacedPadList] + placedOwners;
-        return base;
-    };
-    const std::array<int, kItemListCount> baseBefore = bases(sizeBefore), baseNow = bases(sizeNow);
-
-    LayerItems &found = examined.found;
-    found = LayerItems();
-    found.items.reserve(itemsBefore.size() + 16);
-    found.boxes.reserve(boxesBefore.size() + 16);
-    ItemCollector add(layer, found);
-    std::vector<int> from; // each item's earlier position, -1 for the items of changed objects
-    from.reserve(itemsBefore.size() + 16);
-    QList<QRectF> changedBoxes;
-    const auto takeEarlier = [&](int begin, int end, int indexShift, int ownerShift) {
-        for (int i = begin; i < end; ++i) {
-            const Item &item = itemsBefore[size_t(i)];
-            add.earlier(item, boxesBefore.at(i), item.index + indexShift, item.owner + ownerShift);
-            from.push_back(i);
-        }
-    };
-    for (const ItemList list : {TraceList, PadList, ViaList, PlacedPadList, AreaList}) {
-        if (list == PlacedPadList) {
-            takeEarlier(runBegin[list], runEnd[list], 0, baseNow[list] - baseBefore[list]);
-            continue;
-        }
-        const Span &span = spans[list];
-        const auto first = itemsBefore.cbegin() + runBegin[list], last = itemsBefore.cbegin() + runEnd[list];
-        const auto indexBelow = [](qsizetype bound) {
-            return [bound](const Item &item) { return item.index < bound; };
-        };
-        const int headEnd = int(std::partition_point(first, last, indexBelow(span.head)) - itemsBefore.cbegin());
-        const int tailBegin =
-            int(std::partition_point(first, last, indexBelow(sizeBefore[list] - span.tail)) - itemsBefore.cbegin());
-        takeEarlier(runBegin[list], headEnd, 0, baseNow[list] - baseBefore[list]);
-        for (int i = headEnd; i < tailBegin; ++i)
-            changedBoxes.append(boxesBefore.at(i));
-        const size_t made = found.items.size();
-        for (qsizetype object = span.head; object < sizeNow[list] - span.tail; ++object) {
-            const int owner = baseNow[list] + int(object);
-            switch (list) {
-            case TraceList:
-                add.trace(int(object), owner);
-                break;
-            case PadList:
-                add.pad(int(object), owner);
-                break;
-            case ViaList:
-                add.via(int(object), owner);
-                break;
-            case AreaList:
-                add.area(int(object), owner);
-                break;
-            case PlacedPadList:
-            case kItemListCount:
-                break;
-            }
-        }
-        for (size_t i = made; i < found.items.size(); ++i) {
-            changedBoxes.append(found.boxes.at(qsizetype(i)));
-            from.push_back(-1);
-        }
-        const int shift = int(sizeNow[list] - sizeBefore[list]);
-        takeEarlier(tailBegin, runEnd[list], shift, baseNow[list] - baseBefore[list] + shift);
-    }
-    const std::vector<Item> &items = found.items;
-
-    // An object's pairs change only when an object its box meets changed: those near a changed box are worked out
-    // again, and so are the counts of the areas among them.
-    const UniformGrid grid(found.boxes);
-    UniformGrid::Scratch scratch;
-    std::vector<char> again(items.size(), 0);
-    for (int i = 0; i < int(items.size()); ++i)
-        again[size_t(i)] = from[size_t(i)] < 0 ? 1 : 0;
-    for (const QRectF &box : std::as_const(changedBoxes)) {
-        grid.visitCandidates(box, scratch, [&again](int j) {
-            again[size_t(j)] = 1;
-            return true;
-        });
-    }
-    std::vector<std::atomic<qint64>> objectsInArea(items.size());
-    std::vector<std::atomic<qint64>> unused(items.size());
-    examined.pairs.assign(items.size(), Pairs());
-    for (int i = 0; i < int(items.size()); ++i) {
-        if (!again[size_t(i)]) {
-            examined.pairs[size_t(i)] = earlier.pairs[size_t(from[size_t(i)])];
-            objectsInArea[size_t(i)].store(earlier.objectsInArea[size_t(from[size_t(i)])]);
-            continue;
-        }
-        examined.pairs[size_t(i)] = pairsOf(found, grid, scratch, i, unused);
-        if (items[size_t(i)].kind != Kind::Area)
-            continue;
-        // The objects of other owners whose boxes meet the area's: each counts it as one it lies in.
-        qint64 objects = 0;
-        grid.visitCandidates(found.boxes.at(i), scratch, [&](int j) {
-            objects += items[size_t(j)].kind != Kind::Area ? 1 : 0;
-            return true;
-        });
-        objectsInArea[size_t(i)].store(objects);
-    }
-    const auto known = [&](int i, qint64) -> std::optional<Pairs> { return examined.pairs[size_t(i)]; };
-    std::optional<LayerVerdict> verdict = tally(layer, instances, found, objectsInArea, known);
-    if (!verdict || !verdict->problem.isEmpty()) {
-        // A problem is told as the whole examination tells it.
-        examined = Examined();
-        return std::nullopt;
-    }
-    examined.objectsInArea.resize(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        examined.objectsInArea[i] = objectsInArea[i].load(std::memory_order_relaxed);
-    return verdict;
-}
-
 // A layer's verdict stays what it was while the layer holds the very lists it was made from (a list shared with
-// the one read holds what was read) in the same frame: an edit re-examines only the layers it changed. A few
-// versions of every layer of a few projects; safe from several threads.
+// the one read holds what was read) in the same frame: an edit re-examines only the layers it changed, following
+// the layer's newest examination. A few versions of every layer of a few projects, and the newest examination of a
+// few layers; safe from several threads (an examination followed is taken out meanwhile).
 class LayerVerdicts {
 public:
     struct Found {
@@ -662,53 +828,40 @@ public:
         return std::nullopt;
     }
 
-    // The newest examination of the layer in the same frame with the same placed components, and the lists it read.
-    std::shared_ptr<const Examined> earlier(const ProjectImage &layer,
-                                            const QList<ComponentLibrary::ComponentInstance> &instances,
-                                            ReadLists *read) const {
+    // The newest examination of the layer in the same frame with the same placed components, taken out to follow.
+    std::unique_ptr<Examined> take(const ProjectImage &layer,
+                                   const QList<ComponentLibrary::ComponentInstance> &instances) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        for (const Entry &entry : m_entries) {
-            if (!entry.examined || !entry.sameFrame(layer, instances))
-                continue;
-            *read = {entry.traces, entry.pads, entry.vias, entry.areas};
-            return entry.examined;
+        for (auto kept = m_examined.begin(); kept != m_examined.end(); ++kept) {
+            if (kept->frame.holds(layer, instances)) {
+                std::unique_ptr<Examined> examined = std::move(kept->examined);
+                m_examined.erase(kept);
+                return examined;
+            }
         }
         return nullptr;
     }
 
     void keep(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &instances,
-              const Found &found, std::shared_ptr<const Examined> examined) {
-        Entry entry{layer.id(),
-                    layer.millimetersPerPixel(),
-                    layer.pixelToMillimeterTransform(),
-                    layer.traces(),
-                    layer.pads(),
-                    layer.vias(),
-                    withoutFills(layer.copperAreas()),
-                    instances,
-                    found,
-                    std::move(examined)};
+              const Found &found, std::unique_ptr<Examined> examined) {
+        const Frame frame{layer.id(), layer.millimetersPerPixel(), layer.pixelToMillimeterTransform(), instances};
+        Entry entry{frame, layer.traces(), layer.pads(), layer.vias(), withoutFills(layer.copperAreas()), found};
         const std::lock_guard<std::mutex> lock(m_mutex);
-        // One examination per layer is kept: the newest.
-        if (entry.examined) {
-            for (Entry &other : m_entries) {
-                if (other.id == entry.id)
-                    other.examined.reset();
-            }
-        }
-        m_entries.prepend(std::move(entry));
+        m_entries.insert(m_entries.begin(), std::move(entry));
         if (m_entries.size() > kCapacity)
-            m_entries.removeLast();
+            m_entries.pop_back();
+        if (!examined)
+            return;
+        // One examination per layer is kept: the newest.
+        std::erase_if(m_examined, [&frame](const Kept &kept) { return kept.frame.id == frame.id; });
+        m_examined.insert(m_examined.begin(), Kept{frame, std::move(examined)});
+        if (m_examined.size() > kExaminedCapacity)
+            m_examined.pop_back();
     }
 
 private:
-    static constexpr qsizetype kCapacity = 24;
-    // What is examined of the areas: their stored fields (their fills would keep every earlier fill alive here).
-    static QList<CopperArea> withoutFills(QList<CopperArea> areas) {
-        for (CopperArea &area : areas)
-            area.copyFillStateFrom(CopperArea());
-        return areas;
-    }
+    static constexpr size_t kCapacity = 24;
+    static constexpr size_t kExaminedCapacity = 12;
     // What is examined of two area lists is the same (a refill replaces the list and leaves this).
     static bool sameOutlines(const QList<CopperArea> &a, const QList<CopperArea> &b) {
         return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const CopperArea &x, const CopperArea &y) {
@@ -716,32 +869,42 @@ private:
                    x.void_points == y.void_points && x.placement_offset_px == y.placement_offset_px;
         });
     }
-    struct Entry {
+    // What the items of a layer are measured in: its scale and placement, and the components placed on it.
+    struct Frame {
         QString id;
         double millimetersPerPixel = 0.0;
         QTransform toMillimeters;
-        QList<CADTrace> traces;
-        QList<CADPad> pads;
-        QList<CADVia> vias;
-        QList<CopperArea> areas;
         QList<ComponentLibrary::ComponentInstance> instances;
-        Found found;
-        std::shared_ptr<const Examined> examined;
 
-        bool sameFrame(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
+        bool holds(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
             const double mmPerPixel = layer.millimetersPerPixel();
             const bool sameScale =
                 mmPerPixel == millimetersPerPixel || (std::isnan(mmPerPixel) && std::isnan(millimetersPerPixel));
             return id == layer.id() && sameScale && instances.isSharedWith(others) &&
                    toMillimeters == layer.pixelToMillimeterTransform();
         }
+    };
+    struct Entry {
+        Frame frame;
+        QList<CADTrace> traces;
+        QList<CADPad> pads;
+        QList<CADVia> vias;
+        QList<CopperArea> areas;
+        Found found;
+
         bool reads(const ProjectImage &layer, const QList<ComponentLibrary::ComponentInstance> &others) const {
-            return sameFrame(layer, others) && traces.isSharedWith(layer.traces()) && pads.isSharedWith(layer.pads()) &&
-                   vias.isSharedWith(layer.vias()) && sameOutlines(areas, layer.copperAreas());
+            return frame.holds(layer, others) && traces.isSharedWith(layer.traces()) &&
+                   pads.isSharedWith(layer.pads()) && vias.isSharedWith(layer.vias()) &&
+                   sameOutlines(areas, layer.copperAreas());
         }
     };
+    struct Kept {
+        Frame frame;
+        std::unique_ptr<Examined> examined;
+    };
     mutable std::mutex m_mutex;
-    QList<Entry> m_entries;
+    std::vector<Entry> m_entries;
+    std::vector<Kept> m_examined;
 };
 
 LayerVerdicts &layerVerdicts() {
@@ -763,30 +926,43 @@ QString problem(const QList<ProjectImage> &layers, const QList<ComponentLibrary:
     }
     std::vector<LayerVerdict> verdicts(copper.size());
     std::vector<qint64> objectsOf(copper.size(), 0);
-    SideBySide::forEach(qsizetype(copper.size()), [&](qsizetype k) {
-        const ProjectImage &layer = layers.at(copper[size_t(k)]);
-        LayerVerdicts &memo = layerVerdicts();
-        std::optional<LayerVerdicts::Found> known = memo.find(layer, instances);
-        if (!known) {
-            auto examined = std::make_shared<Examined>();
-            ReadLists read;
-            std::optional<LayerVerdict> verdict;
-            qint64 objects = 0;
-            if (const std::shared_ptr<const Examined> earlier = memo.earlier(layer, instances, &read))
-                verdict = reexamine(layer, instances, read, *earlier, *examined);
-            if (verdict) {
-                objects = qint64(examined->found.items.size());
-            } else {
-                *examined = Examined();
-                const LayerItems items = collect(layer, instances);
-                objects = qint64(items.items.size());
-                verdict = examine(layer, instances, items, examined.get());
-            }
-            known = LayerVerdicts::Found{std::move(*verdict), objects};
-            memo.keep(layer, instances, *known, examined->found.items.empty() ? nullptr : std::move(examined));
+    LayerVerdicts &memo = layerVerdicts();
+    const auto known = [&](size_t k, LayerVerdicts::Found found, std::unique_ptr<Examined> examined) {
+        memo.keep(layers.at(copper[k]), instances, found, std::move(examined));
+        verdicts[k] = std::move(found.verdict);
+        objectsOf[k] = found.objects;
+    };
+    // The layers seen before and those an edit changed since are told here: following an edit costs about what it
+    // changed, less than handing the layer to another thread. The others are examined whole, side by side.
+    std::vector<size_t> whole;
+    for (size_t k = 0; k < copper.size(); ++k) {
+        const ProjectImage &layer = layers.at(copper[k]);
+        if (std::optional<LayerVerdicts::Found> found = memo.find(layer, instances)) {
+            verdicts[k] = std::move(found->verdict);
+            objectsOf[k] = found->objects;
+            continue;
         }
-        verdicts[size_t(k)] = std::move(known->verdict);
-        objectsOf[size_t(k)] = known->objects;
+        std::unique_ptr<Examined> examined = memo.take(layer, instances);
+        std::optional<LayerVerdict> verdict;
+        if (examined)
+            verdict = examined->follow(layer, instances);
+        if (verdict) {
+            const qint64 objects = examined->items();
+            known(k, LayerVerdicts::Found{std::move(*verdict), objects}, std::move(examined));
+        } else {
+            whole.push_back(k);
+        }
+    }
+    SideBySide::forEach(qsizetype(whole.size()), [&](qsizetype w) {
+        // A layer met for the first time, or an edit too large (or a problem) to follow.
+        PerfTrace trace("copper.crowding.layer_whole", 0.0);
+        const size_t k = whole[size_t(w)];
+        const ProjectImage &layer = layers.at(copper[k]);
+        std::unique_ptr<Examined> examined;
+        const LayerItems items = collect(layer, instances);
+        const qint64 objects = qint64(items.items.size());
+        LayerVerdict verdict = examine(layer, instances, items, &examined);
+        known(k, LayerVerdicts::Found{std::move(verdict), objects}, std::move(examined));
     });
     qint64 objects = 0;
     for (const qint64 n : objectsOf)

@@ -240,10 +240,13 @@ QTEST_APPLESS_MAIN(TestCopperRefill)
 void TestCopperRefill::crowdedEditKeepsEveryFill_data() {
     QTest::addColumn<bool>("rules");
     QTest::addColumn<bool>("following");
+    QTest::addColumn<bool>("areasBefore");
     for (const bool rules : {false, true}) {
         const QByteArray plane = rules ? "rules plane" : "legacy plane";
-        QTest::newRow(plane + ", refill") << rules << false;
-        QTest::newRow(plane + ", refill after an edit") << rules << true;
+        QTest::newRow(plane + ", refill") << rules << false << false;
+        QTest::newRow(plane + ", refill after an edit") << rules << true << false;
+        // The check before knew the areas: the edit's check follows from it, a pad and one more area.
+        QTest::newRow(plane + ", refill after a small edit") << rules << true << true;
     }
 }
 
@@ -252,10 +255,16 @@ void TestCopperRefill::crowdedEditKeepsEveryFill_data() {
 void TestCopperRefill::crowdedEditKeepsEveryFill() {
     QFETCH(bool, rules);
     QFETCH(bool, following);
+    QFETCH(bool, areasBefore);
     Board board;
     if (rules)
         board.layers[1].setCopperAreas({plane("G", QRect(0, 0, 200, 100), "GND")});
     board.addThroughVia("pass", QPointF(100, 50), ThroughViaStackLayer::Passage);
+    QList<CopperArea> piled;
+    for (int i = 0; i <= CopperCrowding::kMaximumCoveringAreas; ++i)
+        piled.append(makeRectangleCopperArea(QStringLiteral("A%1").arg(i), QPoint(140, 30), QPoint(170, 60)));
+    if (areasBefore)
+        board.layers[0].setCopperAreas(piled.mid(0, CopperCrowding::kMaximumCoveringAreas));
     QCOMPARE(board.refill(false), QString());
     QVERIFY(board.area().fill_valid);
     const QList<QList<CopperArea>> before{board.layers.at(0).copperAreas(), board.layers.at(1).copperAreas(),
@@ -264,13 +273,15 @@ void TestCopperRefill::crowdedEditKeepsEveryFill() {
     // A second through VIA cuts the plane; more manual areas than an object may lie in cover one pad on top.
     board.addThroughVia("pass2", QPointF(40, 50), ThroughViaStackLayer::Passage);
     board.layers[0].setPads({pad("P", QRect(150, 40, 10, 10), 1.0, 1.0)});
-    QList<CopperArea> piled;
-    for (int i = 0; i <= CopperCrowding::kMaximumCoveringAreas; ++i)
-        piled.append(makeRectangleCopperArea(QStringLiteral("A%1").arg(i), QPoint(140, 30), QPoint(170, 60)));
-    board.layers[0].setCopperAreas(piled);
+    if (areasBefore)
+        board.layers[0].setCopperAreas(board.layers.at(0).copperAreas() + QList<CopperArea>{piled.last()});
+    else
+        board.layers[0].setCopperAreas(piled);
     const QString refused = following ? refillFollowingCopperAreas(board.layers, board.links, nullptr, false)
                                       : refillCopperAreas(board.layers, board.links, nullptr, false);
-    QVERIFY2(refused.contains(QStringLiteral("P")), qPrintable(refused));
+    QVERIFY2(refused.startsWith(QStringLiteral("Pad 'P' on layer '%1' lies in the outline of more than 256 copper areas")
+                                    .arg(board.layers.at(0).id())),
+             qPrintable(refused));
     for (int l : {1, 2}) {
         const QList<CopperArea> &areas = board.layers.at(l).copperAreas();
         QCOMPARE(areas.size(), before.at(l).size());

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 // Copper too crowded to rebuild, named before the connectivity rebuild pairs every object with every other: objects
 // stacked on one spot, boxes laid over each other far more often than copper can touch, areas over the same objects
 // many times, objects under a stack of copper areas; and what users draw, which passes.
@@ -44,7 +46,30 @@ CADPad padAt(const QString &id, const QRect &rect) {
     return pad;
 }
 
+// One edit of the first layer, as a commit writes it.
+using LayerEdit = std::function<void(ProjectImage &)>;
+
+QList<CopperArea> areasOver(int from, int count, const QPoint &corner, int size) {
+    QList<CopperArea> areas;
+    for (int i = from; i < from + count; ++i)
+        areas.append(makeRectangleCopperArea(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')), corner,
+                                             corner + QPoint(size + i % 7, size + i % 5)));
+    return areas;
+}
+
+QList<CADTrace> shortTraces(const QString &prefix, int count, const QPoint &at) {
+    QList<CADTrace> traces;
+    for (int i = 0; i < count; ++i) {
+        const QPoint start = at + QPoint(37 * (i % 9), 23 * (i / 9));
+        traces.append(ProjectFixtures::trace(prefix + QString::number(i),
+                                             {start, start + QPoint(30, 4), start + QPoint(45, 30)}));
+    }
+    return traces;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(LayerEdit)
 
 class TestModelCopperCrowding : public QObject {
     Q_OBJECT
@@ -57,6 +82,8 @@ private slots:
     void readerTakesCrowdedCopper();
     void editedLayerToldAsAWholeCheckTellsIt();
     void editsOfEveryKindToldAsAWholeCheckTellsThem();
+    void editsFollowedUpToARefusal_data();
+    void editsFollowedUpToARefusal();
 };
 
 // What users draw: each object touches a few others, or one object many (a fence, a VIA field), or two areas lie
@@ -322,6 +349,118 @@ void TestModelCopperCrowding::editsOfEveryKindToldAsAWholeCheckTellsThem() {
         v.prepend(ProjectFixtures::via(QStringLiteral("early"), QString(), QPoint(101, 101)));
         layer.setVias(v);
     });
+}
+
+void TestModelCopperCrowding::editsFollowedUpToARefusal_data() {
+    QTest::addColumn<ProjectImage>("start");
+    QTest::addColumn<QList<LayerEdit>>("edits");
+    QTest::addColumn<QString>("refusal");
+
+    // VIAs piled on one spot make more contacts than the project may make, so that every verdict tells the contacts,
+    // the objects and the most touching one. Edits add, move and delete traces and VIAs in and beside the pile, many
+    // more items than are searched one by one after the layer's grid was made.
+    ProjectImage pile = copperLayer();
+    pile.setVias(viaGrid(500, 0, QStringLiteral("pile")));
+    pile.setTraces(shortTraces(QStringLiteral("t"), 60, QPoint(80, 80)));
+    QList<LayerEdit> edits;
+    for (int round = 0; round < 28; ++round) {
+        // Each edit changes a short span of each list, as a user's does; every seventh puts a trace and a VIA far
+        // away at the head of their lists, so that every other one moves up one place.
+        edits.append([round](ProjectImage &layer) {
+            QList<CADTrace> traces = layer.traces();
+            QList<CADVia> vias = layer.vias();
+            if (round % 7 == 6) {
+                traces.prepend(ProjectFixtures::trace(QStringLiteral("far%1").arg(round),
+                                                      {QPoint(9000, 9000), QPoint(9100, 9000)}));
+                vias.prepend(ProjectFixtures::via(QStringLiteral("far%1").arg(round), QString(), QPoint(9000, 9200)));
+            } else {
+                traces.remove(traces.size() - 10, 3);
+                if (round % 3 == 0)
+                    traces[traces.size() - 4].points = {QPoint(100, 100), QPoint(104, 130)};
+                traces += shortTraces(QStringLiteral("r%1_").arg(round), 50, QPoint(60 + 90 * (round % 4), 90));
+                vias[round * 3].center += QPoint(round % 2 == 0 ? 50 : -50, 7);
+                if (round % 4 == 1)
+                    vias.removeAt(round * 3 + 1);
+            }
+            layer.setTraces(traces);
+            layer.setVias(vias);
+        });
+    }
+    QTest::newRow("edits in and beside a pile of VIAs")
+        << pile << edits << QStringLiteral("The copper of the project makes ");
+
+    // Areas laid one after another over the same VIA until it lies in more than an object may.
+    ProjectImage stack = copperLayer();
+    stack.setVias(viaGrid(1, 0));
+    stack.setCopperAreas(areasOver(0, 250, QPoint(40, 40), 200));
+    const auto moreAreas = [](int from, int count, const QPoint &corner, int size) -> LayerEdit {
+        return [=](ProjectImage &layer) {
+            layer.setCopperAreas(layer.copperAreas() + areasOver(from, count, corner, size));
+        };
+    };
+    QTest::newRow("areas stacked over a VIA") << stack << QList<LayerEdit>{moreAreas(250, 4, QPoint(50, 50), 190),
+                                                                            moreAreas(254, 2, QPoint(50, 50), 190),
+                                                                            moreAreas(256, 1, QPoint(50, 50), 190)}
+                                              << QStringLiteral("VIA 'v0' on layer 'cad_top' lies in the outline of "
+                                                                "more than 256 copper areas");
+
+    // Areas over the same VIAs, one more each time, until they lie over objects more often than the project allows;
+    // a VIA moved out from under them and one deleted between.
+    ProjectImage covered = copperLayer();
+    covered.setVias(viaGrid(1000, 40));
+    covered.setCopperAreas(areasOver(0, 5, QPoint(0, 0), 2000));
+    const LayerEdit viaOut = [](ProjectImage &layer) {
+        QList<CADVia> vias = layer.vias();
+        vias[500].center = QPoint(5000, 5000);
+        vias.removeAt(501);
+        layer.setVias(vias);
+    };
+    QTest::newRow("areas over the same VIAs")
+        << covered << QList<LayerEdit>{moreAreas(5, 1, QPoint(0, 0), 2000), viaOut,
+                                       moreAreas(6, 1, QPoint(0, 0), 2000)}
+        << QStringLiteral("The copper areas of the project lie over copper objects 6986 times, more than the 6006 "
+                          "its 1006 copper objects allow (Copper area 'a000' alone over 998)");
+
+    // VIAs piled on one spot until their boxes lie over each other too often for the layer.
+    ProjectImage piled = copperLayer();
+    piled.setVias(viaGrid(4500, 0));
+    const LayerEdit onThePile = [](ProjectImage &layer) {
+        QList<CADVia> vias = layer.vias();
+        const QList<CADVia> more = viaGrid(60, 0, QStringLiteral("more"));
+        for (qsizetype i = 0; i < more.size(); ++i)
+            vias.insert(2000, more.at(i));
+        layer.setVias(vias);
+    };
+    QTest::newRow("VIAs over each other")
+        << piled << QList<LayerEdit>{onThePile}
+        << QStringLiteral("The copper objects of layer 'cad_top' lie over each other more than 20291840 times");
+}
+
+// A layer checked again after each of a run of edits, each from the check before, up to a refusal: each verdict is
+// the one a whole check of the same copper gives (under another layer id, which no check has seen).
+void TestModelCopperCrowding::editsFollowedUpToARefusal() {
+    QFETCH(ProjectImage, start);
+    QFETCH(QList<LayerEdit>, edits);
+    QFETCH(QString, refusal);
+    start.setId(start.id() + QLatin1String("_") + QString::fromLatin1(QTest::currentDataTag()));
+    CADProject project = projectWith(start);
+    int serial = 0;
+    // The whole check's verdict of the layer as it stands, told with the layer's own id.
+    const auto wholeCheck = [&] {
+        const ProjectImage &layer = project.layers().first();
+        ProjectImage whole = layer;
+        whole.setId(QStringLiteral("cad_whole_%1_%2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(++serial));
+        return CopperCrowding::problem(projectWith(whole)).replace(whole.id(), layer.id());
+    };
+    QCOMPARE(CopperCrowding::problem(project), wholeCheck());
+    QString last;
+    for (const LayerEdit &edit : std::as_const(edits)) {
+        edit(project.layers()[0]);
+        last = CopperCrowding::problem(project);
+        QCOMPARE(last, wholeCheck());
+    }
+    last.replace(project.layers().first().id(), QStringLiteral("cad_top"));
+    QVERIFY2(last.startsWith(refusal), qPrintable(last));
 }
 
 void TestModelCopperCrowding::readerTakesCrowdedCopper() {
