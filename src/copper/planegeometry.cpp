@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -147,8 +148,13 @@ struct PlaneGeometry::Outer {
     Region region;                                      // the outline less those groups, rings in the one form
     std::shared_ptr<const RegionIndex> index;
     int topLevel = 0;
-    int outerRings = 0;   // its rings of even depth
-    QList<Region> pieces; // what the groups take out of the outline
+    int outerRings = 0; // its rings of even depth
+    // What the groups take out of the outline: made with the region in a whole build, and when first asked in one
+    // after an edit (the follow job reads the copper alone; the pieces are read by the export and the saved project).
+    Region outline;
+    double scale = 1.0;
+    mutable std::once_flag piecesMade;
+    mutable QList<Region> pieces;
 };
 
 namespace {
@@ -253,21 +259,48 @@ QList<Region> piecesOf(const Group &group) {
     return pieces;
 }
 
-std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
-                                       std::vector<std::shared_ptr<const Group>> boundary) {
-    auto outer = std::make_shared<Outer>();
+QList<Region> clipsOf(const Outer &outer) {
     QList<Region> clips;
-    for (const std::shared_ptr<const Group> &group : boundary)
+    clips.reserve(qsizetype(outer.boundary.size()));
+    for (const std::shared_ptr<const Group> &group : outer.boundary)
         clips.append(group->united);
+    return clips;
+}
+
+void setPieces(const Outer &outer, const Region &taken) {
+    outer.pieces = regionPieces(taken);
+    std::sort(outer.pieces.begin(), outer.pieces.end(), piecePrecedes);
+}
+
+// What the boundary groups take out of the outline, made when first asked where the outer copper was made alone.
+const QList<Region> &takenPieces(const Outer &outer) {
+    std::call_once(outer.piecesMade, [&outer] {
+        // The intersection comes from the same boolean as the copper: a setting up of the operands that ran the
+        // difference first (Clipper sorts its minima again for each run, and equal ones may change places).
+        if (!outer.boundary.empty())
+            setPieces(outer, subtractAndIntersectAll(outer.outline, clipsOf(outer), outer.scale).second);
+    });
+    return outer.pieces;
+}
+
+// With `piecesNow` the pieces are made with the copper, from one boolean; otherwise the copper alone is.
+std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
+                                       std::vector<std::shared_ptr<const Group>> boundary, bool piecesNow) {
+    auto outer = std::make_shared<Outer>();
     outer->boundary = std::move(boundary);
+    outer->outline = outline;
+    outer->scale = scale;
+    const QList<Region> clips = clipsOf(*outer);
     if (clips.isEmpty()) {
         outer->region = canonicalRegion(outline);
-    } else {
+        std::call_once(outer->piecesMade, [] {});
+    } else if (piecesNow) {
         // The copper the groups leave and what they take out of the outline, from one boolean.
         auto [copper, taken] = subtractAndIntersectAll(outline, clips, scale);
         outer->region = canonicalRegion(std::move(copper));
-        outer->pieces = regionPieces(taken);
-        std::sort(outer->pieces.begin(), outer->pieces.end(), piecePrecedes);
+        std::call_once(outer->piecesMade, [&] { setPieces(*outer, taken); });
+    } else {
+        outer->region = canonicalRegion(subtractAll(outline, clips, scale));
     }
     outer->index = std::make_shared<const RegionIndex>(outer->region);
     const RingNesting nesting = classifyRings(outer->region.rings);
@@ -472,7 +505,7 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     if (fromPrevious && previous->m_outer && previous->m_outer->boundary == boundary)
         plane->m_outer = previous->m_outer;
     else
-        plane->m_outer = makeOuter(outline, scale, std::move(boundary));
+        plane->m_outer = makeOuter(outline, scale, std::move(boundary), !fromPrevious);
     plane->assemble();
     return plane;
 }
@@ -502,7 +535,7 @@ QList<Region> PlaneGeometry::cutPieces() const {
     for (const int g : m_interior)
         holes += piecesOf(*m_groups[size_t(g)]);
     std::sort(holes.begin(), holes.end(), piecePrecedes);
-    return m_outer->pieces + holes;
+    return takenPieces(*m_outer) + holes;
 }
 
 bool PlaneGeometry::containsPoint(const QPointF &point) const {
