@@ -506,12 +506,11 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
         plane->m_outer = previous->m_outer;
     else
         plane->m_outer = makeOuter(outline, scale, std::move(boundary), !fromPrevious);
-    plane->assemble();
+    plane->assemble(fromPrevious ? previous : nullptr);
     return plane;
 }
 
-void PlaneGeometry::assemble() {
-    m_rings = m_outer->region.rings;
+void PlaneGeometry::assemble(const PlaneGeometry *previous) {
     m_interior.clear();
     QList<QRectF> boxes;
     for (int g = 0; g < int(m_groups.size()); ++g) {
@@ -520,14 +519,61 @@ void PlaneGeometry::assemble() {
             continue;
         m_interior.push_back(g);
         boxes.append(group.box);
-        m_rings += group.copperRings;
     }
     m_interiorGrid = std::make_shared<const UniformGrid>(boxes);
-    std::sort(m_rings.begin(), m_rings.end(), ringPrecedes);
     m_topLevel = m_outer->topLevel;
     m_outerRings = m_outer->outerRings;
     for (const int g : m_interior)
         m_outerRings += m_groups[size_t(g)]->copperInside;
+
+    if (!previous) {
+        m_rings = m_outer->region.rings;
+        for (const int g : m_interior)
+            m_rings += m_groups[size_t(g)]->copperRings;
+        std::sort(m_rings.begin(), m_rings.end(), ringPrecedes);
+        return;
+    }
+    // The interior groups of either geometry that the other does not hold, by address (a plane holds thousands of
+    // groups and an edit changes a few); the rings of those gone leave, the rings of those new come in, and so do the
+    // outer copper's when it is not the earlier one. A ring is known by its storage, which its group shares.
+    const auto interiorOf = [](const PlaneGeometry &plane) {
+        std::vector<const Group *> groups;
+        groups.reserve(plane.m_interior.size());
+        for (const int g : plane.m_interior)
+            groups.push_back(plane.m_groups[size_t(g)].get());
+        std::sort(groups.begin(), groups.end(), std::less<const Group *>());
+        return groups;
+    };
+    const std::vector<const Group *> mine = interiorOf(*this), theirs = interiorOf(*previous);
+    std::vector<const Group *> gone, added;
+    std::set_difference(theirs.cbegin(), theirs.cend(), mine.cbegin(), mine.cend(), std::back_inserter(gone),
+                        std::less<const Group *>());
+    std::set_difference(mine.cbegin(), mine.cend(), theirs.cbegin(), theirs.cend(), std::back_inserter(added),
+                        std::less<const Group *>());
+    std::vector<const QPointF *> leaving;
+    QList<QPolygonF> coming;
+    if (m_outer != previous->m_outer) {
+        for (const QPolygonF &ring : previous->m_outer->region.rings)
+            leaving.push_back(ring.constData());
+        coming += m_outer->region.rings;
+    }
+    for (const Group *group : gone) {
+        for (const QPolygonF &ring : group->copperRings)
+            leaving.push_back(ring.constData());
+    }
+    for (const Group *group : added)
+        coming += group->copperRings;
+    std::sort(leaving.begin(), leaving.end(), std::less<const QPointF *>());
+    std::sort(coming.begin(), coming.end(), ringPrecedes);
+    QList<QPolygonF> kept;
+    kept.reserve(previous->m_rings.size());
+    for (const QPolygonF &ring : previous->m_rings) {
+        if (!std::binary_search(leaving.cbegin(), leaving.cend(), ring.constData(), std::less<const QPointF *>()))
+            kept.append(ring);
+    }
+    m_rings.clear();
+    m_rings.reserve(kept.size() + coming.size());
+    std::merge(kept.cbegin(), kept.cend(), coming.cbegin(), coming.cend(), std::back_inserter(m_rings), ringPrecedes);
 }
 
 QList<Region> PlaneGeometry::cutPieces() const {

@@ -68,7 +68,10 @@ public:
 
 private:
     PlaneGeometry() = default;
-    void assemble();
+    // The rings, interior groups and counts of the groups and outer copper; with `previous` (the geometry this one was
+    // made from) its rings are taken over, less those of its groups and outer copper that are gone and with those
+    // that are new merged in.
+    void assemble(const PlaneGeometry *previous);
 
     Region m_outline;
     double m_scale = 1.0;
