@@ -146,7 +146,10 @@ struct PlaneGeometry::Group {
 struct PlaneGeometry::Outer {
     std::vector<std::shared_ptr<const Group>> boundary; // the groups it was made from
     Region region;                                      // the outline less those groups, rings in the one form
-    std::shared_ptr<const RegionIndex> index;
+    // The index of its region, made when the copper is first asked about a point or a region (after an edit only a
+    // contact the plane's own overrides connect asks).
+    mutable std::once_flag indexMade;
+    mutable std::shared_ptr<const RegionIndex> index;
     int topLevel = 0;
     int outerRings = 0; // its rings of even depth
     // What the groups take out of the outline: made with the region in a whole build, and when first asked in one
@@ -283,6 +286,11 @@ const QList<Region> &takenPieces(const Outer &outer) {
     return outer.pieces;
 }
 
+const RegionIndex &indexOf(const Outer &outer) {
+    std::call_once(outer.indexMade, [&outer] { outer.index = std::make_shared<const RegionIndex>(outer.region); });
+    return *outer.index;
+}
+
 // With `piecesNow` the pieces are made with the copper, from one boolean; otherwise the copper alone is.
 std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
                                        std::vector<std::shared_ptr<const Group>> boundary, bool piecesNow) {
@@ -302,7 +310,6 @@ std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
     } else {
         outer->region = canonicalRegion(subtractAll(outline, clips, scale));
     }
-    outer->index = std::make_shared<const RegionIndex>(outer->region);
     const RingNesting nesting = classifyRings(outer->region.rings);
     outer->topLevel = nesting.topLevelCount();
     for (const int depth : nesting.depth)
@@ -512,15 +519,11 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
 
 void PlaneGeometry::assemble(const PlaneGeometry *previous) {
     m_interior.clear();
-    QList<QRectF> boxes;
     for (int g = 0; g < int(m_groups.size()); ++g) {
         const Group &group = *m_groups[size_t(g)];
-        if (group.place != Group::Place::Interior || group.copperRings.isEmpty())
-            continue;
-        m_interior.push_back(g);
-        boxes.append(group.box);
+        if (group.place == Group::Place::Interior && !group.copperRings.isEmpty())
+            m_interior.push_back(g);
     }
-    m_interiorGrid = std::make_shared<const UniformGrid>(boxes);
     m_topLevel = m_outer->topLevel;
     m_outerRings = m_outer->outerRings;
     for (const int g : m_interior)
@@ -584,9 +587,22 @@ QList<Region> PlaneGeometry::cutPieces() const {
     return takenPieces(*m_outer) + holes;
 }
 
+const UniformGrid &PlaneGeometry::interiorGrid() const {
+    std::call_once(m_interiorGridMade, [this] {
+        QList<QRectF> boxes;
+        boxes.reserve(qsizetype(m_interior.size()));
+        for (const int g : m_interior)
+            boxes.append(m_groups[size_t(g)]->box);
+        m_interiorGrid = std::make_shared<const UniformGrid>(boxes);
+    });
+    return *m_interiorGrid;
+}
+
 bool PlaneGeometry::containsPoint(const QPointF &point) const {
-    bool inside = m_outer->index->containsPoint(point);
-    for (const int k : m_interiorGrid->candidates(QRectF(point, point))) {
+    bool inside = indexOf(*m_outer).containsPoint(point);
+    // Any thread may ask: each searches with marks of its own.
+    thread_local UniformGrid::Scratch scratch;
+    for (const int k : interiorGrid().candidates(QRectF(point, point), scratch)) {
         const Group &group = *m_groups[size_t(m_interior.at(k))];
         if (group.box.contains(point) && regionContainsPoint(unitedOf(group), point))
             inside = !inside;
@@ -602,7 +618,8 @@ bool PlaneGeometry::intersects(const Region &other) const {
     // of its edges: they are picked out once, not read again for every edge of the other (a group of many cut-outs
     // has thousands of edges, and a plane asks this for each contact it connects).
     QList<int> near;
-    for (const int k : m_interiorGrid->candidates(otherBounds))
+    thread_local UniformGrid::Scratch scratch;
+    for (const int k : interiorGrid().candidates(otherBounds, scratch))
         near.append(m_interior.at(k));
     struct NearEdges {
         QRectF box;
@@ -629,7 +646,7 @@ bool PlaneGeometry::intersects(const Region &other) const {
         const qsizetype n = ring.size();
         for (qsizetype i = 0; i < n; ++i) {
             const QPointF &a = ring.at(i), &b = ring.at((i + 1) % n);
-            if (m_outer->index->touchesSegment(a, b))
+            if (indexOf(*m_outer).touchesSegment(a, b))
                 return true;
             const QRectF edgeBox = QRectF(a, b).normalized();
             for (const NearEdges &group : nearEdges) {

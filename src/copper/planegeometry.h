@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class UniformGrid;
@@ -82,8 +83,11 @@ private:
     QHash<QString, int> m_groupOfCut;               // key -> position in m_groups
     std::shared_ptr<const UniformGrid> m_groupGrid; // over every group's reach box, in m_groups order
     std::shared_ptr<const Outer> m_outer;
-    std::vector<int> m_interior;                       // positions in m_groups of the groups inside the outline
-    std::shared_ptr<const UniformGrid> m_interiorGrid; // over their boxes, in m_interior order
+    std::vector<int> m_interior; // positions in m_groups of the groups inside the outline
+    // Over their boxes, in m_interior order: made when the copper is first asked about a point or a region.
+    const UniformGrid &interiorGrid() const;
+    mutable std::once_flag m_interiorGridMade;
+    mutable std::shared_ptr<const UniformGrid> m_interiorGrid;
     // Made from an earlier geometry: its serial, and the changed ring boxes between the two (as changedRingBoxes
     // finds them, known here without comparing every group).
     quint64 m_serial = 0;
