@@ -687,6 +687,44 @@ bool PlaneGeometry::sameCopperAs(const PlaneGeometry &other) const {
     return true;
 }
 
+bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
+    if (m_rings.size() != other.m_rings.size())
+        return false;
+    const auto samePieces = [](const QList<Region> &a, const QList<Region> &b) {
+        return a.size() == b.size() &&
+               std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const Region &x, const Region &y) {
+                   return x.fillRule == y.fillRule && x.rings == y.rings;
+               });
+    };
+    if (m_outer != other.m_outer && (m_outer->region.rings != other.m_outer->region.rings ||
+                                     !samePieces(takenPieces(*m_outer), takenPieces(*other.m_outer))))
+        return false;
+    // The pieces of the interior groups one holds and the other does not, in ring order, are the same: the cut-out
+    // pieces (the outer copper's, then every interior group's in ring order) are then the same, and so are the rings.
+    const auto interiorOf = [](const PlaneGeometry &plane) {
+        std::vector<const Group *> groups;
+        groups.reserve(plane.m_interior.size());
+        for (const int g : plane.m_interior)
+            groups.push_back(plane.m_groups[size_t(g)].get());
+        std::sort(groups.begin(), groups.end(), std::less<const Group *>());
+        return groups;
+    };
+    const std::vector<const Group *> mine = interiorOf(*this), theirs = interiorOf(other);
+    std::vector<const Group *> onlyMine, onlyTheirs;
+    std::set_difference(mine.cbegin(), mine.cend(), theirs.cbegin(), theirs.cend(), std::back_inserter(onlyMine),
+                        std::less<const Group *>());
+    std::set_difference(theirs.cbegin(), theirs.cend(), mine.cbegin(), mine.cend(), std::back_inserter(onlyTheirs),
+                        std::less<const Group *>());
+    const auto piecesOfGroups = [](const std::vector<const Group *> &groups) {
+        QList<Region> pieces;
+        for (const Group *group : groups)
+            pieces += piecesOf(*group);
+        std::sort(pieces.begin(), pieces.end(), piecePrecedes);
+        return pieces;
+    };
+    return samePieces(piecesOfGroups(onlyMine), piecesOfGroups(onlyTheirs)) && m_rings == other.m_rings;
+}
+
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
     // The same geometry (a refill that kept its copper's geometry) has every group the other has.
     if (&other == this)

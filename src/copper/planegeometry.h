@@ -63,6 +63,10 @@ public:
     // Whether the copper is made of the very pieces the other geometry's is (so its rings and cut-out pieces are
     // the other's, ring for ring), as a geometry made from it after an edit that changed nothing of the copper is.
     bool sameCopperAs(const PlaneGeometry &other) const;
+    // Whether the copper and its cut-out pieces are ring for ring the other geometry's, though made of other pieces
+    // (a VIA's cut-out added within, or taken from under, the cut-outs around it), found from the groups of either
+    // that the other does not hold, and from the outer copper when that was made again.
+    bool samePiecesAs(const PlaneGeometry &other) const;
 
     struct Group;
     struct Outer;

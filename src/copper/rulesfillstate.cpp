@@ -854,9 +854,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
 
     step.reset();
     PerfTrace pathTrace("copper.rules.paths", 0.0);
-    // Copper made of the very pieces of the last fill's is that fill's path and polygons.
+    // Copper made of the very pieces of the last fill's, or of pieces ring for ring the same, is that fill's path and
+    // polygons (shared, so that whoever compares the two fills finds them the same at once).
     if (previousGeometry && !base->fillPath.isEmpty() && base->toMillimeters == cache->toMillimeters &&
-        plane.sameCopperAs(*previousGeometry)) {
+        (plane.sameCopperAs(*previousGeometry) || plane.samePiecesAs(*previousGeometry))) {
         area.fill_path = base->fillPath;
         area.fill_polygons = base->fillPolygons;
     } else {
