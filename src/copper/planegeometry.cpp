@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -145,10 +146,18 @@ struct PlaneGeometry::Group {
 struct PlaneGeometry::Outer {
     std::vector<std::shared_ptr<const Group>> boundary; // the groups it was made from
     Region region;                                      // the outline less those groups, rings in the one form
-    std::shared_ptr<const RegionIndex> index;
+    // The index of its region, made when the copper is first asked about a point or a region (after an edit only a
+    // contact the plane's own overrides connect asks).
+    mutable std::once_flag indexMade;
+    mutable std::shared_ptr<const RegionIndex> index;
     int topLevel = 0;
-    int outerRings = 0;   // its rings of even depth
-    QList<Region> pieces; // what the groups take out of the outline
+    int outerRings = 0; // its rings of even depth
+    // What the groups take out of the outline: made with the region in a whole build, and when first asked in one
+    // after an edit (the follow job reads the copper alone; the pieces are read by the export and the saved project).
+    Region outline;
+    double scale = 1.0;
+    mutable std::once_flag piecesMade;
+    mutable QList<Region> pieces;
 };
 
 namespace {
@@ -253,23 +262,54 @@ QList<Region> piecesOf(const Group &group) {
     return pieces;
 }
 
-std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
-                                       std::vector<std::shared_ptr<const Group>> boundary) {
-    auto outer = std::make_shared<Outer>();
+QList<Region> clipsOf(const Outer &outer) {
     QList<Region> clips;
-    for (const std::shared_ptr<const Group> &group : boundary)
+    clips.reserve(qsizetype(outer.boundary.size()));
+    for (const std::shared_ptr<const Group> &group : outer.boundary)
         clips.append(group->united);
+    return clips;
+}
+
+void setPieces(const Outer &outer, const Region &taken) {
+    outer.pieces = regionPieces(taken);
+    std::sort(outer.pieces.begin(), outer.pieces.end(), piecePrecedes);
+}
+
+// What the boundary groups take out of the outline, made when first asked where the outer copper was made alone.
+const QList<Region> &takenPieces(const Outer &outer) {
+    std::call_once(outer.piecesMade, [&outer] {
+        // The intersection comes from the same boolean as the copper: a setting up of the operands that ran the
+        // difference first (Clipper sorts its minima again for each run, and equal ones may change places).
+        if (!outer.boundary.empty())
+            setPieces(outer, subtractAndIntersectAll(outer.outline, clipsOf(outer), outer.scale).second);
+    });
+    return outer.pieces;
+}
+
+const RegionIndex &indexOf(const Outer &outer) {
+    std::call_once(outer.indexMade, [&outer] { outer.index = std::make_shared<const RegionIndex>(outer.region); });
+    return *outer.index;
+}
+
+// With `piecesNow` the pieces are made with the copper, from one boolean; otherwise the copper alone is.
+std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
+                                       std::vector<std::shared_ptr<const Group>> boundary, bool piecesNow) {
+    auto outer = std::make_shared<Outer>();
     outer->boundary = std::move(boundary);
+    outer->outline = outline;
+    outer->scale = scale;
+    const QList<Region> clips = clipsOf(*outer);
     if (clips.isEmpty()) {
         outer->region = canonicalRegion(outline);
-    } else {
+        std::call_once(outer->piecesMade, [] {});
+    } else if (piecesNow) {
         // The copper the groups leave and what they take out of the outline, from one boolean.
         auto [copper, taken] = subtractAndIntersectAll(outline, clips, scale);
         outer->region = canonicalRegion(std::move(copper));
-        outer->pieces = regionPieces(taken);
-        std::sort(outer->pieces.begin(), outer->pieces.end(), piecePrecedes);
+        std::call_once(outer->piecesMade, [&] { setPieces(*outer, taken); });
+    } else {
+        outer->region = canonicalRegion(subtractAll(outline, clips, scale));
     }
-    outer->index = std::make_shared<const RegionIndex>(outer->region);
     const RingNesting nesting = classifyRings(outer->region.rings);
     outer->topLevel = nesting.topLevelCount();
     for (const int depth : nesting.depth)
@@ -472,29 +512,71 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     if (fromPrevious && previous->m_outer && previous->m_outer->boundary == boundary)
         plane->m_outer = previous->m_outer;
     else
-        plane->m_outer = makeOuter(outline, scale, std::move(boundary));
-    plane->assemble();
+        plane->m_outer = makeOuter(outline, scale, std::move(boundary), !fromPrevious);
+    plane->assemble(fromPrevious ? previous : nullptr);
     return plane;
 }
 
-void PlaneGeometry::assemble() {
-    m_rings = m_outer->region.rings;
+void PlaneGeometry::assemble(const PlaneGeometry *previous) {
     m_interior.clear();
-    QList<QRectF> boxes;
     for (int g = 0; g < int(m_groups.size()); ++g) {
         const Group &group = *m_groups[size_t(g)];
-        if (group.place != Group::Place::Interior || group.copperRings.isEmpty())
-            continue;
-        m_interior.push_back(g);
-        boxes.append(group.box);
-        m_rings += group.copperRings;
+        if (group.place == Group::Place::Interior && !group.copperRings.isEmpty())
+            m_interior.push_back(g);
     }
-    m_interiorGrid = std::make_shared<const UniformGrid>(boxes);
-    std::sort(m_rings.begin(), m_rings.end(), ringPrecedes);
     m_topLevel = m_outer->topLevel;
     m_outerRings = m_outer->outerRings;
     for (const int g : m_interior)
         m_outerRings += m_groups[size_t(g)]->copperInside;
+
+    if (!previous) {
+        m_rings = m_outer->region.rings;
+        for (const int g : m_interior)
+            m_rings += m_groups[size_t(g)]->copperRings;
+        std::sort(m_rings.begin(), m_rings.end(), ringPrecedes);
+        return;
+    }
+    // The interior groups of either geometry that the other does not hold, by address (a plane holds thousands of
+    // groups and an edit changes a few); the rings of those gone leave, the rings of those new come in, and so do the
+    // outer copper's when it is not the earlier one. A ring is known by its storage, which its group shares.
+    const auto interiorOf = [](const PlaneGeometry &plane) {
+        std::vector<const Group *> groups;
+        groups.reserve(plane.m_interior.size());
+        for (const int g : plane.m_interior)
+            groups.push_back(plane.m_groups[size_t(g)].get());
+        std::sort(groups.begin(), groups.end(), std::less<const Group *>());
+        return groups;
+    };
+    const std::vector<const Group *> mine = interiorOf(*this), theirs = interiorOf(*previous);
+    std::vector<const Group *> gone, added;
+    std::set_difference(theirs.cbegin(), theirs.cend(), mine.cbegin(), mine.cend(), std::back_inserter(gone),
+                        std::less<const Group *>());
+    std::set_difference(mine.cbegin(), mine.cend(), theirs.cbegin(), theirs.cend(), std::back_inserter(added),
+                        std::less<const Group *>());
+    std::vector<const QPointF *> leaving;
+    QList<QPolygonF> coming;
+    if (m_outer != previous->m_outer) {
+        for (const QPolygonF &ring : previous->m_outer->region.rings)
+            leaving.push_back(ring.constData());
+        coming += m_outer->region.rings;
+    }
+    for (const Group *group : gone) {
+        for (const QPolygonF &ring : group->copperRings)
+            leaving.push_back(ring.constData());
+    }
+    for (const Group *group : added)
+        coming += group->copperRings;
+    std::sort(leaving.begin(), leaving.end(), std::less<const QPointF *>());
+    std::sort(coming.begin(), coming.end(), ringPrecedes);
+    QList<QPolygonF> kept;
+    kept.reserve(previous->m_rings.size());
+    for (const QPolygonF &ring : previous->m_rings) {
+        if (!std::binary_search(leaving.cbegin(), leaving.cend(), ring.constData(), std::less<const QPointF *>()))
+            kept.append(ring);
+    }
+    m_rings.clear();
+    m_rings.reserve(kept.size() + coming.size());
+    std::merge(kept.cbegin(), kept.cend(), coming.cbegin(), coming.cend(), std::back_inserter(m_rings), ringPrecedes);
 }
 
 QList<Region> PlaneGeometry::cutPieces() const {
@@ -502,12 +584,25 @@ QList<Region> PlaneGeometry::cutPieces() const {
     for (const int g : m_interior)
         holes += piecesOf(*m_groups[size_t(g)]);
     std::sort(holes.begin(), holes.end(), piecePrecedes);
-    return m_outer->pieces + holes;
+    return takenPieces(*m_outer) + holes;
+}
+
+const UniformGrid &PlaneGeometry::interiorGrid() const {
+    std::call_once(m_interiorGridMade, [this] {
+        QList<QRectF> boxes;
+        boxes.reserve(qsizetype(m_interior.size()));
+        for (const int g : m_interior)
+            boxes.append(m_groups[size_t(g)]->box);
+        m_interiorGrid = std::make_shared<const UniformGrid>(boxes);
+    });
+    return *m_interiorGrid;
 }
 
 bool PlaneGeometry::containsPoint(const QPointF &point) const {
-    bool inside = m_outer->index->containsPoint(point);
-    for (const int k : m_interiorGrid->candidates(QRectF(point, point))) {
+    bool inside = indexOf(*m_outer).containsPoint(point);
+    // Any thread may ask: each searches with marks of its own.
+    thread_local UniformGrid::Scratch scratch;
+    for (const int k : interiorGrid().candidates(QRectF(point, point), scratch)) {
         const Group &group = *m_groups[size_t(m_interior.at(k))];
         if (group.box.contains(point) && regionContainsPoint(unitedOf(group), point))
             inside = !inside;
@@ -523,7 +618,8 @@ bool PlaneGeometry::intersects(const Region &other) const {
     // of its edges: they are picked out once, not read again for every edge of the other (a group of many cut-outs
     // has thousands of edges, and a plane asks this for each contact it connects).
     QList<int> near;
-    for (const int k : m_interiorGrid->candidates(otherBounds))
+    thread_local UniformGrid::Scratch scratch;
+    for (const int k : interiorGrid().candidates(otherBounds, scratch))
         near.append(m_interior.at(k));
     struct NearEdges {
         QRectF box;
@@ -550,7 +646,7 @@ bool PlaneGeometry::intersects(const Region &other) const {
         const qsizetype n = ring.size();
         for (qsizetype i = 0; i < n; ++i) {
             const QPointF &a = ring.at(i), &b = ring.at((i + 1) % n);
-            if (m_outer->index->touchesSegment(a, b))
+            if (indexOf(*m_outer).touchesSegment(a, b))
                 return true;
             const QRectF edgeBox = QRectF(a, b).normalized();
             for (const NearEdges &group : nearEdges) {
@@ -589,6 +685,44 @@ bool PlaneGeometry::sameCopperAs(const PlaneGeometry &other) const {
             return false;
     }
     return true;
+}
+
+bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
+    if (m_rings.size() != other.m_rings.size())
+        return false;
+    const auto samePieces = [](const QList<Region> &a, const QList<Region> &b) {
+        return a.size() == b.size() &&
+               std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const Region &x, const Region &y) {
+                   return x.fillRule == y.fillRule && x.rings == y.rings;
+               });
+    };
+    if (m_outer != other.m_outer && (m_outer->region.rings != other.m_outer->region.rings ||
+                                     !samePieces(takenPieces(*m_outer), takenPieces(*other.m_outer))))
+        return false;
+    // The pieces of the interior groups one holds and the other does not, in ring order, are the same: the cut-out
+    // pieces (the outer copper's, then every interior group's in ring order) are then the same, and so are the rings.
+    const auto interiorOf = [](const PlaneGeometry &plane) {
+        std::vector<const Group *> groups;
+        groups.reserve(plane.m_interior.size());
+        for (const int g : plane.m_interior)
+            groups.push_back(plane.m_groups[size_t(g)].get());
+        std::sort(groups.begin(), groups.end(), std::less<const Group *>());
+        return groups;
+    };
+    const std::vector<const Group *> mine = interiorOf(*this), theirs = interiorOf(other);
+    std::vector<const Group *> onlyMine, onlyTheirs;
+    std::set_difference(mine.cbegin(), mine.cend(), theirs.cbegin(), theirs.cend(), std::back_inserter(onlyMine),
+                        std::less<const Group *>());
+    std::set_difference(theirs.cbegin(), theirs.cend(), mine.cbegin(), mine.cend(), std::back_inserter(onlyTheirs),
+                        std::less<const Group *>());
+    const auto piecesOfGroups = [](const std::vector<const Group *> &groups) {
+        QList<Region> pieces;
+        for (const Group *group : groups)
+            pieces += piecesOf(*group);
+        std::sort(pieces.begin(), pieces.end(), piecePrecedes);
+        return pieces;
+    };
+    return samePieces(piecesOfGroups(onlyMine), piecesOfGroups(onlyTheirs)) && m_rings == other.m_rings;
 }
 
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {

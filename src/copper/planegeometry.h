@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class UniformGrid;
@@ -62,13 +63,20 @@ public:
     // Whether the copper is made of the very pieces the other geometry's is (so its rings and cut-out pieces are
     // the other's, ring for ring), as a geometry made from it after an edit that changed nothing of the copper is.
     bool sameCopperAs(const PlaneGeometry &other) const;
+    // Whether the copper and its cut-out pieces are ring for ring the other geometry's, though made of other pieces
+    // (a VIA's cut-out added within, or taken from under, the cut-outs around it), found from the groups of either
+    // that the other does not hold, and from the outer copper when that was made again.
+    bool samePiecesAs(const PlaneGeometry &other) const;
 
     struct Group;
     struct Outer;
 
 private:
     PlaneGeometry() = default;
-    void assemble();
+    // The rings, interior groups and counts of the groups and outer copper; with `previous` (the geometry this one was
+    // made from) its rings are taken over, less those of its groups and outer copper that are gone and with those
+    // that are new merged in.
+    void assemble(const PlaneGeometry *previous);
 
     Region m_outline;
     double m_scale = 1.0;
@@ -79,8 +87,11 @@ private:
     QHash<QString, int> m_groupOfCut;               // key -> position in m_groups
     std::shared_ptr<const UniformGrid> m_groupGrid; // over every group's reach box, in m_groups order
     std::shared_ptr<const Outer> m_outer;
-    std::vector<int> m_interior;                       // positions in m_groups of the groups inside the outline
-    std::shared_ptr<const UniformGrid> m_interiorGrid; // over their boxes, in m_interior order
+    std::vector<int> m_interior; // positions in m_groups of the groups inside the outline
+    // Over their boxes, in m_interior order: made when the copper is first asked about a point or a region.
+    const UniformGrid &interiorGrid() const;
+    mutable std::once_flag m_interiorGridMade;
+    mutable std::shared_ptr<const UniformGrid> m_interiorGrid;
     // Made from an earlier geometry: its serial, and the changed ring boxes between the two (as changedRingBoxes
     // finds them, known here without comparing every group).
     quint64 m_serial = 0;

@@ -726,6 +726,12 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 sameCut ? was->cut : CopperGeometry::grow(entry.copper, input.cutSize, kFillFlatnessMillimeters);
             break;
         }
+        // Named and boxed once: a plane passes thousands of cut-outs to its geometry on every fill.
+        if (input.cutKind != CutKind::None && !input.cut.isEmpty()) {
+            const bool sameBox = sameCut && !was->cutKey.isEmpty();
+            input.cutKey = sameBox ? was->cutKey : QString::number(input.serial);
+            input.cutBox = sameBox ? was->cutBox : input.cut.bounds();
+        }
     };
     SideBySide::forEach(
         decideAt.size(), [&](qsizetype k) { decide(decideAt.at(k)); }, kInputsPerRun);
@@ -777,7 +783,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     cuts.reserve(cache->inputs.size() + cache->neighbours.size() + cache->holes.size());
     for (const Input &input : std::as_const(cache->inputs)) {
         if (input.cutKind != CutKind::None && !input.cut.isEmpty())
-            cuts.append({QString::number(input.serial), input.cut, input.cut.bounds()});
+            cuts.append({input.cutKey, input.cut, input.cutBox});
     }
     QSet<QString> neighbourKeys;
     for (const Neighbour &n : std::as_const(cache->neighbours)) {
@@ -848,9 +854,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
 
     step.reset();
     PerfTrace pathTrace("copper.rules.paths", 0.0);
-    // Copper made of the very pieces of the last fill's is that fill's path and polygons.
+    // Copper made of the very pieces of the last fill's, or of pieces ring for ring the same, is that fill's path and
+    // polygons (shared, so that whoever compares the two fills finds them the same at once).
     if (previousGeometry && !base->fillPath.isEmpty() && base->toMillimeters == cache->toMillimeters &&
-        plane.sameCopperAs(*previousGeometry)) {
+        (plane.sameCopperAs(*previousGeometry) || plane.samePiecesAs(*previousGeometry))) {
         area.fill_path = base->fillPath;
         area.fill_polygons = base->fillPolygons;
     } else {

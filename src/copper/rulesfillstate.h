@@ -33,6 +33,8 @@ struct CopperFillCache {
         CutKind cutKind = CutKind::None;
         double cutSize = 0.0; // the circle's radius or the growth, in mm
         CopperGeometry::Region cut;
+        QString cutKey; // the cut-out's key in the plane's geometry, with its box (set with a cut that is not empty)
+        QRectF cutBox;
         QStringList notes; // the notes of the contact pass, in order
         bool noGeometricContact = false;
     };

@@ -80,6 +80,8 @@ private slots:
     void indexedPointTestsAgreeWithThePlainOne();
     void sharedCirclesAreTheRegionsMadeAnew();
     void planeMadeFromAnEarlierOneEqualsOneMadeWhole();
+    void planeWithTheSameCopperKnowsItsPiecesAreTheSame_data();
+    void planeWithTheSameCopperKnowsItsPiecesAreTheSame();
 };
 
 void TestCopperPolygons::booleansOfSquares() {
@@ -339,6 +341,54 @@ void TestCopperPolygons::planeMadeFromAnEarlierOneEqualsOneMadeWhole() {
         QCOMPARE(sortedBoxes(changed), sortedBoxes(plane->changedRingBoxes(*next)));
         plane = next;
     }
+}
+
+void TestCopperPolygons::planeWithTheSameCopperKnowsItsPiecesAreTheSame_data() {
+    QTest::addColumn<QPolygonF>("added");
+    QTest::addColumn<bool>("same");
+    // Cut-outs: a square inside the plane at (20, 20), one across its left edge at (-2, 30), one alone at (40, 40).
+    QTest::newRow("within a cut-out inside") << square(22, 22, 2) << true;
+    QTest::newRow("within a cut-out at the edge") << square(-1, 31, 2) << true;
+    QTest::newRow("joining a cut-out inside") << square(24, 24, 4) << false;
+    QTest::newRow("joining a cut-out at the edge") << square(1, 31, 4) << false;
+    QTest::newRow("alone inside") << square(10, 45, 2) << false;
+}
+
+// A cut-out added within another (a VIA on a pad's cut-out) remakes the group it joins, and the outer copper when that
+// group reaches the edge, yet the copper and its pieces stay ring for ring what they were: the geometry says so, and a
+// cut-out that changes the copper says otherwise. Taking the cut-out away again is the same change the other way.
+void TestCopperPolygons::planeWithTheSameCopperKnowsItsPiecesAreTheSame() {
+    using CopperGeometry::PlaneCut;
+    using CopperGeometry::PlaneGeometry;
+    QFETCH(QPolygonF, added);
+    QFETCH(bool, same);
+    const Region outline = regionFromPolygon(square(0, 0, 60));
+    const double scale = booleanScale(200.0);
+    const auto cut = [](const QString &key, const QPolygonF &polygon) {
+        const Region region = regionFromPolygon(polygon);
+        return PlaneCut{key, region, region.bounds()};
+    };
+    QList<PlaneCut> cuts{cut("a", square(20, 20, 6)), cut("b", square(-2, 30, 6)), cut("c", square(40, 40, 3))};
+    const std::shared_ptr<const PlaneGeometry> before = PlaneGeometry::make(outline, scale, cuts, nullptr, false);
+    cuts.append(cut("d", added));
+    const std::shared_ptr<const PlaneGeometry> after = PlaneGeometry::make(outline, scale, cuts, before.get(), false);
+    const std::shared_ptr<const PlaneGeometry> whole = PlaneGeometry::make(outline, scale, cuts, nullptr, false);
+    QVERIFY(!after->sameCopperAs(*before));
+    QCOMPARE(after->samePiecesAs(*before), same);
+    QCOMPARE(before->samePiecesAs(*after), same);
+    QCOMPARE(after->rings() == before->rings(), same);
+    QCOMPARE(whole->rings(), after->rings());
+    const QList<Region> piecesAfter = after->cutPieces(), piecesBefore = before->cutPieces();
+    if (same) {
+        QCOMPARE(piecesAfter.size(), piecesBefore.size());
+        for (qsizetype i = 0; i < piecesAfter.size(); ++i)
+            QCOMPARE(piecesAfter.at(i).rings, piecesBefore.at(i).rings);
+    }
+    // Taken away again, from the geometry that held it.
+    cuts.removeLast();
+    const std::shared_ptr<const PlaneGeometry> again = PlaneGeometry::make(outline, scale, cuts, after.get(), false);
+    QCOMPARE(again->samePiecesAs(*after), same);
+    QCOMPARE(again->rings(), before->rings());
 }
 
 QTEST_APPLESS_MAIN(TestCopperPolygons)
