@@ -166,6 +166,66 @@ QList<std::pair<int, int>> subpathRuns(const QPainterPath &copper) {
     return runs;
 }
 
+// How closeSubpath ends a ring added to a path as a polygon: a last point other than the first gets a line back to the
+// first, or takes the first's place when the two are equal within qFuzzyCompare.
+enum class Closing { None, Snapped, Added };
+
+Closing closingOf(const QPointF &first, const QPointF &last) {
+    if (first.x() == last.x() && first.y() == last.y())
+        return Closing::None;
+    if (qFuzzyCompare(first.x(), last.x()) && qFuzzyCompare(first.y(), last.y()))
+        return Closing::Snapped;
+    return Closing::Added;
+}
+
+bool isFinitePoint(const QPointF &p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// The bounding rectangle and the number of elements of the path that adds the rings as polygons, each closed (an
+// island as the split makes it), without making it; nothing when a point is not finite (the path leaves out a ring
+// that starts at one) or the rectangle is not.
+struct ClosedRings {
+    QRectF box;
+    int elements = 0;
+};
+
+std::optional<ClosedRings> closedRingsOf(const QList<const QPolygonF *> &rings) {
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    bool any = false;
+    qsizetype elements = 0;
+    for (const QPolygonF *ring : rings) {
+        const qsizetype n = ring->size();
+        if (n == 0)
+            continue;
+        const Closing closing = closingOf(ring->first(), ring->last());
+        elements += n + (closing == Closing::Added ? 1 : 0);
+        // A snapped last point is the first one again.
+        const qsizetype points = closing == Closing::Snapped ? n - 1 : n;
+        for (qsizetype i = 0; i < points; ++i) {
+            const QPointF &p = ring->at(i);
+            if (!isFinitePoint(p))
+                return std::nullopt;
+            if (!any) {
+                left = right = p.x();
+                top = bottom = p.y();
+                any = true;
+                continue;
+            }
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+    }
+    if (!any || elements > std::numeric_limits<int>::max())
+        return std::nullopt;
+    const QRectF box(left, top, right - left, bottom - top);
+    if (!std::isfinite(box.right()) || !std::isfinite(box.bottom()))
+        return std::nullopt;
+    return ClosedRings{box, int(elements)};
+}
+
 } // namespace
 
 QString areaIdOfIslandKey(const QString &key) {
@@ -207,6 +267,45 @@ QPainterPath CopperIslands::path(qsizetype island) const {
     return path;
 }
 
+std::optional<CopperGeometry::Region> CopperIslands::straightRegion(qsizetype island) const {
+    const QList<Run> &runs = m_runs.at(island);
+    const QRectF &box = m_boxes.at(island);
+    if (runs.isEmpty() || !std::isfinite(box.left()) || !std::isfinite(box.top()) || !std::isfinite(box.right()) ||
+        !std::isfinite(box.bottom()))
+        return std::nullopt;
+    // As regionFromPath reads path(island): repeated points once, the closing points left off, rings of fewer than
+    // three points dropped.
+    CopperGeometry::Region region;
+    region.fillRule = Qt::OddEvenFill;
+    region.rings.reserve(runs.size());
+    for (const Run &run : runs) {
+        if (run.count <= 0)
+            continue;
+        const QPainterPath::Element start = m_copper.elementAt(run.first);
+        const QPainterPath::Element end = m_copper.elementAt(run.first + run.count - 1);
+        const QPointF first(start.x, start.y);
+        const Closing closing = closingOf(first, QPointF(end.x, end.y));
+        QPolygonF ring;
+        ring.reserve(run.count + (closing == Closing::Added ? 1 : 0));
+        for (int k = 0; k < run.count; ++k) {
+            const QPainterPath::Element e = m_copper.elementAt(run.first + k);
+            const QPointF p = k == run.count - 1 && closing == Closing::Snapped ? first : QPointF(e.x, e.y);
+            if (!isFinitePoint(p))
+                return std::nullopt;
+            if (ring.isEmpty() || !(ring.last() == p))
+                ring.append(p);
+        }
+        while (ring.size() > 1 && ring.last() == ring.first())
+            ring.removeLast();
+        if (ring.size() < 3)
+            continue;
+        if (ring.capacity() > ring.size() + ring.size() / 8)
+            ring.squeeze();
+        region.rings.append(std::move(ring));
+    }
+    return region;
+}
+
 int CopperIslands::elementCount(qsizetype island) const {
     return m_runs.at(island).isEmpty() ? m_paths.at(island).elementCount() : m_elements.at(island);
 }
@@ -230,6 +329,7 @@ CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths
         result.m_paths.append(copper);
         result.m_runs.append(QList<Run>());
         result.m_elements.append(0);
+        result.m_boxes.append(copper.boundingRect());
         return result;
     };
     const QPainterPath copper = copperAreaPath(area);
@@ -251,7 +351,23 @@ CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths
     // hole is an island of its own.
     QList<Candidate> candidates;
     for (const int o : std::as_const(outers)) {
+        const QList<int> holes = nesting.holesOf.value(o);
         double copperArea = ringArea(polygons.at(o));
+        // An island kept as runs needs only its path's box and size, found without making the path.
+        if (asRuns) {
+            QList<const QPolygonF *> rings{&polygons.at(o)};
+            for (const int h : holes) {
+                copperArea -= ringArea(polygons.at(h));
+                rings.append(&polygons.at(h));
+            }
+            if (!(copperArea > 0.0))
+                continue;
+            if (const std::optional<ClosedRings> counted = closedRingsOf(rings)) {
+                candidates.append(Candidate{o, counted->box, counted->elements, QPainterPath()});
+                continue;
+            }
+            copperArea = ringArea(polygons.at(o));
+        }
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
         // Each ring's points and the line that closes it: the island is kept with no spare room.
@@ -289,6 +405,7 @@ CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths
     result.m_paths.reserve(candidates.size());
     result.m_runs.reserve(candidates.size());
     result.m_elements.reserve(candidates.size());
+    result.m_boxes.reserve(candidates.size());
     for (int i = 0; i < candidates.size(); ++i) {
         const Candidate &candidate = candidates.at(i);
         result.m_keys.append(area.id + QStringLiteral("_island_") + QString::number(i));
@@ -303,6 +420,7 @@ CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths
         result.m_paths.append(candidate.path);
         result.m_runs.append(rings);
         result.m_elements.append(candidate.elements);
+        result.m_boxes.append(candidate.box);
     }
     return result;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "copperarea.h"
+#include "polygonregion.h"
 
 #include <QList>
 #include <QPainterPath>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The copper one area pours may fall apart into separate pieces (islands), each an object of its own for
 // connectivity. The same split names the islands in connection records, net names and the canvas.
@@ -35,6 +38,11 @@ public:
     bool isEmpty() const { return m_keys.isEmpty(); }
     const QString &key(qsizetype island) const { return m_keys.at(island); }
     QPainterPath path(qsizetype island) const;
+    // path(island).boundingRect(), kept from the split.
+    const QRectF &box(qsizetype island) const { return m_boxes.at(island); }
+    // CopperGeometry::regionFromPath(path(island)) read straight from the copper, without making the path, for an
+    // island kept as the places of its rings whose points are all finite; nothing for any other island.
+    std::optional<CopperGeometry::Region> straightRegion(qsizetype island) const;
     // The number of elements of path(island), without making it.
     int elementCount(qsizetype island) const;
     KeyedPathList list() const;
@@ -55,6 +63,7 @@ private:
     // Per island, its rings in the copper (its outer boundary, then its holes); empty where m_paths holds it.
     QList<QList<Run>> m_runs;
     QList<int> m_elements; // per island made from runs, the number of elements of its path
+    QList<QRectF> m_boxes; // per island, the bounding rectangle of its path
 };
 
 // The area id of an island key ("<area>_island_<n>"), or an empty text when the text names no island.

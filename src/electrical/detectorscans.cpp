@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace Electrical {
@@ -76,9 +77,14 @@ void splitAreaIslands(LayerIslands &islands, qsizetype index, const LayerIslands
     }
     for (qsizetype k = 0; k < entry.islands.size(); ++k) {
         const ShapeContactTarget *before = targetsBefore.value(entry.islands.key(k), nullptr);
-        const QPainterPath path = entry.islands.path(k);
-        entry.boxes.append(path.boundingRect());
-        entry.targets.push_back(std::make_shared<ShapeContactTarget>(path, before));
+        entry.boxes.append(entry.islands.box(k));
+        // An island of straight edges is indexed from the copper's points without making its path first.
+        std::optional<CopperGeometry::Region> region = entry.islands.straightRegion(k);
+        if (region && !region->isEmpty())
+            entry.targets.push_back(
+                std::make_shared<ShapeContactTarget>(std::move(*region), entry.islands.box(k), before));
+        else
+            entry.targets.push_back(std::make_shared<ShapeContactTarget>(entry.islands.path(k), before));
     }
 }
 

@@ -1200,7 +1200,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         islandsBeforeOf[size_t(k)] =
             heldBefore != islandsHeldBefore.cend() ? heldBefore.value() : m_islands.held(layerId);
         PerfTrace islandTrace("electrical.incremental.islands", 0.0);
-        islandsOfEdit[size_t(k)] = m_islands.islandsOf(layerId, edits.at(k).ownAreas);
+        islandsOfEdit[size_t(k)] = m_islands.islandsOf(layerId, edits.at(k).ownAreas, budgetMs < 0.0);
     }
     // What one layer's edit takes away (edges of the reference) and brings (the records found, in the order found).
     // A layer's search reads the engine and its own layer only, so that the layers of a group can be searched side

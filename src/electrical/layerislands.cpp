@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <numeric>
 
 namespace Electrical {
@@ -15,7 +16,16 @@ bool isContactArea(const CopperArea &area) {
 std::shared_ptr<const LayerIslands> CopperIslandCache::islandsOf(const QString &layerId, const QList<CopperArea> &areas,
                                                                  bool parallel) {
     std::shared_ptr<const LayerIslands> &slot = m_layers[layerId];
-    slot = splitFrom(slot, areas, parallel);
+    if (slot && slot->areas.isSharedWith(areas) && slot->areas.size() == areas.size())
+        return slot;
+    if (!slot) {
+        slot = splitLayerIslands(areas, parallel);
+        return slot;
+    }
+    std::vector<AreaSplit> work;
+    const std::shared_ptr<LayerIslands> made = planSplit(slot, areas, work);
+    runSplits(work, parallel);
+    slot = made;
     return slot;
 }
 
@@ -24,25 +34,33 @@ QList<std::shared_ptr<const LayerIslands>> CopperIslandCache::islandsOfLayers(co
     QList<std::shared_ptr<const LayerIslands>> before;
     for (const QString &id : layerIds)
         before.append(m_layers.value(id));
-    // Each layer's split reads that layer alone.
+    // Every area to split, of whichever layer, is split side by side with the others: each reads its own area.
     QList<std::shared_ptr<const LayerIslands>> after(layerIds.size());
-    QList<int> indexes(layerIds.size());
-    std::iota(indexes.begin(), indexes.end(), 0);
-    Workers::blockingMap(indexes, [&](int i) { after[i] = splitFrom(before.at(i), areas.at(i), false); });
+    std::vector<AreaSplit> work;
+    for (qsizetype i = 0; i < layerIds.size(); ++i) {
+        const std::shared_ptr<const LayerIslands> &held = before.at(i);
+        if (held && held->areas.isSharedWith(areas.at(i)) && held->areas.size() == areas.at(i).size())
+            after[i] = held;
+        else
+            after[i] = planSplit(held, areas.at(i), work);
+    }
+    runSplits(work, true);
     for (qsizetype i = 0; i < layerIds.size(); ++i)
         m_layers.insert(layerIds.at(i), after.at(i));
     return before;
 }
 
-std::shared_ptr<const LayerIslands> CopperIslandCache::splitFrom(const std::shared_ptr<const LayerIslands> &slot,
-                                                                 const QList<CopperArea> &areas, bool parallel) {
-    if (slot && slot->areas.isSharedWith(areas) && slot->areas.size() == areas.size())
-        return slot;
-    if (!slot)
-        return splitLayerIslands(areas, parallel);
+std::shared_ptr<LayerIslands> CopperIslandCache::planSplit(const std::shared_ptr<const LayerIslands> &slot,
+                                                           const QList<CopperArea> &areas,
+                                                           std::vector<AreaSplit> &work) {
+    const std::shared_ptr<LayerIslands> result = unsplitLayerIslands(areas);
+    if (!slot) {
+        for (qsizetype i = 0; i < areas.size(); ++i)
+            work.push_back({result.get(), i, nullptr});
+        return result;
+    }
     // An area with the record and the copper of one split before keeps that one's islands, whatever else of its fill
     // a refill the edit did not reach renewed (its signature names the contacts it was read from).
-    const std::shared_ptr<LayerIslands> result = unsplitLayerIslands(areas);
     QHash<QString, qsizetype> before;
     for (qsizetype i = 0; i < slot->areas.size(); ++i)
         before.insert(slot->areas.at(i).id, i);
@@ -57,9 +75,17 @@ std::shared_ptr<const LayerIslands> CopperIslandCache::splitFrom(const std::shar
         if (was >= 0 && same(slot->areas.at(was), areas.at(i)))
             result->byArea[size_t(i)] = slot->byArea[size_t(was)];
         else
-            splitAreaIslands(*result, i, was >= 0 ? &slot->byArea[size_t(was)] : nullptr);
+            work.push_back({result.get(), i, was >= 0 ? &slot->byArea[size_t(was)] : nullptr});
     }
     return result;
+}
+
+void CopperIslandCache::runSplits(std::vector<AreaSplit> &work, bool parallel) {
+    const auto split = [](const AreaSplit &area) { splitAreaIslands(*area.islands, area.index, area.previous); };
+    if (parallel && work.size() > 1)
+        Workers::blockingMap(work, split);
+    else
+        std::for_each(work.cbegin(), work.cend(), split);
 }
 
 void CopperIslandCache::share(const QString &layerId, const QList<CopperArea> &areas,

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // The copper islands of the CAD layers as the detectors use them: each area is split once, and each island's
 // contact geometry is built once, for all detectors of one rebuild (and, kept by the incremental update, for
@@ -38,8 +39,16 @@ public:
     void clear() { m_layers.clear(); }
 
 private:
-    static std::shared_ptr<const LayerIslands> splitFrom(const std::shared_ptr<const LayerIslands> &held,
-                                                         const QList<CopperArea> &areas, bool parallel);
+    // One area of a layer's islands to split (from the area's entry of the islands held before, if any).
+    struct AreaSplit {
+        LayerIslands *islands = nullptr;
+        qsizetype index = 0;
+        const LayerIslands::Area *previous = nullptr;
+    };
+    // The layer's islands as far as those held give them; the areas still to split are appended to `work`.
+    static std::shared_ptr<LayerIslands> planSplit(const std::shared_ptr<const LayerIslands> &held,
+                                                   const QList<CopperArea> &areas, std::vector<AreaSplit> &work);
+    static void runSplits(std::vector<AreaSplit> &work, bool parallel);
 
     QHash<QString, std::shared_ptr<const LayerIslands>> m_layers;
 };

@@ -279,6 +279,19 @@ ShapeContactTarget::ShapeContactTarget(const QPainterPath &path, const ShapeCont
     m_path = QPainterPath();
 }
 
+ShapeContactTarget::ShapeContactTarget(CopperGeometry::Region region, const QRectF &box,
+                                       const ShapeContactTarget *previous)
+    : m_empty(false), m_box(box) {
+    if (previous && previous->m_index)
+        m_index = editedIndex(region, *previous->m_index);
+    if (!m_index) {
+        auto index = std::make_shared<EdgeIndex>();
+        index->fillRule = region.fillRule;
+        index->whole = std::make_shared<const CopperGeometry::RegionIndex>(std::move(region));
+        m_index = index;
+    }
+}
+
 QRectF ShapeContactTarget::grownBounds(double reach) {
     if (m_index)
         return grownBy(m_box, reach > 0.0 ? reach : 0.0);

@@ -39,6 +39,9 @@ namespace Electrical {
 class ShapeContactTarget {
 public:
     explicit ShapeContactTarget(const QPainterPath &path, const ShapeContactTarget *previous = nullptr);
+    // The same shape of straight edges given as what the constructor above reads of its path: its region
+    // (CopperGeometry::regionFromPath), which must hold a ring, and its bounding rectangle, which must be finite.
+    ShapeContactTarget(CopperGeometry::Region region, const QRectF &box, const ShapeContactTarget *previous = nullptr);
 
     // The edge index of the shape: a whole index, less the rings of it that are gone, plus an index of the rings that
     // came (null when none came).

@@ -93,6 +93,25 @@ KeyedPathList plainSplit(const CopperArea &area) {
     return islands;
 }
 
+// Point for point, without the fuzziness of QPointF's and QRectF's comparisons.
+bool exactlyEqual(const QRectF &a, const QRectF &b) {
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+bool exactlyEqual(const QList<QPolygonF> &a, const QList<QPolygonF> &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype r = 0; r < a.size(); ++r) {
+        if (a.at(r).size() != b.at(r).size())
+            return false;
+        for (qsizetype i = 0; i < a.at(r).size(); ++i) {
+            if (a.at(r).at(i).x() != b.at(r).at(i).x() || a.at(r).at(i).y() != b.at(r).at(i).y())
+                return false;
+        }
+    }
+    return true;
+}
+
 double copperOf(const QPainterPath &path) {
     double twice = 0.0;
     for (const QPolygonF &ring : CopperGeometry::regionFromPath(path, 1e-3).rings)
@@ -261,12 +280,27 @@ void IslandsTest::keptIslandsMakeTheSplitsPaths() {
     CopperArea curved = copperArea(QStringLiteral("curved"), {box(0, 0, 10, 10)});
     curved.precise_outline_path.addEllipse(QPointF(50, 50), 8, 8);
     areas.append(curved);
+    // Copper whose rings were not closed: one ends a hair from its start (closing it snaps that point onto the start),
+    // one ends on its start, one far from it, one repeats a point.
+    CopperArea unclosed = copperArea(QStringLiteral("unclosed"), {box(0, 0, 1, 1)});
+    unclosed.precise_outline_path = QPainterPath();
+    unclosed.precise_outline_path.setFillRule(Qt::OddEvenFill);
+    unclosed.precise_outline_path.addPolygon(QPolygonF(
+        {QPointF(100, 100), QPointF(140, 100), QPointF(140, 130), QPointF(100, 130), QPointF(100 - 1e-11, 100)}));
+    unclosed.precise_outline_path.addPolygon(
+        QPolygonF({QPointF(110, 110), QPointF(110, 120), QPointF(120, 120), QPointF(120, 110), QPointF(110, 110)}));
+    unclosed.precise_outline_path.addPolygon(
+        QPolygonF({QPointF(200, 100), QPointF(240, 100), QPointF(240, 100), QPointF(240, 130), QPointF(200, 130)}));
+    unclosed.precise_outline_path.addPolygon(
+        QPolygonF({QPointF(300, 100), QPointF(340, 100), QPointF(340, 130), QPointF(300, 130)}));
+    areas.append(unclosed);
     CADProject board = boardOfAreas();
     QCOMPARE(refillCopperAreas(board.layers(), board.viaLinks(), &board.componentInstances(), false), QString());
     for (const ProjectImage &layer : board.layers())
         areas += layer.copperAreas();
 
     int fromRings = 0;
+    int straight = 0;
     for (const CopperArea &area : std::as_const(areas)) {
         const KeyedPathList split = splitCopperIslands(area);
         const CopperIslands kept = CopperIslands::split(area);
@@ -277,10 +311,19 @@ void IslandsTest::keptIslandsMakeTheSplitsPaths() {
             QVERIFY2(sameElements(kept.path(i), split.at(i).path), qPrintable(split.at(i).key));
             QVERIFY(sameElements(kept.list().at(i).path, split.at(i).path));
             QCOMPARE(kept.elementCount(i), split.at(i).path.elementCount());
+            // What the contact geometry reads of the island without making its path: its box and its region.
+            QVERIFY2(exactlyEqual(kept.box(i), split.at(i).path.boundingRect()), qPrintable(split.at(i).key));
+            if (const std::optional<CopperGeometry::Region> region = kept.straightRegion(i)) {
+                const CopperGeometry::Region fromPath = CopperGeometry::regionFromPath(kept.path(i), 1e-3);
+                QCOMPARE(region->fillRule, fromPath.fillRule);
+                QVERIFY2(exactlyEqual(region->rings, fromPath.rings), qPrintable(split.at(i).key));
+                ++straight;
+            }
         }
         fromRings += split.size() > 1 && !split.first().path.isEmpty() ? 1 : 0;
     }
     QVERIFY(fromRings >= 12);
+    QVERIFY(straight > 0);
 }
 
 void IslandsTest::traceContacts_data() {
