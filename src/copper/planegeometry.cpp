@@ -27,6 +27,8 @@ constexpr qsizetype kParallelGroups = 8;
 constexpr qsizetype kBandedUnion = 512;
 constexpr qsizetype kCutsPerBand = 256;
 constexpr qsizetype kMostBands = 8;
+// Groups a thread takes at a time when their pieces are made side by side.
+constexpr qsizetype kGroupsPerRun = 1;
 
 bool boxesMeet(const QRectF &a, const QRectF &b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
@@ -580,9 +582,16 @@ void PlaneGeometry::assemble(const PlaneGeometry *previous) {
 }
 
 QList<Region> PlaneGeometry::cutPieces() const {
+    // Each group's pieces are made on their own (a few large groups hold most of the cut-outs): side by side, joined
+    // in the groups' order.
+    std::vector<QList<Region>> ofGroup(m_interior.size());
+    SideBySide::forEach(
+        qsizetype(m_interior.size()),
+        [&](qsizetype k) { ofGroup[size_t(k)] = piecesOf(*m_groups[size_t(m_interior[size_t(k)])]); },
+        kGroupsPerRun);
     QList<Region> holes;
-    for (const int g : m_interior)
-        holes += piecesOf(*m_groups[size_t(g)]);
+    for (QList<Region> &pieces : ofGroup)
+        holes.append(std::move(pieces));
     std::sort(holes.begin(), holes.end(), piecePrecedes);
     return takenPieces(*m_outer) + holes;
 }

@@ -251,10 +251,18 @@ QList<QPolygonF> contoursLessCopper(const QList<Region> &pieces, const Region &c
 
 } // namespace
 
+CopperGeometry::Region clearanceCopper(const CopperArea &area, double flatness) {
+    return CopperGeometry::regionFromPath(copperAreaPath(area), flatness);
+}
+
 ClearanceArea clearanceArea(const CopperArea &area, double flatness) {
+    return clearanceArea(area, flatness, clearanceCopper(area, flatness));
+}
+
+ClearanceArea clearanceArea(const CopperArea &area, double flatness, CopperGeometry::Region copper) {
     ClearanceArea result;
     result.outline = CopperGeometry::regionFromPath(CopperArea::outlinePath(area), flatness);
-    result.copper = CopperGeometry::regionFromPath(copperAreaPath(area), flatness);
+    result.copper = std::move(copper);
     // The copper a copper void leaves is the area's copper less the voids, a boolean's result.
     result.copperOriented = area.has_precise_outline && !area.copper_void;
     // Its copper is its fill, and its fill polygons are the outline less that fill, piece by piece.

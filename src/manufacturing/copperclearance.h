@@ -25,6 +25,10 @@ struct ClearanceArea {
 // The area as the clearance takes it, curves flattened to within `flatness` pixels. A plane filled by its copper
 // rules pours its fill, and its fill polygons are what the fill took away inside the outline.
 ClearanceArea clearanceArea(const CopperArea &area, double flatness);
+// The same with the area's copper made already (clearanceCopper), so that it can be made beside other work.
+ClearanceArea clearanceArea(const CopperArea &area, double flatness, CopperGeometry::Region copper);
+// The copper the area pours, as clearanceArea takes it.
+CopperGeometry::Region clearanceCopper(const CopperArea &area, double flatness);
 
 // The outlines minus the union of the copper, as pieces (an outer ring followed by its holes, odd-even) whose union
 // is that region; pieces of two areas whose outlines overlap may overlap too. Each area is worked on its own: what

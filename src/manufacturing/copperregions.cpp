@@ -204,9 +204,19 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     const std::function<void(qsizetype)> operands = [&](qsizetype k) {
         AreaWork &item = items[k];
         if (item.area->fill_polygons.isMade() && isGroundPlane(*item.area)) {
-            item.madeOnce.emplace(*item.area);
-            item.madeOnce->fill_polygons = CopperFillPolygons(item.area->fill_polygons.list());
+            // The fill polygons are made beside the region of the area's copper, which does not read them.
+            CopperGeometry::Region copper;
+            SideBySide::forEach(2, [&](qsizetype part) {
+                if (part == 0) {
+                    item.madeOnce.emplace(*item.area);
+                    item.madeOnce->fill_polygons = CopperFillPolygons(item.area->fill_polygons.list());
+                } else {
+                    copper = clearanceCopper(*item.area, flatness);
+                }
+            });
             item.area = &*item.madeOnce;
+            clearanceAreas[k] = clearanceArea(*item.area, flatness, std::move(copper));
+            return;
         }
         clearanceAreas[k] = clearanceArea(*item.area, flatness);
     };

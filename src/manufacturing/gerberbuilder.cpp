@@ -8,6 +8,7 @@
 #include "manufacturinglayers.h"
 #include "perftrace.h"
 #include "poolrelease.h"
+#include "sidebyside.h"
 #include "taskjoin.h"
 #include "workerpool.h"
 #include "workerwait.h"
@@ -516,15 +517,20 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
 
     // The net names change no part of the document that is validated, so a copy of it without them is validated
     // beside the wait for the connectivity and the naming; a failure is reported after those of the net names, as
-    // before. The copy goes with the task, so that the naming writes into lists of its own once it is done.
+    // before. The copy goes with the task, so that the naming writes into lists of its own once it is done. What
+    // reads the unnamed document runs beside its validation.
     QString invalid;
     bool valid = false;
     TaskJoin validation(
         QtConcurrent::run(workerPool(), [&valid, &invalid, &beforeNetNames, unnamed = std::as_const(mapped.document)] {
-            PerfTrace validating("manufacturing.gerber.validation", 0.0);
-            valid = validateGerberDocument(unnamed, &invalid);
-            if (valid && beforeNetNames)
-                beforeNetNames(unnamed);
+            SideBySide::forEach(beforeNetNames ? 2 : 1, [&](qsizetype part) {
+                if (part == 0) {
+                    PerfTrace validating("manufacturing.gerber.validation", 0.0);
+                    valid = validateGerberDocument(unnamed, &invalid);
+                } else {
+                    beforeNetNames(unnamed);
+                }
+            });
         }));
     {
         PerfTrace wait("manufacturing.gerber.connectivity_wait", 0.0);

@@ -16,9 +16,10 @@ namespace Gerber {
 // The document only on success; on failure none, with one message in `error` (cleared first). A project whose
 // copper the caller has just refilled (`refilled`) is not checked for it again. With `connectionsCurrent` the
 // project's connection list is the one a connectivity rebuild of it gives, and its nets are read without one.
-// `beforeNetNames`, when given, is called on a thread of the pool with the valid document as it is before its net
-// names are given (a copy of its own), while the connectivity rebuild they wait for may still run and the names
-// are given; the build returns only after it has returned.
+// `beforeNetNames`, when given, is called on a thread of the pool with the document as it is before its net names
+// are given (a copy of its own), beside its validation, while the connectivity rebuild they wait for may still run
+// and the names are given; what it makes is to be used only when the build succeeds (the document may yet prove
+// invalid). The build returns only after it has returned.
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
                                                   QString *error = nullptr, bool refilled = false,
                                                   bool connectionsCurrent = false,

@@ -121,14 +121,26 @@ bool EquivalentFlashIndex::contains(const Layer &layer, const Primitive &primiti
     return false;
 }
 
-QPainterPath growPath(const QPainterPath &path, double millimeters) {
-    if (!(millimeters > 0.0))
-        return path;
+namespace {
+
+// What growPath adds to the path: the band within `millimeters` of its outline.
+QPainterPath growthStroke(const QPainterPath &path, double millimeters) {
     QPainterPathStroker stroker;
     stroker.setWidth(2.0 * millimeters);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    return path.united(stroker.createStroke(path));
+    return stroker.createStroke(path);
+}
+
+// Bounds are widened by this (millimetres) where they must hold a shape computed from them to the last bit.
+constexpr double kBoundsSlackMillimeters = 1e-9;
+
+} // namespace
+
+QPainterPath growPath(const QPainterPath &path, double millimeters) {
+    if (!(millimeters > 0.0))
+        return path;
+    return path.united(growthStroke(path, millimeters));
 }
 
 int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
@@ -146,14 +158,36 @@ int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
         enlarged.append(path.boundingRect().adjusted(-h, -h, h, h));
         shapes.append(std::move(path));
     }
-    // Every shape is grown (the outer loop below takes each in turn): side by side, as are the pairs, whose count is
-    // the sum of their parts'.
+    // A shape is grown only where a pair may count it (the union with its stroke is most of the work): where its
+    // reach, the bounds of the shape grown by h and of its stroke, meets another shape's. The grown shape and the
+    // box grown by h lie within the reach, so a pair whose reaches stay apart is never counted below. The shapes are
+    // worked side by side, as are the pairs, whose count is the sum of their parts'.
     QList<qsizetype> indexes(shapes.size());
     std::iota(indexes.begin(), indexes.end(), qsizetype(0));
     std::vector<QPainterPath> grown(size_t(shapes.size()));
+    QList<QRectF> reach(shapes.size());
+    Workers::blockingMap(indexes, [&](qsizetype i) {
+        grown[size_t(i)] = growthStroke(shapes.at(i), h);
+        constexpr double slack = kBoundsSlackMillimeters;
+        reach[i] = enlarged.at(i).united(grown[size_t(i)].boundingRect()).adjusted(-slack, -slack, slack, slack);
+    });
+    const UniformRectGrid reachGrid(reach);
+    std::vector<char> paired(size_t(shapes.size()), 0);
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
+        for (const qsizetype j : reachGrid.candidates(reach.at(i))) {
+            if (j != i) {
+                paired[size_t(i)] = 1;
+                break;
+            }
+        }
+    }
     Workers::blockingMap(indexes, [&](qsizetype i) {
         QPainterPath &path = grown[size_t(i)];
-        path = growPath(shapes.at(i), h);
+        if (!paired[size_t(i)]) {
+            path = QPainterPath();
+            return;
+        }
+        path = shapes.at(i).united(path);
         // A path keeps its boxes once asked: asked here, they are only read when the pairs are worked side by side.
         path.boundingRect();
         path.controlPointRect();
@@ -166,6 +200,8 @@ int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
     Workers::blockingMap(parts, [&](std::pair<qsizetype, int> &part) {
         const qsizetype to = std::min(shapes.size(), part.first + kShapesPerPart);
         for (qsizetype i = part.first; i < to; ++i) {
+            if (!paired[size_t(i)])
+                continue;
             const QPainterPath &first = grown[size_t(i)];
             const QRectF box = first.boundingRect();
             // The grid's closed-bounds candidates hold every box the open intersection below accepts.
