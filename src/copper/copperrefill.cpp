@@ -290,9 +290,10 @@ RulesInputs collectRulesInputs(const QList<ProjectImage> &layers, const QList<Vi
 }
 
 // The planes filled by their copper rules, each from its layer's collected inputs at the cost of what changed since
-// its last fill (fill_cache).
+// its last fill (fill_cache). With `ahead`, a new fill is taken less its layer's voids as soon as it is made.
 void fillRulesPlanes(const QList<ProjectImage> &layers, const RulesInputs &inputs, bool force,
-                     QList<QList<CopperArea>> &updated, QList<bool> &changed, const std::atomic_bool *stop) {
+                     QList<QList<CopperArea>> &updated, QList<bool> &changed, const std::atomic_bool *stop,
+                     CopperVoidsAhead *ahead) {
     const QList<int> &rulesLayers = inputs.layers;
     if (rulesLayers.isEmpty())
         return;
@@ -324,8 +325,10 @@ void fillRulesPlanes(const QList<ProjectImage> &layers, const RulesInputs &input
         const std::shared_ptr<const CopperFillCache> cacheBefore = area.fill_cache;
         try {
             const bool staleIfChanged = area.has_copper_contact_rules && !area.auto_refill && !force;
-            const RulesFillOutcome outcome = fillWithCopperRules(layers.at(job.layer), area, layerContacts,
-                                                                 holes[size_t(job.layer)], staleIfChanged, true);
+            const auto madeFill = [ahead, &job](const CopperArea &made) { ahead->workPlane(job.layer, made); };
+            const RulesFillOutcome outcome =
+                fillWithCopperRules(layers.at(job.layer), area, layerContacts, holes[size_t(job.layer)], staleIfChanged,
+                                    true, ahead ? madeFill : std::function<void(const CopperArea &)>());
             if (outcome.stale) {
                 markStale(area);
                 job.changed = true;
@@ -356,11 +359,12 @@ void fillRulesPlanes(const QList<ProjectImage> &layers, const RulesInputs &input
     }
 }
 
-// The legacy GND planes (no copper rules): each is refilled whole when its fill key changed.
+// The legacy GND planes (no copper rules): each is refilled whole when its fill key changed, and taken less its
+// layer's voids at once when `ahead` is given.
 void fillLegacyPlanes(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                       const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
                       const QList<int> &planeLayers, QList<QList<CopperArea>> &updated, QList<bool> &changed,
-                      const std::atomic_bool *stop) {
+                      const std::atomic_bool *stop, CopperVoidsAhead *ahead) {
     const auto isLegacy = [](const CopperArea &area) { return isPlane(area) && !area.explicit_copper_rules; };
     QList<int> legacyLayers;
     for (const int l : planeLayers) {
@@ -444,7 +448,7 @@ void fillLegacyPlanes(const QList<ProjectImage> &layers, const QList<ViaLinking:
         jobs.append({candidate.layer, candidate.area, area, std::move(candidate.plan)});
     }
     candidates.clear();
-    const auto run = [&layers, stop](Job &job) {
+    const auto run = [&layers, stop, ahead](Job &job) {
         if (stop && stop->load())
             return;
         try {
@@ -452,6 +456,8 @@ void fillLegacyPlanes(const QList<ProjectImage> &layers, const QList<ViaLinking:
         } catch (const std::exception &error) {
             failFill(job.result, error);
         }
+        if (ahead)
+            ahead->workPlane(job.layer, job.result);
     };
     if (jobs.size() == 1)
         run(jobs.first());
@@ -482,7 +488,7 @@ struct CrowdingGate {
 // layers), and a refusal leaves every fill as it was.
 QString fillGatedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                              const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                             CrowdingGate *gate) {
+                             CrowdingGate *gate, CopperVoidsAhead *ahead) {
     const auto hasPlane = [](const ProjectImage &layer) {
         const QList<CopperArea> &areas = layer.copperAreas();
         return std::any_of(areas.cbegin(), areas.cend(), isPlane);
@@ -507,9 +513,9 @@ QString fillGatedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking
     const auto collect = [&] { inputs = collectRulesInputs(read, viaLinks, componentInstances, planeLayers, updated); };
     const std::atomic_bool *stop = gate && gate->besideFills ? &gate->refusing : nullptr;
     const auto fill = [&] {
-        fillRulesPlanes(read, inputs, force, updated, changed, stop);
+        fillRulesPlanes(read, inputs, force, updated, changed, stop, ahead);
         if (!stop || !stop->load())
-            fillLegacyPlanes(read, viaLinks, componentInstances, force, planeLayers, updated, changed, stop);
+            fillLegacyPlanes(read, viaLinks, componentInstances, force, planeLayers, updated, changed, stop, ahead);
     };
     if (gate) {
         SideBySide::forEach(2, [&](qsizetype k) {
@@ -552,7 +558,16 @@ QString refillCheckedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLin
     if (voidErrors)
         voidErrors->clear();
     QStringList problems;
-    const QString fillProblems = fillGatedCopperAreas(layers, viaLinks, componentInstances, force, gate);
+    // The voids' work that needs no fill (their union, the areas whose copper is their outline) runs beside the
+    // plane step, and each plane's copper less the voids right after its fill.
+    CopperVoidsAhead ahead(layers);
+    QString fillProblems;
+    SideBySide::forEach(2, [&](qsizetype k) {
+        if (k == 0)
+            fillProblems = fillGatedCopperAreas(layers, viaLinks, componentInstances, force, gate, &ahead);
+        else
+            ahead.workOutlines(gate ? &gate->refusing : nullptr);
+    });
     if (gate && !gate->refused.isEmpty())
         return gate->refused;
     if (!fillProblems.isEmpty())
@@ -568,10 +583,10 @@ QString refillCheckedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLin
     QList<int> indexes(layers.size());
     std::iota(indexes.begin(), indexes.end(), 0);
     ProjectImage *const layerData = layers.data(); // detached here, not on the pool
-    Workers::blockingMap(indexes, [layerData, &work](int l) {
+    Workers::blockingMap(indexes, [layerData, &work, &ahead](int l) {
         try {
             ProjectImage &layer = layerData[l];
-            work[size_t(l)].voidError = refillCopperVoids(layer);
+            work[size_t(l)].voidError = refillCopperVoids(layer, &ahead);
             QList<CopperArea> areas = layer.copperAreas();
             if (checkAreaContacts(areas))
                 layer.setCopperAreas(areas);
@@ -606,7 +621,7 @@ std::function<QString()> crowdingCheck(const QList<ProjectImage> &layers,
 
 QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                         const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force) {
-    return fillGatedCopperAreas(layers, viaLinks, componentInstances, force, nullptr);
+    return fillGatedCopperAreas(layers, viaLinks, componentInstances, force, nullptr, nullptr);
 }
 
 QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,

@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <bit>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -155,7 +156,147 @@ bool degenerate(const QPoint &previous, const QPoint &current, const QPoint &nex
     return previous == next || ax * by - ay * bx == 0;
 }
 
+// The layer's voids as refillCopperVoids reads them, in area order; empty when it would refuse one of them.
+std::optional<QList<Region>> voidRegionsOf(const ProjectImage &layer) {
+    QList<Region> voids;
+    for (const CopperArea &area : layer.copperAreas()) {
+        if (!area.copper_void)
+            continue;
+        if (!isCopperCadLayer(layer) || !area.isValidVoid() || !(layer.millimetersPerPixel() > 0.0))
+            return std::nullopt;
+        voids.append(CopperGeometry::regionFromPolygon(CopperArea::outlinePolygon(area)));
+    }
+    return voids;
+}
+
+bool sameRegions(const QList<Region> &a, const QList<Region> &b) {
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const Region &x, const Region &y) {
+               return x.fillRule == y.fillRule && x.rings == y.rings;
+           });
+}
+
+// The area's copper less the voids, as the refill stores it.
+QPainterPath copperLessVoids(const CopperArea &area, const Region &voidUnion, double flatness) {
+    const Region copper = CopperGeometry::regionFromPath(areaCopper(area), flatness);
+    return CopperGeometry::pathFromRegion(CopperGeometry::subtract(copper, voidUnion));
+}
+
 } // namespace
+
+struct CopperVoidsAhead::Layer {
+    QString id;
+    QList<CopperArea> areas; // as they stood: the outlines and voids read
+    QList<Region> voids;
+    double flatness = 0.0;
+    bool outlinesWanted = false;
+
+    const Region &voidUnion() {
+        std::call_once(m_united, [this] { m_voidUnion = CopperGeometry::unite(voids); });
+        return m_voidUnion;
+    }
+
+    void work(const CopperArea &area) {
+        PerfTrace trace("copper.void.ahead", 0.0);
+        try {
+            const QPainterPath copper = areaCopper(area);
+            Result result{copper, copperLessVoids(area, voidUnion(), flatness)};
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_results[area.id].append(std::move(result));
+        } catch (...) {
+            // Left to the refill, which meets the same problem where it reports it.
+        }
+    }
+
+    // What was made of this very copper, if anything.
+    std::optional<QPainterPath> resultFor(const CopperArea &area) const {
+        const QPainterPath copper = areaCopper(area);
+        const std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_results.constFind(area.id);
+        if (found == m_results.cend())
+            return std::nullopt;
+        for (const Result &result : *found) {
+            if (samePathBits(result.copper, copper))
+                return result.lessVoids;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Result {
+        QPainterPath copper;
+        QPainterPath lessVoids;
+    };
+    std::once_flag m_united;
+    Region m_voidUnion;
+    mutable std::mutex m_lock;
+    QHash<QString, QList<Result>> m_results;
+};
+
+CopperVoidsAhead::CopperVoidsAhead(const QList<ProjectImage> &layers) {
+    m_layers.resize(size_t(layers.size()));
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        const ProjectImage &layer = layers.at(l);
+        const QList<CopperArea> &areas = layer.copperAreas();
+        if (std::none_of(areas.cbegin(), areas.cend(), [](const CopperArea &a) { return a.copper_void; }))
+            continue;
+        std::optional<QList<Region>> voids = voidRegionsOf(layer);
+        if (!voids)
+            continue;
+        auto made = std::make_unique<Layer>();
+        made->id = layer.id();
+        made->areas = areas;
+        made->voids = std::move(*voids);
+        made->flatness = flatnessFor(layer);
+        // Areas that hold a result of these voids are usually current: an outline's result is worth making ahead
+        // only where one is missing.
+        made->outlinesWanted = std::any_of(areas.cbegin(), areas.cend(), [](const CopperArea &a) {
+            return !a.copper_void && !isPlane(a) && (!a.has_precise_outline || a.void_signature.isEmpty());
+        });
+        m_layers[size_t(l)] = std::move(made);
+    }
+}
+
+CopperVoidsAhead::~CopperVoidsAhead() = default;
+
+void CopperVoidsAhead::workOutlines(const std::atomic_bool *stop) {
+    std::vector<std::pair<Layer *, qsizetype>> items;
+    for (const std::unique_ptr<Layer> &layer : m_layers) {
+        if (!layer || !layer->outlinesWanted)
+            continue;
+        for (qsizetype i = 0; i < layer->areas.size(); ++i) {
+            const CopperArea &area = layer->areas.at(i);
+            if (!area.copper_void && !isPlane(area))
+                items.emplace_back(layer.get(), i);
+        }
+    }
+    SideBySide::forEach(qsizetype(items.size()), [&items, stop](qsizetype k) {
+        if (stop && stop->load())
+            return;
+        Layer &layer = *items[size_t(k)].first;
+        layer.work(layer.areas.at(items[size_t(k)].second));
+    });
+}
+
+void CopperVoidsAhead::workPlane(int layer, const CopperArea &area) {
+    if (layer < 0 || size_t(layer) >= m_layers.size() || !m_layers[size_t(layer)] || !isPlane(area) || !area.fill_valid)
+        return;
+    Layer &made = *m_layers[size_t(layer)];
+    // A fill that came out as it was leaves the refill nothing new to make of it (the layer is often current).
+    const bool asItWas = std::any_of(made.areas.cbegin(), made.areas.cend(), [&area](const CopperArea &before) {
+        return before.id == area.id && isPlane(before) && before.fill_valid &&
+               samePathBits(before.fill_path, area.fill_path);
+    });
+    if (!asItWas)
+        made.work(area);
+}
+
+CopperVoidsAhead::Layer *CopperVoidsAhead::layerOf(const ProjectImage &layer) const {
+    for (const std::unique_ptr<Layer> &made : m_layers) {
+        if (made && made->id == layer.id())
+            return made.get();
+    }
+    return nullptr;
+}
 
 QList<QPoint> removeCollinearVertices(const QList<QPoint> &outline) {
     // Removing the first degenerate vertex and scanning again from the start is quadratic. The same
@@ -204,7 +345,7 @@ QList<QPoint> removeCollinearVertices(const QList<QPoint> &outline) {
     return kept;
 }
 
-QString refillCopperVoids(ProjectImage &layer) {
+QString refillCopperVoids(ProjectImage &layer, const CopperVoidsAhead *ahead) {
     const QList<CopperArea> &areas = layer.copperAreas();
     const bool hasVoid = std::any_of(areas.cbegin(), areas.cend(), [](const CopperArea &a) { return a.copper_void; });
     const bool hasResults =
@@ -238,17 +379,22 @@ QString refillCopperVoids(ProjectImage &layer) {
         keepVoidSignature(layer, signature);
         return QString();
     }
-    const Region voidUnion = CopperGeometry::unite(voids);
     const double flatness = flatnessFor(layer);
+    // What was made ahead stands where it was made of these very voids at this flatness.
+    CopperVoidsAhead::Layer *made = ahead ? ahead->layerOf(layer) : nullptr;
+    if (made && (std::bit_cast<quint64>(made->flatness) != std::bit_cast<quint64>(flatness) ||
+                 !sameRegions(made->voids, voids)))
+        made = nullptr;
+    const Region voidUnion = made ? made->voidUnion() : CopperGeometry::unite(voids);
     // Each area's copper less the voids reads that area alone: the areas are worked side by side (a layer's large
     // plane no longer waits for the small areas before it).
     CopperArea *const areaData = updated.data();
-    SideBySide::forEach(updated.size(), [areaData, &voidUnion, flatness](qsizetype i) {
+    SideBySide::forEach(updated.size(), [areaData, made, &voidUnion, flatness](qsizetype i) {
         CopperArea &area = areaData[i];
         if (area.copper_void || (isPlane(area) && !area.fill_valid))
             return;
-        const Region copper = CopperGeometry::regionFromPath(areaCopper(area), flatness);
-        area.precise_outline_path = CopperGeometry::pathFromRegion(CopperGeometry::subtract(copper, voidUnion));
+        std::optional<QPainterPath> lessVoids = made ? made->resultFor(area) : std::nullopt;
+        area.precise_outline_path = lessVoids ? std::move(*lessVoids) : copperLessVoids(area, voidUnion, flatness);
         area.has_precise_outline = true;
     });
     for (CopperArea &area : updated)

@@ -1,9 +1,12 @@
 #include "polygonboolean.h"
 
+#include "sidebyside.h"
+
 #include <clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace CopperGeometry {
 
@@ -16,6 +19,9 @@ using ClipperLib::Paths;
 constexpr int kCoordinateBits = 30;
 // Convex rings up to this size are oriented directly instead of through a union of their own.
 constexpr qsizetype kDirectConvexRing = 256;
+// Operands of a union holding this many vertices in all are made clean side by side (the bands of a large group of
+// cut-outs are each a union of thousands of vertices, cleaned again before they are united).
+constexpr qsizetype kCleanSideBySide = 16384;
 
 double scaleFor(double largest) {
     if (!(largest > 0.0) || !std::isfinite(largest))
@@ -138,11 +144,25 @@ Region unite(const QList<Region> &regions) {
 }
 
 Region unite(const QList<Region> &regions, double scale) {
-    ClipperLib::Clipper clipper;
-    for (const Region &region : regions) {
-        if (!region.isEmpty())
-            clipper.AddPaths(cleanPaths(region, scale), ClipperLib::ptSubject, true);
+    // Each operand is cleaned alone; the union takes them in their order.
+    std::vector<Paths> clean(size_t(regions.size()));
+    const auto cleanOne = [&](qsizetype i) {
+        if (!regions.at(i).isEmpty())
+            clean[size_t(i)] = cleanPaths(regions.at(i), scale);
+    };
+    qsizetype vertices = 0;
+    for (const Region &region : regions)
+        vertices += region.vertexCount();
+    if (regions.size() > 1 && vertices >= kCleanSideBySide)
+        SideBySide::forEach(regions.size(), cleanOne, std::max<qsizetype>(1, regions.size() / 64));
+    else {
+        for (qsizetype i = 0; i < regions.size(); ++i)
+            cleanOne(i);
     }
+    ClipperLib::Clipper clipper;
+    for (const Paths &paths : clean)
+        clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    clean.clear();
     Paths solution;
     clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     return fromPaths(solution, scale);

@@ -184,7 +184,8 @@ QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const A
 
 RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area,
                                      const std::shared_ptr<const LayerContacts> &contacts, const QList<NpthHole> &holes,
-                                     bool staleIfChanged, bool parallel) {
+                                     bool staleIfChanged, bool parallel,
+                                     const std::function<void(const CopperArea &)> &madeFill) {
     PerfTrace trace("copper.rules.fill", 0.0);
     RulesFillOutcome outcome;
     // The last fill of this area on this layer: its contacts, decisions, cut-outs and copper are taken over where
@@ -829,44 +830,62 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         return outcome;
     }
 
-    step.emplace("copper.rules.contactcheck", 0.0);
+    {
+        PerfTrace pathTrace("copper.rules.paths", 0.0);
+        // Copper made of the very pieces of the last fill's, or of pieces ring for ring the same, is that fill's path
+        // and polygons (shared, so that whoever compares the two fills finds them the same at once).
+        if (previousGeometry && !base->fillPath.isEmpty() && base->toMillimeters == cache->toMillimeters &&
+            (plane.sameCopperAs(*previousGeometry) || plane.samePiecesAs(*previousGeometry))) {
+            area.fill_path = base->fillPath;
+            area.fill_polygons = base->fillPolygons;
+        } else {
+            const QTransform toPixels = cache->toMillimeters.inverted();
+            area.fill_path = CopperGeometry::pathFromMappedRings(plane.rings(), Qt::OddEvenFill, toPixels);
+            area.fill_polygons =
+                CopperFillPolygons(std::make_shared<const PlaneFillPolygons>(cache->geometry, toPixels));
+        }
+        cache->fillPath = area.fill_path;
+        cache->fillPolygons = area.fill_polygons;
+    }
+
     // A contact the area's own overrides connect but whose copper the fill does not reach; where the copper did not
     // change around an unchanged contact, the answer of the last fill stands.
-    QList<QRectF> changed;
-    if (previousGeometry)
-        changed = plane.changedRingBoxes(*previousGeometry);
-    const UniformGrid changedGrid(changed);
-    for (Input &input : cache->inputs) {
-        if (!input.connected || !input.ownConnect)
-            continue;
-        const LayerContacts::Entry &entry = *input.entry;
-        const Input *was = before.value(entry.serial, nullptr);
-        const bool unchangedAround = previousGeometry && base->contactsAsked && was && was->connected &&
-                                     was->ownConnect &&
-                                     changedGrid.candidates(grown(entry.contact.bounds, 1e-6)).isEmpty();
-        input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper);
-        if (input.noGeometricContact)
-            warnings.append(QStringLiteral("Нет контакта с заливкой / No geometric contact: ") + entry.contact.label);
-    }
-    cache->contactsAsked = true;
-    warnings.removeDuplicates();
-    finishWarnings(warnings);
-
-    step.reset();
-    PerfTrace pathTrace("copper.rules.paths", 0.0);
-    // Copper made of the very pieces of the last fill's, or of pieces ring for ring the same, is that fill's path and
-    // polygons (shared, so that whoever compares the two fills finds them the same at once).
-    if (previousGeometry && !base->fillPath.isEmpty() && base->toMillimeters == cache->toMillimeters &&
-        (plane.sameCopperAs(*previousGeometry) || plane.samePiecesAs(*previousGeometry))) {
-        area.fill_path = base->fillPath;
-        area.fill_polygons = base->fillPolygons;
+    const auto checkContacts = [&] {
+        PerfTrace checkTrace("copper.rules.contactcheck", 0.0);
+        QList<QRectF> changed;
+        if (previousGeometry)
+            changed = plane.changedRingBoxes(*previousGeometry);
+        const UniformGrid changedGrid(changed);
+        for (Input &input : cache->inputs) {
+            if (!input.connected || !input.ownConnect)
+                continue;
+            const LayerContacts::Entry &entry = *input.entry;
+            const Input *was = before.value(entry.serial, nullptr);
+            const bool unchangedAround = previousGeometry && base->contactsAsked && was && was->connected &&
+                                         was->ownConnect &&
+                                         changedGrid.candidates(grown(entry.contact.bounds, 1e-6)).isEmpty();
+            input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper);
+            if (input.noGeometricContact)
+                warnings.append(QStringLiteral("Нет контакта с заливкой / No geometric contact: ") +
+                                entry.contact.label);
+        }
+        cache->contactsAsked = true;
+        warnings.removeDuplicates();
+        finishWarnings(warnings);
+    };
+    // The fill stands once its copper is made: what reads it runs beside that check, which only adds warnings.
+    if (madeFill) {
+        CopperArea made = area;
+        made.fill_valid = true;
+        SideBySide::forEach(2, [&](qsizetype k) {
+            if (k == 0)
+                checkContacts();
+            else
+                madeFill(made);
+        });
     } else {
-        const QTransform toPixels = cache->toMillimeters.inverted();
-        area.fill_path = CopperGeometry::pathFromMappedRings(plane.rings(), Qt::OddEvenFill, toPixels);
-        area.fill_polygons = CopperFillPolygons(std::make_shared<const PlaneFillPolygons>(cache->geometry, toPixels));
+        checkContacts();
     }
-    cache->fillPath = area.fill_path;
-    cache->fillPolygons = area.fill_polygons;
     area.fill_valid = true;
     return outcome;
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 // What the copper rules fill of one area read and made, kept with the area (CopperArea::fill_cache) so that the
@@ -87,7 +88,8 @@ struct CopperFillCache {
 // fill error (empty on success); sets fill_path, fill_polygons, fill_valid and fill_warnings as the plain fill does,
 // and fill_cache. When `staleIfChanged` is set and what the fill reads changed since the area's last fill, nothing is
 // computed: the area is left for the caller to mark stale and the return is the refill-required text. `parallel` as
-// for PlaneGeometry::make.
+// for PlaneGeometry::make. `madeFill`, when given, is called with the area as soon as a new fill of it is made
+// (fill_path set, fill_valid), beside the check of the contacts it connects, which only adds warnings.
 struct RulesFillOutcome {
     bool current = false; // what it reads is what the last fill read: the area was left as it was
     bool stale = false;   // it changed, and staleIfChanged kept the fill from running
@@ -95,4 +97,5 @@ struct RulesFillOutcome {
 };
 RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area,
                                      const std::shared_ptr<const LayerContacts> &contacts, const QList<NpthHole> &holes,
-                                     bool staleIfChanged, bool parallel = true);
+                                     bool staleIfChanged, bool parallel = true,
+                                     const std::function<void(const CopperArea &)> &madeFill = {});

@@ -1,9 +1,13 @@
 #include "copperfixtures.h"
+#include "copperrefill.h"
 #include "coppersignatures.h"
 #include "coppervoids.h"
+#include "generatedcopper.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <cstring>
 
 using namespace fixtures;
 
@@ -42,6 +46,42 @@ QList<QPoint> restartingCleanup(QList<QPoint> outline) {
     return outline;
 }
 
+// The same path element for element, bit for bit.
+bool sameBits(const QPainterPath &a, const QPainterPath &b) {
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element &x = a.elementAt(i), &y = b.elementAt(i);
+        if (x.type != y.type || std::memcmp(&x.x, &y.x, sizeof x.x) != 0 || std::memcmp(&x.y, &y.y, sizeof x.y) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The layer's void results made again from nothing, without anything worked out ahead.
+ProjectImage refilledAlone(ProjectImage layer) {
+    QList<CopperArea> areas = layer.copperAreas();
+    for (CopperArea &area : areas) {
+        area.has_precise_outline = false;
+        area.precise_outline_path = QPainterPath();
+        area.void_signature.clear();
+    }
+    layer.setCopperAreas(areas);
+    if (!refillCopperVoids(layer).isEmpty())
+        return ProjectImage();
+    return layer;
+}
+
+void compareVoidResults(const ProjectImage &actual, const ProjectImage &expected) {
+    QCOMPARE(actual.copperAreas().size(), expected.copperAreas().size());
+    for (qsizetype i = 0; i < actual.copperAreas().size(); ++i) {
+        const CopperArea &a = actual.copperAreas().at(i), &e = expected.copperAreas().at(i);
+        QCOMPARE(a.has_precise_outline, e.has_precise_outline);
+        QCOMPARE(a.void_signature, e.void_signature);
+        QVERIFY2(sameBits(a.precise_outline_path, e.precise_outline_path), qPrintable(a.id));
+    }
+}
+
 } // namespace
 
 class TestCopperVoids : public QObject {
@@ -58,6 +98,9 @@ private slots:
     void separationRefusalsAndNonSplits();
     void collinearCleanupInOnePass();
     void changedFillOrScaleIsCutAgain();
+    void aheadResultsStandOnlyForTheirInputs_data();
+    void aheadResultsStandOnlyForTheirInputs();
+    void refillWithVoidsEqualsVoidsRefilledAlone();
 };
 
 void TestCopperVoids::layerWithoutVoidsIsLeftAlone() {
@@ -221,6 +264,76 @@ void TestCopperVoids::changedFillOrScaleIsCutAgain() {
     QCOMPARE(refillCopperVoids(layer), QString());
     QCOMPARE(layer.copperAreas().first().void_signature, copperVoidSignature(layer));
     QVERIFY(layer.copperAreas().first().void_signature != beforeScale);
+}
+
+void TestCopperVoids::aheadResultsStandOnlyForTheirInputs_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("void moved") << "void";
+    QTest::newRow("outline moved") << "outline";
+    QTest::newRow("fill changed") << "fill";
+    QTest::newRow("calibration changed") << "calibration";
+}
+
+// What was worked out ahead of the refill is taken only where the voids, the flatness and the area's copper are still
+// those it was made of: every result equals the refill's own, bit for bit.
+void TestCopperVoids::aheadResultsStandOnlyForTheirInputs() {
+    QFETCH(QString, change);
+    ProjectImage layer = copperLayer("inner");
+    CopperArea gnd = plane("P", QRect(0, 0, 100, 100), "GND");
+    layer.setCopperAreas({manual("A", 120, 0, 220, 100), gnd, copperVoid("V", box(40, 40, 140, 60))});
+    CopperVoidsAhead ahead({layer});
+    ahead.workOutlines();
+    // A curved fill, flattened by the layer's calibration.
+    gnd.fill_valid = true;
+    gnd.fill_path.addEllipse(QRectF(0, 0, 100, 100));
+    ahead.workPlane(0, gnd);
+
+    QList<CopperArea> areas = layer.copperAreas();
+    areas[1] = gnd;
+    if (change == "void")
+        areas[2] = copperVoid("V", box(40, 30, 140, 50));
+    else if (change == "outline")
+        areas[0] = manual("A", 110, 0, 220, 90);
+    else if (change == "fill") {
+        areas[1].fill_path = QPainterPath();
+        areas[1].fill_path.addEllipse(QRectF(0, 0, 90, 100));
+    }
+    layer.setCopperAreas(areas);
+    if (change == "calibration")
+        layer.setCalibrationMillimeters(50.0);
+
+    const ProjectImage expected = refilledAlone(layer);
+    QCOMPARE(refillCopperVoids(layer, &ahead), QString());
+    compareVoidResults(layer, expected);
+    QVERIFY(!copperAreaPath(layer.copperAreas().at(1)).contains(QPointF(95, 45)));
+}
+
+// The refill works each layer's voids out beside its plane fills (rules planes and the legacy plane alike); what it
+// keeps is what the voids' refill alone makes of the fills it made.
+void TestCopperVoids::refillWithVoidsEqualsVoidsRefilledAlone() {
+    CopperBoard board = generateCopperBoard({});
+    QRandomGenerator random(7);
+    for (ProjectImage &layer : board.layers) {
+        QList<CopperArea> areas = layer.copperAreas();
+        // A manual area where no plane lies (a plane keeps its clearance from it, a legacy plane refuses it).
+        if (areas.isEmpty())
+            areas.append(manual("M_" + layer.id(), 100, 100, 400, 300));
+        for (int v = 0; v < 12; ++v) {
+            const double x = random.bounded(1900.0), y = random.bounded(1900.0);
+            areas.append(copperVoid(QStringLiteral("V%1_").arg(v) + layer.id(), box(x, y, x + 60.0, y + 35.0)));
+        }
+        layer.setCopperAreas(areas);
+    }
+    // (A plane of the generated board is split into islands: its failure stays as it is, without void results.)
+    refillCopperAreas(board.layers, board.links, nullptr, true);
+    int planes = 0;
+    for (const ProjectImage &layer : std::as_const(board.layers)) {
+        for (const CopperArea &area : layer.copperAreas())
+            planes += area.ground_plane && area.fill_valid && area.has_precise_outline ? 1 : 0;
+        compareVoidResults(layer, refilledAlone(layer));
+    }
+    QVERIFY(planes >= 3);
 }
 
 QTEST_APPLESS_MAIN(TestCopperVoids)
