@@ -697,7 +697,9 @@ bool PlaneGeometry::sameCopperAs(const PlaneGeometry &other) const {
 }
 
 bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
-    if (m_rings.size() != other.m_rings.size())
+    const bool outerMadeAgain = m_outer != other.m_outer;
+    if (m_rings.size() != other.m_rings.size() ||
+        (outerMadeAgain && m_outer->region.rings != other.m_outer->region.rings))
         return false;
     const auto samePieces = [](const QList<Region> &a, const QList<Region> &b) {
         return a.size() == b.size() &&
@@ -705,9 +707,6 @@ bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
                    return x.fillRule == y.fillRule && x.rings == y.rings;
                });
     };
-    if (m_outer != other.m_outer && (m_outer->region.rings != other.m_outer->region.rings ||
-                                     !samePieces(takenPieces(*m_outer), takenPieces(*other.m_outer))))
-        return false;
     // The pieces of the interior groups one holds and the other does not, in ring order, are the same: the cut-out
     // pieces (the outer copper's, then every interior group's in ring order) are then the same, and so are the rings.
     const auto interiorOf = [](const PlaneGeometry &plane) {
@@ -731,7 +730,14 @@ bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
         std::sort(pieces.begin(), pieces.end(), piecePrecedes);
         return pieces;
     };
-    return samePieces(piecesOfGroups(onlyMine), piecesOfGroups(onlyTheirs)) && m_rings == other.m_rings;
+    if (!samePieces(piecesOfGroups(onlyMine), piecesOfGroups(onlyTheirs)) || m_rings != other.m_rings)
+        return false;
+    // Outer copper made again with the very rings it had: what it takes out of the outline is asked last, since that
+    // is a boolean of the whole outline on either side that has not made it yet (the two side by side).
+    if (!outerMadeAgain)
+        return true;
+    SideBySide::forEach(2, [&](qsizetype k) { takenPieces(k == 0 ? *m_outer : *other.m_outer); });
+    return samePieces(takenPieces(*m_outer), takenPieces(*other.m_outer));
 }
 
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
