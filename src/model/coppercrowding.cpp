@@ -543,7 +543,8 @@ private:
 
     // The span of a list that an edit replaced: the records before `head` and the last `tail` records are those of
     // the list before (equal by `same`), the others of either list count as changed.
-    template <typename T, typename Same> static Span changedSpan(const QList<T> &before, const QList<T> &after, Same same) {
+    template <typename T, typename Same>
+    static Span changedSpan(const QList<T> &before, const QList<T> &after, Same same) {
         Span span;
         const qsizetype n0 = before.size(), n1 = after.size();
         if (before.constData() == after.constData() && n0 == n1) {
