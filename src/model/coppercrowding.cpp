@@ -442,6 +442,7 @@ public:
             m_covering += m_pairs[size_t(slot)].covering;
         }
         m_nextOwner = base[AreaList] + int(layer.copperAreas().size());
+        makeRoom();
     }
 
     qint64 items() const { return m_liveItems; }
@@ -542,7 +543,8 @@ private:
 
     // The span of a list that an edit replaced: the records before `head` and the last `tail` records are those of
     // the list before (equal by `same`), the others of either list count as changed.
-    template <typename T, typename Same> static Span changedSpan(const QList<T> &before, const QList<T> &after, Same same) {
+    template <typename T, typename Same>
+    static Span changedSpan(const QList<T> &before, const QList<T> &after, Same same) {
         Span span;
         const qsizetype n0 = before.size(), n1 = after.size();
         if (before.constData() == after.constData() && n0 == n1) {
@@ -656,6 +658,15 @@ private:
         ++m_liveItems;
     }
 
+    // Room for the items of edits to come, so that following one seldom moves the slots.
+    void makeRoom() {
+        const size_t room = m_items.size() + m_items.size() / 8 + 64;
+        m_items.reserve(room);
+        m_pairs.reserve(room);
+        m_objectsInArea.reserve(room);
+        m_live.reserve(room);
+    }
+
     // The live slots again in the order of the objects, under a grid of them all.
     void layOut() {
         std::vector<Item> items;
@@ -687,6 +698,7 @@ private:
         m_laterBoxes.clear();
         m_later.clear();
         m_scratch = UniformGrid::Scratch();
+        makeRoom();
     }
 
     // The verdict as the whole examination's tally makes it without a problem: the first item in the layer's order
@@ -846,17 +858,32 @@ public:
               const Found &found, std::unique_ptr<Examined> examined) {
         const Frame frame{layer.id(), layer.millimetersPerPixel(), layer.pixelToMillimeterTransform(), instances};
         Entry entry{frame, layer.traces(), layer.pads(), layer.vias(), withoutFills(layer.copperAreas()), found};
+        // What is dropped is freed after the lock (a layer's lists and examination are large): another check
+        // does not wait for that.
+        std::vector<Entry> droppedEntries;
+        std::vector<Kept> droppedExamined;
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.insert(m_entries.begin(), std::move(entry));
-        if (m_entries.size() > kCapacity)
+        if (m_entries.size() > kCapacity) {
+            droppedEntries.push_back(std::move(m_entries.back()));
             m_entries.pop_back();
+        }
         if (!examined)
             return;
         // One examination per layer is kept: the newest.
-        std::erase_if(m_examined, [&frame](const Kept &kept) { return kept.frame.id == frame.id; });
+        for (auto kept = m_examined.begin(); kept != m_examined.end();) {
+            if (kept->frame.id == frame.id) {
+                droppedExamined.push_back(std::move(*kept));
+                kept = m_examined.erase(kept);
+            } else {
+                ++kept;
+            }
+        }
         m_examined.insert(m_examined.begin(), Kept{frame, std::move(examined)});
-        if (m_examined.size() > kExaminedCapacity)
+        if (m_examined.size() > kExaminedCapacity) {
+            droppedExamined.push_back(std::move(m_examined.back()));
             m_examined.pop_back();
+        }
     }
 
 private:

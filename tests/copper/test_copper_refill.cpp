@@ -279,9 +279,10 @@ void TestCopperRefill::crowdedEditKeepsEveryFill() {
         board.layers[0].setCopperAreas(piled);
     const QString refused = following ? refillFollowingCopperAreas(board.layers, board.links, nullptr, false)
                                       : refillCopperAreas(board.layers, board.links, nullptr, false);
-    QVERIFY2(refused.startsWith(QStringLiteral("Pad 'P' on layer '%1' lies in the outline of more than 256 copper areas")
-                                    .arg(board.layers.at(0).id())),
-             qPrintable(refused));
+    QVERIFY2(
+        refused.startsWith(QStringLiteral("Pad 'P' on layer '%1' lies in the outline of more than 256 copper areas")
+                               .arg(board.layers.at(0).id())),
+        qPrintable(refused));
     for (int l : {1, 2}) {
         const QList<CopperArea> &areas = board.layers.at(l).copperAreas();
         QCOMPARE(areas.size(), before.at(l).size());

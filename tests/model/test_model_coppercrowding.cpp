@@ -398,11 +398,12 @@ void TestModelCopperCrowding::editsFollowedUpToARefusal_data() {
             layer.setCopperAreas(layer.copperAreas() + areasOver(from, count, corner, size));
         };
     };
-    QTest::newRow("areas stacked over a VIA") << stack << QList<LayerEdit>{moreAreas(250, 4, QPoint(50, 50), 190),
-                                                                            moreAreas(254, 2, QPoint(50, 50), 190),
-                                                                            moreAreas(256, 1, QPoint(50, 50), 190)}
-                                              << QStringLiteral("VIA 'v0' on layer 'cad_top' lies in the outline of "
-                                                                "more than 256 copper areas");
+    QTest::newRow("areas stacked over a VIA")
+        << stack
+        << QList<LayerEdit>{moreAreas(250, 4, QPoint(50, 50), 190), moreAreas(254, 2, QPoint(50, 50), 190),
+                            moreAreas(256, 1, QPoint(50, 50), 190)}
+        << QStringLiteral("VIA 'v0' on layer 'cad_top' lies in the outline of "
+                          "more than 256 copper areas");
 
     // Areas over the same VIAs, one more each time, until they lie over objects more often than the project allows;
     // a VIA moved out from under them and one deleted between.
@@ -416,8 +417,7 @@ void TestModelCopperCrowding::editsFollowedUpToARefusal_data() {
         layer.setVias(vias);
     };
     QTest::newRow("areas over the same VIAs")
-        << covered << QList<LayerEdit>{moreAreas(5, 1, QPoint(0, 0), 2000), viaOut,
-                                       moreAreas(6, 1, QPoint(0, 0), 2000)}
+        << covered << QList<LayerEdit>{moreAreas(5, 1, QPoint(0, 0), 2000), viaOut, moreAreas(6, 1, QPoint(0, 0), 2000)}
         << QStringLiteral("The copper areas of the project lie over copper objects 6986 times, more than the 6006 "
                           "its 1006 copper objects allow (Copper area 'a000' alone over 998)");
 
