@@ -158,13 +158,14 @@ std::shared_ptr<const ViaChange> comparedVias(const QList<CADVia> &before, const
     return made;
 }
 
-// comparedVias, remembered for a few pairs of lists: the collections of every layer of a synchronization group
-// compare the same VIA lists of the group's other layers, which the first of them works out while the others wait
-// for it. An entry holds copies of its lists, so that a list still shared with one holds what was compared. Safe
-// from several threads.
-class ChangedVias {
+// What `compute` makes of two lists, remembered for the last `Capacity` pairs: the collections of every layer of a
+// synchronization group follow the same change of the board's lists, which the first of them works out while the
+// others wait for it. An entry holds copies of its lists, so that a list still shared with one holds what was
+// compared. Safe from several threads.
+template <typename T, typename Result, qsizetype Capacity> class ListPairMemo {
 public:
-    std::shared_ptr<const ViaChange> of(const QList<CADVia> &before, const QList<CADVia> &after) {
+    template <typename Compute>
+    std::shared_ptr<const Result> of(const QList<T> &before, const QList<T> &after, const Compute &compute) {
         std::shared_ptr<Entry> entry;
         std::shared_ptr<Entry> dropped;
         {
@@ -178,86 +179,39 @@ public:
             if (!entry) {
                 entry = std::make_shared<Entry>(before, after);
                 m_entries.prepend(entry);
-                if (m_entries.size() > kCapacity)
+                if (m_entries.size() > Capacity)
                     dropped = m_entries.takeLast();
             }
         }
         // The lists of the entry dropped are often the last copies of a board's old lists: freed on the pool, not here.
         if (dropped)
             releaseOnPool(std::move(dropped));
-        std::call_once(entry->once, [&entry] { entry->change = comparedVias(entry->before, entry->after); });
-        return entry->change;
+        std::call_once(entry->once, [&entry, &compute] { entry->result = compute(entry->before, entry->after); });
+        return entry->result;
     }
 
 private:
-    static constexpr qsizetype kCapacity = 32;
     struct Entry {
-        Entry(QList<CADVia> b, QList<CADVia> a) : before(std::move(b)), after(std::move(a)) {}
-        QList<CADVia> before;
-        QList<CADVia> after;
+        Entry(QList<T> b, QList<T> a) : before(std::move(b)), after(std::move(a)) {}
+        QList<T> before;
+        QList<T> after;
         std::once_flag once;
-        std::shared_ptr<const ViaChange> change;
+        std::shared_ptr<const Result> result;
     };
     std::mutex m_mutex;
     QList<std::shared_ptr<Entry>> m_entries;
 };
 
+// comparedVias of the VIA lists of a group's layers, remembered for a few pairs.
 std::shared_ptr<const ViaChange> changedVias(const QList<CADVia> &before, const QList<CADVia> &after) {
-    static ChangedVias memo;
-    return memo.of(before, after);
+    static ListPairMemo<CADVia, ViaChange, 32> memo;
+    return memo.of(before, after, comparedVias);
 }
 
-// unchangedPositions of two VIA link lists, remembered for a few pairs: the collections of every layer of a
-// synchronization group, made side by side, follow the same change of the board's link list, which the first of
-// them works out while the others wait for it. An entry holds copies of its lists, so that a list still shared
-// with one holds what was compared. Safe from several threads.
-class LinkPositions {
-public:
-    struct Positions {
-        QList<qsizetype> from;
-        bool followed = false;
-    };
-
-    std::shared_ptr<const Positions> of(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after) {
-        std::shared_ptr<Entry> entry;
-        std::shared_ptr<Entry> dropped;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            for (const std::shared_ptr<Entry> &held : std::as_const(m_entries)) {
-                if (held->before.isSharedWith(before) && held->after.isSharedWith(after)) {
-                    entry = held;
-                    break;
-                }
-            }
-            if (!entry) {
-                entry = std::make_shared<Entry>(before, after);
-                m_entries.prepend(entry);
-                if (m_entries.size() > kCapacity)
-                    dropped = m_entries.takeLast();
-            }
-        }
-        // The lists of the entry dropped are often the last copies of a board's old lists: freed on the pool, not here.
-        if (dropped)
-            releaseOnPool(std::move(dropped));
-        std::call_once(entry->once, [&entry] {
-            auto positions = std::make_shared<Positions>();
-            positions->from = unchangedPositions(entry->before, entry->after, &positions->followed);
-            entry->positions = std::move(positions);
-        });
-        return entry->positions;
-    }
-
-private:
-    static constexpr qsizetype kCapacity = 4;
-    struct Entry {
-        Entry(QList<ViaLinking::Link> b, QList<ViaLinking::Link> a) : before(std::move(b)), after(std::move(a)) {}
-        QList<ViaLinking::Link> before;
-        QList<ViaLinking::Link> after;
-        std::once_flag once;
-        std::shared_ptr<const Positions> positions;
-    };
-    std::mutex m_mutex;
-    QList<std::shared_ptr<Entry>> m_entries;
+// unchangedPositions of two VIA link lists and whether the change could be followed.
+struct LinkPositions {
+    QList<qsizetype> from;
+    bool followed = false;
 };
 
 // The positions in `before` of the links of `after` that are the same links there (-1 for the others), and whether
@@ -266,8 +220,13 @@ QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, c
                                         bool *followed) {
     if (before.constData() == after.constData() && before.size() == after.size())
         return unchangedPositions(before, after, followed);
-    static LinkPositions memo;
-    const std::shared_ptr<const LinkPositions::Positions> positions = memo.of(before, after);
+    static ListPairMemo<ViaLinking::Link, LinkPositions, 4> memo;
+    const std::shared_ptr<const LinkPositions> positions =
+        memo.of(before, after, [](const QList<ViaLinking::Link> &b, const QList<ViaLinking::Link> &a) {
+            auto made = std::make_shared<LinkPositions>();
+            made->from = unchangedPositions(b, a, &made->followed);
+            return std::shared_ptr<const LinkPositions>(std::move(made));
+        });
     *followed = positions->followed;
     return positions->from;
 }
