@@ -519,6 +519,15 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     return plane;
 }
 
+std::vector<const PlaneGeometry::Group *> PlaneGeometry::interiorByAddress() const {
+    std::vector<const Group *> groups;
+    groups.reserve(m_interior.size());
+    for (const int g : m_interior)
+        groups.push_back(m_groups[size_t(g)].get());
+    std::sort(groups.begin(), groups.end(), std::less<const Group *>());
+    return groups;
+}
+
 void PlaneGeometry::assemble(const PlaneGeometry *previous) {
     m_interior.clear();
     for (int g = 0; g < int(m_groups.size()); ++g) {
@@ -541,15 +550,7 @@ void PlaneGeometry::assemble(const PlaneGeometry *previous) {
     // The interior groups of either geometry that the other does not hold, by address (a plane holds thousands of
     // groups and an edit changes a few); the rings of those gone leave, the rings of those new come in, and so do the
     // outer copper's when it is not the earlier one. A ring is known by its storage, which its group shares.
-    const auto interiorOf = [](const PlaneGeometry &plane) {
-        std::vector<const Group *> groups;
-        groups.reserve(plane.m_interior.size());
-        for (const int g : plane.m_interior)
-            groups.push_back(plane.m_groups[size_t(g)].get());
-        std::sort(groups.begin(), groups.end(), std::less<const Group *>());
-        return groups;
-    };
-    const std::vector<const Group *> mine = interiorOf(*this), theirs = interiorOf(*previous);
+    const std::vector<const Group *> mine = interiorByAddress(), theirs = previous->interiorByAddress();
     std::vector<const Group *> gone, added;
     std::set_difference(theirs.cbegin(), theirs.cend(), mine.cbegin(), mine.cend(), std::back_inserter(gone),
                         std::less<const Group *>());
@@ -587,8 +588,7 @@ QList<Region> PlaneGeometry::cutPieces() const {
     std::vector<QList<Region>> ofGroup(m_interior.size());
     SideBySide::forEach(
         qsizetype(m_interior.size()),
-        [&](qsizetype k) { ofGroup[size_t(k)] = piecesOf(*m_groups[size_t(m_interior[size_t(k)])]); },
-        kGroupsPerRun);
+        [&](qsizetype k) { ofGroup[size_t(k)] = piecesOf(*m_groups[size_t(m_interior[size_t(k)])]); }, kGroupsPerRun);
     QList<Region> holes;
     for (QList<Region> &pieces : ofGroup)
         holes.append(std::move(pieces));
@@ -709,15 +709,7 @@ bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
     };
     // The pieces of the interior groups one holds and the other does not, in ring order, are the same: the cut-out
     // pieces (the outer copper's, then every interior group's in ring order) are then the same, and so are the rings.
-    const auto interiorOf = [](const PlaneGeometry &plane) {
-        std::vector<const Group *> groups;
-        groups.reserve(plane.m_interior.size());
-        for (const int g : plane.m_interior)
-            groups.push_back(plane.m_groups[size_t(g)].get());
-        std::sort(groups.begin(), groups.end(), std::less<const Group *>());
-        return groups;
-    };
-    const std::vector<const Group *> mine = interiorOf(*this), theirs = interiorOf(other);
+    const std::vector<const Group *> mine = interiorByAddress(), theirs = other.interiorByAddress();
     std::vector<const Group *> onlyMine, onlyTheirs;
     std::set_difference(mine.cbegin(), mine.cend(), theirs.cbegin(), theirs.cend(), std::back_inserter(onlyMine),
                         std::less<const Group *>());

@@ -77,6 +77,8 @@ private:
     // made from) its rings are taken over, less those of its groups and outer copper that are gone and with those
     // that are new merged in.
     void assemble(const PlaneGeometry *previous);
+    // The interior groups, ordered by address (so that two geometries' can be told apart by set difference).
+    std::vector<const Group *> interiorByAddress() const;
 
     Region m_outline;
     double m_scale = 1.0;

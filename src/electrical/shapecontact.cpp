@@ -268,6 +268,11 @@ ShapeContactTarget::ShapeContactTarget(const QPainterPath &path, const ShapeCont
         return;
     }
     CopperGeometry::Region region = CopperGeometry::regionFromPath(path, 1e-3);
+    indexRegion(std::move(region), previous);
+    m_path = QPainterPath();
+}
+
+void ShapeContactTarget::indexRegion(CopperGeometry::Region region, const ShapeContactTarget *previous) {
     if (previous && previous->m_index)
         m_index = editedIndex(region, *previous->m_index);
     if (!m_index) {
@@ -276,20 +281,12 @@ ShapeContactTarget::ShapeContactTarget(const QPainterPath &path, const ShapeCont
         index->whole = std::make_shared<const CopperGeometry::RegionIndex>(std::move(region));
         m_index = index;
     }
-    m_path = QPainterPath();
 }
 
 ShapeContactTarget::ShapeContactTarget(CopperGeometry::Region region, const QRectF &box,
                                        const ShapeContactTarget *previous)
     : m_empty(false), m_box(box) {
-    if (previous && previous->m_index)
-        m_index = editedIndex(region, *previous->m_index);
-    if (!m_index) {
-        auto index = std::make_shared<EdgeIndex>();
-        index->fillRule = region.fillRule;
-        index->whole = std::make_shared<const CopperGeometry::RegionIndex>(std::move(region));
-        m_index = index;
-    }
+    indexRegion(std::move(region), previous);
 }
 
 QRectF ShapeContactTarget::grownBounds(double reach) {

@@ -86,6 +86,9 @@ public:
     bool touchesObject(const QPainterPath &outline, const QRectF &outlineBox, double reach);
 
 private:
+    // The edge index of `region`: the previous target's edited where it had one, else made whole.
+    void indexRegion(CopperGeometry::Region region, const ShapeContactTarget *previous);
+
     QPainterPath m_path;
     bool m_empty = true;
     QRectF m_box;
