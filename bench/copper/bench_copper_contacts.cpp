@@ -177,17 +177,15 @@ int main(int argc, char **argv) {
     const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
     if (runsAt >= 0 && runsAt + 1 < args.size())
         runs = std::max(1, args.at(runsAt + 1).toInt());
-    QString boardPath = QStringLiteral("/work/shared/boards/video8.vlm.xz");
+    QString boardPath = QStringLiteral(VELMORA_VIDEO8_BOARD);
     const qsizetype boardAt = args.indexOf(QStringLiteral("--board"));
     if (boardAt >= 0 && boardAt + 1 < args.size())
         boardPath = args.at(boardAt + 1);
 
     QTemporaryDir dir;
-    const QString projectPath = dir.filePath(QStringLiteral("board.vlm"));
-    if (!unpackXz(boardPath, projectPath)) {
-        std::printf("cannot unpack %s (is xz installed?)\n", qPrintable(boardPath));
+    const QString projectPath = unpackRealBoard(dir, boardPath);
+    if (projectPath.isEmpty())
         return 1;
-    }
     CADProject board;
     QString error;
     if (!readProjectFile(projectPath, &board, &error)) {

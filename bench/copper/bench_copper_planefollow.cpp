@@ -73,11 +73,9 @@ int main(int argc, char **argv) {
     const bool check = args.contains(QStringLiteral("--check"));
 
     QTemporaryDir dir;
-    const QString projectPath = dir.filePath(QStringLiteral("board.vlm"));
-    if (!unpackXz(boardPath, projectPath)) {
-        std::printf("cannot unpack %s (is xz installed?)\n", qPrintable(boardPath));
+    const QString projectPath = unpackRealBoard(dir, boardPath);
+    if (projectPath.isEmpty())
         return 1;
-    }
     CADProject project;
     QString error;
     if (!readProjectFile(projectPath, &project, &error)) {

@@ -28,7 +28,7 @@ int main(int argc, char *argv[]) {
         runs = std::max(1, args.at(runsAt + 1).toInt());
         args.remove(runsAt, 2);
     }
-    const QString packed = args.isEmpty() ? QStringLiteral("/work/shared/boards/video8.vlm.xz") : args.first();
+    const QString packed = args.isEmpty() ? QStringLiteral(VELMORA_VIDEO8_BOARD) : args.first();
     QTemporaryDir dir;
     const QString path = packed.endsWith(QLatin1String(".xz")) ? unpackRealBoard(dir, packed) : packed;
     CADProject project;

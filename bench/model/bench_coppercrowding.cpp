@@ -63,7 +63,7 @@ int main(int argc, char *argv[]) {
     const int edits = std::max(1, intOption("--edits", 130));
     const int wholeRuns = std::max(1, intOption("--whole", 3));
     const bool verify = args.removeAll(QStringLiteral("--verify")) > 0;
-    const QString packed = args.isEmpty() ? QStringLiteral("/work/shared/boards/video8.vlm.xz") : args.first();
+    const QString packed = args.isEmpty() ? QStringLiteral(VELMORA_VIDEO8_BOARD) : args.first();
 
     QTemporaryDir folder;
     const QString path = unpackRealBoard(folder, packed);
