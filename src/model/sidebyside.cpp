@@ -53,8 +53,9 @@ struct Shared {
 
 template <typename State> void startHelpers(const std::shared_ptr<State> &state, qsizetype wanted) {
     const qsizetype helpers = std::min<qsizetype>(wanted, helperCount());
+    QThreadPool *const pool = helperPool();
     for (qsizetype h = 0; h < helpers; ++h) {
-        workerPool()->start([state] {
+        pool->start([state] {
             if (!state->enter())
                 return;
             state->help();

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-// Independent work on the global thread pool, with the calling thread taking part: a caller never waits for a
+// Independent work on the calling thread's helper pool (the worker pool, or for work the window waits for the
+// foreground pool), with the calling thread taking part: a caller never waits for a
 // task that has not started, so these may be called from a pool thread, and from inside each other, without
 // running out of threads. A pool thread that starts only after the work is done returns at once. The first
 // exception (the caller's own before a helper's) ends the work and is rethrown to the caller once every

@@ -35,11 +35,16 @@ void lowerThisThread() {
 #endif
 }
 
-// Starts every thread of the pool at once, each lowering its own priority; they never expire, so that the pool
-// keeps only lowered threads. (A thread started later, for a place that a waiting task gave back, is started by
-// that task's thread and takes its priority.) Each task waits for the others, so that each gets its own thread;
-// if the pool cannot start them all (its size was cut meanwhile), they all go a second after the first started.
-void startLoweredThreads(QThreadPool *pool) {
+constexpr const char *kForegroundName = "velmoraForeground";
+
+// Set on a thread of the foreground pool once it is known to be one.
+thread_local bool t_foreground = false;
+
+// Starts every thread of the pool at once, each lowering its own priority (`lowered`); they never expire, so that the
+// pool keeps only threads so made. (A thread started later, for a place that a waiting task gave back, is started by
+// that task's thread and takes its priority.) Each task waits for the others, so that each gets its own thread; if the
+// pool cannot start them all (its size was cut meanwhile), they all go a second after the first started.
+void startThreads(QThreadPool *pool, bool lowered) {
     struct Gate {
         std::mutex mutex;
         std::condition_variable opened;
@@ -49,8 +54,9 @@ void startLoweredThreads(QThreadPool *pool) {
     auto gate = std::make_shared<Gate>();
     gate->missing = pool->maxThreadCount();
     for (int i = 0; i < pool->maxThreadCount(); ++i) {
-        pool->start([gate] {
-            lowerThisThread();
+        pool->start([gate, lowered] {
+            if (lowered)
+                lowerThisThread();
             std::unique_lock<std::mutex> lock(gate->mutex);
             if (--gate->missing <= 0)
                 gate->opened.notify_all();
@@ -68,7 +74,7 @@ QThreadPool *makeBackgroundPool(int threads, const QString &name) {
     created->setObjectName(name);
 #if defined(Q_OS_LINUX)
     created->setExpiryTimeout(-1);
-    startLoweredThreads(created);
+    startThreads(created, true);
 #else
     created->setThreadPriority(QThread::LowPriority);
 #endif
@@ -84,15 +90,35 @@ QThreadPool *workerPool() {
     return pool;
 }
 
+QThreadPool *foregroundPool() {
+    // Never destroyed, like the worker pool. Its threads take the priority of the thread that makes them.
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(workerPool()->maxThreadCount());
+        created->setObjectName(QLatin1String(kForegroundName));
+        created->setExpiryTimeout(-1);
+        startThreads(created, false);
+        return created;
+    }();
+    return pool;
+}
+
+QThreadPool *helperPool() {
+    if (!t_foreground && QThread::currentThread()->objectName() == QLatin1String(kForegroundName))
+        t_foreground = true;
+    return t_foreground ? foregroundPool() : workerPool();
+}
+
 WorkerPoolWait::WorkerPoolWait() {
-    QThreadPool *pool = workerPool();
-    if (QThread::currentThread()->objectName() != pool->objectName())
+    const QString &thread = QThread::currentThread()->objectName();
+    QThreadPool *pool = thread == QLatin1String(kForegroundName) ? foregroundPool() : workerPool();
+    if (thread != pool->objectName())
         return;
     pool->releaseThread();
-    m_released = true;
+    m_released = pool;
 }
 
 WorkerPoolWait::~WorkerPoolWait() {
     if (m_released)
-        workerPool()->reserveThread();
+        m_released->reserveThread();
 }

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-// QtConcurrent's blocking maps on the worker pool, waiting as WorkerPoolWait does.
+// QtConcurrent's blocking maps on the calling thread's helper pool, waiting as WorkerPoolWait does.
 namespace Workers {
 
 // A map over a few items (no more than SideBySide lends helpers for) wakes only as many threads as there are items
@@ -29,12 +29,12 @@ template <typename Sequence, typename Map> void blockingMap(Sequence &&sequence,
         }
     }
     const WorkerPoolWait waiting;
-    QtConcurrent::blockingMap(workerPool(), std::forward<Sequence>(sequence), std::forward<Map>(map));
+    QtConcurrent::blockingMap(helperPool(), std::forward<Sequence>(sequence), std::forward<Map>(map));
 }
 
 template <typename Sequence, typename Map> auto blockingMapped(Sequence &&sequence, Map &&map) {
     const WorkerPoolWait waiting;
-    return QtConcurrent::blockingMapped(workerPool(), std::forward<Sequence>(sequence), std::forward<Map>(map));
+    return QtConcurrent::blockingMapped(helperPool(), std::forward<Sequence>(sequence), std::forward<Map>(map));
 }
 
 } // namespace Workers

@@ -1,7 +1,15 @@
 #include "sidebyside.h"
+#include "workerpool.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <functional>
 
 #include <atomic>
 #include <stdexcept>
@@ -17,6 +25,8 @@ private slots:
     void producedInOrder();
     void refusedConsumeStops();
     void produceRethrows();
+    void helpersComeFromTheCallersPool_data();
+    void helpersComeFromTheCallersPool();
 };
 
 void TestModelSideBySide::forEachVisitsEveryItemOnce_data() {
@@ -118,6 +128,62 @@ void TestModelSideBySide::produceRethrows() {
         QCOMPARE(QByteArray(error.what()), QByteArray("piece 300"));
     }
     QVERIFY(consumed <= 300);
+}
+
+// The helpers of work the window waits for (on the foreground pool) are the foreground pool's threads, and of any
+// other work the worker pool's, also for a call made inside another call's item.
+void TestModelSideBySide::helpersComeFromTheCallersPool_data() {
+    QTest::addColumn<bool>("foreground"); // called on a thread of the foreground pool, else on this one
+    QTest::addColumn<QString>("helpers");
+    QTest::newRow("plain work") << false << workerPool()->objectName();
+    QTest::newRow("work on the foreground pool") << true << foregroundPool()->objectName();
+}
+
+void TestModelSideBySide::helpersComeFromTheCallersPool() {
+    QFETCH(bool, foreground);
+    QFETCH(QString, helpers);
+    QMutex mutex;
+    QSet<QString> threads;
+    QSet<QThread *> distinct;
+    const auto call = [&] {
+        const QThread *const calling = QThread::currentThread();
+        // Every item waits (a while at most) until a helper has taken one, so that one certainly does.
+        const auto item = [&](qsizetype) {
+            {
+                const QMutexLocker lock(&mutex);
+                distinct.insert(QThread::currentThread());
+                if (QThread::currentThread() != calling)
+                    threads.insert(QThread::currentThread()->objectName());
+            }
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 5000) {
+                {
+                    const QMutexLocker lock(&mutex);
+                    if (distinct.size() > 1)
+                        break;
+                }
+                QThread::msleep(1);
+            }
+        };
+        SideBySide::forEach(8, [&](qsizetype i) {
+            item(i);
+            // A call inside an item gets its helpers from the same pool.
+            SideBySide::forEach(4, item);
+        });
+    };
+    if (!foreground) {
+        call();
+    } else {
+        QSemaphore done;
+        foregroundPool()->start([&] {
+            call();
+            done.release();
+        });
+        QVERIFY(done.tryAcquire(1, 30000));
+    }
+    QVERIFY(distinct.size() > 1);
+    QCOMPARE(threads, QSet<QString>{helpers});
 }
 
 QTEST_GUILESS_MAIN(TestModelSideBySide)

@@ -20,29 +20,35 @@ class TestModelWorkerPool : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyThreadRunsBelowTheWindow_data();
-    void everyThreadRunsBelowTheWindow();
+    void everyThreadRunsAtItsPoolsPriority_data();
+    void everyThreadRunsAtItsPoolsPriority();
+    void helperPoolFollowsTheWork();
+    void tasksWaitingForTheirOwnWorkLetItRun_data();
     void tasksWaitingForTheirOwnWorkLetItRun();
 };
 
-void TestModelWorkerPool::everyThreadRunsBelowTheWindow_data() {
-    QTest::addColumn<bool>("ownPool");
-    QTest::newRow("worker pool") << false;
-    QTest::newRow("a pool of two of its own") << true;
+void TestModelWorkerPool::everyThreadRunsAtItsPoolsPriority_data() {
+    QTest::addColumn<int>("pool"); // 0: the worker pool, 1: a background pool of its own, 2: the foreground pool
+    QTest::addColumn<int>("below");
+    QTest::newRow("worker pool") << 0 << 10;
+    QTest::newRow("a pool of two of its own") << 1 << 10;
+    QTest::newRow("foreground pool") << 2 << 0;
 }
 
 // The background work gives way to the window's thread: every thread of the pool, held at once so that each task
-// gets its own, runs ten nice steps below the thread that started the work.
-void TestModelWorkerPool::everyThreadRunsBelowTheWindow() {
+// gets its own, runs ten nice steps below the thread that started the work. The work the window waits for runs at
+// its priority.
+void TestModelWorkerPool::everyThreadRunsAtItsPoolsPriority() {
 #if !defined(Q_OS_LINUX)
     QSKIP("nice values per thread are Linux's");
 #else
-    QFETCH(bool, ownPool);
+    QFETCH(int, pool);
+    QFETCH(int, below);
     const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
     const int window = niceOfThisThread();
-    std::unique_ptr<QThreadPool> own(ownPool ? makeBackgroundPool(2, QStringLiteral("testBackground")) : nullptr);
-    QThreadPool *pool = ownPool ? own.get() : workerPool();
-    const int threads = pool->maxThreadCount();
+    std::unique_ptr<QThreadPool> own(pool == 1 ? makeBackgroundPool(2, QStringLiteral("testBackground")) : nullptr);
+    QThreadPool *threadsOf = pool == 1 ? own.get() : pool == 2 ? foregroundPool() : workerPool();
+    const int threads = threadsOf->maxThreadCount();
     QSemaphore started;
     QSemaphore gate;
     QSemaphore done;
@@ -50,7 +56,7 @@ void TestModelWorkerPool::everyThreadRunsBelowTheWindow() {
     std::set<long> seen;
     QList<int> nices;
     for (int i = 0; i < threads; ++i) {
-        pool->start([&] {
+        threadsOf->start([&] {
             {
                 const QMutexLocker lock(&mutex);
                 seen.insert(syscall(SYS_gettid));
@@ -67,14 +73,40 @@ void TestModelWorkerPool::everyThreadRunsBelowTheWindow() {
     QVERIFY(allStarted);
     QCOMPARE(int(seen.size()), threads);
     for (const int nice : std::as_const(nices))
-        QCOMPARE(nice, std::min(19, window + 10));
+        QCOMPARE(nice, std::min(19, window + below));
 #endif
+}
+
+// Side-by-side parts go to the foreground pool from its own threads, and to the worker pool from anywhere else.
+void TestModelWorkerPool::helperPoolFollowsTheWork() {
+    QCOMPARE(helperPool(), workerPool());
+    std::atomic<QThreadPool *> fromForeground = nullptr;
+    std::atomic<QThreadPool *> fromWorker = nullptr;
+    QSemaphore done;
+    foregroundPool()->start([&] {
+        fromForeground = helperPool();
+        done.release();
+    });
+    workerPool()->start([&] {
+        fromWorker = helperPool();
+        done.release();
+    });
+    QVERIFY(done.tryAcquire(2, 10000));
+    QCOMPARE(fromForeground.load(), foregroundPool());
+    QCOMPARE(fromWorker.load(), workerPool());
+}
+
+void TestModelWorkerPool::tasksWaitingForTheirOwnWorkLetItRun_data() {
+    QTest::addColumn<bool>("foreground");
+    QTest::newRow("worker pool") << false;
+    QTest::newRow("foreground pool") << true;
 }
 
 // Every thread of the pool runs a task that queues work on the pool and waits for it: without the place each
 // waiting task gives back, the queued work never starts.
 void TestModelWorkerPool::tasksWaitingForTheirOwnWorkLetItRun() {
-    QThreadPool *pool = workerPool();
+    QFETCH(bool, foreground);
+    QThreadPool *pool = foreground ? foregroundPool() : workerPool();
     const int places = pool->maxThreadCount();
     pool->setMaxThreadCount(2);
     QSemaphore outerDone;
