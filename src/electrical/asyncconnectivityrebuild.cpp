@@ -15,10 +15,11 @@ namespace {
 
 constexpr int kDebounceMs = 25;
 
-// The threads the rebuilds run on, apart from the worker pool: a follow of an edit starts at once, also while other
-// work (an audit, an export) holds every thread of the pool; its side-by-side parts still go to the pool, where the
-// thread that asks takes part. Two, so that a task of a closed project still running does not hold up the next one.
-// Never destroyed, like the worker pool: a task may still run at exit. Below the window's priority, like the pool.
+// The threads the whole rebuilds run on, apart from the worker pool: a rebuild starts at once, also while other work
+// (an audit, an export) holds every thread of the pool; its side-by-side parts still go to the pool, where the thread
+// that asks takes part. Two, so that a task of a closed project still running does not hold up the next one. Never
+// destroyed, like the worker pool: a task may still run at exit. Below the window's priority, like the pool. (A follow
+// of an edit, which the window waits for, runs on the foreground pool with its side-by-side parts.)
 QThreadPool *rebuildThreads() {
     static QThreadPool *const pool = makeBackgroundPool(2, QStringLiteral("velmoraRebuild"));
     return pool;
@@ -81,6 +82,8 @@ AsyncConnectivityRebuild::AsyncConnectivityRebuild(QObject *parent, FollowingWor
           },
           [this](JobResult<Result> finished) { onFinished(std::move(finished)); }, JobOverlap::OneAtATime) {
     m_runner.setPool(rebuildThreads());
+    // Its threads are started here, on the window's thread, so that they have its priority.
+    foregroundPool();
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     m_retry.setSingleShot(true);
@@ -201,6 +204,8 @@ void AsyncConnectivityRebuild::start() {
     }
     m_snapshotWaiting = false;
     m_timeline.started = now();
+    // A follow of an edit is published within the moment: it runs at the window's priority, a rebuild below it.
+    m_runner.setPool(m_followOnly ? foregroundPool() : rebuildThreads());
     m_runner.start(std::move(job));
 }
 

@@ -217,8 +217,8 @@ private:
         pool->start([work = state->work, input = std::optional<Input>(std::move(input)), flag, job,
                      weak = std::weak_ptr<State>(state), tasks]() mutable {
             std::optional<JobResult<Output>> result(runGuarded(work, *input, JobStopToken(flag)));
-            // What the job read, and made when nobody wants it any more, is freed here, not on the GUI thread.
-            input.reset();
+            // What the job made when nobody wants it any more, and what it read, are freed here, not on the GUI
+            // thread; what it read once the result is on its way, which need not wait for that.
             if (flag->load(std::memory_order_relaxed))
                 result.reset();
             if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -229,6 +229,7 @@ private:
                     },
                     Qt::QueuedConnection);
             }
+            input.reset();
             tasks->end();
         });
     }

@@ -1,6 +1,7 @@
 #include "asyncconnectivityrebuild.h"
 #include "asyncelectricalaudit.h"
 #include "electricalfixtures.h"
+#include "sidebyside.h"
 #include "workerpool.h"
 
 #include <QElapsedTimer>
@@ -100,6 +101,8 @@ private slots:
     void interruptedAuditEndsWithTheLastState_data();
     void interruptedAuditEndsWithTheLastState();
     void newStateQueuedTellsTheQueuedCallbackAndAFollowStartsAtOnce();
+    void followRunsWithItsHelpersAtTheWindowsPriority_data();
+    void followRunsWithItsHelpersAtTheWindowsPriority();
 };
 
 void BackgroundTest::commitsWithinTheDebounceMakeOneTask() {
@@ -571,6 +574,40 @@ void BackgroundTest::newStateQueuedTellsTheQueuedCallbackAndAFollowStartsAtOnce(
     QVERIFY(rebuild.taskRunning());
     QTRY_VERIFY(!rebuild.commitOutstanding());
     QCOMPARE(published(open), QStringLiteral("made_from_2"));
+}
+
+void BackgroundTest::followRunsWithItsHelpersAtTheWindowsPriority_data() {
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QString>("thread");
+    QTest::addColumn<QString>("helpers");
+    QTest::newRow("follow of an edit") << true << foregroundPool()->objectName() << foregroundPool()->objectName();
+    QTest::newRow("rebuild") << false << QStringLiteral("velmoraRebuild") << workerPool()->objectName();
+}
+
+// The follow of an edit, which the window waits for, runs on the foreground pool and its side-by-side parts do too;
+// a whole rebuild runs below the window with its parts on the worker pool.
+void BackgroundTest::followRunsWithItsHelpersAtTheWindowsPriority() {
+    QFETCH(bool, follow);
+    QFETCH(QString, thread);
+    QFETCH(QString, helpers);
+    QString ranOn;
+    QString helpersFrom;
+    AsyncConnectivityRebuild rebuild(
+        nullptr, AsyncConnectivityRebuild::FollowingWorker([&](CADProject &, const std::atomic_bool &) {
+            ranOn = QThread::currentThread()->objectName();
+            helpersFrom = helperPool()->objectName();
+            return follow;
+        }));
+    CADProject open = stateWith(1);
+    rebuild.setProjectProvider([&open] { return &open; });
+    if (follow)
+        rebuild.enqueueFollow(open);
+    else
+        rebuild.enqueueCommit(open);
+    QTRY_VERIFY_WITH_TIMEOUT(!rebuild.commitOutstanding(), 10000);
+    QCOMPARE(ranOn, thread);
+    QCOMPARE(helpersFrom, helpers);
+    QCOMPARE(rebuild.lastFollowed(), follow);
 }
 
 QTEST_GUILESS_MAIN(BackgroundTest)
