@@ -35,7 +35,8 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, StoppableAuditFuncti
                   return result;
               }
               const CADProject &snapshot = job.snapshot;
-              result.signature = Electrical::inputSignature(snapshot);
+              // The signature of a large board takes a while: an edit on its way stops it too.
+              result.signature = Electrical::inputSignature(snapshot, &stop.flag());
               if (stop.stopRequested())
                   return result;
               result.sameAsReport = !job.reportSignature.isEmpty() && result.signature == job.reportSignature;
@@ -43,7 +44,7 @@ AsyncElectricalAudit::AsyncElectricalAudit(QObject *parent, StoppableAuditFuncti
                   result.report = audit(snapshot, stop.flag());
               return result;
           },
-          [this](JobResult<Result> finished) { onFinished(std::move(finished)); }) {
+          [this](JobResult<Result> finished) { onFinished(std::move(finished)); }, JobOverlap::OneAtATime) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { start(); });

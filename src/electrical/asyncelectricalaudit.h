@@ -63,7 +63,8 @@ public:
 
     // A newer edit is on its way: the running audit is stopped (its report would describe a state about to be
     // replaced, and it would take processor time from the edit's connectivity). The requested state is audited
-    // again once the hold lets go, unless a newer one is requested meanwhile.
+    // again once the hold lets go, unless a newer one is requested meanwhile; that audit begins once the stopped
+    // one has left its thread, so that two never run at once.
     void interrupt();
     // An audit is running (not one that was interrupted and is still leaving the pool).
     bool auditRunning() const { return m_running; }

@@ -62,22 +62,39 @@ void writeLinks(QDataStream &s, const QList<ViaLinking::Link> &links) {
     }
 }
 
-void writeConnections(QDataStream &s, const QList<ElectricalConnection> &connections) {
+bool stopped(const std::atomic_bool *stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// How many connections are written between two looks at the stop flag (the list of a large board takes a tenth of a
+// second and more).
+constexpr qsizetype kStopCheckEvery = 4096;
+
+void writeConnections(QDataStream &s, const QList<ElectricalConnection> &connections, const std::atomic_bool *stop) {
     s << qint64(connections.size());
-    for (const ElectricalConnection &c : connections)
+    qsizetype written = 0;
+    for (const ElectricalConnection &c : connections) {
+        if (++written % kStopCheckEvery == 0 && stopped(stop))
+            return;
         s << c.id << c.kind << c.first.kind << c.first.layerId << c.first.objectId << c.first_terminal << c.second.kind
           << c.second.layerId << c.second.objectId << c.second_terminal << c.network_id;
+    }
 }
 
 } // namespace
 
 template <typename T>
 template <typename Write>
-const QByteArray &InputSignatureCache::ListDigest<T>::of(const QList<T> &list, Write &&write) {
+const QByteArray &InputSignatureCache::ListDigest<T>::of(const QList<T> &list, Write &&write,
+                                                         const std::atomic_bool *stop) {
     if (!holds(list)) {
         m_list = list;
         m_digest = SignatureStream::digestOf([&](QDataStream &s) { write(s, list); });
         m_filled = true;
+        if (stopped(stop)) {
+            m_list = QList<T>();
+            m_filled = false;
+        }
     }
     return m_digest;
 }
@@ -91,7 +108,7 @@ InputSignatureCache::LayerParts &InputSignatureCache::partsOf(qsizetype index) {
 // The copper fill's inputs: what every layer shares (heads, VIAs, links, footprints) and each copper layer's
 // own objects, both as the copper fill digests them. The shared part is taken again only when a layer's head
 // or VIA list, the links or the footprints changed.
-QByteArray InputSignatureCache::copperInputs(const CADProject &project) {
+QByteArray InputSignatureCache::copperInputs(const CADProject &project, const std::atomic_bool *stop) {
     const QList<ProjectImage> &layers = project.layers();
     SignatureStream heads;
     heads.stream() << qint64(layers.size());
@@ -112,7 +129,7 @@ QByteArray InputSignatureCache::copperInputs(const CADProject &project) {
         m_sharedDigest = copperSharedInputsDigest(layers, project.viaLinks(), &project.componentInstances());
     }
     QByteArray result = m_sharedDigest;
-    for (qsizetype i = 0; i < layers.size(); ++i) {
+    for (qsizetype i = 0; i < layers.size() && !stopped(stop); ++i) {
         const ProjectImage &layer = layers.at(i);
         if (!isCopperCadLayer(layer))
             continue;
@@ -130,15 +147,17 @@ QByteArray InputSignatureCache::copperInputs(const CADProject &project) {
     return result;
 }
 
-QByteArray InputSignatureCache::signature(const CADProject &project) {
+QByteArray InputSignatureCache::signature(const CADProject &project, const std::atomic_bool *stop) {
     const QList<ProjectImage> &layers = project.layers();
     if (m_layers.size() > size_t(layers.size()))
         m_layers.resize(size_t(layers.size()));
 
-    QByteArray result = SignatureStream::digestOf([&](QDataStream &s) { s << copperInputs(project); });
+    QByteArray result = SignatureStream::digestOf([&](QDataStream &s) { s << copperInputs(project, stop); });
+    if (stopped(stop))
+        return result;
     result += SignatureStream::digestOf([&](QDataStream &s) {
         s << qint64(layers.size());
-        for (qsizetype i = 0; i < layers.size(); ++i) {
+        for (qsizetype i = 0; i < layers.size() && !stopped(stop); ++i) {
             const ProjectImage &layer = layers.at(i);
             s << layer.id() << layer.layerKind() << isCopperCadLayer(layer) << layer.millimetersPerPixel()
               << layer.directionalCalibrationTransform() << layer.hasControlPoint() << layer.controlPoint();
@@ -150,8 +169,15 @@ QByteArray InputSignatureCache::signature(const CADProject &project) {
               << parts.areas.of(layer.copperAreas(), writeAreas);
         }
     });
+    if (stopped(stop))
+        return result;
     result += m_instances.of(project.componentInstances(), writeInstances);
-    result += m_connections.of(project.electricalConnections(), writeConnections);
+    result += m_connections.of(
+        project.electricalConnections(),
+        [stop](QDataStream &s, const QList<ElectricalConnection> &connections) {
+            writeConnections(s, connections, stop);
+        },
+        stop);
     return result;
 }
 
@@ -211,8 +237,8 @@ bool sameElectricalInputs(const CADProject &a, const CADProject &b) {
            a.electricalConnections() == b.electricalConnections();
 }
 
-QByteArray inputSignature(const CADProject &project) {
-    return InputSignatureCache().signature(project);
+QByteArray inputSignature(const CADProject &project, const std::atomic_bool *stop) {
+    return InputSignatureCache().signature(project, stop);
 }
 
 QByteArray inputFingerprint(const CADProject &project) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <atomic>
 #include <vector>
 
 // The byte strings that tell whether the electrical inputs of a project changed: the project electrical
@@ -23,13 +24,16 @@ namespace Electrical {
 // Used by one owner on one thread.
 class InputSignatureCache {
 public:
-    QByteArray signature(const CADProject &project);
+    // With a stop flag that is raised meanwhile it returns early, and what it returns then tells nothing.
+    QByteArray signature(const CADProject &project, const std::atomic_bool *stop = nullptr);
     QByteArray fingerprint(const CADProject &project);
 
-    // The digest of one list, recomputed only when the list no longer shares its data with the kept copy.
+    // The digest of one list, recomputed only when the list no longer shares its data with the kept copy. A digest
+    // made while the stop flag was raised (its writing may have been cut short) is not kept.
     template <typename T> class ListDigest {
     public:
-        template <typename Write> const QByteArray &of(const QList<T> &list, Write &&write);
+        template <typename Write>
+        const QByteArray &of(const QList<T> &list, Write &&write, const std::atomic_bool *stop = nullptr);
         bool holds(const QList<T> &list) const { return m_filled && m_list.isSharedWith(list); }
 
     private:
@@ -50,7 +54,7 @@ private:
         bool copperObjectsFilled = false;
     };
     LayerParts &partsOf(qsizetype index);
-    QByteArray copperInputs(const CADProject &project);
+    QByteArray copperInputs(const CADProject &project, const std::atomic_bool *stop = nullptr);
 
     std::vector<LayerParts> m_layers;
     ListDigest<ComponentLibrary::ComponentInstance> m_instances;
@@ -72,8 +76,9 @@ private:
 // (a change of something the fingerprint does not read).
 bool sameElectricalInputs(const CADProject &a, const CADProject &b);
 
-// The project electrical signature, computed afresh.
-QByteArray inputSignature(const CADProject &project);
+// The project electrical signature, computed afresh. With a stop flag that is raised meanwhile it returns early, and
+// what it returns then tells nothing.
+QByteArray inputSignature(const CADProject &project, const std::atomic_bool *stop = nullptr);
 
 // The signature followed by what a rebuild also depends on, computed afresh.
 QByteArray inputFingerprint(const CADProject &project);

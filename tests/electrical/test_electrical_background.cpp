@@ -103,6 +103,7 @@ private slots:
     void newStateQueuedTellsTheQueuedCallbackAndAFollowStartsAtOnce();
     void followRunsWithItsHelpersAtTheWindowsPriority_data();
     void followRunsWithItsHelpersAtTheWindowsPriority();
+    void interruptedAuditLeavesBeforeTheNextBegins();
 };
 
 void BackgroundTest::commitsWithinTheDebounceMakeOneTask() {
@@ -608,6 +609,42 @@ void BackgroundTest::followRunsWithItsHelpersAtTheWindowsPriority() {
     QCOMPARE(ranOn, thread);
     QCOMPARE(helpersFrom, helpers);
     QCOMPARE(rebuild.lastFollowed(), follow);
+}
+
+// An interrupted audit that is slow to stop keeps the next one waiting rather than running beside it: two audits
+// of a large board at once took twice the processor time from the edits' connectivity.
+void BackgroundTest::interruptedAuditLeavesBeforeTheNextBegins() {
+    std::atomic_int running = 0;
+    std::atomic_int most = 0;
+    std::atomic_int audits = 0;
+    QSemaphore leave;
+    AsyncElectricalAudit audit(
+        nullptr, AsyncElectricalAudit::StoppableAuditFunction([&](const CADProject &p, const std::atomic_bool &stop) {
+            const int now = ++running;
+            most = std::max(most.load(), now);
+            if (++audits == 1) {
+                while (!stop.load())
+                    QThread::msleep(1);
+                // It takes its time to leave.
+                leave.tryAcquire(1, 10000);
+            }
+            --running;
+            return reportOf(p);
+        }));
+    int ready = 0;
+    audit.setReportReadyCallback([&ready] { ++ready; });
+    QVERIFY(!audit.requestAudit(stateWith(1)));
+    QTRY_COMPARE(audits.load(), 1);
+    audit.interrupt();
+    const CADProject next = stateWith(2);
+    QVERIFY(!audit.requestAudit(next));
+    QTest::qWait(300);
+    QCOMPARE(audits.load(), 1);
+    leave.release();
+    QTRY_COMPARE_WITH_TIMEOUT(ready, 1, 10000);
+    QCOMPARE(audits.load(), 2);
+    QCOMPARE(most.load(), 1);
+    QCOMPARE(audit.requestAudit(next)->finishedTraces, 2);
 }
 
 QTEST_GUILESS_MAIN(BackgroundTest)

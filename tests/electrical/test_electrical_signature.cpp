@@ -1,7 +1,11 @@
 #include "electricalfixtures.h"
 #include "inputsignature.h"
 
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include <functional>
 
@@ -89,6 +93,7 @@ private slots:
     void everyInputChangesIt_data();
     void everyInputChangesIt();
     void unchangedStateKeepsIt();
+    void stoppedSignatureKeepsNothingItCutShort();
 };
 
 void SignatureTest::everyInputChangesIt_data() {
@@ -175,6 +180,37 @@ void SignatureTest::unchangedStateKeepsIt() {
     QCOMPARE(cache.fingerprint(workerSnapshot(project)), first);
     QCOMPARE(inputFingerprint(project), first);
     QCOMPARE(cache.signature(project), inputSignature(project));
+}
+
+// A signature stopped at any point (here by another thread after a varying delay) leaves the cache as good as
+// a fresh one: the next signature of the same state is the fresh one, so that nothing cut short was kept.
+void SignatureTest::stoppedSignatureKeepsNothingItCutShort() {
+    CADProject project = baseProject();
+    QList<ElectricalConnection> connections;
+    for (int i = 0; i < 60000; ++i) {
+        ElectricalConnection c;
+        c.id = QStringLiteral("connection %1").arg(i);
+        c.network_id = QStringLiteral("n%1").arg(i % 97);
+        c.kind = ConnectionKind::TracePad;
+        connections.append(c);
+    }
+    project.setElectricalConnections(connections);
+    const QByteArray fresh = inputSignature(project);
+    std::atomic_bool raised = true;
+    InputSignatureCache cache;
+    cache.signature(project, &raised);
+    QCOMPARE(cache.signature(project), fresh);
+    for (const int micros : {0, 50, 200, 1000, 3000, 10000}) {
+        InputSignatureCache stopped;
+        std::atomic_bool stop = false;
+        std::thread raiser([&stop, micros] {
+            std::this_thread::sleep_for(std::chrono::microseconds(micros));
+            stop = true;
+        });
+        stopped.signature(project, &stop);
+        raiser.join();
+        QCOMPARE(stopped.signature(project), fresh);
+    }
 }
 
 QTEST_GUILESS_MAIN(SignatureTest)
