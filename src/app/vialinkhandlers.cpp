@@ -412,8 +412,8 @@ const QList<ViaProjectionGuide> &passageMarkersOf(ProjectSession &session, const
         if (made.masterIds.contains(layer.id()))
             made.masterVias.append(layer.vias());
     }
-    made.markers = ViaLinking::passageProjectionMarkers(
-        ViaStack::projectThroughViaContacts(layers, made.links, activeLayer));
+    made.markers =
+        ViaLinking::passageProjectionMarkers(ViaStack::projectThroughViaContacts(layers, made.links, activeLayer));
     held = std::move(made);
     return held->markers;
 }

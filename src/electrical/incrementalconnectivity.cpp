@@ -1802,9 +1802,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         LayerEdit *const editData = edits.data();
         const auto captureEdit = [&](qsizetype k) {
             LayerEdit &edit = editData[k];
-            captured[size_t(k)] =
-                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas, &edit.areas,
-                             &edit.traces);
+            captured[size_t(k)] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near,
+                                               &edit.ownAreas, &edit.areas, &edit.traces);
             captured[size_t(k)].fillsReadFrom = readFrom.at(edit.index);
         };
         if (budgetMs < 0.0 && edits.size() > 1) {
