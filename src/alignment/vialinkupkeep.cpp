@@ -272,6 +272,17 @@ void ViaLinkUpkeep::follow(const CADProject &project) {
         if (now.isSharedWith(counts.vias))
             continue;
         const QList<CADVia> before = std::exchange(counts.vias, now);
+        // The edit's record has usually compared the same two lists already: what went and came is then counted
+        // without a walk (a VIA changed in place is taken back and counted again, which leaves the counts as the
+        // walk leaves them).
+        const ListChange<CADVia> change = compareLists(before, now, kMostFollowedChanges);
+        if (change.ok) {
+            for (const CADVia &via : change.removed)
+                countVia(counts, via, -1, true);
+            for (const CADVia &via : change.added)
+                countVia(counts, via, 1, true);
+            continue;
+        }
         int changes = 0;
         qsizetype i = 0;
         qsizetype j = 0;

@@ -112,11 +112,11 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
         showLayerInfo(context, current());
     }
 
+    // The panel's network highlight refreshes the electrical markers as well.
     updatePropertiesPanel(context, current(), canvas->selectedObjectKind(), canvas->selectedObjectIndex());
     if (!layerSwitch) {
         composeSynchronizedOverlay(context);
         refreshViaProjections(context);
-        updateElectricalMarkers(context);
     }
     // The views hold the connection list now: the copy the next edit changes is begun at once (unless a task on the
     // worker holds the engine).

@@ -12,6 +12,7 @@
 #include "objectref.h"
 #include "pointsynchronization.h"
 #include "synchronizationguide.h"
+#include "throughviamodel.h"
 #include "vialinkupkeep.h"
 #include "viaprojectionguide.h"
 #include "viaviewinputs.h"
@@ -188,6 +189,18 @@ struct ProjectSession {
     std::optional<ViaProjectionGuide> viaProjectionPinned;
     QString viaProjectionPinnedLayerId;
     std::optional<ViaViewInputs> viaProjectionInputs;
+    // The markers of the through VIAs that pass the active layer and the little they read: the links, the layers'
+    // frames and the VIA lists of the layers holding their MASTER VIAs (an edit of the VIAs on any other layer
+    // leaves them as they are).
+    struct ViaPassageMarkers {
+        QString layerId;
+        QList<ViaLinking::Link> links;
+        QList<ViaLayerFrame> frames;
+        QSet<QString> masterIds;
+        QList<QList<CADVia>> masterVias; // of every layer whose id is in masterIds, in layer order
+        QList<ViaProjectionGuide> markers;
+    };
+    std::optional<ViaPassageMarkers> viaPassageMarkers;
     // Manufacturing: the guide that leads a VIA of the preflight review onto its MASTER centre, and its layer.
     std::optional<ViaProjectionGuide> viaMoveGuide;
     QString viaMoveGuideLayerId;

@@ -364,6 +364,62 @@ void selectViaAlignmentTarget(MainWindowContext &context, ProjectImage *layer, s
     refreshActions(context);
 }
 
+namespace {
+
+// The ids of the layers whose VIAs the passage marks of the active layer read: the MASTER layers of the through
+// links of its group that pass it (as projectThroughViaContacts walks them).
+QSet<QString> passageMasterLayers(const QList<ViaLinking::Link> &links, const ProjectImage &activeLayer) {
+    QSet<QString> masters;
+    if (!ViaStack::isSynchronizedCopperLayer(activeLayer))
+        return masters;
+    const QString group = activeLayer.synchronizationGroupId();
+    const QString id = activeLayer.id();
+    for (const ViaLinking::Link &link : links) {
+        if (!link.through_stack || link.synchronization_group_id != group)
+            continue;
+        for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
+            if (entry.mode == ThroughViaStackLayer::Passage && entry.layer_id == id)
+                masters.insert(link.master_layer_id);
+        }
+    }
+    return masters;
+}
+
+// The passage markers of the active layer, made again only when what they read changed.
+const QList<ViaProjectionGuide> &passageMarkersOf(ProjectSession &session, const CADProject &project,
+                                                  const ProjectImage &activeLayer) {
+    std::optional<ProjectSession::ViaPassageMarkers> &held = session.viaPassageMarkers;
+    const QList<ProjectImage> &layers = project.layers();
+    QList<ViaLayerFrame> frames = viaLayerFrames(project);
+    if (held && held->layerId == activeLayer.id() && held->links.isSharedWith(project.viaLinks()) &&
+        held->frames == frames) {
+        // Equal frames: the same layers in the same order, so the VIA lists held follow the master layers in turn.
+        qsizetype next = 0;
+        bool same = true;
+        for (qsizetype i = 0; same && i < layers.size(); ++i) {
+            if (held->masterIds.contains(layers.at(i).id()))
+                same = next < held->masterVias.size() && held->masterVias.at(next++).isSharedWith(layers.at(i).vias());
+        }
+        if (same && next == held->masterVias.size())
+            return held->markers;
+    }
+    ProjectSession::ViaPassageMarkers made;
+    made.layerId = activeLayer.id();
+    made.links = project.viaLinks();
+    made.frames = std::move(frames);
+    made.masterIds = passageMasterLayers(made.links, activeLayer);
+    for (const ProjectImage &layer : layers) {
+        if (made.masterIds.contains(layer.id()))
+            made.masterVias.append(layer.vias());
+    }
+    made.markers =
+        ViaLinking::passageProjectionMarkers(ViaStack::projectThroughViaContacts(layers, made.links, activeLayer));
+    held = std::move(made);
+    return held->markers;
+}
+
+} // namespace
+
 void refreshViaProjections(MainWindowContext &context) {
     PerfTrace trace("via.projections.refresh", 0.0);
     CADCanvas *canvas = context.canvas;
@@ -382,6 +438,19 @@ void refreshViaProjections(MainWindowContext &context) {
     const bool samePinned = pinned.has_value() == session.viaProjectionPinned.has_value() &&
                             (!pinned || (pinned->layerId == session.viaProjectionPinnedLayerId &&
                                          pinned->marker == *session.viaProjectionPinned));
+    // With no MASTER VIA waiting and no alignment running, the markers are the passages and the pinned marker.
+    if (!state.viaAlignment.isActive() && session.waitingMasterVias.isEmpty()) {
+        session.viaProjectionInputs.reset();
+        const QList<ViaProjectionGuide> &passages = passageMarkersOf(session, project, *layer);
+        if (!pinned || pinned->layerId != layer->id()) {
+            canvas->setViaProjections(passages);
+            return;
+        }
+        QList<ViaProjectionGuide> markers = passages;
+        markers.append(pinned->marker);
+        canvas->setViaProjections(markers);
+        return;
+    }
     if (!state.viaAlignment.isActive() && session.viaProjectionInputs && samePinned &&
         session.viaProjectionLayerId == layer->id() &&
         session.viaProjectionInputs->unchangedIn(project, session.waitingMasterVias)) {

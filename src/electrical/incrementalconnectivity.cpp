@@ -252,8 +252,8 @@ void releaseRecords(QList<ElectricalConnection> &list) {
 
 IncrementalConnectivity::LayerState
 IncrementalConnectivity::captureLayer(const ProjectImage &layer, const LayerState *sameFootprints, NearBoxes *near,
-                                      const QList<CopperArea> *ownAreas,
-                                      const ListChange<CopperArea> *areaChange) const {
+                                      const QList<CopperArea> *ownAreas, const ListChange<CopperArea> *areaChange,
+                                      const ListChange<CADTrace> *traceChange) const {
     LayerState state;
     state.id = layer.id();
     state.kind = connectivityKind(layer);
@@ -271,7 +271,11 @@ IncrementalConnectivity::captureLayer(const ProjectImage &layer, const LayerStat
     state.holes = layer.mechanicalHoles();
     state.planeOrVoid = hasPlaneOrVoid(state.areas);
     if (state.kind == QLatin1String("CAD")) {
-        state.usableTraces = usableTraceCount(state.traces);
+        // A board's trace list is long; the count follows what went and came.
+        state.usableTraces = sameFootprints && traceChange
+                                 ? sameFootprints->usableTraces - usableTraceCount(traceChange->removed) +
+                                       usableTraceCount(traceChange->added)
+                                 : usableTraceCount(state.traces);
         if (sameFootprints && areaChange) {
             // The removed ones are the old forms of those removed or changed, the added ones the new forms; an area
             // whose stored fields stayed (a plane refilled) counts as it did.
@@ -1798,8 +1802,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         LayerEdit *const editData = edits.data();
         const auto captureEdit = [&](qsizetype k) {
             LayerEdit &edit = editData[k];
-            captured[size_t(k)] =
-                captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near, &edit.ownAreas, &edit.areas);
+            captured[size_t(k)] = captureLayer(layers.at(edit.index), &m_layers.at(edit.index), &edit.near,
+                                               &edit.ownAreas, &edit.areas, &edit.traces);
             captured[size_t(k)].fillsReadFrom = readFrom.at(edit.index);
         };
         if (budgetMs < 0.0 && edits.size() > 1) {

@@ -158,10 +158,11 @@ private:
     // The layer as the reference holds it; the footprint pad boxes are taken from `sameFootprints`, the objects'
     // boxes from `near` when given, the own copies of its areas from `ownAreas` (else made anew). With `areaChange`
     // (what changed in the areas since `sameFootprints` was taken) the area counts follow that change instead of
-    // testing every area's outline again.
+    // testing every area's outline again, and with `traceChange` the usable traces are counted the same way.
     LayerState captureLayer(const ProjectImage &layer, const LayerState *sameFootprints = nullptr,
                             NearBoxes *near = nullptr, const QList<CopperArea> *ownAreas = nullptr,
-                            const ListChange<CopperArea> *areaChange = nullptr) const;
+                            const ListChange<CopperArea> *areaChange = nullptr,
+                            const ListChange<CADTrace> *traceChange = nullptr) const;
     int nodeOf(ObjectKind type, const QString &layerId, const QString &objectId);
     // The node of a record's end by its key (a Foreign record's by the type text it was read with).
     int nodeOfKey(const QString &key, ObjectKind type, const QString &layerId, const QString &objectId);

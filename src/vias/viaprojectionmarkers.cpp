@@ -29,17 +29,10 @@ int firstViaWithId(const ProjectImage &layer, const QString &viaId) {
 
 } // namespace
 
-QList<ViaProjectionGuide> collectViaProjectionMarkers(const CADProject &project, const ProjectImage &activeLayer,
-                                                      const QSet<QString> &waitingMasterVias,
-                                                      const std::optional<PinnedViaMarker> &pinned,
-                                                      const ViaAlignmentSession &session,
-                                                      bool automaticLinkInProgress) {
+QList<ViaProjectionGuide> passageProjectionMarkers(const QList<ViaStack::PassageMark> &marks) {
     QList<ViaProjectionGuide> markers;
-    if (activeLayer.layerKind() != QLatin1String("CAD"))
-        return markers;
-
-    for (const ViaStack::PassageMark &mark :
-         ViaStack::projectThroughViaContacts(project.layers(), project.viaLinks(), activeLayer)) {
+    markers.reserve(marks.size());
+    for (const ViaStack::PassageMark &mark : marks) {
         ViaProjectionGuide marker;
         marker.center = mark.centre;
         marker.drillDiameterMillimeters = mark.finishedDrillMillimeters;
@@ -48,6 +41,18 @@ QList<ViaProjectionGuide> collectViaProjectionMarkers(const CADProject &project,
         marker.passageClearanceMillimeters = mark.passageClearanceMillimeters;
         markers.append(marker);
     }
+    return markers;
+}
+
+QList<ViaProjectionGuide> collectViaProjectionMarkers(const CADProject &project, const ProjectImage &activeLayer,
+                                                      const QSet<QString> &waitingMasterVias,
+                                                      const std::optional<PinnedViaMarker> &pinned,
+                                                      const ViaAlignmentSession &session,
+                                                      bool automaticLinkInProgress) {
+    if (activeLayer.layerKind() != QLatin1String("CAD"))
+        return {};
+    QList<ViaProjectionGuide> markers = passageProjectionMarkers(
+        ViaStack::projectThroughViaContacts(project.layers(), project.viaLinks(), activeLayer));
 
     // The MASTER layer holds the waiting VIAs themselves; the other layers show where theirs are missing.
     for (const PendingMasterViaProjection &projection : viaProjectionGuides(project, activeLayer, waitingMasterVias)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "throughviamodel.h"
 #include "viaprojectionguide.h"
 
 #include <QList>
@@ -30,6 +31,10 @@ QList<ViaProjectionGuide> collectViaProjectionMarkers(const CADProject &project,
                                                       const QSet<QString> &waitingMasterVias,
                                                       const std::optional<PinnedViaMarker> &pinned,
                                                       const ViaAlignmentSession &session, bool automaticLinkInProgress);
+
+// The compact markers of the through VIAs that pass the layer, one per mark in its order: the first markers
+// collectViaProjectionMarkers gives.
+QList<ViaProjectionGuide> passageProjectionMarkers(const QList<ViaStack::PassageMark> &marks);
 
 // Brings the board centres (millimetres) and the pixel radii of all VIAs of the derived layers up to date after a
 // layer's synchronization or calibration changed: a link takes the board centre of its MASTER VIA, every member

@@ -84,6 +84,7 @@ private slots:
     void markersFollowEdits_data();
     void markersFollowEdits();
     void markersFollowHandMadeLists();
+    void viaViewsFollowEdits_data();
     void viaViewsFollowEdits();
 };
 
@@ -245,8 +246,16 @@ void AppViewCachesTest::markersFollowHandMadeLists() {
 // The main window's VIA views after each change, reported to the layer-edit handler as the canvas reports an edit:
 // the VIA links, the waiting MASTER VIAs and the projection markers of the inner layer are those that the upkeep
 // and the markers give when they run on the same state from scratch. Changes that only the cached views could miss
-// come first among them: a moved MASTER VIA, a deleted member, a changed synchronization, a new waiting VIA.
+// come first among them: a moved MASTER VIA, a deleted member, a changed synchronization, a new waiting VIA, a
+// pinned marker. With no MASTER VIA waiting, the passages are kept apart from the other VIAs of the board.
+void AppViewCachesTest::viaViewsFollowEdits_data() {
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("a MASTER VIA waits") << true;
+    QTest::newRow("nothing waits") << false;
+}
+
 void AppViewCachesTest::viaViewsFollowEdits() {
+    QFETCH(bool, waits);
     using namespace ViaLinkFixture;
     MainWindowFixture fixture;
     MainWindowContext &context = fixture.build();
@@ -277,7 +286,9 @@ void AppViewCachesTest::viaViewsFollowEdits() {
     project.setViaLinks(links);
     beginProjectSession(context, QString(), project);
     QVERIFY(switchActiveLayerById(context, QStringLiteral("inner"), true));
-    context.session->waitingMasterVias.insert(joinWithUnitSeparator(QStringLiteral("top"), QStringLiteral("waiting")));
+    if (waits)
+        context.session->waitingMasterVias.insert(
+            joinWithUnitSeparator(QStringLiteral("top"), QStringLiteral("waiting")));
 
     const auto check = [&](const char *step) {
         // The upkeep from scratch on a copy of the state the handler sees.
@@ -311,7 +322,7 @@ void AppViewCachesTest::viaViewsFollowEdits() {
 
     check("opened");
     // The passage of the through VIA and the waiting MASTER VIA are both shown.
-    QCOMPARE(context.canvas->viaProjections().size(), 2);
+    QCOMPARE(context.canvas->viaProjections().size(), waits ? 2 : 1);
     check("nothing changed");
     ProjectImage &inner = *context.project->findLayer(QStringLiteral("inner"));
     CADTrace trace;
@@ -348,6 +359,16 @@ void AppViewCachesTest::viaViewsFollowEdits() {
         top.setSynchronizationTransform(QTransform::fromTranslate(5.0, -3.0));
     }
     check("the MASTER layer's synchronization changed");
+    moveVia(QStringLiteral("bottom"), QStringLiteral("through_b"), QPointF(430, 320));
+    check("a member of the through VIA moved");
+    ViaProjectionGuide pinned;
+    pinned.center = QPointF(50.0, 60.0);
+    context.session->electricalViews.pinnedViaMarker = ViaLinking::PinnedViaMarker{QStringLiteral("inner"), pinned};
+    check("a marker pinned on the layer");
+    moveVia(QStringLiteral("top"), QStringLiteral("through"), QPointF(380, 290));
+    check("the through VIA's MASTER moved again");
+    context.session->electricalViews.pinnedViaMarker.reset();
+    check("the pinned marker taken away");
     context.session->waitingMasterVias.insert(joinWithUnitSeparator(QStringLiteral("top"), QStringLiteral("l1_top")));
     check("a VIA waits");
     {
