@@ -557,30 +557,42 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     }
     const QStringList missing = missingNotes(cache->missingKeys);
 
-    // Other areas whose outline, grown by the larger clearance, reaches this area's box.
+    // Other areas whose outline, grown by the larger clearance, reaches this area's box. Where the last fill is
+    // followed (the same outline, clearance, group, calibration, this area and every area of the layer as they were),
+    // they and their cut-outs are the last fill's; likewise the NPTH holes, when the board's are the same.
+    const bool neighboursKept = mayFollow;
+    const bool holesKept = mayFollow && sameHoles(base->layerHoles, holes);
+    if (neighboursKept)
+        cache->neighbours = base->neighbours;
+    if (holesKept)
+        cache->holes = base->holes;
     QHash<QString, const Neighbour *> neighboursBefore;
-    if (base) {
+    if (base && !neighboursKept) {
         for (const Neighbour &n : base->neighbours)
             neighboursBefore.insert(n.area.id, &n);
     }
-    for (const CopperArea &other : layer.copperAreas()) {
-        if (other.id == area.id || other.copper_void)
-            continue;
-        const QRectF bounds = cache->toMillimeters.map(CopperArea::outlinePath(other)).boundingRect();
-        const double m = std::max(other.ground_clearance_mm, u);
-        if (!box.intersects(grown(bounds, m + 0.002)))
-            continue;
-        Neighbour n;
-        n.area = storedFieldsOf(other);
-        n.clearance = m;
-        cache->neighbours.append(n);
+    if (!neighboursKept) {
+        for (const CopperArea &other : layer.copperAreas()) {
+            if (other.id == area.id || other.copper_void)
+                continue;
+            const QRectF bounds = cache->toMillimeters.map(CopperArea::outlinePath(other)).boundingRect();
+            const double m = std::max(other.ground_clearance_mm, u);
+            if (!box.intersects(grown(bounds, m + 0.002)))
+                continue;
+            Neighbour n;
+            n.area = storedFieldsOf(other);
+            n.clearance = m;
+            cache->neighbours.append(n);
+        }
     }
     // The board's NPTH holes whose clearance circle reaches the outline.
-    for (const NpthHole &hole : holes) {
-        const QRectF reach = grown(QRectF(hole.centerMillimeters, hole.centerMillimeters),
-                                   holeCutRadius(hole, u) + kReachSlackMillimeters);
-        if (boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach)))
-            cache->holes.append({hole, Region()});
+    if (!holesKept) {
+        for (const NpthHole &hole : holes) {
+            const QRectF reach = grown(QRectF(hole.centerMillimeters, hole.centerMillimeters),
+                                       holeCutRadius(hole, u) + kReachSlackMillimeters);
+            if (boxesMeet(reach, box) && outlineIndex.intersects(CopperGeometry::regionFromRect(reach)))
+                cache->holes.append({hole, Region()});
+        }
     }
     step.emplace("copper.rules.key", 0.0);
     cache->key = fillKey(*cache, area, group, missing, conflicts);
@@ -739,43 +751,47 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
 
     step.emplace("copper.rules.neighbours", 0.0);
     // Neighbouring areas keep their clearance unless they are this area's own copper.
-    for (Neighbour &n : cache->neighbours) {
-        const CopperArea &other = n.area;
-        const bool bothExplicitPlanes = isPlaneWithRules(area) && isPlaneWithRules(other);
-        if (bothExplicitPlanes && areaContactMode(area, other) != ContactMode::Isolate &&
-            areaContactMode(other, area) != ContactMode::Isolate) {
-            const bool inGroup = std::any_of(group.areas.cbegin(), group.areas.cend(),
-                                             [&](const CopperArea &m) { return m.id == other.id; });
-            if (inGroup || (!area.copper_net.isEmpty() && other.copper_net == area.copper_net))
-                continue;
+    if (!neighboursKept) {
+        for (Neighbour &n : cache->neighbours) {
+            const CopperArea &other = n.area;
+            const bool bothExplicitPlanes = isPlaneWithRules(area) && isPlaneWithRules(other);
+            if (bothExplicitPlanes && areaContactMode(area, other) != ContactMode::Isolate &&
+                areaContactMode(other, area) != ContactMode::Isolate) {
+                const bool inGroup = std::any_of(group.areas.cbegin(), group.areas.cend(),
+                                                 [&](const CopperArea &m) { return m.id == other.id; });
+                if (inGroup || (!area.copper_net.isEmpty() && other.copper_net == area.copper_net))
+                    continue;
+            }
+            const Neighbour *was = neighboursBefore.value(other.id, nullptr);
+            const bool sameNeighbour = was && was->clearance == n.clearance && was->area.sameStoredFields(other) &&
+                                       base->toMillimeters == cache->toMillimeters;
+            const QRectF bounds = cache->toMillimeters.map(CopperArea::outlinePath(other)).boundingRect();
+            if (bothExplicitPlanes && (area.has_copper_contact_rules || other.has_copper_contact_rules) &&
+                bounds.left() < box.left() && bounds.top() < box.top() && bounds.right() > box.right() &&
+                bounds.bottom() > box.bottom()) {
+                const Region otherOutline = CopperGeometry::regionFromPath(
+                    cache->toMillimeters.map(CopperArea::outlinePath(other)), kFillFlatnessMillimeters);
+                if (CopperGeometry::RegionIndex(otherOutline).containsRegion(outline))
+                    continue;
+            }
+            n.cuts = true;
+            n.cut = sameNeighbour && was->cuts ? was->cut : neighbourCut(other, cache->toMillimeters, n.clearance);
         }
-        const Neighbour *was = neighboursBefore.value(other.id, nullptr);
-        const bool sameNeighbour = was && was->clearance == n.clearance && was->area.sameStoredFields(other) &&
-                                   base->toMillimeters == cache->toMillimeters;
-        const QRectF bounds = cache->toMillimeters.map(CopperArea::outlinePath(other)).boundingRect();
-        if (bothExplicitPlanes && (area.has_copper_contact_rules || other.has_copper_contact_rules) &&
-            bounds.left() < box.left() && bounds.top() < box.top() && bounds.right() > box.right() &&
-            bounds.bottom() > box.bottom()) {
-            const Region otherOutline = CopperGeometry::regionFromPath(
-                cache->toMillimeters.map(CopperArea::outlinePath(other)), kFillFlatnessMillimeters);
-            if (CopperGeometry::RegionIndex(otherOutline).containsRegion(outline))
-                continue;
-        }
-        n.cuts = true;
-        n.cut = sameNeighbour && was->cuts ? was->cut : neighbourCut(other, cache->toMillimeters, n.clearance);
     }
 
     // The drill of an NPTH hole goes through whatever copper lies there: the plane keeps its clearance around it.
-    for (CopperFillCache::Hole &h : cache->holes) {
-        const CopperFillCache::Hole *was = nullptr;
-        if (base && base->clearance == u) {
-            for (const CopperFillCache::Hole &b : base->holes)
-                was = !was && sameHole(b.hole, h.hole) ? &b : was;
+    if (!holesKept) {
+        for (CopperFillCache::Hole &h : cache->holes) {
+            const CopperFillCache::Hole *was = nullptr;
+            if (base && base->clearance == u) {
+                for (const CopperFillCache::Hole &b : base->holes)
+                    was = !was && sameHole(b.hole, h.hole) ? &b : was;
+            }
+            h.cut = was ? was->cut
+                        : CopperGeometry::regionFromPath(
+                              circlePolygonPath(h.hole.centerMillimeters, holeCutRadius(h.hole, u)),
+                              kFillFlatnessMillimeters);
         }
-        h.cut =
-            was ? was->cut
-                : CopperGeometry::regionFromPath(circlePolygonPath(h.hole.centerMillimeters, holeCutRadius(h.hole, u)),
-                                                 kFillFlatnessMillimeters);
     }
 
     // The copper: the outline less every cut-out, at one scale for the plane.
@@ -830,23 +846,26 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         return outcome;
     }
 
-    {
+    // The fill path and polygons, into the copy that what reads the new fill is given (the area itself gets its
+    // warnings from the contact check meanwhile).
+    CopperArea made = area;
+    const auto makePaths = [&] {
         PerfTrace pathTrace("copper.rules.paths", 0.0);
         // Copper made of the very pieces of the last fill's, or of pieces ring for ring the same, is that fill's path
         // and polygons (shared, so that whoever compares the two fills finds them the same at once).
         if (previousGeometry && !base->fillPath.isEmpty() && base->toMillimeters == cache->toMillimeters &&
             (plane.sameCopperAs(*previousGeometry) || plane.samePiecesAs(*previousGeometry))) {
-            area.fill_path = base->fillPath;
-            area.fill_polygons = base->fillPolygons;
+            made.fill_path = base->fillPath;
+            made.fill_polygons = base->fillPolygons;
         } else {
             const QTransform toPixels = cache->toMillimeters.inverted();
-            area.fill_path = CopperGeometry::pathFromMappedRings(plane.rings(), Qt::OddEvenFill, toPixels);
-            area.fill_polygons =
+            made.fill_path = CopperGeometry::pathFromMappedRings(plane.rings(), Qt::OddEvenFill, toPixels);
+            made.fill_polygons =
                 CopperFillPolygons(std::make_shared<const PlaneFillPolygons>(cache->geometry, toPixels));
         }
-        cache->fillPath = area.fill_path;
-        cache->fillPolygons = area.fill_polygons;
-    }
+        cache->fillPath = made.fill_path;
+        cache->fillPolygons = made.fill_polygons;
+    };
 
     // A contact the area's own overrides connect but whose copper the fill does not reach; where the copper did not
     // change around an unchanged contact, the answer of the last fill stands.
@@ -873,19 +892,21 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         warnings.removeDuplicates();
         finishWarnings(warnings);
     };
-    // The fill stands once its copper is made: what reads it runs beside that check, which only adds warnings.
-    if (madeFill) {
-        CopperArea made = area;
-        made.fill_valid = true;
-        SideBySide::forEach(2, [&](qsizetype k) {
-            if (k == 0)
-                checkContacts();
-            else
-                madeFill(made);
-        });
-    } else {
-        checkContacts();
-    }
+    // The check only adds warnings and reads the copper alone: the paths are made beside it, and what reads the new
+    // fill is given it as soon as they are.
+    SideBySide::forEach(2, [&](qsizetype k) {
+        if (k == 0) {
+            checkContacts();
+            return;
+        }
+        makePaths();
+        if (madeFill) {
+            made.fill_valid = true;
+            madeFill(made);
+        }
+    });
+    area.fill_path = made.fill_path;
+    area.fill_polygons = made.fill_polygons;
     area.fill_valid = true;
     return outcome;
 }

@@ -464,6 +464,8 @@ void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly() {
 void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
     using Edit = std::function<void(ProjectImage &)>;
     QTest::addColumn<Edit>("edit");
+    // With a plane of another net cutting into the plane's edge and an NPTH hole inside it.
+    QTest::addColumn<bool>("surrounded");
     const auto withTrace = [](const CADTrace &added) {
         return Edit([added](ProjectImage &layer) {
             QList<CADTrace> traces = layer.traces();
@@ -471,7 +473,8 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
             layer.setTraces(traces);
         });
     };
-    QTest::newRow("the joined trace drawn") << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3));
+    QTest::newRow("the joined trace drawn")
+        << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3)) << false;
     QTest::newRow("the cut trace moved by a pixel") << Edit([](ProjectImage &layer) {
         QList<CADTrace> traces = layer.traces();
         for (QPointF &p : traces[0].precise_points)
@@ -479,23 +482,43 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
         for (QPoint &p : traces[0].points)
             p += QPoint(1, 0);
         layer.setTraces(traces);
-    });
-    QTest::newRow("a trace of no net drawn") << withTrace(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3));
+    }) << false;
+    QTest::newRow("a trace of no net drawn")
+        << withTrace(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3)) << false;
     // Every cut-out of the plane made again under the same keys, each as one piece as it was.
     QTest::newRow("the plane's clearance widened") << Edit([](ProjectImage &layer) {
         QList<CopperArea> areas = layer.copperAreas();
         areas[0].ground_clearance_mm = 0.5;
         layer.setCopperAreas(areas);
-    });
+    }) << false;
+    // The plane follows its last fill in each: what it keeps of it must be what a fresh fill makes.
+    QTest::newRow("a trace drawn beside a neighbour and a hole")
+        << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3)) << true;
+    QTest::newRow("the hole moved as a trace is drawn") << Edit([](ProjectImage &layer) {
+        layer.setMechanicalHoles({MechanicalHole{"h1", QPointF(260, 760), 3.2}});
+        QList<CADTrace> traces = layer.traces();
+        traces.append(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3));
+        layer.setTraces(traces);
+    }) << true;
+    QTest::newRow("the neighbouring plane moved") << Edit([](ProjectImage &layer) {
+        QList<CopperArea> areas = layer.copperAreas();
+        areas[1] = plane("vcc", QRect(820, 150, 200, 300), "VCC");
+        layer.setCopperAreas(areas);
+    }) << true;
 }
 
 void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
     using Edit = std::function<void(ProjectImage &)>;
     QFETCH(Edit, edit);
+    QFETCH(bool, surrounded);
     CopperArea area = plane("gnd", QRect(100, 100, 800, 800), "GND");
     area.overrides.insert(makeContactOverrideKey("trace", "joined"), ContactMode::Connect);
     QList<ProjectImage> layers{copperLayer("in1")};
     layers[0].setCopperAreas({area});
+    if (surrounded) {
+        layers[0].setCopperAreas({area, plane("vcc", QRect(850, 100, 200, 300), "VCC")});
+        layers[0].setMechanicalHoles({MechanicalHole{"h1", QPointF(200, 800), 3.2}});
+    }
     layers[0].setTraces({trace("cut", {QPointF(300, 300), QPointF(400, 300)}, 0.3)});
     QCOMPARE(refillCopperAreas(layers, {}, nullptr, false), QString());
     QVERIFY(layers.at(0).copperAreas().first().fill_valid);
@@ -509,6 +532,7 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
             areas[0].copyFillStateFrom(layers.at(0).copperAreas().first());
             layers[0].setCopperAreas(areas);
             layers[0].setTraces(original.traces());
+            layers[0].setMechanicalHoles(original.mechanicalHoles());
         }
         const QString incremental = refillCopperAreas(layers, {}, nullptr, false);
         QList<ProjectImage> fresh = layers;
