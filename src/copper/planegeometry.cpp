@@ -29,6 +29,10 @@ constexpr qsizetype kCutsPerBand = 256;
 constexpr qsizetype kMostBands = 8;
 // Groups a thread takes at a time when their pieces are made side by side.
 constexpr qsizetype kGroupsPerRun = 1;
+// Interior groups with this many edges or more get an index of their edges when the copper is first asked about a
+// point or a region; smaller ones are read whole.
+constexpr qsizetype kIndexedGroupEdges = 256;
+constexpr int kMostEdgeCellsPerSide = 1024;
 
 bool boxesMeet(const QRectF &a, const QRectF &b) {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
@@ -99,6 +103,118 @@ bool turnsBackTo(const QPolygonF &turned, const QPolygonF &ring) {
     return true;
 }
 
+// The edges of a large interior group's copper rings sorted into the cells of a uniform grid, with its rings' boxes:
+// a contact's question reads the edges near it instead of every edge of a group of thousands of cut-outs. Each search
+// visits every edge it needs once (an edge is taken in the first cell of the search it lies in), so what it answers
+// is exactly what the loops over every edge answer.
+class GroupEdges {
+public:
+    explicit GroupEdges(const QList<QPolygonF> &rings) {
+        m_ringBoxes.reserve(rings.size());
+        for (const QPolygonF &ring : rings) {
+            m_ringBoxes.append(ringBox(ring));
+            const qsizetype n = ring.size();
+            for (qsizetype j = 0; j < n; ++j)
+                m_edges.emplace_back(ring.at(j), ring.at((j + 1) % n));
+        }
+        for (const QRectF &box : std::as_const(m_ringBoxes))
+            m_bounds = m_bounds.isNull() ? box : m_bounds.united(box);
+        // About one cell per edge, shaped like the group.
+        const double edges = double(std::max<size_t>(m_edges.size(), 1));
+        const double width = m_bounds.width(), height = m_bounds.height();
+        double columns = 1.0, rows = 1.0;
+        if (width > 0.0 && height > 0.0) {
+            columns = std::sqrt(edges * width / height);
+            rows = std::sqrt(edges * height / width);
+        }
+        m_columns = int(std::clamp(std::ceil(columns), 1.0, double(kMostEdgeCellsPerSide)));
+        m_rows = int(std::clamp(std::ceil(rows), 1.0, double(kMostEdgeCellsPerSide)));
+        m_cellWidth = m_columns > 1 ? width / m_columns : 1.0;
+        m_cellHeight = m_rows > 1 ? height / m_rows : 1.0;
+        std::vector<int> counts(size_t(m_columns) * size_t(m_rows) + 1, 0);
+        const auto forEachCell = [this](const std::pair<QPointF, QPointF> &edge, auto &&visit) {
+            const auto [c0, r0, c1, r1] = cellsOf(edgeBox(edge));
+            for (int r = r0; r <= r1; ++r) {
+                for (int c = c0; c <= c1; ++c)
+                    visit(size_t(r) * size_t(m_columns) + size_t(c));
+            }
+        };
+        for (const auto &edge : m_edges)
+            forEachCell(edge, [&counts](size_t cell) { ++counts[cell + 1]; });
+        for (size_t i = 1; i < counts.size(); ++i)
+            counts[i] += counts[i - 1];
+        m_cellStart = counts;
+        m_cellEdges.resize(size_t(counts.back()));
+        for (int e = 0; e < int(m_edges.size()); ++e)
+            forEachCell(m_edges[size_t(e)], [&](size_t cell) { m_cellEdges[size_t(counts[cell]++)] = e; });
+    }
+
+    const QList<QRectF> &ringBoxes() const { return m_ringBoxes; }
+
+    // Every edge that meets the box, once.
+    void edgesMeeting(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &out) const {
+        if (!boxesMeet(box, m_bounds))
+            return;
+        const auto [c0, r0, c1, r1] = cellsOf(box);
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                const size_t cell = size_t(r) * size_t(m_columns) + size_t(c);
+                for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                    const auto &edge = m_edges[size_t(m_cellEdges[size_t(k)])];
+                    const auto [ec0, er0, ec1, er1] = cellsOf(edgeBox(edge));
+                    if (std::max(ec0, c0) == c && std::max(er0, r0) == r &&
+                        segmentMeetsBox(edge.first, edge.second, box))
+                        out.push_back(edge);
+                }
+            }
+        }
+    }
+
+    // Whether the point lies in the region of these rings each turned the other way, under the rule: every edge that
+    // may cross the point's horizontal line lies in its row of cells, and is counted in the first cell it holds there.
+    bool turnedContains(const QPointF &point, Qt::FillRule rule) const {
+        int winding = 0, crossings = 0;
+        const int r = rowOf(point.y());
+        for (int c = 0; c < m_columns; ++c) {
+            const size_t cell = size_t(r) * size_t(m_columns) + size_t(c);
+            for (int k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                const auto &edge = m_edges[size_t(m_cellEdges[size_t(k)])];
+                if (columnOf(std::min(edge.first.x(), edge.second.x())) == c)
+                    addEdgeCrossing(edge.second, edge.first, point, winding, crossings);
+            }
+        }
+        return insideByFillRule(rule, winding, crossings);
+    }
+
+private:
+    struct Cells {
+        int c0, r0, c1, r1;
+    };
+    static QRectF edgeBox(const std::pair<QPointF, QPointF> &edge) {
+        return QRectF(QPointF(std::min(edge.first.x(), edge.second.x()), std::min(edge.first.y(), edge.second.y())),
+                      QPointF(std::max(edge.first.x(), edge.second.x()), std::max(edge.first.y(), edge.second.y())));
+    }
+    int columnOf(double x) const {
+        return int(std::clamp(std::floor((x - m_bounds.left()) / m_cellWidth), 0.0, double(m_columns - 1)));
+    }
+    int rowOf(double y) const {
+        return int(std::clamp(std::floor((y - m_bounds.top()) / m_cellHeight), 0.0, double(m_rows - 1)));
+    }
+    Cells cellsOf(const QRectF &box) const {
+        return {columnOf(box.left()), rowOf(box.top()), columnOf(box.right()), rowOf(box.bottom())};
+    }
+
+    std::vector<std::pair<QPointF, QPointF>> m_edges; // ring after ring, each ring's closing edge last
+    QList<QRectF> m_ringBoxes;
+    QRectF m_bounds;
+    int m_columns = 1;
+    int m_rows = 1;
+    double m_cellWidth = 1.0;
+    double m_cellHeight = 1.0;
+    std::vector<int> m_cellStart;
+    std::vector<int> m_cellEdges;
+};
+
 } // namespace
 
 QPolygonF canonicalRing(const QPolygonF &ring) {
@@ -143,6 +259,10 @@ struct PlaneGeometry::Group {
     int copperInside = 0; // inside the outline: its rings that bound copper again (the holes of its union)
     // Inside the outline: its rings as rings of the copper (turned the other way).
     QList<QPolygonF> copperRings;
+    // Of a large interior group: the index of its copper rings' edges, made when the copper is first asked about a
+    // point or a region.
+    mutable std::once_flag edgesMade;
+    mutable std::unique_ptr<const GroupEdges> edges;
 };
 
 struct PlaneGeometry::Outer {
@@ -253,6 +373,17 @@ Region unitedOf(const Group &group) {
     for (const QPolygonF &ring : group.copperRings)
         united.rings.append(turnedBack(ring));
     return united;
+}
+
+// The index of a large interior group's edges, or null for a small group (read whole).
+const GroupEdges *edgesOf(const Group &group) {
+    qsizetype count = 0;
+    for (const QPolygonF &ring : group.copperRings)
+        count += ring.size();
+    if (count < kIndexedGroupEdges)
+        return nullptr;
+    std::call_once(group.edgesMade, [&group] { group.edges = std::make_unique<const GroupEdges>(group.copperRings); });
+    return group.edges.get();
 }
 
 // What an interior group takes out of the copper, as pieces in ring order: made when asked (the export reads them),
@@ -613,7 +744,11 @@ bool PlaneGeometry::containsPoint(const QPointF &point) const {
     thread_local UniformGrid::Scratch scratch;
     for (const int k : interiorGrid().candidates(QRectF(point, point), scratch)) {
         const Group &group = *m_groups[size_t(m_interior.at(k))];
-        if (group.box.contains(point) && regionContainsPoint(unitedOf(group), point))
+        if (!group.box.contains(point))
+            continue;
+        // The united rings are the copper rings turned back, edge for edge.
+        const GroupEdges *edges = edgesOf(group);
+        if (edges ? edges->turnedContains(point, group.united.fillRule) : regionContainsPoint(unitedOf(group), point))
             inside = !inside;
     }
     return inside;
@@ -640,12 +775,16 @@ bool PlaneGeometry::intersects(const Region &other) const {
         if (!boxesMeet(group.box, otherBounds))
             continue;
         NearEdges picked{group.box, {}};
-        for (const QPolygonF &own : group.copperRings) {
-            const qsizetype m = own.size();
-            for (qsizetype j = 0; j < m; ++j) {
-                const QPointF &c = own.at(j), &d = own.at((j + 1) % m);
-                if (segmentMeetsBox(c, d, otherBounds))
-                    picked.edges.emplace_back(c, d);
+        if (const GroupEdges *edges = edgesOf(group)) {
+            edges->edgesMeeting(otherBounds, picked.edges);
+        } else {
+            for (const QPolygonF &own : group.copperRings) {
+                const qsizetype m = own.size();
+                for (qsizetype j = 0; j < m; ++j) {
+                    const QPointF &c = own.at(j), &d = own.at((j + 1) % m);
+                    if (segmentMeetsBox(c, d, otherBounds))
+                        picked.edges.emplace_back(c, d);
+                }
             }
         }
         if (!picked.edges.empty())
@@ -678,8 +817,12 @@ bool PlaneGeometry::intersects(const Region &other) const {
             return true;
     }
     for (const int g : std::as_const(near)) {
-        for (const QPolygonF &ring : m_groups[size_t(g)]->copperRings) {
-            if (boxesMeet(ringBox(ring), otherBounds) && regionContainsPoint(other, ring.first()))
+        const Group &group = *m_groups[size_t(g)];
+        const GroupEdges *edges = edgesOf(group);
+        for (qsizetype r = 0; r < group.copperRings.size(); ++r) {
+            const QPolygonF &ring = group.copperRings.at(r);
+            if (boxesMeet(edges ? edges->ringBoxes().at(r) : ringBox(ring), otherBounds) &&
+                regionContainsPoint(other, ring.first()))
                 return true;
         }
     }

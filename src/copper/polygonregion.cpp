@@ -271,6 +271,14 @@ bool regionContainsPoint(const Region &region, const QPointF &point) {
     return insideByRule(region.fillRule, winding, crossings);
 }
 
+void addEdgeCrossing(const QPointF &a, const QPointF &b, const QPointF &point, int &winding, int &crossings) {
+    windEdge(a, b, point, winding, crossings);
+}
+
+bool insideByFillRule(Qt::FillRule rule, int winding, int crossings) {
+    return insideByRule(rule, winding, crossings);
+}
+
 bool segmentsIntersect(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1) {
     const int d1 = sign(isLeft(b0, b1, a0));
     const int d2 = sign(isLeft(b0, b1, a1));

@@ -43,6 +43,10 @@ double twiceSignedArea(const QPolygonF &ring);
 
 // Whether the point lies inside the region under its fill rule (points on an edge may go either way).
 bool regionContainsPoint(const Region &region, const QPointF &point);
+// What regionContainsPoint counts for one edge a -> b (nothing unless it crosses the point's horizontal line), and
+// its answer from the sums: a caller that visits every edge crossing that line once answers exactly as it does.
+void addEdgeCrossing(const QPointF &a, const QPointF &b, const QPointF &point, int &winding, int &crossings);
+bool insideByFillRule(Qt::FillRule rule, int winding, int crossings);
 
 // Whether two closed segments share a point (touching and overlapping collinear segments count).
 bool segmentsIntersect(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1);

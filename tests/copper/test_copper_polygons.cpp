@@ -80,6 +80,7 @@ private slots:
     void indexedPointTestsAgreeWithThePlainOne();
     void sharedCirclesAreTheRegionsMadeAnew();
     void planeMadeFromAnEarlierOneEqualsOneMadeWhole();
+    void planeAnswersAsAnIndexOfItsRings();
     void planeWithTheSameCopperKnowsItsPiecesAreTheSame_data();
     void planeWithTheSameCopperKnowsItsPiecesAreTheSame();
 };
@@ -341,6 +342,63 @@ void TestCopperPolygons::planeMadeFromAnEarlierOneEqualsOneMadeWhole() {
         QCOMPARE(sortedBoxes(changed), sortedBoxes(plane->changedRingBoxes(*next)));
         plane = next;
     }
+}
+
+// A plane whose cut-outs form a large group inside it (a chain of circles round an island of copper, thousands of
+// edges) beside small groups and groups across its edge: its point and overlap questions answer as an index of its
+// rings does, inside the large group, on its edges and far from it.
+void TestCopperPolygons::planeAnswersAsAnIndexOfItsRings() {
+    using CopperGeometry::PlaneCut;
+    using CopperGeometry::PlaneGeometry;
+    QRandomGenerator random(11);
+    const Region outline = regionFromPolygon(square(0, 0, 60));
+    QList<PlaneCut> cuts;
+    for (int i = 0; i < 48; ++i) {
+        const double angle = 2.0 * M_PI * i / 48;
+        const QPointF centre = QPointF(30, 30) + 14.0 * QPointF(std::cos(angle), std::sin(angle));
+        QPolygonF circle;
+        for (int k = 0; k < 40; ++k)
+            circle.append(centre + 1.3 * QPointF(std::cos(2.0 * M_PI * k / 40), std::sin(2.0 * M_PI * k / 40)));
+        const Region region = regionFromPolygon(circle);
+        cuts.append({QStringLiteral("ring%1").arg(i), region, region.bounds()});
+    }
+    for (int i = 0; i < 60; ++i) {
+        Region region = randomPolygon(random, 64.0);
+        region.rings[0].translate(-2.0, -2.0);
+        cuts.append({QStringLiteral("cut%1").arg(i), region, region.bounds()});
+    }
+    const std::shared_ptr<const PlaneGeometry> plane =
+        PlaneGeometry::make(outline, booleanScale(200.0), cuts, nullptr, false);
+    Region copper;
+    copper.rings = plane->rings();
+    const RegionIndex index(copper);
+    QVERIFY(plane->outerRingCount() > plane->topLevelCount()); // the island inside the chain
+    int inside = 0, touching = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const QPointF p(random.generateDouble() * 64 - 2, random.generateDouble() * 64 - 2);
+        QCOMPARE(plane->containsPoint(p), index.containsPoint(p));
+        inside += index.containsPoint(p);
+    }
+    for (int i = 0; i < 1500; ++i) {
+        Region other = randomPolygon(random, 64.0);
+        other.rings[0].translate(-2.0, -2.0);
+        if (i % 2 == 0) {
+            // Small ones on the chain: within its cut-outs, across their edges, in the copper between them.
+            const double angle = random.generateDouble() * 2.0 * M_PI;
+            const QPointF centre =
+                QPointF(30, 30) + (12.0 + random.generateDouble() * 4.0) * QPointF(std::cos(angle), std::sin(angle));
+            QPolygonF small;
+            for (int k = 0; k < 5; ++k) {
+                const double turn = 2.0 * M_PI * (k + random.generateDouble() * 0.8) / 5;
+                small.append(centre + (0.1 + random.generateDouble() * 0.5) * QPointF(std::cos(turn), std::sin(turn)));
+            }
+            other = regionFromPolygon(small);
+        }
+        QCOMPARE(plane->intersects(other), index.intersects(other));
+        touching += index.intersects(other);
+    }
+    QVERIFY(inside > 400 && inside < 3600);
+    QVERIFY(touching > 150 && touching < 1350);
 }
 
 void TestCopperPolygons::planeWithTheSameCopperKnowsItsPiecesAreTheSame_data() {
