@@ -390,7 +390,7 @@ const GroupEdges *edgesOf(const Group &group) {
 // not kept.
 QList<Region> piecesOf(const Group &group) {
     const Region united = unitedOf(group);
-    QList<Region> pieces = regionPieces(united, classifyRings(united.rings));
+    QList<Region> pieces = booleanResultPieces(united);
     std::sort(pieces.begin(), pieces.end(), piecePrecedes);
     return pieces;
 }

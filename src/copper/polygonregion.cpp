@@ -806,8 +806,90 @@ RingNesting classifyRings(const QList<QPolygonF> &rings) {
     return nesting;
 }
 
+bool orientedRingNesting(const QList<QPolygonF> &rings, RingNesting *nesting) {
+    const qsizetype n = rings.size();
+    nesting->depth = QList<int>(n, -1);
+    nesting->parent = QList<int>(n, -1);
+    QList<int> outer, holes;
+    QList<QRectF> outerBoxes, holeBoxes;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double area2 = rings.at(i).size() >= 3 ? twiceSignedArea(rings.at(i)) : 0.0;
+        if (!(area2 != 0.0) || !std::isfinite(area2))
+            return false;
+        (area2 > 0.0 ? outer : holes).append(int(i));
+        (area2 > 0.0 ? outerBoxes : holeBoxes).append(ringBounds(rings.at(i)));
+    }
+    // Only rings whose boxes meet can hold one another: each side's boxes are searched through a grid.
+    const UniformGrid holeGrid(holeBoxes);
+    const UniformGrid outerGrid(outerBoxes);
+    UniformGrid::Scratch scratch;
+    // The outer rings: in no hole (depth 0), or in exactly one, an island in it (depth 2). Rings do not cross, so a
+    // vertex of the ring off a hole's edge tells whether the hole holds the ring. Each hole asked is indexed once.
+    std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(holes.size()));
+    auto holds = [&](int h, int k, bool *inside) {
+        std::unique_ptr<RegionIndex> &index = indexes[size_t(h)];
+        if (!index)
+            index = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(holes.at(h))));
+        for (const QPointF &p : rings.at(k)) {
+            if (!index->touchesSegment(p, p)) {
+                *inside = index->containsPoint(p);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (qsizetype o = 0; o < outer.size(); ++o) {
+        const int k = outer.at(o);
+        const QRectF &box = outerBoxes.at(o);
+        int inside = -1;
+        for (const int h : holeGrid.candidates(box, scratch)) {
+            if (!holeBoxes.at(h).contains(box))
+                continue;
+            bool held = false;
+            if (!holds(h, k, &held))
+                return false;
+            if (held) {
+                if (inside >= 0)
+                    return false;
+                inside = holes.at(h);
+            }
+        }
+        nesting->depth[k] = inside < 0 ? 0 : 2;
+        nesting->parent[k] = inside;
+    }
+    // The holes: each in the one outer ring whose box holds its box, an outer ring of depth 0 (a hole in an island
+    // needs the whole classification).
+    for (qsizetype h = 0; h < holes.size(); ++h) {
+        const QRectF &box = holeBoxes.at(h);
+        int container = -1;
+        for (const int o : outerGrid.candidates(box, scratch)) {
+            if (outerBoxes.at(o).contains(box)) {
+                if (container >= 0)
+                    return false;
+                container = outer.at(o);
+            }
+        }
+        if (container < 0 || nesting->depth.at(container) != 0)
+            return false;
+        nesting->depth[holes.at(h)] = 1;
+        nesting->parent[holes.at(h)] = container;
+    }
+    // An island's hole must be of depth 1 itself.
+    for (const int k : std::as_const(outer)) {
+        const int parent = nesting->parent.at(k);
+        if (parent >= 0 && nesting->depth.at(parent) != 1)
+            return false;
+    }
+    return true;
+}
+
 QList<Region> regionPieces(const Region &region) {
     return regionPieces(region, classifyRings(region.rings));
+}
+
+QList<Region> booleanResultPieces(const Region &region) {
+    RingNesting nesting;
+    return orientedRingNesting(region.rings, &nesting) ? regionPieces(region, nesting) : regionPieces(region);
 }
 
 QList<Region> regionPieces(const Region &region, const RingNesting &nesting) {

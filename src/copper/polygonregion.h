@@ -126,6 +126,12 @@ struct RingNesting {
 };
 RingNesting classifyRings(const QList<QPolygonF> &rings);
 
+// The nesting of rings that turn as a boolean's result does (outer rings with a positive signed area, holes with a
+// negative one, every hole inside an outer ring, no two crossing), read from their turning and boxes where that
+// settles it: then it is classifyRings of them, at the cost of a few point tests. False where the rings nest deeper
+// than an island in a hole, a ring has no area, or the turning and boxes leave a ring's place open.
+bool orientedRingNesting(const QList<QPolygonF> &rings, RingNesting *nesting);
+
 // A point strictly inside rings[ring] (odd-even) and so close to its edge that no ring of `others` passes
 // between: each of those rings holds the point exactly when it holds the whole ring (for rings that do not
 // cross). The point lies on a horizontal line through no vertex of these rings. False for a ring without area.
@@ -135,6 +141,8 @@ bool probePointInRing(const QList<QPolygonF> &rings, qsizetype ring, const QList
 // first, odd-even, pieces and holes in the order of the rings; `nesting` is classifyRings of its rings.
 QList<Region> regionPieces(const Region &region);
 QList<Region> regionPieces(const Region &region, const RingNesting &nesting);
+// regionPieces of a boolean's result: its nesting read from the rings' turning where that settles it.
+QList<Region> booleanResultPieces(const Region &region);
 
 // The region as fill polygons: one polygon per piece (a ring of even depth), its outer ring closed and then
 // each of its holes closed, so that the polygon drawn with the odd-even rule is that piece.

@@ -13,8 +13,6 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace Gerber {
 
@@ -48,89 +46,11 @@ bool onlySlivers(const Region &region) {
     return true;
 }
 
-// The nesting of copper whose rings turn as a boolean's result does (outer rings positive, holes negative, every
-// hole inside an outer ring), read from the rings' turning and boxes where that settles it: a hole whose box lies in
-// one outer ring's box alone is that ring's hole, and an outer ring in no hole's box holds nothing around it. Only
-// the outer rings that lie in holes' boxes are tested against those holes. False where the rings nest deeper than an
-// island in a hole, or do not turn so.
-bool orientedNesting(const QList<QPolygonF> &rings, CopperGeometry::RingNesting *nesting) {
-    const qsizetype n = rings.size();
-    nesting->depth = QList<int>(n, -1);
-    nesting->parent = QList<int>(n, -1);
-    QList<int> outer, holes;
-    QList<QRectF> boxes(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const double area2 = rings.at(i).size() >= 3 ? CopperGeometry::twiceSignedArea(rings.at(i)) : 0.0;
-        if (area2 > 0.0)
-            outer.append(int(i));
-        else if (area2 < 0.0)
-            holes.append(int(i));
-        else
-            return false;
-        boxes[i] = rings.at(i).boundingRect();
-    }
-    // The outer rings: in no hole (depth 0), or in exactly one, an island in it (depth 2). Rings do not cross, so a
-    // vertex of the ring off a hole's edge tells whether the hole holds the ring. Each hole asked is indexed once.
-    std::vector<std::unique_ptr<CopperGeometry::RegionIndex>> indexes(static_cast<size_t>(n));
-    auto holds = [&](int h, int k, bool *inside) {
-        std::unique_ptr<CopperGeometry::RegionIndex> &index = indexes[size_t(h)];
-        if (!index)
-            index = std::make_unique<CopperGeometry::RegionIndex>(CopperGeometry::regionFromPolygon(rings.at(h)));
-        for (const QPointF &p : rings.at(k)) {
-            if (!index->touchesSegment(p, p)) {
-                *inside = index->containsPoint(p);
-                return true;
-            }
-        }
-        return false;
-    };
-    for (const int k : std::as_const(outer)) {
-        int inside = -1;
-        for (const int h : std::as_const(holes)) {
-            if (!boxes.at(h).contains(boxes.at(k)))
-                continue;
-            bool held = false;
-            if (!holds(h, k, &held))
-                return false;
-            if (held) {
-                if (inside >= 0)
-                    return false;
-                inside = h;
-            }
-        }
-        nesting->depth[k] = inside < 0 ? 0 : 2;
-        nesting->parent[k] = inside;
-    }
-    // The holes: each in the one outer ring whose box holds its box, an outer ring of depth 0 (a hole in an island
-    // needs the whole classification).
-    for (const int h : std::as_const(holes)) {
-        int container = -1;
-        for (const int k : std::as_const(outer)) {
-            if (boxes.at(k).contains(boxes.at(h))) {
-                if (container >= 0)
-                    return false;
-                container = k;
-            }
-        }
-        if (container < 0 || nesting->depth.at(container) != 0)
-            return false;
-        nesting->depth[h] = 1;
-        nesting->parent[h] = container;
-    }
-    // An island's hole must be of depth 1 itself.
-    for (const int k : std::as_const(outer)) {
-        const int parent = nesting->parent.at(k);
-        if (parent >= 0 && nesting->depth.at(parent) != 1)
-            return false;
-    }
-    return true;
-}
-
 // The nesting of the area's copper: from the rings' turning where the copper is a boolean's result and that
 // settles it, else ring by ring.
 CopperGeometry::RingNesting copperNesting(const ClearanceArea &area) {
     CopperGeometry::RingNesting nesting;
-    if (area.copperOriented && orientedNesting(area.copper.rings, &nesting))
+    if (area.copperOriented && CopperGeometry::orientedRingNesting(area.copper.rings, &nesting))
         return nesting;
     return CopperGeometry::classifyRings(area.copper.rings);
 }
@@ -187,10 +107,7 @@ QList<Region> remainingOf(const QList<Region> &pieces, const CopperReach &reach)
     subject.fillRule = Qt::OddEvenFill;
     for (const qsizetype k : std::as_const(reach.touched))
         subject.rings += pieces.at(k).rings;
-    // A boolean's result: its nesting is read from the rings' turning where that settles it.
-    const Region remainder = CopperGeometry::subtract(subject, reach.near);
-    CopperGeometry::RingNesting nesting;
-    return orientedNesting(remainder.rings, &nesting) ? regionPieces(remainder, nesting) : regionPieces(remainder);
+    return CopperGeometry::booleanResultPieces(CopperGeometry::subtract(subject, reach.near));
 }
 
 // The pieces less the other copper, worked only where that copper reaches: the pieces its bounds meet, against its
@@ -255,6 +172,11 @@ CopperGeometry::Region clearanceCopper(const CopperArea &area, double flatness) 
     return CopperGeometry::regionFromPath(copperAreaPath(area), flatness);
 }
 
+bool clearanceReadsFillPolygons(const CopperArea &area) {
+    return area.ground_plane && area.explicit_copper_rules && !area.copper_void && area.fill_valid &&
+           !area.has_precise_outline;
+}
+
 ClearanceArea clearanceArea(const CopperArea &area, double flatness) {
     return clearanceArea(area, flatness, clearanceCopper(area, flatness));
 }
@@ -266,8 +188,7 @@ ClearanceArea clearanceArea(const CopperArea &area, double flatness, CopperGeome
     // The copper a copper void leaves is the area's copper less the voids, a boolean's result.
     result.copperOriented = area.has_precise_outline && !area.copper_void;
     // Its copper is its fill, and its fill polygons are the outline less that fill, piece by piece.
-    if (area.ground_plane && area.explicit_copper_rules && !area.copper_void && area.fill_valid &&
-        !area.has_precise_outline)
+    if (clearanceReadsFillPolygons(area))
         result.free = CopperGeometry::piecesOfFillPolygons(area.fill_polygons.list());
     return result;
 }

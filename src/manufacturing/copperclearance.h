@@ -29,6 +29,8 @@ ClearanceArea clearanceArea(const CopperArea &area, double flatness);
 ClearanceArea clearanceArea(const CopperArea &area, double flatness, CopperGeometry::Region copper);
 // The copper the area pours, as clearanceArea takes it.
 CopperGeometry::Region clearanceCopper(const CopperArea &area, double flatness);
+// Whether clearanceArea reads the area's fill polygons (a plane filled by its copper rules, without a precise outline).
+bool clearanceReadsFillPolygons(const CopperArea &area);
 
 // The outlines minus the union of the copper, as pieces (an outer ring followed by its holes, odd-even) whose union
 // is that region; pieces of two areas whose outlines overlap may overlap too. Each area is worked on its own: what

@@ -180,8 +180,9 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     // list order.
     struct AreaWork {
         const CopperArea *area = nullptr;
-        // A plane filled by its rules makes its fill polygons each time they are read: its operands and its
-        // antipad check read one list, made once, through a copy of the area that holds it.
+        // A plane filled by its rules makes its fill polygons each time they are read: where its operands read them
+        // as well as its antipad check, both read one list, made once, through a copy of the area that holds it.
+        // Otherwise only the check reads them, beside the clearance.
         std::optional<CopperArea> madeOnce;
         Layer regions;
         MappedDocument part;
@@ -203,7 +204,7 @@ bool addContactRulesAreaRegions(const ProjectImage &cadLayer, const BoardCoordin
     AreaWork *const items = work.data();
     const std::function<void(qsizetype)> operands = [&](qsizetype k) {
         AreaWork &item = items[k];
-        if (item.area->fill_polygons.isMade() && isGroundPlane(*item.area)) {
+        if (item.area->fill_polygons.isMade() && isGroundPlane(*item.area) && clearanceReadsFillPolygons(*item.area)) {
             // The fill polygons are made beside the region of the area's copper, which does not read them.
             CopperGeometry::Region copper;
             SideBySide::forEach(2, [&](qsizetype part) {

@@ -47,7 +47,8 @@ QList<Region> pieceWithin(const Region &piece, const QRectF &rectangle) {
             box.bottom() >= rectangle.top())
             near.rings.append(ring);
     }
-    return regionPieces(CopperGeometry::intersect(near, CopperGeometry::regionFromRect(rectangle)));
+    return CopperGeometry::booleanResultPieces(
+        CopperGeometry::intersect(near, CopperGeometry::regionFromRect(rectangle)));
 }
 
 // The hole to cut through: of the holes, the one whose cut leaves about as many holes on either side, so that a
@@ -228,7 +229,7 @@ QList<QPolygonF> stripContoursOfPiece(const Region &piece) {
             result = CopperGeometry::intersect(cut, alternate, CopperGeometry::booleanScale(extent));
         }
         QList<QPolygonF> contours;
-        for (const Region &part : regionPieces(result))
+        for (const Region &part : CopperGeometry::booleanResultPieces(result))
             contours += halvedContoursOfPiece(part);
         return contours;
     };

@@ -75,6 +75,9 @@ private slots:
     void ringsHoldOnlyTheirOwnPoints();
     void ringNestingAtAPointInsideEachRing();
     void ringNestingEqualsEveryPair();
+    void orientedNestingIsTheClassifiedOne_data();
+    void orientedNestingIsTheClassifiedOne();
+    void orientedNestingOfUnionsIsTheClassifiedOne();
     void fillPolygonsHoldAPieceWithItsHoles();
     void intersectionTestsAgreeWithClipping();
     void indexedPointTestsAgreeWithThePlainOne();
@@ -187,6 +190,83 @@ void TestCopperPolygons::ringNestingEqualsEveryPair() {
         for (qsizetype i = 0; i < result.rings.size(); ++i)
             QCOMPARE(nesting.depth.at(i) % 2 == 0, twiceSignedArea(result.rings.at(i)) > 0.0);
     }
+}
+
+void TestCopperPolygons::orientedNestingIsTheClassifiedOne_data() {
+    // The rings of a boolean's result, and whether their turning and boxes settle the nesting.
+    QTest::addColumn<QList<QPolygonF>>("rings");
+    QTest::addColumn<bool>("settled");
+    const auto frame = [](double x, double y, double size) {
+        return subtract(regionFromPolygon(square(x, y, size)), regionFromPolygon(square(x + 2, y + 2, size - 4)));
+    };
+    const Region island = regionFromPolygon(square(5, 5, 10));
+    const Region holedIsland = subtract(island, regionFromPolygon(square(7, 7, 6)));
+    QTest::newRow("ring with a hole") << frame(0, 0, 20).rings << true;
+    QTest::newRow("island in the hole") << unite({frame(0, 0, 20), island}).rings << true;
+    QTest::newRow("islands in two holes")
+        << unite({frame(0, 0, 20), island, frame(30, 0, 20), regionFromPolygon(square(35, 5, 10))}).rings << true;
+    QTest::newRow("hole in the island") << unite({frame(0, 0, 20), holedIsland}).rings << false;
+    QTest::newRow("island in a hole of the island")
+        << unite({frame(0, 0, 20), holedIsland, regionFromPolygon(square(8, 8, 4))}).rings << false;
+    // The hole's first vertex lies on the outer ring.
+    QTest::newRow("hole touching its ring")
+        << subtract(regionFromPolygon(square(0, 0, 10)),
+                    regionFromPolygon(QPolygonF({QPointF(0, 5), QPointF(5, 2), QPointF(8, 5), QPointF(5, 8)})))
+               .rings
+        << true;
+    // A ring apart whose box holds another ring's hole: the boxes leave the hole's ring open.
+    const QPolygonF hook({QPointF(0, 0), QPointF(40, 0), QPointF(40, 40), QPointF(0, 40), QPointF(0, 38),
+                          QPointF(38, 38), QPointF(38, 2), QPointF(0, 2)});
+    QTest::newRow("box of another ring around the hole")
+        << unite({regionFromPolygon(hook), frame(5, 5, 20)}).rings << false;
+    QList<QPolygonF> flat = frame(0, 0, 20).rings;
+    flat.append(QPolygonF({QPointF(5, 1), QPointF(6, 1), QPointF(7, 1)}));
+    QTest::newRow("ring without area") << flat << false;
+}
+
+void TestCopperPolygons::orientedNestingIsTheClassifiedOne() {
+    QFETCH(QList<QPolygonF>, rings);
+    QFETCH(bool, settled);
+    RingNesting nesting;
+    QCOMPARE(orientedRingNesting(rings, &nesting), settled);
+    const Region result{rings, Qt::OddEvenFill};
+    QList<QList<QPolygonF>> pieces, classifiedPieces;
+    for (const Region &piece : booleanResultPieces(result))
+        pieces.append(piece.rings);
+    for (const Region &piece : regionPieces(result))
+        classifiedPieces.append(piece.rings);
+    QCOMPARE(pieces, classifiedPieces);
+    if (!settled)
+        return;
+    const RingNesting classified = classifyRings(rings);
+    QCOMPARE(nesting.depth, classified.depth);
+    QCOMPARE(nesting.parent, classified.parent);
+}
+
+void TestCopperPolygons::orientedNestingOfUnionsIsTheClassifiedOne() {
+    // Unions of many frames and islands, some nested deeper than an island in a hole: where the turning settles the
+    // nesting it is the classified one.
+    QRandomGenerator random(23);
+    int settled = 0;
+    for (int round = 0; round < 20; ++round) {
+        QList<Region> pieces;
+        const int count = 5 + round * 3;
+        for (int i = 0; i < count; ++i) {
+            const double x = random.generateDouble() * 100, y = random.generateDouble() * 100;
+            const double s = 4 + random.generateDouble() * 12;
+            pieces.append(subtract(regionFromPolygon(square(x, y, s)), regionFromPolygon(square(x + 1, y + 1, s - 2))));
+            pieces.append(regionFromPolygon(square(x + 2, y + 2, s - 4)));
+        }
+        const Region result = unite(pieces);
+        RingNesting nesting;
+        if (!orientedRingNesting(result.rings, &nesting))
+            continue;
+        ++settled;
+        const RingNesting classified = classifyRings(result.rings);
+        QCOMPARE(nesting.depth, classified.depth);
+        QCOMPARE(nesting.parent, classified.parent);
+    }
+    QVERIFY(settled > 0);
 }
 
 void TestCopperPolygons::fillPolygonsHoldAPieceWithItsHoles() {
