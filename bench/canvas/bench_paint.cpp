@@ -431,11 +431,22 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
                                  .arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"))
                                  .arg(size.width())
                                  .arg(size.height());
+        // The pictures show the view at rest with everything rendered behind it arrived, however busy the machine.
+        auto rested = [&] {
+            settle();
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 20000 &&
+                   (canvas.backgroundCache().isRendering() || canvas.copperRasterCache().isRendering() ||
+                    canvas.padViaRasterCache().isRendering() || canvas.componentRasterCache().isRendering()))
+                pump(50);
+            pump(1500);
+        };
         fit();
-        settle();
+        rested();
         canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_fit.png")));
         zoomed();
-        settle();
+        rested();
         canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_zoom05.png")));
     }
     return times;
