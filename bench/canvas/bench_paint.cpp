@@ -9,7 +9,8 @@
 // raw QPainter::drawLines with the same pens, at fit and on wheel steps.
 //
 // Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... [--pictures FOLDER]
-// [--layer ID] [--planes opened|filled] [--no-layers] [--no-traces] [--why MS] [--busy]. Without --board it paints
+// [--layer ID] [--planes opened|filled] [--step shown|fit|wheel-in|wheel-out|pan]... [--no-layers] [--no-traces]
+// [--why MS] [--busy]. Without --step it times every kind of step. Without --board it paints
 // video.vlm.xz, video4.vlm.xz and video8.vlm.xz beside the repository; without --size at 1500 x 900 and 1920 x 1080;
 // without --planes the planes as the board opens and after a refill. --why MS lists every paint of at least MS
 // milliseconds with what the GUI thread and the other threads of the process did while it ran. --busy times every layer
@@ -319,8 +320,20 @@ struct LayerTimes {
 
 // Runs one step `repeats` times from `prepare` (untimed) and keeps the slowest paint of all and the median of each
 // repeat's slowest.
+// --step: the kinds of step timed (all without it).
+std::array<bool, StepCount> stepsTimed = {true, true, true, true, true};
+
 template <typename Prepare, typename Act>
 void timeStep(TimedCanvas &canvas, LayerTimes &times, Step step, int repeats, const Prepare &prepare, const Act &act) {
+    if (!stepsTimed[step]) {
+        // A step left out still leaves the layer shown for the next.
+        if (step == Shown) {
+            prepare();
+            act();
+            settle();
+        }
+        return;
+    }
     std::vector<double> slowestOfEach;
     int count = 0;
     for (int r = 0; r < repeats; ++r) {
@@ -418,11 +431,22 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
                                  .arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"))
                                  .arg(size.width())
                                  .arg(size.height());
+        // The pictures show the view at rest with everything rendered behind it arrived, however busy the machine.
+        auto rested = [&] {
+            settle();
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 20000 &&
+                   (canvas.backgroundCache().isRendering() || canvas.copperRasterCache().isRendering() ||
+                    canvas.padViaRasterCache().isRendering() || canvas.componentRasterCache().isRendering()))
+                pump(50);
+            pump(1500);
+        };
         fit();
-        settle();
+        rested();
         canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_fit.png")));
         zoomed();
-        settle();
+        rested();
         canvas.grab().save(QDir(pictures).filePath(stem + QStringLiteral("_zoom05.png")));
     }
     return times;
@@ -749,6 +773,7 @@ int main(int argc, char *argv[]) {
     bool layers = true;
     bool tracesToo = true;
     bool busy = false;
+    bool stepsChosen = false;
     QString planes;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -772,12 +797,28 @@ int main(int argc, char *argv[]) {
             tracesToo = false;
         else if (arg == QLatin1String("--busy"))
             busy = true;
-        else if (arg == QLatin1String("--why") && i + 1 < args.size())
+        else if (arg == QLatin1String("--step") && i + 1 < args.size()) {
+            const QString name = args.at(++i);
+            if (!stepsChosen)
+                stepsTimed.fill(false);
+            stepsChosen = true;
+            bool known = false;
+            for (int step = 0; step < StepCount; ++step) {
+                if (name == QString::fromLatin1(kStepNames[step]).replace(QLatin1Char(' '), QLatin1Char('-'))) {
+                    stepsTimed[step] = true;
+                    known = true;
+                }
+            }
+            if (!known) {
+                std::fprintf(stderr, "unknown step %s (shown, fit, wheel-in, wheel-out, pan)\n", qPrintable(name));
+                return 2;
+            }
+        } else if (arg == QLatin1String("--why") && i + 1 < args.size())
             TimedCanvas::whyThreshold = std::max(0.0, args.at(++i).toDouble());
         else {
             std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... "
-                                 "[--pictures FOLDER] [--layer ID] [--planes opened|filled] [--no-layers] "
-                                 "[--no-traces] [--why MS] [--busy]\n");
+                                 "[--pictures FOLDER] [--layer ID] [--planes opened|filled] [--step KIND]... "
+                                 "[--no-layers] [--no-traces] [--why MS] [--busy]\n");
             return 2;
         }
     }

@@ -74,4 +74,19 @@ void paintBackgroundScene(QPainter &painter, const BackgroundScene &scene) {
         painter.drawImage(target, scene.synchronizedOverlay);
     }
     painter.restore();
+    if (scene.grid)
+        drawGridLines(painter, *scene.grid);
+}
+
+QRectF backgroundContentRect(const BackgroundScene &scene) {
+    QRectF layer;
+    const QSize size = backgroundLayerSize(scene);
+    if (!size.isEmpty())
+        layer = QRectF(QPointF(0.0, 0.0), QSizeF(size));
+    if (!scene.overlayPixmap.isNull())
+        layer |= scene.overlayTransform.mapRect(QRectF(scene.overlayPixmap.rect()));
+    QRectF content = layer.isEmpty() ? QRectF() : scene.viewTransform.mapRect(layer);
+    if (scene.grid)
+        content |= scene.grid->clip;
+    return content;
 }

@@ -488,7 +488,7 @@ void CADCanvas::setRastersInBackground(bool enabled) {
     // Large copper, many traces, many pads and VIAs and many placed components are rendered on the thread pool; a
     // raster is shown once it arrives. So is the base picture kept for a view at rest (drawn from the next paint on).
     const std::function<void()> ready = enabled ? std::function<void()>([this] { update(); }) : nullptr;
-    m_backgroundCache.setBackgroundRendering(enabled);
+    m_backgroundCache.setBackgroundRendering(enabled, ready);
     m_copperRasterCache.setBackgroundRendering(ready);
     m_padViaRasterCache.setBackgroundRendering(ready);
     m_componentRasterCache.setBackgroundRendering(ready);

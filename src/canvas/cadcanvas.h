@@ -615,6 +615,8 @@ private:
     void paintViaProjections(QPainter &painter, const CanvasPaintFrame &frame) const;
     // Stages whose painters live in files of their own.
     void drawGrid(QPainter &painter, const CanvasPaintFrame &frame);
+    // The grid lines of the frame; nothing without a layer picture or with the grid off.
+    std::optional<GridLines> gridLines(const CanvasPaintFrame &frame) const;
     void drawCopperAreas(QPainter &painter, const CanvasPaintFrame &frame);
     void paintTraces(QPainter &painter, const CanvasPaintFrame &frame);
     void paintTraceDraftPreview(QPainter &painter, const CanvasPaintFrame &frame);

@@ -58,7 +58,7 @@ CanvasPaintFrame CADCanvas::paintFrame(const QRect &exposed) const {
 void CADCanvas::paintEvent(QPaintEvent *event) {
     PerfTrace trace("canvas.paint.slow", 16.0);
     QPainter painter(this);
-    const CanvasPaintFrame frame = paintFrame(event->rect());
+    CanvasPaintFrame frame = paintFrame(event->rect());
 
     BackgroundScene scene;
     scene.rectangle = rect();
@@ -77,6 +77,13 @@ void CADCanvas::paintEvent(QPaintEvent *event) {
     scene.cadLayer = frame.cadLayer;
     scene.showingOriginal = m_showingOriginal;
     scene.fitMode = m_fitMode;
+    // The grid is the first stage over the base picture; unless the precise-fit overlay lies between the two, it
+    // is kept with the base picture, which moves with the view the same way.
+    const bool gridNext = frame.cadLayer ? frame.drawCad : !m_showingOriginal;
+    if (gridNext && m_overlayImage.isNull()) {
+        scene.grid = gridLines(frame);
+        frame.gridInBase = true;
+    }
     m_backgroundCache.paint(painter, scene);
 
     if (!m_overlayImage.isNull())

@@ -34,10 +34,9 @@ CanvasObjectMarks CADCanvas::objectMarks() const {
     return marks;
 }
 
-void CADCanvas::drawGrid(QPainter &painter, const CanvasPaintFrame &frame) {
-    PerfTrace trace("canvas.grid.slow", 4.0);
+std::optional<GridLines> CADCanvas::gridLines(const CanvasPaintFrame &frame) const {
     if (m_layerPixmap.isNull())
-        return;
+        return std::nullopt;
     GridInput input;
     input.settings = m_gridSettings;
     input.layer = frame.layer;
@@ -45,7 +44,14 @@ void CADCanvas::drawGrid(QPainter &painter, const CanvasPaintFrame &frame) {
     input.layerWidgetRect = layerWidgetRect();
     input.view = frame.view;
     input.zoom = frame.zoom;
-    if (const std::optional<GridLines> lines = buildGridLines(input))
+    return buildGridLines(input);
+}
+
+void CADCanvas::drawGrid(QPainter &painter, const CanvasPaintFrame &frame) {
+    if (frame.gridInBase)
+        return;
+    PerfTrace trace("canvas.grid.slow", 4.0);
+    if (const std::optional<GridLines> lines = gridLines(frame))
         drawGridLines(painter, *lines);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFutureWatcher>
 #include <QPaintDevice>
+#include <QRegion>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -70,6 +71,9 @@ BackgroundScene CanvasBackgroundCache::withBackdrop(const BackgroundScene &scene
 
 void CanvasBackgroundCache::reset() {
     m_pixmap = QPixmap();
+    m_exact = false;
+    m_standIn = false;
+    m_spare = QPixmap();
     m_paintedOnce = false;
     m_viewChangedBefore = false;
     m_painted = Painted();
@@ -82,6 +86,12 @@ void CanvasBackgroundCache::reset() {
 
 bool CanvasBackgroundCache::matches(const Painted &painted, const BackgroundScene &scene, qreal ratio,
                                     QPainter::RenderHints hints) {
+    return matchesBesidesView(painted, scene, ratio, hints) && painted.scene.viewTransform == scene.viewTransform &&
+           painted.scene.grid == scene.grid;
+}
+
+bool CanvasBackgroundCache::matchesBesidesView(const Painted &painted, const BackgroundScene &scene, qreal ratio,
+                                               QPainter::RenderHints hints) {
     const BackgroundScene &s = painted.scene;
     return painted.ratio == ratio && painted.hints == hints && s.rectangle == scene.rectangle &&
            s.backgroundMode == scene.backgroundMode &&
@@ -90,7 +100,7 @@ bool CanvasBackgroundCache::matches(const Painted &painted, const BackgroundScen
            s.layerDetail.cacheKey() == scene.layerDetail.cacheKey() && s.layerDetailRect == scene.layerDetailRect &&
            s.overlayPixmap.cacheKey() == scene.overlayPixmap.cacheKey() &&
            s.synchronizedOverlay.cacheKey() == scene.synchronizedOverlay.cacheKey() &&
-           s.viewTransform == scene.viewTransform && s.overlayTransform == scene.overlayTransform &&
+           s.overlayTransform == scene.overlayTransform && s.grid.has_value() == scene.grid.has_value() &&
            s.drawBase == scene.drawBase && s.overlayLoading == scene.overlayLoading && s.cadLayer == scene.cadLayer &&
            s.showingOriginal == scene.showingOriginal && s.fitMode == scene.fitMode;
 }
@@ -112,9 +122,10 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
 
     const QPainter::RenderHints hints = painter.renderHints();
     // A picture rendered on the thread pool for this scene takes the place of the cached one.
-    if (m_arrivedScene && (m_pixmap.isNull() || !matches(m_painted, scene, ratio, hints)) &&
+    if (m_arrivedScene && (m_pixmap.isNull() || !m_exact || !matches(m_painted, scene, ratio, hints)) &&
         matches(*m_arrivedScene, scene, ratio, hints)) {
         m_pixmap = QPixmap::fromImage(std::move(m_arrived));
+        m_exact = true;
         m_painted = std::move(*m_arrivedScene);
     }
     m_arrivedScene.reset();
@@ -127,11 +138,19 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
     m_paintedOnce = true;
     m_lastView = scene.viewTransform;
     m_viewChangedBefore = moving;
-    const bool cached = !m_pixmap.isNull() && matches(m_painted, scene, ratio, hints);
+    const bool cached = !m_pixmap.isNull() && m_exact && matches(m_painted, scene, ratio, hints);
     if (!cached && (moving || m_background)) {
-        m_pixmap = QPixmap();
         const BackgroundScene painted = withBackdrop(scene, deviceSize, ratio, hints);
-        paintBackgroundScene(painter, painted);
+        // A picture of the same scene under another view stands in for the new one, so that neither a view that
+        // changes nor the wait for its sharp picture paints the whole layer again.
+        const bool carried = m_background && !m_pixmap.isNull() && matchesBesidesView(m_painted, scene, ratio, hints) &&
+                             paintCarried(painter, painted, scene, deviceSize, ratio, hints);
+        if (!carried) {
+            m_pixmap = QPixmap();
+            m_exact = false;
+            m_standIn = false;
+            paintBackgroundScene(painter, painted);
+        }
         // At rest, the picture to reuse is painted on the thread pool, not by this paint.
         if (!moving)
             requestRender(Render{Painted{scene, ratio, hints}, painted, deviceSize});
@@ -146,17 +165,97 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
             return;
         }
         m_pixmap = pixmap;
+        m_exact = true;
         m_painted = Painted{scene, ratio, hints};
     }
 
+    m_standIn = false;
     painter.drawPixmap(QPointF(0.0, 0.0), m_pixmap);
     // The direct path leaves smooth transformation on after the circuit picture; so does this one.
     if (scene.backgroundMode != 1 && scene.backgroundMode != 2 && !scene.backgroundPicture.isNull())
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
-void CanvasBackgroundCache::setBackgroundRendering(bool enabled) {
+bool CanvasBackgroundCache::paintCarried(QPainter &painter, const BackgroundScene &painted,
+                                         const BackgroundScene &scene, const QSize &deviceSize, qreal ratio,
+                                         QPainter::RenderHints hints) {
+    const QTransform held = m_painted.scene.viewTransform;
+    if (!held.isAffine() || !scene.viewTransform.isAffine())
+        return false;
+    bool invertible = false;
+    const QTransform relative = held.inverted(&invertible) * scene.viewTransform;
+    if (!invertible)
+        return false;
+    // The held picture shows the widget background too, fixed to the widget: only its layer part is carried, to
+    // the whole pixels it still covers.
+    const QRectF heldContent = backgroundContentRect(m_painted.scene) & QRectF(m_painted.scene.rectangle);
+    const QRectF carried = relative.mapRect(heldContent);
+    const QRect inside(QPoint(int(std::ceil(carried.left())), int(std::ceil(carried.top()))),
+                       QPoint(int(std::floor(carried.right())) - 1, int(std::floor(carried.bottom())) - 1));
+    const QRect content = backgroundContentRect(scene).toAlignedRect() & scene.rectangle;
+    const QRegion uncovered = QRegion(content) - QRegion(inside);
+    BackgroundScene background = painted;
+    background.drawBase = false;
+    background.cadLayer = false;
+    background.grid.reset();
+    // Painted rectangle by rectangle: Qt's raster engine leaves its fast paths (the grid's lines among them) under a
+    // clip of several rectangles.
+    auto paintClipped = [](QPainter &target, const QRegion &region, const BackgroundScene &shown) {
+        for (const QRect &part : region) {
+            target.save();
+            target.setClipRect(part, Qt::IntersectClip);
+            paintBackgroundScene(target, shown);
+            target.restore();
+        }
+    };
+    auto paintStandIn = [&](QPainter &target) {
+        paintClipped(target, QRegion(scene.rectangle) - QRegion(inside), background);
+        if (!inside.isEmpty()) {
+            target.save();
+            target.setClipRect(inside, Qt::IntersectClip);
+            target.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            target.setTransform(relative, true);
+            target.drawPixmap(QPointF(0.0, 0.0), m_pixmap);
+            target.restore();
+        }
+        // What the carried picture leaves out of the layer is painted as it is.
+        paintClipped(target, uncovered, painted);
+    };
+    qint64 uncoveredPixels = 0;
+    for (const QRect &part : uncovered)
+        uncoveredPixels += qint64(part.width()) * part.height();
+    // While the held picture still covers most of the layer it is carried onto the painter as it is; past that
+    // (a long pan, zooming out) the stand-in becomes the held picture, so that each next one paints only what the
+    // last step uncovered.
+    if (uncoveredPixels * 4 <= qint64(content.width()) * content.height()) {
+        paintStandIn(painter);
+        m_standIn = true;
+        return true;
+    }
+    QPixmap target =
+        m_spare.isNull() || m_spare.size() != deviceSize || !m_spare.isDetached() ? QPixmap(deviceSize) : m_spare;
+    m_spare = QPixmap();
+    if (target.isNull())
+        return false;
+    target.setDevicePixelRatio(ratio);
+    {
+        QPainter picture(&target);
+        picture.setRenderHints(hints);
+        paintStandIn(picture);
+    }
+    painter.drawPixmap(QPointF(0.0, 0.0), target);
+    if (m_pixmap.isDetached())
+        m_spare = std::move(m_pixmap);
+    m_pixmap = std::move(target);
+    m_exact = false;
+    m_painted = Painted{scene, ratio, hints};
+    m_standIn = true;
+    return true;
+}
+
+void CanvasBackgroundCache::setBackgroundRendering(bool enabled, std::function<void()> ready) {
     m_background = enabled;
+    m_ready = enabled ? std::move(ready) : nullptr;
     if (!m_background) {
         ++m_generation;
         m_waiting.reset();
@@ -210,8 +309,9 @@ void CanvasBackgroundCache::startRender(Render render) {
 
 void CanvasBackgroundCache::renderFinished() {
     m_running = false;
-    const QFuture<QImage> future = m_watcher->future();
-    QImage image = future.resultCount() > 0 ? future.result() : QImage();
+    // Taken out of the future, so that nothing else shares the picture and the pixmap made of it needs no copy.
+    QFuture<QImage> future = m_watcher->future();
+    QImage image = future.resultCount() > 0 ? future.takeResult() : QImage();
     const bool wanted = m_runningGeneration == m_generation && !image.isNull() && m_background;
     if (wanted) {
         m_arrivedScene = m_runningScene;
@@ -222,4 +322,7 @@ void CanvasBackgroundCache::renderFinished() {
         m_waiting.reset();
         startRender(std::move(next));
     }
+    // The held picture stood in for this one: the sharp one is to be shown.
+    if (wanted && m_ready && m_standIn)
+        m_ready();
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,12 @@ public:
     void paint(QPainter &painter, const BackgroundScene &scene);
     void reset();
 
-    // On, the cache for a view that paints again is painted on the thread pool, and the paint that wants it paints
-    // the scene directly meanwhile; the next paint that finds it arrived draws it (it shows the same pixels, so its
-    // arrival asks for no paint). Off (the default), that paint builds the cache itself.
-    void setBackgroundRendering(bool enabled);
+    // On, the cache for a view that paints again is painted on the thread pool. Until it arrives, and while the view
+    // changes, the picture held for the same scene under an earlier view stands in, carried along with the view,
+    // with only the part of the layer it does not cover painted directly (the whole scene, without such a picture);
+    // `ready` is then called on the GUI thread when the sharp picture has arrived. Off (the default), the paint for
+    // a view at rest builds the cache itself.
+    void setBackgroundRendering(bool enabled, std::function<void()> ready = nullptr);
     bool isRendering() const;
     // Blocks until the running render (and the one waiting for it) have arrived; for tests and benchmarks.
     void waitForRendering();
@@ -51,6 +54,14 @@ private:
     };
 
     static bool matches(const Painted &painted, const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints);
+    // Whether the scenes differ at most in their views (and the grid that follows the view).
+    static bool matchesBesidesView(const Painted &painted, const BackgroundScene &scene, qreal ratio,
+                                   QPainter::RenderHints hints);
+    // Paints the held picture carried from its view to the scene's into a picture of the device size, the part of
+    // the scene's content it leaves uncovered painted directly; the new picture is held in its place, not exact.
+    // False, having painted nothing, when the change of view cannot be carried.
+    bool paintCarried(QPainter &painter, const BackgroundScene &painted, const BackgroundScene &scene,
+                      const QSize &deviceSize, qreal ratio, QPainter::RenderHints hints);
     // The scene as the cache paints it: the circuit picture scaled once to the device size.
     BackgroundScene withBackdrop(const BackgroundScene &scene, const QSize &deviceSize, qreal ratio,
                                  QPainter::RenderHints hints);
@@ -62,6 +73,12 @@ private:
     void renderFinished();
 
     QPixmap m_pixmap;
+    // The held picture shows m_painted exactly; else it only stands in for it (carried from an earlier view).
+    bool m_exact = false;
+    // The last paint showed a stand-in: the sharp picture, once it arrives, asks for a paint.
+    bool m_standIn = false;
+    // The picture a stand-in was painted into before, painted into again when nothing else holds it.
+    QPixmap m_spare;
     QPixmap m_backdrop;
     qint64 m_backdropPictureKey = 0;
     QPainter::RenderHints m_backdropHints;
@@ -81,4 +98,5 @@ private:
     std::optional<Render> m_waiting;
     std::optional<Painted> m_arrivedScene;
     QImage m_arrived;
+    std::function<void()> m_ready;
 };

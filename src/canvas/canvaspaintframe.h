@@ -31,6 +31,8 @@ struct CanvasPaintFrame {
     QPointF cursorPosition; // widget pixels
     bool cursorInside = false;
     QRectF layerImageRect; // layer pixels
+    // The grid was painted with the base picture (nothing lay between the two).
+    bool gridInBase = false;
 
     // The cursor in layer pixels; (-1, -1) when the view cannot be inverted.
     QPointF cursorInLayer() const;

@@ -190,7 +190,7 @@ void drawGridLines(QPainter &painter, const GridLines &grid) {
     if (!(lines < 1e6))
         return;
     painter.save();
-    painter.setClipRect(grid.clip, Qt::ReplaceClip);
+    painter.setClipRect(grid.clip, Qt::IntersectClip);
     painter.setPen(QPen(grid.colour, 1.0, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     const double firstX =

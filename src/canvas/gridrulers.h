@@ -27,6 +27,8 @@ struct GridLines {
     double firstX = 0.0;
     double firstY = 0.0;
     double step = 0.0;
+
+    friend bool operator==(const GridLines &, const GridLines &) = default;
 };
 
 // What the grid of a layer is built from.

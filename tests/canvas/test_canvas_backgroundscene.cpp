@@ -63,6 +63,7 @@ private slots:
     void sharperDetailOverTheReducedPicture_data();
     void sharperDetailOverTheReducedPicture();
     void cacheRenderedOnThePool();
+    void heldPictureCarriedWithTheView();
 };
 
 void BackgroundSceneTest::backgroundModes_data() {
@@ -287,7 +288,8 @@ void BackgroundSceneTest::cacheRenderedOnThePool() {
     scene.synchronizedOverlay = patterned(30, 25, QColor(0, 0, 255, 90), Qt::transparent, true).toImage();
     scene.fitMode = false;
     CanvasBackgroundCache cache;
-    cache.setBackgroundRendering(true);
+    int ready = 0;
+    cache.setBackgroundRendering(true, [&ready] { ++ready; });
     auto paintedBy = [&](const BackgroundScene &shown) {
         QImage image(100, 100, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -317,12 +319,25 @@ void BackgroundSceneTest::cacheRenderedOnThePool() {
     QCOMPARE(paintedBy(scene), expected);
     QCOMPARE(cache.cachedPixmap().cacheKey(), key);
 
-    // A new view is painted directly and starts nothing; the view at rest again starts a render of its own.
+    // The picture painted directly needs no second paint when its copy arrives.
+    QCOMPARE(ready, 0);
+
+    // A new view shows the held picture carried along and starts nothing; the view at rest again starts a render
+    // of its own, shows the same stand-in meanwhile, and asks for a paint once the sharp picture is there.
     BackgroundScene moved = scene;
     moved.viewTransform.translate(3.0, 0.0);
-    QCOMPARE(paintedBy(moved), direct(moved));
+    const QImage standIn = paintedBy(moved);
+    QVERIFY(standIn != direct(moved));
     QVERIFY(!cache.isRendering());
+    QCOMPARE(paintedBy(moved), standIn);
+    QVERIFY(cache.isRendering());
+    cache.waitForRendering();
+    QCOMPARE(ready, 1);
     QCOMPARE(paintedBy(moved), direct(moved));
+    moved.viewTransform.translate(0.0, 1.0);
+    paintedBy(moved);
+    QVERIFY(!cache.isRendering());
+    QVERIFY(paintedBy(moved) != direct(moved));
     QVERIFY(cache.isRendering());
     // The layer picture changes before that render arrives: it is dropped, and the changed scene is painted.
     BackgroundScene changed = moved;
@@ -343,6 +358,77 @@ void BackgroundSceneTest::cacheRenderedOnThePool() {
     cache.waitForRendering();
     paintedBy(moved);
     QVERIFY(cache.cachedPixmap().isNull());
+}
+
+void BackgroundSceneTest::heldPictureCarriedWithTheView() {
+    // A picture with a grid over it under a scaled view, then panned by whole pixels and zoomed.
+    BackgroundScene scene;
+    scene.rectangle = QRect(0, 0, 100, 100);
+    scene.backgroundMode = 2;
+    scene.layerPicture = patterned(60, 50, QColor(255, 0, 0), QColor(120, 0, 60));
+    scene.fitMode = false;
+    auto withView = [&](const QTransform &view) {
+        BackgroundScene shown = scene;
+        shown.viewTransform = view;
+        GridLines grid;
+        grid.clip = view.mapRect(QRectF(0.0, 0.0, 60.0, 50.0));
+        grid.colour = QColor(90, 90, 90, 180);
+        grid.gridRect = QRectF(0.0, 0.0, 60.0, 50.0);
+        grid.transform = view;
+        grid.step = 4.5;
+        shown.grid = grid;
+        return shown;
+    };
+    CanvasBackgroundCache cache;
+    int ready = 0;
+    cache.setBackgroundRendering(true, [&ready] { ++ready; });
+    auto paintedBy = [&](const BackgroundScene &shown) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cache.paint(painter, shown);
+        return image;
+    };
+    auto direct = [](const BackgroundScene &shown) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintBackgroundScene(painter, shown);
+        return image;
+    };
+    const QTransform view = QTransform::fromScale(1.37, 1.37) * QTransform::fromTranslate(12.0, 9.0);
+    const BackgroundScene rest = withView(view);
+    paintedBy(rest);
+    paintedBy(rest);
+    cache.waitForRendering();
+    QCOMPARE(paintedBy(rest), direct(rest));
+
+    // A pan by whole pixels carries the held picture as it is and paints only the strip it uncovers: every pixel is
+    // the scene's under the new view, before and after the sharp picture arrives.
+    const BackgroundScene panned = withView(view * QTransform::fromTranslate(-23.0, 17.0));
+    QCOMPARE(paintedBy(panned), direct(panned));
+    QCOMPARE(paintedBy(panned), direct(panned));
+    cache.waitForRendering();
+    QCOMPARE(ready, 1);
+    QCOMPARE(paintedBy(panned), direct(panned));
+
+    // Zoomed out, the held picture shrinks and the ring it leaves is painted anew: no pixel shows the white the
+    // frame was cleared to, nor the background where the layer lies.
+    const BackgroundScene zoomed = withView(view * QTransform::fromTranslate(-50.0, -50.0) *
+                                            QTransform::fromScale(0.7, 0.7) * QTransform::fromTranslate(50.0, 50.0));
+    const QImage shrunk = paintedBy(zoomed);
+    const QImage expected = direct(zoomed);
+    QVERIFY(shrunk != expected);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            QVERIFY(at(shrunk, x, y) != QColor(Qt::white));
+            QCOMPARE(at(shrunk, x, y) == QColor(0x55, 0x55, 0x55), at(expected, x, y) == QColor(0x55, 0x55, 0x55));
+        }
+    }
+    paintedBy(zoomed);
+    cache.waitForRendering();
+    QCOMPARE(ready, 2);
+    QCOMPARE(paintedBy(zoomed), expected);
 }
 
 QTEST_MAIN(BackgroundSceneTest)
