@@ -412,8 +412,10 @@ const QList<ViaProjectionGuide> &passageMarkersOf(ProjectSession &session, const
         if (made.masterIds.contains(layer.id()))
             made.masterVias.append(layer.vias());
     }
-    made.markers =
-        ViaLinking::passageProjectionMarkers(ViaStack::projectThroughViaContacts(layers, made.links, activeLayer));
+    // A layer that no through VIA passes (an outer one) has no passage to map.
+    if (!made.masterIds.isEmpty())
+        made.markers =
+            ViaLinking::passageProjectionMarkers(ViaStack::projectThroughViaContacts(layers, made.links, activeLayer));
     held = std::move(made);
     return held->markers;
 }
