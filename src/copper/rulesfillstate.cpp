@@ -892,10 +892,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         warnings.removeDuplicates();
         finishWarnings(warnings);
     };
-    // The check only adds warnings and reads the copper alone: the paths are made beside it, and what reads the new
-    // fill is given it as soon as they are.
+    // The check only adds warnings and reads the copper alone: it runs beside the paths, which this thread makes first,
+    // and what reads the new fill is given it as soon as they are made.
     SideBySide::forEach(2, [&](qsizetype k) {
-        if (k == 0) {
+        if (k == 1) {
             checkContacts();
             return;
         }
