@@ -892,19 +892,22 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         warnings.removeDuplicates();
         finishWarnings(warnings);
     };
-    // The check only adds warnings and reads the copper alone: the paths are made beside it, and what reads the new
-    // fill is given it as soon as they are.
-    SideBySide::forEach(2, [&](qsizetype k) {
-        if (k == 0) {
-            checkContacts();
-            return;
-        }
-        makePaths();
-        if (madeFill) {
+    // The check only adds warnings and reads the copper alone: where something reads the new fill as soon as it is
+    // made, the check runs beside the paths and that work, which this thread does first.
+    if (madeFill) {
+        SideBySide::forEach(2, [&](qsizetype k) {
+            if (k == 1) {
+                checkContacts();
+                return;
+            }
+            makePaths();
             made.fill_valid = true;
             madeFill(made);
-        }
-    });
+        });
+    } else {
+        makePaths();
+        checkContacts();
+    }
     area.fill_path = made.fill_path;
     area.fill_polygons = made.fill_polygons;
     area.fill_valid = true;
