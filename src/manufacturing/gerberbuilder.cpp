@@ -210,9 +210,53 @@ bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, 
     return true;
 }
 
+struct ContactRulesAreasAhead::Started {
+    ContactRulesAreas made;
+    std::optional<TaskJoin> task;
+};
+
+ContactRulesAreasAhead::ContactRulesAreasAhead(const QList<ProjectImage> &layers, const CoordinateContext &context)
+    : m_layers(layers), m_started(size_t(layers.size())) {
+    std::vector<qsizetype> order;
+    std::vector<qsizetype> weights(size_t(m_layers.size()), 0);
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        const ProjectImage &layer = m_layers.at(i);
+        if (layer.layerKind() != QLatin1String("CAD") || !hasCopperContactRules(layer) ||
+            !context.coordinateSystems.contains(layer.id()))
+            continue;
+        order.push_back(i);
+        weights[size_t(i)] = copperAreaPathElements(layer);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&weights](qsizetype a, qsizetype b) { return weights[size_t(a)] > weights[size_t(b)]; });
+    for (const qsizetype i : order) {
+        auto started = std::make_unique<Started>();
+        ContactRulesAreas *made = &started->made;
+        const ProjectImage *layer = &std::as_const(m_layers).at(i);
+        const BoardCoordinateSystem coordinates = context.coordinateSystems.value(layer->id());
+        started->task.emplace(QtConcurrent::run(workerPool(), [made, layer, coordinates] {
+            made->ok = addContactRulesAreaRegions(*layer, coordinates, made->regions, made->part, &made->error);
+        }));
+        m_started[size_t(i)] = std::move(started);
+    }
+}
+
+ContactRulesAreasAhead::~ContactRulesAreasAhead() = default;
+
+bool ContactRulesAreasAhead::has(qsizetype layerIndex) const {
+    return layerIndex >= 0 && layerIndex < qsizetype(m_started.size()) && m_started[size_t(layerIndex)];
+}
+
+ContactRulesAreas &ContactRulesAreasAhead::take(qsizetype layerIndex) {
+    Started &started = *m_started[size_t(layerIndex)];
+    started.task->finish();
+    return started.made;
+}
+
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
                                                   QString *error, bool refilled, bool connectionsCurrent,
-                                                  const std::function<void(const Document &)> &beforeNetNames) {
+                                                  const std::function<void(const Document &)> &beforeNetNames,
+                                                  ContactRulesAreasAhead *areasAhead) {
     PerfTrace scope("manufacturing.gerber.build", 0.0);
     if (error)
         error->clear();
@@ -274,6 +318,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         // A layer with copper contact rules: its areas' regions (the clearance is the longest piece of work of the
         // mapping) are mapped beside the rest of the layer and put before it.
         bool contactRules = false;
+        bool areasMadeAhead = false;
         Layer areaRegions;
         MappedDocument areaPart;
         QString areaError;
@@ -349,6 +394,10 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     std::deque<TaskJoin> areaTasks;
     for (const size_t k : areaOrder) {
         LayerJob &job = *areaJobs[k];
+        if (areasAhead && areasAhead->has(job.index)) {
+            job.areasMadeAhead = true;
+            continue;
+        }
         areaTasks.emplace_back(QtConcurrent::run(workerPool(), [&job, &layers] {
             job.areaOk = addContactRulesAreaRegions(layers.at(job.index), job.coordinates, job.areaRegions,
                                                     job.areaPart, &job.areaError);
@@ -444,6 +493,15 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     for (TaskJoin &task : areaTasks)
         task.finish();
     areaTasks.clear();
+    for (LayerJob *job : areaJobs) {
+        if (!job->areasMadeAhead)
+            continue;
+        ContactRulesAreas &made = areasAhead->take(job->index);
+        job->areaRegions = std::move(made.regions);
+        job->areaPart = std::move(made.part);
+        job->areaError = std::move(made.error);
+        job->areaOk = made.ok;
+    }
     // Each layer's primitives, the footprint pads' included, get their room once.
     std::vector<qsizetype> padPrimitives(size_t(jobs.size()), 0);
     for (const PadPart &part : padParts)

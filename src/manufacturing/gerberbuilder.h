@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The CAD-to-Gerber builder: every CAD layer of a refilled, reconnected copy of the project becomes one Gerber
 // layer of flashes, draws and regions with stable ids, shared apertures and net names. The caller's project is
@@ -20,10 +22,46 @@ namespace Gerber {
 // are given (a copy of its own), beside its validation, while the connectivity rebuild they wait for may still run
 // and the names are given; what it makes is to be used only when the build succeeds (the document may yet prove
 // invalid). The build returns only after it has returned.
+//
+// `areasAhead`, when given, holds what the areas of the layers with copper contact rules add, started by the caller
+// for the project's layers and `context`: the build waits for it there instead of making it.
+class ContactRulesAreasAhead;
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
                                                   QString *error = nullptr, bool refilled = false,
                                                   bool connectionsCurrent = false,
-                                                  const std::function<void(const Document &)> &beforeNetNames = {});
+                                                  const std::function<void(const Document &)> &beforeNetNames = {},
+                                                  ContactRulesAreasAhead *areasAhead = nullptr);
+
+// What the areas of one layer with copper contact rules add (addContactRulesAreaRegions: their regions and the
+// clearance).
+struct ContactRulesAreas {
+    Layer regions;
+    MappedDocument part;
+    QString error;
+    bool ok = false;
+};
+
+// The areas of every CAD layer with copper contact rules that the context places, started on the pool the largest
+// first, as the build would start them: their clearance is the longest work of the mapping, and so begins before
+// the checks and copies that come ahead of the build. The layers are held by a copy of the list; waits for every
+// task as it goes.
+class ContactRulesAreasAhead {
+public:
+    ContactRulesAreasAhead(const QList<ProjectImage> &layers, const CoordinateContext &context);
+    ~ContactRulesAreasAhead();
+    ContactRulesAreasAhead(const ContactRulesAreasAhead &) = delete;
+    ContactRulesAreasAhead &operator=(const ContactRulesAreasAhead &) = delete;
+
+    // Whether the areas of the layer at that index were started.
+    bool has(qsizetype layerIndex) const;
+    // Its areas, once their task is done.
+    ContactRulesAreas &take(qsizetype layerIndex);
+
+private:
+    struct Started;
+    QList<ProjectImage> m_layers;
+    std::vector<std::unique_ptr<Started>> m_started; // by layer index
+};
 
 // Fills `gerberLayer` with the id, file function, side, copper number, revision and attributes of the CAD layer.
 bool gerberLayerForCadLayer(const ProjectImage &cadLayer, int copperLayerCount, qint64 sourceRevision,

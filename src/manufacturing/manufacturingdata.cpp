@@ -165,6 +165,12 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         storeSystem(gerberContext, drillContext, id, system);
     }
 
+    // The areas of the layers with copper contact rules start as soon as the layers' coordinates are known, beside
+    // the checks below; the build takes them for the layers it maps. Their paths' bounds are made first, as every
+    // reader on another thread needs.
+    computeSharedPathBounds(copy);
+    ContactRulesAreasAhead areasAhead(layers, gerberContext);
+
     const BoardCoordinateSystem outlineSystem = coordinateSystemForLayer(gerberContext, outline->id());
     QString reason;
     const BoardOutlineContours contours = buildBoardOutlineContours(*outline, outlineSystem, &reason);
@@ -256,11 +262,13 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
     // document after.
     std::optional<DerivedLayersAhead> derivedAhead;
     const SolderMaskSettings maskSettings = copy.solderMaskSettings();
-    std::optional<MappedDocument> mapped =
-        buildGerberDocument(copy, gerberContext, &reason, true, connectionsCurrent, [&](const Document &unnamed) {
+    std::optional<MappedDocument> mapped = buildGerberDocument(
+        copy, gerberContext, &reason, true, connectionsCurrent,
+        [&](const Document &unnamed) {
             PerfTrace derived("manufacturing.gerber.derived_ahead", 0.0);
             derivedAhead = deriveLayersAhead(unnamed, maskSettings);
-        });
+        },
+        &areasAhead);
     if (checksFailed())
         return fail<ManufacturingData>(error, checkReason);
     if (!mapped)
