@@ -151,8 +151,10 @@ EditFollowing followConnectivity(MainWindowContext &context) {
         return EditFollowing::Worker;
     }
     // Work that would hold the window longer than a frame goes to the worker: a plane's refill is followed there at
-    // the edit's cost, anything the engine cannot follow is rebuilt there whole.
-    constexpr double kInPlaceBudgetMs = 10.0;
+    // the edit's cost, anything the engine cannot follow is rebuilt there whole. The budget is well under a frame:
+    // the edit record, the VIA link upkeep and the views take their part of the same call, and on a large layer an
+    // update that passes the budget has spent it before it knows.
+    constexpr double kInPlaceBudgetMs = 6.0;
     const Electrical::IncrementalConnectivity::Outcome outcome =
         engine.update(project, nullptr, worker ? kInPlaceBudgetMs : -1.0);
     if (outcome == Electrical::IncrementalConnectivity::Outcome::Updated) {
