@@ -100,6 +100,11 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
                 if (following == EditFollowing::Background)
                     views.highlightedNetwork.clear();
             }
+            // A follow handed to the worker starts now, before the views below: it works on a copy of the project
+            // and on the incremental engine, which none of the views reads (they read the open project and the
+            // engine's change log), so what they show is the same either way, and the result is not waiting for them.
+            if (following == EditFollowing::Worker && context.connectivityRebuild)
+                context.connectivityRebuild->startQueuedFollow();
         }
         showLayerInfo(context, current());
         const bool rebuildPending = context.connectivityRebuild && context.connectivityRebuild->commitOutstanding();
@@ -123,8 +128,8 @@ void onCadLayerModified(MainWindowContext &context, ProjectImage *layer, const E
     if (context.session && context.session->incrementalConnectivity &&
         !(context.connectivityRebuild && context.connectivityRebuild->taskRunning()))
         context.session->incrementalConnectivity->beginSpareList();
-    // The edit's follow on the worker starts before the repaint and the other events that wait: the views of the
-    // edit are refreshed, and what the user waits for next is its connectivity.
+    // Any other follow queued meanwhile starts before the repaint and the other events that wait: what the user
+    // waits for next is its connectivity.
     if (context.connectivityRebuild)
         context.connectivityRebuild->startQueuedFollow();
 }
