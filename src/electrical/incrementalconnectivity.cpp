@@ -559,14 +559,15 @@ void IncrementalConnectivity::beginSpareList() {
         return;
     m_spare.request.reset();
     m_spare.source = m_list;
-    // A copy that could not be made is an empty list, and the update that takes it copies the list itself. It runs
-    // ahead of the pool's queued work (a background audit, a worker's follow): the next edit waits for it. Its
-    // fresh block's pages are touched there, not on the GUI thread.
+    // A copy that could not be made is an empty list, and the update that takes it copies the list itself. The next
+    // edit waits for it: it runs on the threads of the work the window waits for, at the window's priority (on the
+    // lowered worker pool a busy machine left an area added in place waiting 30-50 ms for it), ahead of their queued
+    // work. Its fresh block's pages are touched there, not on the GUI thread.
     m_spare.making = QtConcurrent::task([source = m_list] {
                          return WorkerGuard::run([&] { return copyWithRoom(source); }, QString(),
                                                  [](const QString &) { return QList<ElectricalConnection>(); });
                      })
-                         .onThreadPool(*workerPool())
+                         .onThreadPool(*foregroundPool())
                          .withPriority(kSpareCopyPriority)
                          .spawn();
 }
@@ -1010,6 +1011,32 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // reference stays as it was.
     if (budgetMs >= 0.0 && planeWorkPending(project))
         return Outcome::Deferred;
+    // The compare, the near filter and the new state each pass every object of the CAD layers the update compares:
+    // where the cost per object so far says they take longer than the budget, the update is left to the worker before
+    // it spends the budget (it would give up there all the same). Each edit so left lowers the estimate a little, so
+    // that a machine that was busy for a while is tried again.
+    qint64 objectsCompared = 0;
+    if (budgetMs >= 0.0) {
+        for (int i = 0; i < project.layers().size(); ++i) {
+            const ProjectImage &layer = project.layers().at(i);
+            const LayerState &state = m_layers.at(i);
+            if (state.kind != QLatin1String("CAD") ||
+                (layer.traces().isSharedWith(state.traces) && layer.pads().isSharedWith(state.pads) &&
+                 layer.vias().isSharedWith(state.vias) && layer.copperAreas().isSharedWith(state.areasRead)))
+                continue;
+            objectsCompared += layer.traces().size() + layer.pads().size() + layer.vias().size();
+        }
+        if (double(objectsCompared) * m_msPerObject > budgetMs) {
+            m_msPerObject *= 0.9;
+            return Outcome::Deferred;
+        }
+    }
+    const auto learnCost = [&] {
+        if (budgetMs < 0.0 || objectsCompared == 0)
+            return;
+        const double rate = double(elapsed.nsecsElapsed()) / 1e6 / double(objectsCompared);
+        m_msPerObject = 0.5 * (m_msPerObject + rate);
+    };
     // The fills the project's areas have before the refill, for the next update to tell whether the project took
     // this one's.
     QList<QList<std::shared_ptr<const CopperFillCache>>> readFrom;
@@ -1082,8 +1109,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     };
     QList<int> toCompare;
     for (int i = 0; i < layers.size(); ++i) {
-        if (overBudget())
+        if (overBudget()) {
+            learnCost();
             return Outcome::Deferred;
+        }
         const ProjectImage &layer = layers.at(i);
         const LayerState &state = m_layers.at(i);
         if (layer.id() != state.id || connectivityKind(layer) != state.kind ||
@@ -1168,8 +1197,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             commonKeys.remove(it.key());
     }
 
-    if (overBudget())
+    if (overBudget()) {
+        learnCost();
         return Outcome::Deferred;
+    }
     phase.emplace("electrical.incremental.search", 0.0);
     // What every layer's edit takes away and brings.
     QSet<int> removedEdges;
@@ -1475,11 +1506,20 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             });
         };
         ProjectImage mini = layer;
-        // The boxes of the objects that stayed were kept from the reference.
+        // The boxes of the objects that stayed were kept from the reference. Every object of the layer is asked
+        // whether it is one of the few touched: they are compared one by one (a string compare stops at the length),
+        // which is cheaper than hashing every id of a large layer.
         const auto nearOnes = [&isNear](const auto &objects, const QList<QRectF> &boxes, const QSet<QString> &ids) {
+            constexpr qsizetype kFewIds = 8;
+            const QStringList few = ids.size() <= kFewIds ? QStringList(ids.cbegin(), ids.cend()) : QStringList();
+            const auto touched = [&](const QString &id) {
+                if (ids.size() > kFewIds)
+                    return ids.contains(id);
+                return std::any_of(few.cbegin(), few.cend(), [&id](const QString &t) { return t == id; });
+            };
             std::remove_cvref_t<decltype(objects)> result;
             for (qsizetype i = 0; i < objects.size(); ++i) {
-                if (isNear(boxes.at(i)) || ids.contains(objects.at(i).id))
+                if (isNear(boxes.at(i)) || touched(objects.at(i).id))
                     result.append(objects.at(i));
             }
             return result;
@@ -1568,8 +1608,10 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         SideBySide::forEach(edits.size(), [&](qsizetype k) { searched[size_t(k)] = searchLayer(k); });
     } else {
         for (qsizetype k = 0; k < edits.size(); ++k) {
-            if (overBudget())
+            if (overBudget()) {
+                learnCost();
                 return Outcome::Deferred;
+            }
             searched[size_t(k)] = searchLayer(k);
         }
     }
@@ -1582,8 +1624,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
     }
 
-    if (overBudget())
+    if (overBudget()) {
+        learnCost();
         return Outcome::Deferred;
+    }
+    learnCost();
     phase.emplace("electrical.incremental.networks", 0.0);
     // Contacts found again as they were stay; the rest are the change.
     QList<int> removed;

@@ -210,6 +210,11 @@ private:
     // update's result.
     QList<ElectricalConnection> m_listBefore;
     RebuildStats m_stats;
+    // What updates within a budget have cost per object of the CAD layers they compared (milliseconds, smoothed): an
+    // update whose layers would take longer than its budget is deferred before it begins. It begins at what a layer
+    // of 30,000 traces and 14,000 VIAs cost on a busy machine of ours (6-8 ms), so that the first edit of such a layer
+    // does not spend the budget only to be deferred.
+    double m_msPerObject = 150e-6;
     struct SpareList {
         QList<ElectricalConnection> source; // shares the data the copy was made from
         QList<ElectricalConnection> copy;
