@@ -71,10 +71,14 @@ const ElectricalConnectivityAuditReport *AsyncElectricalAudit::requestAudit(cons
 
 void AsyncElectricalAudit::request(const CADProject &project) {
     m_lastError.clear();
+    // The state requested before is not this one (the caller asked). A state of the same number has the same inputs:
+    // it is not this one either, and is not compared again (a large board's lists take milliseconds to compare).
+    const quint64 notThis = m_requested.inputs ? m_requested.number : 0;
     releaseOnPool(m_requested.inputs);
     m_requested.inputs = project;
-    const bool reported = holds(m_reported, project);
-    if (reported || (m_running && holds(m_audited, project))) {
+    const auto mayHold = [&](const State &state) { return state.number != notThis && holds(state, project); };
+    const bool reported = mayHold(m_reported);
+    if (reported || (m_running && mayHold(m_audited))) {
         m_requested.number = reported ? m_reported.number : m_audited.number;
         m_auditWaiting = false;
         m_timer.stop();

@@ -204,8 +204,28 @@ bool sameTransform(const QTransform &a, const QTransform &b) {
            a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
 }
 
-// A list shared with the other is equal at once; lists of their own are compared up to the first difference.
-bool sameLayerInputs(const ProjectImage &a, const ProjectImage &b) {
+// Equal lists: one shared with the other at once, else of one size and equal record by record. The records are
+// compared from both ends toward the middle, so that lists that differ in the one record an edit changed stop
+// there from whichever end is nearer.
+template <typename T> bool sameList(const QList<T> &a, const QList<T> &b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.isSharedWith(b))
+        return true;
+    qsizetype front = 0;
+    qsizetype back = a.size();
+    while (front < back) {
+        if (!(a.at(front) == b.at(front)))
+            return false;
+        if (++front < back && !(a.at(back - 1) == b.at(back - 1)))
+            return false;
+        --back;
+    }
+    return true;
+}
+
+// The layer's own values and the sizes of its lists: what tells two layers apart at once.
+bool sameLayerHead(const ProjectImage &a, const ProjectImage &b) {
     return a.id() == b.id() && a.layerKind() == b.layerKind() && a.gerberLayerType() == b.gerberLayerType() &&
            a.gerberLayerSide() == b.gerberLayerSide() && a.gerberLayerIndex() == b.gerberLayerIndex() &&
            a.imageWidth() == b.imageWidth() && a.imageHeight() == b.imageHeight() &&
@@ -216,8 +236,27 @@ bool sameLayerInputs(const ProjectImage &a, const ProjectImage &b) {
            a.hasSynchronizationGroup() == b.hasSynchronizationGroup() &&
            a.synchronizationGroupId() == b.synchronizationGroupId() &&
            sameTransform(a.synchronizationTransform(), b.synchronizationTransform()) &&
-           a.mechanicalHoles() == b.mechanicalHoles() && a.vias() == b.vias() && a.copperAreas() == b.copperAreas() &&
-           a.pads() == b.pads() && a.traces() == b.traces();
+           a.mechanicalHoles().size() == b.mechanicalHoles().size() && a.vias().size() == b.vias().size() &&
+           a.copperAreas().size() == b.copperAreas().size() && a.pads().size() == b.pads().size() &&
+           a.traces().size() == b.traces().size();
+}
+
+// The lists of every layer, one kind after another: the few VIAs, pads and areas of every layer before the long trace
+// lists, so that an edit of a VIA list is found before the unchanged trace lists of other layers are read whole.
+bool sameLayerLists(const QList<ProjectImage> &a, const QList<ProjectImage> &b) {
+    const auto every = [&](const auto &same) {
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!same(a.at(i), b.at(i)))
+                return false;
+        }
+        return true;
+    };
+    return every([](const ProjectImage &x, const ProjectImage &y) { return sameList(x.vias(), y.vias()); }) &&
+           every([](const ProjectImage &x, const ProjectImage &y) { return sameList(x.pads(), y.pads()); }) &&
+           every([](const ProjectImage &x, const ProjectImage &y) {
+               return sameList(x.copperAreas(), y.copperAreas()) && sameList(x.mechanicalHoles(), y.mechanicalHoles());
+           }) &&
+           every([](const ProjectImage &x, const ProjectImage &y) { return sameList(x.traces(), y.traces()); });
 }
 
 } // namespace
@@ -227,14 +266,21 @@ bool sameElectricalInputs(const CADProject &a, const CADProject &b) {
     const QList<ProjectImage> &lb = b.layers();
     if (la.size() != lb.size())
         return false;
-    if (!la.isSharedWith(lb)) {
+    const bool sameLayers = la.isSharedWith(lb);
+    // What differs at once (a layer's values, the size of a list) is found before any list is compared whole.
+    if (!sameLayers) {
         for (qsizetype i = 0; i < la.size(); ++i) {
-            if (!sameLayerInputs(la.at(i), lb.at(i)))
+            if (!sameLayerHead(la.at(i), lb.at(i)))
                 return false;
         }
     }
-    return a.viaLinks() == b.viaLinks() && a.componentInstances() == b.componentInstances() &&
-           a.electricalConnections() == b.electricalConnections();
+    if (a.viaLinks().size() != b.viaLinks().size() || a.componentInstances().size() != b.componentInstances().size() ||
+        a.electricalConnections().size() != b.electricalConnections().size())
+        return false;
+    if (!sameLayers && !sameLayerLists(la, lb))
+        return false;
+    return sameList(a.viaLinks(), b.viaLinks()) && sameList(a.componentInstances(), b.componentInstances()) &&
+           sameList(a.electricalConnections(), b.electricalConnections());
 }
 
 QByteArray inputSignature(const CADProject &project, const std::atomic_bool *stop) {

@@ -93,6 +93,7 @@ private slots:
     void publishTakesTheFillsTheRebuildChanged_data();
     void publishTakesTheFillsTheRebuildChanged();
     void auditAnswersForItsStateOnly();
+    void auditOfAStateAskedForAgainAnswersAtOnce();
     void auditOfAStateRequestedAgainWhileItRuns();
     void auditOfANewerStateWaitsForTheRunningOne();
     void auditOfTheSameInputsIsNotRunAgain();
@@ -382,6 +383,28 @@ void BackgroundTest::auditAnswersForItsStateOnly() {
     QTRY_COMPARE(ready, 2);
     QCOMPARE(audit.requestAudit(b)->finishedTraces, 2);
     QVERIFY(!audit.requestAudit(a));
+}
+
+void BackgroundTest::auditOfAStateAskedForAgainAnswersAtOnce() {
+    // A reported, then B asked for, then A again (lists of its own, equal): A's report stands at once, unaudited.
+    std::atomic_int audits = 0;
+    AsyncElectricalAudit audit(nullptr, [&audits](const CADProject &p) {
+        ++audits;
+        return reportOf(p);
+    });
+    const CADProject a = stateWith(3);
+    QTRY_VERIFY(audit.requestAudit(a));
+    QVERIFY(!audit.requestAudit(stateWith(2)));
+    CADProject again = a;
+    const QList<CADTrace> &traces = a.layers().first().traces();
+    again.layers()[0].setTraces(QList<CADTrace>(traces.cbegin(), traces.cend()));
+    const ElectricalConnectivityAuditReport *report = audit.requestAudit(again);
+    QVERIFY(report);
+    QCOMPARE(report->finishedTraces, 3);
+    // And B, asked for once more, is still not A.
+    QVERIFY(!audit.requestAudit(stateWith(2)));
+    QTRY_COMPARE(audits.load(), 2);
+    QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
 }
 
 void BackgroundTest::auditOfAStateRequestedAgainWhileItRuns() {

@@ -94,6 +94,8 @@ private slots:
     void everyInputChangesIt();
     void unchangedStateKeepsIt();
     void stoppedSignatureKeepsNothingItCutShort();
+    void sameInputsFindAnEditAnywhereInAList_data();
+    void sameInputsFindAnEditAnywhereInAList();
 };
 
 void SignatureTest::everyInputChangesIt_data() {
@@ -157,7 +159,11 @@ void SignatureTest::everyInputChangesIt() {
     InputSignatureCache cache;
     const QByteArray before = cache.signature(project);
     const QByteArray fingerprintBefore = cache.fingerprint(project);
+    const CADProject original = project;
     edit(project);
+    // Whatever the fingerprint reads tells the two states apart.
+    QVERIFY(!sameElectricalInputs(project, original));
+    QVERIFY(!sameElectricalInputs(original, project));
     // The parts kept from before are reused; the result is that of a fresh computation.
     const QByteArray after = cache.signature(project);
     const QByteArray fingerprintAfter = cache.fingerprint(project);
@@ -211,6 +217,54 @@ void SignatureTest::stoppedSignatureKeepsNothingItCutShort() {
         raiser.join();
         QCOMPARE(stopped.signature(project), fresh);
     }
+}
+
+// Lists of their own (not shared) are equal only when every record is: an edit at either end, in the middle or
+// next to it is found.
+void SignatureTest::sameInputsFindAnEditAnywhereInAList_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("at");
+    for (const auto &[count, at] : std::initializer_list<std::pair<int, int>>{
+             {1, 0}, {2, 0}, {2, 1}, {5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {6, 2}, {6, 3}})
+        QTest::addRow("%d records, edit at %d", count, at) << count << at;
+}
+
+void SignatureTest::sameInputsFindAnEditAnywhereInAList() {
+    QFETCH(int, count);
+    QFETCH(int, at);
+    CADProject project = baseProject();
+    QList<CADTrace> traces;
+    QList<ElectricalConnection> connections;
+    for (int i = 0; i < count; ++i) {
+        traces.append(fixtures::trace(QStringLiteral("t%1").arg(i), {QPointF(0, i * 10.0), QPointF(100, i * 10.0)}));
+        ElectricalConnection c;
+        c.id = QStringLiteral("c%1").arg(i);
+        c.network_id = QStringLiteral("n");
+        c.kind = ConnectionKind::TraceTrace;
+        connections.append(c);
+    }
+    project.layers()[0].setTraces(traces);
+    project.setElectricalConnections(connections);
+    // Equal copies of their own.
+    CADProject copy = project;
+    copy.layers()[0].setTraces(QList<CADTrace>(traces.cbegin(), traces.cend()));
+    copy.setElectricalConnections(QList<ElectricalConnection>(connections.cbegin(), connections.cend()));
+    QVERIFY(!copy.layers().at(0).traces().isSharedWith(project.layers().at(0).traces()));
+    QVERIFY(sameElectricalInputs(project, copy));
+
+    CADProject traced = copy;
+    QList<CADTrace> edited(traces.cbegin(), traces.cend());
+    edited[at].width_mm += 0.1;
+    traced.layers()[0].setTraces(edited);
+    QVERIFY(!sameElectricalInputs(project, traced));
+    QVERIFY(!sameElectricalInputs(traced, project));
+
+    CADProject renamed = copy;
+    QList<ElectricalConnection> records(connections.cbegin(), connections.cend());
+    records[at].network_id = QStringLiteral("m");
+    renamed.setElectricalConnections(records);
+    QVERIFY(!sameElectricalInputs(project, renamed));
+    QVERIFY(!sameElectricalInputs(renamed, project));
 }
 
 QTEST_GUILESS_MAIN(SignatureTest)
