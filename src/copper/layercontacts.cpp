@@ -835,17 +835,19 @@ int LayerContacts::positionFromBase(int basePosition) const {
     if (!m_followsBase || basePosition < 0 ||
         std::binary_search(m_goneAt.cbegin(), m_goneAt.cend(), basePosition))
         return -1;
-    // The kept entries stand in the base's order: the k-th of them takes the k-th place not made anew, the least
-    // place q with q - (places made anew up to q) == k.
+    // The kept entries stand in the base's order: the k-th of them comes after every entry made anew that has at most
+    // k kept entries before it (the j-th made anew at position m has m - j), and before the others.
     const int k = basePosition - int(std::lower_bound(m_goneAt.cbegin(), m_goneAt.cend(), basePosition) -
                                      m_goneAt.cbegin());
-    int q = k;
-    for (;;) {
-        const int next = k + int(std::upper_bound(m_madeAnew.cbegin(), m_madeAnew.cend(), q) - m_madeAnew.cbegin());
-        if (next == q)
-            return q;
-        q = next;
+    qsizetype low = 0, high = m_madeAnew.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (m_madeAnew.at(middle) - middle <= k)
+            low = middle + 1;
+        else
+            high = middle;
     }
+    return k + int(low);
 }
 
 int LayerContacts::positionOf(quint64 entrySerial) const {

@@ -121,18 +121,15 @@ QList<CopperArea> storedFieldsOf(const QList<CopperArea> &areas) {
 }
 
 // Where the inputs of `fill` stand in `contacts`, a collection made from the one the fill read: each input's position
-// there followed where it is known (-1 where not).
+// there followed (-1 where it is not known). Positions are hints: the fill that follows these inputs checks each
+// against the entry it names.
 QList<int> followedPositions(const CopperFillCache &fill, const LayerContacts &contacts) {
     QList<int> positions;
     if (!fill.contacts || !contacts.followsBase() || contacts.madeFrom() != fill.contacts->serial())
         return positions;
-    const QList<std::shared_ptr<const LayerContacts::Entry>> &entries = fill.contacts->entries();
-    positions.reserve(fill.inputs.size());
-    for (qsizetype k = 0; k < fill.inputs.size(); ++k) {
-        const int hint = k < fill.inputPositions.size() ? fill.inputPositions.at(k) : -1;
-        const bool known = hint >= 0 && hint < entries.size() && entries.at(hint) == fill.inputs.at(k).entry;
-        positions.append(known ? contacts.positionFromBase(hint) : -1);
-    }
+    positions.reserve(fill.inputPositions.size());
+    for (const int hint : fill.inputPositions)
+        positions.append(contacts.positionFromBase(hint));
     return positions;
 }
 
