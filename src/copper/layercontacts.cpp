@@ -832,13 +832,12 @@ QHash<QString, QList<int>> LayerContacts::indicesOfKeys(const QSet<QString> &key
 }
 
 int LayerContacts::positionFromBase(int basePosition) const {
-    if (!m_followsBase || basePosition < 0 ||
-        std::binary_search(m_goneAt.cbegin(), m_goneAt.cend(), basePosition))
+    if (!m_followsBase || basePosition < 0 || std::binary_search(m_goneAt.cbegin(), m_goneAt.cend(), basePosition))
         return -1;
     // The kept entries stand in the base's order: the k-th of them comes after every entry made anew that has at most
     // k kept entries before it (the j-th made anew at position m has m - j), and before the others.
-    const int k = basePosition - int(std::lower_bound(m_goneAt.cbegin(), m_goneAt.cend(), basePosition) -
-                                     m_goneAt.cbegin());
+    const int k =
+        basePosition - int(std::lower_bound(m_goneAt.cbegin(), m_goneAt.cend(), basePosition) - m_goneAt.cbegin());
     qsizetype low = 0, high = m_madeAnew.size();
     while (low < high) {
         const qsizetype middle = low + (high - low) / 2;

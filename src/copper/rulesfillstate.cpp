@@ -402,9 +402,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         for (qsizetype k = 0; k < was.size(); ++k) {
             const Input &input = was.at(k);
             const int hint = k < base->inputPositions.size() ? base->inputPositions.at(k) : -1;
-            const int position = fromBase && hint >= 0 && hint < baseEntries.size() && baseEntries.at(hint) == input.entry
-                                     ? contacts->positionFromBase(hint)
-                                     : contacts->positionOf(input.serial);
+            const int position =
+                fromBase && hint >= 0 && hint < baseEntries.size() && baseEntries.at(hint) == input.entry
+                    ? contacts->positionFromBase(hint)
+                    : contacts->positionOf(input.serial);
             if (position == LayerContacts::kRepeatedSerial || (position >= 0 && position <= last))
                 return false;
             at[size_t(k)] = position;
