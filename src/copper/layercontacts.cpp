@@ -702,25 +702,27 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         for (const std::shared_ptr<const Entry> &entry : std::as_const(c.m_instanceEntries.at(k)))
             append(entry, fresh.instances[size_t(k)] != 0);
     }
-    // The base's table of positions is followed where the base made it and the kept entries keep their order.
-    bool followPositions = base && c.m_keepsOrder && base->m_positionsReady.load() && !base->m_positionsRepeat;
+    // Where the kept entries keep their order, the base's positions of the entries gone are known (walking the base's
+    // lists as its entries were made of them), so that a kept entry's position now follows from its position there;
+    // the base's table of positions is followed too where the base made it.
+    const bool followsBase = base && c.m_keepsOrder;
     if (base) {
         c.m_madeFrom = base->m_serial;
+        int at = 0; // the base's position of the entry looked at
         const auto wentAway = [&](const Entry &entry) {
-            if (followPositions) {
-                const int at = base->positionOf(entry.serial);
-                followPositions = at >= 0;
+            if (followsBase)
                 c.m_goneAt.push_back(at);
-            }
             changed(entry);
             goneNets += entry.contact.net.isEmpty() ? 0 : 1;
             goneReach = reachOf(goneReach, entry.contact);
         };
-        const auto gone = [&wentAway](const QList<std::shared_ptr<const Entry>> &entries,
-                                      const std::vector<char> &kept) {
+        const auto gone = [&](const QList<std::shared_ptr<const Entry>> &entries, const std::vector<char> &kept) {
             for (qsizetype i = 0; i < entries.size(); ++i) {
-                if (entries.at(i) && !kept[size_t(i)])
+                if (!entries.at(i))
+                    continue;
+                if (!kept[size_t(i)])
                     wentAway(*entries.at(i));
+                ++at;
             }
         };
         gone(base->m_linkEntries, taken.links);
@@ -728,20 +730,18 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         gone(base->m_traceEntries, taken.traces);
         gone(base->m_padEntries, taken.pads);
         for (qsizetype k = 0; k < base->m_instanceEntries.size(); ++k) {
-            if (taken.instances[size_t(k)])
-                continue;
             for (const std::shared_ptr<const Entry> &entry : base->m_instanceEntries.at(k)) {
-                if (entry)
+                if (!entry)
+                    continue;
+                if (!taken.instances[size_t(k)])
                     wentAway(*entry);
+                ++at;
             }
         }
     }
-    if (base && followPositions) {
-        std::sort(c.m_goneAt.begin(), c.m_goneAt.end());
+    c.m_followsBase = followsBase;
+    if (followsBase && base->m_positionsReady.load() && !base->m_positionsRepeat)
         c.m_positionsFrom = previous->m_error.isEmpty() ? previous : previous->m_base;
-    } else {
-        c.m_goneAt.clear();
-    }
     step.emplace("copper.rules.contacts.index", 0.0);
     // The base's index with the entries that came and went: its largest reach stands while no entry that went
     // reached as far (one that stays reaches it then).
@@ -829,6 +829,24 @@ QHash<QString, QList<int>> LayerContacts::indicesOfKeys(const QSet<QString> &key
             found[key].append(i);
     }
     return found;
+}
+
+int LayerContacts::positionFromBase(int basePosition) const {
+    if (!m_followsBase || basePosition < 0 || std::binary_search(m_goneAt.cbegin(), m_goneAt.cend(), basePosition))
+        return -1;
+    // The kept entries stand in the base's order: the k-th of them comes after every entry made anew that has at most
+    // k kept entries before it (the j-th made anew at position m has m - j), and before the others.
+    const int k =
+        basePosition - int(std::lower_bound(m_goneAt.cbegin(), m_goneAt.cend(), basePosition) - m_goneAt.cbegin());
+    qsizetype low = 0, high = m_madeAnew.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (m_madeAnew.at(middle) - middle <= k)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return k + int(low);
 }
 
 int LayerContacts::positionOf(quint64 entrySerial) const {

@@ -71,6 +71,10 @@ public:
     // The position of the contact whose entry has the serial: -1 when none has it, kRepeatedSerial when several do.
     static constexpr int kRepeatedSerial = -2;
     int positionOf(quint64 entrySerial) const;
+    // The position now of the contact that stood at `basePosition` in the collection this one was made from: -1 when
+    // it went, or when the kept contacts do not keep their order (then positionOf answers).
+    int positionFromBase(int basePosition) const;
+    bool followsBase() const { return m_followsBase; }
     // Whether some contact carries the key.
     bool hasKey(const QString &key) const;
 
@@ -162,6 +166,7 @@ private:
     // the base's count, and the base's positions of the entries gone, ascending.
     mutable std::shared_ptr<const LayerContacts> m_positionsFrom;
     std::vector<int> m_goneAt;
+    bool m_followsBase = false; // made from a base whose kept entries keep their order: m_goneAt is known
 
     QList<QString> m_rootNet;
     QList<bool> m_rootConflict;

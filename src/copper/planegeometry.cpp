@@ -508,24 +508,27 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     // grouped again.
     QList<int> regroup;
     std::vector<std::shared_ptr<const Group>> kept;
-    QSet<int> fresh;    // new or changed cuts
-    QSet<int> affected; // groups of `previous` that are grouped again
+    std::vector<int> keptFrom;                       // per kept group, its position in previous->m_groups
+    QSet<int> fresh;                                 // new or changed cuts
+    QSet<int> affected;                              // groups of `previous` that are grouped again
+    std::vector<int> wasAt(size_t(cuts.size()), -1); // per cut, the position of its key in previous->m_cuts
     if (fromPrevious) {
         for (int i = 0; i < cuts.size(); ++i) {
             const PlaneCut &cut = cuts.at(i);
             const int was = previous->m_cutIndex.value(cut.key, -1);
+            wasAt[size_t(i)] = was;
             if (was >= 0) {
                 const PlaneCut &old = previous->m_cuts.at(was);
                 if (old.region.rings.constData() == cut.region.rings.constData() &&
                     old.region.rings.size() == cut.region.rings.size() && old.box == cut.box)
                     continue;
-                affected.insert(previous->m_groupOfCut.value(cut.key));
+                affected.insert(previous->m_groupOfCut[size_t(was)]);
             }
             fresh.insert(i);
         }
-        for (const PlaneCut &old : previous->m_cuts) {
-            if (!plane->m_cutIndex.contains(old.key))
-                affected.insert(previous->m_groupOfCut.value(old.key));
+        for (int j = 0; j < previous->m_cuts.size(); ++j) {
+            if (!plane->m_cutIndex.contains(previous->m_cuts.at(j).key))
+                affected.insert(previous->m_groupOfCut[size_t(j)]);
         }
         if (previous->m_groupGrid) {
             UniformGrid::Scratch scratch;
@@ -553,9 +556,13 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
                 regroup.append(i);
             }
         }
+        kept.reserve(previous->m_groups.size());
+        keptFrom.reserve(previous->m_groups.size());
         for (size_t g = 0; g < previous->m_groups.size(); ++g) {
-            if (!affected.contains(int(g)))
+            if (!affected.contains(int(g))) {
                 kept.push_back(previous->m_groups[g]);
+                keptFrom.push_back(int(g));
+            }
         }
     } else {
         regroup.resize(cuts.size());
@@ -565,23 +572,31 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     const QList<QList<int>> parts = connectedCuts(cuts, regroup, scale);
     std::vector<std::shared_ptr<const Group>> made(size_t(parts.size()));
     const RegionIndex &outlineIndex = *plane->m_outlineIndex;
+    // The group of `previous` that held the cut, or -1.
+    const auto earlierGroupOf = [&](int c) {
+        const int was = wasAt[size_t(c)];
+        return was >= 0 ? previous->m_groupOfCut[size_t(was)] : -1;
+    };
     // A part made of the very cuts of one earlier group, none of them changed (a changed cut came near the group
     // but joined another part), is that group: the same cuts at the same scale in the same outline.
-    const auto earlierGroup = [&](const QList<int> &part) -> std::shared_ptr<const Group> {
+    const auto earlierGroup = [&](const QList<int> &part) -> int {
         if (!fromPrevious || part.isEmpty())
-            return nullptr;
-        const int g = previous->m_groupOfCut.value(cuts.at(part.first()).key, -1);
+            return -1;
+        const int g = earlierGroupOf(part.first());
         if (g < 0 || previous->m_groups[size_t(g)]->keys.size() != part.size())
-            return nullptr;
+            return -1;
         for (const int c : part) {
-            if (fresh.contains(c) || previous->m_groupOfCut.value(cuts.at(c).key, -1) != g)
-                return nullptr;
+            if (fresh.contains(c) || earlierGroupOf(c) != g)
+                return -1;
         }
-        return previous->m_groups[size_t(g)];
+        return g;
     };
+    std::vector<int> takenOverFrom(size_t(parts.size()), -1); // per part, the group of `previous` it is
     const auto build = [&](int p) {
-        std::shared_ptr<const Group> earlier = earlierGroup(parts.at(p));
-        made[size_t(p)] = earlier ? std::move(earlier) : makeGroup(cuts, parts.at(p), scale, outlineIndex);
+        const int earlier = earlierGroup(parts.at(p));
+        takenOverFrom[size_t(p)] = earlier;
+        made[size_t(p)] =
+            earlier >= 0 ? previous->m_groups[size_t(earlier)] : makeGroup(cuts, parts.at(p), scale, outlineIndex);
     };
     std::vector<int> order(size_t(parts.size()));
     std::iota(order.begin(), order.end(), 0);
@@ -593,18 +608,36 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     // Groups in the order of their first cut's key, so that the geometry does not depend on how it was reached (the
     // keys are those of different cuts: no two groups share one). The groups kept are in that order already.
     const auto byFirstKey = [](const auto &a, const auto &b) { return a->keys.first() < b->keys.first(); };
-    std::sort(made.begin(), made.end(), byFirstKey);
+    std::vector<int> madeOrder(made.size()); // the parts in the order of their groups
+    std::iota(madeOrder.begin(), madeOrder.end(), 0);
+    std::sort(madeOrder.begin(), madeOrder.end(),
+              [&](int a, int b) { return byFirstKey(made[size_t(a)], made[size_t(b)]); });
+    // Merged as std::merge merges (a kept group before a made one of the same first key, which no two groups share),
+    // each group's new position noted.
     plane->m_groups.reserve(kept.size() + made.size());
-    std::merge(kept.begin(), kept.end(), made.begin(), made.end(), std::back_inserter(plane->m_groups), byFirstKey);
+    std::vector<int> keptAt(kept.size()), madeAt(made.size());
+    {
+        size_t k = 0, m = 0;
+        while (k < kept.size() || m < made.size()) {
+            const bool takeMade =
+                k == kept.size() || (m < made.size() && byFirstKey(made[size_t(madeOrder[m])], kept[k]));
+            if (takeMade) {
+                madeAt[size_t(madeOrder[m])] = int(plane->m_groups.size());
+                plane->m_groups.push_back(made[size_t(madeOrder[m++])]);
+            } else {
+                keptAt[k] = int(plane->m_groups.size());
+                plane->m_groups.push_back(kept[k++]);
+            }
+        }
+    }
     if (fromPrevious) {
         // The groups made anew, and those of `previous` grouped again and not taken over, as changedRingBoxes
         // lists them: this geometry's in its order, then the earlier one's in its order.
         std::vector<const Group *> anew;
         QSet<int> takenOver;
         for (size_t p = 0; p < made.size(); ++p) {
-            const int was = previous->m_groupOfCut.value(made[p]->keys.first(), -1);
-            if (was >= 0 && previous->m_groups[size_t(was)] == made[p])
-                takenOver.insert(was);
+            if (takenOverFrom[p] >= 0)
+                takenOver.insert(takenOverFrom[p]);
             else
                 anew.push_back(made[p].get());
         }
@@ -629,11 +662,22 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     }
     QList<QRectF> reaches;
     reaches.reserve(qsizetype(plane->m_groups.size()));
-    for (int g = 0; g < int(plane->m_groups.size()); ++g) {
-        const Group &group = *plane->m_groups[size_t(g)];
-        reaches.append(group.reach);
-        for (const QString &key : group.keys)
-            plane->m_groupOfCut.insert(key, g);
+    for (const std::shared_ptr<const Group> &group : plane->m_groups)
+        reaches.append(group->reach);
+    // Each cut's group: that of its part where it was grouped again, else the kept group that held it.
+    plane->m_groupOfCut.assign(size_t(cuts.size()), -1);
+    for (qsizetype p = 0; p < parts.size(); ++p) {
+        for (const int c : parts.at(p))
+            plane->m_groupOfCut[size_t(c)] = madeAt[size_t(p)];
+    }
+    if (fromPrevious) {
+        std::vector<int> keptAtOfEarlier(previous->m_groups.size(), -1);
+        for (size_t k = 0; k < kept.size(); ++k)
+            keptAtOfEarlier[size_t(keptFrom[k])] = keptAt[k];
+        for (int i = 0; i < cuts.size(); ++i) {
+            if (plane->m_groupOfCut[size_t(i)] < 0)
+                plane->m_groupOfCut[size_t(i)] = keptAtOfEarlier[size_t(earlierGroupOf(i))];
+        }
     }
     plane->m_groupGrid = std::make_shared<const UniformGrid>(reaches);
 

@@ -86,7 +86,7 @@ private:
     QList<PlaneCut> m_cuts;
     QHash<QString, int> m_cutIndex; // key -> position in m_cuts
     std::vector<std::shared_ptr<const Group>> m_groups;
-    QHash<QString, int> m_groupOfCut;               // key -> position in m_groups
+    std::vector<int> m_groupOfCut;                  // per cut (in m_cuts order), its position in m_groups
     std::shared_ptr<const UniformGrid> m_groupGrid; // over every group's reach box, in m_groups order
     std::shared_ptr<const Outer> m_outer;
     std::vector<int> m_interior; // positions in m_groups of the groups inside the outline

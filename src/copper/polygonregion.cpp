@@ -234,8 +234,44 @@ QPainterPath pathFromMappedRings(const QList<QPolygonF> &rings, Qt::FillRule fil
     for (const QPolygonF &ring : rings)
         elements += ring.size() + 1;
     path.reserve(int(std::min<qsizetype>(elements, std::numeric_limits<int>::max())));
+    const QTransform::TransformationType type = transform.type();
+    if (type == QTransform::TxProject) {
+        for (const QPolygonF &ring : rings) {
+            path.addPolygon(transform.map(ring));
+            path.closeSubpath();
+        }
+        return path;
+    }
+    // Every ring through one buffer, each point mapped as QTransform::map maps it for the transform's type (a plane's
+    // copper holds thousands of rings: a polygon made for each cost as much as the mapping).
+    const double m11 = transform.m11(), m12 = transform.m12(), m21 = transform.m21(), m22 = transform.m22();
+    const double dx = transform.dx(), dy = transform.dy();
+    QPolygonF mapped;
     for (const QPolygonF &ring : rings) {
-        path.addPolygon(transform.map(ring));
+        const qsizetype n = ring.size();
+        mapped.resize(n);
+        const QPointF *from = ring.constData();
+        QPointF *to = mapped.data();
+        switch (type) {
+        case QTransform::TxNone:
+            std::copy(from, from + n, to);
+            break;
+        case QTransform::TxTranslate:
+            for (qsizetype i = 0; i < n; ++i)
+                to[i] = QPointF(from[i].x() + dx, from[i].y() + dy);
+            break;
+        case QTransform::TxScale:
+            for (qsizetype i = 0; i < n; ++i)
+                to[i] = QPointF(m11 * from[i].x() + dx, m22 * from[i].y() + dy);
+            break;
+        default:
+            for (qsizetype i = 0; i < n; ++i) {
+                const double x = from[i].x(), y = from[i].y();
+                to[i] = QPointF(m11 * x + m21 * y + dx, m12 * x + m22 * y + dy);
+            }
+            break;
+        }
+        path.addPolygon(mapped);
         path.closeSubpath();
     }
     return path;

@@ -120,6 +120,19 @@ QList<CopperArea> storedFieldsOf(const QList<CopperArea> &areas) {
     return stored;
 }
 
+// Where the inputs of `fill` stand in `contacts`, a collection made from the one the fill read: each input's position
+// there followed (-1 where it is not known). Positions are hints: the fill that follows these inputs checks each
+// against the entry it names.
+QList<int> followedPositions(const CopperFillCache &fill, const LayerContacts &contacts) {
+    QList<int> positions;
+    if (!fill.contacts || !contacts.followsBase() || contacts.madeFrom() != fill.contacts->serial())
+        return positions;
+    positions.reserve(fill.inputPositions.size());
+    for (const int hint : fill.inputPositions)
+        positions.append(contacts.positionFromBase(hint));
+    return positions;
+}
+
 bool sameStoredAreas(const QList<CopperArea> &a, const QList<CopperArea> &b) {
     if (a.size() != b.size())
         return false;
@@ -228,6 +241,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         if (!reached) {
             auto same = std::make_shared<CopperFillCache>(*previous);
             same->contacts = contacts;
+            same->inputPositions = followedPositions(*previous, *contacts);
             same->layerAreas = storedFieldsOf(layer.copperAreas());
             area.fill_cache = same;
             outcome.current = true;
@@ -376,7 +390,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     const auto follow = [&]() -> bool {
         PerfTrace trace("copper.rules.follow", 0.0);
         const QList<Input> &was = base->inputs;
-        // Where each kept input stands now (-1: its contact went).
+        // Where each kept input stands now (-1: its contact went): from where it stood in the collection it was read
+        // from, when that is known, else by its serial.
+        const QList<std::shared_ptr<const LayerContacts::Entry>> &baseEntries = previous->contacts->entries();
+        const bool fromBase = contacts->followsBase();
         std::vector<int> at(size_t(was.size()), -1);
         std::vector<char> again(size_t(was.size()), 0); // decided again
         const bool nets = contacts->carriesNets() || previous->contacts->carriesNets();
@@ -384,7 +401,11 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         bool dropped = false;
         for (qsizetype k = 0; k < was.size(); ++k) {
             const Input &input = was.at(k);
-            const int position = contacts->positionOf(input.serial);
+            const int hint = k < base->inputPositions.size() ? base->inputPositions.at(k) : -1;
+            const int position =
+                fromBase && hint >= 0 && hint < baseEntries.size() && baseEntries.at(hint) == input.entry
+                    ? contacts->positionFromBase(hint)
+                    : contacts->positionOf(input.serial);
             if (position == LayerContacts::kRepeatedSerial || (position >= 0 && position <= last))
                 return false;
             at[size_t(k)] = position;
@@ -414,18 +435,22 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         const bool anyAgain = std::find(again.cbegin(), again.cend(), 1) != again.cend();
         if (!dropped && made.isEmpty() && !anyAgain) {
             cache->inputs = was;
+            cache->inputPositions = QList<int>(at.cbegin(), at.cend());
             if (contacts->carriesNets()) {
                 for (const int position : at)
                     roots.insert(contacts->root(position));
             }
         } else {
             QList<Input> inputs;
+            QList<int> positions;
             inputs.reserve(was.size() + made.size());
+            positions.reserve(was.size() + made.size());
             qsizetype m = 0;
             const auto takeMadeBefore = [&](int position) {
                 for (; m < made.size() && made.at(m).first < position; ++m) {
                     decideAt.append(inputs.size());
                     inputs.append(std::move(made[m].second));
+                    positions.append(made.at(m).first);
                     if (contacts->carriesNets())
                         roots.insert(contacts->root(made.at(m).first));
                 }
@@ -438,6 +463,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 if (contacts->carriesNets())
                     roots.insert(contacts->root(position));
                 const Input &kept = was.at(k);
+                positions.append(position);
                 if (again[size_t(k)]) {
                     Input fresh;
                     fresh.entry = kept.entry;
@@ -456,6 +482,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             }
             takeMadeBefore(std::numeric_limits<int>::max());
             cache->inputs = std::move(inputs);
+            cache->inputPositions = std::move(positions);
         }
         // Their answer to the geometric contact is looked up again.
         for (const Input &kept : was) {
@@ -483,6 +510,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     const bool followed = mayFollow && follow();
     if (!followed) {
         cache->inputs.clear();
+        cache->inputPositions.clear();
         decideAt.clear();
         before.clear();
         roots.clear();
@@ -537,12 +565,14 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         for (qsizetype k = 0; k < candidates.size(); ++k)
             taken += reaches[size_t(k)] != 0 || listedIn(entries.at(candidates.at(k))->contact) ? 1 : 0;
         cache->inputs.reserve(taken);
+        cache->inputPositions.reserve(taken);
         for (qsizetype k = 0; k < candidates.size(); ++k) {
             const int i = candidates.at(k);
             Input input = inputOf(i, reaches[size_t(k)] != 0);
             if (!input.inReach && input.mode != ContactMode::Connect && !input.ownConnect)
                 continue;
             cache->inputs.append(std::move(input));
+            cache->inputPositions.append(i);
             // Without a net no root conflicts.
             if (contacts->carriesNets())
                 roots.insert(contacts->root(i));

@@ -69,6 +69,9 @@ struct CopperFillCache {
     QRectF box;              // of the outline, millimetres
 
     QList<Input> inputs;
+    // Per input (as far as known), where its entry stood in `contacts` when the inputs were read: a hint to the next
+    // fill that follows these inputs, which checks it against the entry there.
+    QList<int> inputPositions;
     QList<Neighbour> neighbours;
     QList<Hole> holes; // those whose clearance reaches the outline, in the layer's hole order
     std::shared_ptr<const CopperGeometry::PlaneGeometry> geometry;

@@ -84,6 +84,15 @@ void compareWithWhole(const Contacts &followed, const Contacts &whole, const Con
     if (!fromPrevious)
         return;
     QCOMPARE(followed->keepsOrder(), inOrder);
+    // A kept entry's position now follows from its position before, where the order is kept.
+    QCOMPARE(followed->followsBase(), inOrder);
+    if (inOrder) {
+        QHash<const LayerContacts::Entry *, int> now;
+        for (int i = 0; i < int(a.size()); ++i)
+            now.insert(a.at(i).get(), i);
+        for (int p = 0; p < int(previous->entries().size()); ++p)
+            QCOMPARE(followed->positionFromBase(p), now.value(previous->entries().at(p).get(), -1));
+    }
     for (const std::shared_ptr<const LayerContacts::Entry> &entry : previous->entries()) {
         if (!kept.contains(entry->serial)) {
             changedBounds.append(entry->contact.bounds);

@@ -82,6 +82,8 @@ private slots:
     void intersectionTestsAgreeWithClipping();
     void indexedPointTestsAgreeWithThePlainOne();
     void sharedCirclesAreTheRegionsMadeAnew();
+    void mappedRingsPathIsThePathOfTheMappedRings_data();
+    void mappedRingsPathIsThePathOfTheMappedRings();
     void planeMadeFromAnEarlierOneEqualsOneMadeWhole();
     void planeAnswersAsAnIndexOfItsRings();
     void planeWithTheSameCopperKnowsItsPiecesAreTheSame_data();
@@ -342,6 +344,46 @@ bool sameRegion(const Region &a, const Region &b) {
 }
 
 } // namespace
+
+void TestCopperPolygons::mappedRingsPathIsThePathOfTheMappedRings_data() {
+    QTest::addColumn<QTransform>("transform");
+    QTest::newRow("identity") << QTransform();
+    QTest::newRow("translation") << QTransform::fromTranslate(-0.1, 1e-7);
+    QTest::newRow("scale") << QTransform(1.0 / 3.0, 0.0, 0.0, -7.0 / 9.0, 0.3, -1234.567);
+    QTest::newRow("rotation") << QTransform().translate(17.3, -2.9).rotate(33.3).scale(0.041, 0.043);
+    QTest::newRow("shear") << QTransform(0.7, 0.01, -0.02, 0.9, 1.1, 2.2);
+    QTest::newRow("projection") << QTransform(1.0, 0.0, 1e-4, 0.0, 1.0, 2e-4, 3.0, 4.0, 1.0);
+}
+
+// The path of the rings mapped one by one (one buffer) is bit for bit the path of each ring mapped by the transform.
+void TestCopperPolygons::mappedRingsPathIsThePathOfTheMappedRings() {
+    QFETCH(QTransform, transform);
+    QRandomGenerator random(7);
+    QList<QPolygonF> rings;
+    for (int r = 0; r < 20; ++r) {
+        QPolygonF ring;
+        const int n = 3 + r % 9;
+        for (int i = 0; i < n; ++i)
+            ring.append(QPointF(random.bounded(2000.0) - 1000.0, random.bounded(2000.0) - 1000.0));
+        rings.append(ring);
+    }
+    rings.append(QPolygonF({QPointF(0.0, -0.0), QPointF(-0.0, 5.0), QPointF(5.0, 0.0)}));
+    QPainterPath expected;
+    expected.setFillRule(Qt::OddEvenFill);
+    for (const QPolygonF &ring : std::as_const(rings)) {
+        expected.addPolygon(transform.map(ring));
+        expected.closeSubpath();
+    }
+    const QPainterPath path = pathFromMappedRings(rings, Qt::OddEvenFill, transform);
+    QCOMPARE(path.fillRule(), Qt::OddEvenFill);
+    QCOMPARE(path.elementCount(), expected.elementCount());
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element a = path.elementAt(i), b = expected.elementAt(i);
+        QCOMPARE(a.type, b.type);
+        QVERIFY2(std::memcmp(&a.x, &b.x, sizeof(double)) == 0 && std::memcmp(&a.y, &b.y, sizeof(double)) == 0,
+                 qPrintable(QStringLiteral("element %1").arg(i)));
+    }
+}
 
 void TestCopperPolygons::sharedCirclesAreTheRegionsMadeAnew() {
     const double flatness = 0.0005;
