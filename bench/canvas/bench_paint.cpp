@@ -316,6 +316,8 @@ struct LayerTimes {
     std::array<double, StepCount> slowest{};
     std::array<double, StepCount> median{};
     std::array<int, StepCount> paints{};
+    qint64 combined = 0; // pictures of the rasters combined, and paints they stood in for
+    qint64 standIns = 0;
 };
 
 // Runs one step `repeats` times from `prepare` (untimed) and keeps the slowest paint of all and the median of each
@@ -426,6 +428,8 @@ LayerTimes timeLayer(const CADProject &original, int layerIndex, bool photo, con
         mouse(canvas, QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
     });
 
+    times.combined = canvas.combinedRasters().combineCount();
+    times.standIns = canvas.combinedRasters().standInCount();
     if (!pictures.isEmpty()) {
         const QString stem = QStringLiteral("%1_%2_%3_%4_%5x%6")
                                  .arg(board, layer.id(), state, photo ? QStringLiteral("photo") : QStringLiteral("cad"))
@@ -562,6 +566,8 @@ void timeBoardLayers(const CADProject &project, const QString &board, const QStr
                 for (int step = 0; step < StepCount; ++step)
                     std::printf("  %s %5.1f / %5.1f ms (%2d)", kStepNames[step], times.median[step],
                                 times.slowest[step], times.paints[step]);
+                std::printf("  (rasters combined %lld times, standing in for %lld paints)",
+                            static_cast<long long>(times.combined), static_cast<long long>(times.standIns));
                 if (busy)
                     std::printf("  (%d refills and rebuilds behind)", refills);
                 std::printf("\n");

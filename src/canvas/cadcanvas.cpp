@@ -493,6 +493,8 @@ void CADCanvas::setRastersInBackground(bool enabled) {
     m_padViaRasterCache.setBackgroundRendering(ready);
     m_componentRasterCache.setBackgroundRendering(ready);
     m_traceRaster.setBackgroundRendering(ready);
+    m_rastersInBackground = enabled;
+    m_combinedRasters.reset();
 }
 
 void CADCanvas::clearImages() {
@@ -505,6 +507,7 @@ void CADCanvas::clearImages() {
     m_padViaRasterCache.reset();
     m_componentRasterCache.reset();
     m_traceRaster.reset();
+    m_combinedRasters.reset();
     m_overlayPixmap = QPixmap();
     m_overlayPixmapTransform = QTransform();
     m_overlayLoading = false;

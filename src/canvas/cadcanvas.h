@@ -8,6 +8,7 @@
 #include "canvasobjectmarks.h"
 #include "canvaspixmapcache.h"
 #include "canvasviewtransform.h"
+#include "combinedrasters.h"
 #include "componentrastercache.h"
 #include "copperrastercache.h"
 #include "cursorreadout.h"
@@ -466,6 +467,9 @@ public:
     // Large rasters are rendered on the thread pool (the default); switched off only to compare against rendering
     // them on the GUI thread.
     void setRastersInBackground(bool enabled);
+    // The layer's rasters combined into one picture that stands in for them while the view changes.
+    const CombinedRasters &combinedRasters() const { return m_combinedRasters; }
+    CombinedRasters &combinedRasters() { return m_combinedRasters; }
     // A raster of the active layer is being rendered on the thread pool; the canvas repaints when it arrives.
     bool isRenderingRasters() const {
         return m_copperRasterCache.isRendering() || m_padViaRasterCache.isRendering() ||
@@ -640,6 +644,13 @@ private:
     void buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list);
     // The traces of a layer with many of them from a raster rendered on the pool; false when they are stroked here.
     bool paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame &frame);
+    // The rasters of the layer's passes in the order they are painted.
+    QList<ViewportRaster *> layerRasters();
+    // While the view changes or rasters are rendered: draws the combined picture of the layer's rasters in their
+    // place and has them draw nothing of what it shows; false when it does not stand in.
+    bool drawCombinedStandIn(QPainter &painter, const CanvasPaintFrame &frame);
+    // After the passes: lets the rasters draw again and, at rest with every raster exact, combines them.
+    void finishCombinedRasters(QPainter &painter, const CanvasPaintFrame &frame, bool stoodIn);
 
     // Canvas input: the dispatch of presses, moves, releases and keys to the tools and modes.
     double screenTolerance(double screenPixels) const;
@@ -795,6 +806,9 @@ private:
     TraceGeometryCache m_traceGeometry;
     TraceRenderList m_traceRenderList; // rebuilt every paint; kept for its storage
     TraceRaster m_traceRaster;
+    CombinedRasters m_combinedRasters;
+    QList<qint64> m_coveredKeys; // the rasters' pictures the combined picture stood in for in this paint
+    bool m_rastersInBackground = false;
     UserPrompts *m_prompts = nullptr;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     int m_lastTraceItemCount = 0;

@@ -101,9 +101,11 @@ void CADCanvas::paintEvent(QPaintEvent *event) {
 void CADCanvas::paintCadLayerStages(QPainter &painter, const CanvasPaintFrame &frame) {
     if (frame.drawCad) {
         drawGrid(painter, frame);
+        const bool stoodIn = drawCombinedStandIn(painter, frame);
         drawCopperAreas(painter, frame);
         paintTraces(painter, frame);
         paintComponents(painter, frame);
+        finishCombinedRasters(painter, frame, stoodIn);
         paintDetectedComponents(painter, frame);
     }
     paintMillimeterRulers(painter, frame);
@@ -218,6 +220,73 @@ void CADCanvas::paintViaProjections(QPainter &painter, const CanvasPaintFrame &f
             continue;
         drawViaAlignmentMarks(painter, *frame.layer, m_layerPictureSize, guide, frame.view, frame.widgetRect);
     }
+}
+
+// The rasters of the passes, combined.
+
+QList<ViewportRaster *> CADCanvas::layerRasters() {
+    return {&m_copperRasterCache.viewportRaster(), &m_traceRaster.viewportRaster(),
+            &m_padViaRasterCache.viewportRaster(), &m_componentRasterCache.viewportRaster()};
+}
+
+namespace {
+
+QList<const ViewportRaster *> readOnly(const QList<ViewportRaster *> &rasters) {
+    return QList<const ViewportRaster *>(rasters.cbegin(), rasters.cend());
+}
+
+} // namespace
+
+bool CADCanvas::drawCombinedStandIn(QPainter &painter, const CanvasPaintFrame &frame) {
+    if (!m_rastersInBackground || !frame.layer || m_layerPixmap.isNull())
+        return false;
+    // What arrived from the pool is what the passes would draw: the combined picture stands in only for that.
+    m_copperRasterCache.adoptRendered();
+    m_traceRaster.adoptRendered();
+    m_padViaRasterCache.adoptRendered();
+    m_componentRasterCache.adoptRendered();
+    const QList<ViewportRaster *> rasters = layerRasters();
+    const double ratio = ViewportRaster::devicePixelRatio(painter);
+    if (!m_combinedRasters.shows(frame.layer->id(), readOnly(rasters), frame.widgetRect, ratio))
+        return false;
+    // At rest, with every raster exactly the picture of the view, each draws itself.
+    if (!m_interactionTimer.isActive() && !isRenderingRasters() &&
+        std::all_of(rasters.cbegin(), rasters.cend(), [&](const ViewportRaster *raster) {
+            return raster->isNull() || raster->placedExactly(frame.view, frame.widgetRect, ratio);
+        }))
+        return false;
+    if (!m_combinedRasters.drawStandIn(painter, frame.view))
+        return false;
+    m_coveredKeys.clear();
+    for (ViewportRaster *raster : rasters) {
+        const qint64 key = raster->isNull() ? 0 : raster->image().cacheKey();
+        raster->setCovered(key);
+        m_coveredKeys.append(key);
+    }
+    return true;
+}
+
+void CADCanvas::finishCombinedRasters(QPainter &painter, const CanvasPaintFrame &frame, bool stoodIn) {
+    const QList<ViewportRaster *> rasters = layerRasters();
+    if (stoodIn) {
+        // A raster rendered by this paint itself was drawn over the combined picture, which still shows the one
+        // it replaced: the next paint draws each raster as it is.
+        bool renderedSince = false;
+        for (qsizetype i = 0; i < rasters.size(); ++i) {
+            ViewportRaster *raster = rasters.at(i);
+            raster->setCovered(0);
+            renderedSince =
+                renderedSince || (raster->isNull() ? 0 : raster->image().cacheKey()) != m_coveredKeys.value(i);
+        }
+        if (renderedSince)
+            update();
+        return;
+    }
+    if (!m_rastersInBackground || !frame.layer || m_layerPixmap.isNull() || m_interactionTimer.isActive() ||
+        isRenderingRasters())
+        return;
+    m_combinedRasters.combine(frame.layer->id(), readOnly(rasters), frame.view, frame.widgetRect,
+                              ViewportRaster::devicePixelRatio(painter));
 }
 
 // Traces.

@@ -38,6 +38,10 @@ public:
                qint64 pixelBudget);
     void reset();
     bool isRendering() const { return m_held.raster.isRendering(); }
+    // The raster held for the view last drawn, and the taking of one rendered on the thread pool since (which the
+    // paint does first too), so that the caller sees the raster this paint will draw.
+    ViewportRaster &viewportRaster() { return m_held.raster; }
+    void adoptRendered() { m_held.adoptRendered(); }
 
 private:
     // What the raster shows, compared cheaply: the instance list is held, so a change of the project's list

@@ -44,6 +44,11 @@ bool CopperRasterCache::sameContent(const Content &a, const Content &b) {
     return a.key == b.key && sameItems(a.items, b.items);
 }
 
+void CopperRasterCache::adoptRendered() {
+    if (m_held.adoptRendered())
+        ++m_renders;
+}
+
 bool CopperRasterCache::paint(QPainter &painter, const CopperPaintScene &scene, const QTransform &view,
                               const QRect &viewport, const QString &key, bool interacting, qint64 pixelBudget) {
     const bool anyHandles = std::any_of(scene.items.cbegin(), scene.items.cend(),
@@ -58,8 +63,7 @@ bool CopperRasterCache::paint(QPainter &painter, const CopperPaintScene &scene, 
         return false;
     }
     const double ratio = ViewportRaster::devicePixelRatio(painter);
-    if (m_held.adoptRendered())
-        ++m_renders;
+    adoptRendered();
     const Content wanted{key, scene.items};
     if (large)
         return m_held.paintInBackground(

@@ -90,6 +90,11 @@ void PadViaRasterCache::setBackgroundRendering(std::function<void()> ready) {
     m_held.setBackgroundRendering(std::move(ready));
 }
 
+void PadViaRasterCache::adoptRendered() {
+    if (m_held.adoptRendered())
+        ++m_renders;
+}
+
 bool PadViaRasterCache::paint(QPainter &painter, const ProjectImage &layer, const CanvasPaintFrame &frame,
                               const CanvasObjectMarks &marks, LayerSpatialIndex *index, bool interacting,
                               qint64 pixelBudget) {
@@ -100,8 +105,7 @@ bool PadViaRasterCache::paint(QPainter &painter, const ProjectImage &layer, cons
         return true;
     }
     const double ratio = ViewportRaster::devicePixelRatio(painter);
-    if (m_held.adoptRendered())
-        ++m_renders;
+    adoptRendered();
     if (m_held.backgroundRendering() &&
         content.pads.size() + content.vias.size() + content.holes.size() > kForegroundObjects)
         return m_held.paintInBackground(

@@ -46,6 +46,10 @@ public:
 
     // Rasters rendered so far.
     qint64 renderCount() const { return m_renders; }
+    // The raster held for the view last drawn, and the taking of one rendered on the thread pool since (which the
+    // paint does first too), so that the caller sees the raster this paint will draw.
+    ViewportRaster &viewportRaster() { return m_held.raster; }
+    void adoptRendered();
 
 private:
     // What the pass draws, compared cheaply: the object lists are held, so a change of the layer's lists

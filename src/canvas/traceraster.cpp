@@ -17,6 +17,10 @@ void TraceRaster::setBackgroundRendering(std::function<void()> ready) {
     m_held.setBackgroundRendering(std::move(ready));
 }
 
+void TraceRaster::adoptRendered() {
+    m_held.adoptRendered();
+}
+
 void TraceRaster::reset() {
     m_held.reset();
     m_held.content = Content();
@@ -29,7 +33,7 @@ bool TraceRaster::paint(QPainter &painter, const Content &content, const CanvasP
         reset();
         return false;
     }
-    m_held.adoptRendered();
+    adoptRendered();
     // The area a raster of the viewport covers: the viewport grown by the raster's margin.
     const QRect area = frame.widgetRect.adjusted(-ViewportRaster::kMargin, -ViewportRaster::kMargin,
                                                  ViewportRaster::kMargin, ViewportRaster::kMargin);

@@ -58,6 +58,10 @@ public:
     bool paint(QPainter &painter, const Content &content, const CanvasPaintFrame &frame, bool interacting,
                qint64 pixelBudget, const std::function<ViewportRaster::Painter(const QRect &area)> &makePaint);
     void reset();
+    // The raster held for the view last drawn, and the taking of one rendered on the thread pool since (which the
+    // paint does first too), so that the caller sees the raster this paint will draw.
+    ViewportRaster &viewportRaster() { return m_held.raster; }
+    void adoptRendered();
 
 private:
     HeldRaster<Content> m_held;

@@ -168,7 +168,7 @@ ViewportRaster &ViewportRaster::operator=(const ViewportRaster &other) {
 
 void ViewportRaster::drawOccupied(QPainter &painter, const QPointF &topLeft) const {
     // Only what holds anything: at fit a board leaves much of the raster empty.
-    if (m_occupied.isEmpty())
+    if (m_occupied.isEmpty() || (m_coveredKey != 0 && m_image.cacheKey() == m_coveredKey))
         return;
     painter.drawImage(topLeft + QPointF(m_occupied.topLeft()) / m_image.devicePixelRatio(), m_image, m_occupied);
 }
@@ -178,17 +178,32 @@ double ViewportRaster::devicePixelRatio(const QPainter &painter) {
     return device && device->devicePixelRatioF() > 0.0 ? device->devicePixelRatioF() : 1.0;
 }
 
-bool ViewportRaster::drawExactly(QPainter &painter, const QTransform &view, const QRect &viewport, double ratio) const {
+std::optional<QPointF> ViewportRaster::exactShift(const QTransform &view, const QRect &viewport, double ratio) const {
     if (m_image.isNull() || viewport != m_viewport || m_image.devicePixelRatio() != ratio)
-        return false;
+        return std::nullopt;
     // The view moved by whole device pixels and the raster still covers the viewport.
     const QPointF delta(view.dx() - m_transform.dx(), view.dy() - m_transform.dy());
     if (!sameLinearPart(view, m_transform) || !view.isAffine() || !m_transform.isAffine() ||
         !isWholeNumber(delta.x() * ratio) || !isWholeNumber(delta.y() * ratio) ||
         !QRectF(m_renderRect).translated(delta).contains(QRectF(viewport)))
+        return std::nullopt;
+    return delta;
+}
+
+bool ViewportRaster::drawExactly(QPainter &painter, const QTransform &view, const QRect &viewport, double ratio) const {
+    const std::optional<QPointF> delta = exactShift(view, viewport, ratio);
+    if (!delta)
         return false;
-    drawOccupied(painter, QPointF(m_renderRect.topLeft()) + delta);
+    drawOccupied(painter, QPointF(m_renderRect.topLeft()) + *delta);
     return true;
+}
+
+std::optional<ViewportRaster::Placed> ViewportRaster::placedExactly(const QTransform &view, const QRect &viewport,
+                                                                    double ratio) const {
+    const std::optional<QPointF> delta = exactShift(view, viewport, ratio);
+    if (!delta)
+        return std::nullopt;
+    return Placed{m_image, m_occupied, QPointF(m_renderRect.topLeft()) + *delta};
 }
 
 bool ViewportRaster::drawAgain(QPainter &painter, const QTransform &view, const QRect &viewport, double ratio,

@@ -77,11 +77,26 @@ public:
     bool isNull() const { return m_image.isNull(); }
     const QImage &image() const { return m_image; }
 
+    // The held raster as drawExactly would draw it for `view`: the part that holds anything and the widget position
+    // of the raster's top-left corner. Nothing when it is not exactly the picture of the view.
+    struct Placed {
+        QImage image;
+        QRect occupied;
+        QPointF topLeft;
+    };
+    std::optional<Placed> placedExactly(const QTransform &view, const QRect &viewport, double ratio) const;
+    // While a picture that holds this raster's picture is drawn in its place, the held raster with that cache key
+    // draws nothing (0: it draws). A raster rendered since is drawn as ever.
+    void setCovered(qint64 pictureKey) { m_coveredKey = pictureKey; }
+
 private:
     struct Background;
 
     // Draws the part of the raster that holds anything with the raster's top-left corner at `topLeft`.
     void drawOccupied(QPainter &painter, const QPointF &topLeft) const;
+    // The move of the view since the raster was rendered when that is a translation by whole device pixels and
+    // the raster still covers the viewport.
+    std::optional<QPointF> exactShift(const QTransform &view, const QRect &viewport, double ratio) const;
 
     QImage m_image;
     QRect m_occupied;
@@ -89,6 +104,7 @@ private:
     QRect m_renderRect;
     QRect m_viewport;
     QRectF m_contentBounds;
+    qint64 m_coveredKey = 0;
     std::unique_ptr<Background> m_background;
     std::function<void()> m_ready;
 };

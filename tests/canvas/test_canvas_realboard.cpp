@@ -30,6 +30,8 @@ private slots:
     void largePhotoShownAtDisplayResolution();
     void finalPictureAsRenderedOnTheGuiThread_data();
     void finalPictureAsRenderedOnTheGuiThread();
+    void restingPictureAfterTheCombinedStandIn_data();
+    void restingPictureAfterTheCombinedStandIn();
     void tracesAsDrawnOneByOne_data();
     void tracesAsDrawnOneByOne();
 
@@ -252,6 +254,86 @@ void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread() {
     const QImage expected = direct.grab().toImage();
     QCOMPARE(settled.size(), expected.size());
     QVERIFY(testing::largestChannelDifference(settled, expected) <= 2);
+}
+
+void CanvasRealBoardTest::restingPictureAfterTheCombinedStandIn_data() {
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<int>("delta"); // of each wheel step; 0: a pan by whole pixels within the rasters' margin
+    for (const char *side : {"TOP", "INNER"}) {
+        QTest::addRow("%s wheel in", side) << side << 120;
+        QTest::addRow("%s wheel out", side) << side << -120;
+        QTest::addRow("%s pan", side) << side << 0;
+    }
+}
+
+// While the view changes, the layer's rasters combined into one picture stand in for them; once the view rests and
+// every raster of the new view has arrived, the picture is the one the rasters give drawn each by itself.
+void CanvasRealBoardTest::restingPictureAfterTheCombinedStandIn() {
+    QFETCH(QString, side);
+    QFETCH(int, delta);
+    int index = -1;
+    for (int i = 0; i < m_filled.layers().size() && index < 0; ++i) {
+        const ProjectImage &layer = m_filled.layers().at(i);
+        if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerSide() == side)
+            index = i;
+    }
+    QVERIFY(index >= 0);
+    ProjectImage &layer = m_filled.layers()[index];
+    CADCanvas canvas;
+    canvas.resize(900, 600);
+    canvas.setProjectData(&m_filled.layers(), &m_filled.viaLinks());
+    canvas.setProjectPhotos(&m_filled.images());
+    canvas.setComponentInstances(&m_filled.componentInstances());
+    canvas.setActiveLayer(&layer);
+    QVERIFY(canvas.loadLayerPixmap(activeLayerPicture(m_filled.layers(), layer, true).bytes));
+    canvas.setShowingOriginal(false);
+    canvas.setDisplayMode(1);
+    canvas.setZoomAt(delta > 0 ? 0.05 : 0.2, QPointF(layer.imageWidth() / 2.0, layer.imageHeight() / 2.0));
+    // Without anything that decides otherwise, the pan is by whole pixels.
+    QCOMPARE(canvas.viewTransform().dx(), std::round(canvas.viewTransform().dx()));
+    canvas.grab();
+    auto rest = [&canvas] {
+        QTest::qWait(400);
+        canvas.grab();
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas.isRenderingRasters() && !canvas.backgroundCache().isRendering(), 120000);
+        canvas.grab();
+    };
+    rest();
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.combinedRasters().isCombining(), 20000);
+    QVERIFY(canvas.combinedRasters().combineCount() >= 1);
+
+    QPointF at(450, 300);
+    if (delta == 0) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, canvas.mapToGlobal(at), Qt::MiddleButton, Qt::MiddleButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &press);
+    }
+    for (int step = 0; step < 3; ++step) {
+        if (delta == 0) {
+            at -= QPointF(17.0, 9.0);
+            QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::MiddleButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&canvas, &move);
+        } else {
+            QWheelEvent wheel(at, canvas.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&canvas, &wheel);
+        }
+        canvas.grab();
+        QCOMPARE(canvas.combinedRasters().standInCount(), qint64(step + 1));
+    }
+    if (delta == 0) {
+        QMouseEvent release(QEvent::MouseButtonRelease, at, canvas.mapToGlobal(at), Qt::MiddleButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &release);
+    }
+
+    rest();
+    const qint64 atRest = canvas.combinedRasters().standInCount();
+    const QImage settled = canvas.grab().toImage();
+    QCOMPARE(canvas.combinedRasters().standInCount(), atRest);
+    canvas.combinedRasters().reset();
+    QCOMPARE(canvas.grab().toImage(), settled);
 }
 
 void CanvasRealBoardTest::tracesAsDrawnOneByOne_data() {
