@@ -352,7 +352,11 @@ std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> m
             group->copperRings.append(reversedRing(ring));
             turnsBack = turnsBack && turnsBackTo(group->copperRings.constLast(), ring);
         }
-        const RingNesting nesting = classifyRings(group->united.rings);
+        // The union's rings turn as a boolean's result does (the canonical form only rotates them), so their
+        // turning and boxes mostly settle the nesting without a point test per ring.
+        RingNesting nesting;
+        if (!orientedRingNesting(group->united.rings, &nesting))
+            nesting = classifyRings(group->united.rings);
         for (const int depth : nesting.depth)
             group->copperInside += depth >= 0 && depth % 2 == 1 ? 1 : 0;
         if (turnsBack) {

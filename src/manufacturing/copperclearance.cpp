@@ -21,7 +21,8 @@ namespace {
 using CopperGeometry::Region;
 using CopperGeometry::regionPieces;
 
-// An area with at least this many copper rings has its free pieces and the other copper near it worked side by side.
+// An area with at least this many copper rings has its free pieces and the other copper near it worked side by side,
+// and within its free pieces the test of its copper against the outline beside the pieces that hold when it passes.
 constexpr qsizetype kRingsWorkedBesideOtherCopper = 64;
 
 // How far past its outline an area's copper is taken to reach, in layer pixels.
@@ -71,10 +72,26 @@ QList<Region> freeInsideOutline(const ClearanceArea &area) {
     }
     // Copper that reaches past the outline: its holes may too, so the whole copper goes through the boolean. The
     // fill is computed on a grid of its own, so along the outline it may stand out by slivers far thinner than
-    // a pixel; those hold no hole.
-    if (!onlySlivers(CopperGeometry::subtract(outer, area.outline)))
+    // a pixel; those hold no hole. A large copper's test and the pieces that hold when it passes are worked side
+    // by side; the pieces are dropped when the test fails.
+    bool slivers = false;
+    QList<Region> inner;
+    const auto work = [&](qsizetype part) {
+        if (part == 0)
+            slivers = onlySlivers(CopperGeometry::subtract(outer, area.outline));
+        else
+            inner = CopperGeometry::outlineLessInner(area.outline, copper, nesting);
+    };
+    if (copper.rings.size() >= kRingsWorkedBesideOtherCopper) {
+        SideBySide::forEach(2, work);
+    } else {
+        work(0);
+        if (slivers)
+            work(1);
+    }
+    if (!slivers)
         return regionPieces(CopperGeometry::subtract(area.outline, copper));
-    return CopperGeometry::outlineLessInner(area.outline, copper, nesting);
+    return inner;
 }
 
 // Where other copper reaches a list of pieces: the pieces its bounds meet, and its rings near them (empty when

@@ -133,6 +133,15 @@ void TestCopperClearance::coversOutlinesLessCopper_data() {
     QTest::newRow("copper reaching past its outline")
         << QList<ClearanceArea>{poured(region({square}), region({rect(-20, -20, 50, 50), rect(-10, -10, 10, 10)}))}
         << 10000.0 - 2500.0 + 100.0;
+    // The same with enough holes in the copper that its test against the outline runs beside its pieces, one of them
+    // reaching past the outline too: the pieces made for copper within the outline are not the ones taken.
+    QList<QPolygonF> reaching{rect(-20, -20, 50, 50), rect(-6, 47, 6, 49)};
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 8; ++column)
+            reaching.append(rect(2 + 6 * column, 2 + 5 * row, 4 + 6 * column, 4 + 5 * row));
+    }
+    QTest::newRow("copper with many holes reaching past its outline")
+        << QList<ClearanceArea>{poured(region({square}), region(reaching))} << 10000.0 - 2500.0 + 72 * 4.0 + 12.0;
     // Islands of copper in one clearance: a piece with many holes, cut open in a few rounds.
     QList<QPolygonF> islands;
     for (int row = 0; row < 7; ++row) {
