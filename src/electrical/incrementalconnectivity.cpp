@@ -1031,8 +1031,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             return Outcome::Deferred;
         }
     }
+    // Learnt only from layers large enough that the update's fixed part (a few lookups, whatever the layer) is not
+    // taken for a cost per object: one trace of a small layer would otherwise send every large one to the worker.
+    constexpr qint64 kObjectsToLearnFrom = 4096;
     const auto learnCost = [&] {
-        if (budgetMs < 0.0 || objectsCompared == 0)
+        if (budgetMs < 0.0 || objectsCompared < kObjectsToLearnFrom)
             return;
         const double rate = double(elapsed.nsecsElapsed()) / 1e6 / double(objectsCompared);
         m_msPerObject = 0.5 * (m_msPerObject + rate);
