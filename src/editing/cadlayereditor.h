@@ -146,6 +146,8 @@ public:
     EditRecord takeEditRecord(EditCause cause, const QString &layerId);
     // The project as it is now is where the next record starts (a project opened or replaced).
     void restartEditRecord();
+    // How the last record was made: the lists read only where the editor wrote them, and those compared whole.
+    EditRecorder::Counts lastEditRecordCounts() const { return m_editRecorder.lastCounts(); }
 
     // Undo.
     LayerSnapshot captureSnapshot() const;
@@ -292,6 +294,29 @@ private:
     void joinLastUndoStep(const LayerSnapshot &snapshot);
     bool refuseTransaction(QString *error, const QString &text);
     EditRecorder::Sources editSources() const;
+    // Tells the edit record where a list of the active layer is about to be written (`removed` records from `at` on
+    // replaced by `inserted` new ones in `after`), so that the record reads only there. Called right before the
+    // list is stored; a write not told of is compared whole.
+    template <typename T>
+    void noteWrite(const QList<T> &before, const QList<T> &after, const QList<ListDerivation::Splice> &splices) {
+        if (activeLayerIsReachable())
+            m_editRecorder.noteWrite(m_activeLayer->id(), before, after, splices);
+    }
+    // The same for one record changed in place, for records appended with ids no other record holds, and for
+    // records taken out (at their places in `before`, in order).
+    template <typename T> void noteChangedAt(const QList<T> &before, const QList<T> &after, qsizetype at) {
+        noteWrite(before, after, {{at, 1, 1, ListDerivation::Ids::Kept}});
+    }
+    template <typename T> void noteAppended(const QList<T> &before, const QList<T> &after) {
+        noteWrite(before, after, {{before.size(), 0, after.size() - before.size(), ListDerivation::Ids::Fresh}});
+    }
+    template <typename T>
+    void noteRemovedAt(const QList<T> &before, const QList<T> &after, const QList<qsizetype> &places) {
+        QList<ListDerivation::Splice> splices;
+        for (qsizetype k = places.size() - 1; k >= 0; --k)
+            splices.append({places.at(k), 1, 0, ListDerivation::Ids::Kept});
+        noteWrite(before, after, splices);
+    }
     QRect padRectangle(const QPoint &centre, const SmdPadToolSettings &settings) const;
     // Where the object is in the active layer's list now; -1 when it is gone, names another layer or no layer is
     // reachable.
@@ -300,6 +325,8 @@ private:
     int indexOfObject(ObjectKind kind, const ObjectRef &object, int at) const;
     bool isThroughViaMemberAt(int viaIndex) const;
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
+    // Writes the after state of a change into the project, telling the edit record what the change says it wrote.
+    void writeThroughViaChange(const ViaStack::ThroughViaChange &change);
     bool collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
                                     std::optional<ViaStack::UndoState> *before,
                                     std::optional<ViaStack::UndoState> *after);

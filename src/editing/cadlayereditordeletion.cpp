@@ -19,14 +19,20 @@
 
 namespace {
 
-template <typename T> QList<T> withoutIds(const QList<T> &objects, const QSet<QString> &ids, QList<T> *removed) {
+template <typename T>
+QList<T> withoutIds(const QList<T> &objects, const QSet<QString> &ids, QList<T> *removed, QList<qsizetype> *places) {
+    if (ids.isEmpty())
+        return objects;
     QList<T> kept;
     kept.reserve(objects.size());
-    for (const T &object : objects) {
-        if (ids.contains(object.id))
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const T &object = objects.at(i);
+        if (ids.contains(object.id)) {
             removed->append(object);
-        else
+            places->append(i);
+        } else {
             kept.append(object);
+        }
     }
     return kept;
 }
@@ -127,6 +133,7 @@ bool CADLayerEditor::deleteObject(const ObjectRef &object, int at) {
         recordUndoStep();
         QList<CADTrace> traces = m_activeLayer->traces();
         traces.removeAt(index);
+        noteRemovedAt(m_activeLayer->traces(), traces, {index});
         m_activeLayer->setTraces(traces);
         return true;
     }
@@ -136,6 +143,7 @@ bool CADLayerEditor::deleteObject(const ObjectRef &object, int at) {
         const QString padId = pads.at(index).id;
         removeObjectFromPatterns(PatternTools::PatternSourceType::Pad, layerId, padId);
         pads.removeAt(index);
+        noteRemovedAt(m_activeLayer->pads(), pads, {index});
         m_activeLayer->setPads(pads);
         return true;
     }
@@ -153,6 +161,7 @@ bool CADLayerEditor::deleteObject(const ObjectRef &object, int at) {
         removeObjectFromPatterns(PatternTools::PatternSourceType::Via, layerId, viaId);
         QList<CADVia> vias = m_activeLayer->vias();
         vias.removeAt(index);
+        noteRemovedAt(m_activeLayer->vias(), vias, {index});
         m_activeLayer->setVias(vias);
         return true;
     }
@@ -160,6 +169,7 @@ bool CADLayerEditor::deleteObject(const ObjectRef &object, int at) {
         recordUndoStep();
         QList<CopperArea> areas = m_activeLayer->copperAreas();
         areas.removeAt(index);
+        noteRemovedAt(m_activeLayer->copperAreas(), areas, {index});
         m_activeLayer->setCopperAreas(areas);
         return true;
     }
@@ -330,10 +340,11 @@ bool CADLayerEditor::deleteSelection(const QSet<QString> &traceIds, const QSet<Q
     QList<CADPad> removedPads;
     QList<CADVia> removedVias;
     QList<CopperArea> removedAreas;
-    const QList<CADTrace> keptTraces = withoutIds(traces, traceIds, &removedTraces);
-    const QList<CADPad> keptPads = withoutIds(pads, padIds, &removedPads);
-    const QList<CADVia> keptVias = withoutIds(vias, viaIds, &removedVias);
-    const QList<CopperArea> keptAreas = withoutIds(areas, areaIds, &removedAreas);
+    QList<qsizetype> tracePlaces, padPlaces, viaPlaces, areaPlaces;
+    const QList<CADTrace> keptTraces = withoutIds(traces, traceIds, &removedTraces, &tracePlaces);
+    const QList<CADPad> keptPads = withoutIds(pads, padIds, &removedPads, &padPlaces);
+    const QList<CADVia> keptVias = withoutIds(vias, viaIds, &removedVias, &viaPlaces);
+    const QList<CopperArea> keptAreas = withoutIds(areas, areaIds, &removedAreas, &areaPlaces);
 
     if (after) {
         // The passages left behind are checked against the copper the layer keeps.
@@ -365,6 +376,11 @@ bool CADLayerEditor::deleteSelection(const QSet<QString> &traceIds, const QSet<Q
         removeObjectFromPatterns(PatternTools::PatternSourceType::Via, layerId, via.id);
     if (after)
         removeDeletedViasFromPatterns(*before, *after);
+    // The lists are written from those read before the VIAs of other layers went: the places taken out are theirs.
+    noteRemovedAt(traces, keptTraces, tracePlaces);
+    noteRemovedAt(pads, keptPads, padPlaces);
+    noteRemovedAt(vias, keptVias, viaPlaces);
+    noteRemovedAt(areas, keptAreas, areaPlaces);
     m_activeLayer->setTraces(keptTraces);
     m_activeLayer->setPads(keptPads);
     m_activeLayer->setVias(keptVias);
@@ -399,10 +415,17 @@ bool CADLayerEditor::insertPastedObjects(const QList<CADTrace> &traces, const QL
     }
     cancelPendingOperations();
     recordUndoStep();
-    m_activeLayer->setTraces(m_activeLayer->traces() + traces);
-    m_activeLayer->setPads(m_activeLayer->pads() + pads);
-    m_activeLayer->setVias(m_activeLayer->vias() + vias);
-    m_activeLayer->setCopperAreas(m_activeLayer->copperAreas() + areas);
+    // Every pasted id was checked against the layer's: they are ids no other record holds.
+    const auto append = [this](const auto &now, const auto &pasted, const auto &store) {
+        const auto joined = now + pasted;
+        noteAppended(now, joined);
+        store(joined);
+    };
+    append(m_activeLayer->traces(), traces, [this](const QList<CADTrace> &list) { m_activeLayer->setTraces(list); });
+    append(m_activeLayer->pads(), pads, [this](const QList<CADPad> &list) { m_activeLayer->setPads(list); });
+    append(m_activeLayer->vias(), vias, [this](const QList<CADVia> &list) { m_activeLayer->setVias(list); });
+    append(m_activeLayer->copperAreas(), areas,
+           [this](const QList<CopperArea> &list) { m_activeLayer->setCopperAreas(list); });
     return true;
 }
 
@@ -416,6 +439,7 @@ int CADLayerEditor::duplicatePad(const ObjectRef &pad, int at) {
     copy.id = makeObjectId(QStringLiteral("pad"));
     copy.rect.translate(12, 12);
     pads.append(copy);
+    noteAppended(m_activeLayer->pads(), pads);
     m_activeLayer->setPads(pads);
     return int(pads.size()) - 1;
 }

@@ -129,6 +129,10 @@ bool CADLayerEditor::addTracePoint(const QPointF &point, double tolerance) {
         }
         trace.unfinished = outline;
     }
+    if (index >= 0 && index < m_activeLayer->traces().size() && traces.size() == m_activeLayer->traces().size())
+        noteChangedAt(m_activeLayer->traces(), traces, index);
+    else
+        noteAppended(m_activeLayer->traces(), traces);
     m_activeLayer->setTraces(traces);
     for (qsizetype k = 1; k < route.size(); ++k) {
         m_traceDraft.append(roundPointClamped(route.at(k)));
@@ -159,6 +163,7 @@ bool CADLayerEditor::finishTraceDraft() {
     if (trace.unfinished && !m_draftUndoRecorded)
         recordUndoStep();
     trace.unfinished = false;
+    noteChangedAt(m_activeLayer->traces(), traces, index);
     m_activeLayer->setTraces(traces);
     cancelPendingOperations();
     return true;
@@ -254,6 +259,7 @@ bool CADLayerEditor::placeSmdPad(const QPoint &point) {
     pad.status = QStringLiteral("Manual");
     QList<CADPad> pads = m_activeLayer->pads();
     pads.append(pad);
+    noteAppended(m_activeLayer->pads(), pads);
     m_activeLayer->setPads(pads);
     return true;
 }
@@ -276,6 +282,7 @@ bool CADLayerEditor::applyPadSettings(const ObjectRef &reference, const SmdPadTo
     pad.rotation_degrees = storedPadRotation(normalized.rotationDegrees);
     pad.pin_number = normalized.pinNumber;
     pad.rect = clampedRect(qint64(centre.x()) - width / 2, qint64(centre.y()) - height / 2, width, height);
+    noteChangedAt(m_activeLayer->pads(), pads, padIndex);
     m_activeLayer->setPads(pads);
     return true;
 }
@@ -321,6 +328,7 @@ bool CADLayerEditor::placeVia(const QPointF &point, double tolerance) {
     QList<CADVia> vias = m_activeLayer->vias();
     vias.append(via);
     m_lastViaId = via.id;
+    noteAppended(m_activeLayer->vias(), vias);
     m_activeLayer->setVias(vias);
     return true;
 }
@@ -350,6 +358,7 @@ bool CADLayerEditor::commitRectangleArea(const QPoint &point) {
     recordUndoStep();
     QList<CopperArea> areas = m_activeLayer->copperAreas();
     areas.append(area);
+    noteAppended(m_activeLayer->copperAreas(), areas);
     m_activeLayer->setCopperAreas(areas);
     return true;
 }
@@ -380,6 +389,7 @@ bool CADLayerEditor::commitCopperArea() {
     recordUndoStep();
     QList<CopperArea> areas = m_activeLayer->copperAreas();
     areas.append(area);
+    noteAppended(m_activeLayer->copperAreas(), areas);
     m_activeLayer->setCopperAreas(areas);
     m_areaDraft.clear();
     return true;

@@ -65,12 +65,14 @@ bool CADLayerEditor::dragObject(const QPointF &point) {
     case ObjectKind::Trace: {
         QList<CADTrace> traces = m_activeLayer->traces();
         translateTrace(traces[index], d);
+        noteChangedAt(m_activeLayer->traces(), traces, index);
         m_activeLayer->setTraces(traces);
         return true;
     }
     case ObjectKind::Pad: {
         QList<CADPad> pads = m_activeLayer->pads();
         translatePad(pads[index], d);
+        noteChangedAt(m_activeLayer->pads(), pads, index);
         m_activeLayer->setPads(pads);
         return true;
     }
@@ -89,12 +91,14 @@ bool CADLayerEditor::dragObject(const QPointF &point) {
         }
         QList<CADVia> vias = m_activeLayer->vias();
         setViaCenter(vias[index], ViaStack::viaCentre(via) + d);
+        noteChangedAt(m_activeLayer->vias(), vias, index);
         m_activeLayer->setVias(vias);
         return true;
     }
     case ObjectKind::CopperArea: {
         QList<CopperArea> areas = m_activeLayer->copperAreas();
         translateCopperArea(areas[index], d);
+        noteChangedAt(m_activeLayer->copperAreas(), areas, index);
         m_activeLayer->setCopperAreas(areas);
         return true;
     }

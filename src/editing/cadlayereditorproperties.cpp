@@ -34,6 +34,7 @@ template <typename Edit> bool CADLayerEditor::editObjectText(const ObjectRef &ob
         QList<CADTrace> list;
         if (!editInList(m_activeLayer->traces(), index, edit, &list))
             return false;
+        noteChangedAt(m_activeLayer->traces(), list, index);
         m_activeLayer->setTraces(list);
         return true;
     }
@@ -41,6 +42,7 @@ template <typename Edit> bool CADLayerEditor::editObjectText(const ObjectRef &ob
         QList<CADPad> list;
         if (!editInList(m_activeLayer->pads(), index, edit, &list))
             return false;
+        noteChangedAt(m_activeLayer->pads(), list, index);
         m_activeLayer->setPads(list);
         return true;
     }
@@ -48,6 +50,7 @@ template <typename Edit> bool CADLayerEditor::editObjectText(const ObjectRef &ob
         QList<CADVia> list;
         if (!editInList(m_activeLayer->vias(), index, edit, &list))
             return false;
+        noteChangedAt(m_activeLayer->vias(), list, index);
         m_activeLayer->setVias(list);
         return true;
     }
@@ -55,6 +58,7 @@ template <typename Edit> bool CADLayerEditor::editObjectText(const ObjectRef &ob
         QList<CopperArea> list;
         if (!editInList(m_activeLayer->copperAreas(), index, edit, &list))
             return false;
+        noteChangedAt(m_activeLayer->copperAreas(), list, index);
         m_activeLayer->setCopperAreas(list);
         return true;
     }
@@ -85,6 +89,7 @@ bool CADLayerEditor::editTraceWidth(const ObjectRef &trace, double millimeters, 
     const double extent = layerExtentMillimeters(*m_activeLayer);
     const double widest = extent > 0.001 ? std::min(1000.0, extent) : 1000.0;
     traces[traceIndex].width_mm = std::isnan(millimeters) ? 0.001 : std::clamp(millimeters, 0.001, widest);
+    noteChangedAt(m_activeLayer->traces(), traces, traceIndex);
     m_activeLayer->setTraces(traces);
     return true;
 }
@@ -100,6 +105,7 @@ bool CADLayerEditor::setPadRotation(const ObjectRef &pad, double degrees, int at
         wrapped += 360.0;
     // A tiny negative angle would wrap to exactly 360; the range is [0, 360).
     pads[padIndex].rotation_degrees = wrapped >= 360.0 ? 0.0 : wrapped;
+    noteChangedAt(m_activeLayer->pads(), pads, padIndex);
     m_activeLayer->setPads(pads);
     return true;
 }
@@ -199,6 +205,7 @@ bool CADLayerEditor::editVia(const ObjectRef &reference, double copperMillimeter
     vias[viaIndex].radius_px = edit.radiusPixels;
     vias[viaIndex].copper_diameter_mm = copperMillimeters;
     vias[viaIndex].drill_diameter_mm = edit.finishedHole;
+    noteChangedAt(m_activeLayer->vias(), vias, viaIndex);
     m_activeLayer->setVias(vias);
     QList<LinkedViaDrillEntry> drills = edit.memberDrills;
     for (LinkedViaDrillEntry &entry : drills)

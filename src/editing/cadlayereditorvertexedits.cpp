@@ -24,6 +24,7 @@ bool CADLayerEditor::editSelectedTraceCorners(const ObjectRef &trace, const Trac
     recordUndoStep();
     QList<CADTrace> traces = m_activeLayer->traces();
     traces[traceIndex] = result.trace;
+    noteChangedAt(m_activeLayer->traces(), traces, traceIndex);
     m_activeLayer->setTraces(traces);
     return true;
 }
@@ -51,6 +52,7 @@ bool CADLayerEditor::dragTraceVertex(const QPoint &point) {
     const QPoint startPoint = m_traceVertexDrag.start.traces.at(target.objectIndex).points.at(target.vertexIndex);
     if (!moveTraceVertex(m_activeLayer, target.objectIndex, target.vertexIndex, point))
         return false;
+    noteChangedAt(m_traceVertexDrag.start.traces, m_activeLayer->traces(), target.objectIndex);
     m_traceVertexDrag.moved = point != startPoint;
     return true;
 }
@@ -102,6 +104,7 @@ bool CADLayerEditor::dragAreaVertex(const QPoint &point) {
     const QPoint startPoint = m_areaVertexDrag.start.copperAreas.at(target.objectIndex).outline.at(target.vertexIndex);
     if (!moveAreaVertex(m_activeLayer, target.objectIndex, target.vertexIndex, point))
         return false;
+    noteChangedAt(m_areaVertexDrag.start.copperAreas, m_activeLayer->copperAreas(), target.objectIndex);
     m_areaVertexDrag.moved = point != startPoint;
     return true;
 }

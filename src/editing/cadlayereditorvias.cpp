@@ -72,10 +72,36 @@ bool CADLayerEditor::applyThroughViaChange(const ViaStack::ThroughViaChange &cha
         before.throughViaState = change.before;
         before.hasThroughViaState = true;
         pushUndoSnapshot(before);
-        ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, change.after);
+        writeThroughViaChange(change);
     }
     m_lastViaId = change.viaId;
     return true;
+}
+
+void CADLayerEditor::writeThroughViaChange(const ViaStack::ThroughViaChange &change) {
+    const auto same = [](const auto &a, const auto &b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    // The VIA lists the change says it wrote at known places, when the layers still hold the lists it was made from
+    // and the state writes the lists it made (the last list of a layer is the one that stays).
+    for (const ViaStack::ViaListWrite &write : change.writes) {
+        const ProjectImage *layer = ViaStack::findLayerById(*m_projectLayers, write.layerId);
+        const auto written =
+            std::find_if(change.after.layers.crbegin(), change.after.layers.crend(),
+                         [&write](const ViaStack::LayerVias &entry) { return entry.layerId == write.layerId; });
+        if (layer && written != change.after.layers.crend() && same(layer->vias(), write.before) &&
+            same(written->vias, write.after))
+            m_editRecorder.noteWrite(write.layerId, write.before, write.after, write.splices);
+    }
+    const QList<ViaLinking::Link> linksBefore = *m_projectViaLinks;
+    ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, change.after);
+    // New links with ids just made take nothing out: they are appended.
+    if (change.linksAppended && !change.after.links.isEmpty()) {
+        const QList<ViaLinking::Link> &linksAfter = *m_projectViaLinks;
+        m_editRecorder.noteLinkWrite(
+            linksBefore, linksAfter,
+            {{linksBefore.size(), 0, linksAfter.size() - linksBefore.size(), ListDerivation::Ids::Fresh}});
+    }
 }
 
 bool CADLayerEditor::isThroughViaMember(const ObjectRef &via, int at) const {
@@ -227,7 +253,10 @@ bool CADLayerEditor::applyViaPatternTransaction(const QList<CADVia> &vias, const
         m_projectViaLinks ? ViaStack::findThroughViaLink(*m_projectViaLinks, *m_activeLayer, source->id) : nullptr;
     if (!sourceLink) {
         recordUndoStep();
-        m_activeLayer->setVias(layerVias + vias);
+        // The generated ids were checked against the layer's VIAs and each other above.
+        const QList<CADVia> joined = layerVias + vias;
+        noteAppended(layerVias, joined);
+        m_activeLayer->setVias(joined);
         m_projectPatterns->append(pattern);
         m_lastError.clear();
         return true;

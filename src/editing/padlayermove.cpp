@@ -94,6 +94,7 @@ bool CADLayerEditor::movePadToLayer(const ObjectRef &pad, const QString &destina
     removeObjectFromPatterns(PatternTools::PatternSourceType::Pad, m_activeLayer->id(), moved->id);
     QList<CADPad> pads = m_activeLayer->pads();
     pads.removeAt(padIndex);
+    noteRemovedAt(m_activeLayer->pads(), pads, {padIndex});
     m_activeLayer->setPads(pads);
     ViaStack::findLayerById(*m_projectLayers, destinationLayerId)->setPads(destinationPads);
     return true;

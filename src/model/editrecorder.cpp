@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,27 +103,10 @@ bool addWalkedChange(EditRecord &record, const Ref &ref, const QList<T> &before,
     return true;
 }
 
-// Adds what one list of a layer (or of the project, with an empty layer id) changed; a list whose ids cannot be
-// followed (empty or repeated) counts all its records as changed.
-template <typename T, typename LayerOf>
-void addChange(EditRecord &record, ObjectKind kind, const LayerOf &layerOf, const QList<T> &before,
-               const QList<T> &after) {
-    if (before.constData() == after.constData() && before.size() == after.size())
-        return;
-    const auto ref = [&](const T &object) { return ObjectRef{kind, layerOf(object), object.id}; };
-    ListChange<T> change = compareLists(before, after, kWalkedChanges);
-    if (!change.ok) {
-        if (addWalkedChange(record, ref, before, after))
-            return;
-        change = compareLists(before, after, -1);
-    }
-    if (!change.ok) {
-        for (const T &object : before)
-            record.removed.append(ref(object));
-        for (const T &object : after)
-            record.added.append(ref(object));
-        return;
-    }
+// Adds what a comparison that held within its bound found of one list.
+template <typename T, typename Ref>
+void addComparedChange(EditRecord &record, const Ref &ref, const QList<T> &before, const QList<T> &after,
+                       const ListChange<T> &change) {
     std::vector<char> movedBefore(size_t(change.removed.size()), 0), movedNow(size_t(change.added.size()), 0);
     // `removed` and `added` hold the records changed within the head or the tail first, then the changed spans.
     const qsizetype inPlace = change.changedAt.size();
@@ -136,16 +120,50 @@ void addChange(EditRecord &record, ObjectKind kind, const LayerOf &layerOf, cons
     nameChanges(record, ref, change.removed, change.added, movedBefore, movedNow);
 }
 
+// Adds what one list of a layer (or of the project, with an empty layer id) changed; a list whose ids cannot be
+// followed (empty or repeated) counts all its records as changed. A list whose writer told how it came from the one
+// seen last (`derivation`, when given) is compared only where it was written.
+template <typename T, typename LayerOf>
+void addChange(EditRecorder::Counts &counts, EditRecord &record, ObjectKind kind, const LayerOf &layerOf,
+               const QList<T> &before, const QList<T> &after, const ListDerivation *derivation = nullptr) {
+    if (before.constData() == after.constData() && before.size() == after.size())
+        return;
+    const auto ref = [&](const T &object) { return ObjectRef{kind, layerOf(object), object.id}; };
+    ListChange<T> change;
+    if (derivation && compareDerived(before, after, *derivation, kWalkedChanges, change)) {
+        ++counts.toldLists;
+        keepComparison(before, after, change);
+        addComparedChange(record, ref, before, after, change);
+        return;
+    }
+    ++counts.wholeLists;
+    change = compareLists(before, after, kWalkedChanges);
+    if (!change.ok) {
+        if (addWalkedChange(record, ref, before, after))
+            return;
+        change = compareLists(before, after, -1);
+    }
+    if (!change.ok) {
+        for (const T &object : before)
+            record.removed.append(ref(object));
+        for (const T &object : after)
+            record.added.append(ref(object));
+        return;
+    }
+    addComparedChange(record, ref, before, after, change);
+}
+
 // Every record of a layer's list is held by the layer.
 auto onLayer(const QString &layerId) {
     return [layerId](const auto &) { return layerId; };
 }
 
-void addAreaChange(EditRecord &record, const QString &layerId, const QList<CopperArea> &before,
-                   const QList<CopperArea> &after) {
+void addAreaChange(EditRecorder::Counts &counts, EditRecord &record, const QString &layerId,
+                   const QList<CopperArea> &before, const QList<CopperArea> &after, const ListDerivation *derivation) {
     if (before.constData() == after.constData() && before.size() == after.size())
         return;
-    addChange(record, ObjectKind::CopperArea, onLayer(layerId), storedAreas(before), storedAreas(after));
+    addChange(counts, record, ObjectKind::CopperArea, onLayer(layerId), storedAreas(before), storedAreas(after),
+              derivation);
 }
 
 void sortUnique(QList<ObjectRef> &refs) {
@@ -185,7 +203,8 @@ void EditRecorder::reset(const Sources &sources) {
     // The lists seen last are often held here alone once the project replaced them (a background rebuild's fills
     // published): a board's lists take milliseconds to free, which is left to the pool after the event.
     releaseOnPool(std::make_tuple(std::exchange(m_layers, {}), std::exchange(m_links, {}),
-                                  std::exchange(m_instances, {}), std::exchange(m_patterns, {})));
+                                  std::exchange(m_instances, {}), std::exchange(m_patterns, {}),
+                                  std::exchange(m_notes, {}), std::exchange(m_linkNotes, {})));
     if (sources.layers) {
         for (const ProjectImage &layer : *sources.layers)
             m_layers.append(capture(layer));
@@ -200,6 +219,7 @@ EditRecord EditRecorder::take(const Sources &sources, const QString &layerId, Ed
     EditRecord record;
     record.cause = cause;
     record.layerId = layerId;
+    m_counts = Counts();
     if (!m_valid || !sources.layers) {
         record.layersChanged = true;
         reset(sources);
@@ -216,25 +236,115 @@ EditRecord EditRecorder::take(const Sources &sources, const QString &layerId, Ed
         const LayerLists &held = m_layers.at(i);
         if (!sameFrame(held, layer))
             record.layersChanged = true;
-        addChange(record, ObjectKind::Trace, onLayer(layer.id()), held.traces, layer.traces());
-        addChange(record, ObjectKind::Pad, onLayer(layer.id()), held.pads, layer.pads());
-        addChange(record, ObjectKind::Via, onLayer(layer.id()), held.vias, layer.vias());
-        addChange(record, ObjectKind::MechanicalHole, onLayer(layer.id()), held.holes, layer.mechanicalHoles());
-        addAreaChange(record, layer.id(), held.areas, layer.copperAreas());
+        const LayerNotes *notes = notesOf(layer.id());
+        const auto told = [notes](const auto member, const auto &seen, const auto &now) -> const ListDerivation * {
+            return notes ? (notes->*member).leading(seen, now) : nullptr;
+        };
+        addChange(m_counts, record, ObjectKind::Trace, onLayer(layer.id()), held.traces, layer.traces(),
+                  told(&LayerNotes::traces, held.traces, layer.traces()));
+        addChange(m_counts, record, ObjectKind::Pad, onLayer(layer.id()), held.pads, layer.pads(),
+                  told(&LayerNotes::pads, held.pads, layer.pads()));
+        addChange(m_counts, record, ObjectKind::Via, onLayer(layer.id()), held.vias, layer.vias(),
+                  told(&LayerNotes::vias, held.vias, layer.vias()));
+        addChange(m_counts, record, ObjectKind::MechanicalHole, onLayer(layer.id()), held.holes,
+                  layer.mechanicalHoles(), told(&LayerNotes::holes, held.holes, layer.mechanicalHoles()));
+        addAreaChange(m_counts, record, layer.id(), held.areas, layer.copperAreas(),
+                      told(&LayerNotes::areas, held.areas, layer.copperAreas()));
     }
     // Links and patterns belong to no layer; a placed component to the layer it is placed on.
     if (sources.viaLinks)
-        addChange(record, ObjectKind::ViaLink, onLayer(QString()), m_links, *sources.viaLinks);
+        addChange(m_counts, record, ObjectKind::ViaLink, onLayer(QString()), m_links, *sources.viaLinks,
+                  m_linkNotes.leading(m_links, *sources.viaLinks));
     if (sources.componentInstances)
         addChange(
-            record, ObjectKind::ComponentInstance,
+            m_counts, record, ObjectKind::ComponentInstance,
             [](const ComponentLibrary::ComponentInstance &instance) { return instance.layer_id; }, m_instances,
             *sources.componentInstances);
     if (sources.patterns)
-        addChange(record, ObjectKind::Pattern, onLayer(QString()), m_patterns, *sources.patterns);
+        addChange(m_counts, record, ObjectKind::Pattern, onLayer(QString()), m_patterns, *sources.patterns);
     sortUnique(record.added);
     sortUnique(record.removed);
     sortUnique(record.changed);
     reset(sources);
     return record;
 }
+
+const EditRecorder::LayerNotes *EditRecorder::notesOf(const QString &layerId) const {
+    for (const LayerNotes &notes : m_notes) {
+        if (notes.id == layerId)
+            return &notes;
+    }
+    return nullptr;
+}
+
+template <typename T>
+void EditRecorder::noteWrite(const QString &layerId, const QList<T> &before, const QList<T> &after,
+                             const QList<ListDerivation::Splice> &splices) {
+    if (!m_valid)
+        return;
+    const auto layer = std::find_if(m_layers.cbegin(), m_layers.cend(),
+                                    [&layerId](const LayerLists &lists) { return lists.id == layerId; });
+    if (layer == m_layers.cend())
+        return;
+    auto notes = std::find_if(m_notes.begin(), m_notes.end(),
+                              [&layerId](const LayerNotes &entry) { return entry.id == layerId; });
+    if (notes == m_notes.end()) {
+        m_notes.append(LayerNotes{layerId, {}, {}, {}, {}, {}});
+        notes = m_notes.end() - 1;
+    }
+    const auto pick = [&](auto &heldLists, auto &notesEntry) -> std::pair<const QList<T> &, NotedList<T> &> {
+        if constexpr (std::is_same_v<T, CADTrace>)
+            return {heldLists.traces, notesEntry.traces};
+        else if constexpr (std::is_same_v<T, CADPad>)
+            return {heldLists.pads, notesEntry.pads};
+        else if constexpr (std::is_same_v<T, CADVia>)
+            return {heldLists.vias, notesEntry.vias};
+        else if constexpr (std::is_same_v<T, MechanicalHole>)
+            return {heldLists.holes, notesEntry.holes};
+        else
+            return {heldLists.areas, notesEntry.areas};
+    };
+    const auto [held, noted] = pick(*layer, *notes);
+    noteOn(noted, held, before, after, splices);
+}
+
+template <typename T>
+void EditRecorder::noteOn(NotedList<T> &noted, const QList<T> &held, const QList<T> &before, const QList<T> &after,
+                          const QList<ListDerivation::Splice> &splices) {
+    const auto same = [](const QList<T> &a, const QList<T> &b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    // The list written on from is the one told of last, or the one seen at the last record; any other was written
+    // by someone who did not tell.
+    noted.base = held;
+    if (!(noted.valid && same(noted.latest, before))) {
+        noted.valid = same(held, before);
+        noted.derivation = ListDerivation(held.size());
+    }
+    if (same(held, after)) {
+        noted.valid = true;
+        noted.derivation = ListDerivation(held.size());
+    } else if (noted.valid) {
+        for (const ListDerivation::Splice &splice : splices)
+            noted.derivation.replace(splice);
+        noted.valid = noted.derivation.isValid() && noted.derivation.size() == after.size();
+    }
+    noted.latest = noted.valid ? after : QList<T>();
+}
+
+void EditRecorder::noteLinkWrite(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after,
+                                 const QList<ListDerivation::Splice> &splices) {
+    if (m_valid)
+        noteOn(m_linkNotes, m_links, before, after, splices);
+}
+
+template void EditRecorder::noteWrite(const QString &, const QList<CADTrace> &, const QList<CADTrace> &,
+                                      const QList<ListDerivation::Splice> &);
+template void EditRecorder::noteWrite(const QString &, const QList<CADPad> &, const QList<CADPad> &,
+                                      const QList<ListDerivation::Splice> &);
+template void EditRecorder::noteWrite(const QString &, const QList<CADVia> &, const QList<CADVia> &,
+                                      const QList<ListDerivation::Splice> &);
+template void EditRecorder::noteWrite(const QString &, const QList<MechanicalHole> &, const QList<MechanicalHole> &,
+                                      const QList<ListDerivation::Splice> &);
+template void EditRecorder::noteWrite(const QString &, const QList<CopperArea> &, const QList<CopperArea> &,
+                                      const QList<ListDerivation::Splice> &);

@@ -11,6 +11,7 @@
 #include "releaseonpool.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -70,7 +71,7 @@ struct Link;
 
 // The followers of an edit (the edit record, the in-place connectivity update, the electrical markers, the network
 // index, the VIA link upkeep) compare the same two versions of a layer's lists one after another on the GUI thread.
-// The last comparison of each kind of record named here is kept there, with both lists: while it holds them, their
+// The last comparisons of each kind of record named here are kept there, with both lists: while it holds them, their
 // data can be neither changed nor reused, so the same two lists give the same answer. Copper areas are not kept
 // (an old list would hold its fills).
 template <typename T> inline constexpr bool kKeepsLastComparison = false;
@@ -87,9 +88,52 @@ template <typename T> struct LastListComparison {
     bool valid = false;
 };
 
+// How many comparisons of a kind are kept: those of the last lists compared. A through VIA's edit writes the VIA lists
+// of every layer it passes, which the record and the VIA link upkeep then compare one after the other; any other
+// kind keeps one (an old list of traces is large).
+template <typename T> inline constexpr size_t kKeptComparisons = 1;
+template <> inline constexpr size_t kKeptComparisons<CADVia> = 6;
+
+template <typename T> struct KeptListComparisons {
+    std::array<LastListComparison<T>, kKeptComparisons<T>> entries;
+    size_t newest = 0;
+
+    // The one kept of the two lists, or null.
+    LastListComparison<T> *find(const QList<T> &before, const QList<T> &after) {
+        for (LastListComparison<T> &entry : entries) {
+            if (entry.valid && entry.before.isSharedWith(before) && entry.before.size() == before.size() &&
+                entry.after.isSharedWith(after) && entry.after.size() == after.size())
+                return &entry;
+        }
+        return nullptr;
+    }
+    // Keeps a comparison in place of the one of the same lists, or of the oldest. The lists given up are often the
+    // last holders of the old records: they are freed on the pool.
+    void keep(LastListComparison<T> comparison) {
+        LastListComparison<T> *same = find(comparison.before, comparison.after);
+        if (same) {
+            newest = size_t(same - entries.data());
+        } else {
+            newest = (newest + 1) % entries.size();
+            same = &entries[newest];
+        }
+        releaseOnPool(std::exchange(*same, std::move(comparison)));
+    }
+    void clear() {
+        for (LastListComparison<T> &entry : entries)
+            releaseOnPool(std::exchange(entry, LastListComparison<T>{}));
+    }
+};
+
+template <typename T> KeptListComparisons<T> &keptListComparisons() {
+    static KeptListComparisons<T> kept;
+    return kept;
+}
+
+// The comparison kept last.
 template <typename T> LastListComparison<T> &lastListComparison() {
-    static LastListComparison<T> last;
-    return last;
+    KeptListComparisons<T> &kept = keptListComparisons<T>();
+    return kept.entries[kept.newest];
 }
 
 inline bool onApplicationThread() {
@@ -117,18 +161,16 @@ template <typename T> ListChange<T> compareListsOnce(const QList<T> &before, con
 template <typename T> ListChange<T> compareLists(const QList<T> &before, const QList<T> &after, int limit) {
     if constexpr (kKeepsLastComparison<T>) {
         if (before.constData() != after.constData() && onApplicationThread()) {
-            LastListComparison<T> &last = lastListComparison<T>();
-            const bool same = last.valid && last.before.isSharedWith(before) && last.before.size() == before.size() &&
-                              last.after.isSharedWith(after) && last.after.size() == after.size();
+            KeptListComparisons<T> &kept = keptListComparisons<T>();
+            const LastListComparison<T> *last = kept.find(before, after);
             ListChange<T> over;
             over.ok = false;
-            if (same && last.change.ok)
-                return exceedsLimit(last.change, before.size(), after.size(), limit) ? over : last.change;
-            if (same && limit >= 0 && last.limit >= 0 && limit <= last.limit)
+            if (last && last->change.ok)
+                return exceedsLimit(last->change, before.size(), after.size(), limit) ? over : last->change;
+            if (last && limit >= 0 && last->limit >= 0 && limit <= last->limit)
                 return over;
             ListChange<T> change = compareListsOnce(before, after, limit);
-            // The lists held before are often the last holders of the old records.
-            releaseOnPool(std::exchange(last, LastListComparison<T>{before, after, change, limit, true}));
+            kept.keep(LastListComparison<T>{before, after, change, limit, true});
             return change;
         }
     }
@@ -232,4 +274,228 @@ std::vector<qsizetype> unchangedInChangedSpan(const QList<T> &before, const QLis
             from[size_t(i - change.head)] = was;
     }
     return from;
+}
+
+// How the writer of a list made it from the list it replaced: runs of records carried over unchanged from a place in
+// the earlier list, and runs of records it wrote itself. The writer knows where it wrote; a comparison that is told
+// so reads the written records and the ends of the runs, and passes the records carried over in place unread.
+class ListDerivation {
+public:
+    // What the ids of written records are: those of the records they replace one for one, ids just made (held by no
+    // other record of the list), or not known.
+    enum class Ids : unsigned char { Kept, Fresh, Unknown };
+    struct Run {
+        qsizetype from = -1; // where the run's first record stood in the earlier list; -1 for written records
+        qsizetype length = 0;
+        Ids ids = Ids::Unknown; // of written records
+    };
+    // One place written: `removed` records from `at` on replaced by `inserted` new ones.
+    struct Splice {
+        qsizetype at = 0;
+        qsizetype removed = 0;
+        qsizetype inserted = 0;
+        Ids ids = Ids::Kept;
+    };
+
+    ListDerivation() = default;
+    // The list as it was: one run carried over whole.
+    explicit ListDerivation(qsizetype size) : m_earlierSize(size), m_size(size) {
+        if (size > 0)
+            m_runs.push_back(Run{0, size, Ids::Kept});
+    }
+
+    bool isValid() const { return m_valid; }
+    qsizetype earlierSize() const { return m_earlierSize; }
+    qsizetype size() const { return m_size; }
+    const std::vector<Run> &runs() const { return m_runs; }
+
+    // `removed` records from `at` on were replaced by `inserted` written ones. A derivation that would need more runs
+    // than a comparison gains from reading past them is given up (no longer valid).
+    void replace(const Splice &splice) { replace(splice.at, splice.removed, splice.inserted, splice.ids); }
+    void replace(qsizetype at, qsizetype removed, qsizetype inserted, Ids ids) {
+        if (!m_valid || at < 0 || removed < 0 || inserted < 0 || at + removed > m_size) {
+            m_valid = false;
+            return;
+        }
+        // Records that kept their ids in place of written records with fresh ids keep those fresh ids.
+        if (ids == Ids::Kept && removed == inserted && removed > 0 && coveredByFresh(at, removed))
+            ids = Ids::Fresh;
+        std::vector<Run> runs;
+        runs.reserve(m_runs.size() + 2);
+        qsizetype position = 0;
+        bool placed = false;
+        const auto place = [&] {
+            if (!placed && inserted > 0)
+                push(runs, Run{-1, inserted, ids});
+            placed = true;
+        };
+        for (const Run &run : m_runs) {
+            const qsizetype end = position + run.length;
+            // The part before the replaced span, and the part after it.
+            if (position < at)
+                push(runs, Run{run.from, std::min(end, at) - position, run.ids});
+            if (end > at + removed) {
+                place();
+                const qsizetype start = std::max(position, at + removed);
+                push(runs, Run{run.from < 0 ? -1 : run.from + (start - position), end - start, run.ids});
+            }
+            position = end;
+        }
+        place();
+        m_runs = std::move(runs);
+        m_size += inserted - removed;
+        if (m_runs.size() > kMostRuns)
+            m_valid = false;
+    }
+
+private:
+    static constexpr size_t kMostRuns = 64;
+
+    static void push(std::vector<Run> &runs, const Run &run) {
+        if (run.length <= 0)
+            return;
+        if (!runs.empty()) {
+            Run &last = runs.back();
+            const bool carried = last.from >= 0 && run.from >= 0 && last.from + last.length == run.from;
+            const bool written = last.from < 0 && run.from < 0 && last.ids == run.ids;
+            if (carried || written) {
+                last.length += run.length;
+                return;
+            }
+        }
+        runs.push_back(run);
+    }
+
+    bool coveredByFresh(qsizetype at, qsizetype count) const {
+        qsizetype position = 0;
+        for (const Run &run : m_runs) {
+            const qsizetype end = position + run.length;
+            if (end > at && position < at + count && (run.from >= 0 || run.ids != Ids::Fresh))
+                return false;
+            position = end;
+        }
+        return true;
+    }
+
+    std::vector<Run> m_runs;
+    qsizetype m_earlierSize = 0;
+    qsizetype m_size = 0;
+    bool m_valid = true;
+};
+
+// The answer compareListsOnce(before, after, -1) gives, read from how `after` was derived from `before`: the records
+// carried over in place are passed without being read (a record carried over equals itself), the others are compared
+// as there. False where the derivation cannot tell (an id it added that a record carried over might hold, one that is
+// empty or repeated), where it does not fit the two lists, or where a comparison bounded by `limit` gives up; the
+// caller then compares the lists whole.
+template <typename T>
+bool compareDerived(const QList<T> &before, const QList<T> &after, const ListDerivation &derivation, int limit,
+                    ListChange<T> &change) {
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    if (!derivation.isValid() || derivation.earlierSize() != n0 || derivation.size() != n1)
+        return false;
+    const std::vector<ListDerivation::Run> &runs = derivation.runs();
+    std::vector<qsizetype> starts(runs.size() + 1, 0); // where each run starts in `after`
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].from >= 0 && runs[r].from + runs[r].length > n0)
+            return false;
+        starts[r + 1] = starts[r] + runs[r].length;
+    }
+    change = ListChange<T>();
+    qsizetype head = 0;
+    for (size_t r = 0; head < n0 && head < n1;) {
+        while (starts[r + 1] <= head)
+            ++r;
+        if (runs[r].from >= 0 && runs[r].from == starts[r]) {
+            head = starts[r + 1]; // carried over in place: the same records in both lists
+            continue;
+        }
+        if (before.at(head).id != after.at(head).id)
+            break;
+        if (!(before.at(head) == after.at(head))) {
+            change.removed.append(before.at(head));
+            change.added.append(after.at(head));
+            change.changedAt.append(head);
+        }
+        ++head;
+    }
+    const qsizetype inHead = change.changedAt.size();
+    qsizetype tail = 0;
+    for (size_t r = runs.size(); tail < n0 - head && tail < n1 - head;) {
+        const qsizetype at = n1 - 1 - tail;
+        while (starts[r - 1] > at)
+            --r;
+        const ListDerivation::Run &run = runs[r - 1];
+        if (run.from >= 0 && run.from - starts[r - 1] == n0 - n1) {
+            tail = std::min({n1 - starts[r - 1], n0 - head, n1 - head});
+            continue;
+        }
+        if (before.at(n0 - 1 - tail).id != after.at(at).id)
+            break;
+        if (!(before.at(n0 - 1 - tail) == after.at(at))) {
+            change.removed.append(before.at(n0 - 1 - tail));
+            change.added.append(after.at(at));
+            change.changedAt.append(at);
+        }
+        ++tail;
+    }
+    change.head = head;
+    change.tail = tail;
+    if (limit >= 0 &&
+        (inHead > limit || (n0 - head - tail) + (n1 - head - tail) + change.changedAt.size() > 2 * qsizetype(limit)))
+        return false;
+    for (qsizetype i = head; i < n0 - tail; ++i)
+        change.removed.append(before.at(i));
+    for (qsizetype i = head; i < n1 - tail; ++i)
+        change.added.append(after.at(i));
+
+    // keepsIdsApart without its pass over the whole list: an id that came (not one of those that went) is held only
+    // by written records, when those were written with fresh ids; then it is counted among the written records.
+    QSet<QString> removedIds;
+    for (const T &object : std::as_const(change.removed)) {
+        if (object.id.isEmpty())
+            return false;
+        removedIds.insert(object.id);
+    }
+    QSet<QString> fresh;
+    QSet<QString> addedIds;
+    const auto runAt = [&](qsizetype at) {
+        return std::upper_bound(starts.cbegin() + 1, starts.cend(), at) - (starts.cbegin() + 1);
+    };
+    for (qsizetype k = 0; k < change.added.size(); ++k) {
+        const T &object = change.added.at(k);
+        if (object.id.isEmpty() || addedIds.contains(object.id))
+            return false;
+        addedIds.insert(object.id);
+        if (removedIds.contains(object.id))
+            continue;
+        const qsizetype at =
+            k < change.changedAt.size() ? change.changedAt.at(k) : head + (k - change.changedAt.size());
+        const ListDerivation::Run &run = runs[size_t(runAt(at))];
+        if (run.from >= 0 || run.ids != ListDerivation::Ids::Fresh)
+            return false;
+        fresh.insert(object.id);
+    }
+    if (!fresh.isEmpty()) {
+        qsizetype seen = 0;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (runs[r].from >= 0)
+                continue;
+            for (qsizetype i = starts[r]; i < starts[r + 1]; ++i)
+                seen += fresh.contains(after.at(i).id) ? 1 : 0;
+        }
+        if (seen != fresh.size())
+            return false;
+    }
+    return true;
+}
+
+// Keeps an answer made without compareLists as the last comparison of its kind, as compareLists would have kept it,
+// so that the followers of the same two lists read it there.
+template <typename T> void keepComparison(const QList<T> &before, const QList<T> &after, const ListChange<T> &change) {
+    if constexpr (kKeepsLastComparison<T>) {
+        if (before.constData() != after.constData() && onApplicationThread())
+            keptListComparisons<T>().keep(LastListComparison<T>{before, after, change, -1, true});
+    }
 }

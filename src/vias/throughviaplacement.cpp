@@ -70,7 +70,7 @@ ThroughViaChange addContactToPickedVia(const ViaLinking::Link &picked, const QPo
         return refused(change, error);
     const CADVia contact = makeContactView(link, clicked, centre, copperDiameter);
     link.members.append(ViaLinking::Member{clicked.id(), contact.id});
-    change.recordLayerVias(clicked, clicked.vias() + QList<CADVia>{contact});
+    change.recordAppendedVias(clicked, {contact});
     change.recordLink(link, picked);
     change.viaId = contact.id;
     return change;
@@ -163,9 +163,10 @@ ThroughViaChange createThroughVia(LayerCanvasRectCache &cache, const QList<Proje
         if (side.layer == &clicked)
             change.viaId = contact.id;
         link.members.append(ViaLinking::Member{side.layer->id(), contact.id});
-        change.recordLayerVias(*side.layer, side.layer->vias() + QList<CADVia>{contact});
+        change.recordAppendedVias(*side.layer, {contact});
     }
     change.recordLink(link, std::nullopt);
+    change.linksAppended = true;
     return change;
 }
 
@@ -333,7 +334,7 @@ ThroughViaChange restoreLinkedVia(LayerCanvasRectCache &cache, const QList<Proje
         }
     }
     link.members.append(ViaLinking::Member{clicked.id(), restoredVia.id});
-    change.recordLayerVias(clicked, clicked.vias() + QList<CADVia>{restoredVia});
+    change.recordAppendedVias(clicked, {restoredVia});
     change.recordLink(link, found ? std::optional<ViaLinking::Link>(*found) : std::nullopt);
     change.viaId = restoredVia.id;
     return change;

@@ -22,6 +22,13 @@ void ThroughViaChange::recordLayerVias(const ProjectImage &layer, const QList<CA
     after.layers.append(LayerVias{layer.id(), vias});
 }
 
+void ThroughViaChange::recordAppendedVias(const ProjectImage &layer, const QList<CADVia> &appended) {
+    const QList<CADVia> vias = layer.vias() + appended;
+    recordLayerVias(layer, vias);
+    writes.append(ViaListWrite{
+        layer.id(), layer.vias(), vias, {{layer.vias().size(), 0, appended.size(), ListDerivation::Ids::Fresh}}});
+}
+
 void ThroughViaChange::recordLink(const ViaLinking::Link &link, const std::optional<ViaLinking::Link> &oldLink) {
     before.links.append(LinkState{link.id, link.synchronization_group_id, oldLink});
     after.links.append(LinkState{link.id, link.synchronization_group_id, link});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadobjects.h"
+#include "listchange.h"
 #include "projectimage.h"
 #include "vialink.h"
 
@@ -37,6 +38,15 @@ struct UndoState {
     bool operator==(const UndoState &) const = default;
 };
 
+// Where one VIA list of a change was written, when the operation that recorded it knows: the splices that make
+// `after` from `before` (the layer's list when it was recorded). The edit record then reads the list only there.
+struct ViaListWrite {
+    QString layerId;
+    QList<CADVia> before;
+    QList<CADVia> after;
+    QList<ListDerivation::Splice> splices;
+};
+
 // Result of a through-VIA operation. Not handled: no through-VIA case, the caller does its single-layer action.
 // Handled with an error: refused, nothing recorded counts. Handled without error: apply `after`.
 struct ThroughViaChange {
@@ -45,9 +55,15 @@ struct ThroughViaChange {
     QString viaId; // the VIA the editor selects on the edited layer afterwards
     UndoState before;
     UndoState after;
+    // The lists of `after.layers` whose writes are known (see ViaListWrite); any other is compared whole.
+    QList<ViaListWrite> writes;
+    // Every link of `after` is new and carries an id just made: writing the state appends it to the links.
+    bool linksAppended = false;
 
     // Records the layer's current VIA list as before and the given list as after.
     void recordLayerVias(const ProjectImage &layer, const QList<CADVia> &vias);
+    // The same for the layer's VIAs followed by new ones whose ids were just made.
+    void recordAppendedVias(const ProjectImage &layer, const QList<CADVia> &appended);
     // Records the old link (absent when none) as before and the new link as after.
     void recordLink(const ViaLinking::Link &link, const std::optional<ViaLinking::Link> &oldLink);
 };

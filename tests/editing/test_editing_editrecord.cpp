@@ -1,6 +1,7 @@
 #include "objectat.h"
 #include "viaeditorfixture.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ private slots:
     void laterRecordsFoldIntoEarlierOnes();
     void aRecordPutBackAtTheEndIsTheOnlyChange_data();
     void aRecordPutBackAtTheEndIsTheOnlyChange();
+    void recordsReadWhereTheEditorWroteAreTheWholeComparisons_data();
+    void recordsReadWhereTheEditorWroteAreTheWholeComparisons();
 };
 
 namespace {
@@ -199,6 +202,334 @@ void EditRecordTest::aRecordPutBackAtTheEndIsTheOnlyChange() {
     const EditRecord reordered = f.editor.takeEditRecord(EditCause::Edit, QStringLiteral("top"));
     QVERIFY(reordered.touches(ObjectKind::Trace));
     QVERIFY(reordered.added.isEmpty() && reordered.removed.isEmpty());
+}
+
+namespace {
+
+// Edits of every kind made through the editor at random on the through-VIA group, each followed by its record:
+// drawing, placing, moves and vertex drags (cancelled too), deletes of one object and of selections, pastes, pad
+// copies and moves to another layer, property edits, undo and redo, steps joined under a run key, layer switches,
+// and lists written past the editor (changed, copied, replaced).
+struct RandomEditor {
+    ViaEditorFixture &f;
+    QRandomGenerator random;
+    int pasted = 0;
+
+    RandomEditor(ViaEditorFixture &fixture, quint32 seed) : f(fixture), random(seed) {}
+
+    int below(qsizetype n) { return n > 0 ? int(random.bounded(int(n))) : -1; }
+    QPointF point() { return QPointF(20 + random.bounded(900.0), 20 + random.bounded(900.0)); }
+    QPoint pixel() { return point().toPoint(); }
+    ProjectImage &active() { return *f.editor.activeLayer(); }
+    ObjectRef any(ObjectKind kind, int *at) {
+        const ProjectImage &layer = active();
+        const qsizetype n = kind == ObjectKind::Trace ? layer.traces().size()
+                            : kind == ObjectKind::Pad ? layer.pads().size()
+                            : kind == ObjectKind::Via ? layer.vias().size()
+                                                      : layer.copperAreas().size();
+        *at = below(n);
+        return objectAt(f.editor, kind, *at);
+    }
+    ObjectKind kind() {
+        static const ObjectKind kinds[] = {ObjectKind::Trace, ObjectKind::Pad, ObjectKind::Via, ObjectKind::CopperArea};
+        return kinds[below(4)];
+    }
+    // A point of an object of the layer, where the vertex drags pick.
+    QPoint vertexOf(bool area) {
+        const ProjectImage &layer = active();
+        if (area) {
+            const int i = below(layer.copperAreas().size());
+            return i < 0 || layer.copperAreas().at(i).outline.isEmpty() ? pixel()
+                                                                        : layer.copperAreas().at(i).outline.first();
+        }
+        const int i = below(layer.traces().size());
+        return i < 0 ? pixel() : layer.traces().at(i).points.last();
+    }
+
+    // One edit (or a few under one run key); the cause the canvas would report with it.
+    EditCause edit() {
+        CADLayerEditor &e = f.editor;
+        int at = -1;
+        switch (below(19)) {
+        case 0: {
+            e.setTool(PCBDrawingToolTrace);
+            e.addTracePoint(point(), 0.0);
+            for (int k = 0, n = 1 + below(3); k < n; ++k)
+                e.addTracePoint(point(), 0.0);
+            if (below(3) > 0)
+                e.finishTraceDraft();
+            return EditCause::Edit;
+        }
+        case 1:
+            e.setThroughViaPlacement(below(2) == 0);
+            e.setTool(PCBDrawingToolVia);
+            e.placeVia(point(), 2.0);
+            return EditCause::ViaPlacement;
+        case 2:
+            e.setTool(PCBDrawingToolRectPad + below(4));
+            e.placeSmdPad(pixel());
+            return EditCause::PadPlacement;
+        case 3: {
+            e.setTool(PCBDrawingToolRectangularCopperArea);
+            const QPoint corner = pixel();
+            e.beginRectangleArea(corner);
+            e.commitRectangleArea(corner + QPoint(20 + below(60), 20 + below(60)));
+            return EditCause::AreaPlacement;
+        }
+        case 4: {
+            e.setTool(PCBDrawingToolPolygonCopperArea);
+            const QPoint start = pixel();
+            for (const QPoint &step : {QPoint(0, 0), QPoint(50, 0), QPoint(60, 40), QPoint(0, 45)})
+                e.addAreaPolygonPoint(start + step);
+            e.commitCopperArea();
+            return EditCause::AreaPlacement;
+        }
+        case 5: {
+            e.setTool(PCBDrawingToolMoveObject);
+            const ObjectRef object = any(kind(), &at);
+            const QPointF from = point();
+            if (e.beginObjectMove(object, from, at)) {
+                for (int k = 0, n = 1 + below(3); k < n; ++k)
+                    e.dragObject(from + QPointF(random.bounded(30.0) - 15.0, random.bounded(30.0) - 15.0));
+                if (below(5) == 0)
+                    e.cancelPendingOperations();
+                else
+                    e.finishObjectMove();
+            }
+            return EditCause::ObjectMove;
+        }
+        case 6: {
+            const bool area = below(2) == 0;
+            e.setTool(area ? PCBDrawingToolCopperAreaVertexEdit : PCBDrawingToolTraceVertexEdit);
+            const QPoint vertex = vertexOf(area);
+            if (area ? e.beginAreaVertexDrag(vertex, 2.0) : e.beginTraceVertexDrag(vertex, 2.0)) {
+                const QPoint to = vertex + QPoint(below(9) - 4, below(9) - 4);
+                area ? e.dragAreaVertex(to) : e.dragTraceVertex(to);
+                area ? e.finishAreaVertexDrag() : e.finishTraceVertexDrag();
+            }
+            return EditCause::Edit;
+        }
+        case 7: {
+            const ObjectRef object = any(kind(), &at);
+            e.deleteObject(object, at);
+            return EditCause::Delete;
+        }
+        case 8: {
+            QSet<QString> traces, pads, vias, areas;
+            for (int k = 0, n = 1 + below(4); k < n; ++k) {
+                const ObjectRef object = any(kind(), &at);
+                (object.kind == ObjectKind::Trace ? traces
+                 : object.kind == ObjectKind::Pad ? pads
+                 : object.kind == ObjectKind::Via ? vias
+                                                  : areas)
+                    .insert(object.objectId);
+            }
+            e.deleteSelection(traces, pads, vias, areas);
+            return EditCause::Delete;
+        }
+        case 9: {
+            QList<CADTrace> traces;
+            QList<CADPad> pads;
+            QList<CADVia> vias;
+            const ProjectImage &layer = active();
+            const QString tag = QStringLiteral("_pasted_%1").arg(++pasted);
+            if (!layer.traces().isEmpty()) {
+                traces.append(layer.traces().at(below(layer.traces().size())));
+                traces.last().id += tag;
+            }
+            if (!layer.pads().isEmpty() && below(2) == 0) {
+                pads.append(layer.pads().at(below(layer.pads().size())));
+                pads.last().id += tag;
+            }
+            if (below(3) == 0)
+                vias.append(plainVia(QStringLiteral("via") + tag, QString(), point()));
+            e.insertPastedObjects(traces, pads, vias, {});
+            return EditCause::Edit;
+        }
+        case 10: {
+            const ObjectRef pad = any(ObjectKind::Pad, &at);
+            if (below(2) == 0)
+                e.duplicatePad(pad, at);
+            else
+                e.movePadToLayer(pad, f.project.layers().at(below(f.project.layers().size())).id(), nullptr, at);
+            return EditCause::Edit;
+        }
+        case 11: {
+            const ObjectRef trace = any(ObjectKind::Trace, &at);
+            e.editTraceWidth(trace, 0.1 + random.bounded(1.0), at);
+            const ObjectRef pad = any(ObjectKind::Pad, &at);
+            e.setPadRotation(pad, random.bounded(720.0) - 360.0, at);
+            return EditCause::Edit;
+        }
+        case 12: {
+            const ObjectRef object = any(kind(), &at);
+            switch (below(3)) {
+            case 0:
+                e.setObjectAnnotation(object, QStringLiteral("function %1").arg(below(3)), QString(), at);
+                break;
+            case 1:
+                e.setObjectStatus(object, QStringLiteral("Checked %1").arg(below(2)), at);
+                break;
+            default:
+                e.setObjectComment(object, QStringLiteral("note %1").arg(below(3)), at);
+                break;
+            }
+            return EditCause::Edit;
+        }
+        case 13: {
+            const ObjectRef via = any(ObjectKind::Via, &at);
+            e.editVia(via, 0.5 + random.bounded(0.4), below(2) == 0 ? 0.0 : 0.2 + random.bounded(0.1), nullptr, at);
+            const ObjectRef pad = any(ObjectKind::Pad, &at);
+            SmdPadToolSettings settings;
+            settings.widthMillimeters = 0.5 + random.bounded(1.0);
+            e.applyPadSettings(pad, settings, at);
+            return EditCause::Edit;
+        }
+        case 14:
+            for (int k = 0, n = 1 + below(3); k < n; ++k)
+                below(3) == 0 ? e.redo() : e.undo();
+            return EditCause::Edit;
+        case 15: {
+            // Several edits under one run key are one undo step.
+            e.setUndoRunKey(QStringLiteral("run"));
+            const ObjectRef trace = any(ObjectKind::Trace, &at);
+            e.editTraceWidth(trace, 0.3, at);
+            const ObjectRef object = any(kind(), &at);
+            e.setObjectComment(object, QStringLiteral("run"), at);
+            e.setUndoRunKey(QString());
+            return EditCause::Edit;
+        }
+        case 16: {
+            // Past the editor: a record changed in place, a list copied unchanged, or a list made anew.
+            ProjectImage &layer = f.project.layers()[below(f.project.layers().size())];
+            QList<CADVia> vias = layer.vias();
+            switch (below(3)) {
+            case 0:
+                if (!vias.isEmpty())
+                    vias[below(vias.size())].comment = QStringLiteral("outside");
+                break;
+            case 1:
+                vias = QList<CADVia>(vias.cbegin(), vias.cend());
+                break;
+            default:
+                vias.append(plainVia(QStringLiteral("outside_%1").arg(++pasted), QString(), point()));
+                std::reverse(vias.begin(), vias.end());
+                break;
+            }
+            layer.setVias(vias);
+            QList<CADTrace> traces = layer.traces();
+            if (!traces.isEmpty() && below(2) == 0) {
+                traces.removeAt(below(traces.size()));
+                layer.setTraces(traces);
+            }
+            return EditCause::Edit;
+        }
+        case 17:
+            f.activate(f.project.layers().at(below(f.project.layers().size())).id());
+            return EditCause::LayerSwitch;
+        default: {
+            e.setTool(PCBDrawingToolMoveObject);
+            const ObjectRef via = any(ObjectKind::Via, &at);
+            const QPointF from = point();
+            if (e.beginObjectMove(via, from, at)) {
+                e.dragObject(from + QPointF(3.5, -2.25));
+                e.finishObjectMove();
+            }
+            return EditCause::ObjectMove;
+        }
+        }
+    }
+};
+
+// A board's worth of objects on every layer of the group, written before the records start.
+void furnish(ViaEditorFixture &f, QRandomGenerator &random) {
+    int serial = 0;
+    for (ProjectImage &layer : f.project.layers()) {
+        QList<CADTrace> traces;
+        QList<CADPad> pads;
+        QList<CADVia> vias;
+        for (int k = 0; k < 60; ++k) {
+            CADTrace trace;
+            trace.id = QStringLiteral("t%1").arg(++serial);
+            const QPoint start(20 + int(random.bounded(900)), 20 + int(random.bounded(900)));
+            trace.points = {start, start + QPoint(int(random.bounded(40)), int(random.bounded(40)))};
+            traces.append(trace);
+            CADPad pad;
+            pad.id = QStringLiteral("p%1").arg(++serial);
+            pad.rect = QRect(start + QPoint(5, 5), QSize(8, 8));
+            pads.append(pad);
+            vias.append(plainVia(QStringLiteral("v%1").arg(++serial), QString(), QPointF(start) + QPointF(15, 0)));
+        }
+        QList<CopperArea> areas;
+        for (int k = 0; k < 3; ++k)
+            areas.append(makeRectangleCopperArea(QStringLiteral("a%1").arg(++serial), QPoint(100 * k + 10, 10),
+                                                 QPoint(100 * k + 80, 90)));
+        layer.setTraces(traces);
+        layer.setPads(pads);
+        layer.setVias(vias);
+        layer.setCopperAreas(areas);
+    }
+}
+
+// The comparison the record left for the followers of the same two lists is the one a comparison made afresh gives.
+template <typename T> void keptComparisonIsFresh() {
+    const LastListComparison<T> &last = lastListComparison<T>();
+    if (!last.valid)
+        return;
+    const ListChange<T> fresh = compareListsOnce(last.before, last.after, last.limit);
+    QCOMPARE(last.change.ok, fresh.ok);
+    if (!fresh.ok)
+        return;
+    QCOMPARE(last.change.head, fresh.head);
+    QCOMPARE(last.change.tail, fresh.tail);
+    QCOMPARE(last.change.changedAt, fresh.changedAt);
+    QVERIFY(last.change.removed == fresh.removed);
+    QVERIFY(last.change.added == fresh.added);
+}
+
+} // namespace
+
+void EditRecordTest::recordsReadWhereTheEditorWroteAreTheWholeComparisons_data() {
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1u, 7u, 42u, 1234u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Each record of the editor, read where the editor wrote, is the one the whole comparison of every list gives (made
+// by a recorder told of nothing, before the editor's own record each time).
+void EditRecordTest::recordsReadWhereTheEditorWroteAreTheWholeComparisons() {
+    QFETCH(quint32, seed);
+    ViaEditorFixture f;
+    RandomEditor editor(f, seed);
+    furnish(f, editor.random);
+    f.activate(QStringLiteral("top"));
+    const EditRecorder::Sources sources{&f.project.layers(), &f.project.viaLinks(), &f.project.componentInstances(),
+                                        &f.project.patterns()};
+    EditRecorder whole;
+    whole.reset(sources);
+    f.editor.restartEditRecord();
+    int told = 0;
+    int nonEmpty = 0;
+    for (int step = 0; step < 400; ++step) {
+        const EditCause cause = editor.edit();
+        const QString layerId = f.editor.activeLayer() ? f.editor.activeLayer()->id() : QString();
+        const EditRecord expected = whole.take(sources, layerId, cause);
+        const EditRecord record = f.editor.takeEditRecord(cause, layerId);
+        const QByteArray where = QByteArray("step ") + QByteArray::number(step);
+        QVERIFY2(record.cause == expected.cause && record.layerId == expected.layerId, where.constData());
+        QVERIFY2(record.layersChanged == expected.layersChanged, where.constData());
+        QVERIFY2(record.added == expected.added, where.constData());
+        QVERIFY2(record.removed == expected.removed, where.constData());
+        QVERIFY2(record.changed == expected.changed, where.constData());
+        keptComparisonIsFresh<CADTrace>();
+        keptComparisonIsFresh<CADPad>();
+        keptComparisonIsFresh<CADVia>();
+        told += f.editor.lastEditRecordCounts().toldLists;
+        nonEmpty += record.isEmpty() ? 0 : 1;
+    }
+    // The editor's own writes were read where it wrote them; most records named something.
+    QVERIFY2(told > 100, qPrintable(QString::number(told)));
+    QVERIFY(nonEmpty > 200);
 }
 
 QTEST_GUILESS_MAIN(EditRecordTest)

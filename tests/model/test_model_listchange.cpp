@@ -32,6 +32,7 @@ QString ids(const QList<Record> &list) {
 
 // The test's records are compared as the layers' lists are: the last comparison on this thread is kept.
 template <> inline constexpr bool kKeepsLastComparison<Record> = true;
+template <> inline constexpr size_t kKeptComparisons<Record> = 2;
 
 class ModelListChangeTest : public QObject {
     Q_OBJECT
@@ -41,6 +42,7 @@ private slots:
     void spans();
     void sameListIsAllHead();
     void aKeptComparisonAnswersAsAFreshOne();
+    void aDerivedComparisonIsAFreshOne();
 };
 
 void ModelListChangeTest::spans_data() {
@@ -102,8 +104,8 @@ void ModelListChangeTest::sameListIsAllHead() {
     QCOMPARE(change.head + change.tail, list.size());
 }
 
-// The same two lists asked again under other bounds, in either order, and then a list changed anew: every answer is
-// the one a comparison made afresh gives.
+// The same two lists asked again under other bounds, in either order, then a list changed anew, with another pair of
+// lists asked in between: every answer is the one a comparison made afresh gives.
 void ModelListChangeTest::aKeptComparisonAnswersAsAFreshOne() {
     const QList<Record> before = records(QStringLiteral("a1 b2 c3 d4 e5 f6"));
     QList<Record> after = before;
@@ -112,12 +114,18 @@ void ModelListChangeTest::aKeptComparisonAnswersAsAFreshOne() {
     after.append({QStringLiteral("g"), 7});
     QList<Record> later = after;
     later.removeAt(2);
-    const QList<std::pair<const QList<Record> *, int>> asked{{&after, -1}, {&after, 0}, {&after, 1}, {&after, 2},
-                                                             {&after, 8},  {&later, 1}, {&later, 0}, {&later, 2},
-                                                             {&later, -1}, {&later, 1}, {&after, 1}, {&after, -1}};
-    for (const auto &[list, limit] : asked) {
-        const ListChange<Record> kept = compareLists(before, *list, limit);
-        const ListChange<Record> fresh = compareListsOnce(before, *list, limit);
+    // Another layer's list, compared in between (two comparisons are kept).
+    const QList<Record> other = records(QStringLiteral("x1 y2 z3"));
+    QList<Record> otherAfter = other;
+    otherAfter[2].value = 4;
+    const QList<std::tuple<const QList<Record> *, const QList<Record> *, int>> asked{
+        {&before, &after, -1},    {&before, &after, 0},      {&before, &after, 1}, {&before, &after, 2},
+        {&before, &after, 8},     {&other, &otherAfter, 1},  {&before, &after, 1}, {&before, &later, 1},
+        {&before, &later, 0},     {&other, &otherAfter, -1}, {&before, &later, 2}, {&before, &later, -1},
+        {&other, &otherAfter, 0}, {&before, &later, 1},      {&before, &after, 1}, {&before, &after, -1}};
+    for (const auto &[from, list, limit] : asked) {
+        const ListChange<Record> kept = compareLists(*from, *list, limit);
+        const ListChange<Record> fresh = compareListsOnce(*from, *list, limit);
         QCOMPARE(kept.ok, fresh.ok);
         if (!fresh.ok)
             continue;
@@ -127,6 +135,84 @@ void ModelListChangeTest::aKeptComparisonAnswersAsAFreshOne() {
         QCOMPARE(kept.tail, fresh.tail);
         QCOMPARE(kept.changedAt, fresh.changedAt);
     }
+}
+
+// Lists written at random places (records changed in place, appended, inserted and taken out, several writes one
+// after the other, ids repeated now and then) and told how: every answer read from that is the one a comparison made
+// afresh gives, and the simple writes are all answered that way.
+void ModelListChangeTest::aDerivedComparisonIsAFreshOne() {
+    QRandomGenerator random(5);
+    int answered = 0;
+    int single = 0;
+    int singleAnswered = 0;
+    int serial = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QList<Record> before;
+        const int n = int(random.bounded(40));
+        for (int i = 0; i < n; ++i)
+            before.append({QStringLiteral("r%1").arg(i), int(random.bounded(3))});
+        const bool repeated = random.bounded(8) == 0 && n > 1;
+        if (repeated)
+            before[int(random.bounded(n))].id = before.first().id;
+        QList<Record> after = before;
+        ListDerivation derivation(before.size());
+        const int writes = 1 + int(random.bounded(3));
+        for (int w = 0; w < writes; ++w) {
+            const qsizetype size = after.size();
+            switch (random.bounded(4)) {
+            case 0: // changed in place, perhaps to what it was
+                if (size > 0) {
+                    const qsizetype at = random.bounded(int(size));
+                    after[at].value = int(random.bounded(3));
+                    derivation.replace(at, 1, 1, ListDerivation::Ids::Kept);
+                }
+                break;
+            case 1: { // appended or inserted with a new id
+                const qsizetype at = random.bounded(2) == 0 ? size : random.bounded(int(size) + 1);
+                after.insert(at, {QStringLiteral("new%1").arg(++serial), 0});
+                derivation.replace(at, 0, 1, ListDerivation::Ids::Fresh);
+                break;
+            }
+            case 2: // taken out
+                if (size > 0) {
+                    const qsizetype at = random.bounded(int(size));
+                    after.removeAt(at);
+                    derivation.replace(at, 1, 0, ListDerivation::Ids::Kept);
+                }
+                break;
+            default: { // an old record put back at another place: written with an id it did not make
+                if (size > 1) {
+                    const qsizetype from = random.bounded(int(size));
+                    const Record moved = after.takeAt(from);
+                    derivation.replace(from, 1, 0, ListDerivation::Ids::Kept);
+                    const qsizetype to = random.bounded(int(after.size()) + 1);
+                    after.insert(to, moved);
+                    derivation.replace(to, 0, 1, ListDerivation::Ids::Unknown);
+                }
+                break;
+            }
+            }
+        }
+        const bool simple = writes == 1 && !repeated;
+        single += simple ? 1 : 0;
+        for (const int limit : {-1, 4}) {
+            ListChange<Record> change;
+            if (!compareDerived(before, after, derivation, limit, change))
+                continue;
+            ++answered;
+            singleAnswered += simple && limit < 0 ? 1 : 0;
+            const ListChange<Record> fresh = compareListsOnce(before, after, limit);
+            QVERIFY(fresh.ok);
+            QCOMPARE(change.head, fresh.head);
+            QCOMPARE(change.tail, fresh.tail);
+            QCOMPARE(change.changedAt, fresh.changedAt);
+            QCOMPARE(ids(change.removed), ids(fresh.removed));
+            QCOMPARE(ids(change.added), ids(fresh.added));
+        }
+    }
+    QVERIFY(answered > 2000);
+    // Only a record put back elsewhere (its id not made by the write) leaves a single write unanswered.
+    QVERIFY2(singleAnswered * 4 >= single * 3, qPrintable(QStringLiteral("%1 of %2").arg(singleAnswered).arg(single)));
 }
 
 QTEST_GUILESS_MAIN(ModelListChangeTest)
