@@ -38,11 +38,22 @@ private slots:
 private:
     void showTopLayer(CADCanvas &canvas);
     int topLayerIndex() const;
+    int filledCadLayerIndex(const QString &side) const;
 
     QTemporaryDir m_folder;
     CADProject m_project;
     CADProject m_filled; // the same board with its planes filled
 };
+
+// The CAD layer of the filled board on the given side, -1 if there is none.
+int CanvasRealBoardTest::filledCadLayerIndex(const QString &side) const {
+    for (int i = 0; i < m_filled.layers().size(); ++i) {
+        const ProjectImage &layer = m_filled.layers().at(i);
+        if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerSide() == side)
+            return i;
+    }
+    return -1;
+}
 
 void CanvasRealBoardTest::initTestCase() {
     QVERIFY(m_folder.isValid());
@@ -194,12 +205,7 @@ void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread() {
     QFETCH(QString, side);
     QFETCH(int, view);
 
-    int index = -1;
-    for (int i = 0; i < m_filled.layers().size() && index < 0; ++i) {
-        const ProjectImage &layer = m_filled.layers().at(i);
-        if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerSide() == side)
-            index = i;
-    }
+    const int index = filledCadLayerIndex(side);
     QVERIFY(index >= 0);
     ProjectImage &layer = m_filled.layers()[index];
     // The inner layer's plane is filled; the top layer carries the placed components.
@@ -271,12 +277,7 @@ void CanvasRealBoardTest::restingPictureAfterTheCombinedStandIn_data() {
 void CanvasRealBoardTest::restingPictureAfterTheCombinedStandIn() {
     QFETCH(QString, side);
     QFETCH(int, delta);
-    int index = -1;
-    for (int i = 0; i < m_filled.layers().size() && index < 0; ++i) {
-        const ProjectImage &layer = m_filled.layers().at(i);
-        if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerSide() == side)
-            index = i;
-    }
+    const int index = filledCadLayerIndex(side);
     QVERIFY(index >= 0);
     ProjectImage &layer = m_filled.layers()[index];
     CADCanvas canvas;
