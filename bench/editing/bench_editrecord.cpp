@@ -44,13 +44,6 @@ struct Times {
     int toldLists = 0, wholeListsTold = 0, wholeLists = 0;
 };
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double slowest(const std::vector<double> &v) {
     return v.empty() ? 0.0 : *std::max_element(v.cbegin(), v.cend());
 }
@@ -189,8 +182,9 @@ int main(int argc, char **argv) {
                 "lists read where written / compared whole (new; old)");
     for (const auto &[kind, times] : perKind) {
         std::printf("  %-14s %3zu  %7.3f / %7.3f ms     %7.3f / %7.3f ms     %d / %d; %d\n", kindName(Kind(kind)),
-                    times.told.size(), median(times.told), slowest(times.told), median(times.whole),
-                    slowest(times.whole), times.toldLists, times.wholeListsTold, times.wholeLists);
+                    times.told.size(), summarizeTimes(times.told).median, slowest(times.told),
+                    summarizeTimes(times.whole).median, slowest(times.whole), times.toldLists, times.wholeListsTold,
+                    times.wholeLists);
     }
     return 0;
 }
