@@ -594,9 +594,12 @@ void TestDerivedLayers::derivedAheadAsDerivedNow() {
         QCOMPARE(primitiveIds(a), primitiveIds(b));
         for (qsizetype k = 0; k < b.primitives.size(); ++k)
             QCOMPARE(a.primitives.at(k).attributes, b.primitives.at(k).attributes);
+        // One creation time for both files: the two writes may fall on either side of a second.
+        PackageOptions options;
+        options.creationTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
         QString writeError;
-        QCOMPARE(writeGerberX2(later, a, PackageOptions(), &writeError).content,
-                 writeGerberX2(now, b, PackageOptions(), &writeError).content);
+        QCOMPARE(writeGerberX2(later, a, options, &writeError).content,
+                 writeGerberX2(now, b, options, &writeError).content);
     }
 }
 
