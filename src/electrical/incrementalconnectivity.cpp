@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <new>
@@ -969,12 +970,35 @@ void IncrementalConnectivity::refillFromReference(CADProject &project) const {
         refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
 }
 
+namespace {
+
+// The processor time the calling thread has used, in nanoseconds (wall time where the platform has no thread clock).
+qint64 threadCpuNs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+#endif
+    static const QElapsedTimer wall = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return wall.nsecsElapsed();
+}
+
+} // namespace
+
 IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &project, RebuildStats *stats,
                                                                  double budgetMs) {
     PerfTrace scope("electrical.incremental.update", 0.0);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto overBudget = [&elapsed, budgetMs] { return budgetMs >= 0.0 && elapsed.nsecsElapsed() > budgetMs * 1e6; };
+    // The budget counts the work this thread has done, not the time it waited for a core: on a busy machine an
+    // update that is cheap would otherwise be given up after it was done, and where it is followed would depend on
+    // the load.
+    const qint64 cpuStart = threadCpuNs();
+    // Set below: an update that compares fewer objects than this is cheap whatever the machine, and is finished.
+    bool budgetApplies = budgetMs >= 0.0;
+    const auto overBudget = [&] { return budgetApplies && threadCpuNs() - cpuStart > qint64(budgetMs * 1e6); };
     const auto needsFull = [this] {
         invalidate();
         return Outcome::NeedsFullRebuild;
@@ -1034,10 +1058,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // Learnt only from layers large enough that the update's fixed part (a few lookups, whatever the layer) is not
     // taken for a cost per object: one trace of a small layer would otherwise send every large one to the worker.
     constexpr qint64 kObjectsToLearnFrom = 4096;
+    budgetApplies = budgetApplies && objectsCompared >= kObjectsToLearnFrom;
     const auto learnCost = [&] {
         if (budgetMs < 0.0 || objectsCompared < kObjectsToLearnFrom)
             return;
-        const double rate = double(elapsed.nsecsElapsed()) / 1e6 / double(objectsCompared);
+        const double rate = double(threadCpuNs() - cpuStart) / 1e6 / double(objectsCompared);
         m_msPerObject = 0.5 * (m_msPerObject + rate);
     };
     // The fills the project's areas have before the refill, for the next update to tell whether the project took
