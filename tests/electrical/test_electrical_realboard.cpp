@@ -2,6 +2,7 @@
 #include "copperislands.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "polygonregion.h"
 #include "projectfile.h"
 #include "realboard.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -163,10 +165,18 @@ void RealBoardTest::islandsKeptAsRingsAreTheSplitsIslands() {
                              kept.box(i).width() == box.width() && kept.box(i).height() == box.height(),
                          qPrintable(split.at(i).key));
             }
-            areasSplit += split.size() > 1 ? 1 : 0;
+            if (split.size() < 2)
+                continue;
+            // One island for every ring that bounds copper from outside, found from the rings' depths alone.
+            const CopperGeometry::RingNesting nesting =
+                CopperGeometry::classifyRings(copperAreaPath(area).toSubpathPolygons());
+            const qsizetype outer =
+                std::count_if(nesting.depth.cbegin(), nesting.depth.cend(), [](int d) { return d >= 0 && d % 2 == 0; });
+            QCOMPARE(kept.size(), outer);
+            ++areasSplit;
         }
     }
-    // The inner planes' copper holds pieces inside its holes.
+    // Some of the board's areas fall into several islands.
     QVERIFY(areasSplit > 0);
 }
 
