@@ -30,20 +30,26 @@ struct Nesting {
     QHash<int, QList<int>> holesOf;
 };
 
+// Twice the signed area of each polygon of three points or more (0 for the others), as the nesting reads them.
+QList<double> twiceRingAreas(const QList<QPolygonF> &polygons) {
+    QList<double> areas;
+    areas.reserve(polygons.size());
+    for (const QPolygonF &polygon : polygons)
+        areas.append(polygon.size() >= 3 ? CopperGeometry::twiceSignedArea(polygon) : 0.0);
+    return areas;
+}
+
 // The fill writes its copper as oriented rings that never cross: every outer boundary turns one way (the way of
 // the largest ring), every hole the other. Read so, a hole belongs to the smallest outer boundary around it, and
 // an outer boundary inside another one lies in one of that one's holes (a piece inside a hole). Both are
 // checked, each ring only against the rings whose box holds its first point; copper that does not fit gets
-// nothing, and the full nesting decides.
-std::optional<Nesting> orientedNesting(const QList<QPolygonF> &polygons) {
-    QList<double> areas;
-    areas.reserve(polygons.size());
+// nothing, and the full nesting decides. `areas` holds twiceRingAreas of the polygons.
+std::optional<Nesting> orientedNesting(const QList<QPolygonF> &polygons, const QList<double> &areas) {
     qsizetype largest = -1;
     for (qsizetype i = 0; i < polygons.size(); ++i) {
-        const double area = polygons.at(i).size() >= 3 ? CopperGeometry::twiceSignedArea(polygons.at(i)) : 0.0;
+        const double area = areas.at(i);
         if (!std::isfinite(area))
             return std::nullopt;
-        areas.append(area);
         if (area != 0.0 && (largest < 0 || std::abs(area) > std::abs(areas.at(largest))))
             largest = i;
     }
@@ -164,6 +170,23 @@ QList<std::pair<int, int>> subpathRuns(const QPainterPath &copper) {
     }
     finish(count);
     return runs;
+}
+
+// subpathPolygons of a copper without curves whose subpaths are `runs` (subpathRuns): each polygon made at its size
+// at once.
+QList<QPolygonF> polygonsOfRuns(const QPainterPath &copper, const QList<std::pair<int, int>> &runs) {
+    QList<QPolygonF> polygons;
+    polygons.reserve(runs.size());
+    for (const auto &[first, count] : runs) {
+        QPolygonF polygon(count);
+        QPointF *points = polygon.data();
+        for (int k = 0; k < count; ++k) {
+            const QPainterPath::Element &e = copper.elementAt(first + k);
+            points[k] = QPointF(e.x, e.y);
+        }
+        polygons.append(std::move(polygon));
+    }
+    return polygons;
 }
 
 // How closeSubpath ends a ring added to a path as a polygon: a last point other than the first gets a line back to the
@@ -337,27 +360,34 @@ CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths
         return result;
     if (isOnePieceRulesFill(area))
         return whole(copper);
-    const QList<QPolygonF> polygons = subpathPolygons(copper);
-    const std::optional<Nesting> oriented = orientedNesting(polygons);
+    // Without curves, an island is kept as the places of its rings (its polygons) in the copper; the polygons are
+    // then read from those places.
+    const QList<std::pair<int, int>> runs = keepPaths ? QList<std::pair<int, int>>() : subpathRuns(copper);
+    const QList<QPolygonF> polygons = runs.isEmpty() ? subpathPolygons(copper) : polygonsOfRuns(copper, runs);
+    const QList<double> twiceAreas = twiceRingAreas(polygons);
+    const std::optional<Nesting> oriented = orientedNesting(polygons, twiceAreas);
     const Nesting nesting = oriented ? *oriented : depthNesting(polygons);
     const QList<int> &outers = nesting.outers;
     if (outers.size() == 1)
         return whole(copper);
-    // Without curves, an island is kept as the places of its rings (its polygons) in the copper.
-    const QList<std::pair<int, int>> runs = keepPaths ? QList<std::pair<int, int>>() : subpathRuns(copper);
     const bool asRuns = !runs.isEmpty() && runs.size() == polygons.size();
+    // ringArea of a polygon, from the areas the nesting read.
+    const auto areaOf = [&](int polygon) {
+        return polygons.at(polygon).size() >= 3 ? std::abs(twiceAreas.at(polygon)) / 2.0
+                                                : ringArea(polygons.at(polygon));
+    };
 
     // The copper inside an outer boundary is that boundary with the holes it directly holds, so a piece inside a
     // hole is an island of its own.
     QList<Candidate> candidates;
     for (const int o : std::as_const(outers)) {
         const QList<int> holes = nesting.holesOf.value(o);
-        double copperArea = ringArea(polygons.at(o));
+        double copperArea = areaOf(o);
         // An island kept as runs needs only its path's box and size, found without making the path.
         if (asRuns) {
             QList<const QPolygonF *> rings{&polygons.at(o)};
             for (const int h : holes) {
-                copperArea -= ringArea(polygons.at(h));
+                copperArea -= areaOf(h);
                 rings.append(&polygons.at(h));
             }
             if (!(copperArea > 0.0))
@@ -366,7 +396,7 @@ CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths
                 candidates.append(Candidate{o, counted->box, counted->elements, QPainterPath()});
                 continue;
             }
-            copperArea = ringArea(polygons.at(o));
+            copperArea = areaOf(o);
         }
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
@@ -378,7 +408,7 @@ CopperIslands CopperIslands::splitIslands(const CopperArea &area, bool keepPaths
         path.addPolygon(polygons.at(o));
         path.closeSubpath();
         for (const int h : nesting.holesOf.value(o)) {
-            copperArea -= ringArea(polygons.at(h));
+            copperArea -= areaOf(h);
             path.addPolygon(polygons.at(h));
             path.closeSubpath();
         }

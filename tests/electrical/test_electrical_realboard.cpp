@@ -2,6 +2,7 @@
 #include "copperislands.h"
 #include "electricalaudit.h"
 #include "electricalrebuild.h"
+#include "polygonregion.h"
 #include "projectfile.h"
 #include "realboard.h"
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -24,6 +27,7 @@ private slots:
     void initTestCase();
     void everyKiCadNetIsOneNetwork();
     void secondRebuildChangesNothingAndTheBoardSaves();
+    void islandsKeptAsRingsAreTheSplitsIslands();
 
 private:
     QTemporaryDir m_dir;
@@ -124,6 +128,56 @@ void RealBoardTest::secondRebuildChangesNothingAndTheBoardSaves() {
     QCOMPARE(report.unconnectedVias, 0);
     QCOMPARE(report.unconnectedCopperAreas, 0);
     QCOMPARE(report.finishedTraces, 7972); // the tracks; the board outline's trace is no copper
+}
+
+namespace {
+
+// Every element's kind and both coordinates bit for bit, and the fill rule.
+bool sameElements(const QPainterPath &a, const QPainterPath &b) {
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element p = a.elementAt(i), q = b.elementAt(i);
+        if (p.type != q.type || std::memcmp(&p.x, &q.x, sizeof(double)) != 0 ||
+            std::memcmp(&p.y, &q.y, sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RealBoardTest::islandsKeptAsRingsAreTheSplitsIslands() {
+    // The islands the connectivity keeps as the places of their rings in the copper (read from those places) are,
+    // island for island, the ones the split makes as paths of their own, on the board's filled planes.
+    int areasSplit = 0;
+    for (const ProjectImage &layer : m_project.layers()) {
+        for (const CopperArea &area : layer.copperAreas()) {
+            const KeyedPathList split = splitCopperIslands(area);
+            const CopperIslands kept = CopperIslands::split(area);
+            QCOMPARE(kept.size(), split.size());
+            for (qsizetype i = 0; i < split.size(); ++i) {
+                QCOMPARE(kept.key(i), split.at(i).key);
+                QVERIFY2(sameElements(kept.path(i), split.at(i).path), qPrintable(split.at(i).key));
+                QCOMPARE(kept.elementCount(i), split.at(i).path.elementCount());
+                const QRectF box = split.at(i).path.boundingRect();
+                QVERIFY2(kept.box(i).x() == box.x() && kept.box(i).y() == box.y() &&
+                             kept.box(i).width() == box.width() && kept.box(i).height() == box.height(),
+                         qPrintable(split.at(i).key));
+            }
+            if (split.size() < 2)
+                continue;
+            // One island for every ring that bounds copper from outside, found from the rings' depths alone.
+            const CopperGeometry::RingNesting nesting =
+                CopperGeometry::classifyRings(copperAreaPath(area).toSubpathPolygons());
+            const qsizetype outer =
+                std::count_if(nesting.depth.cbegin(), nesting.depth.cend(), [](int d) { return d >= 0 && d % 2 == 0; });
+            QCOMPARE(kept.size(), outer);
+            ++areasSplit;
+        }
+    }
+    // Some of the board's areas fall into several islands.
+    QVERIFY(areasSplit > 0);
 }
 
 QTEST_GUILESS_MAIN(RealBoardTest)
