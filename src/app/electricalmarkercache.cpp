@@ -266,7 +266,6 @@ ElectricalMarkerCache::TraceMark ElectricalMarkerCache::traceMark(const CADTrace
 void ElectricalMarkerCache::followTraceMarks(const QList<CADTrace> &traces, bool tracesChanged,
                                              const Touched &touched) {
     constexpr qsizetype kFewTraces = 32;
-    std::vector<TraceMark> marks;
     QList<qsizetype> again;
     // No marks yet (the whole list was counted again), or too many traces to look for: every trace is marked anew.
     bool whole = m_traceMarks.empty() || m_traceMarks.size() != size_t(m_traces.size()) ||
@@ -275,22 +274,25 @@ void ElectricalMarkerCache::followTraceMarks(const QList<CADTrace> &traces, bool
         const ListChange<CADTrace> change = compareLists(m_traces, traces, -1);
         whole = !change.ok;
         if (!whole) {
-            marks.reserve(size_t(traces.size()));
-            marks.insert(marks.end(), m_traceMarks.cbegin(), m_traceMarks.cbegin() + change.head);
-            for (qsizetype i = change.head; i < traces.size() - change.tail; ++i)
-                marks.push_back(traceMark(traces.at(i)));
-            marks.insert(marks.end(), m_traceMarks.cend() - change.tail, m_traceMarks.cend());
+            // The marks of the traces that stayed stay where they lie; those of the changed span are made anew.
+            const qsizetype removedSpan = m_traces.size() - change.head - change.tail;
+            const qsizetype addedSpan = traces.size() - change.head - change.tail;
+            const auto spanBegin = m_traceMarks.begin() + change.head;
+            if (addedSpan > removedSpan)
+                m_traceMarks.insert(spanBegin + removedSpan, size_t(addedSpan - removedSpan), TraceMark());
+            else if (addedSpan < removedSpan)
+                m_traceMarks.erase(spanBegin + addedSpan, spanBegin + removedSpan);
+            for (qsizetype i = change.head; i < change.head + addedSpan; ++i)
+                m_traceMarks[size_t(i)] = traceMark(traces.at(i));
             for (const qsizetype i : change.changedAt)
                 again.append(i);
         }
-    } else if (!whole) {
-        marks = m_traceMarks;
     }
     if (whole) {
-        marks.clear();
-        marks.reserve(size_t(traces.size()));
+        m_traceMarks.clear();
+        m_traceMarks.reserve(size_t(traces.size()));
         for (const CADTrace &trace : traces)
-            marks.push_back(traceMark(trace));
+            m_traceMarks.push_back(traceMark(trace));
     } else if (!touched.terminalTraces.isEmpty()) {
         // A few ids are compared with each trace's (a mismatch shows at once), more are looked up.
         const QStringList few = touched.terminalTraces.size() <= 4 ? touched.terminalTraces.values() : QStringList();
@@ -301,8 +303,7 @@ void ElectricalMarkerCache::followTraceMarks(const QList<CADTrace> &traces, bool
         }
     }
     for (const qsizetype i : std::as_const(again))
-        marks[size_t(i)] = traceMark(traces.at(i));
-    m_traceMarks = std::move(marks);
+        m_traceMarks[size_t(i)] = traceMark(traces.at(i));
 }
 
 bool ElectricalMarkerCache::viaConnected(const QString &id, const QStringList &links) const {

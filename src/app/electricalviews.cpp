@@ -14,7 +14,6 @@
 #include "electricalsummary.h"
 #include "freedmemory.h"
 #include "incrementalconnectivity.h"
-#include "layernames.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
 #include "networks.h"
@@ -24,6 +23,7 @@
 #include "pointhelpers.h"
 #include "propertiespanel.h"
 #include "resistorpassthrough.h"
+#include "shownlayernames.h"
 
 #include <QAction>
 #include <QHash>
@@ -67,7 +67,7 @@ const ProjectImage *activeDerivedLayer(const MainWindowContext &context) {
 }
 
 QString layerDisplayName(const ProjectImage &layer) {
-    return layer.name().isEmpty() ? layer.id() : Localization::layerNameText(layer.name());
+    return layer.name().isEmpty() ? layer.id() : shownLayerName(layer.name());
 }
 
 bool connectivityTrusted(const MainWindowContext &context) {

@@ -11,7 +11,6 @@
 #include "connectionend.h"
 #include "electricalrebuild.h"
 #include "layeredithandler.h"
-#include "layernames.h"
 #include "layerobjectref.h"
 #include "mainwindowcontext.h"
 #include "netnames.h"
@@ -19,6 +18,7 @@
 #include "perftrace.h"
 #include "phrasepairs.h"
 #include "resistorpassthrough.h"
+#include "shownlayernames.h"
 #include "smdpadtool.h"
 #include "synchronizationcommands.h"
 #include "vialinkhandlers.h"
@@ -401,7 +401,7 @@ void updatePropertiesPanel(MainWindowContext &context, const ProjectImage *layer
     }
     const ObjectKind kind = *selectedKind;
     panel.group->setEnabled(true);
-    panel.layer->setText(layer->name().isEmpty() ? layer->id() : Localization::layerNameText(layer->name()));
+    panel.layer->setText(layer->name().isEmpty() ? layer->id() : shownLayerName(layer->name()));
     showGeometry(panel, *layer, kind, index, layerLevellingDegrees(context.project->layers(), *layer));
     showConnections(context, *layer, kind, index);
     const bool unlocked = !layer->isLocked();

@@ -9,6 +9,7 @@
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
 #include "listchange.h"
+#include "nearboxpatch.h"
 #include "networks.h"
 #include "objectidentity.h"
 #include "perftrace.h"
@@ -26,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -147,25 +149,6 @@ template <typename T> QList<QRectF> nearBoxes(const ProjectImage &layer, const Q
     boxes.reserve(objects.size());
     for (const T &object : objects)
         boxes.append(nearBox(layer, object, tol));
-    return boxes;
-}
-
-// The boxes of the list after a change: those of the objects that stayed are taken over, only the changed ones
-// are computed.
-template <typename T>
-QList<QRectF> changedNearBoxes(const ProjectImage &layer, const QList<QRectF> &before, const QList<T> &after,
-                               const ListChange<T> &change) {
-    const double tol = defaultContactTolerance(layer);
-    const qsizetype n0 = before.size();
-    const qsizetype n1 = after.size();
-    QList<QRectF> boxes;
-    boxes.reserve(n1);
-    boxes.append(before.mid(0, change.head));
-    for (qsizetype i = change.head; i < n1 - change.tail; ++i)
-        boxes.append(nearBox(layer, after.at(i), tol));
-    boxes.append(before.mid(n0 - change.tail, change.tail));
-    for (const qsizetype i : change.changedAt)
-        boxes[i] = nearBox(layer, after.at(i), tol);
     return boxes;
 }
 
@@ -1090,9 +1073,29 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         ListChange<CADVia> vias;
         ListChange<CopperArea> areas;
         QList<CopperArea> ownAreas; // the layer's areas as the reference will read them
+        // The reference's boxes, taken from it and patched to the layer's lists; given back as they were when the
+        // update gives up within its budget.
         NearBoxes near;
+        std::array<NearBoxPatch, 3> nearPatches; // traces, pads, VIAs
     };
     QList<LayerEdit> edits;
+    // The reference's layer states, whose boxes the compares take (each its own layer's, side by side on the worker).
+    LayerState *const states = m_layers.data();
+    // An update that gives up within its budget leaves the reference as it was.
+    const auto giveUp = [&](bool learn = true) {
+        if (learn)
+            learnCost();
+        for (LayerEdit &edit : edits) {
+            NearBoxes &near = states[edit.index].near;
+            near.traces = std::move(edit.near.traces);
+            near.pads = std::move(edit.near.pads);
+            near.vias = std::move(edit.near.vias);
+            unpatchNearBoxes(near.traces, edit.nearPatches[0]);
+            unpatchNearBoxes(near.pads, edit.nearPatches[1]);
+            unpatchNearBoxes(near.vias, edit.nearPatches[2]);
+        }
+        return Outcome::Deferred;
+    };
     int touched = 0;
     // On the GUI thread the areas the reference was read from may be read too (the window reads them as well):
     // areas compared with them share their unchanged paths, where the reference's own copies would have every
@@ -1118,9 +1121,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             layer.copperAreas().isSharedWith(state.areasRead)
                 ? state.areas
                 : ownAreaCopies(layer.copperAreas(), &state.areas, readAreas ? &state.areasRead : nullptr, &edit.areas);
-        edit.near.traces = changedNearBoxes(layer, state.near.traces, layer.traces(), edit.traces);
-        edit.near.pads = changedNearBoxes(layer, state.near.pads, layer.pads(), edit.pads);
-        edit.near.vias = changedNearBoxes(layer, state.near.vias, layer.vias(), edit.vias);
+        edit.near = std::move(states[i].near);
+        const double tol = defaultContactTolerance(layer);
+        const auto boxOf = [&layer, tol](const auto &object) { return nearBox(layer, object, tol); };
+        edit.nearPatches[0] = patchNearBoxes(edit.near.traces, layer.traces(), edit.traces, boxOf);
+        edit.nearPatches[1] = patchNearBoxes(edit.near.pads, layer.pads(), edit.pads, boxOf);
+        edit.nearPatches[2] = patchNearBoxes(edit.near.vias, layer.vias(), edit.vias, boxOf);
         return edit;
     };
     // Takes a layer's compare in layer order; false when the update cannot follow it.
@@ -1137,10 +1143,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     };
     QList<int> toCompare;
     for (int i = 0; i < layers.size(); ++i) {
-        if (overBudget()) {
-            learnCost();
-            return Outcome::Deferred;
-        }
+        if (overBudget())
+            return giveUp();
         const ProjectImage &layer = layers.at(i);
         const LayerState &state = m_layers.at(i);
         if (layer.id() != state.id || connectivityKind(layer) != state.kind ||
@@ -1225,10 +1229,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             commonKeys.remove(it.key());
     }
 
-    if (overBudget()) {
-        learnCost();
-        return Outcome::Deferred;
-    }
+    if (overBudget())
+        return giveUp();
     phase.emplace("electrical.incremental.search", 0.0);
     // What every layer's edit takes away and brings.
     QSet<int> removedEdges;
@@ -1523,38 +1525,54 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // touched objects' grown boxes.
         const UniformGrid nearGrid(near);
         UniformGrid::Scratch scratch;
+        // The extent of the few touched boxes (when all are finite): a finite box that lies wholly beside it meets
+        // none of them.
+        const bool allFinite = std::all_of(near.cbegin(), near.cend(), [](const QRectF &n) { return isFiniteBox(n); });
+        double minLeft = std::numeric_limits<double>::infinity(), maxRight = -minLeft;
+        double minTop = minLeft, maxBottom = -minLeft;
+        for (const QRectF &n : std::as_const(near)) {
+            minLeft = std::min(minLeft, n.left());
+            maxRight = std::max(maxRight, n.right());
+            minTop = std::min(minTop, n.top());
+            maxBottom = std::max(maxBottom, n.bottom());
+        }
         const auto isNear = [&](const QRectF &box) {
             if (near.size() > 16)
                 return !nearGrid.candidates(box, scratch).isEmpty();
             if (!isFiniteBox(box))
                 return true;
+            if (allFinite &&
+                (box.left() > maxRight || box.right() < minLeft || box.top() > maxBottom || box.bottom() < minTop))
+                return false;
             return std::any_of(near.cbegin(), near.cend(), [&box](const QRectF &n) {
                 return !isFiniteBox(n) || (box.left() <= n.right() && n.left() <= box.right() &&
                                            box.top() <= n.bottom() && n.top() <= box.bottom());
             });
         };
         ProjectImage mini = layer;
-        // The boxes of the objects that stayed were kept from the reference. Every object of the layer is asked
-        // whether it is one of the few touched: they are compared one by one (a string compare stops at the length),
-        // which is cheaper than hashing every id of a large layer.
-        const auto nearOnes = [&isNear](const auto &objects, const QList<QRectF> &boxes, const QSet<QString> &ids) {
-            constexpr qsizetype kFewIds = 8;
-            const QStringList few = ids.size() <= kFewIds ? QStringList(ids.cbegin(), ids.cend()) : QStringList();
-            const auto touched = [&](const QString &id) {
-                if (ids.size() > kFewIds)
-                    return ids.contains(id);
-                return std::any_of(few.cbegin(), few.cend(), [&id](const QString &t) { return t == id; });
-            };
+        // The boxes of the objects that stayed were kept from the reference. The objects of the layer the edit touched
+        // are those of its changed span and those changed in place before or after it (a list's ids are its own: a
+        // touched id names no other object of the list), taken whether near or not.
+        const auto nearOnes = [&isNear](const auto &objects, const QList<QRectF> &boxes, const auto &change) {
+            std::vector<qsizetype> changedAt(change.changedAt.cbegin(), change.changedAt.cend());
+            std::sort(changedAt.begin(), changedAt.end());
+            const qsizetype spanEnd = objects.size() - change.tail;
             std::remove_cvref_t<decltype(objects)> result;
+            auto nextChanged = changedAt.cbegin();
             for (qsizetype i = 0; i < objects.size(); ++i) {
-                if (isNear(boxes.at(i)) || touched(objects.at(i).id))
+                bool touched = i >= change.head && i < spanEnd;
+                if (nextChanged != changedAt.cend() && *nextChanged == i) {
+                    touched = true;
+                    ++nextChanged;
+                }
+                if (touched || isNear(boxes.at(i)))
                     result.append(objects.at(i));
             }
             return result;
         };
-        const QList<CADTrace> traces = nearOnes(layer.traces(), edit.near.traces, traceIds);
-        const QList<CADPad> pads = nearOnes(layer.pads(), edit.near.pads, padIds);
-        const QList<CADVia> vias = nearOnes(layer.vias(), edit.near.vias, viaIds);
+        const QList<CADTrace> traces = nearOnes(layer.traces(), edit.near.traces, edit.traces);
+        const QList<CADPad> pads = nearOnes(layer.pads(), edit.near.pads, edit.pads);
+        const QList<CADVia> vias = nearOnes(layer.vias(), edit.near.vias, edit.vias);
         mini.setTraces(traces);
         mini.setPads(pads);
         mini.setVias(vias);
@@ -1636,10 +1654,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         SideBySide::forEach(edits.size(), [&](qsizetype k) { searched[size_t(k)] = searchLayer(k); });
     } else {
         for (qsizetype k = 0; k < edits.size(); ++k) {
-            if (overBudget()) {
-                learnCost();
-                return Outcome::Deferred;
-            }
+            if (overBudget())
+                return giveUp();
             searched[size_t(k)] = searchLayer(k);
         }
     }
@@ -1652,10 +1668,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
     }
 
-    if (overBudget()) {
-        learnCost();
-        return Outcome::Deferred;
-    }
+    if (overBudget())
+        return giveUp();
     learnCost();
     phase.emplace("electrical.incremental.networks", 0.0);
     // Contacts found again as they were stay; the rest are the change.
@@ -1684,6 +1698,46 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     for (const ElectricalConnection &record : std::as_const(added))
         detectorChanged[size_t(detectorOfKind(record.kind))] = true;
 
+    // The phases after this one run to their end once begun. They cost about what the networks the change touches
+    // hold (walked to count the networks after each detector and to name them again, every record of a renamed one
+    // named anew: some thirty times a record's move per node) and the records the splice moves (those after the first
+    // change). Within a budget an update whose estimate takes it past the budget is left to the worker here, while
+    // the reference still stands.
+    constexpr qint64 kNodeWork = 30;
+    qint64 listWork = 0;
+    QElapsedTimer listElapsed;
+    if (budgetMs >= 0.0) {
+        QSet<int> components;
+        const auto countComponent = [&](int node) {
+            const int component = node >= 0 ? m_nodes[size_t(node)].component : -1;
+            if (component >= 0 && !components.contains(component)) {
+                components.insert(component);
+                listWork += kNodeWork * m_componentNodes[size_t(component)];
+            }
+        };
+        qsizetype firstChange = m_list.size();
+        for (const int e : std::as_const(removed)) {
+            countComponent(m_edges[size_t(e)].a);
+            countComponent(m_edges[size_t(e)].b);
+            const qsizetype at = findRecord(m_list, m_edges[size_t(e)].id);
+            if (at >= 0)
+                firstChange = std::min(firstChange, at);
+        }
+        for (const ElectricalConnection &record : std::as_const(added)) {
+            countComponent(findNode(record.first.kind, record.first.layerId, record.first.objectId));
+            countComponent(findNode(record.second.kind, record.second.layerId, record.second.objectId));
+            firstChange =
+                std::min(firstChange,
+                         qsizetype(std::lower_bound(m_list.cbegin(), m_list.cend(), record, idLess) - m_list.cbegin()));
+        }
+        listWork += m_list.size() - firstChange;
+        if (double(elapsed.nsecsElapsed()) / 1e6 + double(listWork) * m_msPerListWork > budgetMs) {
+            m_msPerListWork *= 0.9;
+            return giveUp(false);
+        }
+        listElapsed.start();
+    }
+
     // The network count after each detector, as the detectors one after another leave the list: the components
     // the changes of the detectors so far touch are counted again over the edges that list holds.
     std::array<qint32, kDetectorCount> stageNetworks{};
@@ -1702,13 +1756,22 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         if (m_visit.size() < m_nodes.size())
             m_visit.resize(m_nodes.size(), 0);
         // The walks below pass every node of the networks touched (the whole of a plane's network for a trace moved
-        // on it): what they ask of each node and edge is read from flags, not looked up.
-        std::vector<char> removedEdge(m_edges.size(), 0);
+        // on it): what they ask of each node and edge is read from flags, not looked up. The flags are the engine's,
+        // all clear between updates: only the few set here are cleared again, not the board's whole graph.
+        std::vector<char> &removedEdge = m_edgeFlags;
+        std::vector<char> &addedNode = m_nodeFlags;
+        removedEdge.resize(m_edges.size(), 0);
+        addedNode.resize(m_nodes.size(), 0);
         for (const int e : std::as_const(removed))
             removedEdge[size_t(e)] = 1;
-        std::vector<char> addedNode(m_nodes.size(), 0);
         for (const auto &end : std::as_const(addedEnds))
             addedNode[size_t(end.first)] = 1;
+        const auto clearFlags = qScopeGuard([&] {
+            for (const int e : std::as_const(removed))
+                removedEdge[size_t(e)] = 0;
+            for (const auto &end : std::as_const(addedEnds))
+                addedNode[size_t(end.first)] = 0;
+        });
         int previous = m_componentCount;
         for (int k = 0; k < kDetectorCount; ++k) {
             if (!detectorChanged[size_t(k)]) {
@@ -1920,6 +1983,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     }
     result.changed = !removed.isEmpty() || !added.isEmpty();
     m_stats = result;
+    // Learnt, as the cost per object, from large changes only (the phases' fixed part is not taken for their rate).
+    if (listElapsed.isValid() && listWork >= kObjectsToLearnFrom)
+        m_msPerListWork = 0.5 * (m_msPerListWork + double(listElapsed.nsecsElapsed()) / 1e6 / double(listWork));
     if (stats)
         *stats = result;
     return Outcome::Updated;

@@ -215,6 +215,9 @@ private:
     // of 30,000 traces and 14,000 VIAs cost on a busy machine of ours (6-8 ms), so that the first edit of such a layer
     // does not spend the budget only to be deferred.
     double m_msPerObject = 150e-6;
+    // The same for the phases after the search, per record the splice moves (a node of the networks the change touches
+    // counts as thirty); it begins at what the largest boards of ours cost on a quiet machine.
+    double m_msPerListWork = 25e-6;
     struct SpareList {
         QList<ElectricalConnection> source; // shares the data the copy was made from
         QList<ElectricalConnection> copy;
@@ -239,6 +242,9 @@ private:
     std::vector<int> m_componentNodes;
     std::vector<unsigned> m_visit;
     unsigned m_visitStamp = 0;
+    // Per edge and per node, flags of one update's walks (clear between updates).
+    std::vector<char> m_edgeFlags;
+    std::vector<char> m_nodeFlags;
 
     // Counts behind the statistics.
     std::array<qint32, kDetectorCount> m_connections{};

@@ -404,7 +404,10 @@ void BackgroundTest::auditOfAStateAskedForAgainAnswersAtOnce() {
     // And B, asked for once more, is still not A.
     QVERIFY(!audit.requestAudit(stateWith(2)));
     QTRY_COMPARE(audits.load(), 2);
-    QCOMPARE(audit.requestAudit(stateWith(2))->finishedTraces, 2);
+    // The count goes up as the audit begins: its report is in a moment later.
+    const ElectricalConnectivityAuditReport *second = nullptr;
+    QTRY_VERIFY((second = audit.requestAudit(stateWith(2))) != nullptr);
+    QCOMPARE(second->finishedTraces, 2);
 }
 
 void BackgroundTest::auditOfAStateRequestedAgainWhileItRuns() {
