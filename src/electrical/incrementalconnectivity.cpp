@@ -1705,8 +1705,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // the reference still stands.
     constexpr qint64 kNodeWork = 30;
     qint64 listWork = 0;
-    QElapsedTimer listElapsed;
-    if (budgetMs >= 0.0) {
+    qint64 listCpuStart = -1;
+    if (budgetApplies) {
         QSet<int> components;
         const auto countComponent = [&](int node) {
             const int component = node >= 0 ? m_nodes[size_t(node)].component : -1;
@@ -1731,11 +1731,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                          qsizetype(std::lower_bound(m_list.cbegin(), m_list.cend(), record, idLess) - m_list.cbegin()));
         }
         listWork += m_list.size() - firstChange;
-        if (double(elapsed.nsecsElapsed()) / 1e6 + double(listWork) * m_msPerListWork > budgetMs) {
+        if (double(threadCpuNs() - cpuStart) / 1e6 + double(listWork) * m_msPerListWork > budgetMs) {
             m_msPerListWork *= 0.9;
             return giveUp(false);
         }
-        listElapsed.start();
+        listCpuStart = threadCpuNs();
     }
 
     // The network count after each detector, as the detectors one after another leave the list: the components
@@ -1984,8 +1984,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     result.changed = !removed.isEmpty() || !added.isEmpty();
     m_stats = result;
     // Learnt, as the cost per object, from large changes only (the phases' fixed part is not taken for their rate).
-    if (listElapsed.isValid() && listWork >= kObjectsToLearnFrom)
-        m_msPerListWork = 0.5 * (m_msPerListWork + double(listElapsed.nsecsElapsed()) / 1e6 / double(listWork));
+    if (listCpuStart >= 0 && listWork >= kObjectsToLearnFrom)
+        m_msPerListWork = 0.5 * (m_msPerListWork + double(threadCpuNs() - listCpuStart) / 1e6 / double(listWork));
     if (stats)
         *stats = result;
     return Outcome::Updated;
