@@ -20,25 +20,37 @@
 // A VIA is added as the program's VIA tool adds one: on a layer of a synchronization group it is a through VIA (its
 // contacts on the outer layers, passages between, and its link), elsewhere a plain VIA of the layer.
 //
+// Every edit is made through the canvas's layer editor on the edited layer, as a user's click, drag, delete key or
+// property change makes it, with the same random choices as the plain writes of --direct: a trace drawn click by click
+// and finished, objects moved with the move tool (a through VIA's contacts on every layer with it), a trace widened
+// from its properties, objects deleted with the delete key, a pad placed with the rectangular pad tool (0.4 x 0.24 mm),
+// a VIA with the VIA tool (a plain VIA of the same radius off the groups), an area drawn with the rectangle tool (the
+// editor makes it a GND plane with its explicit rules). An edit the editor refuses (a passage too close, an area on a
+// layer that is not COPPER) is left out, as a refused click is. --direct writes the edits into the project past the
+// editor instead (the VIA's through-VIA change written whole), as before; the editor then tells its record nothing.
+//
 // --pause MS lets the event loop run that long between two edits, as a user's pace does (by default it runs once, as
 // fast as a script edits); a key held down repeats about every 30 ms. A result published within the pause is timed
 // when it lands.
 //
 // Run by hand: bench_electrical_layeredit [--edits N] [--pause MS] [--no-markers] [--no-selection] [--each]
-//              [--no-kicad] [path of video.vlm.xz, video4.vlm.xz or video8.vlm.xz ...]
+//              [--direct] [--no-kicad] [path of video.vlm.xz, video4.vlm.xz or video8.vlm.xz ...]
 
 #include "activelayerswitch.h"
 #include "asyncconnectivityrebuild.h"
 #include "benchsupport.h"
 #include "cadcanvas.h"
+#include "cadlayereditor.h"
 #include "layeredithandler.h"
 #include "layerobjectref.h"
 #include "mainwindowbuilder.h"
 #include "mainwindowcontext.h"
+#include "pcbdrawingtool.h"
 #include "projectcommands.h"
 #include "projectsession.h"
 #include "randomedits.h"
 #include "scripteduserprompts.h"
+#include "smdpadtool.h"
 #include "throughviadeletion.h"
 #include "throughviamodel.h"
 #include "throughviaplacement.h"
@@ -249,6 +261,7 @@ int main(int argc, char *argv[]) {
     const bool selecting = !args.removeAll(QStringLiteral("--no-selection"));
     const bool each = args.removeAll(QStringLiteral("--each"));
     const bool kicad = !args.removeAll(QStringLiteral("--no-kicad"));
+    const bool direct = args.removeAll(QStringLiteral("--direct"));
     if (args.isEmpty()) {
         const QString boards = QFileInfo(QStringLiteral(VELMORA_VIDEO_BOARD)).absolutePath();
         args = {QDir(boards).filePath(QStringLiteral("video.vlm.xz")),
@@ -385,6 +398,160 @@ int main(int argc, char *argv[]) {
             project.layers()[layerIndex].setVias(vias);
             return true;
         };
+        // The same edits made through the canvas's layer editor on the edited layer, drawing the same random numbers
+        // in the same order as RandomEdits::apply (and as the two VIA edits above) where the editor allows.
+        CADLayerEditor &editor = context->canvas->layerEditor();
+        const auto onLayer = [&](int layerIndex, int tool) -> ProjectImage & {
+            ProjectImage *target = project.findLayer(std::as_const(project).layers().at(layerIndex).id());
+            editor.setActiveLayer(target);
+            editor.setTool(tool);
+            return *target;
+        };
+        // The move tool's press on the object, a drag by `by` and the release.
+        const auto moveWithEditor = [&](int layerIndex, ObjectKind objectKind, int index, const QPoint &by) {
+            const std::optional<ObjectRef> ref =
+                layerObjectRef(onLayer(layerIndex, PCBDrawingToolMoveObject), objectKind, index);
+            if (!ref || !editor.beginObjectMove(*ref, QPointF(0.0, 0.0), index))
+                return false;
+            if (!editor.dragObject(QPointF(by))) {
+                editor.cancelPendingOperations();
+                return false;
+            }
+            return editor.finishObjectMove();
+        };
+        const auto deleteWithEditor = [&](int layerIndex, ObjectKind objectKind, int index) {
+            const std::optional<ObjectRef> ref =
+                layerObjectRef(onLayer(layerIndex, PCBDrawingToolNone), objectKind, index);
+            return ref && editor.deleteObject(*ref, index);
+        };
+        const auto placeThroughViaWithEditor = [&](int &layerIndex) {
+            const QString group = std::as_const(project).layers().at(layerIndex).synchronizationGroupId();
+            if (!ViaStack::isSynchronizedCopperLayer(std::as_const(project).layers().at(layerIndex)))
+                return false;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                const ProjectImage &layer = std::as_const(project).layers().at(layerIndex);
+                const CADTrace &trace = layer.traces().at(random.random().bounded(int(layer.traces().size())));
+                const QPointF point =
+                    tracePoint(trace, random.random().bounded(2) == 0 ? 0 : int(trace.points.size()) - 1);
+                for (int clicked = 0; clicked < project.layers().size(); ++clicked) {
+                    const ProjectImage &outer = std::as_const(project).layers().at(clicked);
+                    if (!ViaStack::isSynchronizedCopperLayer(outer) || outer.synchronizationGroupId() != group)
+                        continue;
+                    onLayer(clicked, PCBDrawingToolVia);
+                    editor.setViaCopperDiameter(0.8);
+                    editor.setViaDrillDiameter(0.4);
+                    if (editor.placeVia(point, 0.0) && !editor.lastViaPickedExisting()) {
+                        layerIndex = clicked;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const auto editWithEditor = [&](int layerIndex, RandomEdits::Kind kind) {
+            QRandomGenerator &r = random.random();
+            const auto somewhere = [&]() -> QPointF {
+                const QList<CADTrace> &traces = std::as_const(project).layers().at(layerIndex).traces();
+                const CADTrace &trace = traces.at(r.bounded(int(traces.size())));
+                return tracePoint(trace, r.bounded(2) == 0 ? 0 : int(trace.points.size()) - 1);
+            };
+            const auto shift = [&]() { return QPoint(r.bounded(-60, 61), r.bounded(-60, 61)); };
+            const auto count = [&](ObjectKind objectKind) {
+                return layerObjectCount(std::as_const(project).layers().at(layerIndex), objectKind);
+            };
+            using Kind = RandomEdits::Kind;
+            switch (kind) {
+            case Kind::TraceDrawn: {
+                const QPoint start = somewhere().toPoint();
+                const QPoint second = start + shift();
+                const QPoint s2 = shift();
+                const QPoint third = start + s2 + shift();
+                const double width = 0.1 + r.bounded(5) * 0.1;
+                onLayer(layerIndex, PCBDrawingToolTrace);
+                editor.setTraceRoutingMode(0);
+                editor.setTraceWidth(width);
+                const bool drawn = editor.addTracePoint(QPointF(start), 0.0) &&
+                                   editor.addTracePoint(QPointF(second), 0.0) &&
+                                   editor.addTracePoint(QPointF(third), 0.0) && editor.finishTraceDraft();
+                if (!drawn)
+                    editor.cancelPendingOperations();
+                return drawn;
+            }
+            case Kind::TraceMoved:
+            case Kind::TraceWidened:
+            case Kind::TraceDeleted: {
+                if (count(ObjectKind::Trace) == 0)
+                    return false;
+                const int index = r.bounded(count(ObjectKind::Trace));
+                if (kind == Kind::TraceDeleted)
+                    return deleteWithEditor(layerIndex, ObjectKind::Trace, index);
+                if (kind == Kind::TraceMoved)
+                    return moveWithEditor(layerIndex, ObjectKind::Trace, index, shift());
+                const double width =
+                    std::as_const(project).layers().at(layerIndex).traces().at(index).width_mm * (1.5 + r.bounded(3));
+                const std::optional<ObjectRef> ref =
+                    layerObjectRef(onLayer(layerIndex, PCBDrawingToolNone), ObjectKind::Trace, index);
+                return ref && editor.editTraceWidth(*ref, width, index);
+            }
+            case Kind::PadAdded: {
+                const QPoint centre = somewhere().toPoint();
+                onLayer(layerIndex, PCBDrawingToolRectPad);
+                SmdPadToolSettings settings;
+                settings.shape = SmdPadShapeRect;
+                settings.widthMillimeters = 0.4;
+                settings.heightMillimeters = 0.24;
+                editor.setSmdPadToolSettings(settings);
+                return editor.placeSmdPad(centre);
+            }
+            case Kind::PadMoved:
+            case Kind::PadDeleted: {
+                if (count(ObjectKind::Pad) == 0)
+                    return false;
+                const int index = r.bounded(count(ObjectKind::Pad));
+                return kind == Kind::PadDeleted ? deleteWithEditor(layerIndex, ObjectKind::Pad, index)
+                                                : moveWithEditor(layerIndex, ObjectKind::Pad, index, shift());
+            }
+            case Kind::ViaAdded: {
+                // Off the groups (or where no through VIA could be placed): a plain VIA of the layer.
+                const QPoint centre = somewhere().toPoint();
+                const double radius = 10.0 + r.bounded(20);
+                ProjectImage &layer = onLayer(layerIndex, PCBDrawingToolVia);
+                const double mmPerPixel = layer.millimetersPerPixel() > 0.0 ? layer.millimetersPerPixel() : 0.1;
+                editor.setViaCopperDiameter(2.0 * radius * mmPerPixel);
+                editor.setViaDrillDiameter(radius * mmPerPixel);
+                editor.setThroughViaPlacement(false);
+                const bool placed = editor.placeVia(QPointF(centre), 0.0);
+                editor.setThroughViaPlacement(true);
+                return placed;
+            }
+            case Kind::ViaMoved:
+            case Kind::ViaDeleted: {
+                if (count(ObjectKind::Via) == 0)
+                    return false;
+                const int index = r.bounded(count(ObjectKind::Via));
+                return kind == Kind::ViaDeleted ? deleteWithEditor(layerIndex, ObjectKind::Via, index)
+                                                : moveWithEditor(layerIndex, ObjectKind::Via, index, shift());
+            }
+            case Kind::AreaAdded: {
+                const QPoint corner = somewhere().toPoint();
+                onLayer(layerIndex, PCBDrawingToolRectangularCopperArea);
+                if (!editor.beginRectangleArea(corner))
+                    return false;
+                return editor.commitRectangleArea(corner + QPoint(150, 90));
+            }
+            case Kind::AreaMoved:
+            case Kind::AreaDeleted: {
+                if (count(ObjectKind::CopperArea) == 0)
+                    return false;
+                const int index = r.bounded(count(ObjectKind::CopperArea));
+                return kind == Kind::AreaDeleted ? deleteWithEditor(layerIndex, ObjectKind::CopperArea, index)
+                                                 : moveWithEditor(layerIndex, ObjectKind::CopperArea, index, shift());
+            }
+            }
+            return false;
+        };
+        std::printf("%s: edits %s\n", qPrintable(QFileInfo(packed).fileName()),
+                    direct ? "written into the project directly (--direct)" : "made through the layer editor");
         select(0);
         random.apply(project, plainLayer, RandomEdits::Kind::TraceWidened, 0);
         const double first = report(plainLayer, EditCause::Edit);
@@ -399,7 +566,7 @@ int main(int argc, char *argv[]) {
         // Per kind of edit and way it was followed: the handler call, the GUI thread's other events for it, the time
         // until published.
         struct Waits {
-            std::vector<double> handler, handlerCpu, publishing, published, worker;
+            std::vector<double> handler, handlerCpu, publishing, published, worker, edit, editCpu;
         };
         std::map<std::pair<int, int>, Waits> perKind;
         // Edits on the worker: from the edit to its commit queued, from there to the task's start, from the task's
@@ -421,9 +588,23 @@ int main(int argc, char *argv[]) {
             int layer = editable.at(random.random().bounded(int(editable.size())));
             const RandomEdits::Kind kind = RandomEdits::Kind(serial % RandomEdits::kKinds);
             select(serial);
-            const bool throughVia = kind == RandomEdits::Kind::ViaAdded && placeThroughVia(layer);
-            if (kind == RandomEdits::Kind::ViaDeleted ? !deleteVia(layer)
-                                                      : !throughVia && !random.apply(project, layer, kind, serial))
+            // The edit itself, on the GUI thread before the handler's call (its processor time beside).
+            QElapsedTimer editTimer;
+            const double editCpuBefore = threadCpuMs();
+            editTimer.start();
+            bool throughVia = false;
+            bool made = false;
+            if (direct) {
+                throughVia = kind == RandomEdits::Kind::ViaAdded && placeThroughVia(layer);
+                made = kind == RandomEdits::Kind::ViaDeleted ? deleteVia(layer)
+                                                             : throughVia || random.apply(project, layer, kind, serial);
+            } else {
+                throughVia = kind == RandomEdits::Kind::ViaAdded && placeThroughViaWithEditor(layer);
+                made = throughVia || editWithEditor(layer, kind);
+            }
+            const double editMs = double(editTimer.nsecsElapsed()) / 1e6;
+            const double editCpu = threadCpuMs() - editCpuBefore;
+            if (!made)
                 continue;
             following = EditFollowing::Nothing;
             QElapsedTimer sinceEdit;
@@ -487,6 +668,8 @@ int main(int argc, char *argv[]) {
                 Waits &waits = perKind[{int(kind), way}];
                 waits.handler.push_back(whole);
                 waits.handlerCpu.push_back(cpu);
+                waits.edit.push_back(editMs);
+                waits.editCpu.push_back(editCpu);
                 waits.published.push_back(publishedAt);
                 const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
                 // The GUI thread's other work for the edit, each an event of its own: the worker's copy made when
@@ -553,6 +736,8 @@ int main(int argc, char *argv[]) {
                 Waits &waits = perKind[{int(kind), int(following)}];
                 waits.handler.push_back(whole);
                 waits.handlerCpu.push_back(cpu);
+                waits.edit.push_back(editMs);
+                waits.editCpu.push_back(editCpu);
                 waits.published.push_back(whole);
             }
         }
@@ -590,14 +775,15 @@ int main(int argc, char *argv[]) {
             return QStringLiteral("%1 %2").arg(summarizeTimes(times).median, 7, 'f', 1).arg(longest, 9, 'f', 1);
         };
         std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   its CPU med/max   "
-                    "GUI other med/max     published med/max   worker task med/max\n",
+                    "GUI other med/max     published med/max   worker task med/max   the edit med/max (its CPU)\n",
                     "followed");
         std::vector<double> windowWaits;
         for (const auto &[key, waits] : perKind) {
-            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s   %s\n", kindName(RandomEdits::Kind(key.first)),
+            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s   %s   %s (%s)\n", kindName(RandomEdits::Kind(key.first)),
                         followingName(key.second), waits.handler.size(), qPrintable(cell(waits.handler)),
                         qPrintable(cell(waits.handlerCpu)), qPrintable(cell(waits.publishing)),
-                        qPrintable(cell(waits.published)), qPrintable(cell(waits.worker)));
+                        qPrintable(cell(waits.published)), qPrintable(cell(waits.worker)), qPrintable(cell(waits.edit)),
+                        qPrintable(cell(waits.editCpu)));
             for (size_t i = 0; i < waits.worker.size(); ++i) {
                 if (waits.published.at(i) >= 0.0 && waits.worker.at(i) > 0.0)
                     windowWaits.push_back(waits.published.at(i) - waits.worker.at(i));

@@ -202,11 +202,32 @@ struct ViaLinkUpkeep::LinkSteps {
 bool ViaLinkUpkeep::walkLinks(const QList<ViaLinking::Link> &now, LinkSteps &steps) const {
     const QList<ViaLinking::Link> &before = m_links;
     steps.placed.fill(-1, now.size());
-    if (!walkLists(
-            before, now, 2 * qsizetype(kMostFollowedChanges), steps.went, steps.came,
-            [](const ViaLinking::Link &a, const ViaLinking::Link &b) { return a == b; },
-            [&](qsizetype i, qsizetype j) { steps.placed[j] = m_slots.at(i); }))
+    const qsizetype limit = 2 * qsizetype(kMostFollowedChanges);
+    if (const LastListWalk<ViaLinking::Link> *kept = keptWalk(before, now, limit)) {
+        // The edit's record walked the same two lists: every link it did not find gone or come was passed, in order.
+        steps.went = kept->went;
+        steps.came = kept->came;
+        qsizetype i = 0;
+        qsizetype j = 0;
+        qsizetype w = 0;
+        qsizetype c = 0;
+        while (i < before.size() && j < now.size()) {
+            if (w < steps.went.size() && steps.went.at(w) == i) {
+                ++i;
+                ++w;
+            } else if (c < steps.came.size() && steps.came.at(c) == j) {
+                ++j;
+                ++c;
+            } else {
+                steps.placed[j++] = m_slots.at(i++);
+            }
+        }
+    } else if (!walkLists(
+                   before, now, limit, steps.went, steps.came,
+                   [](const ViaLinking::Link &a, const ViaLinking::Link &b) { return a == b; },
+                   [&](qsizetype i, qsizetype j) { steps.placed[j] = m_slots.at(i); })) {
         return false;
+    }
     QList<ViaLinking::Link> removed;
     for (const qsizetype at : std::as_const(steps.went))
         removed.append(before.at(at));

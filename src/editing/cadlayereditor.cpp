@@ -280,7 +280,7 @@ void CADLayerEditor::restoreSnapshot(const LayerSnapshot &snapshot) {
     ViaEditing::applyLinkedViaDrills(m_projectLayers, snapshot.linkedViaDrills);
     ViaEditing::copyLinkDrillDiameters(m_projectViaLinks, snapshot.linkDrills);
     if (snapshot.hasThroughViaState && m_projectLayers && m_projectViaLinks)
-        ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, snapshot.throughViaState);
+        writeThroughViaState(snapshot.throughViaState);
     if (m_projectLayers) {
         for (const LayerPads &entry : snapshot.otherLayerPads) {
             if (ProjectImage *layer = ViaStack::findLayerById(*m_projectLayers, entry.layerId))

@@ -327,6 +327,8 @@ private:
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
     // Writes the after state of a change into the project, telling the edit record what the change says it wrote.
     void writeThroughViaChange(const ViaStack::ThroughViaChange &change);
+    // Writes the state into the project, telling the edit record where the links were written.
+    void writeThroughViaState(const ViaStack::UndoState &state, bool linksAppended = false);
     bool collectThroughViaDeletions(const QList<CADVia> &vias, const QSet<QString> &viaIds,
                                     std::optional<ViaStack::UndoState> *before,
                                     std::optional<ViaStack::UndoState> *after);

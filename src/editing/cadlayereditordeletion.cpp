@@ -369,7 +369,7 @@ bool CADLayerEditor::deleteSelection(const QSet<QString> &traceIds, const QSet<Q
     }
     pushUndoSnapshot(step);
     if (after)
-        ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, *after);
+        writeThroughViaState(*after);
     for (const CADPad &pad : std::as_const(removedPads))
         removeObjectFromPatterns(PatternTools::PatternSourceType::Pad, layerId, pad.id);
     for (const CADVia &via : std::as_const(removedVias))

@@ -86,7 +86,7 @@ bool CADLayerEditor::dragObject(const QPointF &point) {
                 m_objectMove.moved = false;
                 return false;
             }
-            ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, change.after);
+            writeThroughViaChange(change);
             return true;
         }
         QList<CADVia> vias = m_activeLayer->vias();

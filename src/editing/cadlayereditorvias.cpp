@@ -93,15 +93,22 @@ void CADLayerEditor::writeThroughViaChange(const ViaStack::ThroughViaChange &cha
             same(written->vias, write.after))
             m_editRecorder.noteWrite(write.layerId, write.before, write.after, write.splices);
     }
-    const QList<ViaLinking::Link> linksBefore = *m_projectViaLinks;
-    ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, change.after);
-    // New links with ids just made take nothing out: they are appended.
-    if (change.linksAppended && !change.after.links.isEmpty()) {
-        const QList<ViaLinking::Link> &linksAfter = *m_projectViaLinks;
-        m_editRecorder.noteLinkWrite(
-            linksBefore, linksAfter,
-            {{linksBefore.size(), 0, linksAfter.size() - linksBefore.size(), ListDerivation::Ids::Fresh}});
+    writeThroughViaState(change.after, change.linksAppended);
+}
+
+void CADLayerEditor::writeThroughViaState(const ViaStack::UndoState &state, bool linksAppended) {
+    if (state.links.isEmpty()) {
+        ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, state);
+        return;
     }
+    // The links of the state are taken out where they stood and appended; new links with ids just made take nothing
+    // out.
+    const QList<ViaLinking::Link> linksBefore = *m_projectViaLinks;
+    QList<ListDerivation::Splice> splices;
+    ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, state, &splices);
+    if (linksAppended && splices.size() == 1 && splices.first().removed == 0)
+        splices.last().ids = ListDerivation::Ids::Fresh;
+    m_editRecorder.noteLinkWrite(linksBefore, *m_projectViaLinks, splices);
 }
 
 bool CADLayerEditor::isThroughViaMember(const ObjectRef &via, int at) const {
@@ -214,7 +221,7 @@ bool CADLayerEditor::applyViaFieldPlan(const ViaField::Plan &plan, QString *erro
     before.throughViaState = *current;
     before.hasThroughViaState = true;
     pushUndoSnapshot(before);
-    ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, rebased);
+    writeThroughViaState(rebased);
     m_lastError.clear();
     m_lastViaId = plan.change.viaId;
     return true;
@@ -315,7 +322,7 @@ bool CADLayerEditor::applyViaPatternTransaction(const QList<CADVia> &vias, const
     before.throughViaState = *beforeState;
     before.hasThroughViaState = true;
     pushUndoSnapshot(before);
-    ViaStack::restoreUndoState(*m_projectLayers, *m_projectViaLinks, *afterState);
+    writeThroughViaState(*afterState);
     m_projectPatterns->append(through);
     m_lastError.clear();
     return true;

@@ -72,14 +72,18 @@ constexpr qsizetype kWalkedChanges = 256;
 // changed is walked beside the old list, so that only what went and came is read: a record put back at the end
 // leaves every one after its old place in the span (the link list after an inner contact of a through VIA was
 // deleted: about 11,500 links hashed twice on the window's thread). False when the walk cannot follow the list.
+// With `derivation` (how `after` was written from `before`), the walk passes the runs carried over without reading
+// them. The places found are kept for the followers of the same lists.
 template <typename T, typename Ref>
-bool addWalkedChange(EditRecord &record, const Ref &ref, const QList<T> &before, const QList<T> &after) {
+bool addWalkedChange(EditRecord &record, const Ref &ref, const QList<T> &before, const QList<T> &after,
+                     const ListDerivation *derivation = nullptr) {
     QList<qsizetype> went;
     QList<qsizetype> came;
-    if (!walkLists(
-            before, after, 2 * kWalkedChanges, went, came, [](const T &a, const T &b) { return a == b; },
-            [](qsizetype, qsizetype) {}))
+    const auto same = [](const T &a, const T &b) { return a == b; };
+    if (derivation ? !walkDerived(before, after, *derivation, 2 * kWalkedChanges, went, came, same)
+                   : !walkLists(before, after, 2 * kWalkedChanges, went, came, same, [](qsizetype, qsizetype) {}))
         return false;
+    keepWalk(before, after, 2 * kWalkedChanges, went, came);
     QList<T> removed;
     removed.reserve(went.size());
     for (const qsizetype at : std::as_const(went))
@@ -130,11 +134,21 @@ void addChange(EditRecorder::Counts &counts, EditRecord &record, ObjectKind kind
         return;
     const auto ref = [&](const T &object) { return ObjectRef{kind, layerOf(object), object.id}; };
     ListChange<T> change;
-    if (derivation && compareDerived(before, after, *derivation, kWalkedChanges, change)) {
+    bool overLimit = false;
+    if (derivation && compareDerived(before, after, *derivation, kWalkedChanges, change, &overLimit)) {
         ++counts.toldLists;
         keepComparison(before, after, change);
         addComparedChange(record, ref, before, after, change);
         return;
+    }
+    // Too long a changed span to compare one by one (a record taken out and put back at the end, as a link of a through
+    // VIA moved or deleted is): walked beside the old list as below, over the writes.
+    if (derivation && overLimit) {
+        keepGivenUp(before, after, kWalkedChanges);
+        if (addWalkedChange(record, ref, before, after, derivation)) {
+            ++counts.toldLists;
+            return;
+        }
     }
     ++counts.wholeLists;
     change = compareLists(before, after, kWalkedChanges);

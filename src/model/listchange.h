@@ -388,9 +388,13 @@ private:
 // as there. False where the derivation cannot tell (an id it added that a record carried over might hold, one that is
 // empty or repeated), where it does not fit the two lists, or where a comparison bounded by `limit` gives up; the
 // caller then compares the lists whole.
+//
+// `overLimit`, when given, tells the last case apart: then compareLists(before, after, limit) gives up too.
 template <typename T>
 bool compareDerived(const QList<T> &before, const QList<T> &after, const ListDerivation &derivation, int limit,
-                    ListChange<T> &change) {
+                    ListChange<T> &change, bool *overLimit = nullptr) {
+    if (overLimit)
+        *overLimit = false;
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
     if (!derivation.isValid() || derivation.earlierSize() != n0 || derivation.size() != n1)
@@ -443,8 +447,11 @@ bool compareDerived(const QList<T> &before, const QList<T> &after, const ListDer
     change.head = head;
     change.tail = tail;
     if (limit >= 0 &&
-        (inHead > limit || (n0 - head - tail) + (n1 - head - tail) + change.changedAt.size() > 2 * qsizetype(limit)))
+        (inHead > limit || (n0 - head - tail) + (n1 - head - tail) + change.changedAt.size() > 2 * qsizetype(limit))) {
+        if (overLimit)
+            *overLimit = true;
         return false;
+    }
     for (qsizetype i = head; i < n0 - tail; ++i)
         change.removed.append(before.at(i));
     for (qsizetype i = head; i < n1 - tail; ++i)
@@ -498,4 +505,101 @@ template <typename T> void keepComparison(const QList<T> &before, const QList<T>
         if (before.constData() != after.constData() && onApplicationThread())
             keptListComparisons<T>().keep(LastListComparison<T>{before, after, change, -1, true});
     }
+}
+
+// Keeps, as compareLists would, that a comparison of the two lists bounded by `limit` gives up, for the followers that
+// ask the same.
+template <typename T> void keepGivenUp(const QList<T> &before, const QList<T> &after, int limit) {
+    if constexpr (kKeepsLastComparison<T>) {
+        if (before.constData() != after.constData() && onApplicationThread()) {
+            ListChange<T> over;
+            over.ok = false;
+            keptListComparisons<T>().keep(LastListComparison<T>{before, after, over, limit, true});
+        }
+    }
+}
+
+// walkLists' answer for two lists of which `derivation` tells how the later came from the earlier: where the walk
+// stands at a record of a run carried over and at the record of the earlier list it came from, it passes the rest of
+// the run at once, unread (a record carried over equals itself); everywhere else it steps as walkLists does. False
+// where walkLists gives up, or where the derivation does not fit the two lists.
+template <typename T, typename Same>
+bool walkDerived(const QList<T> &before, const QList<T> &after, const ListDerivation &derivation, qsizetype limit,
+                 QList<qsizetype> &went, QList<qsizetype> &came, const Same &same) {
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    if (!derivation.isValid() || derivation.earlierSize() != n0 || derivation.size() != n1)
+        return false;
+    const std::vector<ListDerivation::Run> &runs = derivation.runs();
+    std::vector<qsizetype> starts(runs.size() + 1, 0); // where each run starts in `after`
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].from >= 0 && runs[r].from + runs[r].length > n0)
+            return false;
+        starts[r + 1] = starts[r] + runs[r].length;
+    }
+    qsizetype i = 0;
+    qsizetype j = 0;
+    size_t r = 0;
+    const auto tooMany = [&] { return went.size() + came.size() > limit; };
+    while (i < n0 && j < n1 && !tooMany()) {
+        while (starts[r + 1] <= j)
+            ++r;
+        const ListDerivation::Run &run = runs[r];
+        if (run.from >= 0 && run.from + (j - starts[r]) == i) {
+            const qsizetype step = starts[r + 1] - j;
+            i += step;
+            j += step;
+        } else if (same(before.at(i), after.at(j))) {
+            ++i;
+            ++j;
+        } else if (i + 1 < n0 && same(before.at(i + 1), after.at(j))) {
+            went.append(i++);
+        } else if (j + 1 < n1 && same(before.at(i), after.at(j + 1))) {
+            came.append(j++);
+        } else {
+            went.append(i++);
+            came.append(j++);
+        }
+    }
+    for (; i < n0 && !tooMany(); ++i)
+        went.append(i);
+    for (; j < n1 && !tooMany(); ++j)
+        came.append(j);
+    return !tooMany();
+}
+
+// The places a walk of two lists found (walkLists within `limit`), kept for the followers of the same two lists as the
+// comparisons are; one per kind.
+template <typename T> struct LastListWalk {
+    QList<T> before;
+    QList<T> after;
+    qsizetype limit = 0;
+    QList<qsizetype> went;
+    QList<qsizetype> came;
+    bool valid = false;
+};
+
+template <typename T> LastListWalk<T> &lastListWalk() {
+    static LastListWalk<T> walk;
+    return walk;
+}
+
+template <typename T>
+void keepWalk(const QList<T> &before, const QList<T> &after, qsizetype limit, const QList<qsizetype> &went,
+              const QList<qsizetype> &came) {
+    if constexpr (kKeepsLastComparison<T>) {
+        if (before.constData() != after.constData() && onApplicationThread())
+            releaseOnPool(std::exchange(lastListWalk<T>(), LastListWalk<T>{before, after, limit, went, came, true}));
+    }
+}
+
+// The walk kept of the two lists within the same bound, or null.
+template <typename T> const LastListWalk<T> *keptWalk(const QList<T> &before, const QList<T> &after, qsizetype limit) {
+    if constexpr (kKeepsLastComparison<T>) {
+        const LastListWalk<T> &walk = lastListWalk<T>();
+        if (onApplicationThread() && walk.valid && walk.limit == limit && walk.before.isSharedWith(before) &&
+            walk.before.size() == before.size() && walk.after.isSharedWith(after) && walk.after.size() == after.size())
+            return &walk;
+    }
+    return nullptr;
 }

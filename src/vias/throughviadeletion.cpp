@@ -57,7 +57,12 @@ ThroughViaChange collectThroughViaDeletion(const QList<ProjectImage> &layers, co
             change.error = QStringLiteral("Связанный слой отсутствует или заблокирован.");
             return change;
         }
-        edits.vias(*memberLayer).removeIf([&member](const CADVia &via) { return via.id == member.via_id; });
+        // Every VIA of the member's id, from the last, so that each place is one on the list the one before left.
+        const QList<CADVia> &vias = edits.current(*memberLayer);
+        for (qsizetype i = vias.size() - 1; i >= 0; --i) {
+            if (vias.at(i).id == member.via_id)
+                edits.removeAt(*memberLayer, i);
+        }
     }
     edits.recordInto(change);
 

@@ -83,16 +83,18 @@ ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<V
         const ProjectImage *memberLayer = findLayerById(layers, member.layer_id);
         if (!memberLayer || memberLayer->isLocked())
             return refused(change, QStringLiteral("Связанный слой отсутствует или заблокирован."));
-        QList<CADVia> &vias = edits.vias(*memberLayer);
+        const QList<CADVia> &vias = edits.current(*memberLayer);
         const auto found =
-            std::find_if(vias.begin(), vias.end(), [&member](const CADVia &via) { return via.id == member.via_id; });
-        if (found == vias.end())
+            std::find_if(vias.cbegin(), vias.cend(), [&member](const CADVia &via) { return via.id == member.via_id; });
+        if (found == vias.cend())
             return refused(change, QStringLiteral("Контакт сквозной VIA отсутствует."));
+        const qsizetype at = found - vias.cbegin();
         const std::optional<QPointF> centre = mapViaCentreToLayer(cache, *layer, newCentre, *memberLayer, &error);
         if (!centre)
             return refused(change, error);
-        setCentre(*found, *centre);
-        found->board_center_mm = link.board_center_mm;
+        CADVia &contact = edits.changeAt(*memberLayer, at);
+        setCentre(contact, *centre);
+        contact.board_center_mm = link.board_center_mm;
     }
     edits.recordInto(change);
     change.recordLink(link, *old);

@@ -65,7 +65,8 @@ std::optional<UndoState> captureUndoState(const QList<ProjectImage> &layers, con
     return state;
 }
 
-void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links, const UndoState &state) {
+void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links, const UndoState &state,
+                      QList<ListDerivation::Splice> *linkSplices) {
     for (const LayerVias &entry : state.layers) {
         for (ProjectImage &layer : layers) {
             if (layer.id() == entry.layerId) {
@@ -81,14 +82,37 @@ void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &link
     QHash<LinkKey, qsizetype> lastEntry;
     for (qsizetype i = 0; i < state.links.size(); ++i)
         lastEntry.insert(linkKey(state.links.at(i).linkId, state.links.at(i).groupId), i);
-    links.removeIf([&lastEntry](const ViaLinking::Link &link) {
+    const auto taken = [&lastEntry](const ViaLinking::Link &link) {
         return lastEntry.contains(linkKey(link.id, link.synchronization_group_id));
-    });
+    };
+    if (linkSplices) {
+        // The same pass, saying where each link was taken out (on the list the one before left).
+        QList<ViaLinking::Link> kept;
+        qsizetype removed = 0;
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            if (taken(links.at(i))) {
+                if (removed++ == 0) {
+                    kept.reserve(links.size() - 1);
+                    kept.append(links.constBegin(), links.constBegin() + i);
+                }
+                linkSplices->append({i - (removed - 1), 1, 0, ListDerivation::Ids::Kept});
+            } else if (removed > 0) {
+                kept.append(links.at(i));
+            }
+        }
+        if (removed > 0)
+            links = std::move(kept);
+    } else {
+        links.removeIf(taken);
+    }
+    const qsizetype appendedAt = links.size();
     for (qsizetype i = 0; i < state.links.size(); ++i) {
         const LinkState &entry = state.links.at(i);
         if (entry.link && lastEntry.value(linkKey(entry.linkId, entry.groupId)) == i)
             links.append(*entry.link);
     }
+    if (linkSplices && links.size() > appendedAt)
+        linkSplices->append({appendedAt, 0, links.size() - appendedAt, ListDerivation::Ids::Unknown});
 }
 
 } // namespace ViaStack

@@ -74,7 +74,9 @@ std::optional<UndoState> captureUndoState(const QList<ProjectImage> &layers, con
                                           const UndoState &keys);
 
 // Writes the state: each VIA list into the first layer with its id (missing layers are skipped), then for
-// each link key removes every link with that key and appends the saved link when there is one.
-void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links, const UndoState &state);
+// each link key removes every link with that key and appends the saved link when there is one. With `linkSplices`,
+// where the links were written is appended there: each link taken out, then the links appended (ids not known).
+void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links, const UndoState &state,
+                      QList<ListDerivation::Splice> *linkSplices = nullptr);
 
 } // namespace ViaStack

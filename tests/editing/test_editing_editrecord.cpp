@@ -21,6 +21,8 @@ private slots:
     void laterRecordsFoldIntoEarlierOnes();
     void aRecordPutBackAtTheEndIsTheOnlyChange_data();
     void aRecordPutBackAtTheEndIsTheOnlyChange();
+    void aThroughViaEditFarFromTheLinksEndIsReadWhereWritten_data();
+    void aThroughViaEditFarFromTheLinksEndIsReadWhereWritten();
     void recordsReadWhereTheEditorWroteAreTheWholeComparisons_data();
     void recordsReadWhereTheEditorWroteAreTheWholeComparisons();
 };
@@ -487,7 +489,95 @@ template <typename T> void keptComparisonIsFresh() {
     QVERIFY(last.change.added == fresh.added);
 }
 
+// The walk the record left for the followers of the same two lists is the one walkLists gives afresh.
+template <typename T> void keptWalkIsFresh() {
+    const LastListWalk<T> &walk = lastListWalk<T>();
+    if (!walk.valid)
+        return;
+    QList<qsizetype> went;
+    QList<qsizetype> came;
+    QVERIFY(walkLists(
+        walk.before, walk.after, walk.limit, went, came, [](const T &a, const T &b) { return a == b; },
+        [](qsizetype, qsizetype) {}));
+    QCOMPARE(walk.went, went);
+    QCOMPARE(walk.came, came);
+}
+
 } // namespace
+
+// A through VIA whose link stands before a thousand others: its link taken out and put back at the end shifts every
+// link after it. Moved (in one drag step or several), its inner contact deleted (the link changed), deleted on TOP (the
+// link gone), and a move undone: each record, read where the editor wrote, is the whole comparison's, and the links
+// (and, but for the undo, every VIA list) were read where they were written.
+void EditRecordTest::aThroughViaEditFarFromTheLinksEndIsReadWhereWritten_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("everyListTold");
+    QTest::newRow("moved") << "moved" << true;
+    QTest::newRow("moved in steps") << "steps" << true;
+    QTest::newRow("inner contact deleted") << "inner" << true;
+    QTest::newRow("deleted on TOP") << "top" << true;
+    QTest::newRow("moved and undone") << "undone" << false;
+}
+
+void EditRecordTest::aThroughViaEditFarFromTheLinksEndIsReadWhereWritten() {
+    QFETCH(QString, edit);
+    QFETCH(bool, everyListTold);
+    ViaEditorFixture f;
+    const ViaLinking::Link link = f.throughVia();
+    // A click on INNER 2 at the through VIA gives it a contact there too.
+    if (edit == QLatin1String("inner"))
+        QVERIFY2(f.click(QStringLiteral("inner2"), kMaster), qPrintable(f.editor.lastError()));
+    for (int i = 0; i < 1000; ++i) {
+        ViaLinking::Link other;
+        other.id = QStringLiteral("via_link_other_%1").arg(i);
+        other.synchronization_group_id = QStringLiteral("other group");
+        f.project.viaLinks().append(other);
+    }
+    const QString layerId = edit == QLatin1String("inner") ? QStringLiteral("inner2") : QStringLiteral("top");
+    f.activate(layerId);
+    const EditRecorder::Sources sources{&f.project.layers(), &f.project.viaLinks(), &f.project.componentInstances(),
+                                        &f.project.patterns()};
+    EditRecorder whole;
+    whole.reset(sources);
+    f.editor.restartEditRecord();
+    int at = -1;
+    for (const CADVia &via : f.layer(layerId).vias()) {
+        ++at;
+        if (via.inter_layer_link_id == link.id)
+            break;
+    }
+    const ObjectRef via = objectAt(f.editor, ObjectKind::Via, at);
+    EditCause cause = EditCause::ObjectMove;
+    if (edit == QLatin1String("inner") || edit == QLatin1String("top")) {
+        cause = EditCause::Delete;
+        QVERIFY2(f.editor.deleteObject(via, at), qPrintable(f.editor.lastError()));
+    } else {
+        f.editor.setTool(PCBDrawingToolMoveObject);
+        QVERIFY(f.editor.beginObjectMove(via, QPointF(0.0, 0.0), at));
+        for (int step = 1, steps = edit == QLatin1String("steps") ? 3 : 1; step <= steps; ++step)
+            QVERIFY2(f.editor.dragObject(QPointF(4.0 * step, -2.5 * step)), qPrintable(f.editor.lastError()));
+        QVERIFY2(f.editor.finishObjectMove(), qPrintable(f.editor.lastError()));
+        if (edit == QLatin1String("undone")) {
+            const EditRecord moved = whole.take(sources, layerId, cause);
+            const EditRecord told = f.editor.takeEditRecord(cause, layerId);
+            QVERIFY(told.changed == moved.changed && told.added == moved.added && told.removed == moved.removed);
+            QVERIFY(f.editor.undo());
+            cause = EditCause::Edit;
+        }
+    }
+    const EditRecord expected = whole.take(sources, layerId, cause);
+    const EditRecord record = f.editor.takeEditRecord(cause, layerId);
+    QCOMPARE(record.added, expected.added);
+    QCOMPARE(record.removed, expected.removed);
+    QCOMPARE(record.changed, expected.changed);
+    QVERIFY(record.touches(ObjectKind::ViaLink));
+    QVERIFY(f.editor.lastEditRecordCounts().toldLists > 0);
+    if (everyListTold)
+        QCOMPARE(f.editor.lastEditRecordCounts().wholeLists, 0);
+    keptComparisonIsFresh<ViaLinking::Link>();
+    keptComparisonIsFresh<CADVia>();
+    keptWalkIsFresh<ViaLinking::Link>();
+}
 
 void EditRecordTest::recordsReadWhereTheEditorWroteAreTheWholeComparisons_data() {
     QTest::addColumn<quint32>("seed");
@@ -524,6 +614,8 @@ void EditRecordTest::recordsReadWhereTheEditorWroteAreTheWholeComparisons() {
         keptComparisonIsFresh<CADTrace>();
         keptComparisonIsFresh<CADPad>();
         keptComparisonIsFresh<CADVia>();
+        keptComparisonIsFresh<ViaLinking::Link>();
+        keptWalkIsFresh<ViaLinking::Link>();
         told += f.editor.lastEditRecordCounts().toldLists;
         nonEmpty += record.isEmpty() ? 0 : 1;
     }

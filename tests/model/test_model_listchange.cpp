@@ -28,6 +28,45 @@ QString ids(const QList<Record> &list) {
     return out.join(QLatin1Char(' '));
 }
 
+// One write of the list at random, told to the derivation: a record changed in place, one appended or inserted with a
+// new id, one taken out, or one put back at another place.
+void writeAtRandom(QRandomGenerator &random, QList<Record> &after, ListDerivation &derivation, int &serial) {
+    const qsizetype size = after.size();
+    switch (random.bounded(4)) {
+    case 0: // changed in place, perhaps to what it was
+        if (size > 0) {
+            const qsizetype at = random.bounded(int(size));
+            after[at].value = int(random.bounded(3));
+            derivation.replace(at, 1, 1, ListDerivation::Ids::Kept);
+        }
+        break;
+    case 1: { // appended or inserted with a new id
+        const qsizetype at = random.bounded(2) == 0 ? size : random.bounded(int(size) + 1);
+        after.insert(at, {QStringLiteral("new%1").arg(++serial), 0});
+        derivation.replace(at, 0, 1, ListDerivation::Ids::Fresh);
+        break;
+    }
+    case 2: // taken out
+        if (size > 0) {
+            const qsizetype at = random.bounded(int(size));
+            after.removeAt(at);
+            derivation.replace(at, 1, 0, ListDerivation::Ids::Kept);
+        }
+        break;
+    default: { // an old record put back at another place: written with an id it did not make
+        if (size > 1) {
+            const qsizetype from = random.bounded(int(size));
+            const Record moved = after.takeAt(from);
+            derivation.replace(from, 1, 0, ListDerivation::Ids::Kept);
+            const qsizetype to = random.bounded(int(after.size()) + 1);
+            after.insert(to, moved);
+            derivation.replace(to, 0, 1, ListDerivation::Ids::Unknown);
+        }
+        break;
+    }
+    }
+}
+
 } // namespace
 
 // The test's records are compared as the layers' lists are: the last comparison on this thread is kept.
@@ -43,6 +82,7 @@ private slots:
     void sameListIsAllHead();
     void aKeptComparisonAnswersAsAFreshOne();
     void aDerivedComparisonIsAFreshOne();
+    void aDerivedWalkIsAFreshOne();
 };
 
 void ModelListChangeTest::spans_data() {
@@ -158,47 +198,19 @@ void ModelListChangeTest::aDerivedComparisonIsAFreshOne() {
         ListDerivation derivation(before.size());
         const int writes = 1 + int(random.bounded(3));
         for (int w = 0; w < writes; ++w) {
-            const qsizetype size = after.size();
-            switch (random.bounded(4)) {
-            case 0: // changed in place, perhaps to what it was
-                if (size > 0) {
-                    const qsizetype at = random.bounded(int(size));
-                    after[at].value = int(random.bounded(3));
-                    derivation.replace(at, 1, 1, ListDerivation::Ids::Kept);
-                }
-                break;
-            case 1: { // appended or inserted with a new id
-                const qsizetype at = random.bounded(2) == 0 ? size : random.bounded(int(size) + 1);
-                after.insert(at, {QStringLiteral("new%1").arg(++serial), 0});
-                derivation.replace(at, 0, 1, ListDerivation::Ids::Fresh);
-                break;
-            }
-            case 2: // taken out
-                if (size > 0) {
-                    const qsizetype at = random.bounded(int(size));
-                    after.removeAt(at);
-                    derivation.replace(at, 1, 0, ListDerivation::Ids::Kept);
-                }
-                break;
-            default: { // an old record put back at another place: written with an id it did not make
-                if (size > 1) {
-                    const qsizetype from = random.bounded(int(size));
-                    const Record moved = after.takeAt(from);
-                    derivation.replace(from, 1, 0, ListDerivation::Ids::Kept);
-                    const qsizetype to = random.bounded(int(after.size()) + 1);
-                    after.insert(to, moved);
-                    derivation.replace(to, 0, 1, ListDerivation::Ids::Unknown);
-                }
-                break;
-            }
-            }
+            writeAtRandom(random, after, derivation, serial);
         }
         const bool simple = writes == 1 && !repeated;
         single += simple ? 1 : 0;
         for (const int limit : {-1, 4}) {
             ListChange<Record> change;
-            if (!compareDerived(before, after, derivation, limit, change))
+            bool overLimit = false;
+            if (!compareDerived(before, after, derivation, limit, change, &overLimit)) {
+                // Given up for the bound: so does the comparison made afresh.
+                if (overLimit)
+                    QVERIFY(!compareListsOnce(before, after, limit).ok);
                 continue;
+            }
             ++answered;
             singleAnswered += simple && limit < 0 ? 1 : 0;
             const ListChange<Record> fresh = compareListsOnce(before, after, limit);
@@ -213,6 +225,39 @@ void ModelListChangeTest::aDerivedComparisonIsAFreshOne() {
     QVERIFY(answered > 2000);
     // Only a record put back elsewhere (its id not made by the write) leaves a single write unanswered.
     QVERIFY2(singleAnswered * 4 >= single * 3, qPrintable(QStringLiteral("%1 of %2").arg(singleAnswered).arg(single)));
+}
+
+// The walk over the writes finds what walkLists finds, within its bound or not, on long lists written at a few places
+// (the walk passes the long runs carried over), records equal to their neighbours included.
+void ModelListChangeTest::aDerivedWalkIsAFreshOne() {
+    QRandomGenerator random(11);
+    int serial = 0;
+    int walked = 0;
+    for (int round = 0; round < 2000; ++round) {
+        QList<Record> before;
+        const int n = int(random.bounded(300));
+        for (int i = 0; i < n; ++i)
+            before.append({QStringLiteral("r%1").arg(i % (round % 5 == 0 ? 7 : 1000)), int(random.bounded(2))});
+        QList<Record> after = before;
+        ListDerivation derivation(before.size());
+        for (int w = 0, writes = 1 + int(random.bounded(4)); w < writes; ++w)
+            writeAtRandom(random, after, derivation, serial);
+        if (!derivation.isValid())
+            continue;
+        const auto same = [](const Record &a, const Record &b) { return a == b; };
+        for (const qsizetype limit : {qsizetype(3), qsizetype(1000)}) {
+            QList<qsizetype> went, came, freshWent, freshCame;
+            const bool ok = walkDerived(before, after, derivation, limit, went, came, same);
+            const bool fresh = walkLists(before, after, limit, freshWent, freshCame, same, [](qsizetype, qsizetype) {});
+            QCOMPARE(ok, fresh);
+            if (!ok)
+                continue;
+            ++walked;
+            QCOMPARE(went, freshWent);
+            QCOMPARE(came, freshCame);
+        }
+    }
+    QVERIFY(walked > 2000);
 }
 
 QTEST_GUILESS_MAIN(ModelListChangeTest)
