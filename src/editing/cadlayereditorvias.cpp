@@ -54,8 +54,8 @@ bool CADLayerEditor::validateThroughViaEdit(const ViaStack::ThroughViaChange &ch
             continue;
         passageLayers.append(workingLayer && workingLayer->id() == layer.id() ? *workingLayer : layer);
     }
-    const QList<ViaStack::CopperShape> geometry = ViaStack::layerCopperGeometry(passageLayers, m_componentInstances);
-    const QStringList conflicts = ViaStack::checkPassageClearance(*m_projectLayers, change, geometry);
+    const QStringList conflicts =
+        ViaStack::checkPassageClearanceNear(*m_projectLayers, change, passageLayers, m_componentInstances);
     m_lastError = conflicts.join(QLatin1Char('\n'));
     return conflicts.isEmpty();
 }

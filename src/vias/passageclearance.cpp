@@ -6,7 +6,9 @@
 #include "uniformgrid.h"
 
 #include <QHash>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ViaStack {
@@ -78,6 +80,161 @@ std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaL
     return std::nullopt;
 }
 
+// The passage layer of a stack entry, when its passage can be checked.
+const ProjectImage *checkablePassage(const QHash<QString, const ProjectImage *> &layersById, const QString &layerId,
+                                     QTransform *inverse) {
+    const ProjectImage *passage = layersById.value(layerId);
+    bool invertible = false;
+    *inverse = passage ? passage->synchronizationTransform().inverted(&invertible) : QTransform();
+    return passage && invertible && passage->millimetersPerPixel() > 0.0 ? passage : nullptr;
+}
+
+// The hole plus the passage clearance around the reference centre carried onto the passage layer, in its pixels.
+QPainterPath passageDisc(const ProjectImage &reference, const QPointF &centre, const ViaLinking::Link &link,
+                         const ProjectImage &passage, const QTransform &passageInverse, QPointF *passageCentre) {
+    *passageCentre = passageInverse.map(reference.synchronizationTransform().map(centre));
+    const double radius = (link.finished_drill_diameter_mm / 2.0 + link.through_stack->passage_clearance_mm) /
+                          passage.millimetersPerPixel();
+    QPainterPath disc;
+    disc.addEllipse(QPointF(0.0, 0.0), radius, radius);
+    return (passage.directionalCalibrationTransform().inverted() *
+            QTransform::fromTranslate(passageCentre->x(), passageCentre->y()))
+        .map(disc);
+}
+
+QHash<QString, const ProjectImage *> indexLayersById(const QList<ProjectImage> &layers) {
+    QHash<QString, const ProjectImage *> layersById;
+    for (const ProjectImage &layer : layers) {
+        if (!layersById.contains(layer.id()))
+            layersById.insert(layer.id(), &layer);
+    }
+    return layersById;
+}
+
+// Layer id -> the boxes of the passage discs of the change on that layer, as the check computes them.
+using DiscBoxes = QHash<QString, QList<QRectF>>;
+
+DiscBoxes passageDiscBoxes(const QList<ProjectImage> &layers, const ThroughViaChange &change) {
+    const QHash<QString, const ProjectImage *> layersById = indexLayersById(layers);
+    DiscBoxes boxes;
+    for (const LinkState &state : change.after.links) {
+        if (!state.link || !state.link->through_stack)
+            continue;
+        const ViaLinking::Link &link = *state.link;
+        const ProjectImage *reference = layersById.value(link.master_layer_id);
+        const std::optional<QPointF> centre = reference ? referenceCentre(*reference, link, change) : std::nullopt;
+        if (!centre)
+            continue;
+        for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
+            if (entry.mode != ThroughViaStackLayer::Passage)
+                continue;
+            QTransform passageInverse;
+            const ProjectImage *passage = checkablePassage(layersById, entry.layer_id, &passageInverse);
+            if (!passage)
+                continue;
+            QPointF passageCentre;
+            boxes[entry.layer_id].append(
+                passageDisc(*reference, *centre, link, *passage, passageInverse, &passageCentre).boundingRect());
+        }
+    }
+    return boxes;
+}
+
+bool meetsAny(const QRectF &box, const QList<QRectF> &discs) {
+    return std::any_of(discs.cbegin(), discs.cend(), [&box](const QRectF &disc) { return boxesMeet(disc, box); });
+}
+
+// A box around what may come out of a computation of doubles near that box.
+QRectF widened(const QRectF &box) {
+    const double margin =
+        1e-9 * (std::abs(box.left()) + std::abs(box.top()) + std::abs(box.width()) + std::abs(box.height())) + 1e-9;
+    return box.adjusted(-margin, -margin, margin, margin);
+}
+
+bool isFinite(const QPointF &point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+// A box that holds the trace's stroke: the stroke (round caps and joins) is made in the calibrated frame, where it
+// lies within half its width of the points (the arcs of its joins are curves a little outside the circle, and a
+// width not above zero is stroked one pixel wide); none when a point or the width is not finite.
+std::optional<QRectF> traceStrokeBox(const ProjectImage &layer, const CADTrace &trace) {
+    const QPolygonF points = tracePolygon(trace);
+    if (points.isEmpty() || !std::isfinite(trace.width_mm) ||
+        !std::all_of(points.cbegin(), points.cend(), [](const QPointF &point) { return isFinite(point); }))
+        return std::nullopt;
+    const QTransform calibration = layer.directionalCalibrationTransform();
+    bool invertible = false;
+    QTransform undoCalibration = calibration.inverted(&invertible);
+    if (!invertible)
+        undoCalibration = QTransform();
+    const double half = std::max(trace.width_mm / layer.millimetersPerPixel() / 2.0, 1.0) * 1.001;
+    const QRectF calibrated = widened(calibration.map(points).boundingRect()).adjusted(-half, -half, half, half);
+    const QRectF box = widened(undoCalibration.mapRect(calibrated));
+    if (!isFiniteBox(box))
+        return std::nullopt;
+    return box;
+}
+
+// The shapes layerCopperGeometry makes, in its order, of those whose box can meet a disc of their layer; a shape whose
+// box is not known beforehand is made and kept when its own box meets one.
+QList<CopperShape> copperGeometryNear(const QList<ProjectImage> &layers,
+                                      const QList<ComponentLibrary::ComponentInstance> *instances,
+                                      const DiscBoxes &discs) {
+    QList<CopperShape> shapes;
+    const auto appendNear = [&shapes](const QList<QRectF> &near, const ProjectImage &layer, const QString &objectId,
+                                      const QString &linkId, const QPainterPath &path) {
+        if (meetsAny(path.boundingRect(), near))
+            appendShape(shapes, layer, objectId, linkId, path);
+    };
+    for (const ProjectImage &layer : layers) {
+        if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER") ||
+            !(layer.millimetersPerPixel() > 0.0))
+            continue;
+        const auto found = discs.constFind(layer.id());
+        if (found == discs.constEnd())
+            continue;
+        const QList<QRectF> &near = *found;
+        for (const CADTrace &trace : layer.traces()) {
+            if (trace.unfinished || trace.points.size() < 2)
+                continue;
+            const std::optional<QRectF> box = traceStrokeBox(layer, trace);
+            if (box && !meetsAny(*box, near))
+                continue;
+            appendShape(shapes, layer, trace.id, QString(), traceStrokePath(layer, trace));
+        }
+        for (const CADPad &pad : layer.pads())
+            appendNear(near, layer, pad.id, QString(), smdPadOutlinePath(layer, pad));
+        for (const CopperArea &area : layer.copperAreas()) {
+            if (!area.ground_plane)
+                appendNear(near, layer, area.id, QString(), copperAreaPath(area));
+        }
+        const QTransform undoCalibration = layer.directionalCalibrationTransform().inverted();
+        for (const CADVia &via : layer.vias()) {
+            const QPointF centre = viaCentre(via);
+            const QTransform place = undoCalibration * QTransform::fromTranslate(centre.x(), centre.y());
+            // The circle's curves lie within its square.
+            const double radius = std::abs(via.radius_px);
+            const QRectF box = widened(place.mapRect(QRectF(QPointF(-radius, -radius), QPointF(radius, radius))));
+            if (isFiniteBox(box) && !meetsAny(box, near))
+                continue;
+            QPainterPath circle;
+            circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
+            appendShape(shapes, layer, via.id, via.inter_layer_link_id, place.map(circle));
+        }
+        if (!instances)
+            continue;
+        for (const ComponentLibrary::ComponentInstance &instance : *instances) {
+            if (instance.layer_id != layer.id())
+                continue;
+            for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
+                appendNear(near, layer, instance.reference_designator + QLatin1Char(':') + pad.pin_number, QString(),
+                           footprintPadPixelPath(layer, instance, pad));
+        }
+    }
+    return shapes;
+}
+
 } // namespace
 
 QList<CopperShape> layerCopperGeometry(const QList<ProjectImage> &layers,
@@ -123,11 +280,7 @@ QStringList checkPassageClearance(const QList<ProjectImage> &layers, const Throu
                                   const QList<CopperShape> &geometry) {
     if (!change.error.isEmpty())
         return {change.error};
-    QHash<QString, const ProjectImage *> layersById;
-    for (const ProjectImage &layer : layers) {
-        if (!layersById.contains(layer.id()))
-            layersById.insert(layer.id(), &layer);
-    }
+    const QHash<QString, const ProjectImage *> layersById = indexLayersById(layers);
     QHash<QString, LayerShapes> shapesByLayer;
     QStringList result;
     const QString note = QStringLiteral("Показаны первые 30 конфликтов.");
@@ -145,22 +298,14 @@ QStringList checkPassageClearance(const QList<ProjectImage> &layers, const Throu
         for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
             if (entry.mode != ThroughViaStackLayer::Passage)
                 continue;
-            const ProjectImage *passage = layersById.value(entry.layer_id);
-            bool invertible = false;
-            const QTransform passageInverse =
-                passage ? passage->synchronizationTransform().inverted(&invertible) : QTransform();
-            if (!passage || !invertible || !(passage->millimetersPerPixel() > 0.0)) {
+            QTransform passageInverse;
+            const ProjectImage *passage = checkablePassage(layersById, entry.layer_id, &passageInverse);
+            if (!passage) {
                 result.append(QStringLiteral("Некорректный слой прохода: ") + entry.layer_id);
                 continue;
             }
-            const QPointF passageCentre = passageInverse.map(reference->synchronizationTransform().map(*centre));
-            const double radius = (link.finished_drill_diameter_mm / 2.0 + link.through_stack->passage_clearance_mm) /
-                                  passage->millimetersPerPixel();
-            QPainterPath disc;
-            disc.addEllipse(QPointF(0.0, 0.0), radius, radius);
-            disc = (passage->directionalCalibrationTransform().inverted() *
-                    QTransform::fromTranslate(passageCentre.x(), passageCentre.y()))
-                       .map(disc);
+            QPointF passageCentre;
+            const QPainterPath disc = passageDisc(*reference, *centre, link, *passage, passageInverse, &passageCentre);
             const QRectF discBox = disc.boundingRect();
 
             auto layerShapes = shapesByLayer.find(entry.layer_id);
@@ -198,6 +343,18 @@ QStringList checkPassageClearance(const QList<ProjectImage> &layers, const Throu
         }
     }
     return result;
+}
+
+QStringList checkPassageClearanceNear(const QList<ProjectImage> &layers, const ThroughViaChange &change,
+                                      const QList<ProjectImage> &copperLayers,
+                                      const QList<ComponentLibrary::ComponentInstance> *instances) {
+    if (!change.error.isEmpty())
+        return {change.error};
+    const QStringList near = checkPassageClearance(
+        layers, change, copperGeometryNear(copperLayers, instances, passageDiscBoxes(layers, change)));
+    if (near.size() < kMaximumConflictLines)
+        return near;
+    return checkPassageClearance(layers, change, layerCopperGeometry(copperLayers, instances));
 }
 
 } // namespace ViaStack

@@ -32,4 +32,11 @@ QList<CopperShape> layerCopperGeometry(const QList<ProjectImage> &layers,
 QStringList checkPassageClearance(const QList<ProjectImage> &layers, const ThroughViaChange &change,
                                   const QList<CopperShape> &geometry);
 
+// The same lines as checkPassageClearance(layers, change, layerCopperGeometry(copperLayers, instances)), for an edit
+// of a few passages: only the copper whose box can meet a passage's disc is built, in the same order. Where the lines
+// reach their limit (whose last line can depend on copper far away), the whole geometry is checked instead.
+QStringList checkPassageClearanceNear(const QList<ProjectImage> &layers, const ThroughViaChange &change,
+                                      const QList<ProjectImage> &copperLayers,
+                                      const QList<ComponentLibrary::ComponentInstance> *instances);
+
 } // namespace ViaStack

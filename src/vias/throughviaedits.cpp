@@ -124,8 +124,9 @@ ThroughViaChange applyStackEdit(const QList<ProjectImage> &layers, const QList<V
     link.through_stack = editedStack;
     link.finished_drill_diameter_mm = finishedDrillMillimeters;
     link.members.clear();
-    const ViaCentreIndex centres = indexViaCentres(layers);
     LayerCanvasRectCache cache = makeCanvasRectCache(layers);
+    const ProjectImage *master = findLayerById(layers, old->master_layer_id);
+    const std::optional<QPointF> masterCentre = masterViaCentre(layers, *old);
 
     for (qsizetype i = 0; i < editedStack.layers.size(); ++i) {
         const ThroughViaStackLayer &entry = editedStack.layers.at(i);
@@ -134,7 +135,8 @@ ThroughViaChange applyStackEdit(const QList<ProjectImage> &layers, const QList<V
         const ProjectImage *stackLayer = findLayerById(layers, entry.layer_id);
         if (!stackLayer || stackLayer->isLocked())
             return refused(change, QStringLiteral("Слой %1 отсутствует или заблокирован.").arg(entry.layer_id));
-        const std::optional<QPointF> centre = masterCentreOnLayer(cache, layers, *old, *stackLayer, centres);
+        const std::optional<QPointF> centre =
+            master && masterCentre ? mapViaCentreToLayer(cache, *master, *masterCentre, *stackLayer) : std::nullopt;
         if (!centre)
             return refused(change, QStringLiteral("Проверьте калибровку и границы слоя %1.").arg(entry.layer_id));
 

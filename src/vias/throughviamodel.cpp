@@ -170,6 +170,67 @@ std::optional<QPointF> mapViaCentreToLayer(LayerCanvasRectCache &cache, const Pr
     return mapPointToLayer(cache, *mapping, sourcePixel, target, error);
 }
 
+LayerPairMapper::LayerPairMapper(const ProjectImage &source, const ProjectImage &target) : m_target(&target) {
+    const std::optional<LayerPairMapping> mapping = prepareLayerPairMapping(source, target, &m_error);
+    if (!mapping)
+        return;
+    m_sourceTransform = mapping->sourceTransform;
+    m_targetInverse = mapping->targetInverse;
+    m_valid = true;
+}
+
+std::optional<QPointF> LayerPairMapper::map(LayerCanvasRectCache &cache, const QPointF &sourcePixel,
+                                            QString *error) const {
+    if (!m_valid) {
+        if (error)
+            *error = m_error;
+        return std::nullopt;
+    }
+    return mapPointToLayer(cache, LayerPairMapping{m_sourceTransform, m_targetInverse}, sourcePixel, *m_target, error);
+}
+
+MasterCentresOnLayer::MasterCentresOnLayer(LayerCanvasRectCache &cache, const QList<ProjectImage> &layers,
+                                           const ProjectImage &target)
+    : m_cache(cache), m_layers(layers), m_target(target) {}
+
+std::optional<QPointF> MasterCentresOnLayer::centre(const ViaLinking::Link &link) {
+    auto master = m_masters.find(link.master_layer_id);
+    if (master == m_masters.end()) {
+        master = m_masters.insert(link.master_layer_id, Master{});
+        for (const ProjectImage &layer : m_layers) {
+            if (layer.id() != link.master_layer_id)
+                continue;
+            master->centres.reserve(master->centres.size() + layer.vias().size());
+            for (const CADVia &via : layer.vias())
+                master->centres.insert(via.id, viaCentre(via));
+        }
+        if (const ProjectImage *masterLayer = findLayerById(m_layers, link.master_layer_id))
+            master->mapper.emplace(*masterLayer, m_target);
+    }
+    if (!master->mapper)
+        return std::nullopt;
+    const auto centre = master->centres.constFind(link.master_via_id);
+    if (centre == master->centres.constEnd())
+        return std::nullopt;
+    return master->mapper->map(m_cache, *centre);
+}
+
+std::optional<QPointF> masterViaCentre(const QList<ProjectImage> &layers, const ViaLinking::Link &link) {
+    std::optional<QPointF> centre;
+    for (const ProjectImage &layer : layers) {
+        if (layer.id() != link.master_layer_id)
+            continue;
+        const QList<CADVia> &vias = layer.vias();
+        for (qsizetype v = vias.size() - 1; v >= 0; --v) {
+            if (vias.at(v).id == link.master_via_id) {
+                centre = viaCentre(vias.at(v));
+                break;
+            }
+        }
+    }
+    return centre;
+}
+
 ViaCentreIndex indexViaCentres(const QList<ProjectImage> &layers) {
     ViaCentreIndex index;
     index.reserve(layers.size());
@@ -223,13 +284,7 @@ QList<PassageMark> projectThroughViaContacts(const QList<ProjectImage> &layers, 
     if (!isSynchronizedCopperLayer(activeLayer))
         return marks;
     LayerCanvasRectCache cache = makeCanvasRectCache(layers);
-    // Per MASTER layer id, made when a passage first needs it: the centres of its VIAs (of every layer with that
-    // id, the later one winning) and the mapping of its first layer onto the active one, none when it fails.
-    struct MasterEntry {
-        QHash<QString, QPointF> centres;
-        std::optional<LayerPairMapping> mapping;
-    };
-    QHash<QString, MasterEntry> masters;
+    MasterCentresOnLayer centres(cache, layers, activeLayer);
     const QString activeGroup = activeLayer.synchronizationGroupId();
     const QString activeId = activeLayer.id();
     for (const ViaLinking::Link &link : links) {
@@ -238,26 +293,7 @@ QList<PassageMark> projectThroughViaContacts(const QList<ProjectImage> &layers, 
         for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
             if (entry.mode != ThroughViaStackLayer::Passage || entry.layer_id != activeId)
                 continue;
-            auto master = masters.find(link.master_layer_id);
-            if (master == masters.end()) {
-                master = masters.insert(link.master_layer_id, MasterEntry{});
-                for (const ProjectImage &layer : layers) {
-                    if (layer.id() != link.master_layer_id)
-                        continue;
-                    master->centres.reserve(master->centres.size() + layer.vias().size());
-                    for (const CADVia &via : layer.vias())
-                        master->centres.insert(via.id, viaCentre(via));
-                }
-                if (const ProjectImage *masterLayer = findLayerById(layers, link.master_layer_id))
-                    master->mapping = prepareLayerPairMapping(*masterLayer, activeLayer, nullptr);
-            }
-            if (!master->mapping)
-                continue;
-            const auto centre = master->centres.constFind(link.master_via_id);
-            if (centre == master->centres.constEnd())
-                continue;
-            if (const std::optional<QPointF> mapped =
-                    mapPointToLayer(cache, *master->mapping, *centre, activeLayer, nullptr))
+            if (const std::optional<QPointF> mapped = centres.centre(link))
                 marks.append(PassageMark{link.id, *mapped, link.finished_drill_diameter_mm,
                                          link.through_stack->passage_clearance_mm});
         }

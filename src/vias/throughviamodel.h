@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 
 #include <optional>
 
@@ -63,6 +64,44 @@ std::optional<QPointF> mapViaCentreToLayer(LayerCanvasRectCache &cache, const Pr
                                            QString *error = nullptr);
 
 ViaCentreIndex indexViaCentres(const QList<ProjectImage> &layers);
+
+// mapViaCentreToLayer for many points of one pair of layers: the checks that do not depend on the point are made
+// once, and every point gets the answer mapViaCentreToLayer gives it (the same point or the same reason).
+class LayerPairMapper {
+public:
+    LayerPairMapper(const ProjectImage &source, const ProjectImage &target);
+    std::optional<QPointF> map(LayerCanvasRectCache &cache, const QPointF &sourcePixel, QString *error = nullptr) const;
+
+private:
+    const ProjectImage *m_target;
+    QString m_error; // why the layers do not map, when they do not
+    QTransform m_sourceTransform;
+    QTransform m_targetInverse;
+    bool m_valid = false;
+};
+
+// masterCentreOnLayer for many links and one target layer without indexing every VIA of every layer: per MASTER
+// layer id, its VIA centres and its mapping onto the target are made when a link first needs them. Valid only
+// while the layers stay unchanged.
+class MasterCentresOnLayer {
+public:
+    MasterCentresOnLayer(LayerCanvasRectCache &cache, const QList<ProjectImage> &layers, const ProjectImage &target);
+    std::optional<QPointF> centre(const ViaLinking::Link &link);
+
+private:
+    struct Master {
+        QHash<QString, QPointF> centres; // of every layer with that id, the later one winning
+        std::optional<LayerPairMapper> mapper;
+    };
+    LayerCanvasRectCache &m_cache;
+    const QList<ProjectImage> &m_layers;
+    const ProjectImage &m_target;
+    QHash<QString, Master> m_masters;
+};
+
+// The centre of the link's reference VIA on its MASTER layer as masterCentreOnLayer finds it (the last VIA with that
+// id of every layer with the MASTER id); none when the layer or the VIA is missing.
+std::optional<QPointF> masterViaCentre(const QList<ProjectImage> &layers, const ViaLinking::Link &link);
 
 // The centre of the link's reference VIA carried onto the target layer; none when the reference layer or VIA is
 // missing or the mapping fails.

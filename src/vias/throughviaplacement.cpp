@@ -181,8 +181,8 @@ ThroughViaChange placeThroughVia(const QList<ProjectImage> &layers, const QList<
     if (!clicked || !isSynchronizedCopperLayer(*clicked))
         return ThroughViaChange();
 
-    const ViaCentreIndex centres = indexViaCentres(layers);
     LayerCanvasRectCache cache = makeCanvasRectCache(layers);
+    MasterCentresOnLayer centres(cache, layers, *clicked);
     const QString group = clicked->synchronizationGroupId();
 
     const ViaLinking::Link *picked = nullptr;
@@ -190,7 +190,7 @@ ThroughViaChange placeThroughVia(const QList<ProjectImage> &layers, const QList<
     for (const ViaLinking::Link &link : links) {
         if (!link.through_stack || link.synchronization_group_id != group || !stackHasLayer(link, clicked->id()))
             continue;
-        const std::optional<QPointF> centre = masterCentreOnLayer(cache, layers, link, *clicked, centres);
+        const std::optional<QPointF> centre = centres.centre(link);
         if (!centre || !(distance(*centre, clickPixel) <= pick))
             continue;
         if (picked)
@@ -213,10 +213,11 @@ ThroughViaChange placeThroughVia(const QList<ProjectImage> &layers, const QList<
         for (const ProjectImage &layer : layers) {
             if (&layer == clicked || !sameGroupCopper(layer, *clicked))
                 continue;
+            const LayerPairMapper mapper(layer, *clicked);
             for (const CADVia &via : layer.vias()) {
                 if (throughIds.contains(via.inter_layer_link_id))
                     continue;
-                const std::optional<QPointF> mapped = mapViaCentreToLayer(cache, layer, viaCentre(via), *clicked);
+                const std::optional<QPointF> mapped = mapper.map(cache, viaCentre(via));
                 if (mapped && distance(*mapped, clickPixel) <= pick)
                     return ThroughViaChange();
             }
@@ -245,10 +246,11 @@ ThroughViaChange restoreLinkedVia(LayerCanvasRectCache &cache, const QList<Proje
         const QString side = layer.gerberLayerSide();
         if (&layer == &clicked || !sameGroupCopper(layer, clicked) || side == clickedSide || !isOuterSide(side))
             continue;
+        const LayerPairMapper mapper(layer, clicked);
         for (const CADVia &via : layer.vias()) {
             if (via.inter_layer_link_id.isEmpty() || throughIds.contains(via.inter_layer_link_id))
                 continue;
-            const std::optional<QPointF> mapped = mapViaCentreToLayer(cache, layer, viaCentre(via), clicked);
+            const std::optional<QPointF> mapped = mapper.map(cache, viaCentre(via));
             if (!mapped || !(distance(*mapped, clickPixel) <= pick))
                 continue;
             change.handled = true;
