@@ -176,48 +176,53 @@ std::optional<QRectF> traceStrokeBox(const ProjectImage &layer, const CADTrace &
     return box;
 }
 
-// The shapes layerCopperGeometry makes, in its order, of those whose box can meet a disc of their layer; a shape whose
-// box is not known beforehand is made and kept when its own box meets one.
-QList<CopperShape> copperGeometryNear(const QList<ProjectImage> &layers,
-                                      const QList<ComponentLibrary::ComponentInstance> *instances,
-                                      const DiscBoxes &discs) {
+// The copper shapes of the CAD copper layers, in their order: every one, or with `discs` only those whose box can meet
+// a disc of their layer (a shape whose box is not known beforehand is made and kept when its own box meets one).
+QList<CopperShape> copperGeometry(const QList<ProjectImage> &layers,
+                                  const QList<ComponentLibrary::ComponentInstance> *instances, const DiscBoxes *discs) {
     QList<CopperShape> shapes;
-    const auto appendNear = [&shapes](const QList<QRectF> &near, const ProjectImage &layer, const QString &objectId,
-                                      const QString &linkId, const QPainterPath &path) {
-        if (meetsAny(path.boundingRect(), near))
-            appendShape(shapes, layer, objectId, linkId, path);
-    };
     for (const ProjectImage &layer : layers) {
         if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER") ||
             !(layer.millimetersPerPixel() > 0.0))
             continue;
-        const auto found = discs.constFind(layer.id());
-        if (found == discs.constEnd())
-            continue;
-        const QList<QRectF> &near = *found;
+        const QList<QRectF> *near = nullptr;
+        if (discs) {
+            const auto found = discs->constFind(layer.id());
+            if (found == discs->constEnd())
+                continue;
+            near = &*found;
+        }
+        const auto append = [&](const QString &objectId, const QString &linkId, const QPainterPath &path) {
+            if (!near || meetsAny(path.boundingRect(), *near))
+                appendShape(shapes, layer, objectId, linkId, path);
+        };
         for (const CADTrace &trace : layer.traces()) {
             if (trace.unfinished || trace.points.size() < 2)
                 continue;
-            const std::optional<QRectF> box = traceStrokeBox(layer, trace);
-            if (box && !meetsAny(*box, near))
-                continue;
+            if (near) {
+                const std::optional<QRectF> box = traceStrokeBox(layer, trace);
+                if (box && !meetsAny(*box, *near))
+                    continue;
+            }
             appendShape(shapes, layer, trace.id, QString(), traceStrokePath(layer, trace));
         }
         for (const CADPad &pad : layer.pads())
-            appendNear(near, layer, pad.id, QString(), smdPadOutlinePath(layer, pad));
+            append(pad.id, QString(), smdPadOutlinePath(layer, pad));
         for (const CopperArea &area : layer.copperAreas()) {
             if (!area.ground_plane)
-                appendNear(near, layer, area.id, QString(), copperAreaPath(area));
+                append(area.id, QString(), copperAreaPath(area));
         }
         const QTransform undoCalibration = layer.directionalCalibrationTransform().inverted();
         for (const CADVia &via : layer.vias()) {
             const QPointF centre = viaCentre(via);
             const QTransform place = undoCalibration * QTransform::fromTranslate(centre.x(), centre.y());
-            // The circle's curves lie within its square.
-            const double radius = std::abs(via.radius_px);
-            const QRectF box = widened(place.mapRect(QRectF(QPointF(-radius, -radius), QPointF(radius, radius))));
-            if (isFiniteBox(box) && !meetsAny(box, near))
-                continue;
+            if (near) {
+                // The circle's curves lie within its square.
+                const double radius = std::abs(via.radius_px);
+                const QRectF box = widened(place.mapRect(QRectF(QPointF(-radius, -radius), QPointF(radius, radius))));
+                if (isFiniteBox(box) && !meetsAny(box, *near))
+                    continue;
+            }
             QPainterPath circle;
             circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
             appendShape(shapes, layer, via.id, via.inter_layer_link_id, place.map(circle));
@@ -228,8 +233,8 @@ QList<CopperShape> copperGeometryNear(const QList<ProjectImage> &layers,
             if (instance.layer_id != layer.id())
                 continue;
             for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
-                appendNear(near, layer, instance.reference_designator + QLatin1Char(':') + pad.pin_number, QString(),
-                           footprintPadPixelPath(layer, instance, pad));
+                append(instance.reference_designator + QLatin1Char(':') + pad.pin_number, QString(),
+                       footprintPadPixelPath(layer, instance, pad));
         }
     }
     return shapes;
@@ -239,41 +244,7 @@ QList<CopperShape> copperGeometryNear(const QList<ProjectImage> &layers,
 
 QList<CopperShape> layerCopperGeometry(const QList<ProjectImage> &layers,
                                        const QList<ComponentLibrary::ComponentInstance> *instances) {
-    QList<CopperShape> shapes;
-    for (const ProjectImage &layer : layers) {
-        if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER") ||
-            !(layer.millimetersPerPixel() > 0.0))
-            continue;
-        for (const CADTrace &trace : layer.traces()) {
-            if (trace.unfinished || trace.points.size() < 2)
-                continue;
-            appendShape(shapes, layer, trace.id, QString(), traceStrokePath(layer, trace));
-        }
-        for (const CADPad &pad : layer.pads())
-            appendShape(shapes, layer, pad.id, QString(), smdPadOutlinePath(layer, pad));
-        for (const CopperArea &area : layer.copperAreas()) {
-            if (!area.ground_plane)
-                appendShape(shapes, layer, area.id, QString(), copperAreaPath(area));
-        }
-        const QTransform undoCalibration = layer.directionalCalibrationTransform().inverted();
-        for (const CADVia &via : layer.vias()) {
-            QPainterPath circle;
-            circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
-            const QPointF centre = viaCentre(via);
-            appendShape(shapes, layer, via.id, via.inter_layer_link_id,
-                        (undoCalibration * QTransform::fromTranslate(centre.x(), centre.y())).map(circle));
-        }
-        if (!instances)
-            continue;
-        for (const ComponentLibrary::ComponentInstance &instance : *instances) {
-            if (instance.layer_id != layer.id())
-                continue;
-            for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads)
-                appendShape(shapes, layer, instance.reference_designator + QLatin1Char(':') + pad.pin_number, QString(),
-                            footprintPadPixelPath(layer, instance, pad));
-        }
-    }
-    return shapes;
+    return copperGeometry(layers, instances, nullptr);
 }
 
 QStringList checkPassageClearance(const QList<ProjectImage> &layers, const ThroughViaChange &change,
@@ -350,8 +321,8 @@ QStringList checkPassageClearanceNear(const QList<ProjectImage> &layers, const T
                                       const QList<ComponentLibrary::ComponentInstance> *instances) {
     if (!change.error.isEmpty())
         return {change.error};
-    const QStringList near = checkPassageClearance(
-        layers, change, copperGeometryNear(copperLayers, instances, passageDiscBoxes(layers, change)));
+    const DiscBoxes discs = passageDiscBoxes(layers, change);
+    const QStringList near = checkPassageClearance(layers, change, copperGeometry(copperLayers, instances, &discs));
     if (near.size() < kMaximumConflictLines)
         return near;
     return checkPassageClearance(layers, change, layerCopperGeometry(copperLayers, instances));
