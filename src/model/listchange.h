@@ -383,6 +383,21 @@ private:
     bool m_valid = true;
 };
 
+// Where each run of `derivation` starts in the later list (one more entry than there are runs), or nothing where the
+// derivation does not fit an earlier list of `n0` records and a later one of `n1`.
+inline std::vector<qsizetype> derivedRunStarts(const ListDerivation &derivation, qsizetype n0, qsizetype n1) {
+    if (!derivation.isValid() || derivation.earlierSize() != n0 || derivation.size() != n1)
+        return {};
+    const std::vector<ListDerivation::Run> &runs = derivation.runs();
+    std::vector<qsizetype> starts(runs.size() + 1, 0);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].from >= 0 && runs[r].from + runs[r].length > n0)
+            return {};
+        starts[r + 1] = starts[r] + runs[r].length;
+    }
+    return starts;
+}
+
 // The answer compareListsOnce(before, after, -1) gives, read from how `after` was derived from `before`: the records
 // carried over in place are passed without being read (a record carried over equals itself), the others are compared
 // as there. False where the derivation cannot tell (an id it added that a record carried over might hold, one that is
@@ -397,15 +412,10 @@ bool compareDerived(const QList<T> &before, const QList<T> &after, const ListDer
         *overLimit = false;
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
-    if (!derivation.isValid() || derivation.earlierSize() != n0 || derivation.size() != n1)
+    const std::vector<qsizetype> starts = derivedRunStarts(derivation, n0, n1); // where each run starts in `after`
+    if (starts.empty())
         return false;
     const std::vector<ListDerivation::Run> &runs = derivation.runs();
-    std::vector<qsizetype> starts(runs.size() + 1, 0); // where each run starts in `after`
-    for (size_t r = 0; r < runs.size(); ++r) {
-        if (runs[r].from >= 0 && runs[r].from + runs[r].length > n0)
-            return false;
-        starts[r + 1] = starts[r] + runs[r].length;
-    }
     change = ListChange<T>();
     qsizetype head = 0;
     for (size_t r = 0; head < n0 && head < n1;) {
@@ -528,15 +538,10 @@ bool walkDerived(const QList<T> &before, const QList<T> &after, const ListDeriva
                  QList<qsizetype> &went, QList<qsizetype> &came, const Same &same) {
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
-    if (!derivation.isValid() || derivation.earlierSize() != n0 || derivation.size() != n1)
+    const std::vector<qsizetype> starts = derivedRunStarts(derivation, n0, n1); // where each run starts in `after`
+    if (starts.empty())
         return false;
     const std::vector<ListDerivation::Run> &runs = derivation.runs();
-    std::vector<qsizetype> starts(runs.size() + 1, 0); // where each run starts in `after`
-    for (size_t r = 0; r < runs.size(); ++r) {
-        if (runs[r].from >= 0 && runs[r].from + runs[r].length > n0)
-            return false;
-        starts[r + 1] = starts[r] + runs[r].length;
-    }
     qsizetype i = 0;
     qsizetype j = 0;
     size_t r = 0;
