@@ -16,9 +16,23 @@
 #include <QString>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace fixtures {
+
+// Exactly the same path: every element's kind and both coordinates bit for bit, and the fill rule.
+inline bool sameElements(const QPainterPath &a, const QPainterPath &b) {
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element p = a.elementAt(i), q = b.elementAt(i);
+        if (p.type != q.type || std::memcmp(&p.x, &q.x, sizeof(double)) != 0 ||
+            std::memcmp(&p.y, &q.y, sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
 
 inline ProjectImage cadLayer(const QString &id, double mmPerPixel = 0.0, const QString &group = QString()) {
     ProjectImage layer;

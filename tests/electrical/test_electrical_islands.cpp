@@ -8,7 +8,6 @@
 #include "traceareadetector.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QtTest>
 
@@ -250,23 +249,6 @@ void IslandsTest::splitMatchesThePlainRule() {
     QVERIFY(pieces >= 40);
 }
 
-namespace {
-
-// Exactly the same path: every element's kind and both coordinates bit for bit, and the fill rule.
-bool sameElements(const QPainterPath &a, const QPainterPath &b) {
-    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
-        return false;
-    for (int i = 0; i < a.elementCount(); ++i) {
-        const QPainterPath::Element p = a.elementAt(i), q = b.elementAt(i);
-        if (p.type != q.type || std::memcmp(&p.x, &q.x, sizeof(double)) != 0 ||
-            std::memcmp(&p.y, &q.y, sizeof(double)) != 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void IslandsTest::keptIslandsMakeTheSplitsPaths() {
     // Areas whose islands are kept as the places of their rings in the copper, and some whose are not (one piece,
     // copper with curves): every island's path, made when asked, is the one the split gives it.
@@ -308,8 +290,8 @@ void IslandsTest::keptIslandsMakeTheSplitsPaths() {
         QCOMPARE(kept.list().size(), split.size());
         for (qsizetype i = 0; i < split.size(); ++i) {
             QCOMPARE(kept.key(i), split.at(i).key);
-            QVERIFY2(sameElements(kept.path(i), split.at(i).path), qPrintable(split.at(i).key));
-            QVERIFY(sameElements(kept.list().at(i).path, split.at(i).path));
+            QVERIFY2(fixtures::sameElements(kept.path(i), split.at(i).path), qPrintable(split.at(i).key));
+            QVERIFY(fixtures::sameElements(kept.list().at(i).path, split.at(i).path));
             QCOMPARE(kept.elementCount(i), split.at(i).path.elementCount());
             // What the contact geometry reads of the island without making its path: its box and its region.
             QVERIFY2(exactlyEqual(kept.box(i), split.at(i).path.boundingRect()), qPrintable(split.at(i).key));

@@ -1,6 +1,7 @@
 #include "connectionmodel.h"
 #include "copperislands.h"
 #include "electricalaudit.h"
+#include "electricalfixtures.h"
 #include "electricalrebuild.h"
 #include "polygonregion.h"
 #include "projectfile.h"
@@ -14,7 +15,6 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -130,23 +130,6 @@ void RealBoardTest::secondRebuildChangesNothingAndTheBoardSaves() {
     QCOMPARE(report.finishedTraces, 7972); // the tracks; the board outline's trace is no copper
 }
 
-namespace {
-
-// Every element's kind and both coordinates bit for bit, and the fill rule.
-bool sameElements(const QPainterPath &a, const QPainterPath &b) {
-    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
-        return false;
-    for (int i = 0; i < a.elementCount(); ++i) {
-        const QPainterPath::Element p = a.elementAt(i), q = b.elementAt(i);
-        if (p.type != q.type || std::memcmp(&p.x, &q.x, sizeof(double)) != 0 ||
-            std::memcmp(&p.y, &q.y, sizeof(double)) != 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void RealBoardTest::islandsKeptAsRingsAreTheSplitsIslands() {
     // The islands the connectivity keeps as the places of their rings in the copper (read from those places) are,
     // island for island, the ones the split makes as paths of their own, on the board's filled planes.
@@ -158,7 +141,7 @@ void RealBoardTest::islandsKeptAsRingsAreTheSplitsIslands() {
             QCOMPARE(kept.size(), split.size());
             for (qsizetype i = 0; i < split.size(); ++i) {
                 QCOMPARE(kept.key(i), split.at(i).key);
-                QVERIFY2(sameElements(kept.path(i), split.at(i).path), qPrintable(split.at(i).key));
+                QVERIFY2(fixtures::sameElements(kept.path(i), split.at(i).path), qPrintable(split.at(i).key));
                 QCOMPARE(kept.elementCount(i), split.at(i).path.elementCount());
                 const QRectF box = split.at(i).path.boundingRect();
                 QVERIFY2(kept.box(i).x() == box.x() && kept.box(i).y() == box.y() &&
