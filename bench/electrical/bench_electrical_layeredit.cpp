@@ -803,6 +803,20 @@ int main(int argc, char *argv[]) {
         }
         line("every edit: published after", all);
         line("every edit: longest GUI-thread block (call or publish)", allGui);
+        if (!direct) {
+            // What the user waits for from the action: the editor's own call, then the follow until published; and
+            // the longest block of the GUI thread counting the editor's call.
+            std::vector<double> fromAction, allBlocks = allGui;
+            for (const auto &[key, waits] : perKind) {
+                for (size_t i = 0; i < waits.published.size(); ++i) {
+                    if (waits.published.at(i) >= 0.0)
+                        fromAction.push_back(waits.edit.at(i) + waits.published.at(i));
+                }
+                allBlocks.insert(allBlocks.end(), waits.edit.cbegin(), waits.edit.cend());
+            }
+            line("every edit: from the editor's call until published", fromAction);
+            line("every edit: longest GUI-thread block (the edit, call or publish)", allBlocks);
+        }
         if (kicad) {
             const std::vector<double> after = kicadWarm(kicadBoard, 3);
             kicadTimes.insert(kicadTimes.end(), after.cbegin(), after.cend());
