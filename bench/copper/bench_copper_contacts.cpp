@@ -2,7 +2,7 @@
 // video8, ../shared/boards): for each kind of edit, every layer holding a plane with copper rules is collected
 // from its collection before the edit, as the refill after the edit does, and each result is checked against a
 // collection made from nothing. Prints per kind the best and median time of one layer's collection and of all of
-// them side by side.
+// them side by side, and the time of each copper layer's collection made from nothing.
 //
 // Run by hand: bench_copper_contacts [--board video8.vlm.xz] [--runs N] [--only NAME] [--no-check]
 
@@ -249,6 +249,21 @@ int main(int argc, char **argv) {
         std::printf("%-32s one layer %6.2f / %6.2f ms, its positions %5.2f / %5.2f ms, all layers %6.2f / %6.2f ms "
                     "(best / median)\n",
                     kind.name, a.best, a.median, c.best, c.median, b.best, b.median);
+    }
+    // A layer collected from nothing, as the first plane drawn on a layer that had none is: each copper layer of the
+    // board alone.
+    if (QStringLiteral("from nothing").contains(only)) {
+        for (int l = 0; l < board.layers().size(); ++l) {
+            const ProjectImage &layer = board.layers().at(l);
+            if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER"))
+                continue;
+            std::vector<double> times;
+            for (int run = 0; run < runs; ++run)
+                times.push_back(measureMilliseconds([&] { (void)collectLayer(board, l, nullptr); }));
+            const BenchTiming t = summarizeTimes(times);
+            std::printf("%-32s layer %d (%d traces, %d pads) %6.2f / %6.2f ms (best / median)\n", "from nothing", l,
+                        int(layer.traces().size()), int(layer.pads().size()), t.best, t.median);
+        }
     }
     std::printf("followed collections equal whole ones: %s\n", allSame ? "yes" : "NO");
     return allSame ? 0 : 1;

@@ -28,19 +28,54 @@ quint64 nextSerial() {
     return ++serial;
 }
 
-std::shared_ptr<const LayerContacts::Entry> entryOf(CopperContact contact) {
+// The entry of a contact, its serial not given yet.
+std::shared_ptr<LayerContacts::Entry> unnumberedEntryOf(CopperContact contact) {
     auto entry = std::make_shared<LayerContacts::Entry>();
     // A physical VIA's circle is the same on every layer of its board: held once.
     entry->copper = CopperGeometry::sharedRegionOfPath(contact.copperPath, contact.center, contact.radius,
                                                        kFillFlatnessMillimeters);
     contact.copperPath = QPainterPath();
     entry->contact = std::move(contact);
+    return entry;
+}
+
+std::shared_ptr<const LayerContacts::Entry> entryOf(CopperContact contact) {
+    std::shared_ptr<LayerContacts::Entry> entry = unnumberedEntryOf(std::move(contact));
     entry->serial = nextSerial();
     return entry;
 }
 
 std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperContact> &contact) {
     return contact ? entryOf(*contact) : nullptr;
+}
+
+// Below this many entries to make, they are made one after another: a layer's objects made anew (a layer's first
+// collection, thousands of traces) are made side by side.
+constexpr qsizetype kEntriesMadeSideBySide = 256;
+// The same for placed components, each of several pads.
+constexpr qsizetype kComponentsMadeSideBySide = 32;
+
+// The entries of the contacts contactOf(i) of the positions given, side by side, numbered afterwards in the order of
+// the positions (as entryOf one after another numbers them). Null where there is no contact.
+template <typename ContactOf>
+std::vector<std::shared_ptr<const LayerContacts::Entry>> entriesMadeSideBySide(const QList<qsizetype> &positions,
+                                                                                 const ContactOf &contactOf) {
+    std::vector<std::shared_ptr<LayerContacts::Entry>> made(size_t(positions.size()));
+    constexpr qsizetype kRun = 32;
+    SideBySide::forEach(
+        positions.size(),
+        [&](qsizetype k) {
+            if (std::optional<CopperContact> contact = contactOf(positions.at(k)))
+                made[size_t(k)] = unnumberedEntryOf(std::move(*contact));
+        },
+        kRun);
+    std::vector<std::shared_ptr<const LayerContacts::Entry>> entries(made.size());
+    for (size_t k = 0; k < made.size(); ++k) {
+        if (made[k])
+            made[k]->serial = nextSerial();
+        entries[k] = std::move(made[k]);
+    }
+    return entries;
 }
 
 // unchangedPositions from the change between the lists, worked out already.
@@ -428,6 +463,53 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         c.m_linkPhysical.resize(viaLinks.size());
         c.m_linkMaster = QList<qsizetype>(viaLinks.size(), -1);
     }
+    // Collected from nothing, the contacts of the board's physical VIAs are made side by side first: those of the
+    // links the walk below reaches (up to the first link without a recipe or a MASTER VIA), numbered in link order.
+    struct MadeLink {
+        std::shared_ptr<const Entry> entry;
+        QString error;
+    };
+    QHash<qsizetype, MadeLink> madeLinks;
+    if (!base) {
+        struct Pending {
+            qsizetype link = -1;
+            const ThroughViaStackLayer *recipe = nullptr;
+            int masterIndex = -1;
+            const CADVia *master = nullptr;
+        };
+        QList<Pending> pending;
+        for (const ViaLinking::Link &link : viaLinks) {
+            if (!link.through_stack || link.synchronization_group_id != group)
+                continue;
+            const ThroughViaStackLayer *recipe = layerRecipe(link, layerId);
+            const int masterIndex = recipe ? layerIndex.value(link.master_layer_id, -1) : -1;
+            const CADVia *master = masterIndex >= 0 ? masterVia(masterIndex, link.master_via_id) : nullptr;
+            if (!master)
+                break;
+            pending.append({qsizetype(&link - viaLinks.constData()), recipe, masterIndex, master});
+        }
+        if (pending.size() >= kEntriesMadeSideBySide) {
+            std::vector<std::shared_ptr<Entry>> made(size_t(pending.size()));
+            std::vector<QString> errors(size_t(pending.size()));
+            SideBySide::forEach(
+                pending.size(),
+                [&](qsizetype k) {
+                    const Pending &p = pending.at(k);
+                    const std::optional<CopperContact> contact =
+                        physicalViaContact(layer, viaLinks.at(p.link), *p.recipe, layers.at(p.masterIndex), *p.master,
+                                           &errors[size_t(k)]);
+                    if (contact)
+                        made[size_t(k)] = unnumberedEntryOf(*contact);
+                },
+                16);
+            madeLinks.reserve(pending.size());
+            for (qsizetype k = 0; k < pending.size(); ++k) {
+                if (made[size_t(k)])
+                    made[size_t(k)]->serial = nextSerial();
+                madeLinks.insert(pending.at(k).link, {std::move(made[size_t(k)]), std::move(errors[size_t(k)])});
+            }
+        }
+    }
     QString lastMasterId;
     int lastMasterIndex = -1;
     for (qsizetype l = 0; l < viaLinks.size() && !linksAsTheyWere; ++l) {
@@ -480,7 +562,13 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         }
         c.m_linkMaster[l] = master - layers.at(masterIndex).vias().constData();
         QString error;
-        c.m_linkEntries[l] = entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master, &error));
+        if (const auto made = madeLinks.find(l); made != madeLinks.end()) {
+            c.m_linkEntries[l] = std::move(made->entry);
+            error = std::move(made->error);
+        } else {
+            c.m_linkEntries[l] =
+                entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master, &error));
+        }
         fresh.links[size_t(l)] = 1;
         if (!error.isEmpty()) {
             c.m_error = error;
@@ -586,14 +674,23 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 base ? unchangedPositions(objectsWere, objects) : QList<qsizetype>(objects.size(), -1);
             *inOrder = *inOrder && inTheirOrder(from);
             QList<std::shared_ptr<const Entry>> entries(from.size());
+            QList<qsizetype> toMake;
             for (qsizetype i = 0; i < from.size(); ++i) {
                 if (from.at(i) >= 0) {
                     entries[i] = (base->*list).at(from.at(i));
                     takenFrom[size_t(from.at(i))] = 1;
                 } else {
-                    entries[i] = make(i);
+                    toMake.append(i);
                     made[size_t(i)] = 1;
                 }
+            }
+            if (toMake.size() < kEntriesMadeSideBySide) {
+                for (const qsizetype i : std::as_const(toMake))
+                    entries[i] = entryOf(make(i));
+            } else {
+                std::vector<std::shared_ptr<const Entry>> madeEntries = entriesMadeSideBySide(toMake, make);
+                for (qsizetype k = 0; k < toMake.size(); ++k)
+                    entries[toMake.at(k)] = std::move(madeEntries[size_t(k)]);
             }
             return entries;
         };
@@ -601,10 +698,10 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         static const QList<CADPad> noPads;
         c.m_traceEntries = takeOrMake(c.m_traces, base ? base->m_traces : noTraces, &LayerContacts::m_traceEntries,
                                       taken.traces, fresh.traces, &c.m_keepsOrder,
-                                      [&](qsizetype t) { return entryOf(traceContact(layer, c.m_traces.at(t))); });
+                                      [&](qsizetype t) { return traceContact(layer, c.m_traces.at(t)); });
         c.m_padEntries =
             takeOrMake(c.m_pads, base ? base->m_pads : noPads, &LayerContacts::m_padEntries, taken.pads, fresh.pads,
-                       &c.m_keepsOrder, [&](qsizetype p) { return entryOf(padContact(layer, c.m_pads.at(p))); });
+                       &c.m_keepsOrder, [&](qsizetype p) { return padContact(layer, c.m_pads.at(p)); });
 
         // 8. Pads of placed components; a drilled pad anywhere is not modelled.
         if (instances) {
@@ -615,6 +712,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             c.m_keepsOrder = c.m_keepsOrder && inTheirOrder(instanceFrom);
             c.m_instanceEntries.resize(instances->size());
             fresh.instances.assign(size_t(instances->size()), 0);
+            QList<qsizetype> toMake; // the components on this layer whose pads' entries are made anew
             for (qsizetype k = 0; k < instances->size(); ++k) {
                 const ComponentLibrary::ComponentInstance &instance = instances->at(k);
                 // The base had no drilled pad: only a changed component can have one.
@@ -629,9 +727,31 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                     c.m_instanceEntries[k] = base->m_instanceEntries.at(instanceFrom.at(k));
                     taken.instances[size_t(instanceFrom.at(k))] = 1;
                 } else {
-                    for (const CopperContact &contact : footprintPadContacts(instance))
-                        c.m_instanceEntries[k].append(entryOf(contact));
+                    toMake.append(k);
                     fresh.instances[size_t(k)] = 1;
+                }
+            }
+            if (c.m_error.isEmpty() && toMake.size() < kComponentsMadeSideBySide) {
+                for (const qsizetype k : std::as_const(toMake)) {
+                    for (const CopperContact &contact : footprintPadContacts(instances->at(k)))
+                        c.m_instanceEntries[k].append(entryOf(contact));
+                }
+            } else if (c.m_error.isEmpty()) {
+                // Each component's pads side by side, numbered afterwards in the components' and their pads' order.
+                std::vector<QList<std::shared_ptr<LayerContacts::Entry>>> made(size_t(toMake.size()));
+                SideBySide::forEach(
+                    toMake.size(),
+                    [&](qsizetype m) {
+                        for (const CopperContact &contact : footprintPadContacts(instances->at(toMake.at(m))))
+                            made[size_t(m)].append(unnumberedEntryOf(contact));
+                    },
+                    8);
+                for (qsizetype m = 0; m < toMake.size(); ++m) {
+                    QList<std::shared_ptr<const Entry>> &entries = c.m_instanceEntries[toMake.at(m)];
+                    for (std::shared_ptr<LayerContacts::Entry> &entry : made[size_t(m)]) {
+                        entry->serial = nextSerial();
+                        entries.append(std::move(entry));
+                    }
                 }
             }
             // A drilled pad of an earlier component is the one named.

@@ -1,8 +1,11 @@
 #include "coppercontacts.h"
+#include "coppergeometrycache.h"
 #include "copperrefill.h"
+#include "layercontacts.h"
 #include "polygonregion.h"
 #include "projectfile.h"
 #include "realboard.h"
+#include "sharedregions.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -71,6 +74,7 @@ class TestCopperRealBoard : public QObject {
 private slots:
     void initTestCase();
     void planesFillAsTheBoardWasMade();
+    void layerCollectionsAreTheContactLists();
 
 private:
     CADProject m_project;
@@ -152,6 +156,63 @@ void TestCopperRealBoard::planesFillAsTheBoardWasMade() {
         }
     }
     QCOMPARE(planes, 3);
+}
+
+// A layer collected from nothing (its thousands of traces made side by side) and again after every trace of the layer
+// changed: the contacts of collectCopperContacts in its order, each entry's copper its contact's copper flattened, and
+// the entries made there numbered in their order.
+void TestCopperRealBoard::layerCollectionsAreTheContactLists() {
+    const QList<ViaLinking::Link> &links = m_project.viaLinks();
+    const QList<ComponentLibrary::ComponentInstance> *instances = &m_project.componentInstances();
+    int large = 0;
+    for (const ProjectImage &layer : m_project.layers()) {
+        if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER"))
+            continue;
+        large += layer.traces().size() >= 1000 ? 1 : 0;
+        // Every trace widened a little: each entry of a trace is made anew from the whole collection.
+        QList<ProjectImage> widened = m_project.layers();
+        qsizetype at = 0;
+        while (widened.at(at).id() != layer.id())
+            ++at;
+        QList<CADTrace> traces = widened.at(at).traces();
+        for (CADTrace &trace : traces)
+            trace.width_mm += 0.01;
+        widened[at].setTraces(traces);
+        const auto whole = LayerContacts::collect(layer, m_project.layers(), links, instances, nullptr);
+        const auto followed = LayerContacts::collect(widened.at(at), widened, links, instances, whole);
+        QCOMPARE(followed->madeFrom(), whole->serial());
+        for (const auto &[collected, board] : {std::pair(whole, &m_project.layers()), std::pair(followed, &widened)}) {
+            const ProjectImage &read = board->at(at);
+            QList<CopperContact> contacts;
+            const QString error = collectCopperContacts(read, *board, links, instances, contacts);
+            QCOMPARE(collected->error(), error);
+            QCOMPARE(error, QString());
+            const QList<std::shared_ptr<const LayerContacts::Entry>> &entries = collected->entries();
+            QCOMPARE(entries.size(), contacts.size());
+            quint64 lastSerial = 0;
+            qsizetype madeHere = 0;
+            for (qsizetype i = 0; i < contacts.size(); ++i) {
+                const CopperContact &x = entries.at(i)->contact, &y = contacts.at(i);
+                const QString where = read.id() + QStringLiteral(" %1 %2").arg(i).arg(y.key);
+                QVERIFY2(x.key == y.key && x.label == y.label && x.net == y.net && x.bounds == y.bounds,
+                         qPrintable(where));
+                QVERIFY2(x.center == y.center && x.radius == y.radius && x.passage == y.passage &&
+                             x.passageClearance == y.passageClearance && x.isolatedFromPlanes == y.isolatedFromPlanes,
+                         qPrintable(where));
+                QVERIFY2(entries.at(i)->copper.rings ==
+                             sharedRegionOfPath(y.copperPath, y.center, y.radius, kFillFlatnessMillimeters).rings,
+                         qPrintable(where));
+                const quint64 serial = entries.at(i)->serial;
+                if (serial > collected->serial()) {
+                    QVERIFY2(serial > lastSerial, qPrintable(where));
+                    lastSerial = serial;
+                    ++madeHere;
+                }
+            }
+            QCOMPARE(madeHere, collected == whole ? contacts.size() : qsizetype(collected->madeAnew().size()));
+        }
+    }
+    QVERIFY(large > 0);
 }
 
 QTEST_GUILESS_MAIN(TestCopperRealBoard)
