@@ -29,6 +29,11 @@
 // layer that is not COPPER) is left out, as a refused click is. --direct writes the edits into the project past the
 // editor instead (the VIA's through-VIA change written whole), as before; the editor then tells its record nothing.
 //
+// "The edit" sums every editor call the edit takes: for a VIA added, every layer switch and every click of the tries
+// (up to 8 points, each clicked on every copper layer of the group until one makes a VIA, the inner layers refusing);
+// for a move, the press, the drag step and the release. "Its longest call" is the longest of those calls alone, what
+// one event of the user's (a click, a drag step, a release, a key, a layer switch) holds the GUI thread in the editor.
+//
 // --pause MS lets the event loop run that long between two edits, as a user's pace does (by default it runs once, as
 // fast as a script edits); a key held down repeats about every 30 ms. A result published within the pause is timed
 // when it lands.
@@ -401,28 +406,41 @@ int main(int argc, char *argv[]) {
         // The same edits made through the canvas's layer editor on the edited layer, drawing the same random numbers
         // in the same order as RandomEdits::apply (and as the two VIA edits above) where the editor allows.
         CADLayerEditor &editor = context->canvas->layerEditor();
+        // The longest single editor call of the current edit: each click, drag step, release, key and layer switch is
+        // an event of its own for a user.
+        double longestCall = 0.0;
+        const auto timed = [&longestCall](auto &&call) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto result = call();
+            longestCall = std::max(longestCall, double(timer.nsecsElapsed()) / 1e6);
+            return result;
+        };
         const auto onLayer = [&](int layerIndex, int tool) -> ProjectImage & {
             ProjectImage *target = project.findLayer(std::as_const(project).layers().at(layerIndex).id());
-            editor.setActiveLayer(target);
-            editor.setTool(tool);
+            timed([&] {
+                editor.setActiveLayer(target);
+                editor.setTool(tool);
+                return true;
+            });
             return *target;
         };
         // The move tool's press on the object, a drag by `by` and the release.
         const auto moveWithEditor = [&](int layerIndex, ObjectKind objectKind, int index, const QPoint &by) {
             const std::optional<ObjectRef> ref =
                 layerObjectRef(onLayer(layerIndex, PCBDrawingToolMoveObject), objectKind, index);
-            if (!ref || !editor.beginObjectMove(*ref, QPointF(0.0, 0.0), index))
+            if (!ref || !timed([&] { return editor.beginObjectMove(*ref, QPointF(0.0, 0.0), index); }))
                 return false;
-            if (!editor.dragObject(QPointF(by))) {
-                editor.cancelPendingOperations();
+            if (!timed([&] { return editor.dragObject(QPointF(by)); })) {
+                timed([&] { editor.cancelPendingOperations(); return true; });
                 return false;
             }
-            return editor.finishObjectMove();
+            return timed([&] { return editor.finishObjectMove(); });
         };
         const auto deleteWithEditor = [&](int layerIndex, ObjectKind objectKind, int index) {
             const std::optional<ObjectRef> ref =
                 layerObjectRef(onLayer(layerIndex, PCBDrawingToolNone), objectKind, index);
-            return ref && editor.deleteObject(*ref, index);
+            return ref && timed([&] { return editor.deleteObject(*ref, index); });
         };
         const auto placeThroughViaWithEditor = [&](int &layerIndex) {
             const QString group = std::as_const(project).layers().at(layerIndex).synchronizationGroupId();
@@ -440,7 +458,7 @@ int main(int argc, char *argv[]) {
                     onLayer(clicked, PCBDrawingToolVia);
                     editor.setViaCopperDiameter(0.8);
                     editor.setViaDrillDiameter(0.4);
-                    if (editor.placeVia(point, 0.0) && !editor.lastViaPickedExisting()) {
+                    if (timed([&] { return editor.placeVia(point, 0.0); }) && !editor.lastViaPickedExisting()) {
                         layerIndex = clicked;
                         return true;
                     }
@@ -470,11 +488,11 @@ int main(int argc, char *argv[]) {
                 onLayer(layerIndex, PCBDrawingToolTrace);
                 editor.setTraceRoutingMode(0);
                 editor.setTraceWidth(width);
-                const bool drawn = editor.addTracePoint(QPointF(start), 0.0) &&
-                                   editor.addTracePoint(QPointF(second), 0.0) &&
-                                   editor.addTracePoint(QPointF(third), 0.0) && editor.finishTraceDraft();
+                const bool drawn = timed([&] { return editor.addTracePoint(QPointF(start), 0.0); }) &&
+                                   timed([&] { return editor.addTracePoint(QPointF(second), 0.0); }) &&
+                                   timed([&] { return editor.addTracePoint(QPointF(third), 0.0); }) && timed([&] { return editor.finishTraceDraft(); });
                 if (!drawn)
-                    editor.cancelPendingOperations();
+                    timed([&] { editor.cancelPendingOperations(); return true; });
                 return drawn;
             }
             case Kind::TraceMoved:
@@ -491,7 +509,7 @@ int main(int argc, char *argv[]) {
                     std::as_const(project).layers().at(layerIndex).traces().at(index).width_mm * (1.5 + r.bounded(3));
                 const std::optional<ObjectRef> ref =
                     layerObjectRef(onLayer(layerIndex, PCBDrawingToolNone), ObjectKind::Trace, index);
-                return ref && editor.editTraceWidth(*ref, width, index);
+                return ref && timed([&] { return editor.editTraceWidth(*ref, width, index); });
             }
             case Kind::PadAdded: {
                 const QPoint centre = somewhere().toPoint();
@@ -501,7 +519,7 @@ int main(int argc, char *argv[]) {
                 settings.widthMillimeters = 0.4;
                 settings.heightMillimeters = 0.24;
                 editor.setSmdPadToolSettings(settings);
-                return editor.placeSmdPad(centre);
+                return timed([&] { return editor.placeSmdPad(centre); });
             }
             case Kind::PadMoved:
             case Kind::PadDeleted: {
@@ -520,7 +538,7 @@ int main(int argc, char *argv[]) {
                 editor.setViaCopperDiameter(2.0 * radius * mmPerPixel);
                 editor.setViaDrillDiameter(radius * mmPerPixel);
                 editor.setThroughViaPlacement(false);
-                const bool placed = editor.placeVia(QPointF(centre), 0.0);
+                const bool placed = timed([&] { return editor.placeVia(QPointF(centre), 0.0); });
                 editor.setThroughViaPlacement(true);
                 return placed;
             }
@@ -535,9 +553,9 @@ int main(int argc, char *argv[]) {
             case Kind::AreaAdded: {
                 const QPoint corner = somewhere().toPoint();
                 onLayer(layerIndex, PCBDrawingToolRectangularCopperArea);
-                if (!editor.beginRectangleArea(corner))
+                if (!timed([&] { return editor.beginRectangleArea(corner); }))
                     return false;
-                return editor.commitRectangleArea(corner + QPoint(150, 90));
+                return timed([&] { return editor.commitRectangleArea(corner + QPoint(150, 90)); });
             }
             case Kind::AreaMoved:
             case Kind::AreaDeleted: {
@@ -566,7 +584,7 @@ int main(int argc, char *argv[]) {
         // Per kind of edit and way it was followed: the handler call, the GUI thread's other events for it, the time
         // until published.
         struct Waits {
-            std::vector<double> handler, handlerCpu, publishing, published, worker, edit, editCpu;
+            std::vector<double> handler, handlerCpu, publishing, published, worker, edit, editCpu, editLongest;
         };
         std::map<std::pair<int, int>, Waits> perKind;
         // Edits on the worker: from the edit to its commit queued, from there to the task's start, from the task's
@@ -591,6 +609,7 @@ int main(int argc, char *argv[]) {
             // The edit itself, on the GUI thread before the handler's call (its processor time beside).
             QElapsedTimer editTimer;
             const double editCpuBefore = threadCpuMs();
+            longestCall = 0.0;
             editTimer.start();
             bool throughVia = false;
             bool made = false;
@@ -604,6 +623,8 @@ int main(int argc, char *argv[]) {
             }
             const double editMs = double(editTimer.nsecsElapsed()) / 1e6;
             const double editCpu = threadCpuMs() - editCpuBefore;
+            // --direct writes past the editor: its one write is the edit's one call.
+            const double editLongest = direct ? editMs : longestCall;
             if (!made)
                 continue;
             following = EditFollowing::Nothing;
@@ -670,6 +691,7 @@ int main(int argc, char *argv[]) {
                 waits.handlerCpu.push_back(cpu);
                 waits.edit.push_back(editMs);
                 waits.editCpu.push_back(editCpu);
+                waits.editLongest.push_back(editLongest);
                 waits.published.push_back(publishedAt);
                 const QList<QPair<QByteArray, double>> after = scopes + newScopes(log, &read);
                 // The GUI thread's other work for the edit, each an event of its own: the worker's copy made when
@@ -738,6 +760,7 @@ int main(int argc, char *argv[]) {
                 waits.handlerCpu.push_back(cpu);
                 waits.edit.push_back(editMs);
                 waits.editCpu.push_back(editCpu);
+                waits.editLongest.push_back(editLongest);
                 waits.published.push_back(whole);
             }
         }
@@ -775,15 +798,17 @@ int main(int argc, char *argv[]) {
             return QStringLiteral("%1 %2").arg(summarizeTimes(times).median, 7, 'f', 1).arg(longest, 9, 'f', 1);
         };
         std::printf("  per kind of edit (median and max, ms):  %-9s n  GUI call med/max   its CPU med/max   "
-                    "GUI other med/max     published med/max   worker task med/max   the edit med/max (its CPU)\n",
+                    "GUI other med/max     published med/max   worker task med/max   the edit med/max (its CPU)   "
+                    "its longest call med/max\n",
                     "followed");
         std::vector<double> windowWaits;
         for (const auto &[key, waits] : perKind) {
-            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s   %s   %s (%s)\n", kindName(RandomEdits::Kind(key.first)),
-                        followingName(key.second), waits.handler.size(), qPrintable(cell(waits.handler)),
-                        qPrintable(cell(waits.handlerCpu)), qPrintable(cell(waits.publishing)),
-                        qPrintable(cell(waits.published)), qPrintable(cell(waits.worker)), qPrintable(cell(waits.edit)),
-                        qPrintable(cell(waits.editCpu)));
+            std::printf("  %-30s %-17s %2zu %s   %s   %s   %s   %s   %s (%s)   %s\n",
+                        kindName(RandomEdits::Kind(key.first)), followingName(key.second), waits.handler.size(),
+                        qPrintable(cell(waits.handler)), qPrintable(cell(waits.handlerCpu)),
+                        qPrintable(cell(waits.publishing)), qPrintable(cell(waits.published)),
+                        qPrintable(cell(waits.worker)), qPrintable(cell(waits.edit)), qPrintable(cell(waits.editCpu)),
+                        qPrintable(cell(waits.editLongest)));
             for (size_t i = 0; i < waits.worker.size(); ++i) {
                 if (waits.published.at(i) >= 0.0 && waits.worker.at(i) > 0.0)
                     windowWaits.push_back(waits.published.at(i) - waits.worker.at(i));
@@ -806,16 +831,18 @@ int main(int argc, char *argv[]) {
         if (!direct) {
             // What the user waits for from the action: the editor's own call, then the follow until published; and
             // the longest block of the GUI thread counting the editor's call.
-            std::vector<double> fromAction, allBlocks = allGui;
+            std::vector<double> fromAction, allBlocks = allGui, longestBlocks = allGui;
             for (const auto &[key, waits] : perKind) {
                 for (size_t i = 0; i < waits.published.size(); ++i) {
                     if (waits.published.at(i) >= 0.0)
                         fromAction.push_back(waits.edit.at(i) + waits.published.at(i));
                 }
                 allBlocks.insert(allBlocks.end(), waits.edit.cbegin(), waits.edit.cend());
+                longestBlocks.insert(longestBlocks.end(), waits.editLongest.cbegin(), waits.editLongest.cend());
             }
             line("every edit: from the editor's call until published", fromAction);
             line("every edit: longest GUI-thread block (the edit, call or publish)", allBlocks);
+            line("every edit: longest GUI-thread block (one editor call, call or publish)", longestBlocks);
         }
         if (kicad) {
             const std::vector<double> after = kicadWarm(kicadBoard, 3);

@@ -123,8 +123,9 @@ bool CADLayerEditor::finishObjectMove() {
     if (m_objectMove.start.hasThroughViaState && m_projectLayers && m_projectViaLinks && activeLayerIsReachable() &&
         m_objectMove.objectIndex < m_activeLayer->vias().size()) {
         const CADVia &via = m_activeLayer->vias().at(m_objectMove.objectIndex);
-        const ViaStack::ThroughViaChange change = ViaStack::moveThroughVia(
-            *m_projectLayers, *m_projectViaLinks, m_activeLayer->id(), via.id, ViaStack::viaCentre(via));
+        const ViaStack::ThroughViaChange change =
+            ViaStack::moveThroughVia(*m_projectLayers, *m_projectViaLinks, m_activeLayer->id(), via.id,
+                                     ViaStack::viaCentre(via), ViaStack::MoveParts::Check);
         if (!validateThroughViaEdit(change)) {
             // The new place breaks a passage clearance: the move is taken back on every layer.
             restoreSnapshot(m_objectMove.start);

@@ -51,7 +51,8 @@ bool cellCoordinates(const QPointF &point, double cellSize, qint64 *column, qint
 } // namespace
 
 ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
-                                const QString &layerId, const QString &viaId, const QPointF &newCentre) {
+                                const QString &layerId, const QString &viaId, const QPointF &newCentre,
+                                MoveParts parts) {
     ThroughViaChange change;
     const ProjectImage *layer = findLayerById(layers, layerId);
     const ViaLinking::Link *old = layer ? findThroughViaLink(links, *layer, viaId) : nullptr;
@@ -78,6 +79,12 @@ ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<V
             return refused(change, error);
     }
 
+    const bool passes =
+        std::any_of(link.through_stack->layers.cbegin(), link.through_stack->layers.cend(),
+                    [](const ThroughViaStackLayer &entry) { return entry.mode == ThroughViaStackLayer::Passage; });
+    // Only a written change, or one whose passages are checked, needs the moved lists: changing a contact copies its
+    // layer's whole list.
+    const bool moveContacts = parts == MoveParts::Whole || passes;
     LayerViaLists edits;
     for (const ViaLinking::Member &member : std::as_const(link.members)) {
         const ProjectImage *memberLayer = findLayerById(layers, member.layer_id);
@@ -92,6 +99,8 @@ ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<V
         const std::optional<QPointF> centre = mapViaCentreToLayer(cache, *layer, newCentre, *memberLayer, &error);
         if (!centre)
             return refused(change, error);
+        if (!moveContacts)
+            continue;
         CADVia &contact = edits.changeAt(*memberLayer, at);
         setCentre(contact, *centre);
         contact.board_center_mm = link.board_center_mm;
@@ -99,6 +108,10 @@ ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<V
     edits.recordInto(change);
     change.recordLink(link, *old);
     change.viaId = viaId;
+    if (!moveContacts) {
+        change.after.layers.clear();
+        change.writes.clear();
+    }
     return change;
 }
 

@@ -17,10 +17,20 @@
 // change on the lists passed in, which stay untouched; the editor applies the change as one undo step.
 namespace ViaStack {
 
+// What of a move its caller reads. The refusals and the before-state are the same in both forms.
+enum class MoveParts {
+    Whole, // the change to write
+    // What the passage check at the release of a drag reads: the link after the move, and the VIA lists after it only
+    // when the link passes some layer (the check then looks up the reference centre there); without a passage
+    // `after.layers` and the writes stay empty
+    Check,
+};
+
 // Every contact follows a new centre (pixels of the given layer) and the link takes the new board centre;
 // passage layers only have to accept the centre. viaId is the given VIA.
 ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
-                                const QString &layerId, const QString &viaId, const QPointF &newCentre);
+                                const QString &layerId, const QString &viaId, const QPointF &newCentre,
+                                MoveParts parts = MoveParts::Whole);
 
 // The stack editor's result: modes, copper, isolation, passage clearance, confirmed net and the finished drill
 // written into the link and its contact VIAs, which all return to the reference centre. The set and order of

@@ -21,6 +21,15 @@ double distance(const QPointF &a, const QPointF &b) {
     return QLineF(a, b).length();
 }
 
+// distance(a, b) <= radius, the length taken only where neither coordinate difference alone exceeds the radius (the
+// length is never below the larger difference by more than its rounding, far less than the margin).
+bool withinRadius(const QPointF &a, const QPointF &b, double radius) {
+    const double margin = radius * (1.0 + 1e-9);
+    if (std::abs(a.x() - b.x()) > margin || std::abs(a.y() - b.y()) > margin)
+        return false;
+    return distance(a, b) <= radius;
+}
+
 bool isOuterSide(const QString &side) {
     return side == kTop || side == kBottom;
 }
@@ -35,18 +44,169 @@ bool sameGroupCopper(const ProjectImage &layer, const ProjectImage &clicked) {
     return isSynchronizedCopperLayer(layer) && layer.synchronizationGroupId() == clicked.synchronizationGroupId();
 }
 
-QSet<QString> throughViaLinkIds(const QList<ViaLinking::Link> &links, const QString *group) {
+bool stackHasLayer(const ViaLinking::Link &link, const QString &layerId) {
+    return std::any_of(link.through_stack->layers.cbegin(), link.through_stack->layers.cend(),
+                       [&layerId](const ThroughViaStackLayer &entry) { return entry.layer_id == layerId; });
+}
+
+// Of the given link ids, those that a link with a through stack carries (of the group, when one is given). One pass
+// over the links, comparing ids only with the few asked for.
+QSet<QString> throughViaLinkIdsAmong(const QList<ViaLinking::Link> &links, const QSet<QString> &asked,
+                                     const QString *group) {
     QSet<QString> ids;
+    if (asked.isEmpty())
+        return ids;
     for (const ViaLinking::Link &link : links) {
-        if (link.through_stack && (!group || link.synchronization_group_id == *group))
+        if (link.through_stack && asked.contains(link.id) && (!group || link.synchronization_group_id == *group))
             ids.insert(link.id);
     }
     return ids;
 }
 
-bool stackHasLayer(const ViaLinking::Link &link, const QString &layerId) {
-    return std::any_of(link.through_stack->layers.cbegin(), link.through_stack->layers.cend(),
-                       [&layerId](const ThroughViaStackLayer &entry) { return entry.layer_id == layerId; });
+// A VIA of another layer whose centre, carried onto the clicked layer, lies within the pick radius of the click.
+struct NearVia {
+    const ProjectImage *layer;
+    const CADVia *via;
+    QPointF mapped;
+};
+
+// The VIAs of the layer (those the filter keeps), in list order, whose centres map onto the clicked layer within the
+// pick radius of the click. Mapping a centre reads no text, so the whole list costs little; the tests on ids are then
+// made only for the few near ones.
+template <typename Keep>
+void appendNearVias(QList<NearVia> &near, LayerCanvasRectCache &cache, const ProjectImage &layer,
+                    const ProjectImage &clicked, const QPointF &click, double pick, Keep keep) {
+    const LayerPairMapper mapper(layer, clicked);
+    for (const CADVia &via : layer.vias()) {
+        if (!keep(via))
+            continue;
+        const std::optional<QPointF> mapped = mapper.map(cache, viaCentre(via));
+        if (mapped && withinRadius(*mapped, click, pick))
+            near.append(NearVia{&layer, &via, *mapped});
+    }
+}
+
+// Beyond this many reference VIAs near a click (a pick radius spanning many VIAs) the through VIAs are picked by
+// looking up every link's reference centre instead.
+constexpr qsizetype kMaximumNearReferences = 64;
+
+// A through VIA picked by the click, or the refusal when several are near.
+struct Pick {
+    const ViaLinking::Link *link = nullptr;
+    QPointF centre;
+    bool several = false;
+};
+
+bool pickable(const ViaLinking::Link &link, const QString &group, const QString &clickedId) {
+    return link.through_stack && link.synchronization_group_id == group && stackHasLayer(link, clickedId);
+}
+
+// The links in list order whose reference centre on the clicked layer lies within the pick radius: the first is
+// picked, a second one refuses.
+Pick pickByEveryLink(LayerCanvasRectCache &cache, const QList<ProjectImage> &layers,
+                     const QList<ViaLinking::Link> &links, const ProjectImage &clicked, const QPointF &click,
+                     double pick) {
+    MasterCentresOnLayer centres(cache, layers, clicked);
+    const QString group = clicked.synchronizationGroupId();
+    Pick picked;
+    for (const ViaLinking::Link &link : links) {
+        if (!pickable(link, group, clicked.id()))
+            continue;
+        const std::optional<QPointF> centre = centres.centre(link);
+        if (!centre || !(distance(*centre, click) <= pick))
+            continue;
+        if (picked.link) {
+            picked.several = true;
+            return picked;
+        }
+        picked.link = &link;
+        picked.centre = *centre;
+    }
+    return picked;
+}
+
+// The same pick from the other end: a link's reference centre is the last VIA with its reference id on the layers
+// with its MASTER layer id, carried from the first such layer onto the clicked layer, and only those of the group's
+// copper layers map at all. So the VIAs of those layers whose centres land near the click (and that no later VIA of
+// the same id overrides) are found first, by mapping alone, and only the links naming one of them are looked at.
+Pick pickThroughVia(LayerCanvasRectCache &cache, const QList<ProjectImage> &layers,
+                    const QList<ViaLinking::Link> &links, const ProjectImage &clicked, const QPointF &click,
+                    double pick) {
+    struct Reference {
+        QString layerId;
+        QString viaId;
+        QPointF centre;
+    };
+    // The MASTER layers the group's through VIAs name (a board names one or two): only their VIAs are mapped.
+    const QString group = clicked.synchronizationGroupId();
+    QStringList masterIds;
+    const QString *previous = nullptr;
+    for (const ViaLinking::Link &link : links) {
+        if (!link.through_stack || link.synchronization_group_id != group ||
+            (previous && link.master_layer_id == *previous))
+            continue;
+        previous = &link.master_layer_id;
+        if (!masterIds.contains(*previous))
+            masterIds.append(*previous);
+    }
+    QList<Reference> references;
+    for (qsizetype first = 0; first < layers.size(); ++first) {
+        const ProjectImage &master = layers.at(first);
+        if (!masterIds.contains(master.id()) || !sameGroupCopper(master, clicked) ||
+            findLayerById(layers, master.id()) != &master)
+            continue;
+        // Every layer with this id holds reference VIAs; the first one's mapping carries them all.
+        QList<NearVia> near;
+        const LayerPairMapper mapper(master, clicked);
+        QList<const ProjectImage *> sameId;
+        for (qsizetype l = first; l < layers.size(); ++l) {
+            if (layers.at(l).id() == master.id())
+                sameId.append(&layers.at(l));
+        }
+        for (const ProjectImage *layer : std::as_const(sameId)) {
+            for (const CADVia &via : layer->vias()) {
+                const std::optional<QPointF> mapped = mapper.map(cache, viaCentre(via));
+                if (mapped && withinRadius(*mapped, click, pick))
+                    near.append(NearVia{layer, &via, *mapped});
+            }
+        }
+        if (references.size() + near.size() > kMaximumNearReferences)
+            return pickByEveryLink(cache, layers, links, clicked, click, pick);
+        for (const NearVia &candidate : std::as_const(near)) {
+            // A later VIA with the same id on these layers is the one the id names.
+            bool overridden = false;
+            for (qsizetype l = sameId.indexOf(candidate.layer); l < sameId.size() && !overridden; ++l) {
+                const QList<CADVia> &vias = sameId.at(l)->vias();
+                const qsizetype from = sameId.at(l) == candidate.layer ? (candidate.via - vias.constData()) + 1 : 0;
+                for (qsizetype v = from; v < vias.size(); ++v) {
+                    if (vias.at(v).id == candidate.via->id) {
+                        overridden = true;
+                        break;
+                    }
+                }
+            }
+            if (!overridden)
+                references.append(Reference{master.id(), candidate.via->id, candidate.mapped});
+        }
+    }
+    Pick picked;
+    if (references.isEmpty())
+        return picked;
+    for (const ViaLinking::Link &link : links) {
+        const auto reference =
+            std::find_if(references.cbegin(), references.cend(), [&link](const Reference &candidate) {
+                return candidate.viaId == link.master_via_id && candidate.layerId == link.master_layer_id;
+            });
+        if (reference == references.cend() || !pickable(link, group, clicked.id()))
+            continue;
+        if (picked.link) {
+            picked.several = true;
+            return picked;
+        }
+        picked.link = &link;
+        picked.centre = reference->centre;
+    }
+    return picked;
 }
 
 // A click within the pick radius of a through VIA's centre on the clicked layer: select its contact there, or
@@ -153,7 +313,7 @@ ThroughViaChange createThroughVia(LayerCanvasRectCache &cache, const QList<Proje
     for (const auto &side : outer) {
         const double radius = pickRadius * clicked.millimetersPerPixel() / side.layer->millimetersPerPixel();
         for (const CADVia &via : side.layer->vias()) {
-            if (distance(viaCentre(via), side.centre) <= radius)
+            if (withinRadius(viaCentre(via), side.centre, radius))
                 return refused(change,
                                QStringLiteral("В месте установки уже есть VIA. Выберите её; второй проход не создан."));
         }
@@ -182,25 +342,12 @@ ThroughViaChange placeThroughVia(const QList<ProjectImage> &layers, const QList<
         return ThroughViaChange();
 
     LayerCanvasRectCache cache = makeCanvasRectCache(layers);
-    MasterCentresOnLayer centres(cache, layers, *clicked);
-    const QString group = clicked->synchronizationGroupId();
-
-    const ViaLinking::Link *picked = nullptr;
-    QPointF pickedCentre;
-    for (const ViaLinking::Link &link : links) {
-        if (!link.through_stack || link.synchronization_group_id != group || !stackHasLayer(link, clicked->id()))
-            continue;
-        const std::optional<QPointF> centre = centres.centre(link);
-        if (!centre || !(distance(*centre, clickPixel) <= pick))
-            continue;
-        if (picked)
-            return refused(ThroughViaChange(),
-                           QStringLiteral("Рядом несколько сквозных VIA. Увеличьте масштаб и выберите нужный центр."));
-        picked = &link;
-        pickedCentre = *centre;
-    }
-    if (picked)
-        return addContactToPickedVia(*picked, pickedCentre, *clicked, copperDiameterMillimeters);
+    const Pick picked = pickThroughVia(cache, layers, links, *clicked, clickPixel, pick);
+    if (picked.several)
+        return refused(ThroughViaChange(),
+                       QStringLiteral("Рядом несколько сквозных VIA. Увеличьте масштаб и выберите нужный центр."));
+    if (picked.link)
+        return addContactToPickedVia(*picked.link, picked.centre, *clicked, copperDiameterMillimeters);
 
     ThroughViaChange restored =
         restoreLinkedVia(cache, layers, links, *clicked, clickPixel, copperDiameterMillimeters, pick);
@@ -208,19 +355,20 @@ ThroughViaChange placeThroughVia(const QList<ProjectImage> &layers, const QList<
         return restored;
 
     if (clicked->gerberLayerSide() == kInner) {
-        // Over the projection of another layer's ordinary VIA the editor places an ordinary VIA.
-        const QSet<QString> throughIds = throughViaLinkIds(links, nullptr);
+        // Over the projection of another layer's ordinary VIA (one whose link id no through VIA carries, in any
+        // group) the editor places an ordinary VIA.
+        QList<NearVia> near;
         for (const ProjectImage &layer : layers) {
-            if (&layer == clicked || !sameGroupCopper(layer, *clicked))
-                continue;
-            const LayerPairMapper mapper(layer, *clicked);
-            for (const CADVia &via : layer.vias()) {
-                if (throughIds.contains(via.inter_layer_link_id))
-                    continue;
-                const std::optional<QPointF> mapped = mapper.map(cache, viaCentre(via));
-                if (mapped && distance(*mapped, clickPixel) <= pick)
-                    return ThroughViaChange();
-            }
+            if (&layer != clicked && sameGroupCopper(layer, *clicked))
+                appendNearVias(near, cache, layer, *clicked, clickPixel, pick, [](const CADVia &) { return true; });
+        }
+        QSet<QString> asked;
+        for (const NearVia &candidate : std::as_const(near))
+            asked.insert(candidate.via->inter_layer_link_id);
+        const QSet<QString> throughIds = throughViaLinkIdsAmong(links, asked, nullptr);
+        for (const NearVia &candidate : std::as_const(near)) {
+            if (!throughIds.contains(candidate.via->inter_layer_link_id))
+                return ThroughViaChange();
         }
     }
     return createThroughVia(cache, layers, *clicked, clickPixel, copperDiameterMillimeters, drillDiameterMillimeters,
@@ -237,30 +385,34 @@ ThroughViaChange restoreLinkedVia(LayerCanvasRectCache &cache, const QList<Proje
     if (!isOuterSide(clickedSide))
         return change;
     const QString group = clicked.synchronizationGroupId();
-    const QSet<QString> throughIds = throughViaLinkIds(links, &group);
 
-    const ProjectImage *opposite = nullptr;
-    CADVia remembered;
-    QPointF mappedCentre;
+    // The linked VIAs of the opposite side near the click, then those whose link is no through VIA of the group.
+    QList<NearVia> near;
     for (const ProjectImage &layer : layers) {
         const QString side = layer.gerberLayerSide();
         if (&layer == &clicked || !sameGroupCopper(layer, clicked) || side == clickedSide || !isOuterSide(side))
             continue;
-        const LayerPairMapper mapper(layer, clicked);
-        for (const CADVia &via : layer.vias()) {
-            if (via.inter_layer_link_id.isEmpty() || throughIds.contains(via.inter_layer_link_id))
-                continue;
-            const std::optional<QPointF> mapped = mapper.map(cache, viaCentre(via));
-            if (!mapped || !(distance(*mapped, clickPixel) <= pick))
-                continue;
-            change.handled = true;
-            if (opposite)
-                return refused(change, QStringLiteral("Рядом несколько VIA на противоположной стороне. Увеличьте "
-                                                      "масштаб и выберите точный центр."));
-            opposite = &layer;
-            remembered = via;
-            mappedCentre = *mapped;
-        }
+        appendNearVias(near, cache, layer, clicked, clickPixel, pick,
+                       [](const CADVia &via) { return !via.inter_layer_link_id.isEmpty(); });
+    }
+    QSet<QString> asked;
+    for (const NearVia &candidate : std::as_const(near))
+        asked.insert(candidate.via->inter_layer_link_id);
+    const QSet<QString> throughIds = throughViaLinkIdsAmong(links, asked, &group);
+
+    const ProjectImage *opposite = nullptr;
+    CADVia remembered;
+    QPointF mappedCentre;
+    for (const NearVia &candidate : std::as_const(near)) {
+        if (throughIds.contains(candidate.via->inter_layer_link_id))
+            continue;
+        change.handled = true;
+        if (opposite)
+            return refused(change, QStringLiteral("Рядом несколько VIA на противоположной стороне. Увеличьте "
+                                                  "масштаб и выберите точный центр."));
+        opposite = candidate.layer;
+        remembered = *candidate.via;
+        mappedCentre = candidate.mapped;
     }
     if (!opposite)
         return change;

@@ -1,7 +1,8 @@
 // Through-VIA placement and the passage check on the real board (KiCad's "video" demo as a project: four copper
 // layers, through VIAs with passages on the inner layers), compared with the plain whole computations: clicks at,
-// near and between the board's through VIAs pick, refuse, restore and create exactly as before, and the passage check
-// of placements and moves near and far from copper gives the same lines as the check over the whole copper.
+// near and between the board's through VIAs pick, refuse, restore and create exactly as before (also on the board after
+// edits), the form of a move its release reads is the whole move's, and the passage check of placements and moves near
+// and far from copper gives the same lines as the check over the whole copper.
 
 #include "literalthroughviaplacement.h"
 #include "passageclearance.h"
@@ -113,6 +114,8 @@ private slots:
     void initTestCase();
     void placementMatchesWholeComputation_data();
     void placementMatchesWholeComputation();
+    void releaseFormMatchesWholeMove_data();
+    void releaseFormMatchesWholeMove();
     void passageCheckMatchesWholeGeometry_data();
     void passageCheckMatchesWholeGeometry();
 
@@ -120,7 +123,12 @@ private:
     const ProjectImage *layerOfSide(const QString &side) const;
     // Points of the layer at, just inside and just outside the pick radius of the through VIAs' centres and of the
     // VIAs of the other copper layers, between two neighbouring centres, and anywhere.
-    QList<QPointF> clicksOn(const ProjectImage &layer, double pick, int seed) const;
+    QList<QPointF> clicksOn(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
+                            const ProjectImage &layer, double pick, int seed) const;
+    // The board after edits the placement must read as they are: through VIAs placed by clicks, some through VIAs
+    // taking BOTTOM as their MASTER layer, and reference VIAs repeated further down the list elsewhere (the later one
+    // is the one the id names).
+    void editBoard(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links) const;
 
     QTemporaryDir m_folder;
     CADProject m_project;
@@ -151,12 +159,12 @@ const ProjectImage *RealBoardViaEditsTest::layerOfSide(const QString &side) cons
     return nullptr;
 }
 
-QList<QPointF> RealBoardViaEditsTest::clicksOn(const ProjectImage &layer, double pick, int seed) const {
-    const QList<ProjectImage> &layers = m_project.layers();
+QList<QPointF> RealBoardViaEditsTest::clicksOn(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &links,
+                                               const ProjectImage &layer, double pick, int seed) const {
     QList<QPointF> centres;
     LayerCanvasRectCache cache = ViaStack::makeCanvasRectCache(layers);
     const ViaStack::ViaCentreIndex index = ViaStack::indexViaCentres(layers);
-    for (const ViaLinking::Link &link : m_project.viaLinks()) {
+    for (const ViaLinking::Link &link : links) {
         if (link.through_stack)
             if (const std::optional<QPointF> centre = ViaStack::masterCentreOnLayer(cache, layers, link, layer, index))
                 centres.append(*centre);
@@ -192,25 +200,75 @@ QList<QPointF> RealBoardViaEditsTest::clicksOn(const ProjectImage &layer, double
     return clicks;
 }
 
+void RealBoardViaEditsTest::editBoard(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links) const {
+    const QString top = layerOfSide(QStringLiteral("TOP"))->id();
+    const QString bottom = layerOfSide(QStringLiteral("BOTTOM"))->id();
+    const ProjectImage *topLayer = ViaStack::findLayerById(layers, top);
+    QRandomGenerator random(11);
+    for (int placed = 0; placed < 12;) {
+        const QPointF click(random.bounded(double(topLayer->imageWidth())),
+                            random.bounded(double(topLayer->imageHeight())));
+        const ViaStack::ThroughViaChange change = ViaStack::placeThroughVia(layers, links, top, click, 0.8, 0.4, 0.0);
+        if (!change.handled || !change.error.isEmpty() || change.after.layers.isEmpty())
+            continue;
+        ViaStack::restoreUndoState(layers, links, change.after);
+        topLayer = ViaStack::findLayerById(layers, top);
+        ++placed;
+    }
+    QList<CADVia> topVias = topLayer->vias();
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        ViaLinking::Link &link = links[i];
+        if (!link.through_stack)
+            continue;
+        if (i % 5 == 1) {
+            for (const ViaLinking::Member &member : std::as_const(link.members)) {
+                if (member.layer_id == bottom) {
+                    link.master_layer_id = bottom;
+                    link.master_via_id = member.via_id;
+                }
+            }
+        } else if (i % 7 == 3 && link.master_layer_id == top) {
+            for (const CADVia &via : topLayer->vias()) {
+                if (via.id != link.master_via_id)
+                    continue;
+                CADVia repeated = via;
+                repeated.precise_image_center = ViaStack::viaCentre(via) + QPointF(30.0, -20.0);
+                topVias.append(repeated);
+                break;
+            }
+        }
+    }
+    ViaStack::findLayerById(layers, top)->setVias(topVias);
+}
+
 void RealBoardViaEditsTest::placementMatchesWholeComputation_data() {
     QTest::addColumn<QString>("side");
     QTest::addColumn<double>("pick");
-    QTest::newRow("TOP, pick 0") << QStringLiteral("TOP") << 0.0;
-    QTest::newRow("TOP, pick 8") << QStringLiteral("TOP") << 8.0;
-    QTest::newRow("TOP, pick 40") << QStringLiteral("TOP") << 40.0;
-    QTest::newRow("BOTTOM, pick 8") << QStringLiteral("BOTTOM") << 8.0;
-    QTest::newRow("INNER, pick 8") << QStringLiteral("INNER") << 8.0;
-    QTest::newRow("INNER, pick 40") << QStringLiteral("INNER") << 40.0;
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("TOP, pick 0") << QStringLiteral("TOP") << 0.0 << false;
+    QTest::newRow("TOP, pick 8") << QStringLiteral("TOP") << 8.0 << false;
+    QTest::newRow("TOP, pick 40") << QStringLiteral("TOP") << 40.0 << false;
+    QTest::newRow("TOP, pick 400 (many VIAs near)") << QStringLiteral("TOP") << 400.0 << false;
+    QTest::newRow("BOTTOM, pick 8") << QStringLiteral("BOTTOM") << 8.0 << false;
+    QTest::newRow("INNER, pick 8") << QStringLiteral("INNER") << 8.0 << false;
+    QTest::newRow("INNER, pick 40") << QStringLiteral("INNER") << 40.0 << false;
+    QTest::newRow("edited, TOP, pick 8") << QStringLiteral("TOP") << 8.0 << true;
+    QTest::newRow("edited, TOP, pick 40") << QStringLiteral("TOP") << 40.0 << true;
+    QTest::newRow("edited, BOTTOM, pick 8") << QStringLiteral("BOTTOM") << 8.0 << true;
+    QTest::newRow("edited, INNER, pick 40") << QStringLiteral("INNER") << 40.0 << true;
 }
 
 void RealBoardViaEditsTest::placementMatchesWholeComputation() {
     QFETCH(QString, side);
     QFETCH(double, pick);
-    const ProjectImage *layer = layerOfSide(side);
-    const QList<ProjectImage> &layers = m_project.layers();
-    const QList<ViaLinking::Link> &links = m_project.viaLinks();
+    QFETCH(bool, edited);
+    QList<ProjectImage> layers = m_project.layers();
+    QList<ViaLinking::Link> links = m_project.viaLinks();
+    if (edited)
+        editBoard(layers, links);
+    const ProjectImage *layer = ViaStack::findLayerById(layers, layerOfSide(side)->id());
     QSet<QString> outcomes;
-    for (const QPointF &click : clicksOn(*layer, pick, int(pick) + side.size())) {
+    for (const QPointF &click : clicksOn(layers, links, *layer, pick, int(pick) + side.size())) {
         const ViaStack::ThroughViaChange placed =
             ViaStack::placeThroughVia(layers, links, layer->id(), click, 0.8, 0.4, pick);
         const ViaStack::ThroughViaChange plain =
@@ -228,6 +286,69 @@ void RealBoardViaEditsTest::placementMatchesWholeComputation() {
     }
     // The clicks reach more than one answer: picks, refusals and new VIAs.
     QVERIFY2(outcomes.size() >= 2, qPrintable(QStringList(outcomes.cbegin(), outcomes.cend()).join(u'|')));
+}
+
+void RealBoardViaEditsTest::releaseFormMatchesWholeMove_data() {
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<bool>("passages");
+    QTest::newRow("TOP, as drawn (every layer a contact)") << QStringLiteral("TOP") << false;
+    QTest::newRow("TOP, inner layers passed") << QStringLiteral("TOP") << true;
+    QTest::newRow("INNER, inner layers passed") << QStringLiteral("INNER") << true;
+}
+
+// The release of a drag reads only what the passage check reads: it is the whole change's, refusals included, without
+// the moved lists where the check does not read them.
+void RealBoardViaEditsTest::releaseFormMatchesWholeMove() {
+    QFETCH(QString, side);
+    QFETCH(bool, passages);
+    QList<ProjectImage> layers = m_project.layers();
+    QList<ViaLinking::Link> links = m_project.viaLinks();
+    if (passages) {
+        // The hole passes the inner layers (their contacts stay in the members: the move reads only the modes).
+        for (ViaLinking::Link &link : links) {
+            if (!link.through_stack)
+                continue;
+            QList<ThroughViaStackLayer> &entries = link.through_stack->layers;
+            for (qsizetype e = 1; e + 1 < entries.size(); ++e)
+                entries[e].mode = ThroughViaStackLayer::Passage;
+        }
+    }
+    const ProjectImage *layer = ViaStack::findLayerById(layers, layerOfSide(side)->id());
+    QRandomGenerator random(side.size() + int(passages));
+    QSet<QString> outcomes;
+    const QList<CADVia> &vias = layer->vias();
+    for (qsizetype i = 0; i < vias.size(); i += std::max<qsizetype>(1, vias.size() / 80)) {
+        // Near moves, and far ones that leave some layer's canvas.
+        const double reach = i % 3 == 0 ? 5000.0 : 20.0;
+        const QPointF moved =
+            ViaStack::viaCentre(vias.at(i)) + QPointF(random.bounded(2.0 * reach) - reach, random.bounded(reach));
+        const ViaStack::ThroughViaChange whole =
+            ViaStack::moveThroughVia(layers, links, layer->id(), vias.at(i).id, moved);
+        const ViaLinking::Link *link = ViaStack::findThroughViaLink(links, *layer, vias.at(i).id);
+        const bool passes = link && std::any_of(link->through_stack->layers.cbegin(),
+                                                link->through_stack->layers.cend(), [](const ThroughViaStackLayer &e) {
+                                                    return e.mode == ThroughViaStackLayer::Passage;
+                                                });
+        QCOMPARE(passes && passages, passes);
+        const ViaStack::ThroughViaChange part =
+            ViaStack::moveThroughVia(layers, links, layer->id(), vias.at(i).id, moved, ViaStack::MoveParts::Check);
+        QCOMPARE(part.handled, whole.handled);
+        QCOMPARE(part.error, whole.error);
+        QCOMPARE(part.viaId, whole.viaId);
+        QVERIFY(part.before == whole.before);
+        if (whole.error.isEmpty()) {
+            QVERIFY(part.after.links == whole.after.links);
+            QVERIFY(part.after.layers == (passes ? whole.after.layers : QList<ViaStack::LayerVias>()));
+            QCOMPARE(part.writes.size(), passes ? whole.writes.size() : 0);
+        }
+        outcomes.insert(!whole.handled ? QStringLiteral("not handled") : whole.error.left(12));
+        if (passes && whole.error.isEmpty())
+            outcomes.insert(QStringLiteral("moved with passages"));
+    }
+    // Moves that go through (past passages where the board has them) and moves that are refused.
+    QVERIFY2(outcomes.contains(QString()) && outcomes.contains(QStringLiteral("moved with passages")) == passages &&
+                 outcomes.size() >= 2,
+             qPrintable(QStringList(outcomes.cbegin(), outcomes.cend()).join(u'|')));
 }
 
 void RealBoardViaEditsTest::passageCheckMatchesWholeGeometry_data() {
