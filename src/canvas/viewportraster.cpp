@@ -269,7 +269,7 @@ bool ViewportRaster::render(QPainter &painter, const QTransform &view, const QRe
 }
 
 bool ViewportRaster::renderInBackground(const QTransform &view, const QRect &viewport, double ratio, qint64 pixelBudget,
-                                        quint64 tag, Painter paint) {
+                                        quint64 tag, const std::function<Painter()> &makePaint) {
     const std::optional<RasterArea> area = rasterArea(viewport, ratio, pixelBudget);
     if (!area)
         return false;
@@ -295,12 +295,16 @@ bool ViewportRaster::renderInBackground(const QTransform &view, const QRect &vie
         });
     }
     Background &background = *m_background;
-    Background::Job job{view, viewport, *area, ratio, tag, std::move(paint)};
+    Background::Job job{view, viewport, *area, ratio, tag, Painter()};
     if (background.running && background.runningGeneration == background.generation &&
         background.runningJob.sameRequest(job)) {
         background.waiting.reset();
         return true;
     }
+    // The same request waiting keeps the painter it has.
+    if (background.waiting && background.waiting->sameRequest(job))
+        return true;
+    job.paint = makePaint();
     // A render nobody wants any more is not waited for.
     if (background.running && background.runningGeneration == background.generation) {
         background.waiting = std::move(job);
