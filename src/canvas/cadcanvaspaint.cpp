@@ -232,13 +232,20 @@ QList<const ViewportRaster *> readOnly(const QList<ViewportRaster *> &rasters) {
 bool CADCanvas::drawCombinedStandIn(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!m_rastersInBackground || !frame.layer || m_layerPixmap.isNull())
         return false;
+    const QList<ViewportRaster *> rasters = layerRasters();
+    const double ratio = ViewportRaster::devicePixelRatio(painter);
+    // The sharp rasters of a new view arrive one by one: until the last is there, the combined picture of the last
+    // view stands in for all of them (one pass, where the rasters not there yet would each carry their own), and
+    // those that arrived wait. At the combined picture's own view (an edit there) each raster shows as it arrives.
+    const bool hold = isRenderingRasters() && frame.view != m_combinedRasters.view() &&
+                      m_combinedRasters.shows(frame.layer->id(), readOnly(rasters), frame.widgetRect, ratio);
+    for (ViewportRaster *raster : rasters)
+        raster->holdArrivals(hold);
     // What arrived from the pool is what the passes would draw: the combined picture stands in only for that.
     m_copperRasterCache.adoptRendered();
     m_traceRaster.adoptRendered();
     m_padViaRasterCache.adoptRendered();
     m_componentRasterCache.adoptRendered();
-    const QList<ViewportRaster *> rasters = layerRasters();
-    const double ratio = ViewportRaster::devicePixelRatio(painter);
     if (!m_combinedRasters.shows(frame.layer->id(), readOnly(rasters), frame.widgetRect, ratio))
         return false;
     // At rest, with every raster exactly the picture of the view, each draws itself.
@@ -260,6 +267,9 @@ bool CADCanvas::drawCombinedStandIn(QPainter &painter, const CanvasPaintFrame &f
 
 void CADCanvas::finishCombinedRasters(QPainter &painter, const CanvasPaintFrame &frame, bool stoodIn) {
     const QList<ViewportRaster *> rasters = layerRasters();
+    // Arrivals are held back only within a paint that decided so.
+    for (ViewportRaster *raster : rasters)
+        raster->holdArrivals(false);
     if (stoodIn) {
         // A raster rendered by this paint itself was drawn over the combined picture, which still shows the one
         // it replaced: the next paint draws each raster as it is.

@@ -301,8 +301,9 @@ bool ViewportRaster::renderInBackground(const QTransform &view, const QRect &vie
         background.waiting.reset();
         return true;
     }
-    // The same request waiting keeps the painter it has.
-    if (background.waiting && background.waiting->sameRequest(job))
+    // The same request waiting, or rendered and not adopted yet, needs nothing more.
+    if ((background.waiting && background.waiting->sameRequest(job)) ||
+        (!background.running && background.done && background.done->sameRequest(job)))
         return true;
     job.paint = makePaint();
     // A render nobody wants any more is not waited for.
@@ -315,7 +316,7 @@ bool ViewportRaster::renderInBackground(const QTransform &view, const QRect &vie
 }
 
 std::optional<quint64> ViewportRaster::adoptRendered() {
-    if (!m_background || !m_background->done)
+    if (m_holdArrivals || !m_background || !m_background->done)
         return std::nullopt;
     Background &background = *m_background;
     const Background::Job job = *background.done;

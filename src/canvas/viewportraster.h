@@ -65,8 +65,11 @@ public:
     // then called on the GUI thread. False, starting nothing, when the area is over the budget.
     bool renderInBackground(const QTransform &view, const QRect &viewport, double ratio, qint64 pixelBudget,
                             quint64 tag, const std::function<Painter()> &makePaint);
-    // The background raster rendered since the last call, made the held one; its tag. Nothing when none is there.
+    // The background raster rendered since the last call, made the held one; its tag. Nothing when none is there,
+    // or while arrivals are held back.
     std::optional<quint64> adoptRendered();
+    // While held back, a raster that arrives waits to be adopted (and is not asked for again).
+    void holdArrivals(bool hold) { m_holdArrivals = hold; }
     // Whether a background render runs or waits.
     bool isRendering() const;
     // Renders still running are not wanted any more.
@@ -105,6 +108,7 @@ private:
     QRect m_viewport;
     QRectF m_contentBounds;
     qint64 m_coveredKey = 0;
+    bool m_holdArrivals = false;
     std::unique_ptr<Background> m_background;
     std::function<void()> m_ready;
 };
