@@ -26,6 +26,7 @@
 #include "tracepainting.h"
 #include "tracepathcache.h"
 #include "traceraster.h"
+#include "tracescene.h"
 #include "viapatternpreview.h"
 #include "viaprojectionguide.h"
 
@@ -642,6 +643,8 @@ private:
     void paintObjectSelection(QPainter &painter, const CanvasPaintFrame &frame);
     void paintCursorReadout(QPainter &painter, const CanvasPaintFrame &frame);
     void buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list);
+    // What the trace pass draws of the layer, with the geometry copy as it is now.
+    TraceScene traceScene(const ProjectImage &layer) const;
     // The traces of a layer with many of them from a raster rendered on the pool; false when they are stroked here.
     bool paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame &frame);
     // The rasters of the layer's passes in the order they are painted.

@@ -13,6 +13,7 @@
 #include "projectimage.h"
 #include "tracepainting.h"
 #include "traceraster.h"
+#include "tracescene.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,15 +23,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-
-namespace {
-
-bool isFiniteRect(const QRectF &rect) {
-    return std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.width()) &&
-           std::isfinite(rect.height());
-}
-
-} // namespace
 
 CanvasPaintFrame CADCanvas::paintFrame(const QRect &exposed) const {
     CanvasPaintFrame frame;
@@ -240,13 +232,20 @@ QList<const ViewportRaster *> readOnly(const QList<ViewportRaster *> &rasters) {
 bool CADCanvas::drawCombinedStandIn(QPainter &painter, const CanvasPaintFrame &frame) {
     if (!m_rastersInBackground || !frame.layer || m_layerPixmap.isNull())
         return false;
+    const QList<ViewportRaster *> rasters = layerRasters();
+    const double ratio = ViewportRaster::devicePixelRatio(painter);
+    // The sharp rasters of a new view arrive one by one: until the last is there, the combined picture of the last
+    // view stands in for all of them (one pass, where the rasters not there yet would each carry their own), and
+    // those that arrived wait. At the combined picture's own view (an edit there) each raster shows as it arrives.
+    const bool hold = isRenderingRasters() && frame.view != m_combinedRasters.view() &&
+                      m_combinedRasters.shows(frame.layer->id(), readOnly(rasters), frame.widgetRect, ratio);
+    for (ViewportRaster *raster : rasters)
+        raster->holdArrivals(hold);
     // What arrived from the pool is what the passes would draw: the combined picture stands in only for that.
     m_copperRasterCache.adoptRendered();
     m_traceRaster.adoptRendered();
     m_padViaRasterCache.adoptRendered();
     m_componentRasterCache.adoptRendered();
-    const QList<ViewportRaster *> rasters = layerRasters();
-    const double ratio = ViewportRaster::devicePixelRatio(painter);
     if (!m_combinedRasters.shows(frame.layer->id(), readOnly(rasters), frame.widgetRect, ratio))
         return false;
     // At rest, with every raster exactly the picture of the view, each draws itself.
@@ -268,6 +267,9 @@ bool CADCanvas::drawCombinedStandIn(QPainter &painter, const CanvasPaintFrame &f
 
 void CADCanvas::finishCombinedRasters(QPainter &painter, const CanvasPaintFrame &frame, bool stoodIn) {
     const QList<ViewportRaster *> rasters = layerRasters();
+    // Arrivals are held back only within a paint that decided so.
+    for (ViewportRaster *raster : rasters)
+        raster->holdArrivals(false);
     if (stoodIn) {
         // A raster rendered by this paint itself was drawn over the combined picture, which still shows the one
         // it replaced: the next paint draws each raster as it is.
@@ -332,30 +334,68 @@ bool CADCanvas::paintTracesFromRaster(QPainter &painter, const CanvasPaintFrame 
     if (m_electricalMarkersEnabled)
         content.connected = m_electricalMarkerSets[ConnectedTraces];
     const QPainter::RenderHints hints = painter.renderHints();
-    // The traces of the raster's area are gathered here, where the caches and the spatial index live, and only
-    // painted on the pool.
-    return m_traceRaster.paint(painter, content, frame, m_interactionTimer.isActive(), ViewportRaster::kMaximumPixels,
-                               [this, &frame, hints](const QRect &area) {
-                                   CanvasPaintFrame whole = frame;
-                                   whole.widgetRect = area;
-                                   whole.paintRect = area;
-                                   auto list = std::make_shared<TraceRenderList>();
-                                   buildTraceRenderList(whole, *list);
-                                   return ViewportRaster::Painter(
-                                       [list, hints](QPainter &raster, const QRect &rendered) {
-                                           raster.setRenderHints(hints);
-                                           list->paint(raster);
-                                           return QRectF(rendered).adjusted(-1.0, -1.0, 1.0, 1.0);
-                                       });
-                               });
+    return m_traceRaster.paint(
+        painter, content, frame, m_interactionTimer.isActive(), ViewportRaster::kMaximumPixels,
+        [this, &frame, hints](const QRect &area) {
+            CanvasPaintFrame whole = frame;
+            whole.widgetRect = area;
+            whole.paintRect = area;
+            if (frame.millimetersPerPixel > 0.0 && !frame.layer->directionalCalibrationTransform().isIdentity()) {
+                // Calibrated outlines come from the path cache, which lives here: the list is built here and only
+                // painted on the pool.
+                auto list = std::make_shared<TraceRenderList>();
+                buildTraceRenderList(whole, *list);
+                return ViewportRaster::Painter([list, hints](QPainter &raster, const QRect &rendered) {
+                    raster.setRenderHints(hints);
+                    list->paint(raster);
+                    return QRectF(rendered).adjusted(-1.0, -1.0, 1.0, 1.0);
+                });
+            }
+            // Centre lines: the pool finds the traces of the area and builds the list itself, from a scene of
+            // shared lists and the geometry copy.
+            m_traceGeometry.update(frame.layer->traces());
+            auto scene = std::make_shared<const TraceScene>(traceScene(*frame.layer));
+            whole.layer = nullptr;
+            return ViewportRaster::Painter([scene, whole, hints](QPainter &raster, const QRect &rendered) {
+                TraceRenderList list;
+                buildTraceRenderItems(*scene, whole, list, nullptr, nullptr);
+                raster.setRenderHints(hints);
+                list.paint(raster);
+                return QRectF(rendered).adjusted(-1.0, -1.0, 1.0, 1.0);
+            });
+        });
+}
+
+TraceScene CADCanvas::traceScene(const ProjectImage &layer) const {
+    TraceScene scene;
+    scene.traces = layer.traces();
+    scene.geometry = m_traceGeometry;
+    scene.layerColor = QColor(layer.color());
+    if (!scene.layerColor.isValid())
+        scene.layerColor = QColor(255, 220, 0);
+    scene.opacity = layer.opacity();
+    scene.millimetersPerPixel = canvasMillimetersPerPixel(&layer);
+    scene.calibration = layer.directionalCalibrationTransform();
+    scene.highlighted = m_networkHighlight[HighlightTraces];
+    scene.connected = m_electricalMarkerSets[ConnectedTraces];
+    scene.markersEnabled = m_electricalMarkersEnabled;
+    scene.blinkVisible = m_blinkVisible;
+    scene.selectedTrace = selectedTraceIndex();
+    scene.vertexTrace = m_editor.tool() == PCBDrawingToolTraceVertexEdit ? scene.selectedTrace : -1;
+    const VertexPick drag = m_editor.traceVertexDragTarget();
+    scene.dragTrace = drag.objectIndex;
+    scene.dragVertex = drag.vertexIndex;
+    scene.cornerPreviewTrace = m_cornerPreviewTraceIndex;
+    scene.cornerPreviewPoints = m_cornerPreviewPoints;
+    scene.culling = m_paintCulling;
+    return scene;
 }
 
 void CADCanvas::buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderList &list) {
     const ProjectImage &layer = *frame.layer;
     const QList<CADTrace> &traces = layer.traces();
-    const double scale = frame.millimetersPerPixel;
-    const QTransform calibration = layer.directionalCalibrationTransform();
-    const bool outline = scale > 0.0 && !calibration.isIdentity();
+    const bool outline =
+        frame.millimetersPerPixel > 0.0 && !layer.directionalCalibrationTransform().isIdentity();
     if (outline)
         m_tracePathCache.prepare(layer, int(traces.size()));
     else
@@ -364,152 +404,5 @@ void CADCanvas::buildTraceRenderList(const CanvasPaintFrame &frame, TraceRenderL
         return;
     // The points and widths read from here rather than from each trace's own storage.
     m_traceGeometry.update(traces);
-    const TraceGeometryCache &geometry = m_traceGeometry;
-
-    QColor layerColor(layer.color());
-    if (!layerColor.isValid())
-        layerColor = QColor(255, 220, 0);
-    const double opacity = layer.opacity();
-    const QColor cyan(QStringLiteral("#39f5ff"));
-    const QSet<QString> &highlighted = m_networkHighlight[HighlightTraces];
-    const QSet<QString> &connected = m_electricalMarkerSets[ConnectedTraces];
-    const bool markHighlighted = !highlighted.isEmpty();
-    const bool markConnected = m_electricalMarkersEnabled && !connected.isEmpty();
-    const int selectedTrace = selectedTraceIndex();
-    const int vertexTrace = m_editor.tool() == PCBDrawingToolTraceVertexEdit ? selectedTrace : -1;
-    const VertexPick dragTarget = m_editor.traceVertexDragTarget();
-
-    // Only traces that can reach the exposed area: the widest body, its selection halo and the markers at its
-    // ends, carried back into layer pixels.
-    LayerSpatialIndex &index = m_editor.spatialIndex();
-    const double widest = index.largestTraceWidth(layer);
-    const double widgetReach = traceWidgetWidth(widest, scale, frame.zoom) / 2.0 + 3.0 + 8.0;
-    const double viewStretch = smallestStretch(frame.view);
-    double reach = viewStretch > 0.0 ? widgetReach / viewStretch : HUGE_VAL;
-    if (outline) {
-        const double calibrationStretch = smallestStretch(calibration);
-        reach += calibrationStretch > 0.0 ? widest / scale / 2.0 / calibrationStretch : HUGE_VAL;
-    }
-    const QRectF traceBounds = geometry.bounds();
-    QList<int> visible;
-    const std::optional<QRectF> visibleRect = frame.visibleLayerRect();
-    const QRectF box =
-        std::isfinite(reach) && visibleRect ? visibleRect->adjusted(-reach, -reach, reach, reach) : QRectF();
-    const bool everythingVisible = !isFiniteRect(traceBounds) || box.contains(traceBounds);
-    const bool culled = m_paintCulling && !box.isNull() && !everythingVisible;
-    if (culled) {
-        // The pieces come by trace index, then vertex.
-        for (const LayerSpatialIndex::TracePiece &piece : index.traceCandidates(layer, box)) {
-            if (visible.isEmpty() || visible.last() != piece.traceIndex)
-                visible.append(piece.traceIndex);
-        }
-        // The corner preview may lie away from its trace.
-        if (m_cornerPreviewTraceIndex >= 0 && m_cornerPreviewTraceIndex < traces.size()) {
-            const auto at = std::lower_bound(visible.begin(), visible.end(), m_cornerPreviewTraceIndex);
-            if (at == visible.end() || *at != m_cornerPreviewTraceIndex)
-                visible.insert(at, m_cornerPreviewTraceIndex);
-        }
-    }
-
-    // The colours an item can take: highlighted and connected traces are opaque, the others take the layer's
-    // opacity.
-    auto withAlpha = [](QColor color, double alpha) {
-        color.setAlphaF(alpha);
-        return color;
-    };
-    const double layerAlpha = std::clamp(opacity, 0.0, 1.0);
-    const QColor plainColor = withAlpha(layerColor, layerAlpha);
-    const QColor selectedColor = withAlpha(cyan, layerAlpha);
-    const QColor highlightColor = withAlpha(m_blinkVisible ? cyan : layerColor, 1.0);
-    const QColor connectedColor = withAlpha(layerColor.lighter(145), 1.0);
-    const bool plainOpaque = plainColor.alpha() == 255;
-    // Without culling every point is mapped in one go.
-    const QPolygonF mapped = culled ? QPolygonF() : frame.view.map(geometry.allPoints());
-    auto widgetPoint = [&](const TraceGeometryCache::Trace &entry, int k) {
-        return culled ? frame.view.map(geometry.points(entry)[k]) : mapped.at(entry.firstPoint + k);
-    };
-    // Traces mostly share a few widths.
-    double lastMillimeters = std::numeric_limits<double>::quiet_NaN();
-    double lastWidth = 1.0;
-
-    auto add = [&](int i) {
-        const TraceGeometryCache::Trace &entry = geometry.trace(i);
-        const bool isHighlighted = markHighlighted && highlighted.contains(traces.at(i).id);
-        const bool isConnected = markConnected && connected.contains(traces.at(i).id);
-        const bool selected = i == selectedTrace;
-        if (!(entry.widthMillimeters == lastMillimeters)) {
-            lastMillimeters = entry.widthMillimeters;
-            lastWidth = traceWidgetWidth(entry.widthMillimeters, scale, frame.zoom);
-        }
-        const double width = lastWidth;
-        const bool markers = selected || i == m_cornerPreviewTraceIndex || i == vertexTrace ||
-                             (entry.unfinished && entry.pointCount > 0);
-        const QColor &color = isHighlighted ? highlightColor
-                              : selected    ? selectedColor
-                              : isConnected ? connectedColor
-                                            : plainColor;
-        if (!outline && !markers && entry.pointCount == 2 && (isHighlighted || isConnected || plainOpaque)) {
-            // The common case: an opaque segment without markers joins the run of its colour.
-            list.appendSegment(color, width, QLineF(widgetPoint(entry, 0), widgetPoint(entry, 1)));
-            return;
-        }
-        TraceRenderItem item;
-        item.traceIndex = i;
-        item.selected = selected;
-        item.width = width;
-        item.color = color;
-
-        if (!outline && !markers && entry.pointCount == 2) {
-            item.segment = true;
-            item.line = QLineF(widgetPoint(entry, 0), widgetPoint(entry, 1));
-            list.append(std::move(item));
-            return;
-        }
-        const QPolygonF polygon = geometry.polygon(entry);
-        if (outline) {
-            item.filled = true;
-            item.path = frame.view.map(m_tracePathCache.pathFor(layer, i, polygon, entry.widthMillimeters));
-        } else {
-            item.polyline.resize(polygon.size());
-            for (int k = 0; k < entry.pointCount; ++k)
-                item.polyline[k] = widgetPoint(entry, k);
-        }
-        if (item.selected) {
-            item.selectionPath = outline ? frame.view.map(polygon) : item.polyline;
-            item.selectionWidth = item.width + 6.0;
-        }
-        if (i == m_cornerPreviewTraceIndex && m_cornerPreviewPoints.size() >= 2) {
-            QPointF offset = traces.at(i).placement_offset_px;
-            if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
-                offset = QPointF(0.0, 0.0);
-            QPolygonF preview;
-            preview.reserve(m_cornerPreviewPoints.size());
-            for (const QPointF &point : m_cornerPreviewPoints)
-                preview.append(frame.view.map(point + offset));
-            item.hasPreview = true;
-            item.previewPath = preview;
-            item.previewWidth = item.width + 3.0;
-        }
-        if (i == vertexTrace) {
-            item.showVertices = true;
-            const QPolygonF handles = frame.view.map(polygon);
-            item.vertices = QList<QPointF>(handles.begin(), handles.end());
-            item.activeVertex = dragTarget.objectIndex == i ? dragTarget.vertexIndex : -1;
-        }
-        if (entry.unfinished && entry.pointCount > 0) {
-            item.showEnd = true;
-            item.endPoint = frame.view.map(polygon.last());
-            QColor end = layerColor;
-            end.setAlpha(255);
-            item.endColor = end.lighter(150);
-        }
-        list.append(std::move(item));
-    };
-    if (culled) {
-        for (int i : std::as_const(visible))
-            add(i);
-    } else {
-        for (int i = 0; i < int(traces.size()); ++i)
-            add(i);
-    }
+    buildTraceRenderItems(traceScene(layer), frame, list, &m_editor.spatialIndex(), &m_tracePathCache);
 }

@@ -34,6 +34,8 @@ public:
                double ratio) const;
     // Draws the held picture carried from its view to `view`; false, having drawn nothing, when it cannot be.
     bool drawStandIn(QPainter &painter, const QTransform &view) const;
+    // The view the held picture was combined at.
+    const QTransform &view() const { return m_view; }
     void reset();
 
     bool isCombining() const;

@@ -1,6 +1,10 @@
 #include "tracegeometrycache.h"
 
 #include "sharedstorage.h"
+#include "uniformgrid.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -31,15 +35,15 @@ void TraceGeometryCache::update(const QList<CADTrace> &traces) {
         return;
     const qsizetype before = traceCount();
     for (qsizetype i = traces.size(); i < before; ++i)
-        m_unusedPoints += m_traces[size_t(i)].pointCount;
-    m_traces.resize(size_t(traces.size()));
+        m_unusedPoints += m_traces.at(i).pointCount;
+    m_traces.resize(traces.size());
     bool changed = before != traces.size();
     for (qsizetype i = 0; i < traces.size(); ++i) {
         const CADTrace &trace = traces.at(i);
         if (i < before && i < m_held.size() && sameGeometry(m_held.at(i), trace))
             continue;
         if (i < before)
-            m_unusedPoints += m_traces[size_t(i)].pointCount;
+            m_unusedPoints += m_traces.at(i).pointCount;
         read(i, trace);
         changed = true;
     }
@@ -56,6 +60,7 @@ void TraceGeometryCache::clear() {
     m_points = QPolygonF();
     m_unusedPoints = 0;
     m_bounds = QRectF();
+    m_largestWidth = 0.0;
 }
 
 QPolygonF TraceGeometryCache::polygon(const Trace &trace) const {
@@ -65,7 +70,7 @@ QPolygonF TraceGeometryCache::polygon(const Trace &trace) const {
 
 void TraceGeometryCache::read(qsizetype index, const CADTrace &trace) {
     ++m_tracesRead;
-    Trace &entry = m_traces[size_t(index)];
+    Trace &entry = m_traces[index];
     entry.firstPoint = m_points.size();
     entry.pointCount = int(trace.points.size());
     entry.widthMillimeters = trace.width_mm;
@@ -92,6 +97,42 @@ void TraceGeometryCache::compact() {
 
 void TraceGeometryCache::computeBounds() {
     m_bounds = QRectF();
-    for (const Trace &entry : m_traces)
+    m_largestWidth = 0.0;
+    for (const Trace &entry : std::as_const(m_traces)) {
         m_bounds = m_bounds.united(boundsOf(points(entry), entry.pointCount));
+        const double width = entry.widthMillimeters;
+        if (!(std::isinf(width) && width > 0.0) && width > m_largestWidth)
+            m_largestWidth = width;
+    }
+}
+
+QList<int> TraceGeometryCache::tracesMeeting(const QRectF &queryBox) const {
+    QList<int> found;
+    const QRectF box = queryBox.normalized();
+    const bool everything = !isFiniteBox(box);
+    auto finite = [](const QPointF &p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    // The piece's box as the index makes it, and the grid's comparisons.
+    auto meets = [&box, &finite](const QPointF &a, const QPointF &b) {
+        if (!finite(a) || !finite(b))
+            return true;
+        const QRectF piece(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                           QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+        return piece.left() <= box.right() && box.left() <= piece.right() && piece.top() <= box.bottom() &&
+               box.top() <= piece.bottom();
+    };
+    for (qsizetype i = 0; i < m_traces.size(); ++i) {
+        const Trace &entry = m_traces.at(i);
+        if (entry.pointCount == 0)
+            continue;
+        const bool endless = std::isinf(entry.widthMillimeters) && entry.widthMillimeters > 0.0;
+        const QPointF *p = points(entry);
+        bool meeting = everything || endless;
+        if (!meeting && entry.pointCount == 1)
+            meeting = meets(p[0], p[0]);
+        for (int k = 1; !meeting && k < entry.pointCount; ++k)
+            meeting = meets(p[k - 1], p[k]);
+        if (meeting)
+            found.append(int(i));
+    }
+    return found;
 }

@@ -269,7 +269,7 @@ bool ViewportRaster::render(QPainter &painter, const QTransform &view, const QRe
 }
 
 bool ViewportRaster::renderInBackground(const QTransform &view, const QRect &viewport, double ratio, qint64 pixelBudget,
-                                        quint64 tag, Painter paint) {
+                                        quint64 tag, const std::function<Painter()> &makePaint) {
     const std::optional<RasterArea> area = rasterArea(viewport, ratio, pixelBudget);
     if (!area)
         return false;
@@ -295,12 +295,17 @@ bool ViewportRaster::renderInBackground(const QTransform &view, const QRect &vie
         });
     }
     Background &background = *m_background;
-    Background::Job job{view, viewport, *area, ratio, tag, std::move(paint)};
+    Background::Job job{view, viewport, *area, ratio, tag, Painter()};
     if (background.running && background.runningGeneration == background.generation &&
         background.runningJob.sameRequest(job)) {
         background.waiting.reset();
         return true;
     }
+    // The same request waiting, or rendered and not adopted yet, needs nothing more.
+    if ((background.waiting && background.waiting->sameRequest(job)) ||
+        (!background.running && background.done && background.done->sameRequest(job)))
+        return true;
+    job.paint = makePaint();
     // A render nobody wants any more is not waited for.
     if (background.running && background.runningGeneration == background.generation) {
         background.waiting = std::move(job);
@@ -311,7 +316,7 @@ bool ViewportRaster::renderInBackground(const QTransform &view, const QRect &vie
 }
 
 std::optional<quint64> ViewportRaster::adoptRendered() {
-    if (!m_background || !m_background->done)
+    if (m_holdArrivals || !m_background || !m_background->done)
         return std::nullopt;
     Background &background = *m_background;
     const Background::Job job = *background.done;

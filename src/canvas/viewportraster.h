@@ -58,15 +58,18 @@ public:
     bool render(QPainter &painter, const QTransform &view, const QRect &viewport, double ratio, qint64 pixelBudget,
                 const Painter &paint);
 
-    // Renders like render(), on the thread pool: `paint` runs there and must hold data of its own, shared with
-    // nothing the GUI thread touches. `tag` names what is painted, for the holder. A request for a view and tag
-    // already running or waiting does nothing; a newer request waits for the running render (only the newest
-    // waits). The raster, once rendered, waits to be adopted; `ready` (setReadyCallback) is then called on the GUI
-    // thread. False, starting nothing, when the area is over the budget.
+    // Renders like render(), on the thread pool: the painter `makePaint` gives runs there and must hold data of its
+    // own, shared with nothing the GUI thread touches. `tag` names what is painted, for the holder. A request for a
+    // view and tag already running does nothing (not even make its painter); a newer request waits for the running
+    // render (only the newest waits). The raster, once rendered, waits to be adopted; `ready` (setReadyCallback) is
+    // then called on the GUI thread. False, starting nothing, when the area is over the budget.
     bool renderInBackground(const QTransform &view, const QRect &viewport, double ratio, qint64 pixelBudget,
-                            quint64 tag, Painter paint);
-    // The background raster rendered since the last call, made the held one; its tag. Nothing when none is there.
+                            quint64 tag, const std::function<Painter()> &makePaint);
+    // The background raster rendered since the last call, made the held one; its tag. Nothing when none is there,
+    // or while arrivals are held back.
     std::optional<quint64> adoptRendered();
+    // While held back, a raster that arrives waits to be adopted (and is not asked for again).
+    void holdArrivals(bool hold) { m_holdArrivals = hold; }
     // Whether a background render runs or waits.
     bool isRendering() const;
     // Renders still running are not wanted any more.
@@ -105,6 +108,7 @@ private:
     QRect m_viewport;
     QRectF m_contentBounds;
     qint64 m_coveredKey = 0;
+    bool m_holdArrivals = false;
     std::unique_ptr<Background> m_background;
     std::function<void()> m_ready;
 };
@@ -167,7 +171,7 @@ public:
                 raster.cancelRendering();
             m_requests.insert(++m_lastTag, wanted);
         }
-        if (!raster.renderInBackground(view, viewport, ratio, pixelBudget, m_lastTag, makePaint())) {
+        if (!raster.renderInBackground(view, viewport, ratio, pixelBudget, m_lastTag, makePaint)) {
             reset();
             return false;
         }

@@ -329,6 +329,18 @@ void CanvasRealBoardTest::restingPictureAfterTheCombinedStandIn() {
         QCoreApplication::sendEvent(&canvas, &release);
     }
 
+    // The view rests: the sharp rasters of the new view are rendered and arrive one by one; as long as any is still
+    // being rendered, the combined picture goes on standing in for all of them.
+    QTest::qWait(400);
+    canvas.grab();
+    while (canvas.isRenderingRasters()) {
+        QTest::qWait(5);
+        const qint64 before = canvas.combinedRasters().standInCount();
+        canvas.grab();
+        // Still rendering after the paint: it was when the paint began.
+        if (canvas.isRenderingRasters())
+            QCOMPARE(canvas.combinedRasters().standInCount(), before + 1);
+    }
     rest();
     const qint64 atRest = canvas.combinedRasters().standInCount();
     const QImage settled = canvas.grab().toImage();

@@ -1,4 +1,6 @@
 #include "canvasfixture.h"
+#include "layerspatialindex.h"
+#include "projectimage.h"
 #include "tracegeometrycache.h"
 
 #include <QTest>
@@ -56,6 +58,18 @@ QList<CADTrace> sampleTraces() {
     return traces;
 }
 
+// Besides sampleTraces: a point that is not finite, a narrow, a wide and an endlessly negative width, a long trace of many points
+// that only passes through a box.
+QList<CADTrace> tracesToFind() {
+    QList<CADTrace> traces = sampleTraces();
+    traces[16].precise_points = {QPointF(std::numeric_limits<double>::quiet_NaN(), 5.0), QPointF(167.0, 46.0)};
+    traces[17].width_mm = 0.05;
+    traces[18].width_mm = -std::numeric_limits<double>::infinity();
+    traces[19].width_mm = 1.5;
+    traces[20].points = {QPoint(-100, 200), QPoint(-100, 600), QPoint(600, 600), QPoint(600, 200)};
+    return traces;
+}
+
 } // namespace
 
 class TraceGeometryCacheTest : public QObject {
@@ -65,6 +79,9 @@ private slots:
     void copiesWhatTracePolygonGives();
     void readsAgainOnlyWhatChanged();
     void manyEditsKeepTheCopyExact();
+    void findsWhatTheSpatialIndexFinds_data();
+    void findsWhatTheSpatialIndexFinds();
+    void copyStaysWhatItWasWhenTaken();
 };
 
 void TraceGeometryCacheTest::copiesWhatTracePolygonGives() {
@@ -134,6 +151,53 @@ void TraceGeometryCacheTest::manyEditsKeepTheCopyExact() {
     }
     verifyCopy(cache, traces);
     QVERIFY(cache.allPoints().size() <= 2 * 200);
+}
+
+void TraceGeometryCacheTest::findsWhatTheSpatialIndexFinds_data() {
+    QTest::addColumn<QRectF>("box");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::addRow("around a few traces") << QRectF(95.0, 0.0, 30.0, 20.0);
+    QTest::addRow("touching an end exactly") << QRectF(207.0, 50.0, 10.0, 10.0);
+    QTest::addRow("one point") << QRectF(70.0, 70.0, 0.0, 0.0);
+    QTest::addRow("inside the long trace's loop only") << QRectF(0.0, 300.0, 400.0, 200.0);
+    QTest::addRow("crossing the long trace") << QRectF(550.0, 300.0, 100.0, 20.0);
+    QTest::addRow("not normalised") << QRectF(125.0, 20.0, -30.0, -20.0);
+    QTest::addRow("far away") << QRectF(5000.0, 5000.0, 10.0, 10.0);
+    QTest::addRow("everything") << QRectF(-1000.0, -1000.0, 3000.0, 3000.0);
+    QTest::addRow("not finite") << QRectF(nan, 0.0, 10.0, 10.0);
+}
+
+// The traces the raster's worker culls with are the ones the canvas finds through the layer's spatial index.
+void TraceGeometryCacheTest::findsWhatTheSpatialIndexFinds() {
+    QFETCH(QRectF, box);
+    const QList<CADTrace> traces = tracesToFind();
+    ProjectImage layer;
+    layer.setTraces(traces);
+    LayerSpatialIndex index;
+    QList<int> expected;
+    for (const LayerSpatialIndex::TracePiece &piece : index.traceCandidates(layer, box)) {
+        if (expected.isEmpty() || expected.last() != piece.traceIndex)
+            expected.append(piece.traceIndex);
+    }
+    TraceGeometryCache cache;
+    cache.update(traces);
+    QCOMPARE(cache.tracesMeeting(box), expected);
+    QCOMPARE(cache.largestWidth(), index.largestTraceWidth(layer));
+}
+
+// A copy handed to another thread is not touched by the updates that follow.
+void TraceGeometryCacheTest::copyStaysWhatItWasWhenTaken() {
+    QList<CADTrace> traces = sampleTraces();
+    TraceGeometryCache cache;
+    cache.update(traces);
+    const QList<CADTrace> before = traces;
+    const TraceGeometryCache copy = cache;
+    traces[10].points[1] = QPoint(500, 400);
+    traces.append(trace(QStringLiteral("new"), {QPoint(-50, -60), QPoint(900, 800)}, 0.5));
+    traces.removeAt(0);
+    cache.update(traces);
+    verifyCopy(cache, traces);
+    verifyCopy(copy, before);
 }
 
 QTEST_MAIN(TraceGeometryCacheTest)
