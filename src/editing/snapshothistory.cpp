@@ -215,8 +215,9 @@ template <typename T> struct KnownLists {
     }
 
     void note(const QList<T> &before, const QList<T> &after, const QList<ListDerivation::Splice> &told) {
+        // A list given up here is often its records' last holder (a large layer's list): freed on the pool.
         if (hasChain && sameList(before, latest)) {
-            written = latest;
+            releaseOnPool(std::exchange(written, latest));
             writtenSplices = splices.size();
         } else if (hasChain && sameList(before, written)) {
             // Written again from the same list (a drag step starts again from the state at its press).
@@ -230,7 +231,7 @@ template <typename T> struct KnownLists {
             splices.clear();
         }
         splices.append(told);
-        latest = after;
+        releaseOnPool(std::exchange(latest, after));
         hasChain = true;
     }
 
