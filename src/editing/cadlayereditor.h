@@ -294,13 +294,16 @@ private:
     void joinLastUndoStep(const LayerSnapshot &snapshot);
     bool refuseTransaction(QString *error, const QString &text);
     EditRecorder::Sources editSources() const;
-    // Tells the edit record where a list of the active layer is about to be written (`removed` records from `at` on
-    // replaced by `inserted` new ones in `after`), so that the record reads only there. Called right before the
-    // list is stored; a write not told of is compared whole.
+    // Tells the edit record and the undo history where a list of the active layer is about to be written (`removed`
+    // records from `at` on replaced by `inserted` new ones in `after`), so that the record reads only there and the
+    // next undo step takes over the rest. Called right before the list is stored; a write not told of is compared
+    // whole.
     template <typename T>
     void noteWrite(const QList<T> &before, const QList<T> &after, const QList<ListDerivation::Splice> &splices) {
-        if (activeLayerIsReachable())
+        if (activeLayerIsReachable()) {
             m_editRecorder.noteWrite(m_activeLayer->id(), before, after, splices);
+            m_undo.noteWrite(before, after, splices);
+        }
     }
     // The same for one record changed in place, for records appended with ids no other record holds, and for
     // records taken out (at their places in `before`, in order).

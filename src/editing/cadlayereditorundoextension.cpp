@@ -71,10 +71,10 @@ bool CADLayerEditor::joinsUndoRun() const {
 }
 
 void CADLayerEditor::joinLastUndoStep(const LayerSnapshot &snapshot) {
-    LayerSnapshot step = m_undo.last();
+    // Only what the step holds besides the active layer's lists changes: those stay as stored.
+    LayerSnapshot step = m_undo.lastWithoutLists();
     joinSnapshot(step, snapshot, m_activeLayer ? m_activeLayer->id() : QString());
-    m_undo.removeLast();
-    m_undo.append(step);
+    m_undo.replaceLastWithoutLists(step);
 }
 
 bool CADLayerEditor::extendLastUndoStep(const ViaStack::UndoState &before) {
@@ -82,9 +82,8 @@ bool CADLayerEditor::extendLastUndoStep(const ViaStack::UndoState &before) {
         return true;
     if (m_undo.isEmpty() || !activeLayerIsReachable() || !historyBelongsToActiveLayer())
         return false;
-    LayerSnapshot step = m_undo.last();
+    LayerSnapshot step = m_undo.lastWithoutLists();
     joinThroughViaState(step, before, m_activeLayer->id());
-    m_undo.removeLast();
-    m_undo.append(step);
+    m_undo.replaceLastWithoutLists(step);
     return true;
 }

@@ -90,8 +90,11 @@ void CADLayerEditor::writeThroughViaChange(const ViaStack::ThroughViaChange &cha
             std::find_if(change.after.layers.crbegin(), change.after.layers.crend(),
                          [&write](const ViaStack::LayerVias &entry) { return entry.layerId == write.layerId; });
         if (layer && written != change.after.layers.crend() && same(layer->vias(), write.before) &&
-            same(written->vias, write.after))
+            same(written->vias, write.after)) {
             m_editRecorder.noteWrite(write.layerId, write.before, write.after, write.splices);
+            if (layer == m_activeLayer)
+                m_undo.noteWrite(write.before, write.after, write.splices);
+        }
     }
     writeThroughViaState(change.after, change.linksAppended);
 }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace fixtures;
 
@@ -25,6 +26,8 @@ private slots:
     void aThroughViaEditFarFromTheLinksEndIsReadWhereWritten();
     void recordsReadWhereTheEditorWroteAreTheWholeComparisons_data();
     void recordsReadWhereTheEditorWroteAreTheWholeComparisons();
+    void undoStepsStoredFromTheEditorsWritesGiveBackTheirStates_data();
+    void undoStepsStoredFromTheEditorsWritesGiveBackTheirStates();
 };
 
 namespace {
@@ -622,6 +625,68 @@ void EditRecordTest::recordsReadWhereTheEditorWroteAreTheWholeComparisons() {
     // The editor's own writes were read where it wrote them; most records named something.
     QVERIFY2(told > 100, qPrintable(QString::number(told)));
     QVERIFY(nonEmpty > 200);
+}
+
+// Every list of every layer, the links (in any order: undo puts a link it restores at the end) and the patterns.
+struct WholeState {
+    QList<QList<CADTrace>> traces;
+    QList<QList<CADPad>> pads;
+    QList<QList<CADVia>> vias;
+    QList<QList<MechanicalHole>> holes;
+    QList<QList<CopperArea>> areas;
+    QList<ViaLinking::Link> links;
+    QList<PatternTools::Pattern> patterns;
+    bool operator==(const WholeState &) const = default;
+};
+
+WholeState wholeState(const CADProject &project) {
+    WholeState state;
+    for (const ProjectImage &layer : project.layers()) {
+        state.traces.append(layer.traces());
+        state.pads.append(layer.pads());
+        state.vias.append(layer.vias());
+        state.holes.append(layer.mechanicalHoles());
+        state.areas.append(layer.copperAreas());
+    }
+    state.links = project.viaLinks();
+    std::sort(state.links.begin(), state.links.end(), [](const ViaLinking::Link &a, const ViaLinking::Link &b) {
+        return std::tie(a.id, a.synchronization_group_id) < std::tie(b.id, b.synchronization_group_id);
+    });
+    state.patterns = project.patterns();
+    return state;
+}
+
+void EditRecordTest::undoStepsStoredFromTheEditorsWritesGiveBackTheirStates_data() {
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {3u, 11u, 99u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// An undo step stored beside the one before takes over what the editor's writes since then carried over unread. The
+// step of every other edit is undone and redone right after it (so that the next edit's step is stored from the
+// writes told, not after an undo): both must give back the states before and after the edit exactly.
+void EditRecordTest::undoStepsStoredFromTheEditorsWritesGiveBackTheirStates() {
+    QFETCH(quint32, seed);
+    ViaEditorFixture f;
+    RandomEditor editor(f, seed);
+    furnish(f, editor.random);
+    f.activate(QStringLiteral("top"));
+    int checked = 0;
+    for (int step = 0; step < 300; ++step) {
+        const WholeState before = wholeState(f.project);
+        const qsizetype steps = f.editor.undoStepCount();
+        editor.edit();
+        if (step % 2 != 0 || f.editor.undoStepCount() != steps + 1 || f.editor.redoStepCount() != 0)
+            continue;
+        const WholeState after = wholeState(f.project);
+        const QByteArray where = QByteArray("step ") + QByteArray::number(step);
+        QVERIFY2(f.editor.undo(), where.constData());
+        QVERIFY2(wholeState(f.project) == before, where.constData());
+        QVERIFY2(f.editor.redo(), where.constData());
+        QVERIFY2(wholeState(f.project) == after, where.constData());
+        ++checked;
+    }
+    QVERIFY(checked > 30);
 }
 
 QTEST_GUILESS_MAIN(EditRecordTest)
