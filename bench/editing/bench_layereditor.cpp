@@ -7,6 +7,7 @@
 #include "generatedboard.h"
 #include "hittesting.h"
 #include "literalhittests.h"
+#include "workerpool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +26,14 @@ namespace {
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// Lists the editor gives up are freed on the worker pool after the event that let them go: both readings of the
+// heap wait until that is done, so that the difference holds the undo steps alone.
+std::size_t settledHeapInUse() {
+    QCoreApplication::sendPostedEvents();
+    workerPool()->waitForDone();
+    return heapInUse();
 }
 
 double megabytes(std::size_t bytes) {
@@ -156,7 +165,7 @@ int main(int argc, char **argv) {
     editor.setActiveLayer(&layer);
     editor.setTool(PCBDrawingToolTraceVertexEdit);
     index.clear();
-    const std::size_t heapBeforeEdits = heapInUse();
+    const std::size_t heapBeforeEdits = settledHeapInUse();
     int recorded = 0;
     for (int i = 0; i < 100; ++i) {
         const int traceIndex = (i * 197) % int(layer.traces().size());
@@ -169,7 +178,8 @@ int main(int argc, char **argv) {
             std::printf("edit %d: began %d dragged %d\n", i, began, dragged);
     }
     index.clear();
-    const std::size_t historyBytes = heapInUse() - heapBeforeEdits;
+    const std::size_t heapAfterEdits = settledHeapInUse();
+    const std::size_t historyBytes = heapAfterEdits > heapBeforeEdits ? heapAfterEdits - heapBeforeEdits : 0;
     std::printf("\n%d single-trace edits, %lld undo steps: heap grew by %.1f MB = %.2f x the layer\n", recorded,
                 (long long)editor.undoStepCount(), megabytes(historyBytes), double(historyBytes) / double(layerBytes));
     return 0;
