@@ -85,14 +85,22 @@ void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &link
     const auto taken = [&lastEntry](const ViaLinking::Link &link) {
         return lastEntry.contains(linkKey(link.id, link.synchronization_group_id));
     };
+    const auto appends = [&state, &lastEntry](qsizetype i) {
+        const LinkState &entry = state.links.at(i);
+        return entry.link && lastEntry.value(linkKey(entry.linkId, entry.groupId)) == i;
+    };
     if (linkSplices) {
-        // The same pass, saying where each link was taken out (on the list the one before left).
+        // The same pass, saying where each link was taken out (on the list the one before left). The new list is
+        // made once, with room for the links appended after it.
+        qsizetype appended = 0;
+        for (qsizetype i = 0; i < state.links.size(); ++i)
+            appended += appends(i) ? 1 : 0;
         QList<ViaLinking::Link> kept;
         qsizetype removed = 0;
         for (qsizetype i = 0; i < links.size(); ++i) {
             if (taken(links.at(i))) {
                 if (removed++ == 0) {
-                    kept.reserve(links.size() - 1);
+                    kept.reserve(links.size() - 1 + appended);
                     kept.append(links.constBegin(), links.constBegin() + i);
                 }
                 linkSplices->append({i - (removed - 1), 1, 0, ListDerivation::Ids::Kept});
@@ -107,9 +115,8 @@ void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &link
     }
     const qsizetype appendedAt = links.size();
     for (qsizetype i = 0; i < state.links.size(); ++i) {
-        const LinkState &entry = state.links.at(i);
-        if (entry.link && lastEntry.value(linkKey(entry.linkId, entry.groupId)) == i)
-            links.append(*entry.link);
+        if (appends(i))
+            links.append(*state.links.at(i).link);
     }
     if (linkSplices && links.size() > appendedAt)
         linkSplices->append({appendedAt, 0, links.size() - appendedAt, ListDerivation::Ids::Unknown});
