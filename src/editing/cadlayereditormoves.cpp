@@ -34,9 +34,10 @@ bool CADLayerEditor::beginObjectMove(const ObjectRef &object, const QPointF &sta
             return false;
         const CADVia &via = m_activeLayer->vias().at(index);
         // A move onto its own place yields the before-state of every member layer and the link, so that the one
-        // undo step of the move covers all of them.
-        const ViaStack::ThroughViaChange change = ViaStack::moveThroughVia(
-            *m_projectLayers, *m_projectViaLinks, m_activeLayer->id(), via.id, ViaStack::viaCentre(via));
+        // undo step of the move covers all of them; its check form gives it without copying the layers' lists.
+        const ViaStack::ThroughViaChange change =
+            ViaStack::moveThroughVia(*m_projectLayers, *m_projectViaLinks, m_activeLayer->id(), via.id,
+                                     ViaStack::viaCentre(via), ViaStack::MoveParts::Check);
         m_lastError = change.error;
         if (!m_lastError.isEmpty())
             return false;
