@@ -49,6 +49,8 @@ public:
         int objectIndex = -1;
         QPointF startPoint;
         LayerSnapshot start;
+        // While a through VIA is dragged: the VIA lists of its layers as the last drag step (or the press) left them.
+        QList<ViaStack::LayerVias> throughViaLists;
     };
     struct VertexDragSlot {
         bool active = false;
@@ -327,6 +329,9 @@ private:
     // The same for a call that edits one kind: -1 for a reference of another kind too.
     int indexOfObject(ObjectKind kind, const ObjectRef &object, int at) const;
     bool isThroughViaMemberAt(int viaIndex) const;
+    // Whether the project holds what the running through-VIA drag left: the press state but for the VIA lists of
+    // the through VIA's layers, which are those its last step wrote, and its link, whose board centre alone moved.
+    bool holdsThroughViaDragState() const;
     bool applyThroughViaDeletion(const ViaStack::ThroughViaChange &change);
     // Writes the after state of a change into the project, telling the edit record what the change says it wrote.
     void writeThroughViaChange(const ViaStack::ThroughViaChange &change);

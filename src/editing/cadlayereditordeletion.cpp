@@ -71,17 +71,34 @@ void CADLayerEditor::removeDeletedViasFromPatterns(const ViaStack::UndoState &be
     // one change of a pattern: its revision rises by 1 however many of its VIAs went.
     if (!m_projectPatterns)
         return;
+    // Only the VIAs the patterns name can matter: the layers' lists are read for those ids alone, so that a board
+    // without VIA patterns reads none of its VIAs here.
+    QHash<QString, QSet<QString>> namedOnLayer;
+    for (const PatternTools::Pattern &pattern : std::as_const(*m_projectPatterns)) {
+        if (pattern.source_type != PatternTools::PatternSourceType::Via)
+            continue;
+        namedOnLayer[pattern.source_layer_id].insert(pattern.source_object_id);
+        for (const PatternTools::GeneratedObject &object : pattern.generated_objects)
+            namedOnLayer[object.layer_id].insert(object.object_id);
+    }
+    if (namedOnLayer.isEmpty())
+        return;
     QSet<std::pair<QString, QString>> removed;
     for (const ViaStack::LayerVias &old : before.layers) {
+        const auto named = namedOnLayer.constFind(old.layerId);
+        if (named == namedOnLayer.cend())
+            continue;
         QSet<QString> kept;
         for (const ViaStack::LayerVias &now : after.layers) {
             if (now.layerId == old.layerId) {
-                for (const CADVia &via : now.vias)
-                    kept.insert(via.id);
+                for (const CADVia &via : now.vias) {
+                    if (named->contains(via.id))
+                        kept.insert(via.id);
+                }
             }
         }
         for (const CADVia &via : old.vias) {
-            if (!kept.contains(via.id))
+            if (named->contains(via.id) && !kept.contains(via.id))
                 removed.insert({old.layerId, via.id});
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listcopy.h"
 #include "projectimage.h"
 #include "viastackundo.h"
 
@@ -16,6 +17,7 @@ public:
     QList<CADVia> &vias(const ProjectImage &layer) {
         Entry &found = entry(layer);
         found.described = false;
+        detachList(found.vias);
         return found.vias;
     }
     // The working list, to look in.
@@ -24,13 +26,17 @@ public:
     CADVia &changeAt(const ProjectImage &layer, qsizetype index) {
         Entry &found = entry(layer);
         found.splices.append({index, 1, 1, ListDerivation::Ids::Kept});
+        detachList(found.vias);
         return found.vias[index];
     }
     // Takes the VIA at `index` out of the working list.
     void removeAt(const ProjectImage &layer, qsizetype index) {
         Entry &found = entry(layer);
         found.splices.append({index, 1, 0, ListDerivation::Ids::Kept});
-        found.vias.removeAt(index);
+        if (found.vias.isDetached())
+            found.vias.removeAt(index);
+        else
+            found.vias = copiedList(found.vias, {index});
     }
 
     void recordInto(ThroughViaChange &change) const {

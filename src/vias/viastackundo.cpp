@@ -1,6 +1,10 @@
 #include "viastackundo.h"
 
+#include "listcopy.h"
+
 #include <QHash>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -23,7 +27,8 @@ void ThroughViaChange::recordLayerVias(const ProjectImage &layer, const QList<CA
 }
 
 void ThroughViaChange::recordAppendedVias(const ProjectImage &layer, const QList<CADVia> &appended) {
-    const QList<CADVia> vias = layer.vias() + appended;
+    QList<CADVia> vias = copiedList(layer.vias(), {}, appended.size());
+    vias.append(appended);
     recordLayerVias(layer, vias);
     writes.append(ViaListWrite{
         layer.id(), layer.vias(), vias, {{layer.vias().size(), 0, appended.size(), ListDerivation::Ids::Fresh}}});
@@ -82,34 +87,47 @@ void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &link
     QHash<LinkKey, qsizetype> lastEntry;
     for (qsizetype i = 0; i < state.links.size(); ++i)
         lastEntry.insert(linkKey(state.links.at(i).linkId, state.links.at(i).groupId), i);
-    const auto taken = [&lastEntry](const ViaLinking::Link &link) {
-        return lastEntry.contains(linkKey(link.id, link.synchronization_group_id));
+    // Few keys (an edit writes one link or a few) are compared with each link's texts: a key made of them would
+    // copy both texts of every link of the list.
+    const bool fewKeys = lastEntry.size() <= 4;
+    const auto taken = [&](const ViaLinking::Link &link) {
+        if (!fewKeys)
+            return lastEntry.contains(linkKey(link.id, link.synchronization_group_id));
+        return std::any_of(state.links.cbegin(), state.links.cend(), [&link](const LinkState &entry) {
+            return entry.linkId == link.id && entry.groupId == link.synchronization_group_id;
+        });
     };
-    if (linkSplices) {
-        // The same pass, saying where each link was taken out (on the list the one before left).
-        QList<ViaLinking::Link> kept;
-        qsizetype removed = 0;
-        for (qsizetype i = 0; i < links.size(); ++i) {
-            if (taken(links.at(i))) {
-                if (removed++ == 0) {
-                    kept.reserve(links.size() - 1);
-                    kept.append(links.constBegin(), links.constBegin() + i);
-                }
-                linkSplices->append({i - (removed - 1), 1, 0, ListDerivation::Ids::Kept});
-            } else if (removed > 0) {
-                kept.append(links.at(i));
-            }
-        }
-        if (removed > 0)
-            links = std::move(kept);
-    } else {
-        links.removeIf(taken);
+    const auto appends = [&state, &lastEntry](qsizetype i) {
+        const LinkState &entry = state.links.at(i);
+        return entry.link && lastEntry.value(linkKey(entry.linkId, entry.groupId)) == i;
+    };
+    qsizetype appended = 0;
+    for (qsizetype i = 0; i < state.links.size(); ++i)
+        appended += appends(i) ? 1 : 0;
+    QList<qsizetype> removedAt;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (taken(links.at(i)))
+            removedAt.append(i);
     }
+    if (!removedAt.isEmpty()) {
+        // Said on the list the one before left: each link taken out shifts the places after it by one.
+        if (linkSplices) {
+            for (qsizetype k = 0; k < removedAt.size(); ++k)
+                linkSplices->append({removedAt.at(k) - k, 1, 0, ListDerivation::Ids::Kept});
+        }
+        // A shared list is copied once, side by side, with room for the links appended after it.
+        if (links.isDetached())
+            links.removeIf(taken);
+        else
+            links = copiedList(std::as_const(links), removedAt, appended);
+    }
+    // Links only appended: the shared list is copied once, side by side, with room for them.
+    if (appended > 0)
+        detachList(links, appended);
     const qsizetype appendedAt = links.size();
     for (qsizetype i = 0; i < state.links.size(); ++i) {
-        const LinkState &entry = state.links.at(i);
-        if (entry.link && lastEntry.value(linkKey(entry.linkId, entry.groupId)) == i)
-            links.append(*entry.link);
+        if (appends(i))
+            links.append(*state.links.at(i).link);
     }
     if (linkSplices && links.size() > appendedAt)
         linkSplices->append({appendedAt, 0, links.size() - appendedAt, ListDerivation::Ids::Unknown});

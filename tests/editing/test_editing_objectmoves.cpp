@@ -52,6 +52,8 @@ private slots:
     void escapeTakesTheDragBack();
     void throughViaMovesOnEveryLayerAsOneStep();
     void throughViaMoveIntoAPassageConflictIsTakenBack();
+    void throughViaDragStepsEndWhereOneStepEnds_data();
+    void throughViaDragStepsEndWhereOneStepEnds();
 };
 
 void ObjectMovesTest::padStepsAlwaysStartFromThePress() {
@@ -238,6 +240,67 @@ void ObjectMovesTest::throughViaMoveIntoAPassageConflictIsTakenBack() {
              QStringLiteral("INNER1 [inner1]: проход VIA пересекает медь trace_1 или её зазор (0.2 мм)."));
     QCOMPARE(f.state(), f.mark);
     QCOMPARE(f.editor.undoStepCount(), f.markSteps);
+}
+
+void ObjectMovesTest::throughViaDragStepsEndWhereOneStepEnds_data() {
+    QTest::addColumn<QList<QPointF>>("steps");
+    QTest::addColumn<bool>("rewriteBetween");
+    const QPointF offCanvas(1.0e7, 0.0);
+    QTest::newRow("steps") << QList<QPointF>{{5, 3}, {-8, 10}, {12, -7}} << false;
+    QTest::newRow("a refused step between") << QList<QPointF>{{5, 3}, offCanvas, {12, -7}} << false;
+    QTest::newRow("refused last") << QList<QPointF>{{5, 3}, offCanvas} << false;
+    QTest::newRow("back to the press") << QList<QPointF>{{5, 3}, {0, 0}} << false;
+    QTest::newRow("a layer written between steps") << QList<QPointF>{{5, 3}, {-8, 10}, {12, -7}} << true;
+}
+
+// However many steps a drag of a through VIA takes (refused ones too, and with its layers written by someone else
+// between them), the project ends as one step from the press to the last place leaves it, and the move's undo
+// step and its redo give back the press state and that end.
+void ObjectMovesTest::throughViaDragStepsEndWhereOneStepEnds() {
+    QFETCH(QList<QPointF>, steps);
+    QFETCH(bool, rewriteBetween);
+    ViaEditorFixture f;
+    const ViaLinking::Link link = f.throughVia();
+    f.throughVia(kMaster + QPointF(60, 0)); // the moved link is not the last one
+    f.activate(QStringLiteral("top"));
+    f.editor.setTool(PCBDrawingToolMoveObject);
+    const int index = f.indexOf(QStringLiteral("top"), link.master_via_id);
+    const ObjectRef via = objectAt(f.editor, ObjectKind::Via, index);
+
+    QVERIFY2(f.editor.beginObjectMove(via, kMaster, index), qPrintable(f.editor.lastError()));
+    QList<bool> accepted;
+    for (const QPointF &step : std::as_const(steps)) {
+        accepted.append(f.editor.dragObject(kMaster + step));
+        if (rewriteBetween) {
+            // The same VIAs in a list of its own: the drag can no longer tell that the layer holds what it wrote.
+            ProjectImage &bottom = f.layer(QStringLiteral("bottom"));
+            QList<CADVia> copy = bottom.vias();
+            copy.detach();
+            bottom.setVias(copy);
+        }
+    }
+    QVERIFY(!accepted.contains(false) || steps.contains(QPointF(1.0e7, 0.0)));
+    const ProjectState dragged = f.state();
+
+    // The same drag in one step from its press.
+    f.editor.cancelPendingOperations();
+    const ProjectState pressed = f.state();
+    QVERIFY2(f.editor.beginObjectMove(via, kMaster, index), qPrintable(f.editor.lastError()));
+    QCOMPARE(f.editor.dragObject(kMaster + steps.last()), accepted.last());
+    QCOMPARE(dragged, f.state());
+
+    const bool recorded = f.editor.finishObjectMove();
+    QCOMPARE(recorded, accepted.last() && steps.last() != QPointF(0, 0));
+    if (!recorded) {
+        QCOMPARE(f.state(), pressed);
+        return;
+    }
+    const ProjectState moved = f.state();
+    QCOMPARE(f.roundTrip(), QString());
+    QVERIFY(f.editor.undo());
+    QCOMPARE(f.state(), pressed);
+    QVERIFY(f.editor.redo());
+    QCOMPARE(f.state(), moved);
 }
 
 QTEST_GUILESS_MAIN(ObjectMovesTest)

@@ -1,0 +1,56 @@
+#include "listcopy.h"
+#include "vialink.h"
+
+#include <QtTest>
+
+// Every record of a copy lands at its place, the skipped ones left out, with the room asked for.
+class ListCopyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void copyHoldsTheRecordsButTheSkipped_data();
+    void copyHoldsTheRecordsButTheSkipped();
+};
+
+void ListCopyTest::copyHoldsTheRecordsButTheSkipped_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QList<qsizetype>>("skipped");
+    QTest::newRow("empty") << qsizetype(0) << QList<qsizetype>{};
+    QTest::newRow("short, one skipped") << qsizetype(10) << QList<qsizetype>{4};
+    QTest::newRow("long, whole") << qsizetype(9000) << QList<qsizetype>{};
+    QTest::newRow("long, first") << qsizetype(9000) << QList<qsizetype>{0};
+    QTest::newRow("long, last") << qsizetype(9000) << QList<qsizetype>{8999};
+    QTest::newRow("long, adjacent") << qsizetype(9000) << QList<qsizetype>{1023, 1024, 1025, 2047, 4096};
+    QList<qsizetype> many;
+    for (qsizetype i = 3; i < 9000; i += 7)
+        many.append(i);
+    QTest::newRow("long, many") << qsizetype(9000) << many;
+}
+
+void ListCopyTest::copyHoldsTheRecordsButTheSkipped() {
+    QFETCH(qsizetype, size);
+    QFETCH(QList<qsizetype>, skipped);
+    QList<ViaLinking::Link> links;
+    for (qsizetype i = 0; i < size; ++i) {
+        ViaLinking::Link link;
+        link.id = QStringLiteral("link_%1").arg(i);
+        link.members.append({QStringLiteral("top"), QStringLiteral("via_%1").arg(i)});
+        links.append(link);
+    }
+    QList<ViaLinking::Link> expected = links;
+    for (qsizetype k = skipped.size() - 1; k >= 0; --k)
+        expected.removeAt(skipped.at(k));
+
+    const QList<ViaLinking::Link> copy = ViaStack::copiedList(links, skipped, 3);
+    QCOMPARE(copy, expected);
+    QVERIFY(copy.capacity() >= copy.size() + 3);
+    QVERIFY(size == 0 || copy.constData() != links.constData());
+
+    QList<ViaLinking::Link> shared = links;
+    ViaStack::detachList(shared);
+    QCOMPARE(shared, links);
+    QVERIFY(size == 0 || shared.constData() != links.constData());
+}
+
+QTEST_GUILESS_MAIN(ListCopyTest)
+#include "test_vias_listcopy.moc"
