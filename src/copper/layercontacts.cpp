@@ -268,6 +268,22 @@ QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, c
 
 } // namespace
 
+void LayerContacts::FollowedIds::settle() {
+    constexpr qsizetype kMostApart = 64;
+    if (m_joined.size() + m_left.size() <= kMostApart)
+        return;
+    if (m_whole.isEmpty()) {
+        m_whole = std::exchange(m_joined, {});
+        return;
+    }
+    for (const QString &id : std::as_const(m_left))
+        m_whole.remove(id);
+    for (const QString &id : std::as_const(m_joined))
+        m_whole.insert(id);
+    m_left.clear();
+    m_joined.clear();
+}
+
 bool LayerContacts::readsTheSame(const ProjectImage &layer, const QList<ProjectImage> &layers,
                                  const QList<ViaLinking::Link> &viaLinks,
                                  const QList<ComponentLibrary::ComponentInstance> *instances) const {
@@ -575,6 +591,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             break;
         }
     }
+    c.m_physical.settle();
     // Links whose membership in the physical VIAs changed: a VIA linked by one of them is read again.
     const IdMatcher physicalChanged(leftPhysical + joinedPhysical);
 
