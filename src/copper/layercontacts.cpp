@@ -249,6 +249,77 @@ struct LinkPositions {
     bool followed = false;
 };
 
+// unchangedPositions of two link lists, read without copying the links that changed: a through VIA moved or deleted
+// takes its link out of the list (and puts its new form at the end), so that every link after its old place is in
+// the changed span, which the comparison would copy twice. The same head, tail, changed records and span; `followed`
+// tells what keepsIdsApart tells of the records the comparison would name.
+LinkPositions linkPositionsOf(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after) {
+    LinkPositions made;
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    made.from = QList<qsizetype>(n1, -1);
+    QList<qsizetype> changedAt; // positions in `after`; the record before is at the same place in the head, the
+                                // place as far from the end in the tail
+    qsizetype head = 0;
+    for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {
+        if (before.at(head) == after.at(head))
+            made.from[head] = head;
+        else
+            changedAt.append(head);
+    }
+    const qsizetype inHead = changedAt.size();
+    qsizetype tail = 0;
+    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id;
+         ++tail) {
+        if (before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))
+            made.from[n1 - 1 - tail] = n0 - 1 - tail;
+        else
+            changedAt.append(n1 - 1 - tail);
+    }
+    // The records the comparison names as gone and come: the changed ones and the spans.
+    QSet<QString> removedIds;
+    QSet<QString> addedIds;
+    bool apart = true;
+    const auto went = [&](const ViaLinking::Link &link) {
+        apart = apart && !link.id.isEmpty();
+        removedIds.insert(link.id);
+    };
+    const auto came = [&](const ViaLinking::Link &link) {
+        apart = apart && !link.id.isEmpty() && !addedIds.contains(link.id);
+        addedIds.insert(link.id);
+    };
+    for (qsizetype k = 0; k < changedAt.size(); ++k) {
+        const qsizetype at = changedAt.at(k);
+        went(k < inHead ? before.at(at) : before.at(n0 - (n1 - at)));
+        came(after.at(at));
+    }
+    QHash<QString, qsizetype> position;
+    position.reserve(std::max<qsizetype>(n0 - tail - head, 0));
+    for (qsizetype i = head; i < n0 - tail; ++i) {
+        went(before.at(i));
+        position.insert(before.at(i).id, i);
+    }
+    for (qsizetype i = head; i < n1 - tail; ++i) {
+        came(after.at(i));
+        const qsizetype was = position.value(after.at(i).id, -1);
+        if (was >= 0 && before.at(was) == after.at(i))
+            made.from[i] = was;
+    }
+    if (apart) {
+        const QSet<QString> fresh = addedIds - removedIds;
+        if (!fresh.isEmpty()) {
+            qsizetype seen = 0;
+            for (const ViaLinking::Link &link : after)
+                seen += fresh.contains(link.id) ? 1 : 0;
+            apart = seen == fresh.size();
+        }
+    }
+    made.followed = apart;
+    if (!apart)
+        made.from = QList<qsizetype>(n1, -1);
+    return made;
+}
+
 // The positions in `before` of the links of `after` that are the same links there (-1 for the others), and whether
 // the change could be followed.
 QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after,
@@ -258,15 +329,36 @@ QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, c
     static ListPairMemo<ViaLinking::Link, LinkPositions, 4> memo;
     const std::shared_ptr<const LinkPositions> positions =
         memo.of(before, after, [](const QList<ViaLinking::Link> &b, const QList<ViaLinking::Link> &a) {
-            auto made = std::make_shared<LinkPositions>();
-            made->from = unchangedPositions(b, a, &made->followed);
-            return std::shared_ptr<const LinkPositions>(std::move(made));
+            // A whole answer the window's thread found is read; otherwise the positions are found without it.
+            if (std::optional<ListChange<ViaLinking::Link>> handed = handedComparison(b, a)) {
+                auto made = std::make_shared<LinkPositions>();
+                made->from = unchangedPositionsOf(b, a, *handed);
+                made->followed = true;
+                return std::shared_ptr<const LinkPositions>(std::move(made));
+            }
+            return std::shared_ptr<const LinkPositions>(std::make_shared<LinkPositions>(linkPositionsOf(b, a)));
         });
     *followed = positions->followed;
     return positions->from;
 }
 
 } // namespace
+
+void LayerContacts::FollowedIds::settle() {
+    constexpr qsizetype kMostApart = 64;
+    if (m_joined.size() + m_left.size() <= kMostApart)
+        return;
+    if (m_whole.isEmpty()) {
+        m_whole = std::exchange(m_joined, {});
+        return;
+    }
+    for (const QString &id : std::as_const(m_left))
+        m_whole.remove(id);
+    for (const QString &id : std::as_const(m_joined))
+        m_whole.insert(id);
+    m_left.clear();
+    m_joined.clear();
+}
 
 bool LayerContacts::readsTheSame(const ProjectImage &layer, const QList<ProjectImage> &layers,
                                  const QList<ViaLinking::Link> &viaLinks,
@@ -575,6 +667,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             break;
         }
     }
+    c.m_physical.settle();
     // Links whose membership in the physical VIAs changed: a VIA linked by one of them is read again.
     const IdMatcher physicalChanged(leftPhysical + joinedPhysical);
 

@@ -91,6 +91,36 @@ public:
     const QList<Conflict> &conflicts() const { return m_conflicts; }
 
 private:
+    // A set of ids made from the set of an earlier collection: that set, shared and never written, with the few ids
+    // that joined or left since (a board's thousands of ids are then neither copied nor hashed again by an edit).
+    class FollowedIds {
+    public:
+        bool contains(const QString &id) const {
+            if (!m_joined.isEmpty() && m_joined.contains(id))
+                return true;
+            if (!m_left.isEmpty() && m_left.contains(id))
+                return false;
+            return m_whole.contains(id);
+        }
+        void insert(const QString &id) {
+            if (m_left.remove(id) || m_whole.contains(id))
+                return;
+            m_joined.insert(id);
+        }
+        void remove(const QString &id) {
+            if (!m_joined.remove(id) && m_whole.contains(id))
+                m_left.insert(id);
+        }
+        qsizetype size() const { return m_whole.size() + m_joined.size() - m_left.size(); }
+        // Past a few ids that joined or left, they are taken into the set itself.
+        void settle();
+
+    private:
+        QSet<QString> m_whole;
+        QSet<QString> m_joined; // none of them in m_whole
+        QSet<QString> m_left;   // all of them in m_whole
+    };
+
     struct OtherLayer {
         QString id;
         bool copper = false;
@@ -128,7 +158,7 @@ private:
     bool m_hasInstances = false;
     QList<ComponentLibrary::ComponentInstance> m_instances;
     QList<OtherLayer> m_others; // every layer of the list, in order
-    QSet<QString> m_physical;   // the physical VIAs of the board
+    FollowedIds m_physical;     // the physical VIAs of the board
     QSet<QString> m_covered;    // layer id U+001F VIA id of the VIAs linked here without a through stack
 
     // Per source object, its contacts (null where it has none).

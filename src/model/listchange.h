@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,46 @@ template <typename T> struct LastListComparison {
 template <typename T> inline constexpr size_t kKeptComparisons = 1;
 template <> inline constexpr size_t kKeptComparisons<CADVia> = 6;
 
+// The complete comparisons kept on the application thread, handed to the follows of an edit on other threads (the
+// follow of a copy of the project on the worker compares the very lists the edit's record and its followers compared):
+// slot for slot the kept ones that hold a whole answer, so that they hold no list longer than those. Read and written
+// under the lock.
+template <typename T> struct HandedListComparisons {
+    std::mutex mutex;
+    std::array<LastListComparison<T>, kKeptComparisons<T>> entries;
+};
+
+template <typename T> HandedListComparisons<T> &handedListComparisons() {
+    static HandedListComparisons<T> handed;
+    return handed;
+}
+
+// Puts the comparison (or nothing, where it holds no whole answer) into the handed slot.
+template <typename T> void handComparison(size_t slot, const LastListComparison<T> &comparison) {
+    LastListComparison<T> entry;
+    if (comparison.valid && comparison.change.ok)
+        entry = comparison;
+    HandedListComparisons<T> &handed = handedListComparisons<T>();
+    {
+        const std::lock_guard<std::mutex> lock(handed.mutex);
+        std::swap(handed.entries[slot], entry);
+    }
+    // The lists given up are often the last holders of the old records.
+    releaseOnPool(std::move(entry));
+}
+
+// The whole answer handed over for the two lists, when there is one.
+template <typename T> std::optional<ListChange<T>> handedComparison(const QList<T> &before, const QList<T> &after) {
+    HandedListComparisons<T> &handed = handedListComparisons<T>();
+    const std::lock_guard<std::mutex> lock(handed.mutex);
+    for (const LastListComparison<T> &entry : handed.entries) {
+        if (entry.valid && entry.before.isSharedWith(before) && entry.before.size() == before.size() &&
+            entry.after.isSharedWith(after) && entry.after.size() == after.size())
+            return entry.change;
+    }
+    return std::nullopt;
+}
+
 template <typename T> struct KeptListComparisons {
     std::array<LastListComparison<T>, kKeptComparisons<T>> entries;
     size_t newest = 0;
@@ -117,11 +159,14 @@ template <typename T> struct KeptListComparisons {
             newest = (newest + 1) % entries.size();
             same = &entries[newest];
         }
+        handComparison(size_t(same - entries.data()), comparison);
         releaseOnPool(std::exchange(*same, std::move(comparison)));
     }
     void clear() {
-        for (LastListComparison<T> &entry : entries)
+        for (LastListComparison<T> &entry : entries) {
+            handComparison(size_t(&entry - entries.data()), LastListComparison<T>{});
             releaseOnPool(std::exchange(entry, LastListComparison<T>{}));
+        }
     }
 };
 
@@ -172,6 +217,12 @@ template <typename T> ListChange<T> compareLists(const QList<T> &before, const Q
             ListChange<T> change = compareListsOnce(before, after, limit);
             kept.keep(LastListComparison<T>{before, after, change, limit, true});
             return change;
+        }
+        // Elsewhere (the follow of the edit on a copy of the project), the whole answer the application thread found.
+        if (before.constData() != after.constData()) {
+            std::optional<ListChange<T>> handed = handedComparison(before, after);
+            if (handed && !exceedsLimit(*handed, before.size(), after.size(), limit))
+                return std::move(*handed);
         }
     }
     return compareListsOnce(before, after, limit);

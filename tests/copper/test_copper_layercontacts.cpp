@@ -225,6 +225,11 @@ void TestCopperLayerContacts::followedEqualsWhole_data() {
         addRandomThroughVia(board, random, QStringLiteral("added"), 2000.0);
     });
     QTest::newRow("through VIA deleted") << Edit([](CopperBoard &board) { removeLink(board, 11); });
+    // More than a few physical VIAs leave (and come back in the step after): the set of them is made anew, and the
+    // VIAs left behind on the other layers are no longer physical VIAs.
+    QTest::newRow("many links dropped, their VIAs left") << Edit([](CopperBoard &board) {
+        board.links.remove(3, 100);
+    });
     QTest::newRow("through VIA moved") << Edit(
         [](CopperBoard &board) { moveLinkVias(board, board.links.at(5), QPointF(7, -3), true); });
     QTest::newRow("VIAs moved beside their MASTER")

@@ -81,6 +81,7 @@ private slots:
     void spans();
     void sameListIsAllHead();
     void aKeptComparisonAnswersAsAFreshOne();
+    void aKeptComparisonIsHandedToOtherThreads();
     void aDerivedComparisonIsAFreshOne();
     void aDerivedWalkIsAFreshOne();
 };
@@ -175,6 +176,62 @@ void ModelListChangeTest::aKeptComparisonAnswersAsAFreshOne() {
         QCOMPARE(kept.tail, fresh.tail);
         QCOMPARE(kept.changedAt, fresh.changedAt);
     }
+}
+
+// The whole answers kept on this thread answer the same lists on another thread (a follow on the worker), as a fresh
+// comparison would; lists no longer kept, lists written since and answers past a smaller bound are compared there.
+void ModelListChangeTest::aKeptComparisonIsHandedToOtherThreads() {
+    keptListComparisons<Record>().clear();
+    const QList<Record> first = records(QStringLiteral("p1 q2 r3"));
+    QList<Record> firstAfter = first;
+    firstAfter.append({QStringLiteral("s"), 4});
+    const QList<Record> before = records(QStringLiteral("a1 b2 c3 d4 e5 f6"));
+    QList<Record> after = before;
+    after[1].value = 9;
+    after[4].value = 9;
+    after.append({QStringLiteral("g"), 7});
+    const QList<Record> other = records(QStringLiteral("x1 y2 z3"));
+    QList<Record> otherAfter = other;
+    otherAfter[2].value = 4;
+    QList<Record> unfollowed = before;
+    unfollowed.append({QStringLiteral("a"), 1}); // an id repeated: no whole answer to hand
+    // Two comparisons are kept: the third takes the place of the first.
+    (void)compareLists(first, firstAfter, -1);
+    (void)compareLists(other, otherAfter, 1);
+    (void)compareLists(before, unfollowed, -1);
+    QList<Record> written = after;
+    written[0].value = 5;
+
+    QStringList failures;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        const auto fail = [&](const QString &what) { failures.append(what); };
+        if (handedComparison(first, firstAfter))
+            fail(QStringLiteral("an answer no longer kept is handed"));
+        if (!handedComparison(other, otherAfter))
+            fail(QStringLiteral("a kept answer is not handed"));
+        if (handedComparison(before, unfollowed))
+            fail(QStringLiteral("an answer that is not whole is handed"));
+        const QList<std::tuple<const QList<Record> *, const QList<Record> *, int>> asked{
+            {&before, &after, -1},      {&before, &after, 1},  {&before, &after, 2},     {&other, &otherAfter, -1},
+            {&other, &otherAfter, 0},   {&first, &firstAfter, -1}, {&before, &written, -1}, {&before, &unfollowed, -1}};
+        for (const auto &[from, list, limit] : asked) {
+            const ListChange<Record> handed = compareLists(*from, *list, limit);
+            const ListChange<Record> fresh = compareListsOnce(*from, *list, limit);
+            const QString pair = ids(*from) + QStringLiteral(" -> ") + ids(*list) + QStringLiteral(" within ") +
+                                 QString::number(limit);
+            if (handed.ok != fresh.ok)
+                fail(pair + QStringLiteral(": ok differs"));
+            else if (fresh.ok && (ids(handed.removed) != ids(fresh.removed) || ids(handed.added) != ids(fresh.added) ||
+                                  handed.head != fresh.head || handed.tail != fresh.tail ||
+                                  handed.changedAt != fresh.changedAt))
+                fail(pair + QStringLiteral(": the answer differs"));
+        }
+    }));
+    thread->start();
+    QVERIFY(thread->wait(10000));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    keptListComparisons<Record>().clear();
+    QVERIFY(!handedComparison(other, otherAfter));
 }
 
 // Lists written at random places (records changed in place, appended, inserted and taken out, several writes one
