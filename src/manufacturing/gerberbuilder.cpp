@@ -4,6 +4,7 @@
 #include "copperregions.h"
 #include "electricalrebuild.h"
 #include "exportnets.h"
+#include "gerbergeometry.h"
 #include "gerberprimitives.h"
 #include "manufacturinglayers.h"
 #include "perftrace.h"
@@ -550,6 +551,21 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         }
     }
 
+    // What reads the document before its net names reads no region of the areas of a copper layer with contact
+    // rules (their clearance is still being worked out): it starts now, on a copy of the layers without them. Where
+    // such areas lie on a layer of another kind, it waits for the whole document.
+    std::optional<TaskJoin> beforeNames;
+    const bool joinedAll = failedJob == jobs.size() && !stopped && firstPadFailure == instances.size() && !voidFailed;
+    if (beforeNetNames && joinedAll && std::all_of(jobs.cbegin(), jobs.cend(), [](const LayerJob &job) {
+            return !job.contactRules || isCopperLayer(job.gerberLayer);
+        })) {
+        Document withoutAreas = mapped.document;
+        for (const LayerJob &job : std::as_const(jobs))
+            withoutAreas.layers.append(job.gerberLayer);
+        beforeNames.emplace(QtConcurrent::run(
+            workerPool(), [&beforeNetNames, withoutAreas = std::move(withoutAreas)] { beforeNetNames(withoutAreas); }));
+    }
+
     for (TaskJoin &task : areaTasks)
         task.finish();
     areaTasks.clear();
@@ -602,9 +618,10 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     // reads the unnamed document runs beside its validation.
     QString invalid;
     bool valid = false;
-    TaskJoin validation(
-        QtConcurrent::run(workerPool(), [&valid, &invalid, &beforeNetNames, unnamed = std::as_const(mapped.document)] {
-            SideBySide::forEach(beforeNetNames ? 2 : 1, [&](qsizetype part) {
+    const bool beforeNamesNow = beforeNetNames && !beforeNames;
+    TaskJoin validation(QtConcurrent::run(
+        workerPool(), [&valid, &invalid, &beforeNetNames, beforeNamesNow, unnamed = std::as_const(mapped.document)] {
+            SideBySide::forEach(beforeNamesNow ? 2 : 1, [&](qsizetype part) {
                 if (part == 0) {
                     PerfTrace validating("manufacturing.gerber.validation", 0.0);
                     valid = validateGerberDocument(unnamed, &invalid);
@@ -625,6 +642,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
     }
     validation.finish();
+    if (beforeNames)
+        beforeNames->finish();
     if (!valid) {
         fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
         return std::nullopt;
