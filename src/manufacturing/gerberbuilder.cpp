@@ -406,11 +406,20 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     }
     // The VIAs each GND plane touches are read only by the export nets, which wait for the connectivity too: they
     // are worked out beside the rest and waited for there.
+    // With current connections, what the naming reads of them is worked out in the same task, beside the clearance.
     QList<QStringList> planeLinks;
-    TaskJoin planeLinksTask(QtConcurrent::run(workerPool(), [&planeLinks, &copy] {
-        PerfTrace links("manufacturing.gerber.plane_links", 0.0);
-        planeLinks = groundPlaneLinks(copy);
-    }));
+    std::optional<ExportNetNames> netNames;
+    TaskJoin planeLinksTask(
+        QtConcurrent::run(workerPool(), [&planeLinks, &netNames, &copy, &connected, connectionsCurrent] {
+            {
+                PerfTrace links("manufacturing.gerber.plane_links", 0.0);
+                planeLinks = groundPlaneLinks(copy);
+            }
+            if (connectionsCurrent) {
+                PerfTrace names("manufacturing.gerber.net_names", 0.0);
+                netNames.emplace(connected, &planeLinks);
+            }
+        }));
     startConnectivity();
     // The other pieces of work: the objects of each layer.
     std::vector<std::function<void()>> tasks;
@@ -638,7 +647,14 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     {
         PerfTrace nets("manufacturing.gerber.nets", 0.0);
         planeLinksTask.finish();
-        if (!assignExportNets(connected, mapped.document, mapped.notes, error, &planeLinks))
+        if (!netNames)
+            netNames.emplace(connected, &planeLinks);
+        mapped.notes.append(netNames->notes());
+        if (!netNames->ok()) {
+            fail(error, netNames->error());
+            return std::nullopt;
+        }
+        if (!netNames->name(mapped.document, error))
             return std::nullopt;
     }
     validation.finish();
