@@ -475,9 +475,32 @@ QList<QStringList> groundPlaneLinks(const CADProject &project) {
     return Workers::blockingMapped(planes, links);
 }
 
-bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error,
-                      const QList<QStringList> *planeLinks) {
-    const NetworkIndex index(project.electricalConnections());
+namespace {
+
+// What the naming asks of each network, once per network rather than once per primitive.
+struct NetworkNaming {
+    bool omitted = false;
+    QString manual;
+};
+
+} // namespace
+
+struct ExportNetNames::Data {
+    explicit Data(const CADProject &project) : index(project.electricalConnections()) {}
+    NetworkIndex index;
+    QSet<QString> gndTouchingLinks;
+    QHash<QString, QString> confirmedLinkNets;
+    QList<NetworkNaming> networkNamings;
+    QStringList notes;
+    QString error;
+    bool ok = false;
+};
+
+namespace {
+
+// The networks named GND, the manual names and their conflicts, and the confirmed nets of through VIAs.
+bool findNetNames(ExportNetNames::Data &data, const CADProject &project, const QList<QStringList> *planeLinks) {
+    const NetworkIndex &index = data.index;
     const auto networksOf = [&](const QString &type, const QString &layerId, const QString &objectId) {
         return index.networksOf(type, layerId, objectId);
     };
@@ -485,7 +508,7 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
     const QList<QStringList> foundLinks = planeLinks ? QList<QStringList>() : groundPlaneLinks(project);
     const QList<QStringList> &links = planeLinks ? *planeLinks : foundLinks;
     QSet<QString> gndNetworks;
-    QSet<QString> gndTouchingLinks;
+    QSet<QString> &gndTouchingLinks = data.gndTouchingLinks;
     qsizetype plane = 0;
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
@@ -500,8 +523,8 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
     }
 
     ExportNetRun run;
-    run.notes = &notes;
-    run.error = error;
+    run.notes = &data.notes;
+    run.error = &data.error;
     for (const ProjectImage &layer : project.layers()) {
         for (const CopperArea &area : layer.copperAreas()) {
             if (area.has_copper_contact_rules)
@@ -519,7 +542,7 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
         }
     }
 
-    QHash<QString, QString> confirmedLinkNets;
+    QHash<QString, QString> &confirmedLinkNets = data.confirmedLinkNets;
     for (const ViaLinking::Link &link : project.viaLinks()) {
         if (!link.through_stack || link.through_stack->confirmed_net.isEmpty())
             continue;
@@ -528,17 +551,42 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             return false;
     }
 
-    // What the naming asks of each network, once per network rather than once per primitive.
-    struct NetworkNaming {
-        bool omitted = false;
-        QString manual;
-    };
-    QList<NetworkNaming> networkNamings(index.networkCount());
+    QList<NetworkNaming> &networkNamings = data.networkNamings;
+    networkNamings.resize(index.networkCount());
     for (qsizetype number = 0; number < index.networkCount(); ++number) {
         const QString &network = index.network(number);
         networkNamings[number].omitted = run.omittedNetworks.contains(network);
         networkNamings[number].manual = run.manualNames.value(network);
     }
+    return true;
+}
+
+} // namespace
+
+ExportNetNames::ExportNetNames(const CADProject &project, const QList<QStringList> *planeLinks)
+    : d(std::make_unique<Data>(project)) {
+    d->ok = findNetNames(*d, project, planeLinks);
+}
+
+ExportNetNames::~ExportNetNames() = default;
+
+bool ExportNetNames::ok() const {
+    return d->ok;
+}
+
+const QString &ExportNetNames::error() const {
+    return d->error;
+}
+
+const QStringList &ExportNetNames::notes() const {
+    return d->notes;
+}
+
+bool ExportNetNames::name(Document &document, QString *error) const {
+    const NetworkIndex &index = d->index;
+    const QSet<QString> &gndTouchingLinks = d->gndTouchingLinks;
+    const QHash<QString, QString> &confirmedLinkNets = d->confirmedLinkNets;
+    const QList<NetworkNaming> &networkNamings = d->networkNamings;
 
     // The layers are named side by side; the first failure in layer order is the one reported.
     const QString netName = QStringLiteral("NetName");
@@ -614,6 +662,15 @@ bool assignExportNets(const CADProject &project, Document &document, QStringList
             return fail(error, naming.failure);
     }
     return true;
+}
+
+bool assignExportNets(const CADProject &project, Document &document, QStringList &notes, QString *error,
+                      const QList<QStringList> *planeLinks) {
+    const ExportNetNames names(project, planeLinks);
+    notes.append(names.notes());
+    if (!names.ok())
+        return fail(error, names.error());
+    return names.name(document, error);
 }
 
 } // namespace Gerber

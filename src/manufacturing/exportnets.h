@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // One end of an electrical connection, or the CAD object of a primitive: object type, U+001F, layer id, U+001F,
 // object id. The connectivity keys its objects the same way; VIAs of a link use the type "VIA", an empty layer
 // id and the link id.
@@ -40,6 +42,32 @@ QStringList linksTouchingPlane(const ProjectImage &layer, const CopperArea &plan
 // They depend on the copper alone, not on the connections, so they can be found before the connectivity is rebuilt;
 // the planes are looked at side by side.
 QList<QStringList> groundPlaneLinks(const CADProject &project);
+
+// What the naming of the mapped copper reads of the project's connections, worked out once: the networks named GND,
+// the manual names and their conflicts (a conflict that fails the naming, or notes), and the confirmed nets of
+// through VIAs. The project is read in place and must outlive it.
+class ExportNetNames {
+public:
+    // `planeLinks`, when given, is groundPlaneLinks of the project's copper.
+    explicit ExportNetNames(const CADProject &project, const QList<QStringList> *planeLinks = nullptr);
+    ~ExportNetNames();
+    ExportNetNames(const ExportNetNames &) = delete;
+    ExportNetNames &operator=(const ExportNetNames &) = delete;
+
+    // False when the names conflict; error() then says how.
+    bool ok() const;
+    const QString &error() const;
+    // What the conflict checks noted, in order.
+    const QStringList &notes() const;
+    // Gives every primitive of the document its final "NetName" (only when ok()); on failure sets `error` (when
+    // given) and returns false.
+    bool name(Document &document, QString *error = nullptr) const;
+
+    struct Data;
+
+private:
+    std::unique_ptr<Data> d;
+};
 
 // Gives every primitive of the document its final "NetName" from the project's connections (the project must be
 // the refilled and reconnected copy the document was mapped from). `planeLinks`, when given, is groundPlaneLinks of

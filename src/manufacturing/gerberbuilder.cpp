@@ -4,6 +4,7 @@
 #include "copperregions.h"
 #include "electricalrebuild.h"
 #include "exportnets.h"
+#include "gerbergeometry.h"
 #include "gerberprimitives.h"
 #include "manufacturinglayers.h"
 #include "perftrace.h"
@@ -405,11 +406,20 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     }
     // The VIAs each GND plane touches are read only by the export nets, which wait for the connectivity too: they
     // are worked out beside the rest and waited for there.
+    // With current connections, what the naming reads of them is worked out in the same task, beside the clearance.
     QList<QStringList> planeLinks;
-    TaskJoin planeLinksTask(QtConcurrent::run(workerPool(), [&planeLinks, &copy] {
-        PerfTrace links("manufacturing.gerber.plane_links", 0.0);
-        planeLinks = groundPlaneLinks(copy);
-    }));
+    std::optional<ExportNetNames> netNames;
+    TaskJoin planeLinksTask(
+        QtConcurrent::run(workerPool(), [&planeLinks, &netNames, &copy, &connected, connectionsCurrent] {
+            {
+                PerfTrace links("manufacturing.gerber.plane_links", 0.0);
+                planeLinks = groundPlaneLinks(copy);
+            }
+            if (connectionsCurrent) {
+                PerfTrace names("manufacturing.gerber.net_names", 0.0);
+                netNames.emplace(connected, &planeLinks);
+            }
+        }));
     startConnectivity();
     // The other pieces of work: the objects of each layer.
     std::vector<std::function<void()>> tasks;
@@ -490,87 +500,125 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     }
     Workers::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
     tasks.clear();
-    for (TaskJoin &task : areaTasks)
-        task.finish();
-    areaTasks.clear();
-    for (LayerJob *job : areaJobs) {
-        if (!job->areasMadeAhead)
-            continue;
-        ContactRulesAreas &made = areasAhead->take(job->index);
-        job->areaRegions = std::move(made.regions);
-        job->areaPart = std::move(made.part);
-        job->areaError = std::move(made.error);
-        job->areaOk = made.ok;
-    }
-    // Each layer's primitives, the footprint pads' included, get their room once.
+
+    // Each layer's objects, then its footprint pads, then its copper voids are joined while the areas of the layers
+    // with copper contact rules may still be worked out (their clearance is the longest work of the mapping); those
+    // areas, which come first in their layer, are put in front of the rest once they are done. The first failure
+    // reported is still the one a join of the layers in order, then of the pads, then of the voids meets.
     std::vector<qsizetype> padPrimitives(size_t(jobs.size()), 0);
     for (const PadPart &part : padParts)
         padPrimitives[size_t(part.job)] += part.layer.primitives.size();
-    for (qsizetype j = 0; j < jobs.size(); ++j) {
+    std::vector<QStringList> partNotes(size_t(jobs.size()));
+    qsizetype failedJob = jobs.size(); // the first layer one of whose parts failed
+    QString partFailure;
+    for (qsizetype j = 0; j < jobs.size() && failedJob == jobs.size(); ++j) {
         LayerJob &job = jobs[j];
-        qsizetype room =
-            job.gerberLayer.primitives.size() + job.areaRegions.primitives.size() + padPrimitives[size_t(j)];
+        qsizetype room = job.gerberLayer.primitives.size() + padPrimitives[size_t(j)];
         for (const LayerJob::Part &part : job.parts)
             room += part.layer.primitives.size();
+        job.gerberLayer.primitives.reserve(room);
+        for (LayerJob::Part &part : job.parts) {
+            if (!part.ok) {
+                failedJob = j;
+                partFailure = part.error;
+                break;
+            }
+            joinObjectPart(job.gerberLayer, part.layer);
+            addStatistics(mapped.statistics, part.mapped.statistics);
+            partNotes[size_t(j)].append(part.mapped.notes);
+        }
+    }
+    for (const PadPart &part : padParts) {
+        if (part.failedAt >= 0 && part.failedAt < firstPadFailure) {
+            firstPadFailure = part.failedAt;
+            padFailure = part.error;
+        }
+    }
+    QStringList padNotes;
+    QString voidFailure;
+    bool voidFailed = false;
+    if (failedJob == jobs.size() && !stopped && firstPadFailure == instances.size()) {
+        for (PadPart &part : padParts) {
+            joinObjectPart(jobs[part.job].gerberLayer, part.layer);
+            addStatistics(mapped.statistics, part.mapped.statistics);
+            padNotes.append(part.mapped.notes);
+        }
+        padParts.clear();
+        // Copper voids clear everything else on their layer, footprint pads included: each project layer's voids go
+        // to the Gerber layer of its id, in project order.
+        QHash<QString, qsizetype> jobOfLayerId;
+        for (qsizetype j = 0; j < jobs.size(); ++j)
+            jobOfLayerId.insert(layers.at(jobs.at(j).index).id(), j);
+        for (const ProjectImage &layer : layers) {
+            const auto found = jobOfLayerId.constFind(layer.id());
+            if (found != jobOfLayerId.cend() &&
+                !addCopperVoidRegions(layer, coordinateSystemForLayer(context, layer.id()), jobs[*found].gerberLayer,
+                                      &voidFailure)) {
+                voidFailed = true;
+                break;
+            }
+        }
+    }
+
+    // What reads the document before its net names reads no region of the areas of a copper layer with contact
+    // rules (their clearance is still being worked out): it starts now, on a copy of the layers without them. Where
+    // such areas lie on a layer of another kind, it waits for the whole document.
+    std::optional<TaskJoin> beforeNames;
+    const bool joinedAll = failedJob == jobs.size() && !stopped && firstPadFailure == instances.size() && !voidFailed;
+    if (beforeNetNames && joinedAll && std::all_of(jobs.cbegin(), jobs.cend(), [](const LayerJob &job) {
+            return !job.contactRules || isCopperLayer(job.gerberLayer);
+        })) {
+        Document withoutAreas = mapped.document;
+        for (const LayerJob &job : std::as_const(jobs))
+            withoutAreas.layers.append(job.gerberLayer);
+        beforeNames.emplace(QtConcurrent::run(
+            workerPool(), [&beforeNetNames, withoutAreas = std::move(withoutAreas)] { beforeNetNames(withoutAreas); }));
+    }
+
+    for (TaskJoin &task : areaTasks)
+        task.finish();
+    areaTasks.clear();
+    for (qsizetype j = 0; j < jobs.size(); ++j) {
+        LayerJob &job = jobs[j];
         if (job.contactRules) {
+            if (job.areasMadeAhead) {
+                ContactRulesAreas &made = areasAhead->take(job.index);
+                job.areaRegions = std::move(made.regions);
+                job.areaPart = std::move(made.part);
+                job.areaError = std::move(made.error);
+                job.areaOk = made.ok;
+            }
             if (!job.areaOk) {
                 fail(error, job.areaError);
                 return std::nullopt;
             }
-            job.areaRegions.primitives.reserve(room);
+            job.areaRegions.primitives.reserve(job.areaRegions.primitives.size() + job.gerberLayer.primitives.size());
             job.areaRegions.primitives.append(std::move(job.gerberLayer.primitives));
             job.gerberLayer.primitives = std::move(job.areaRegions.primitives);
             addStatistics(mapped.statistics, job.areaPart.statistics);
             mapped.notes.append(job.areaPart.notes);
-        } else {
-            job.gerberLayer.primitives.reserve(room);
         }
-        for (LayerJob::Part &part : job.parts) {
-            if (!part.ok) {
-                fail(error, part.error);
-                return std::nullopt;
-            }
-            joinObjectPart(job.gerberLayer, part.layer);
-            addStatistics(mapped.statistics, part.mapped.statistics);
-            mapped.notes.append(part.mapped.notes);
+        if (j == failedJob) {
+            fail(error, partFailure);
+            return std::nullopt;
         }
+        mapped.notes.append(partNotes[size_t(j)]);
         mapped.document.layers.append(std::move(job.gerberLayer));
         ++mapped.statistics.mappedLayerCount;
     }
-    const qsizetype jobCount = jobs.size();
     jobs.clear();
     if (stopped) {
         fail(error, stopError);
         return std::nullopt;
     }
-
-    // The pads' parts, joined into their layers in order.
-    {
-        for (const PadPart &part : padParts) {
-            if (part.failedAt >= 0 && part.failedAt < firstPadFailure) {
-                firstPadFailure = part.failedAt;
-                padFailure = part.error;
-            }
-        }
-        if (firstPadFailure < instances.size()) {
-            fail(error, padFailure);
-            return std::nullopt;
-        }
-        const qsizetype firstMapped = mapped.document.layers.size() - jobCount;
-        for (PadPart &part : padParts) {
-            joinObjectPart(mapped.document.layers[firstMapped + part.job], part.layer);
-            addStatistics(mapped.statistics, part.mapped.statistics);
-            mapped.notes.append(part.mapped.notes);
-        }
-        padParts.clear();
+    if (firstPadFailure < instances.size()) {
+        fail(error, padFailure);
+        return std::nullopt;
     }
-
-    // Copper voids clear everything else on their layer, footprint pads included.
-    for (const ProjectImage &layer : layers) {
-        Layer *gerberLayer = findGerberLayerById(mapped.document, QStringLiteral("gerber_layer_") + layer.id());
-        if (gerberLayer &&
-            !addCopperVoidRegions(layer, coordinateSystemForLayer(context, layer.id()), *gerberLayer, error))
-            return std::nullopt;
+    mapped.notes.append(padNotes);
+    if (voidFailed) {
+        fail(error, voidFailure);
+        return std::nullopt;
     }
 
     // The net names change no part of the document that is validated, so a copy of it without them is validated
@@ -579,9 +627,10 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     // reads the unnamed document runs beside its validation.
     QString invalid;
     bool valid = false;
-    TaskJoin validation(
-        QtConcurrent::run(workerPool(), [&valid, &invalid, &beforeNetNames, unnamed = std::as_const(mapped.document)] {
-            SideBySide::forEach(beforeNetNames ? 2 : 1, [&](qsizetype part) {
+    const bool beforeNamesNow = beforeNetNames && !beforeNames;
+    TaskJoin validation(QtConcurrent::run(
+        workerPool(), [&valid, &invalid, &beforeNetNames, beforeNamesNow, unnamed = std::as_const(mapped.document)] {
+            SideBySide::forEach(beforeNamesNow ? 2 : 1, [&](qsizetype part) {
                 if (part == 0) {
                     PerfTrace validating("manufacturing.gerber.validation", 0.0);
                     valid = validateGerberDocument(unnamed, &invalid);
@@ -598,10 +647,19 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     {
         PerfTrace nets("manufacturing.gerber.nets", 0.0);
         planeLinksTask.finish();
-        if (!assignExportNets(connected, mapped.document, mapped.notes, error, &planeLinks))
+        if (!netNames)
+            netNames.emplace(connected, &planeLinks);
+        mapped.notes.append(netNames->notes());
+        if (!netNames->ok()) {
+            fail(error, netNames->error());
+            return std::nullopt;
+        }
+        if (!netNames->name(mapped.document, error))
             return std::nullopt;
     }
     validation.finish();
+    if (beforeNames)
+        beforeNames->finish();
     if (!valid) {
         fail(error, QStringLiteral("Generated Gerber document is invalid: ") + invalid);
         return std::nullopt;

@@ -19,9 +19,11 @@ namespace Gerber {
 // copper the caller has just refilled (`refilled`) is not checked for it again. With `connectionsCurrent` the
 // project's connection list is the one a connectivity rebuild of it gives, and its nets are read without one.
 // `beforeNetNames`, when given, is called on a thread of the pool with the document as it is before its net names
-// are given (a copy of its own), beside its validation, while the connectivity rebuild they wait for may still run
-// and the names are given; what it makes is to be used only when the build succeeds (the document may yet prove
-// invalid). The build returns only after it has returned.
+// are given (a copy of its own), while the connectivity rebuild they wait for may still run and the names are
+// given; what it makes is to be used only when the build succeeds (the document may yet prove invalid). When every
+// layer with copper contact rules is a copper layer, the regions of those layers' areas are left out of that
+// document, so that it is called beside their clearance; otherwise it is called beside the validation of the whole
+// document. The build returns only after it has returned.
 //
 // `areasAhead`, when given, holds what the areas of the layers with copper contact rules add, started by the caller
 // for the project's layers and `context`: the build waits for it there instead of making it.

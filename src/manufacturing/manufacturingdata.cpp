@@ -257,9 +257,9 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         PerfTrace drillScope("manufacturing.mapping.drill", 0.0);
         drills = buildDrillDocument(copy, drillContext, &drillReason, drillOverlaps ? &overlaps : nullptr);
     }));
-    // The derived layers read no net name but through the copies of the through-hole pads: they are worked out on
-    // the unnamed document beside the wait for the connectivity rebuild and the net names, and put into the named
-    // document after.
+    // The derived layers read no net name but through the copies of the through-hole pads, and of the copper only its
+    // flashes: they are worked out on the unnamed document (without the regions of the areas of contact-rules
+    // layers, beside their clearance) and put into the named document after.
     std::optional<DerivedLayersAhead> derivedAhead;
     const SolderMaskSettings maskSettings = copy.solderMaskSettings();
     std::optional<MappedDocument> mapped = buildGerberDocument(

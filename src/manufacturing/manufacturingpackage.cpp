@@ -139,7 +139,8 @@ QString formatWarningsSection(const ManufacturingOutputRecord &record) {
 
 std::optional<PackageFiles> buildManufacturingPackage(const Document &document, const DrillDocument &drill,
                                                       ManufacturingOutputRecord *record, const PackageOptions &options,
-                                                      QString *error) {
+                                                      QString *error,
+                                                      const std::function<void(const PackageFile &)> &made) {
     PerfTrace scope("manufacturing.package", 0.0);
     if (error)
         error->clear();
@@ -163,8 +164,11 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
     const std::function<Encoding(const Layer &)> encode = [&](const Layer &layer) {
         Encoding encoding;
         encoding.file = writeCheckedGerberX2(document, layer, writerOptions, &encoding.error);
-        if (encoding.file.ok)
+        if (encoding.file.ok) {
             encoding.digest = fileDigestHex(encoding.file.content);
+            if (made)
+                made({encoding.file.fileName, encoding.file.content});
+        }
         return encoding;
     };
     QList<Encoding> encodings;
@@ -272,6 +276,8 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
                                           QStringLiteral("Duplicate manufacturing file name: ") + encoded->fileName);
             names.insert(encoded->fileName);
             files.append({encoded->fileName, encoded->data});
+            if (made)
+                made(files.constLast());
             digests.append(fileDigestHex(encoded->data));
             const QString function = (plating == DrillPlating::Plated ? QStringLiteral("Plated,1,%1,PTH,Drill")
                                                                       : QStringLiteral("NonPlated,1,%1,NPTH,Drill"))
@@ -327,6 +333,8 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
         return fail<PackageFiles>(error,
                                   QStringLiteral("Gerber Job file name conflicts with another manufacturing file."));
     files.append({jobName, *jobBytes});
+    if (made)
+        made(files.constLast());
     digests.append(fileDigestHex(*jobBytes));
     names.insert(jobName);
     // Only the files stay: the encodings hold the same bytes, shared.
@@ -335,6 +343,8 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
     const QByteArray report = buildManufacturingReport(document, boardSize, copperLayers, files, geometry, warnings,
                                                        creationTime, options, &digests);
     files.append({reportFileName(), report});
+    if (made)
+        made(files.constLast());
 
     std::stable_sort(files.begin(), files.end(),
                      [](const PackageFile &a, const PackageFile &b) { return a.name < b.name; });

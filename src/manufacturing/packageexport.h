@@ -8,9 +8,9 @@
 namespace Gerber {
 
 // Builds the package and publishes it at `directory`, which must be absent or an empty folder: every file is
-// saved into a hidden staging folder beside it, read back and compared, and the staging folder is then renamed
-// onto the destination. Any failure removes the staging folder and leaves the destination as it was. On success
-// `record` is the package's record with `outputDirectory` set.
+// saved into a hidden staging folder beside it (as soon as it is made, when the folder's parent is there already),
+// read back and compared, and the staging folder is then renamed onto the destination. Any failure removes the staging
+// folder and leaves the destination as it was. On success `record` is the package's record with `outputDirectory` set.
 bool exportManufacturingDirectory(const QString &directory, const Document &document, const DrillDocument &drill,
                                   ManufacturingOutputRecord *record, const PackageOptions &options,
                                   QString *error = nullptr);
@@ -20,8 +20,8 @@ bool exportManufacturingDirectory(const QString &directory, const Document &docu
 bool exportManufacturingZip(const QString &zipPath, const Document &document, const DrillDocument &drill,
                             ManufacturingOutputRecord *record, const PackageOptions &options, QString *error = nullptr);
 
-// Publishes files already built (as exportManufacturingDirectory does after its build); `publishedPath` receives
-// the absolute destination.
+// Publishes files already built (as exportManufacturingDirectory does when the destination's parent is not there
+// yet); `publishedPath` receives the absolute destination.
 bool publishPackageDirectory(const QString &directory, const PackageFiles &files, QString *publishedPath,
                              QString *error = nullptr);
 

@@ -541,28 +541,46 @@ void TestDerivedLayers::generatedBoardAsThePlainLoops() {
 void TestDerivedLayers::derivedAheadAsDerivedNow_data() {
     QTest::addColumn<Document>("unnamed");
     QTest::addColumn<SolderMaskSettings>("maskSettings");
+    QTest::addColumn<bool>("copperAreasAfter"); // the copper's areas are put in front of its layers after
     Document generated = generatedSet(300, 99);
     QTest::newRow("through-hole pads, opened VIAs")
-        << generated << settings(SolderMaskSettings::OPEN_SELECTED, 0.03, 0.1, {"L1", "L3"});
+        << generated << settings(SolderMaskSettings::OPEN_SELECTED, 0.03, 0.1, {"L1", "L3"}) << false;
+    QTest::newRow("copper areas put in after")
+        << generated << settings(SolderMaskSettings::OPEN_SELECTED, 0.03, 0.1, {"L1", "L3"}) << true;
     Document withCadMask = generatedSet(60, 7);
     Layer cadMask = layer("gerber_layer_mask", "Soldermask,Bot", "BOTTOM");
     cadMask.attributes.insert("SourceLayerId", "mask");
     cadMask.primitives.append(padFlash("m1", "rect", QPointF(3, 3)));
     cadMask.apertures.append(aperture("rect", ApertureShape::Rectangle, 0.8, 0.6, "OtherPad,Manual"));
     withCadMask.layers.append(cadMask);
-    QTest::newRow("a mapped mask layer") << withCadMask << settings(SolderMaskSettings::OPEN_ALL, 0.05);
+    QTest::newRow("a mapped mask layer") << withCadMask << settings(SolderMaskSettings::OPEN_ALL, 0.05) << false;
     Document tiny = smallSet();
     tiny.layers[2].apertures[1].size = QSizeF(0.1, 0.1);
-    QTest::newRow("an opening removed") << tiny << settings(SolderMaskSettings::OPEN_ALL, -0.05);
-    QTest::newRow("invalid settings") << smallSet() << settings(SolderMaskSettings::TENT_ALL, 1.5);
+    QTest::newRow("an opening removed") << tiny << settings(SolderMaskSettings::OPEN_ALL, -0.05) << true;
+    QTest::newRow("invalid settings") << smallSet() << settings(SolderMaskSettings::TENT_ALL, 1.5) << false;
 }
 
 void TestDerivedLayers::derivedAheadAsDerivedNow() {
     // The net names come after the derivation ahead: the through-hole pads change theirs, VIAs lose them, and the
     // mapped mask layer's pad gets one. The document then derived is the one derived now, file for file.
+    // The copper's areas may be left out of the document derived ahead: the derivation reads only flashes of the
+    // copper. Here they lie under the pads and VIAs, before them on their layer, as the mapping puts them.
     QFETCH(Document, unnamed);
     QFETCH(SolderMaskSettings, maskSettings);
-    Document named = unnamed;
+    QFETCH(bool, copperAreasAfter);
+    Document whole = unnamed;
+    if (copperAreasAfter) {
+        for (Layer &layer : whole.layers) {
+            if (!isCopperLayer(layer))
+                continue;
+            QList<Primitive> areas{
+                region(layer.id + "_area", {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}}),
+                region(layer.id + "_clearance", {{9, 9}, {11, 9}, {11, 11}, {9, 11}, {9, 9}}, false)};
+            areas.append(layer.primitives);
+            layer.primitives = areas;
+        }
+    }
+    Document named = whole;
     int n = 0;
     for (Layer &layer : named.layers) {
         for (Primitive &primitive : layer.primitives) {

@@ -2,8 +2,8 @@
 // after a failure, and outside readers on what was written (gerbv on every Gerber and Excellon file, Python's json
 // on the job and the report, unzip and Python's zipfile on the ZIP, sizes and digests as the report lists them).
 
-#include "gerbvharness.h"
 #include "atomicfile.h"
+#include "gerbvharness.h"
 #include "manufacturingdata.h"
 #include "packageexport.h"
 #include "packagefixtures.h"
@@ -43,6 +43,7 @@ private slots:
     void destinationRefusals_data();
     void destinationRefusals();
     void failedWriteLeavesNothing();
+    void failedPackageLeavesNothing();
     void uncheckedNamesNeverReachTheDisk();
     void zipIsReadByUnzipAndZipfile();
     void folderFilesReadByOutsideReaders();
@@ -147,6 +148,24 @@ void TestPackageExport::failedWriteLeavesNothing() {
                                   QStringLiteral("/.vlm-gerber-")),
                  qPrintable(error));
         QVERIFY(!exportManufacturingDirectory(empty, m_data.document, m_data.drill, nullptr, options(), &error));
+    }
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("empty")});
+    QVERIFY(entries(empty).isEmpty());
+}
+
+void TestPackageExport::failedPackageLeavesNothing() {
+    // The files may be saved as they are made, before the package as a whole is checked: one that then fails
+    // leaves nothing behind, staged or published, into a new folder or an empty one.
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty));
+    DrillDocument drill = m_data.drill;
+    ++drill.sourceRevision;
+    for (const QString &destination : {fresh, empty}) {
+        QString error;
+        QVERIFY(!exportManufacturingDirectory(destination, m_data.document, drill, nullptr, options(), &error));
+        QCOMPARE(error, QStringLiteral("Gerber and drill data belong to different source revisions."));
     }
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("empty")});
     QVERIFY(entries(empty).isEmpty());
