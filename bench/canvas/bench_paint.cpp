@@ -9,8 +9,9 @@
 // raw QPainter::drawLines with the same pens, at fit and on wheel steps.
 //
 // Run by hand: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... [--pictures FOLDER]
-// [--layer ID] [--planes opened|filled] [--step shown|fit|wheel-in|wheel-out|pan]... [--no-layers] [--no-traces]
-// [--why MS] [--busy]. Without --step it times every kind of step. Without --board it paints
+// [--layer ID]... [--photo under|without] [--planes opened|filled] [--step shown|fit|wheel-in|wheel-out|pan]...
+// [--no-layers] [--no-traces] [--why MS] [--busy]. Without --step it times every kind of step; without --layer every
+// copper layer; without --photo each layer with the photo under the drawing and without it. Without --board it paints
 // video.vlm.xz, video4.vlm.xz and video8.vlm.xz beside the repository; without --size at 1500 x 900 and 1920 x 1080;
 // without --planes the planes as the board opens and after a refill. --why MS lists every paint of at least MS
 // milliseconds with what the GUI thread and the other threads of the process did while it ran. --busy times every layer
@@ -539,18 +540,22 @@ void printRenderCosts(const CADProject &original, int layerIndex) {
 }
 
 void timeBoardLayers(const CADProject &project, const QString &board, const QString &state, const QList<QSize> &sizes,
-                     int repeats, const QString &pictures, const QString &only, bool busy, QList<LayerTimes> &all) {
+                     int repeats, const QString &pictures, const QStringList &only, const QList<bool> &photos, bool busy,
+                     QList<LayerTimes> &all) {
     std::printf("\n%s, %s: what a fresh render costs at fit (tenth percentile)\n", qPrintable(board),
                 qPrintable(state));
+    auto timed = [&](const ProjectImage &layer) {
+        return isCopperLayer(layer) && (only.isEmpty() || only.contains(layer.id()));
+    };
     for (int i = 0; i < project.layers().size(); ++i) {
-        if (isCopperLayer(project.layers().at(i)))
+        if (timed(project.layers().at(i)))
             printRenderCosts(project, i);
     }
     for (int i = 0; i < project.layers().size(); ++i) {
-        if (!isCopperLayer(project.layers().at(i)) || (!only.isEmpty() && project.layers().at(i).id() != only))
+        if (!timed(project.layers().at(i)))
             continue;
         for (const QSize &size : sizes) {
-            for (const bool photo : {true, false}) {
+            for (const bool photo : photos) {
                 int refills = 0;
                 {
                     const BusyRefills background(busy ? &project : nullptr);
@@ -775,7 +780,8 @@ int main(int argc, char *argv[]) {
     QString pictures;
     int repeats = 3;
     QList<QSize> sizes;
-    QString only;
+    QStringList only;
+    QList<bool> photos = {true, false};
     bool layers = true;
     bool tracesToo = true;
     bool busy = false;
@@ -794,7 +800,10 @@ int main(int argc, char *argv[]) {
             if (wh.size() == 2 && wh.at(0).toInt() > 0 && wh.at(1).toInt() > 0)
                 sizes.append(QSize(wh.at(0).toInt(), wh.at(1).toInt()));
         } else if (arg == QLatin1String("--layer") && i + 1 < args.size())
-            only = args.at(++i);
+            only.append(args.at(++i));
+        else if (arg == QLatin1String("--photo") && i + 1 < args.size() &&
+                 (args.at(i + 1) == QLatin1String("under") || args.at(i + 1) == QLatin1String("without")))
+            photos = {args.at(++i) == QLatin1String("under")};
         else if (arg == QLatin1String("--planes") && i + 1 < args.size())
             planes = args.at(++i);
         else if (arg == QLatin1String("--no-layers"))
@@ -823,7 +832,8 @@ int main(int argc, char *argv[]) {
             TimedCanvas::whyThreshold = std::max(0.0, args.at(++i).toDouble());
         else {
             std::fprintf(stderr, "usage: bench_canvas_paint [--board FILE.vlm.xz]... [--repeats N] [--size WxH]... "
-                                 "[--pictures FOLDER] [--layer ID] [--planes opened|filled] [--step KIND]... "
+                                 "[--pictures FOLDER] [--layer ID]... [--photo under|without] [--planes opened|filled] "
+                                 "[--step KIND]... "
                                  "[--no-layers] [--no-traces] [--why MS] [--busy]\n");
             return 2;
         }
@@ -861,7 +871,7 @@ int main(int argc, char *argv[]) {
         if (!layers)
             continue;
         if (planes != QLatin1String("filled"))
-            timeBoardLayers(project, board, QStringLiteral("opened"), sizes, repeats, pictures, only, busy, all);
+            timeBoardLayers(project, board, QStringLiteral("opened"), sizes, repeats, pictures, only, photos, busy, all);
         if (planes == QLatin1String("opened"))
             continue;
         QElapsedTimer refill;
@@ -870,7 +880,7 @@ int main(int argc, char *argv[]) {
             refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), true);
         std::printf("\n%s refill: %.0f ms%s%s\n", qPrintable(board), refill.nsecsElapsed() / 1e6,
                     problems.isEmpty() ? "" : ", ", qPrintable(problems));
-        timeBoardLayers(project, board, QStringLiteral("filled"), sizes, repeats, pictures, only, busy, all);
+        timeBoardLayers(project, board, QStringLiteral("filled"), sizes, repeats, pictures, only, photos, busy, all);
     }
     if (!all.isEmpty())
         printSummary(all);

@@ -93,11 +93,17 @@ bool CanvasBackgroundCache::matches(const Painted &painted, const BackgroundScen
 bool CanvasBackgroundCache::matchesBesidesView(const Painted &painted, const BackgroundScene &scene, qreal ratio,
                                                QPainter::RenderHints hints) {
     const BackgroundScene &s = painted.scene;
+    return canCarry(painted, scene, ratio, hints) && s.layerDetail.cacheKey() == scene.layerDetail.cacheKey() &&
+           s.layerDetailRect == scene.layerDetailRect;
+}
+
+bool CanvasBackgroundCache::canCarry(const Painted &painted, const BackgroundScene &scene, qreal ratio,
+                                     QPainter::RenderHints hints) {
+    const BackgroundScene &s = painted.scene;
     return painted.ratio == ratio && painted.hints == hints && s.rectangle == scene.rectangle &&
            s.backgroundMode == scene.backgroundMode &&
            s.backgroundPicture.cacheKey() == scene.backgroundPicture.cacheKey() &&
            s.layerPicture.cacheKey() == scene.layerPicture.cacheKey() && s.layerPictureSize == scene.layerPictureSize &&
-           s.layerDetail.cacheKey() == scene.layerDetail.cacheKey() && s.layerDetailRect == scene.layerDetailRect &&
            s.overlayPixmap.cacheKey() == scene.overlayPixmap.cacheKey() &&
            s.synchronizedOverlay.cacheKey() == scene.synchronizedOverlay.cacheKey() &&
            s.overlayTransform == scene.overlayTransform && s.grid.has_value() == scene.grid.has_value() &&
@@ -124,7 +130,9 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
     // A picture rendered on the thread pool for this scene takes the place of the cached one.
     if (m_arrivedScene && (m_pixmap.isNull() || !m_exact || !matches(m_painted, scene, ratio, hints)) &&
         matches(*m_arrivedScene, scene, ratio, hints)) {
-        m_pixmap = QPixmap::fromImage(std::move(m_arrived));
+        // Taken as it is: converting the opaque picture to a format without alpha would cost a pass over it here,
+        // and it blits the same.
+        m_pixmap = QPixmap::fromImage(std::move(m_arrived), Qt::NoOpaqueDetection);
         m_exact = true;
         m_painted = std::move(*m_arrivedScene);
     }
@@ -141,9 +149,10 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
     const bool cached = !m_pixmap.isNull() && m_exact && matches(m_painted, scene, ratio, hints);
     if (!cached && (moving || m_background)) {
         const BackgroundScene painted = withBackdrop(scene, deviceSize, ratio, hints);
-        // A picture of the same scene under another view stands in for the new one, so that neither a view that
-        // changes nor the wait for its sharp picture paints the whole layer again.
-        const bool carried = m_background && !m_pixmap.isNull() && matchesBesidesView(m_painted, scene, ratio, hints) &&
+        // A picture of the same scene under another view (or without the sharper detail that has arrived since)
+        // stands in for the new one, so that neither a view that changes nor the wait for its sharp picture paints
+        // the whole layer again.
+        const bool carried = m_background && !m_pixmap.isNull() && canCarry(m_painted, scene, ratio, hints) &&
                              paintCarried(painter, painted, scene, deviceSize, ratio, hints);
         if (!carried) {
             m_pixmap = QPixmap();

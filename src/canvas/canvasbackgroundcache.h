@@ -57,6 +57,9 @@ private:
     // Whether the scenes differ at most in their views (and the grid that follows the view).
     static bool matchesBesidesView(const Painted &painted, const BackgroundScene &scene, qreal ratio,
                                    QPainter::RenderHints hints);
+    // Whether a picture of `painted` can stand in for `scene`: they differ at most in their views and in the sharper
+    // detail of the layer picture, which only sharpens what the picture shows.
+    static bool canCarry(const Painted &painted, const BackgroundScene &scene, qreal ratio, QPainter::RenderHints hints);
     // Paints the held picture carried from its view to the scene's into a picture of the device size, the part of
     // the scene's content it leaves uncovered painted directly; the new picture is held in its place, not exact.
     // False, having painted nothing, when the change of view cannot be carried.

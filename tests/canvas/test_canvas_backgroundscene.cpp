@@ -64,6 +64,7 @@ private slots:
     void sharperDetailOverTheReducedPicture();
     void cacheRenderedOnThePool();
     void heldPictureCarriedWithTheView();
+    void heldPictureStandsInForASharperDetail();
 };
 
 void BackgroundSceneTest::backgroundModes_data() {
@@ -429,6 +430,55 @@ void BackgroundSceneTest::heldPictureCarriedWithTheView() {
     cache.waitForRendering();
     QCOMPARE(ready, 2);
     QCOMPARE(paintedBy(zoomed), expected);
+}
+
+void BackgroundSceneTest::heldPictureStandsInForASharperDetail() {
+    // A layer of 120 x 100 pixels held as a 60 x 50 picture, under a view at rest.
+    BackgroundScene scene;
+    scene.rectangle = QRect(0, 0, 100, 100);
+    scene.backgroundPicture = patterned(37, 23, Qt::darkGreen, Qt::gray);
+    scene.viewTransform = QTransform::fromScale(0.87, 0.87) * QTransform::fromTranslate(-7.3, 4.6);
+    scene.layerPicture = patterned(60, 50, QColor(255, 0, 0), QColor(120, 0, 60));
+    scene.layerPictureSize = QSize(120, 100);
+    scene.fitMode = false;
+    CanvasBackgroundCache cache;
+    int ready = 0;
+    cache.setBackgroundRendering(true, [&ready] { ++ready; });
+    auto paintedBy = [&](const BackgroundScene &shown) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cache.paint(painter, shown);
+        return image;
+    };
+    auto direct = [](const BackgroundScene &shown) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintBackgroundScene(painter, shown);
+        return image;
+    };
+    paintedBy(scene);
+    cache.waitForRendering();
+    QCOMPARE(paintedBy(scene), direct(scene));
+    QCOMPARE(ready, 0);
+
+    // The sharper detail of the part on screen arrives: the held picture stands in, unchanged, until the scene with
+    // the detail has been rendered on the pool, which then asks for a paint.
+    BackgroundScene sharper = scene;
+    sharper.layerDetail = patterned(80, 60, Qt::cyan, Qt::blue);
+    sharper.layerDetailRect = QRectF(20.0, 20.0, 80.0, 60.0);
+    QVERIFY(direct(sharper) != direct(scene));
+    QCOMPARE(paintedBy(sharper), direct(scene));
+    QVERIFY(cache.isRendering());
+    cache.waitForRendering();
+    QCOMPARE(ready, 1);
+    QCOMPARE(paintedBy(sharper), direct(sharper));
+
+    // Another layer picture is not a sharper detail: it is painted at once.
+    BackgroundScene other = sharper;
+    other.layerPicture = patterned(60, 50, Qt::yellow, Qt::black);
+    QCOMPARE(paintedBy(other), direct(other));
 }
 
 QTEST_MAIN(BackgroundSceneTest)
