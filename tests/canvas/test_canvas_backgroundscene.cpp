@@ -383,42 +383,28 @@ void BackgroundSceneTest::heldPictureCarriedWithTheView() {
     CanvasBackgroundCache cache;
     int ready = 0;
     cache.setBackgroundRendering(true, [&ready] { ++ready; });
-    auto paintedBy = [&](const BackgroundScene &shown) {
-        QImage image(100, 100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        cache.paint(painter, shown);
-        return image;
-    };
-    auto direct = [](const BackgroundScene &shown) {
-        QImage image(100, 100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        paintBackgroundScene(painter, shown);
-        return image;
-    };
     const QTransform view = QTransform::fromScale(1.37, 1.37) * QTransform::fromTranslate(12.0, 9.0);
     const BackgroundScene rest = withView(view);
-    paintedBy(rest);
-    paintedBy(rest);
+    renderCached(cache, rest);
+    renderCached(cache, rest);
     cache.waitForRendering();
-    QCOMPARE(paintedBy(rest), direct(rest));
+    QCOMPARE(renderCached(cache, rest), render(rest));
 
     // A pan by whole pixels carries the held picture as it is and paints only the strip it uncovers: every pixel is
     // the scene's under the new view, before and after the sharp picture arrives.
     const BackgroundScene panned = withView(view * QTransform::fromTranslate(-23.0, 17.0));
-    QCOMPARE(paintedBy(panned), direct(panned));
-    QCOMPARE(paintedBy(panned), direct(panned));
+    QCOMPARE(renderCached(cache, panned), render(panned));
+    QCOMPARE(renderCached(cache, panned), render(panned));
     cache.waitForRendering();
     QCOMPARE(ready, 1);
-    QCOMPARE(paintedBy(panned), direct(panned));
+    QCOMPARE(renderCached(cache, panned), render(panned));
 
     // Zoomed out, the held picture shrinks and the ring it leaves is painted anew: no pixel shows the white the
     // frame was cleared to, nor the background where the layer lies.
     const BackgroundScene zoomed = withView(view * QTransform::fromTranslate(-50.0, -50.0) *
                                             QTransform::fromScale(0.7, 0.7) * QTransform::fromTranslate(50.0, 50.0));
-    const QImage shrunk = paintedBy(zoomed);
-    const QImage expected = direct(zoomed);
+    const QImage shrunk = renderCached(cache, zoomed);
+    const QImage expected = render(zoomed);
     QVERIFY(shrunk != expected);
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 100; ++x) {
@@ -426,10 +412,10 @@ void BackgroundSceneTest::heldPictureCarriedWithTheView() {
             QCOMPARE(at(shrunk, x, y) == QColor(0x55, 0x55, 0x55), at(expected, x, y) == QColor(0x55, 0x55, 0x55));
         }
     }
-    paintedBy(zoomed);
+    renderCached(cache, zoomed);
     cache.waitForRendering();
     QCOMPARE(ready, 2);
-    QCOMPARE(paintedBy(zoomed), expected);
+    QCOMPARE(renderCached(cache, zoomed), expected);
 }
 
 void BackgroundSceneTest::heldPictureStandsInForASharperDetail() {
@@ -444,23 +430,9 @@ void BackgroundSceneTest::heldPictureStandsInForASharperDetail() {
     CanvasBackgroundCache cache;
     int ready = 0;
     cache.setBackgroundRendering(true, [&ready] { ++ready; });
-    auto paintedBy = [&](const BackgroundScene &shown) {
-        QImage image(100, 100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        cache.paint(painter, shown);
-        return image;
-    };
-    auto direct = [](const BackgroundScene &shown) {
-        QImage image(100, 100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        paintBackgroundScene(painter, shown);
-        return image;
-    };
-    paintedBy(scene);
+    renderCached(cache, scene);
     cache.waitForRendering();
-    QCOMPARE(paintedBy(scene), direct(scene));
+    QCOMPARE(renderCached(cache, scene), render(scene));
     QCOMPARE(ready, 0);
 
     // The sharper detail of the part on screen arrives: the held picture stands in, unchanged, until the scene with
@@ -468,17 +440,17 @@ void BackgroundSceneTest::heldPictureStandsInForASharperDetail() {
     BackgroundScene sharper = scene;
     sharper.layerDetail = patterned(80, 60, Qt::cyan, Qt::blue);
     sharper.layerDetailRect = QRectF(20.0, 20.0, 80.0, 60.0);
-    QVERIFY(direct(sharper) != direct(scene));
-    QCOMPARE(paintedBy(sharper), direct(scene));
+    QVERIFY(render(sharper) != render(scene));
+    QCOMPARE(renderCached(cache, sharper), render(scene));
     QVERIFY(cache.isRendering());
     cache.waitForRendering();
     QCOMPARE(ready, 1);
-    QCOMPARE(paintedBy(sharper), direct(sharper));
+    QCOMPARE(renderCached(cache, sharper), render(sharper));
 
     // Another layer picture is not a sharper detail: it is painted at once.
     BackgroundScene other = sharper;
     other.layerPicture = patterned(60, 50, Qt::yellow, Qt::black);
-    QCOMPARE(paintedBy(other), direct(other));
+    QCOMPARE(renderCached(cache, other), render(other));
 }
 
 QTEST_MAIN(BackgroundSceneTest)
