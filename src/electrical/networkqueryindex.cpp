@@ -21,13 +21,15 @@ bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
            a.first.kind == b.first.kind && a.second.kind == b.second.kind;
 }
 
+// Counts held are positive: a count raised is found or put in with one look-up.
 template <typename Key> void step(QHash<Key, int> &counts, const Key &key, int delta) {
-    auto it = counts.find(key);
-    if (it == counts.end()) {
-        if (delta > 0)
-            counts.insert(key, delta);
+    if (delta > 0) {
+        counts[key] += delta;
         return;
     }
+    const auto it = counts.find(key);
+    if (it == counts.end())
+        return;
     *it += delta;
     if (*it <= 0)
         counts.erase(it);
@@ -241,6 +243,7 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
     if (target < 0) {
         target = int(m_networkSlots.size());
         m_networkSlots.push_back(Network{to, -1, 0, {}});
+        m_networkSlots.back().ends.reserve(2 * moves.records.size());
         m_networkById.insert(to, target);
     }
     for (const ElectricalConnection *record : moves.records) {
@@ -291,60 +294,29 @@ void NetworkQueryIndex::follow(const CADProject &project) {
 }
 
 // The records the change took out are counted out, those it put in counted in, and those it renamed are moved
-// together, as the walk would find them.
+// together, as the walk would find them. The renamed records are gathered by move in one pass: a change that split
+// many networks moves thousands of them one by one, and a second pass over them all cost as much again.
 void NetworkQueryIndex::followChange(const ConnectionListChange &change) {
     for (const ElectricalConnection &record : change.removed)
         countRecord(record, -1);
     for (const ElectricalConnection &record : change.added)
         countRecord(record, 1);
-    const auto eachRenamed = [&change](const auto &visit) {
-        for (const ConnectionListChange::Renamed &renamed : change.renamed) {
-            const ElectricalConnection &record = change.after.at(renamed.at);
-            if (!sameText(renamed.networkBefore, record.network_id))
-                visit(renamed.networkBefore, record);
-        }
-    };
-    // The moves are counted first; their records are gathered only where they are moved one by one. The last move
-    // out of a network usually takes every record it has left (the largest part of a split network, a network
-    // renamed or merged whole), which needs none of them: a split of a plane's network moves its small parts alone.
     QHash<std::pair<QString, QString>, Moves> moves;
-    eachRenamed([&](const QString &before, const ElectricalConnection &record) {
+    for (const ConnectionListChange::Renamed &renamed : change.renamed) {
+        const ElectricalConnection &record = change.after.at(renamed.at);
+        const QString &before = renamed.networkBefore;
+        if (sameText(before, record.network_id))
+            continue;
         if (!before.isEmpty() && !record.network_id.isEmpty()) {
-            ++moves[{before, record.network_id}].count;
+            Moves &move = moves[{before, record.network_id}];
+            ++move.count;
+            move.records.append(&record);
         } else {
             countRecord(record, before, -1);
             countRecord(record, 1);
         }
-    });
-    const std::vector<MoveKey> order = moveOrder(moves);
-    std::vector<char> gathered(order.size(), 0);
-    const auto gather = [&](const QHash<std::pair<QString, QString>, size_t> &which) {
-        eachRenamed([&](const QString &before, const ElectricalConnection &record) {
-            if (before.isEmpty() || record.network_id.isEmpty())
-                return;
-            const auto it = which.constFind({before, record.network_id});
-            if (it != which.cend())
-                order[*it].moves->records.append(&record);
-        });
-        for (const size_t i : which)
-            gathered[i] = 1;
-    };
-    QHash<std::pair<QString, QString>, size_t> wanted;
-    for (size_t i = 0; i + 1 < order.size(); ++i) {
-        if (order[i + 1].ids->first == order[i].ids->first)
-            wanted.insert(*order[i].ids, i);
     }
-    if (!wanted.isEmpty())
-        gather(wanted);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const std::pair<QString, QString> &ids = *order[i].ids;
-        if (!gathered[i]) {
-            const int source = m_networkById.value(ids.first, -1);
-            if (source < 0 || m_networkSlots[size_t(source)].records != order[i].moves->count)
-                gather({{ids, i}});
-        }
-        applyMoves(ids.first, ids.second, *order[i].moves);
-    }
+    applyAllMoves(moves);
 }
 
 // In a fixed order, so that the slots the networks get do not depend on the hash. The moves out of one network go
