@@ -119,12 +119,16 @@ void NetworkQueryIndex::countObject(const EndKey &key, int network, int delta) {
         m_objects.erase(it);
 }
 
-// One record of the object counted in another network: what counting it out of `from` and into `to` leaves.
-void NetworkQueryIndex::moveObject(const EndKey &key, int from, int to) {
-    const auto it = m_objects.find(key);
+// Records of the object counted in another network: what counting them one by one out of `from` and into `to`
+// leaves.
+void NetworkQueryIndex::moveObject(const EndKey &key, int from, int to, int records) {
+    auto it = m_objects.find(key);
     if (it == m_objects.end()) {
+        // The first is counted in as a new connection of the object, the others are moved into `to`.
         countObject(key, to, 1);
-        return;
+        if (--records == 0)
+            return;
+        it = m_objects.find(key);
     }
     auto &networks = it->networks;
     for (qsizetype i = 0; i < networks.size();) {
@@ -143,17 +147,18 @@ void NetworkQueryIndex::moveObject(const EndKey &key, int from, int to) {
     for (qsizetype i = 0; i < networks.size(); ++i) {
         if (networks.at(i).first != from)
             continue;
-        if (--networks[i].second <= 0)
+        networks[i].second -= records;
+        if (networks.at(i).second <= 0)
             networks.remove(i);
         break;
     }
     for (qsizetype i = 0; i < networks.size(); ++i) {
         if (networks.at(i).first == to) {
-            ++networks[i].second;
+            networks[i].second += records;
             return;
         }
     }
-    networks.append(std::pair<int, int>(to, 1));
+    networks.append(std::pair<int, int>(to, records));
 }
 
 void NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delta) {
@@ -246,20 +251,37 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
         m_networkSlots.back().ends.reserve(2 * moves.records.size());
         m_networkById.insert(to, target);
     }
+    // The ends of the records moved, each with the records that name it and the times they name it: an end many of
+    // them share (a VIA, a plane's island) is looked up in the index's large tables once, not once a record.
+    struct MovedEnd {
+        int records = 0;
+        int named = 0;
+    };
+    QHash<EndKey, MovedEnd> ends;
+    ends.reserve(2 * moves.records.size());
     for (const ElectricalConnection *record : moves.records) {
         const EndKey first{record->first.kind, record->first.layerId, record->first.objectId};
         const EndKey second{record->second.kind, record->second.layerId, record->second.objectId};
-        moveObject(first, source, target);
-        if (!(second == first))
-            moveObject(second, source, target);
-        Network &out = m_networkSlots[size_t(source)];
-        out.records -= 1;
-        step(out.ends, first, -1);
-        step(out.ends, second, -1);
-        Network &in = m_networkSlots[size_t(target)];
-        in.records += 1;
-        step(in.ends, first, 1);
-        step(in.ends, second, 1);
+        MovedEnd &firstEnd = ends[first];
+        ++firstEnd.records;
+        ++firstEnd.named;
+        // A record that names the object on both ends is one of its connections.
+        if (second == first) {
+            ++firstEnd.named;
+            continue;
+        }
+        MovedEnd &secondEnd = ends[second];
+        ++secondEnd.records;
+        ++secondEnd.named;
+    }
+    Network &leaving = m_networkSlots[size_t(source)];
+    Network &entering = m_networkSlots[size_t(target)];
+    leaving.records -= int(moves.records.size());
+    entering.records += int(moves.records.size());
+    for (auto it = ends.cbegin(); it != ends.cend(); ++it) {
+        moveObject(it.key(), source, target, it->records);
+        step(leaving.ends, it.key(), -it->named);
+        step(entering.ends, it.key(), it->named);
     }
     if (Network &out = m_networkSlots[size_t(source)]; out.records <= 0) {
         m_networkById.remove(out.id);

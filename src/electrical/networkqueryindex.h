@@ -100,7 +100,7 @@ private:
     void countRecord(const ElectricalConnection &record, int delta);
     void countRecord(const ElectricalConnection &record, const QString &networkId, int delta);
     void countObject(const EndKey &key, int network, int delta);
-    void moveObject(const EndKey &key, int from, int to);
+    void moveObject(const EndKey &key, int from, int to, int records);
     void followVias(const ProjectImage &layer);
     void countVia(const CADVia &via, int delta);
     void applyMoves(const QString &from, const QString &to, const Moves &moves);

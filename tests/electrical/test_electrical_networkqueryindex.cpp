@@ -300,6 +300,11 @@ void NetworkQueryIndexTest::followsHandMadeLists() {
          traces("c4", "n10", "t4", "t5")},
         {traces("c1", "n11", "t1", "t2"), traces("c2", "n11", "t2", "t3"), traces("c3", "n13", "t3", "t4"),
          traces("c4", "n12", "t4", "t5")},
+        // Part of a network moved to a new id, one of its records naming an object on both ends.
+        {traces("c1", "n20", "t1", "t2"), traces("c2", "n20", "t2", "t3"), traces("c3", "n20", "t3", "t3"),
+         traces("c4", "n20", "t1", "t4")},
+        {traces("c1", "n20", "t1", "t2"), traces("c2", "n21", "t2", "t3"), traces("c3", "n21", "t3", "t3"),
+         traces("c4", "n20", "t1", "t4")},
         {},
         {traces("c1", "n1", "t1", "t2")},
     };
