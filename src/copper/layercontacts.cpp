@@ -49,6 +49,19 @@ std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperCo
     return contact ? entryOf(*contact) : nullptr;
 }
 
+// Entries are copied by the thousand from one collection into the next, and each copy of a shared pointer waits for
+// the line of its count: the lines of the entries a few places ahead are asked for while the copies go on. The count
+// of an entry made by make_shared sits just before it (a hint only: any other layout costs a wasted fetch).
+constexpr qsizetype kCountsAhead = 8;
+inline void fetchCountAhead(const LayerContacts::Entry *entry) {
+#if defined(__GNUC__)
+    if (entry)
+        __builtin_prefetch(reinterpret_cast<const char *>(entry) - sizeof(void *), 1, 0);
+#else
+    (void)entry;
+#endif
+}
+
 // Below this many entries to make, they are made one after another: a layer's objects made anew (a layer's first
 // collection, thousands of traces) are made side by side.
 constexpr qsizetype kEntriesMadeSideBySide = 256;
@@ -141,8 +154,12 @@ public:
     bool contains(const QString &id) const {
         if (m_ids.size() > kFew)
             return m_ids.contains(id);
-        return std::any_of(m_few.cbegin(), m_few.cend(),
-                           [&id](const QString &few) { return few.size() == id.size() && few == id; });
+        // Ids of one kind share their length and a long prefix ("via_link_" and a UUID): their last characters set
+        // nearly every pair apart before the texts are compared.
+        const qsizetype n = id.size();
+        return std::any_of(m_few.cbegin(), m_few.cend(), [&id, n](const QString &few) {
+            return few.size() == n && (n == 0 || few.constData()[n - 1] == id.constData()[n - 1]) && few == id;
+        });
     }
 
 private:
@@ -276,42 +293,53 @@ LinkPositions linkPositionsOf(const QList<ViaLinking::Link> &before, const QList
         else
             changedAt.append(n1 - 1 - tail);
     }
-    // The records the comparison names as gone and come: the changed ones and the spans.
-    QSet<QString> removedIds;
-    QSet<QString> addedIds;
-    bool apart = true;
-    const auto went = [&](const ViaLinking::Link &link) {
-        apart = apart && !link.id.isEmpty();
-        removedIds.insert(link.id);
+    // The records the comparison names as gone and come: the changed ones and the spans. One table of the ids, which
+    // views the lists' own texts (no id is copied), holds what the comparison's sets of ids gone and come and its
+    // lookup of the span before (the last place of an id there) hold.
+    struct Seen {
+        qsizetype lastBefore = -1; // in the span of the list before
+        bool went = false;
+        bool came = false;
     };
-    const auto came = [&](const ViaLinking::Link &link) {
-        apart = apart && !link.id.isEmpty() && !addedIds.contains(link.id);
-        addedIds.insert(link.id);
+    QHash<QStringView, Seen> seen;
+    seen.reserve(std::max<qsizetype>(n0 - tail - head, 0) + changedAt.size() + 1);
+    bool apart = true;
+    const auto went = [&](const ViaLinking::Link &link) -> Seen & {
+        apart = apart && !link.id.isEmpty();
+        Seen &s = seen[QStringView(link.id)];
+        s.went = true;
+        return s;
+    };
+    const auto came = [&](const ViaLinking::Link &link) -> Seen & {
+        Seen &s = seen[QStringView(link.id)];
+        apart = apart && !link.id.isEmpty() && !s.came;
+        s.came = true;
+        return s;
     };
     for (qsizetype k = 0; k < changedAt.size(); ++k) {
         const qsizetype at = changedAt.at(k);
         went(k < inHead ? before.at(at) : before.at(n0 - (n1 - at)));
         came(after.at(at));
     }
-    QHash<QString, qsizetype> position;
-    position.reserve(std::max<qsizetype>(n0 - tail - head, 0));
-    for (qsizetype i = head; i < n0 - tail; ++i) {
-        went(before.at(i));
-        position.insert(before.at(i).id, i);
-    }
+    for (qsizetype i = head; i < n0 - tail; ++i)
+        went(before.at(i)).lastBefore = i;
     for (qsizetype i = head; i < n1 - tail; ++i) {
-        came(after.at(i));
-        const qsizetype was = position.value(after.at(i).id, -1);
+        const qsizetype was = came(after.at(i)).lastBefore;
         if (was >= 0 && before.at(was) == after.at(i))
             made.from[i] = was;
     }
     if (apart) {
-        const QSet<QString> fresh = addedIds - removedIds;
-        if (!fresh.isEmpty()) {
-            qsizetype seen = 0;
-            for (const ViaLinking::Link &link : after)
-                seen += fresh.contains(link.id) ? 1 : 0;
-            apart = seen == fresh.size();
+        // The ids that came and did not go must each stand once in the new list.
+        qsizetype fresh = 0;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            fresh += it->came && !it->went ? 1 : 0;
+        if (fresh > 0) {
+            qsizetype found = 0;
+            for (const ViaLinking::Link &link : after) {
+                const auto it = seen.constFind(QStringView(link.id));
+                found += it != seen.cend() && it->came && !it->went ? 1 : 0;
+            }
+            apart = found == fresh;
         }
     }
     made.followed = apart;
@@ -636,6 +664,11 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             if (!leftPhysical.remove(link.id))
                 joinedPhysical.insert(link.id);
         }
+        if (l + kCountsAhead < viaLinks.size()) {
+            const qsizetype ahead = linkFrom.at(l + kCountsAhead);
+            if (ahead >= 0)
+                fetchCountAhead(base->m_linkEntries.at(ahead).get());
+        }
         if (from >= 0 && masterIndex >= 0) {
             const qsizetype masterAt = keptMasterVia(masterIndex, from);
             if (masterAt >= 0) {
@@ -769,6 +802,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             QList<std::shared_ptr<const Entry>> entries(from.size());
             QList<qsizetype> toMake;
             for (qsizetype i = 0; i < from.size(); ++i) {
+                if (i + kCountsAhead < from.size() && from.at(i + kCountsAhead) >= 0)
+                    fetchCountAhead((base->*list).at(from.at(i + kCountsAhead)).get());
                 if (from.at(i) >= 0) {
                     entries[i] = (base->*list).at(from.at(i));
                     takenFrom[size_t(from.at(i))] = 1;
@@ -907,6 +942,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     for (size_t k = 0; k < size_t(segments.size()); ++k) {
         const QList<std::shared_ptr<const Entry>> &segment = *segments.at(qsizetype(k));
         for (qsizetype i = 0; i < segment.size(); ++i) {
+            if (i + kCountsAhead < segment.size())
+                fetchCountAhead(segment.at(i + kCountsAhead).get());
             if (segment.at(i))
                 append(segment.at(i), (*madeIn[k])[size_t(i)] != 0);
         }

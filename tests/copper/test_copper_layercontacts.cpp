@@ -241,6 +241,13 @@ void TestCopperLayerContacts::followedEqualsWhole_data() {
         link.finished_drill_diameter_mm += 0.05;
         board.links.append(link);
     });
+    // A link's id twice where the list changed: no link of the changed part is followed.
+    QTest::newRow("link put back at the end, another one twice") << Edit([](CopperBoard &board) {
+        ViaLinking::Link link = board.links.takeAt(2);
+        link.finished_drill_diameter_mm += 0.05;
+        board.links.append(link);
+        board.links.append(board.links.at(5));
+    });
     QTest::newRow("link without a through stack")
         << Edit([](CopperBoard &board) { board.links[4].through_stack.reset(); });
     QTest::newRow("MASTER VIA gone") << Edit([](CopperBoard &board) {
