@@ -49,6 +49,19 @@ std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperCo
     return contact ? entryOf(*contact) : nullptr;
 }
 
+// Entries are copied by the thousand from one collection into the next, and each copy of a shared pointer waits for
+// the line of its count: the lines of the entries a few places ahead are asked for while the copies go on. The count
+// of an entry made by make_shared sits just before it (a hint only: any other layout costs a wasted fetch).
+constexpr qsizetype kCountsAhead = 8;
+inline void fetchCountAhead(const LayerContacts::Entry *entry) {
+#if defined(__GNUC__)
+    if (entry)
+        __builtin_prefetch(reinterpret_cast<const char *>(entry) - sizeof(void *), 1, 0);
+#else
+    (void)entry;
+#endif
+}
+
 // Below this many entries to make, they are made one after another: a layer's objects made anew (a layer's first
 // collection, thousands of traces) are made side by side.
 constexpr qsizetype kEntriesMadeSideBySide = 256;
@@ -141,8 +154,12 @@ public:
     bool contains(const QString &id) const {
         if (m_ids.size() > kFew)
             return m_ids.contains(id);
-        return std::any_of(m_few.cbegin(), m_few.cend(),
-                           [&id](const QString &few) { return few.size() == id.size() && few == id; });
+        // Ids of one kind share their length and a long prefix ("via_link_" and a UUID): their last characters set
+        // nearly every pair apart before the texts are compared.
+        const qsizetype n = id.size();
+        return std::any_of(m_few.cbegin(), m_few.cend(), [&id, n](const QString &few) {
+            return few.size() == n && (n == 0 || few.constData()[n - 1] == id.constData()[n - 1]) && few == id;
+        });
     }
 
 private:
@@ -151,14 +168,116 @@ private:
     QList<QString> m_few;
 };
 
-// What differs between two VIA lists: the ids of the VIAs gone, new or changed, the new forms of those new or changed,
-// and where each VIA that stayed the same record stands in the other list. Where the change cannot be followed every
-// VIA of either list counts as changed (`followed` false).
+// unchangedPositions of two lists and whether the change could be followed; where it could, what the comparison would
+// name as come (the records changed in the head or the tail, then the changed span of the new list) and whether it
+// names anything at all (gone or come).
+struct ListPositions {
+    QList<qsizetype> from;
+    bool followed = false;
+    QList<qsizetype> changedAt; // positions in the new list
+    qsizetype spanBegin = 0;    // the changed span of the new list
+    qsizetype spanEnd = 0;
+    bool names = false;
+};
+using LinkPositions = ListPositions;
+
+// unchangedPositions of two lists, read without copying the records that changed: a through VIA moved or deleted
+// takes its link out of the list (and puts its new form at the end), and an undo state can do the same with a VIA,
+// so that every record after its old place is in the changed span, which the comparison would copy twice. The same
+// head, tail, changed records and span; `followed` tells what keepsIdsApart tells of the records the comparison
+// would name.
+template <typename T> ListPositions positionsOf(const QList<T> &before, const QList<T> &after) {
+    ListPositions made;
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    made.from = QList<qsizetype>(n1, -1);
+    QList<qsizetype> changedAt; // positions in `after`; the record before is at the same place in the head, the
+                                // place as far from the end in the tail
+    qsizetype head = 0;
+    for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {
+        if (before.at(head) == after.at(head))
+            made.from[head] = head;
+        else
+            changedAt.append(head);
+    }
+    const qsizetype inHead = changedAt.size();
+    qsizetype tail = 0;
+    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id;
+         ++tail) {
+        if (before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))
+            made.from[n1 - 1 - tail] = n0 - 1 - tail;
+        else
+            changedAt.append(n1 - 1 - tail);
+    }
+    // The records the comparison names as gone and come: the changed ones and the spans. One table of the ids, which
+    // views the lists' own texts (no id is copied), holds what the comparison's sets of ids gone and come and its
+    // lookup of the span before (the last place of an id there) hold.
+    struct Seen {
+        qsizetype lastBefore = -1; // in the span of the list before
+        bool went = false;
+        bool came = false;
+    };
+    QHash<QStringView, Seen> seen;
+    seen.reserve(std::max<qsizetype>(n0 - tail - head, 0) + changedAt.size() + 1);
+    bool apart = true;
+    const auto went = [&](const T &link) -> Seen & {
+        apart = apart && !link.id.isEmpty();
+        Seen &s = seen[QStringView(link.id)];
+        s.went = true;
+        return s;
+    };
+    const auto came = [&](const T &link) -> Seen & {
+        Seen &s = seen[QStringView(link.id)];
+        apart = apart && !link.id.isEmpty() && !s.came;
+        s.came = true;
+        return s;
+    };
+    for (qsizetype k = 0; k < changedAt.size(); ++k) {
+        const qsizetype at = changedAt.at(k);
+        went(k < inHead ? before.at(at) : before.at(n0 - (n1 - at)));
+        came(after.at(at));
+    }
+    for (qsizetype i = head; i < n0 - tail; ++i)
+        went(before.at(i)).lastBefore = i;
+    for (qsizetype i = head; i < n1 - tail; ++i) {
+        const qsizetype was = came(after.at(i)).lastBefore;
+        if (was >= 0 && before.at(was) == after.at(i))
+            made.from[i] = was;
+    }
+    if (apart) {
+        // The ids that came and did not go must each stand once in the new list.
+        qsizetype fresh = 0;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            fresh += it->came && !it->went ? 1 : 0;
+        if (fresh > 0) {
+            qsizetype found = 0;
+            for (const T &link : after) {
+                const auto it = seen.constFind(QStringView(link.id));
+                found += it != seen.cend() && it->came && !it->went ? 1 : 0;
+            }
+            apart = found == fresh;
+        }
+    }
+    made.followed = apart;
+    if (!apart) {
+        made.from = QList<qsizetype>(n1, -1);
+        return made;
+    }
+    made.changedAt = std::move(changedAt);
+    made.spanBegin = head;
+    made.spanEnd = n1 - tail;
+    made.names = !made.changedAt.isEmpty() || n0 - tail > head || n1 - tail > head;
+    return made;
+}
+
+// What differs between two VIA lists: whether some VIA went, came or changed, where the new forms of those new or
+// changed stand in the new list, and where each VIA that stayed the same record stands in the other list. Where the
+// change cannot be followed every VIA of either list counts as changed (`followed` false).
 struct ViaChange {
-    QSet<QString> ids;
-    QList<CADVia> added;    // the new forms, in the new list
-    QList<qsizetype> from;  // per VIA of the new list, its position in the old one (-1: new or changed)
-    std::vector<qint32> to; // per VIA of the old list, its position in the new one (-1: gone or changed)
+    bool changed = false;
+    QList<qsizetype> addedAt; // the new forms, positions in the new list
+    QList<qsizetype> from;    // per VIA of the new list, its position in the old one (-1: new or changed)
+    std::vector<qint32> to;   // per VIA of the old list, its position in the new one (-1: gone or changed)
     bool followed = true;
 };
 
@@ -171,25 +290,35 @@ std::shared_ptr<const ViaChange> comparedVias(const QList<CADVia> &before, const
         std::iota(made->to.begin(), made->to.end(), qint32(0));
         return made;
     }
-    const ListChange<CADVia> change = compareLists(before, after, -1);
-    for (const CADVia &via : change.removed)
-        made->ids.insert(via.id);
-    for (const CADVia &via : change.added)
-        made->ids.insert(via.id);
-    made->added = change.added;
-    made->from = unchangedPositionsOf(before, after, change);
+    const auto addSpan = [&made](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            made->addedAt.append(i);
+    };
+    if (onApplicationThread() || handedComparison(before, after)) {
+        // The window's thread keeps its comparisons (and elsewhere one it handed over is read).
+        const ListChange<CADVia> change = compareLists(before, after, -1);
+        made->changed = !change.removed.isEmpty() || !change.added.isEmpty();
+        made->addedAt = change.changedAt;
+        if (change.ok)
+            addSpan(change.head, after.size() - change.tail);
+        made->from = unchangedPositionsOf(before, after, change);
+        made->followed = change.ok;
+    } else {
+        ListPositions positions = positionsOf(before, after);
+        made->changed = positions.names;
+        made->addedAt = std::move(positions.changedAt);
+        if (positions.followed)
+            addSpan(positions.spanBegin, positions.spanEnd);
+        made->from = std::move(positions.from);
+        made->followed = positions.followed;
+    }
     made->to.assign(size_t(before.size()), -1);
     for (qsizetype i = 0; i < made->from.size(); ++i) {
         if (made->from.at(i) >= 0)
             made->to[size_t(made->from.at(i))] = qint32(i);
     }
-    if (!change.ok) {
-        made->followed = false;
-        for (const CADVia &via : before)
-            made->ids.insert(via.id);
-        for (const CADVia &via : after)
-            made->ids.insert(via.id);
-    }
+    if (!made->followed)
+        made->changed = made->changed || !before.isEmpty() || !after.isEmpty();
     return made;
 }
 
@@ -243,83 +372,6 @@ std::shared_ptr<const ViaChange> changedVias(const QList<CADVia> &before, const 
     return memo.of(before, after, comparedVias);
 }
 
-// unchangedPositions of two VIA link lists and whether the change could be followed.
-struct LinkPositions {
-    QList<qsizetype> from;
-    bool followed = false;
-};
-
-// unchangedPositions of two link lists, read without copying the links that changed: a through VIA moved or deleted
-// takes its link out of the list (and puts its new form at the end), so that every link after its old place is in
-// the changed span, which the comparison would copy twice. The same head, tail, changed records and span; `followed`
-// tells what keepsIdsApart tells of the records the comparison would name.
-LinkPositions linkPositionsOf(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after) {
-    LinkPositions made;
-    const qsizetype n0 = before.size();
-    const qsizetype n1 = after.size();
-    made.from = QList<qsizetype>(n1, -1);
-    QList<qsizetype> changedAt; // positions in `after`; the record before is at the same place in the head, the
-                                // place as far from the end in the tail
-    qsizetype head = 0;
-    for (; head < n0 && head < n1 && before.at(head).id == after.at(head).id; ++head) {
-        if (before.at(head) == after.at(head))
-            made.from[head] = head;
-        else
-            changedAt.append(head);
-    }
-    const qsizetype inHead = changedAt.size();
-    qsizetype tail = 0;
-    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id;
-         ++tail) {
-        if (before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))
-            made.from[n1 - 1 - tail] = n0 - 1 - tail;
-        else
-            changedAt.append(n1 - 1 - tail);
-    }
-    // The records the comparison names as gone and come: the changed ones and the spans.
-    QSet<QString> removedIds;
-    QSet<QString> addedIds;
-    bool apart = true;
-    const auto went = [&](const ViaLinking::Link &link) {
-        apart = apart && !link.id.isEmpty();
-        removedIds.insert(link.id);
-    };
-    const auto came = [&](const ViaLinking::Link &link) {
-        apart = apart && !link.id.isEmpty() && !addedIds.contains(link.id);
-        addedIds.insert(link.id);
-    };
-    for (qsizetype k = 0; k < changedAt.size(); ++k) {
-        const qsizetype at = changedAt.at(k);
-        went(k < inHead ? before.at(at) : before.at(n0 - (n1 - at)));
-        came(after.at(at));
-    }
-    QHash<QString, qsizetype> position;
-    position.reserve(std::max<qsizetype>(n0 - tail - head, 0));
-    for (qsizetype i = head; i < n0 - tail; ++i) {
-        went(before.at(i));
-        position.insert(before.at(i).id, i);
-    }
-    for (qsizetype i = head; i < n1 - tail; ++i) {
-        came(after.at(i));
-        const qsizetype was = position.value(after.at(i).id, -1);
-        if (was >= 0 && before.at(was) == after.at(i))
-            made.from[i] = was;
-    }
-    if (apart) {
-        const QSet<QString> fresh = addedIds - removedIds;
-        if (!fresh.isEmpty()) {
-            qsizetype seen = 0;
-            for (const ViaLinking::Link &link : after)
-                seen += fresh.contains(link.id) ? 1 : 0;
-            apart = seen == fresh.size();
-        }
-    }
-    made.followed = apart;
-    if (!apart)
-        made.from = QList<qsizetype>(n1, -1);
-    return made;
-}
-
 // The positions in `before` of the links of `after` that are the same links there (-1 for the others), and whether
 // the change could be followed.
 QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, const QList<ViaLinking::Link> &after,
@@ -336,7 +388,7 @@ QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, c
                 made->followed = true;
                 return std::shared_ptr<const LinkPositions>(std::move(made));
             }
-            return std::shared_ptr<const LinkPositions>(std::make_shared<LinkPositions>(linkPositionsOf(b, a)));
+            return std::shared_ptr<const LinkPositions>(std::make_shared<LinkPositions>(positionsOf(b, a)));
         });
     *followed = positions->followed;
     return positions->from;
@@ -636,6 +688,11 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             if (!leftPhysical.remove(link.id))
                 joinedPhysical.insert(link.id);
         }
+        if (l + kCountsAhead < viaLinks.size()) {
+            const qsizetype ahead = linkFrom.at(l + kCountsAhead);
+            if (ahead >= 0)
+                fetchCountAhead(base->m_linkEntries.at(ahead).get());
+        }
         if (from >= 0 && masterIndex >= 0) {
             const qsizetype masterAt = keptMasterVia(masterIndex, from);
             if (masterAt >= 0) {
@@ -727,12 +784,14 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             const OtherLayer *was = sameCoverage ? &base->m_others.at(i) : nullptr;
             if (was && was->id == other.id && was->copper == other.copper && was->group == other.group) {
                 const std::shared_ptr<const ViaChange> change = changedVias(was->vias, other.vias);
-                if (change->ids.isEmpty() && left.isEmpty())
+                if (!change->changed && left.isEmpty())
                     continue;
                 // A VIA that stayed the same record was covered in the base, by a link that is still a physical VIA
                 // unless it left them, or by the same links here: only the new forms, and the VIAs of links no longer
                 // physical, can be uncovered.
-                bool any = !change->followed || std::any_of(change->added.cbegin(), change->added.cend(), uncovered);
+                bool any = !change->followed ||
+                           std::any_of(change->addedAt.cbegin(), change->addedAt.cend(),
+                                       [&](qsizetype at) { return uncovered(other.vias.at(at)); });
                 for (qsizetype v = 0; v < other.vias.size() && !any && !left.isEmpty(); ++v) {
                     const CADVia &via = other.vias.at(v);
                     any = left.contains(via.inter_layer_link_id) && uncovered(via);
@@ -769,6 +828,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             QList<std::shared_ptr<const Entry>> entries(from.size());
             QList<qsizetype> toMake;
             for (qsizetype i = 0; i < from.size(); ++i) {
+                if (i + kCountsAhead < from.size() && from.at(i + kCountsAhead) >= 0)
+                    fetchCountAhead((base->*list).at(from.at(i + kCountsAhead)).get());
                 if (from.at(i) >= 0) {
                     entries[i] = (base->*list).at(from.at(i));
                     takenFrom[size_t(from.at(i))] = 1;
@@ -907,6 +968,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     for (size_t k = 0; k < size_t(segments.size()); ++k) {
         const QList<std::shared_ptr<const Entry>> &segment = *segments.at(qsizetype(k));
         for (qsizetype i = 0; i < segment.size(); ++i) {
+            if (i + kCountsAhead < segment.size())
+                fetchCountAhead(segment.at(i + kCountsAhead).get());
             if (segment.at(i))
                 append(segment.at(i), (*madeIn[k])[size_t(i)] != 0);
         }

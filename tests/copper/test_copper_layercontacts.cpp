@@ -17,6 +17,16 @@ Contacts collectOn(CopperBoard &board, const char *layerId, const Contacts &prev
     return LayerContacts::collect(*board.layer(layerId), board.layers, board.links, nullptr, previous);
 }
 
+// The same collection made off the application thread, where no comparison of lists is kept and the lists that
+// changed are compared in place.
+Contacts collectOnWorker(CopperBoard &board, const char *layerId, const Contacts &previous) {
+    Contacts made;
+    std::unique_ptr<QThread> thread(QThread::create([&] { made = collectOn(board, layerId, previous); }));
+    thread->start();
+    thread->wait();
+    return made;
+}
+
 // A collection followed from `previous` against one made from nothing: the same contacts in the same order with
 // the same touching nets, and the serials of a followed collection (an entry taken over is the very entry the
 // collection before held, the others are made anew and listed with those that went).
@@ -241,6 +251,13 @@ void TestCopperLayerContacts::followedEqualsWhole_data() {
         link.finished_drill_diameter_mm += 0.05;
         board.links.append(link);
     });
+    // A link's id twice where the list changed: no link of the changed part is followed.
+    QTest::newRow("link put back at the end, another one twice") << Edit([](CopperBoard &board) {
+        ViaLinking::Link link = board.links.takeAt(2);
+        link.finished_drill_diameter_mm += 0.05;
+        board.links.append(link);
+        board.links.append(board.links.at(5));
+    });
     QTest::newRow("link without a through stack")
         << Edit([](CopperBoard &board) { board.links[4].through_stack.reset(); });
     QTest::newRow("MASTER VIA gone") << Edit([](CopperBoard &board) {
@@ -308,8 +325,11 @@ void TestCopperLayerContacts::followedEqualsWhole() {
                 edit(board);
             else
                 board = original;
+            // Off the application thread first: the comparisons it makes are remembered for the one after it.
+            const Contacts onWorker = collectOnWorker(board, layerId, previous);
             const Contacts followed = collectOn(board, layerId, previous);
             const Contacts whole = collectOn(board, layerId, nullptr);
+            compareWithWhole(onWorker, whole, previous, QStringLiteral("%1 step %2 on a worker").arg(layerId).arg(step));
             compareWithWhole(followed, whole, previous, QStringLiteral("%1 step %2").arg(layerId).arg(step));
             if (QTest::currentTestFailed())
                 return;
