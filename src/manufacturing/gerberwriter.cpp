@@ -4,6 +4,7 @@
 #include "gerberlayerchecks.h"
 #include "gerbertext.h"
 #include "manufacturinglayers.h"
+#include "perftrace.h"
 #include "workerpool.h"
 #include "workerwait.h"
 
@@ -398,59 +399,112 @@ qsizetype expectedBytes(const QList<Primitive> &primitives, qsizetype begin, qsi
     return bytes;
 }
 
+// A run of primitives written as one piece of a layer's text; runs are written side by side and joined in order.
+// Each starts in the polarity that the primitives before it leave (every primitive written sets it to its own), so
+// the text is that of one pass, and the first primitive that fails in list order is the one reported. Each run also
+// finds the largest coordinate of all its primitives for the coordinate format of the head.
+struct Part : PrimitivesWrittenAhead::Run {
+    bool written = false;
+};
+
+// The parts of the primitives [begin, end), in the polarity the primitive before `begin` leaves.
+void addParts(QList<Part> &parts, const Layer &layer, qsizetype begin, qsizetype end) {
+    bool darkPolarity = begin == 0 || layer.primitives.at(begin - 1).darkPolarity;
+    for (; begin < end; begin += primitivesPerPart) {
+        Part part;
+        part.begin = begin;
+        part.end = std::min(end, begin + primitivesPerPart);
+        part.darkPolarity = darkPolarity;
+        parts.append(part);
+        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
+    }
+}
+
+void writeRun(QByteArrayView function, const QList<Primitive> &primitives, const DCodeTable &dCodes,
+              PrimitivesWrittenAhead::Run &part) {
+    DCodeTable partCodes = dCodes;
+    double largest = 0.0;
+    for (qsizetype i = part.begin; i < part.end; ++i) {
+        for (const QPointF &point : primitives.at(i).points) {
+            largest = std::max(largest, std::abs(point.x()));
+            largest = std::max(largest, std::abs(point.y()));
+        }
+    }
+    part.largest = largest;
+    GerberText text(expectedBytes(primitives, part.begin, part.end));
+    bool darkPolarity = part.darkPolarity;
+    for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
+        part.ok = appendPrimitive(function, primitives.at(i), partCodes, text, darkPolarity, &part.error);
+    part.text = text.take();
+}
+
+// The apertures sorted by id: the D codes of a file are given in this order from 10 on.
+QList<const Aperture *> sortedApertures(const Layer &layer) {
+    QList<const Aperture *> sorted;
+    sorted.reserve(layer.apertures.size());
+    for (const Aperture &aperture : layer.apertures)
+        sorted.append(&aperture);
+    std::sort(sorted.begin(), sorted.end(), [](const Aperture *a, const Aperture *b) { return a->id < b->id; });
+    return sorted;
+}
+
+// The layer's text written ahead when the writer would write exactly it: bound to this very primitive list, in the
+// polarity the primitive before it leaves, and every aperture it selects with the same D code.
+const PrimitivesWrittenAhead *usableWrittenAhead(const Layer &layer, const QList<const Aperture *> &sorted) {
+    const PrimitivesWrittenAhead *ahead = layer.writtenAhead.get();
+    if (!ahead || !ahead->bound || !ahead->boundPrimitives.isSharedWith(layer.primitives) || ahead->begin < 0 ||
+        ahead->count <= 0 || ahead->begin + ahead->count > layer.primitives.size())
+        return nullptr;
+    const bool before = ahead->begin == 0 || layer.primitives.at(ahead->begin - 1).darkPolarity;
+    if (before != ahead->startsDark)
+        return nullptr;
+    QHash<QString, int> dCodes;
+    dCodes.reserve(sorted.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        dCodes.insert(sorted.at(i)->id, int(10 + i));
+    for (auto it = ahead->dCodes.cbegin(); it != ahead->dCodes.cend(); ++it) {
+        const auto found = dCodes.constFind(it.key());
+        if (found == dCodes.cend() || *found != it.value())
+            return nullptr;
+    }
+    return ahead;
+}
+
 // Steps after the layer checks: the coordinate range, the head, the apertures, the primitives and the re-read.
 EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, const PackageOptions &options,
                               QString *error) {
     const EncodedGerberFile refused;
 
-    QList<const Aperture *> sorted;
-    for (const Aperture &aperture : layer.apertures)
-        sorted.append(&aperture);
-    std::sort(sorted.begin(), sorted.end(), [](const Aperture *a, const Aperture *b) { return a->id < b->id; });
+    const QList<const Aperture *> sorted = sortedApertures(layer);
     DCodeTable dCodes;
     dCodes.reserve(sorted.size());
     for (qsizetype i = 0; i < sorted.size(); ++i)
         dCodes.insert(sorted.at(i)->id, selectionOf(int(10 + i)));
 
-    // The primitives are written in parts side by side and joined in order. Each part starts in the polarity that
-    // the primitives before it leave (every primitive written sets it to its own), so the text is that of one pass,
-    // and the first primitive that fails in list order is the one reported. Each part also finds the largest
-    // coordinate of all its primitives for the coordinate format of the head, which is written afterwards.
-    struct Part {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        bool darkPolarity = true;
-        double largest = 0.0;
-        QByteArray text;
-        QString error;
-        bool ok = true;
-    };
+    // The primitives are written in parts side by side (addParts, writeRun) and joined in order; the head, which
+    // needs the largest coordinate of them all, is written afterwards.
+    // A run of the primitives written ahead is taken as it is, between the parts written here.
+    const PrimitivesWrittenAhead *ahead = usableWrittenAhead(layer, sorted);
+    PerfTrace trace(ahead ? "manufacturing.gerber.layer_text_ahead" : "manufacturing.gerber.layer_text", 0.0);
     QList<Part> parts;
-    bool darkPolarity = true;
-    for (qsizetype begin = 0; begin < layer.primitives.size(); begin += primitivesPerPart) {
-        Part part;
-        part.begin = begin;
-        part.end = std::min(layer.primitives.size(), begin + primitivesPerPart);
-        part.darkPolarity = darkPolarity;
-        parts.append(part);
-        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
+    const qsizetype aheadBegin = ahead ? ahead->begin : layer.primitives.size();
+    const qsizetype aheadEnd = ahead ? ahead->begin + ahead->count : layer.primitives.size();
+    addParts(parts, layer, 0, aheadBegin);
+    if (ahead) {
+        for (const PrimitivesWrittenAhead::Run &run : ahead->runs) {
+            Part part;
+            static_cast<PrimitivesWrittenAhead::Run &>(part) = run;
+            part.begin += aheadBegin;
+            part.end += aheadBegin;
+            part.written = true;
+            parts.append(part);
+        }
     }
+    addParts(parts, layer, aheadEnd, layer.primitives.size());
     const QByteArrayView function = regionFunction(layer);
     const std::function<void(Part &)> writePart = [&](Part &part) {
-        DCodeTable partCodes = dCodes;
-        double largest = 0.0;
-        for (qsizetype i = part.begin; i < part.end; ++i) {
-            for (const QPointF &point : layer.primitives.at(i).points) {
-                largest = std::max(largest, std::abs(point.x()));
-                largest = std::max(largest, std::abs(point.y()));
-            }
-        }
-        part.largest = largest;
-        GerberText text(expectedBytes(layer.primitives, part.begin, part.end));
-        for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
-            part.ok =
-                appendPrimitive(function, layer.primitives.at(i), partCodes, text, part.darkPolarity, &part.error);
-        part.text = text.take();
+        if (!part.written)
+            writeRun(function, layer.primitives, dCodes, part);
     };
     if (parts.size() == 1)
         writePart(parts.first());
@@ -660,6 +714,51 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
     if (!checkLayerMetadata(layer, error) || !checkBoardOutlineClosed(layer, error))
         return refused;
     return encodeLayer(document, layer, options, error);
+}
+
+std::shared_ptr<PrimitivesWrittenAhead> writePrimitivesAhead(const Layer &layer, qsizetype from) {
+    auto ahead = std::make_shared<PrimitivesWrittenAhead>();
+    from = std::clamp<qsizetype>(from, 0, layer.primitives.size());
+    ahead->count = layer.primitives.size() - from;
+    ahead->startsDark = from == 0 || layer.primitives.at(from - 1).darkPolarity;
+    if (ahead->count == 0)
+        return ahead;
+    const QList<const Aperture *> sorted = sortedApertures(layer);
+    DCodeTable dCodes;
+    dCodes.reserve(sorted.size());
+    ahead->dCodes.reserve(sorted.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        dCodes.insert(sorted.at(i)->id, selectionOf(int(10 + i)));
+        ahead->dCodes.insert(sorted.at(i)->id, int(10 + i));
+    }
+    QList<Part> parts;
+    addParts(parts, layer, from, layer.primitives.size());
+    const QByteArrayView function = regionFunction(layer);
+    Workers::blockingMap(parts, [&](Part &part) { writeRun(function, layer.primitives, dCodes, part); });
+    ahead->runs.reserve(parts.size());
+    for (Part &part : parts) {
+        part.begin -= from;
+        part.end -= from;
+        ahead->runs.append(std::move(part));
+    }
+    ahead->firstPoints = layer.primitives.at(from).points.constData();
+    ahead->lastPoints = layer.primitives.constLast().points.constData();
+    return ahead;
+}
+
+void bindPrimitivesWrittenAhead(Layer &layer) {
+    PrimitivesWrittenAhead *ahead = layer.writtenAhead.get();
+    if (!ahead)
+        return;
+    const qsizetype last = ahead->begin + ahead->count - 1;
+    if (ahead->count <= 0 || ahead->begin < 0 || last >= layer.primitives.size() ||
+        std::as_const(layer.primitives).at(ahead->begin).points.constData() != ahead->firstPoints ||
+        std::as_const(layer.primitives).at(last).points.constData() != ahead->lastPoints) {
+        layer.writtenAhead.reset();
+        return;
+    }
+    ahead->boundPrimitives = layer.primitives;
+    ahead->bound = true;
 }
 
 EncodedGerberFile writeCheckedGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,

@@ -4,9 +4,12 @@
 #include "packageoptions.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QPointF>
 #include <QString>
+
+#include <memory>
 
 namespace Gerber {
 
@@ -30,6 +33,38 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
 // gives some result without harm, to be thrown away with the failed set.
 EncodedGerberFile writeCheckedGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,
                                        QString *error = nullptr);
+
+// The Gerber text of a run of a layer's primitives, written while the layer around them is still being made: the
+// writer takes it instead of writing those primitives again as long as they stay where it was bound, the layer
+// keeps the primitive list it was bound to, and the apertures they use keep their D codes.
+struct PrimitivesWrittenAhead {
+    struct Run {
+        qsizetype begin = 0; // from the first primitive written
+        qsizetype end = 0;
+        bool darkPolarity = true; // the load polarity before the run
+        double largest = 0.0;     // the largest coordinate magnitude of its primitives
+        QByteArray text;
+        QString error;
+        bool ok = true;
+    };
+    qsizetype begin = 0; // index in the finished layer of the first primitive written
+    qsizetype count = 0;
+    bool startsDark = true;
+    QHash<QString, int> dCodes; // the D code of every aperture of the layer when written, by id
+    QList<Run> runs;
+    const QPointF *firstPoints = nullptr; // the point data of the first and last primitive written
+    const QPointF *lastPoints = nullptr;
+    QList<Primitive> boundPrimitives; // the finished layer's primitives once bound
+    bool bound = false;
+};
+
+// Writes the primitives of `layer` from index `from` on (in runs side by side), starting in the load polarity the
+// primitive before them leaves, with the D codes the layer's apertures have now.
+std::shared_ptr<PrimitivesWrittenAhead> writePrimitivesAhead(const Layer &layer, qsizetype from);
+
+// Binds the layer's text written ahead, placed at its `begin`, to the layer's primitives as they are now: the layer
+// is finished. When the first and last primitive placed there are not the ones written, it is dropped instead.
+void bindPrimitivesWrittenAhead(Layer &layer);
 
 // Macro definitions the layer's apertures need, in fixed order; empty when none.
 QString apertureMacroDefinitions(const Layer &layer);

@@ -71,6 +71,8 @@ private slots:
     void regions();
     void polarityAndSelections();
     void longLayerReadsAsOnePass();
+    void textWrittenAheadOnlyWhileItFits_data();
+    void textWrittenAheadOnlyWhileItFits();
     void objectAttributes_data();
     void objectAttributes();
     void writePrimitiveFailuresLeaveOutputAlone();
@@ -571,6 +573,68 @@ void TestGerberWriter::longLayerReadsAsOnePass() {
     QString error;
     QCOMPARE(encode(l, fixedOptions(), &error), QString());
     QCOMPARE(error, QStringLiteral("Draw primitive 'd3000' has no non-zero segment."));
+}
+
+// Text written ahead for a run of a layer still being made (areas put in front of it later, copies added after
+// it) gives the file of the finished layer, and is taken only while it still fits that layer: the same primitives in
+// the place it was bound to, the polarity before them it was written for, their apertures' D codes unchanged.
+void TestGerberWriter::textWrittenAheadOnlyWhileItFits_data() {
+    QTest::addColumn<int>("front");      // clear regions put in front after the text was written
+    QTest::addColumn<int>("from");       // the first primitive written
+    QTest::addColumn<int>("misplaced");  // the text is placed this many primitives off
+    QTest::addColumn<QString>("change"); // made to the finished layer
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("whole layer") << 0 << 0 << 0 << QString() << true;
+    QTest::newRow("after the areas in front") << 3 << 1 << 0 << QString() << true;
+    QTest::newRow("an aperture sorted after them") << 3 << 1 << 0 << QStringLiteral("later aperture") << true;
+    QTest::newRow("areas leave another polarity") << 3 << 0 << 0 << QString() << false;
+    QTest::newRow("placed elsewhere") << 3 << 1 << 1 << QString() << false;
+    QTest::newRow("a primitive changed") << 0 << 0 << 0 << QStringLiteral("primitive") << false;
+    QTest::newRow("D codes moved") << 3 << 1 << 0 << QStringLiteral("earlier aperture") << false;
+}
+
+void TestGerberWriter::textWrittenAheadOnlyWhileItFits() {
+    QFETCH(int, front);
+    QFETCH(int, from);
+    QFETCH(int, misplaced);
+    QFETCH(QString, change);
+    QFETCH(bool, taken);
+    Layer rest = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
+    rest.apertures.append(circle(QStringLiteral("c"), 0.1));
+    rest.apertures.append(circle(QStringLiteral("e"), 0.2));
+    for (int i = 0; i < 900; ++i)
+        rest.primitives.append(flash(QStringLiteral("f%1").arg(i), i % 3 ? QStringLiteral("c") : QStringLiteral("e"),
+                                     QPointF(i % 40, i / 40), i % 97 > 1));
+    const std::shared_ptr<PrimitivesWrittenAhead> ahead = writePrimitivesAhead(rest, from);
+
+    Layer finished = rest;
+    finished.primitives.clear();
+    for (int i = 0; i < front; ++i)
+        finished.primitives.append(
+            region(QStringLiteral("a%1").arg(i), {QPointF(i, 0), QPointF(i + 1, 0), QPointF(i, 1)}, false));
+    finished.primitives.append(rest.primitives);
+    for (int i = 0; i < 5; ++i)
+        finished.primitives.append(flash(QStringLiteral("copy%1").arg(i), QStringLiteral("c"), QPointF(i, 30)));
+    if (change == QLatin1String("later aperture"))
+        finished.apertures.append(circle(QStringLiteral("x"), 0.3));
+    else if (change == QLatin1String("earlier aperture"))
+        finished.apertures.append(circle(QStringLiteral("b"), 0.3));
+    ahead->begin = front + from + misplaced;
+    finished.writtenAhead = ahead;
+    bindPrimitivesWrittenAhead(finished);
+    if (change == QLatin1String("primitive"))
+        finished.primitives[300].points = {QPointF(7, 7)};
+
+    Layer plain = finished;
+    plain.writtenAhead.reset();
+    QString why;
+    const QString expected = encode(plain, fixedOptions(), &why);
+    QVERIFY2(!expected.isEmpty(), qPrintable(why));
+    QCOMPARE(encode(finished), expected);
+    // Whether it was taken: a mark in the text written ahead shows in the file.
+    if (finished.writtenAhead)
+        finished.writtenAhead->runs.first().text.prepend("G04 ahead*\n");
+    QCOMPARE(encode(finished).contains(QLatin1String("G04 ahead*")), taken);
 }
 
 void TestGerberWriter::objectAttributes_data() {
