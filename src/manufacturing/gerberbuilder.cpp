@@ -255,6 +255,16 @@ ContactRulesAreas &ContactRulesAreasAhead::take(qsizetype layerIndex) {
     return started.made;
 }
 
+namespace {
+
+// The stretch written ahead of a layer's own primitives begins at `begin` of the finished layer.
+void placeWrittenAhead(PrimitivesWrittenAhead *ahead, qsizetype begin) {
+    if (ahead && !ahead->stretches.isEmpty())
+        ahead->stretches.first().begin = begin;
+}
+
+} // namespace
+
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
                                                   QString *error, bool refilled, bool connectionsCurrent,
                                                   const std::function<void(const Document &)> &beforeNetNames,
@@ -333,6 +343,9 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         QString areaNamingFailure;
         std::shared_ptr<PrimitivesWrittenAhead> writtenAhead;
         qsizetype writtenFrom = 0;
+        // Areas made ahead are named and written as their clearance ends, beside the longer clearances.
+        bool areasNamed = false;
+        std::shared_ptr<PrimitivesWrittenAhead> areasWrittenAhead;
     };
     QList<LayerJob> jobs;
     QString stopError;
@@ -591,7 +604,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
     bool namedAhead = false;
     std::optional<TaskJoin> nameAhead;
     if (connectionsCurrent && joinedAll && (!beforeNetNames || beforeNames)) {
-        nameAhead.emplace(QtConcurrent::run(workerPool(), [&namedAhead, &planeLinksTask, &netNames, &jobs] {
+        nameAhead.emplace(QtConcurrent::run(workerPool(), [&namedAhead, &planeLinksTask, &netNames, &jobs, &areaJobs,
+                                                           &areaOrder, areasAhead] {
             planeLinksTask.finish();
             if (!netNames || !netNames->ok())
                 return;
@@ -613,6 +627,25 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                 job->writtenFrom = job->contactRules ? 1 : 0;
                 job->writtenAhead = writePrimitivesAhead(job->gerberLayer, job->writtenFrom);
             });
+            // The areas made ahead, the smallest first (their clearances end in about that order), so that all but
+            // the largest are named and written while it is still being cleared.
+            for (auto k = areaOrder.crbegin(); k != areaOrder.crend(); ++k) {
+                LayerJob &job = *areaJobs[*k];
+                if (!job.areasMadeAhead)
+                    continue;
+                ContactRulesAreas &made = areasAhead->take(job.index);
+                if (!made.ok)
+                    continue;
+                job.areaNamingFailure =
+                    netNames
+                        ->nameLayers({&made.regions}, {job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId"))})
+                        .constFirst();
+                job.areasNamed = true;
+                if (job.areaNamingFailure.isEmpty()) {
+                    made.regions.fileFunction = job.gerberLayer.fileFunction;
+                    job.areasWrittenAhead = writePrimitivesAhead(made.regions, 0);
+                }
+            }
             namedAhead = true;
         }));
     }
@@ -637,14 +670,18 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                 fail(error, job.areaError);
                 return std::nullopt;
             }
-            if (namedAhead)
+            if (namedAhead && !job.areasNamed)
                 job.areaNamingFailure =
                     netNames
                         ->nameLayers({&job.areaRegions},
                                      {job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId"))})
                         .constFirst();
-            if (job.writtenAhead)
-                job.writtenAhead->begin = job.areaRegions.primitives.size() + job.writtenFrom;
+            placeWrittenAhead(job.writtenAhead.get(), job.areaRegions.primitives.size() + job.writtenFrom);
+            if (job.areasWrittenAhead) {
+                if (job.writtenAhead)
+                    job.areasWrittenAhead->stretches.append(job.writtenAhead->stretches);
+                job.writtenAhead = std::move(job.areasWrittenAhead);
+            }
             job.areaRegions.primitives.reserve(job.areaRegions.primitives.size() + job.gerberLayer.primitives.size());
             job.areaRegions.primitives.append(std::move(job.gerberLayer.primitives));
             job.gerberLayer.primitives = std::move(job.areaRegions.primitives);
@@ -660,8 +697,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             namingFailures.append(job.areaNamingFailure);
             namingFailures.append(job.namingFailure);
         }
-        if (job.writtenAhead && !job.contactRules)
-            job.writtenAhead->begin = job.writtenFrom;
+        if (!job.contactRules)
+            placeWrittenAhead(job.writtenAhead.get(), job.writtenFrom);
         job.gerberLayer.writtenAhead = std::move(job.writtenAhead);
         mapped.document.layers.append(std::move(job.gerberLayer));
         ++mapped.statistics.mappedLayerCount;

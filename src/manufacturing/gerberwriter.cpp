@@ -29,6 +29,8 @@ constexpr double samePointTolerance = 5e-7;
 constexpr double unitsPerMillimetre = 1e6;
 // Primitives a layer writes in one part of its text; the parts are written side by side.
 constexpr qsizetype primitivesPerPart = 256;
+// A part also ends once its primitives are expected to take this many bytes: large regions go in parts of a few.
+constexpr qsizetype bytesPerPart = 64 * 1024;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -410,13 +412,20 @@ struct Part : PrimitivesWrittenAhead::Run {
 // The parts of the primitives [begin, end), in the polarity the primitive before `begin` leaves.
 void addParts(QList<Part> &parts, const Layer &layer, qsizetype begin, qsizetype end) {
     bool darkPolarity = begin == 0 || layer.primitives.at(begin - 1).darkPolarity;
-    for (; begin < end; begin += primitivesPerPart) {
+    while (begin < end) {
         Part part;
         part.begin = begin;
-        part.end = std::min(end, begin + primitivesPerPart);
+        part.end = begin;
+        qsizetype bytes = 0;
+        const qsizetype last = std::min(end, begin + primitivesPerPart);
+        while (part.end < last && bytes < bytesPerPart) {
+            bytes += expectedBytes(layer.primitives, part.end, part.end + 1);
+            ++part.end;
+        }
         part.darkPolarity = darkPolarity;
         parts.append(part);
         darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
+        begin = part.end;
     }
 }
 
@@ -448,26 +457,37 @@ QList<const Aperture *> sortedApertures(const Layer &layer) {
     return sorted;
 }
 
-// The layer's text written ahead when the writer would write exactly it: bound to this very primitive list, in the
-// polarity the primitive before it leaves, and every aperture it selects with the same D code.
-const PrimitivesWrittenAhead *usableWrittenAhead(const Layer &layer, const QList<const Aperture *> &sorted) {
+// The stretches of the layer's text written ahead that the writer would write exactly so: bound to this very
+// primitive list, in order and apart, each in the polarity the primitive before it leaves, with the aperture function
+// of the layer's regions and every aperture with the D code it was written with.
+QList<const PrimitivesWrittenAhead::Stretch *> usableStretches(const Layer &layer,
+                                                               const QList<const Aperture *> &sorted) {
+    QList<const PrimitivesWrittenAhead::Stretch *> usable;
     const PrimitivesWrittenAhead *ahead = layer.writtenAhead.get();
-    if (!ahead || !ahead->bound || !ahead->boundPrimitives.isSharedWith(layer.primitives) || ahead->begin < 0 ||
-        ahead->count <= 0 || ahead->begin + ahead->count > layer.primitives.size())
-        return nullptr;
-    const bool before = ahead->begin == 0 || layer.primitives.at(ahead->begin - 1).darkPolarity;
-    if (before != ahead->startsDark)
-        return nullptr;
+    if (!ahead || !ahead->bound || !ahead->boundPrimitives.isSharedWith(layer.primitives))
+        return usable;
     QHash<QString, int> dCodes;
     dCodes.reserve(sorted.size());
     for (qsizetype i = 0; i < sorted.size(); ++i)
         dCodes.insert(sorted.at(i)->id, int(10 + i));
-    for (auto it = ahead->dCodes.cbegin(); it != ahead->dCodes.cend(); ++it) {
-        const auto found = dCodes.constFind(it.key());
-        if (found == dCodes.cend() || *found != it.value())
-            return nullptr;
+    const QByteArrayView function = regionFunction(layer);
+    qsizetype next = 0;
+    for (const PrimitivesWrittenAhead::Stretch &stretch : ahead->stretches) {
+        if (stretch.begin < next || stretch.count <= 0 || stretch.begin + stretch.count > layer.primitives.size() ||
+            QByteArrayView(stretch.regionFunction) != function)
+            continue;
+        const bool before = stretch.begin == 0 || layer.primitives.at(stretch.begin - 1).darkPolarity;
+        bool same = before == stretch.startsDark;
+        for (auto it = stretch.dCodes.cbegin(); same && it != stretch.dCodes.cend(); ++it) {
+            const auto found = dCodes.constFind(it.key());
+            same = found != dCodes.cend() && *found == it.value();
+        }
+        if (!same)
+            continue;
+        usable.append(&stretch);
+        next = stretch.begin + stretch.count;
     }
-    return ahead;
+    return usable;
 }
 
 // Steps after the layer checks: the coordinate range, the head, the apertures, the primitives and the re-read.
@@ -484,23 +504,24 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     // The primitives are written in parts side by side (addParts, writeRun) and joined in order; the head, which
     // needs the largest coordinate of them all, is written afterwards.
     // A run of the primitives written ahead is taken as it is, between the parts written here.
-    const PrimitivesWrittenAhead *ahead = usableWrittenAhead(layer, sorted);
-    PerfTrace trace(ahead ? "manufacturing.gerber.layer_text_ahead" : "manufacturing.gerber.layer_text", 0.0);
+    const QList<const PrimitivesWrittenAhead::Stretch *> stretches = usableStretches(layer, sorted);
+    PerfTrace trace(stretches.isEmpty() ? "manufacturing.gerber.layer_text" : "manufacturing.gerber.layer_text_ahead",
+                    0.0);
     QList<Part> parts;
-    const qsizetype aheadBegin = ahead ? ahead->begin : layer.primitives.size();
-    const qsizetype aheadEnd = ahead ? ahead->begin + ahead->count : layer.primitives.size();
-    addParts(parts, layer, 0, aheadBegin);
-    if (ahead) {
-        for (const PrimitivesWrittenAhead::Run &run : ahead->runs) {
+    qsizetype next = 0;
+    for (const PrimitivesWrittenAhead::Stretch *stretch : stretches) {
+        addParts(parts, layer, next, stretch->begin);
+        for (const PrimitivesWrittenAhead::Run &run : stretch->runs) {
             Part part;
             static_cast<PrimitivesWrittenAhead::Run &>(part) = run;
-            part.begin += aheadBegin;
-            part.end += aheadBegin;
+            part.begin += stretch->begin;
+            part.end += stretch->begin;
             part.written = true;
             parts.append(part);
         }
+        next = stretch->begin + stretch->count;
     }
-    addParts(parts, layer, aheadEnd, layer.primitives.size());
+    addParts(parts, layer, next, layer.primitives.size());
     const QByteArrayView function = regionFunction(layer);
     const std::function<void(Part &)> writePart = [&](Part &part) {
         if (!part.written)
@@ -719,30 +740,33 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
 std::shared_ptr<PrimitivesWrittenAhead> writePrimitivesAhead(const Layer &layer, qsizetype from) {
     auto ahead = std::make_shared<PrimitivesWrittenAhead>();
     from = std::clamp<qsizetype>(from, 0, layer.primitives.size());
-    ahead->count = layer.primitives.size() - from;
-    ahead->startsDark = from == 0 || layer.primitives.at(from - 1).darkPolarity;
-    if (ahead->count == 0)
+    if (from == layer.primitives.size())
         return ahead;
+    PrimitivesWrittenAhead::Stretch stretch;
+    stretch.count = layer.primitives.size() - from;
+    stretch.startsDark = from == 0 || layer.primitives.at(from - 1).darkPolarity;
+    const QByteArrayView function = regionFunction(layer);
+    stretch.regionFunction = function.toByteArray();
     const QList<const Aperture *> sorted = sortedApertures(layer);
     DCodeTable dCodes;
     dCodes.reserve(sorted.size());
-    ahead->dCodes.reserve(sorted.size());
+    stretch.dCodes.reserve(sorted.size());
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         dCodes.insert(sorted.at(i)->id, selectionOf(int(10 + i)));
-        ahead->dCodes.insert(sorted.at(i)->id, int(10 + i));
+        stretch.dCodes.insert(sorted.at(i)->id, int(10 + i));
     }
     QList<Part> parts;
     addParts(parts, layer, from, layer.primitives.size());
-    const QByteArrayView function = regionFunction(layer);
     Workers::blockingMap(parts, [&](Part &part) { writeRun(function, layer.primitives, dCodes, part); });
-    ahead->runs.reserve(parts.size());
+    stretch.runs.reserve(parts.size());
     for (Part &part : parts) {
         part.begin -= from;
         part.end -= from;
-        ahead->runs.append(std::move(part));
+        stretch.runs.append(std::move(part));
     }
-    ahead->firstPoints = layer.primitives.at(from).points.constData();
-    ahead->lastPoints = layer.primitives.constLast().points.constData();
+    stretch.firstPoints = layer.primitives.at(from).points.constData();
+    stretch.lastPoints = layer.primitives.constLast().points.constData();
+    ahead->stretches.append(std::move(stretch));
     return ahead;
 }
 
@@ -750,10 +774,14 @@ void bindPrimitivesWrittenAhead(Layer &layer) {
     PrimitivesWrittenAhead *ahead = layer.writtenAhead.get();
     if (!ahead)
         return;
-    const qsizetype last = ahead->begin + ahead->count - 1;
-    if (ahead->count <= 0 || ahead->begin < 0 || last >= layer.primitives.size() ||
-        std::as_const(layer.primitives).at(ahead->begin).points.constData() != ahead->firstPoints ||
-        std::as_const(layer.primitives).at(last).points.constData() != ahead->lastPoints) {
+    const QList<Primitive> &primitives = std::as_const(layer.primitives);
+    ahead->stretches.removeIf([&primitives](const PrimitivesWrittenAhead::Stretch &stretch) {
+        const qsizetype last = stretch.begin + stretch.count - 1;
+        return stretch.count <= 0 || stretch.begin < 0 || last >= primitives.size() ||
+               primitives.at(stretch.begin).points.constData() != stretch.firstPoints ||
+               primitives.at(last).points.constData() != stretch.lastPoints;
+    });
+    if (ahead->stretches.isEmpty()) {
         layer.writtenAhead.reset();
         return;
     }

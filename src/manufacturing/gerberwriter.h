@@ -34,12 +34,12 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
 EncodedGerberFile writeCheckedGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,
                                        QString *error = nullptr);
 
-// The Gerber text of a run of a layer's primitives, written while the layer around them is still being made: the
-// writer takes it instead of writing those primitives again as long as they stay where it was bound, the layer
-// keeps the primitive list it was bound to, and the apertures they use keep their D codes.
+// The Gerber text of stretches of a layer's primitives, written while the layer around them is still being made:
+// the writer takes a stretch instead of writing its primitives again as long as they stay where it was bound, the
+// layer keeps the primitive list it was bound to, and the apertures keep their D codes.
 struct PrimitivesWrittenAhead {
     struct Run {
-        qsizetype begin = 0; // from the first primitive written
+        qsizetype begin = 0; // from the first primitive of its stretch
         qsizetype end = 0;
         bool darkPolarity = true; // the load polarity before the run
         double largest = 0.0;     // the largest coordinate magnitude of its primitives
@@ -47,23 +47,27 @@ struct PrimitivesWrittenAhead {
         QString error;
         bool ok = true;
     };
-    qsizetype begin = 0; // index in the finished layer of the first primitive written
-    qsizetype count = 0;
-    bool startsDark = true;
-    QHash<QString, int> dCodes; // the D code of every aperture of the layer when written, by id
-    QList<Run> runs;
-    const QPointF *firstPoints = nullptr; // the point data of the first and last primitive written
-    const QPointF *lastPoints = nullptr;
+    struct Stretch {
+        qsizetype begin = 0; // index in the finished layer of its first primitive
+        qsizetype count = 0;
+        bool startsDark = true;
+        QByteArray regionFunction;  // what its regions write as their aperture function
+        QHash<QString, int> dCodes; // the D code of every aperture of the layer it was written from, by id
+        QList<Run> runs;
+        const QPointF *firstPoints = nullptr; // the point data of its first and last primitive
+        const QPointF *lastPoints = nullptr;
+    };
+    QList<Stretch> stretches;         // in layer order, none overlapping
     QList<Primitive> boundPrimitives; // the finished layer's primitives once bound
     bool bound = false;
 };
 
-// Writes the primitives of `layer` from index `from` on (in runs side by side), starting in the load polarity the
-// primitive before them leaves, with the D codes the layer's apertures have now.
+// Writes the primitives of `layer` from index `from` on (in runs side by side) as one stretch, starting in the load
+// polarity the primitive before them leaves, with the D codes the layer's apertures have now.
 std::shared_ptr<PrimitivesWrittenAhead> writePrimitivesAhead(const Layer &layer, qsizetype from);
 
-// Binds the layer's text written ahead, placed at its `begin`, to the layer's primitives as they are now: the layer
-// is finished. When the first and last primitive placed there are not the ones written, it is dropped instead.
+// Binds the layer's text written ahead, each stretch placed at its `begin`, to the layer's primitives as they are
+// now: the layer is finished. A stretch whose first and last primitive are not the ones written is dropped.
 void bindPrimitivesWrittenAhead(Layer &layer);
 
 // Macro definitions the layer's apertures need, in fixed order; empty when none.
