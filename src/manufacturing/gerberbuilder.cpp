@@ -642,7 +642,9 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                         .constFirst();
                 job.areasNamed = true;
                 if (job.areaNamingFailure.isEmpty()) {
+                    // Written as in the finished layer: its file function and apertures.
                     made.regions.fileFunction = job.gerberLayer.fileFunction;
+                    made.regions.apertures = job.gerberLayer.apertures;
                     job.areasWrittenAhead = writePrimitivesAhead(made.regions, 0);
                 }
             }
