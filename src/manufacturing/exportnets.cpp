@@ -582,7 +582,7 @@ const QStringList &ExportNetNames::notes() const {
     return d->notes;
 }
 
-bool ExportNetNames::name(Document &document, QString *error) const {
+QStringList ExportNetNames::nameLayers(const QList<Layer *> &layers, const QStringList &layerIds) const {
     const NetworkIndex &index = d->index;
     const QSet<QString> &gndTouchingLinks = d->gndTouchingLinks;
     const QHash<QString, QString> &confirmedLinkNets = d->confirmedLinkNets;
@@ -638,7 +638,7 @@ bool ExportNetNames::name(Document &document, QString *error) const {
         return QString();
     };
     // Runs of primitives of every layer are named side by side (a layer's primitives are named independently of
-    // one another); the first failure in layer and list order is the one reported.
+    // one another); each layer's first failure in list order is the one kept.
     struct Naming {
         Layer *layer = nullptr;
         QString layerId;
@@ -647,19 +647,39 @@ bool ExportNetNames::name(Document &document, QString *error) const {
         QString failure;
     };
     QList<Naming> namings;
-    for (Layer &layer : document.layers) {
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        Layer &layer = *layers.at(l);
         layer.primitives.detach();
-        const QString layerId = layer.attributes.value(QStringLiteral("SourceLayerId"));
         for (qsizetype begin = 0; begin < layer.primitives.size(); begin += kPrimitivesPerNaming)
-            namings.append(Naming{&layer, layerId, begin,
+            namings.append(Naming{&layer, layerIds.at(l), begin,
                                   std::min(layer.primitives.size(), begin + kPrimitivesPerNaming), QString()});
     }
     Workers::blockingMap(namings, [&nameRange](Naming &naming) {
         naming.failure = nameRange(*naming.layer, naming.layerId, naming.begin, naming.end);
     });
-    for (const Naming &naming : std::as_const(namings)) {
-        if (!naming.failure.isEmpty())
-            return fail(error, naming.failure);
+    QStringList failures;
+    qsizetype next = 0;
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        QString failure;
+        for (; next < namings.size() && namings.at(next).layer == layers.at(l); ++next) {
+            if (failure.isEmpty())
+                failure = namings.at(next).failure;
+        }
+        failures.append(failure);
+    }
+    return failures;
+}
+
+bool ExportNetNames::name(Document &document, QString *error) const {
+    QList<Layer *> layers;
+    QStringList layerIds;
+    for (Layer &layer : document.layers) {
+        layers.append(&layer);
+        layerIds.append(layer.attributes.value(QStringLiteral("SourceLayerId")));
+    }
+    for (const QString &failure : nameLayers(layers, layerIds)) {
+        if (!failure.isEmpty())
+            return fail(error, failure);
     }
     return true;
 }

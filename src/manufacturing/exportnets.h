@@ -62,6 +62,10 @@ public:
     // Gives every primitive of the document its final "NetName" (only when ok()); on failure sets `error` (when
     // given) and returns false.
     bool name(Document &document, QString *error = nullptr) const;
+    // Names the layers' primitives as name() names a document's, each with the source layer id at the same index of
+    // `layerIds` (the same layer given twice is not allowed); for each layer its first failure in list order, empty
+    // when it has none. Only when ok().
+    QStringList nameLayers(const QList<Layer *> &layers, const QStringList &layerIds) const;
 
     struct Data;
 

@@ -6,6 +6,7 @@
 #include "exportnets.h"
 #include "gerbergeometry.h"
 #include "gerberprimitives.h"
+#include "gerberwriter.h"
 #include "manufacturinglayers.h"
 #include "perftrace.h"
 #include "poolrelease.h"
@@ -254,6 +255,16 @@ ContactRulesAreas &ContactRulesAreasAhead::take(qsizetype layerIndex) {
     return started.made;
 }
 
+namespace {
+
+// The stretch written ahead of a layer's own primitives begins at `begin` of the finished layer.
+void placeWrittenAhead(PrimitivesWrittenAhead *ahead, qsizetype begin) {
+    if (ahead && !ahead->stretches.isEmpty())
+        ahead->stretches.first().begin = begin;
+}
+
+} // namespace
+
 std::optional<MappedDocument> buildGerberDocument(const CADProject &project, const CoordinateContext &context,
                                                   QString *error, bool refilled, bool connectionsCurrent,
                                                   const std::function<void(const Document &)> &beforeNetNames,
@@ -324,6 +335,17 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         MappedDocument areaPart;
         QString areaError;
         bool areaOk = false;
+        // With current connections the layer's own primitives are named beside the clearance and written as Gerber
+        // text from `writtenFrom` on (after the first of them on a layer whose areas are put in front, as the
+        // polarity the areas leave is not known yet); each naming's first failure is kept for the place it is
+        // reported.
+        QString namingFailure;
+        QString areaNamingFailure;
+        std::shared_ptr<PrimitivesWrittenAhead> writtenAhead;
+        qsizetype writtenFrom = 0;
+        // Areas made ahead are named and written as their clearance ends, beside the longer clearances.
+        bool areasNamed = false;
+        std::shared_ptr<PrimitivesWrittenAhead> areasWrittenAhead;
     };
     QList<LayerJob> jobs;
     QString stopError;
@@ -575,9 +597,67 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             workerPool(), [&beforeNetNames, withoutAreas = std::move(withoutAreas)] { beforeNetNames(withoutAreas); }));
     }
 
+    // With current connections the names are known once the plane links are: the primitives joined so far are named
+    // now, beside the clearance (what reads the unnamed document has its copy), and written as Gerber text for the
+    // package; the regions of the areas put in front are named when they come. The failures are reported where the
+    // naming of the whole document reports them.
+    bool namedAhead = false;
+    std::optional<TaskJoin> nameAhead;
+    if (connectionsCurrent && joinedAll && (!beforeNetNames || beforeNames)) {
+        nameAhead.emplace(QtConcurrent::run(workerPool(), [&namedAhead, &planeLinksTask, &netNames, &jobs, &areaJobs,
+                                                           &areaOrder, areasAhead] {
+            planeLinksTask.finish();
+            if (!netNames || !netNames->ok())
+                return;
+            PerfTrace ahead("manufacturing.gerber.named_ahead", 0.0);
+            QList<Layer *> named;
+            QStringList layerIds;
+            for (LayerJob &job : jobs) {
+                named.append(&job.gerberLayer);
+                layerIds.append(job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId")));
+            }
+            const QStringList failures = netNames->nameLayers(named, layerIds);
+            std::vector<LayerJob *> written;
+            for (qsizetype j = 0; j < jobs.size(); ++j) {
+                jobs[j].namingFailure = failures.at(j);
+                if (failures.at(j).isEmpty())
+                    written.push_back(&jobs[j]);
+            }
+            Workers::blockingMap(written, [](LayerJob *job) {
+                job->writtenFrom = job->contactRules ? 1 : 0;
+                job->writtenAhead = writePrimitivesAhead(job->gerberLayer, job->writtenFrom);
+            });
+            // The areas made ahead, the smallest first (their clearances end in about that order), so that all but
+            // the largest are named and written while it is still being cleared.
+            for (auto k = areaOrder.crbegin(); k != areaOrder.crend(); ++k) {
+                LayerJob &job = *areaJobs[*k];
+                if (!job.areasMadeAhead)
+                    continue;
+                ContactRulesAreas &made = areasAhead->take(job.index);
+                if (!made.ok)
+                    continue;
+                job.areaNamingFailure =
+                    netNames
+                        ->nameLayers({&made.regions}, {job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId"))})
+                        .constFirst();
+                job.areasNamed = true;
+                if (job.areaNamingFailure.isEmpty()) {
+                    // Written as in the finished layer: its file function and apertures.
+                    made.regions.fileFunction = job.gerberLayer.fileFunction;
+                    made.regions.apertures = job.gerberLayer.apertures;
+                    job.areasWrittenAhead = writePrimitivesAhead(made.regions, 0);
+                }
+            }
+            namedAhead = true;
+        }));
+    }
+
     for (TaskJoin &task : areaTasks)
         task.finish();
     areaTasks.clear();
+    if (nameAhead)
+        nameAhead->finish();
+    QStringList namingFailures; // with the names given ahead: each layer's areas, then the rest of it, in order
     for (qsizetype j = 0; j < jobs.size(); ++j) {
         LayerJob &job = jobs[j];
         if (job.contactRules) {
@@ -592,6 +672,18 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                 fail(error, job.areaError);
                 return std::nullopt;
             }
+            if (namedAhead && !job.areasNamed)
+                job.areaNamingFailure =
+                    netNames
+                        ->nameLayers({&job.areaRegions},
+                                     {job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId"))})
+                        .constFirst();
+            placeWrittenAhead(job.writtenAhead.get(), job.areaRegions.primitives.size() + job.writtenFrom);
+            if (job.areasWrittenAhead) {
+                if (job.writtenAhead)
+                    job.areasWrittenAhead->stretches.append(job.writtenAhead->stretches);
+                job.writtenAhead = std::move(job.areasWrittenAhead);
+            }
             job.areaRegions.primitives.reserve(job.areaRegions.primitives.size() + job.gerberLayer.primitives.size());
             job.areaRegions.primitives.append(std::move(job.gerberLayer.primitives));
             job.gerberLayer.primitives = std::move(job.areaRegions.primitives);
@@ -603,6 +695,13 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             return std::nullopt;
         }
         mapped.notes.append(partNotes[size_t(j)]);
+        if (namedAhead) {
+            namingFailures.append(job.areaNamingFailure);
+            namingFailures.append(job.namingFailure);
+        }
+        if (!job.contactRules)
+            placeWrittenAhead(job.writtenAhead.get(), job.writtenFrom);
+        job.gerberLayer.writtenAhead = std::move(job.writtenAhead);
         mapped.document.layers.append(std::move(job.gerberLayer));
         ++mapped.statistics.mappedLayerCount;
     }
@@ -621,7 +720,8 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
         return std::nullopt;
     }
 
-    // The net names change no part of the document that is validated, so a copy of it without them is validated
+    // The net names change no part of the document that is validated (with current connections most are given by
+    // now), so a copy of it without them is validated
     // beside the wait for the connectivity and the naming; a failure is reported after those of the net names, as
     // before. The copy goes with the task, so that the naming writes into lists of its own once it is done. What
     // reads the unnamed document runs beside its validation.
@@ -654,8 +754,16 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             fail(error, netNames->error());
             return std::nullopt;
         }
-        if (!netNames->name(mapped.document, error))
+        if (namedAhead) {
+            for (const QString &failure : std::as_const(namingFailures)) {
+                if (!failure.isEmpty()) {
+                    fail(error, failure);
+                    return std::nullopt;
+                }
+            }
+        } else if (!netNames->name(mapped.document, error)) {
             return std::nullopt;
+        }
     }
     validation.finish();
     if (beforeNames)

@@ -6,7 +6,11 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 namespace Gerber {
+
+struct PrimitivesWrittenAhead;
 
 // Named text attributes, ordered by key (UTF-16 code units). A present key with an empty value differs from a
 // missing key.
@@ -57,6 +61,9 @@ struct Layer {
     QList<Aperture> apertures;
     QList<Primitive> primitives;
     AttributeMap attributes;
+    // Gerber text of a run of the primitives, written while the rest of the layer was still being made
+    // (writePrimitivesAhead); the writer uses it only while the layer keeps the primitives it was bound to.
+    std::shared_ptr<PrimitivesWrittenAhead> writtenAhead;
 };
 
 struct Document {

@@ -4,6 +4,7 @@
 #include "gerberlayerchecks.h"
 #include "gerbertext.h"
 #include "manufacturinglayers.h"
+#include "perftrace.h"
 #include "workerpool.h"
 #include "workerwait.h"
 
@@ -28,6 +29,8 @@ constexpr double samePointTolerance = 5e-7;
 constexpr double unitsPerMillimetre = 1e6;
 // Primitives a layer writes in one part of its text; the parts are written side by side.
 constexpr qsizetype primitivesPerPart = 256;
+// A part also ends once its primitives are expected to take this many bytes: large regions go in parts of a few.
+constexpr qsizetype bytesPerPart = 64 * 1024;
 
 bool fail(QString *error, const QString &message) {
     if (error)
@@ -398,59 +401,131 @@ qsizetype expectedBytes(const QList<Primitive> &primitives, qsizetype begin, qsi
     return bytes;
 }
 
+// A run of primitives written as one piece of a layer's text; runs are written side by side and joined in order.
+// Each starts in the polarity that the primitives before it leave (every primitive written sets it to its own), so
+// the text is that of one pass, and the first primitive that fails in list order is the one reported. Each run also
+// finds the largest coordinate of all its primitives for the coordinate format of the head.
+struct Part : PrimitivesWrittenAhead::Run {
+    bool written = false;
+};
+
+// The parts of the primitives [begin, end), in the polarity the primitive before `begin` leaves.
+void addParts(QList<Part> &parts, const Layer &layer, qsizetype begin, qsizetype end) {
+    bool darkPolarity = begin == 0 || layer.primitives.at(begin - 1).darkPolarity;
+    while (begin < end) {
+        Part part;
+        part.begin = begin;
+        part.end = begin;
+        qsizetype bytes = 0;
+        const qsizetype last = std::min(end, begin + primitivesPerPart);
+        while (part.end < last && bytes < bytesPerPart) {
+            bytes += expectedBytes(layer.primitives, part.end, part.end + 1);
+            ++part.end;
+        }
+        part.darkPolarity = darkPolarity;
+        parts.append(part);
+        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
+        begin = part.end;
+    }
+}
+
+void writeRun(QByteArrayView function, const QList<Primitive> &primitives, const DCodeTable &dCodes,
+              PrimitivesWrittenAhead::Run &part) {
+    DCodeTable partCodes = dCodes;
+    double largest = 0.0;
+    for (qsizetype i = part.begin; i < part.end; ++i) {
+        for (const QPointF &point : primitives.at(i).points) {
+            largest = std::max(largest, std::abs(point.x()));
+            largest = std::max(largest, std::abs(point.y()));
+        }
+    }
+    part.largest = largest;
+    GerberText text(expectedBytes(primitives, part.begin, part.end));
+    bool darkPolarity = part.darkPolarity;
+    for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
+        part.ok = appendPrimitive(function, primitives.at(i), partCodes, text, darkPolarity, &part.error);
+    part.text = text.take();
+}
+
+// The apertures sorted by id: the D codes of a file are given in this order from 10 on.
+QList<const Aperture *> sortedApertures(const Layer &layer) {
+    QList<const Aperture *> sorted;
+    sorted.reserve(layer.apertures.size());
+    for (const Aperture &aperture : layer.apertures)
+        sorted.append(&aperture);
+    std::sort(sorted.begin(), sorted.end(), [](const Aperture *a, const Aperture *b) { return a->id < b->id; });
+    return sorted;
+}
+
+// The stretches of the layer's text written ahead that the writer would write exactly so: bound to this very
+// primitive list, in order and apart, each in the polarity the primitive before it leaves, with the aperture function
+// of the layer's regions and every aperture with the D code it was written with.
+QList<const PrimitivesWrittenAhead::Stretch *> usableStretches(const Layer &layer,
+                                                               const QList<const Aperture *> &sorted) {
+    QList<const PrimitivesWrittenAhead::Stretch *> usable;
+    const PrimitivesWrittenAhead *ahead = layer.writtenAhead.get();
+    if (!ahead || !ahead->bound || !ahead->boundPrimitives.isSharedWith(layer.primitives))
+        return usable;
+    QHash<QString, int> dCodes;
+    dCodes.reserve(sorted.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        dCodes.insert(sorted.at(i)->id, int(10 + i));
+    const QByteArrayView function = regionFunction(layer);
+    qsizetype next = 0;
+    for (const PrimitivesWrittenAhead::Stretch &stretch : ahead->stretches) {
+        if (stretch.begin < next || stretch.count <= 0 || stretch.begin + stretch.count > layer.primitives.size() ||
+            QByteArrayView(stretch.regionFunction) != function)
+            continue;
+        const bool before = stretch.begin == 0 || layer.primitives.at(stretch.begin - 1).darkPolarity;
+        bool same = before == stretch.startsDark;
+        for (auto it = stretch.dCodes.cbegin(); same && it != stretch.dCodes.cend(); ++it) {
+            const auto found = dCodes.constFind(it.key());
+            same = found != dCodes.cend() && *found == it.value();
+        }
+        if (!same)
+            continue;
+        usable.append(&stretch);
+        next = stretch.begin + stretch.count;
+    }
+    return usable;
+}
+
 // Steps after the layer checks: the coordinate range, the head, the apertures, the primitives and the re-read.
 EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, const PackageOptions &options,
                               QString *error) {
     const EncodedGerberFile refused;
 
-    QList<const Aperture *> sorted;
-    for (const Aperture &aperture : layer.apertures)
-        sorted.append(&aperture);
-    std::sort(sorted.begin(), sorted.end(), [](const Aperture *a, const Aperture *b) { return a->id < b->id; });
+    const QList<const Aperture *> sorted = sortedApertures(layer);
     DCodeTable dCodes;
     dCodes.reserve(sorted.size());
     for (qsizetype i = 0; i < sorted.size(); ++i)
         dCodes.insert(sorted.at(i)->id, selectionOf(int(10 + i)));
 
-    // The primitives are written in parts side by side and joined in order. Each part starts in the polarity that
-    // the primitives before it leave (every primitive written sets it to its own), so the text is that of one pass,
-    // and the first primitive that fails in list order is the one reported. Each part also finds the largest
-    // coordinate of all its primitives for the coordinate format of the head, which is written afterwards.
-    struct Part {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        bool darkPolarity = true;
-        double largest = 0.0;
-        QByteArray text;
-        QString error;
-        bool ok = true;
-    };
+    // The primitives are written in parts side by side (addParts, writeRun) and joined in order; the head, which
+    // needs the largest coordinate of them all, is written afterwards.
+    // A run of the primitives written ahead is taken as it is, between the parts written here.
+    const QList<const PrimitivesWrittenAhead::Stretch *> stretches = usableStretches(layer, sorted);
+    PerfTrace trace(stretches.isEmpty() ? "manufacturing.gerber.layer_text" : "manufacturing.gerber.layer_text_ahead",
+                    0.0);
     QList<Part> parts;
-    bool darkPolarity = true;
-    for (qsizetype begin = 0; begin < layer.primitives.size(); begin += primitivesPerPart) {
-        Part part;
-        part.begin = begin;
-        part.end = std::min(layer.primitives.size(), begin + primitivesPerPart);
-        part.darkPolarity = darkPolarity;
-        parts.append(part);
-        darkPolarity = layer.primitives.at(part.end - 1).darkPolarity;
+    qsizetype next = 0;
+    for (const PrimitivesWrittenAhead::Stretch *stretch : stretches) {
+        addParts(parts, layer, next, stretch->begin);
+        for (const PrimitivesWrittenAhead::Run &run : stretch->runs) {
+            Part part;
+            static_cast<PrimitivesWrittenAhead::Run &>(part) = run;
+            part.begin += stretch->begin;
+            part.end += stretch->begin;
+            part.written = true;
+            parts.append(part);
+        }
+        next = stretch->begin + stretch->count;
     }
+    addParts(parts, layer, next, layer.primitives.size());
     const QByteArrayView function = regionFunction(layer);
     const std::function<void(Part &)> writePart = [&](Part &part) {
-        DCodeTable partCodes = dCodes;
-        double largest = 0.0;
-        for (qsizetype i = part.begin; i < part.end; ++i) {
-            for (const QPointF &point : layer.primitives.at(i).points) {
-                largest = std::max(largest, std::abs(point.x()));
-                largest = std::max(largest, std::abs(point.y()));
-            }
-        }
-        part.largest = largest;
-        GerberText text(expectedBytes(layer.primitives, part.begin, part.end));
-        for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
-            part.ok =
-                appendPrimitive(function, layer.primitives.at(i), partCodes, text, part.darkPolarity, &part.error);
-        part.text = text.take();
+        if (!part.written)
+            writeRun(function, layer.primitives, dCodes, part);
     };
     if (parts.size() == 1)
         writePart(parts.first());
@@ -660,6 +735,58 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
     if (!checkLayerMetadata(layer, error) || !checkBoardOutlineClosed(layer, error))
         return refused;
     return encodeLayer(document, layer, options, error);
+}
+
+std::shared_ptr<PrimitivesWrittenAhead> writePrimitivesAhead(const Layer &layer, qsizetype from) {
+    auto ahead = std::make_shared<PrimitivesWrittenAhead>();
+    from = std::clamp<qsizetype>(from, 0, layer.primitives.size());
+    if (from == layer.primitives.size())
+        return ahead;
+    PrimitivesWrittenAhead::Stretch stretch;
+    stretch.count = layer.primitives.size() - from;
+    stretch.startsDark = from == 0 || layer.primitives.at(from - 1).darkPolarity;
+    const QByteArrayView function = regionFunction(layer);
+    stretch.regionFunction = function.toByteArray();
+    const QList<const Aperture *> sorted = sortedApertures(layer);
+    DCodeTable dCodes;
+    dCodes.reserve(sorted.size());
+    stretch.dCodes.reserve(sorted.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        dCodes.insert(sorted.at(i)->id, selectionOf(int(10 + i)));
+        stretch.dCodes.insert(sorted.at(i)->id, int(10 + i));
+    }
+    QList<Part> parts;
+    addParts(parts, layer, from, layer.primitives.size());
+    Workers::blockingMap(parts, [&](Part &part) { writeRun(function, layer.primitives, dCodes, part); });
+    stretch.runs.reserve(parts.size());
+    for (Part &part : parts) {
+        part.begin -= from;
+        part.end -= from;
+        stretch.runs.append(std::move(part));
+    }
+    stretch.firstPoints = layer.primitives.at(from).points.constData();
+    stretch.lastPoints = layer.primitives.constLast().points.constData();
+    ahead->stretches.append(std::move(stretch));
+    return ahead;
+}
+
+void bindPrimitivesWrittenAhead(Layer &layer) {
+    PrimitivesWrittenAhead *ahead = layer.writtenAhead.get();
+    if (!ahead)
+        return;
+    const QList<Primitive> &primitives = std::as_const(layer.primitives);
+    ahead->stretches.removeIf([&primitives](const PrimitivesWrittenAhead::Stretch &stretch) {
+        const qsizetype last = stretch.begin + stretch.count - 1;
+        return stretch.count <= 0 || stretch.begin < 0 || last >= primitives.size() ||
+               primitives.at(stretch.begin).points.constData() != stretch.firstPoints ||
+               primitives.at(last).points.constData() != stretch.lastPoints;
+    });
+    if (ahead->stretches.isEmpty()) {
+        layer.writtenAhead.reset();
+        return;
+    }
+    ahead->boundPrimitives = layer.primitives;
+    ahead->bound = true;
 }
 
 EncodedGerberFile writeCheckedGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,

@@ -4,9 +4,12 @@
 #include "packageoptions.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QPointF>
 #include <QString>
+
+#include <memory>
 
 namespace Gerber {
 
@@ -30,6 +33,42 @@ EncodedGerberFile writeGerberX2(const Document &document, const Layer &layer, co
 // gives some result without harm, to be thrown away with the failed set.
 EncodedGerberFile writeCheckedGerberX2(const Document &document, const Layer &layer, const PackageOptions &options,
                                        QString *error = nullptr);
+
+// The Gerber text of stretches of a layer's primitives, written while the layer around them is still being made:
+// the writer takes a stretch instead of writing its primitives again as long as they stay where it was bound, the
+// layer keeps the primitive list it was bound to, and the apertures keep their D codes.
+struct PrimitivesWrittenAhead {
+    struct Run {
+        qsizetype begin = 0; // from the first primitive of its stretch
+        qsizetype end = 0;
+        bool darkPolarity = true; // the load polarity before the run
+        double largest = 0.0;     // the largest coordinate magnitude of its primitives
+        QByteArray text;
+        QString error;
+        bool ok = true;
+    };
+    struct Stretch {
+        qsizetype begin = 0; // index in the finished layer of its first primitive
+        qsizetype count = 0;
+        bool startsDark = true;
+        QByteArray regionFunction;  // what its regions write as their aperture function
+        QHash<QString, int> dCodes; // the D code of every aperture of the layer it was written from, by id
+        QList<Run> runs;
+        const QPointF *firstPoints = nullptr; // the point data of its first and last primitive
+        const QPointF *lastPoints = nullptr;
+    };
+    QList<Stretch> stretches;         // in layer order, none overlapping
+    QList<Primitive> boundPrimitives; // the finished layer's primitives once bound
+    bool bound = false;
+};
+
+// Writes the primitives of `layer` from index `from` on (in runs side by side) as one stretch, starting in the load
+// polarity the primitive before them leaves, with the D codes the layer's apertures have now.
+std::shared_ptr<PrimitivesWrittenAhead> writePrimitivesAhead(const Layer &layer, qsizetype from);
+
+// Binds the layer's text written ahead, each stretch placed at its `begin`, to the layer's primitives as they are
+// now: the layer is finished. A stretch whose first and last primitive are not the ones written is dropped.
+void bindPrimitivesWrittenAhead(Layer &layer);
 
 // Macro definitions the layer's apertures need, in fixed order; empty when none.
 QString apertureMacroDefinitions(const Layer &layer);

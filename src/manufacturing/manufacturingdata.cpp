@@ -6,6 +6,7 @@
 #include "copperrefill.h"
 #include "derivedlayers.h"
 #include "gerberbuilder.h"
+#include "gerberwriter.h"
 #include "nearlyequal.h"
 #include "npthcopper.h"
 #include "perftrace.h"
@@ -293,6 +294,9 @@ std::optional<ManufacturingData> mapProjectToManufacturing(const CADProject &pro
         if (!derivedOk)
             return fail<ManufacturingData>(error, reason);
     }
+    // The layers are finished: the Gerber text the build wrote of them ahead is bound to them.
+    for (Layer &layer : data.document.layers)
+        bindPrimitivesWrittenAhead(layer);
     data.drill = std::move(drills->document);
     data.viaHoleCount = drills->viaHoleCount;
     data.componentHoleCount = drills->componentHoleCount;

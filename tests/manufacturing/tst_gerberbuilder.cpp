@@ -3,11 +3,13 @@
 
 #include "builderfixtures.h"
 #include "copperregions.h"
+#include "electricalrebuild.h"
 #include "gerberbuilder.h"
 #include "gerbergeometry.h"
 #include "gerberidentity.h"
 #include "gerberprimitives.h"
 #include "objectidentity.h"
+#include "objectkindtext.h"
 
 #include <QtTest>
 
@@ -169,6 +171,8 @@ private slots:
     void stepFailures_data();
     void stepFailures();
     void connectionsAreRebuiltEveryTime();
+    void currentConnectionsNameAsTheFinishedDocument_data();
+    void currentConnectionsNameAsTheFinishedDocument();
     void layerIdsAreComparedUntrimmed();
     void voidsOnAnyLayerBecomeClearRegions();
     void emptyProjectValidates();
@@ -1238,6 +1242,66 @@ void TestGerberBuilder::connectionsAreRebuiltEveryTime() {
     QVERIFY(!primitiveOf(*layer, QStringLiteral("t1"))->attributes.contains(QStringLiteral("NetName")));
     QVERIFY(!primitiveOf(*layer, QStringLiteral("v1"))->attributes.contains(QStringLiteral("NetName")));
     QCOMPARE(project.electricalConnections().size(), 1);
+}
+
+// With current connections the copper is named while the areas with contact rules are still cleared, and their
+// regions when they are put in front: the document is the one a rebuild names, and of two objects that belong to
+// two networks the first in the finished layer is the one reported.
+void TestGerberBuilder::currentConnectionsNameAsTheFinishedDocument_data() {
+    QTest::addColumn<QStringList>("twice"); // objects put into two more networks, as type and id
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the connections a rebuild gives") << QStringList() << QString();
+    QTest::newRow("a trace in two networks")
+        << QStringList{"TRACE", "t1"} << QStringLiteral("CAD object 't1' belongs to multiple electrical networks.");
+    QTest::newRow("an area in front of it too")
+        << QStringList{"TRACE", "t1", "COPPER_AREA", "A"}
+        << QStringLiteral("CAD object 'A' belongs to multiple electrical networks.");
+}
+
+void TestGerberBuilder::currentConnectionsNameAsTheFinishedDocument() {
+    QFETCH(QStringList, twice);
+    QFETCH(QString, error);
+    CADProject project = smallBoard();
+    ProjectImage &top = layerOf(project, QStringLiteral("top"));
+    top.setCopperAreas({fixtures::plane(QStringLiteral("A"), QRect(10, 10, 200, 150), QStringLiteral("GND")),
+                        plainArea(QStringLiteral("island"), QRect(80, 60, 40, 30))});
+    top.setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(250, 20), QPointF(350, 20)}, 0.25)});
+    top.setVias({fixtures::via(QStringLiteral("v1"), QPointF(350, 150), 4.0)});
+    QVERIFY(Electrical::rebuildAll(project).crowding.isEmpty());
+    QString rebuiltError;
+    const std::optional<MappedDocument> rebuilt = build(project, &rebuiltError);
+    QVERIFY2(rebuilt, qPrintable(rebuiltError));
+
+    QList<ElectricalConnection> connections = project.electricalConnections();
+    for (qsizetype i = 0; i + 1 < twice.size(); i += 2) {
+        for (const QString network : {QStringLiteral("net_x"), QStringLiteral("net_y")}) {
+            const QString texts[11] = {QStringLiteral("connection_") + network + twice.at(i + 1),
+                                       network,
+                                       twice.at(i) + QStringLiteral("_TRACE"),
+                                       twice.at(i),
+                                       QStringLiteral("top"),
+                                       twice.at(i + 1),
+                                       QString(),
+                                       QStringLiteral("TRACE"),
+                                       QStringLiteral("top"),
+                                       QStringLiteral("elsewhere_") + network,
+                                       QString()};
+            connections.append(connectionFromTexts(texts));
+        }
+    }
+    project.setElectricalConnections(connections);
+    const std::optional<CoordinateContext> context = mappingContext(project, 1767346200000);
+    QVERIFY(context);
+    QString message;
+    const std::optional<MappedDocument> current = buildGerberDocument(project, *context, &message, false, true);
+    QCOMPARE(message, error);
+    if (error.isEmpty()) {
+        QVERIFY(current);
+        QCOMPARE(describeDocument(current->document), describeDocument(rebuilt->document));
+        QCOMPARE(current->notes, rebuilt->notes);
+    } else {
+        QVERIFY(!current);
+    }
 }
 
 void TestGerberBuilder::layerIdsAreComparedUntrimmed() {

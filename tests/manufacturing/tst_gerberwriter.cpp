@@ -71,6 +71,8 @@ private slots:
     void regions();
     void polarityAndSelections();
     void longLayerReadsAsOnePass();
+    void textWrittenAheadOnlyWhileItFits_data();
+    void textWrittenAheadOnlyWhileItFits();
     void objectAttributes_data();
     void objectAttributes();
     void writePrimitiveFailuresLeaveOutputAlone();
@@ -550,13 +552,21 @@ void TestGerberWriter::polarityAndSelections() {
 }
 
 // A layer long enough to be written in several parts side by side, with polarity changes on and next to the part
-// boundaries: the body is what writing its primitives one after the other gives, and of two faulty primitives the
+// boundaries and runs of large regions: the body is what writing its primitives one after the other gives, and of two faulty primitives the
 // first in the list is reported.
 void TestGerberWriter::longLayerReadsAsOnePass() {
     Layer l = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
     l.apertures.append(circle(QStringLiteral("c"), 0.1));
     for (int i = 0; i < 7000; ++i) {
         const bool dark = !(i % 997 < 3 || (i >= 2046 && i <= 2048) || i == 4095 || i == 6143);
+        if (i % 700 < 4) {
+            // Regions large enough that a part holds only a few of them.
+            QList<QPointF> ring;
+            for (int k = 0; k < 3000; ++k)
+                ring.append(QPointF(50 + 40 * std::cos(k * 0.002), 50 + 40 * std::sin(k * 0.002)));
+            l.primitives.append(region(QStringLiteral("r%1").arg(i), ring, i % 2 == 0));
+            continue;
+        }
         l.primitives.append(flash(QStringLiteral("f%1").arg(i), QStringLiteral("c"), QPointF(i % 100, i / 100), dark));
     }
     QString expected;
@@ -571,6 +581,81 @@ void TestGerberWriter::longLayerReadsAsOnePass() {
     QString error;
     QCOMPARE(encode(l, fixedOptions(), &error), QString());
     QCOMPARE(error, QStringLiteral("Draw primitive 'd3000' has no non-zero segment."));
+}
+
+// Text written ahead for a run of a layer still being made (areas put in front of it later, copies added after
+// it) gives the file of the finished layer, and is taken only while it still fits that layer: the same primitives in
+// the place it was bound to, the polarity before them it was written for, their apertures' D codes unchanged.
+void TestGerberWriter::textWrittenAheadOnlyWhileItFits_data() {
+    QTest::addColumn<int>("front");      // clear regions put in front after the text was written
+    QTest::addColumn<int>("from");       // the first primitive written
+    QTest::addColumn<int>("misplaced");  // the text is placed this many primitives off
+    QTest::addColumn<QString>("change"); // made to the finished layer
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("whole layer") << 0 << 0 << 0 << QString() << true;
+    QTest::newRow("after the areas in front") << 3 << 1 << 0 << QString() << true;
+    QTest::newRow("the areas in front written too") << 3 << 1 << 0 << QStringLiteral("areas written") << true;
+    QTest::newRow("an aperture sorted after them") << 3 << 1 << 0 << QStringLiteral("later aperture") << true;
+    QTest::newRow("areas leave another polarity") << 3 << 0 << 0 << QString() << false;
+    QTest::newRow("placed elsewhere") << 3 << 1 << 1 << QString() << false;
+    QTest::newRow("a primitive changed") << 0 << 0 << 0 << QStringLiteral("primitive") << false;
+    QTest::newRow("D codes moved") << 3 << 1 << 0 << QStringLiteral("earlier aperture") << false;
+}
+
+void TestGerberWriter::textWrittenAheadOnlyWhileItFits() {
+    QFETCH(int, front);
+    QFETCH(int, from);
+    QFETCH(int, misplaced);
+    QFETCH(QString, change);
+    QFETCH(bool, taken);
+    Layer rest = layer(QStringLiteral("legend"), QStringLiteral("Legend,Top"), QStringLiteral("TOP"));
+    rest.apertures.append(circle(QStringLiteral("c"), 0.1));
+    rest.apertures.append(circle(QStringLiteral("e"), 0.2));
+    for (int i = 0; i < 900; ++i)
+        rest.primitives.append(flash(QStringLiteral("f%1").arg(i), i % 3 ? QStringLiteral("c") : QStringLiteral("e"),
+                                     QPointF(i % 40, i / 40), i % 97 > 1));
+    const std::shared_ptr<PrimitivesWrittenAhead> ahead = writePrimitivesAhead(rest, from);
+
+    Layer finished = rest;
+    finished.primitives.clear();
+    for (int i = 0; i < front; ++i)
+        finished.primitives.append(
+            region(QStringLiteral("a%1").arg(i), {QPointF(i, 0), QPointF(i + 1, 0), QPointF(i, 1)}, false));
+    finished.primitives.append(rest.primitives);
+    for (int i = 0; i < 5; ++i)
+        finished.primitives.append(flash(QStringLiteral("copy%1").arg(i), QStringLiteral("c"), QPointF(i, 30)));
+    if (change == QLatin1String("later aperture"))
+        finished.apertures.append(circle(QStringLiteral("x"), 0.3));
+    else if (change == QLatin1String("earlier aperture"))
+        finished.apertures.append(circle(QStringLiteral("b"), 0.3));
+    ahead->stretches.first().begin = front + from + misplaced;
+    if (change == QLatin1String("areas written")) {
+        // The areas as a stretch of their own, before the rest.
+        Layer areas = finished;
+        areas.primitives = finished.primitives.mid(0, front);
+        const std::shared_ptr<PrimitivesWrittenAhead> written = writePrimitivesAhead(areas, 0);
+        QCOMPARE(written->stretches.size(), 1);
+        ahead->stretches.prepend(written->stretches.first());
+    }
+    finished.writtenAhead = ahead;
+    bindPrimitivesWrittenAhead(finished);
+    if (change == QLatin1String("primitive"))
+        finished.primitives[300].points = {QPointF(7, 7)};
+
+    Layer plain = finished;
+    plain.writtenAhead.reset();
+    QString why;
+    const QString expected = encode(plain, fixedOptions(), &why);
+    QVERIFY2(!expected.isEmpty(), qPrintable(why));
+    QCOMPARE(encode(finished), expected);
+    // Whether it was taken: a mark in the text written ahead shows in the file.
+    if (finished.writtenAhead && !finished.writtenAhead->stretches.isEmpty())
+        finished.writtenAhead->stretches.first().runs.first().text.prepend("G04 ahead*\n");
+    QCOMPARE(encode(finished).contains(QLatin1String("G04 ahead*")), taken);
+    if (change == QLatin1String("areas written")) {
+        finished.writtenAhead->stretches.last().runs.first().text.prepend("G04 rest*\n");
+        QVERIFY(encode(finished).contains(QLatin1String("G04 rest*")));
+    }
 }
 
 void TestGerberWriter::objectAttributes_data() {
