@@ -105,6 +105,17 @@ CopperArea plainArea(const QString &id, const QRect &rect) {
     return makeRectangleCopperArea(id, rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()));
 }
 
+// The small board with a GND plane "A" holding an island, a trace "t1" beside it and a VIA "v1" on the top layer.
+CADProject boardWithPlaneIslandTraceAndVia() {
+    CADProject project = smallBoard();
+    ProjectImage &top = layerOf(project, QStringLiteral("top"));
+    top.setCopperAreas({fixtures::plane(QStringLiteral("A"), QRect(10, 10, 200, 150), QStringLiteral("GND")),
+                        plainArea(QStringLiteral("island"), QRect(80, 60, 40, 30))});
+    top.setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(250, 20), QPointF(350, 20)}, 0.25)});
+    top.setVias({fixtures::via(QStringLiteral("v1"), QPointF(350, 150), 4.0)});
+    return project;
+}
+
 // A GND plane as the refill leaves it, for the steps that read fill results directly.
 CopperArea filledPlane(const QString &id, const QList<QPoint> &outline, const QList<QPolygonF> &antipads) {
     CopperArea area = makePolygonCopperArea(id, outline);
@@ -530,12 +541,7 @@ void TestGerberBuilder::drawingOrderWithoutContactRules() {
 }
 
 void TestGerberBuilder::drawingOrderWithContactRules() {
-    CADProject project = smallBoard();
-    ProjectImage &top = layerOf(project, QStringLiteral("top"));
-    top.setCopperAreas({fixtures::plane(QStringLiteral("A"), QRect(10, 10, 200, 150), QStringLiteral("GND")),
-                        plainArea(QStringLiteral("island"), QRect(80, 60, 40, 30))});
-    top.setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(250, 20), QPointF(350, 20)}, 0.25)});
-    top.setVias({fixtures::via(QStringLiteral("v1"), QPointF(350, 150), 4.0)});
+    CADProject project = boardWithPlaneIslandTraceAndVia();
     QString error;
     const std::optional<MappedDocument> mapped = build(project, &error);
     QVERIFY2(mapped, qPrintable(error));
@@ -1261,12 +1267,7 @@ void TestGerberBuilder::currentConnectionsNameAsTheFinishedDocument_data() {
 void TestGerberBuilder::currentConnectionsNameAsTheFinishedDocument() {
     QFETCH(QStringList, twice);
     QFETCH(QString, error);
-    CADProject project = smallBoard();
-    ProjectImage &top = layerOf(project, QStringLiteral("top"));
-    top.setCopperAreas({fixtures::plane(QStringLiteral("A"), QRect(10, 10, 200, 150), QStringLiteral("GND")),
-                        plainArea(QStringLiteral("island"), QRect(80, 60, 40, 30))});
-    top.setTraces({fixtures::trace(QStringLiteral("t1"), {QPointF(250, 20), QPointF(350, 20)}, 0.25)});
-    top.setVias({fixtures::via(QStringLiteral("v1"), QPointF(350, 150), 4.0)});
+    CADProject project = boardWithPlaneIslandTraceAndVia();
     QVERIFY(Electrical::rebuildAll(project).crowding.isEmpty());
     QString rebuiltError;
     const std::optional<MappedDocument> rebuilt = build(project, &rebuiltError);
