@@ -253,8 +253,19 @@ void TestAppComponentLibrary::detailsWidenTheDock() {
                                              .arg(context().window->width())
                                              .arg(context().window->height())),
                               15000);
+    // Work the open left queued (the library's late signals, the window's own layout) settles before the close, so
+    // that nothing shares the width out again after the dock has narrowed.
+    for (int steady = 0, last = dock->width(); steady < 3; last = dock->width()) {
+        QTest::qWait(50);
+        steady = dock->width() == last ? steady + 1 : 0;
+    }
     panel().closeDetails();
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(dock->width() - 360) <= 10, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(dock->width() - 360) <= 10,
+                              qPrintable(QStringLiteral("dock %1, window %2x%3")
+                                             .arg(dock->width())
+                                             .arg(context().window->width())
+                                             .arg(context().window->height())),
+                              15000);
     context().window->close();
 }
 
