@@ -245,14 +245,15 @@ void TestAppComponentLibrary::detailsWidenTheDock() {
     QCoreApplication::processEvents();
     loadLibrary();
     QDockWidget *dock = context().componentLibraryDock;
+    const auto widths = [&] {
+        return QStringLiteral("dock %1, window %2x%3")
+            .arg(dock->width())
+            .arg(context().window->width())
+            .arg(context().window->height());
+    };
     panel().showComponentBrowser();
     panel().showComponentDetails();
-    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(dock->width() - 760) <= 10,
-                              qPrintable(QStringLiteral("dock %1, window %2x%3")
-                                             .arg(dock->width())
-                                             .arg(context().window->width())
-                                             .arg(context().window->height())),
-                              15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(dock->width() - 760) <= 10, qPrintable(widths()), 15000);
     // Work the open left queued (the library's late signals, the window's own layout) settles before the close, so
     // that nothing shares the width out again after the dock has narrowed.
     for (int steady = 0, last = dock->width(); steady < 3; last = dock->width()) {
@@ -260,12 +261,7 @@ void TestAppComponentLibrary::detailsWidenTheDock() {
         steady = dock->width() == last ? steady + 1 : 0;
     }
     panel().closeDetails();
-    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(dock->width() - 360) <= 10,
-                              qPrintable(QStringLiteral("dock %1, window %2x%3")
-                                             .arg(dock->width())
-                                             .arg(context().window->width())
-                                             .arg(context().window->height())),
-                              15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(dock->width() - 360) <= 10, qPrintable(widths()), 15000);
     context().window->close();
 }
 
