@@ -1347,10 +1347,15 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             const LayerIslands::Area *was = islandsOfArea(islandsBefore.get(), m_layers.at(edit.index).areas, before);
             const LayerIslands::Area *now = islandsOfArea(islands.get(), layer.copperAreas(), after);
             if (changedMm.size() == 1 && !changedMm.first().isValid()) {
-                // The copper cannot be compared piece by piece: the area is touched whole.
+                // The copper cannot be compared piece by piece: the area is touched whole. An area that pours no
+                // copper now (its fill failed) has no contact left: its old ones go with its islands, and no object is
+                // searched for it (the objects near the copper it poured are as they were, and a plane's copper reaches
+                // every object of its layer).
                 areaIds.insert(after.id);
-                near.append(areaBox(before));
-                near.append(areaBox(after));
+                if (!copperAreaPath(after).isEmpty()) {
+                    near.append(areaBox(before));
+                    near.append(areaBox(after));
+                }
                 continue;
             }
             Refill refill;

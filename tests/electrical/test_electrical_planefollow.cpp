@@ -93,6 +93,9 @@ void PlaneFollowTest::editsFollowedAsAFullRebuild_data() {
     QTest::newRow("along the overlap") << drawn({QPointF(975, 200), QPointF(975, 900)}) << 0;
     QTest::newRow("on one plane away from the overlap") << drawn({QPointF(250, 600), QPointF(450, 650)}) << 0;
     QTest::newRow("on the plane apart") << drawn({QPointF(1200, 1450), QPointF(1500, 1650)}) << 0;
+    // A trace of no net right across the plane that joins a trace would split its copper: its fill fails and it pours
+    // nothing, so its contact with the joined trace goes (and comes back with its copper when the drawn trace goes).
+    QTest::newRow("the joining plane cut in two") << drawn({QPointF(1350, 1000), QPointF(1350, 1290)}) << 0;
     // A closed loop of trace leaves copper inside its cut-out: an island of its own.
     QTest::newRow("a loop on the plane apart") << drawn({QPointF(1200, 1400), QPointF(1500, 1400), QPointF(1500, 1700),
                                                          QPointF(1200, 1700), QPointF(1200, 1400)})
@@ -176,6 +179,10 @@ void PlaneFollowTest::editsFollowedAsAFullRebuild() {
         QCOMPARE(project.electricalConnections(), expected.electricalConnections());
         if (QByteArray(QTest::currentDataTag()) == "a void over the joined trace")
             QCOMPARE(traceAreaRecords(project, QStringLiteral("joined")), step == 0 ? 0 : 1);
+        if (QByteArray(QTest::currentDataTag()) == "the joining plane cut in two") {
+            QCOMPARE(project.layers().at(0).copperAreas().at(3).fill_valid, step != 0);
+            QCOMPARE(traceAreaRecords(project, QStringLiteral("joined_too")), step == 0 ? 0 : 1);
+        }
         if (QByteArray(QTest::currentDataTag()) == "a cut-out beside a joined trace")
             QCOMPARE(traceAreaRecords(project, QStringLiteral("joined_too")), step == 0 ? 0 : 1);
     }
