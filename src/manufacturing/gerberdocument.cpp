@@ -7,8 +7,10 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 
 namespace Gerber {
 
@@ -53,6 +55,22 @@ Layer *findGerberLayerById(Document &document, const QString &id) {
             return &layer;
     }
     return nullptr;
+}
+
+QList<qsizetype> layersLargestFirst(const Document &document) {
+    QList<qsizetype> weights;
+    weights.reserve(document.layers.size());
+    for (const Layer &layer : document.layers) {
+        qsizetype weight = layer.primitives.size();
+        for (const Primitive &primitive : layer.primitives)
+            weight += primitive.points.size();
+        weights.append(weight);
+    }
+    QList<qsizetype> order(document.layers.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&weights](qsizetype a, qsizetype b) { return weights[a] > weights[b]; });
+    return order;
 }
 
 bool validateAperture(const Aperture &aperture, QString *error) {
@@ -125,16 +143,19 @@ bool validateGerberDocument(const Document &document, QString *error) {
     if (error)
         error->clear();
 
-    // The layers are looked at side by side; the problems are reported as one pass over the layers in order
-    // would meet them, a layer's id first.
-    const std::function<QString(const Layer &)> check = [](const Layer &layer) {
+    // The layers are looked at side by side, the largest first; the problems are reported as one pass over the
+    // layers in order would meet them, a layer's id first.
+    const auto check = [](const Layer &layer) {
         return layer.id.trimmed().isEmpty() ? QString() : layerProblem(layer);
     };
-    QStringList problems;
-    if (document.layers.size() == 1)
-        problems.append(check(document.layers.first()));
-    else if (document.layers.size() > 1)
-        problems = Workers::blockingMapped(document.layers, check);
+    QStringList problems(document.layers.size());
+    if (document.layers.size() == 1) {
+        problems.first() = check(document.layers.first());
+    } else if (document.layers.size() > 1) {
+        QString *found = problems.data();
+        Workers::blockingMap(layersLargestFirst(document),
+                             [&](qsizetype index) { found[index] = check(document.layers.at(index)); });
+    }
     QSet<QString> layerIds;
     for (qsizetype i = 0; i < document.layers.size(); ++i) {
         const QString layerId = document.layers.at(i).id.trimmed();

@@ -78,6 +78,10 @@ struct Document {
 const Layer *findGerberLayerById(const Document &document, const QString &id);
 Layer *findGerberLayerById(Document &document, const QString &id);
 
+// The indices of the document's layers, the largest (by primitives and points) first, layers of one size in document
+// order: work mapped over the layers in this order does not leave the largest layer to start last.
+QList<qsizetype> layersLargestFirst(const Document &document);
+
 // Sets `error` only on failure.
 bool validateAperture(const Aperture &aperture, QString *error = nullptr);
 

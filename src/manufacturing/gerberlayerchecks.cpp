@@ -408,21 +408,22 @@ bool isBlankAscii(const char *text, qsizetype size) {
 
 } // namespace
 
-bool verifyEncodedApertures(QByteArrayView encoded, int expectedApertureCount, QString *error) {
-    const std::string_view text(encoded.data(), size_t(encoded.size()));
+EncodedApertureLines readEncodedApertureLines(QByteArrayView piece) {
+    EncodedApertureLines found;
+    const std::string_view text(piece.data(), size_t(piece.size()));
     for (size_t at = text.find("%%"); at != std::string_view::npos; at = text.find("%%", at + 1)) {
-        if ((at > 0 && text[at - 1] == '*') || text.substr(at, 5) == "%%ADD")
-            return fail(error,
-                        QStringLiteral("Encoded Gerber contains a malformed aperture definition with doubled '%' "
-                                       "delimiters."));
+        if ((at > 0 && text[at - 1] == '*') || text.substr(at, 5) == "%%ADD") {
+            found.doubledDelimiters = true;
+            return found;
+        }
     }
 
-    // One walk over the lines. A selection is good when its code was defined on an earlier line; the first bad one
-    // is reported only after every definition has been read and counted, as the two patterns are applied in turn.
-    QHash<int, qsizetype> definitionStart;
-    QString badSelection;
-    const char *data = encoded.data();
-    const qsizetype size = encoded.size();
+    // One walk over the lines. Of the selections of one D code only the first can be the first bad one: a later one
+    // is bad only when the first is.
+    QSet<int> selected;
+    bool unfitSelected = false;
+    const char *data = piece.data();
+    const qsizetype size = piece.size();
     for (qsizetype start = 0; start < size;) {
         const void *feed = std::memchr(data + start, '\n', size_t(size - start));
         const qsizetype end = feed ? static_cast<const char *>(feed) - data : size;
@@ -432,31 +433,74 @@ bool verifyEncodedApertures(QByteArrayView encoded, int expectedApertureCount, Q
             if (const std::optional<DefinitionLine> definition = definitionLine(line, length)) {
                 int code = 0;
                 if (!digitsToInt(definition->code, definition->codeSize, &code) ||
-                    isBlankAscii(definition->shape, definition->shapeSize) || definitionStart.contains(code))
-                    return fail(error, QStringLiteral("Encoded Gerber contains an invalid or duplicate aperture D-code "
-                                                      "definition."));
-                definitionStart.insert(code, start);
+                    isBlankAscii(definition->shape, definition->shapeSize)) {
+                    found.badDefinition = true;
+                    return found;
+                }
+                found.definitions.append({code, start});
             }
-        } else if (length >= 4 && line[0] == 'D' && line[length - 1] == '*' && badSelection.isEmpty() &&
-                   line[1] >= '1' && line[1] <= '9') {
+        } else if (length >= 4 && line[0] == 'D' && line[length - 1] == '*' && line[1] >= '1' && line[1] <= '9') {
             const qsizetype digits = length - 2;
             bool allDigits = true;
             for (qsizetype i = 1; i <= digits && allDigits; ++i)
                 allDigits = isAsciiDigit(line[i]);
             if (allDigits) {
                 int code = 0;
-                if (!digitsToInt(line + 1, digits, &code) || !definitionStart.contains(code))
-                    badSelection = QString::fromLatin1(line + 1, digits);
+                if (!digitsToInt(line + 1, digits, &code)) {
+                    if (!unfitSelected)
+                        found.selections.append({start, digits, -1});
+                    unfitSelected = true;
+                } else if (!selected.contains(code)) {
+                    selected.insert(code);
+                    found.selections.append({start, digits, code});
+                }
             }
         }
         start = end + 1;
     }
+    return found;
+}
 
+bool verifyEncodedApertureLines(QByteArrayView encoded,
+                                const QList<std::pair<qsizetype, const EncodedApertureLines *>> &pieces,
+                                int expectedApertureCount, QString *error) {
+    for (const auto &piece : pieces) {
+        if (piece.second->doubledDelimiters)
+            return fail(error,
+                        QStringLiteral("Encoded Gerber contains a malformed aperture definition with doubled '%' "
+                                       "delimiters."));
+    }
+    const QString badDefinition =
+        QStringLiteral("Encoded Gerber contains an invalid or duplicate aperture D-code definition.");
+    QHash<int, qsizetype> definitionStart;
+    for (const auto &piece : pieces) {
+        if (piece.second->badDefinition)
+            return fail(error, badDefinition);
+        for (const auto &[code, start] : piece.second->definitions) {
+            if (definitionStart.contains(code))
+                return fail(error, badDefinition);
+            definitionStart.insert(code, piece.first + start);
+        }
+    }
     if (!definesApertureCodes(definitionStart, expectedApertureCount, error))
         return false;
-    if (!badSelection.isEmpty())
-        return fail(error, QStringLiteral("Encoded Gerber selects undefined aperture D%1.").arg(badSelection));
+    // A selection is good when its code was defined on an earlier line.
+    for (const auto &piece : pieces) {
+        for (const EncodedApertureLines::Selection &selection : piece.second->selections) {
+            const qsizetype start = piece.first + selection.start;
+            const auto definition =
+                selection.code < 0 ? definitionStart.cend() : definitionStart.constFind(selection.code);
+            if (definition == definitionStart.cend() || *definition >= start)
+                return fail(error, QStringLiteral("Encoded Gerber selects undefined aperture D%1.")
+                                       .arg(QString::fromLatin1(encoded.data() + start + 1, selection.digits)));
+        }
+    }
     return true;
+}
+
+bool verifyEncodedApertures(QByteArrayView encoded, int expectedApertureCount, QString *error) {
+    const EncodedApertureLines lines = readEncodedApertureLines(encoded);
+    return verifyEncodedApertureLines(encoded, {{qsizetype(0), &lines}}, expectedApertureCount, error);
 }
 
 } // namespace Gerber

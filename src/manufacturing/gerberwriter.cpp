@@ -445,6 +445,10 @@ void writeRun(QByteArrayView function, const QList<Primitive> &primitives, const
     for (qsizetype i = part.begin; i < part.end && part.ok; ++i)
         part.ok = appendPrimitive(function, primitives.at(i), partCodes, text, darkPolarity, &part.error);
     part.text = text.take();
+    if (part.ok) {
+        part.lines = readEncodedApertureLines(part.text);
+        part.linesRead = part.text.constData();
+    }
 }
 
 // The apertures sorted by id: the D codes of a file are given in this order from 10 on.
@@ -594,28 +598,44 @@ EncodedGerberFile encodeLayer(const Document &document, const Layer &layer, cons
     head.appendLiteral("%LPD*%\n");
     head.appendLiteral("G01*\n");
 
-    qsizetype bytes = head.size() + 5;
+    static constexpr char tail[] = "M02*\n";
+    qsizetype bytes = head.size() + qsizetype(sizeof(tail) - 1);
+    // The aperture re-read puts together what was found in each piece as it was written, the head's definitions
+    // first, when every piece is whole lines and still the text that was read; otherwise it reads the joined file.
+    bool wholeLines = head.view().endsWith('\n');
     for (const Part &part : std::as_const(parts)) {
         if (!part.ok) {
             fail(error, part.error);
             return refused;
         }
         bytes += part.text.size();
+        wholeLines =
+            wholeLines && part.linesRead == part.text.constData() && (part.text.isEmpty() || part.text.endsWith('\n'));
     }
-    // The file is put together once, at its final size; each part is let go as soon as it is copied.
+    const EncodedApertureLines headLines = readEncodedApertureLines(head.view());
+    const EncodedApertureLines tailLines = readEncodedApertureLines(QByteArrayView(tail, qsizetype(sizeof(tail) - 1)));
+    QList<std::pair<qsizetype, const EncodedApertureLines *>> pieces;
+    pieces.reserve(parts.size() + 2);
+    pieces.append({qsizetype(0), &headLines});
+    // The file is put together once, at its final size; each part's text is let go as soon as it is copied.
     QByteArray content(bytes, Qt::Uninitialized);
     char *out = content.data();
     std::memcpy(out, head.view().data(), size_t(head.size()));
     out += head.size();
     for (Part &part : parts) {
+        pieces.append({qsizetype(out - content.constData()), &part.lines});
         std::memcpy(out, part.text.constData(), size_t(part.text.size()));
         out += part.text.size();
         part.text = QByteArray();
     }
-    std::memcpy(out, "M02*\n", 5);
-    parts.clear();
+    pieces.append({qsizetype(out - content.constData()), &tailLines});
+    std::memcpy(out, tail, sizeof(tail) - 1);
 
-    if (!verifyEncodedApertures(QByteArrayView(content), int(layer.apertures.size()), error))
+    const bool verified = wholeLines
+                              ? verifyEncodedApertureLines(content, pieces, int(layer.apertures.size()), error)
+                              : verifyEncodedApertures(QByteArrayView(content), int(layer.apertures.size()), error);
+    parts.clear();
+    if (!verified)
         return refused;
 
     EncodedGerberFile encoded;

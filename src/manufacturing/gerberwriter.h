@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gerberdocument.h"
+#include "gerberlayerchecks.h"
 #include "packageoptions.h"
 
 #include <QByteArray>
@@ -44,6 +45,8 @@ struct PrimitivesWrittenAhead {
         bool darkPolarity = true; // the load polarity before the run
         double largest = 0.0;     // the largest coordinate magnitude of its primitives
         QByteArray text;
+        EncodedApertureLines lines;      // what the aperture re-read finds in `text`, read as it was written,
+        const char *linesRead = nullptr; // from these bytes of `text`
         QString error;
         bool ok = true;
     };

@@ -3,6 +3,7 @@
 #include "drillvalidation.h"
 #include "excellonwriter.h"
 #include "filedigest.h"
+#include "gerberdocument.h"
 #include "gerbergeometry.h"
 #include "gerberjob.h"
 #include "gerberlayerchecks.h"
@@ -171,9 +172,12 @@ std::optional<PackageFiles> buildManufacturingPackage(const Document &document, 
         }
         return encoding;
     };
-    QList<Encoding> encodings;
-    TaskJoin encodingTask(QtConcurrent::run(workerPool(), [&encodings, &document, &encode] {
-        encodings = Workers::blockingMapped(document.layers, encode);
+    // The largest layers are started first: the package waits for the last one, and a large layer taken up behind
+    // the small ones would be it.
+    QList<Encoding> encodings(document.layers.size());
+    TaskJoin encodingTask(QtConcurrent::run(workerPool(), [out = encodings.data(), &document, &encode] {
+        Workers::blockingMap(layersLargestFirst(document),
+                             [&](qsizetype index) { out[index] = encode(document.layers.at(index)); });
     }));
 
     QString reason;

@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <utility>
+#include <vector>
+
 using namespace Gerber;
 using namespace GerberFixtures;
 
@@ -463,19 +466,28 @@ void TestGerberLayerChecks::encodedApertures_data() {
                                                     << 1 << "";
     QTest::newRow("one-digit codes are not selections") << head + "%ADD10C,0.6*%\nD3*\n" << 1 << "";
     QTest::newRow("digits only give the last digit to the template") << head + "%ADD105*%\nD10*\n" << 1 << "";
-    QTest::newRow("one digit alone is no definition") << head + "%ADD5*%\n" << 1
-                                                       << "Encoded Gerber declares 0 aperture D-code(s), expected 1.";
-    QTest::newRow("percent inside the template") << head + "%ADD10C,1*%*%\n" << 1
-                                                 << "Encoded Gerber declares 0 aperture D-code(s), expected 1.";
-    QTest::newRow("carriage return ends no line") << head + "%ADD10C,0.6*%\nD10*\r\nD11*\n" << 1
-                                                  << "Encoded Gerber selects undefined aperture D11.";
-    QTest::newRow("selection of a code beyond int") << head + "%ADD10C,0.6*%\nD99999999999*\n" << 1
-                                                    << "Encoded Gerber selects undefined aperture D99999999999.";
+    QTest::newRow("one digit alone is no definition")
+        << head + "%ADD5*%\n"
+        << 1 << "Encoded Gerber declares 0 aperture D-code(s), expected 1.";
+    QTest::newRow("percent inside the template") << head + "%ADD10C,1*%*%\n"
+                                                 << 1 << "Encoded Gerber declares 0 aperture D-code(s), expected 1.";
+    QTest::newRow("carriage return ends no line") << head + "%ADD10C,0.6*%\nD10*\r\nD11*\n"
+                                                  << 1 << "Encoded Gerber selects undefined aperture D11.";
+    QTest::newRow("selection of a code beyond int") << head + "%ADD10C,0.6*%\nD99999999999*\n"
+                                                    << 1 << "Encoded Gerber selects undefined aperture D99999999999.";
     QTest::newRow("no final line feed") << head + "%ADD10C,0.6*%\nD11*" << 1
                                         << "Encoded Gerber selects undefined aperture D11.";
     QTest::newRow("definition error before selection error")
-        << head + "D12*\n%ADD10C,0.6*%\n%ADD10C,0.6*%\n" << 1
-        << "Encoded Gerber contains an invalid or duplicate aperture D-code definition.";
+        << head + "D12*\n%ADD10C,0.6*%\n%ADD10C,0.6*%\n"
+        << 1 << "Encoded Gerber contains an invalid or duplicate aperture D-code definition.";
+    QTest::newRow("selected again after its definition")
+        << head + "%ADD10C,0.6*%\nD11*\nX0Y0D03*\n%ADD11C,0.6*%\nD11*\nD10*\n"
+        << 2 << "Encoded Gerber selects undefined aperture D11.";
+    QTest::newRow("first bad selection of two codes")
+        << head + "%ADD10C,0.6*%\nD10*\nD12*\nD99999999999*\nD12*\nD13*\n%ADD11C,0.6*%\n"
+        << 2 << "Encoded Gerber selects undefined aperture D12.";
+    QTest::newRow("two codes beyond int") << head + "%ADD10C,0.6*%\nD99999999999*\nD88888888888*\n"
+                                          << 1 << "Encoded Gerber selects undefined aperture D99999999999.";
 }
 
 void TestGerberLayerChecks::encodedApertures() {
@@ -490,6 +502,33 @@ void TestGerberLayerChecks::encodedApertures() {
     error.clear();
     QCOMPARE(verifyEncodedApertures(QByteArrayView(bytes), expected, &error), message.isEmpty());
     QCOMPARE(error, message);
+
+    // Read in pieces of whole lines, each on its own, and put together: the same answers wherever the file is cut,
+    // at one line or at every line.
+    QList<qsizetype> lineStarts;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n')
+            lineStarts.append(i + 1);
+    }
+    const auto inPieces = [&](const QList<qsizetype> &cuts) {
+        std::vector<EncodedApertureLines> lines;
+        QList<std::pair<qsizetype, const EncodedApertureLines *>> pieces;
+        QList<qsizetype> starts = QList<qsizetype>{0} + cuts;
+        lines.reserve(size_t(starts.size()));
+        for (qsizetype k = 0; k < starts.size(); ++k) {
+            const qsizetype end = k + 1 < starts.size() ? starts.at(k + 1) : bytes.size();
+            lines.push_back(readEncodedApertureLines(QByteArrayView(bytes).sliced(starts.at(k), end - starts.at(k))));
+        }
+        for (qsizetype k = 0; k < starts.size(); ++k)
+            pieces.append({starts.at(k), &lines[size_t(k)]});
+        QString found = QStringLiteral("stale");
+        const bool ok = verifyEncodedApertureLines(QByteArrayView(bytes), pieces, expected, &found);
+        return std::make_pair(ok, ok ? QString() : found);
+    };
+    const std::pair<bool, QString> whole(message.isEmpty(), message);
+    QCOMPARE(inPieces(lineStarts), whole);
+    for (const qsizetype cut : std::as_const(lineStarts))
+        QCOMPARE(inPieces({cut}), whole);
 }
 
 QTEST_APPLESS_MAIN(TestGerberLayerChecks)
